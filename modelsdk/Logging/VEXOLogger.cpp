@@ -1,0 +1,248 @@
+#include "modelsdk/Logging/VEXOLogger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+
+namespace VEXO::ModelSDK
+{
+using namespace Logging;
+
+// Subscriptions to the engine log and the instruction library's log; made once per
+// process and forwarded to the instance in force, so a released instance is never called.
+struct VEXOLoggerHooks
+{
+    static void Install();
+    static void OnEngineMessage(const std::string& condition, const std::string& stacktrace, int type)
+    {
+        Forward([&](VEXOLogger& l) { l.HandleException(condition, stacktrace, type); });
+    }
+    static void OnLibraryMessage(int severity, const std::string& message)
+    {
+        Forward([&](VEXOLogger& l) { l.QUIBLogCallback(severity, message); });
+    }
+    template <class F>
+    static void Forward(F&& f)
+    {
+        if (building)
+            return;  // a message raised while the instance is being built
+        try
+        {
+            f(*VEXOLogger::Instance());
+        }
+        catch (...)
+        {
+            // A log hook never throws into the code that logged.
+        }
+    }
+    static thread_local bool building;
+};
+
+thread_local bool VEXOLoggerHooks::building = false;
+
+namespace
+{
+std::mutex g_instanceMutex;
+std::atomic<std::shared_ptr<VEXOLogger>> g_instance;
+}  // namespace
+
+VEXOLogger::VEXOLogger()
+{
+    // The category map starts empty and _logCategory as Info (member initialisers).
+    VEXOLoggerHooks::Install();
+    _defaultLogger = LogManager::GetLogger(DefaultLoggerName);
+    SetLoggingLevel(LogLevel::Debug);
+}
+
+std::shared_ptr<VEXOLogger> VEXOLogger::Instance()
+{
+    if (auto existing = g_instance.load())
+        return existing;
+    std::lock_guard lock(g_instanceMutex);
+    if (auto existing = g_instance.load())
+        return existing;
+    std::shared_ptr<VEXOLogger> created;
+    try
+    {
+        VEXOLoggerHooks::building = true;
+        created = std::shared_ptr<VEXOLogger>(new VEXOLogger());
+        VEXOLoggerHooks::building = false;
+    }
+    catch (...)
+    {
+        VEXOLoggerHooks::building = false;
+        std::throw_with_nested(std::runtime_error("Failed to create Singleton instance."));
+    }
+    g_instance.store(created);
+    return created;
+}
+
+void VEXOLogger::ReleaseInstance()
+{
+    std::lock_guard lock(g_instanceMutex);
+    g_instance.store(nullptr);
+}
+
+std::shared_ptr<Logger> VEXOLogger::GetLogger(std::string_view loggerName)
+{
+    const std::string name(loggerName);
+    {
+        std::shared_lock read(_loggersMutex);
+        auto it = _loggers.find(name);
+        if (it != _loggers.end())
+            return it->second;
+    }
+    std::unique_lock write(_loggersMutex);
+    auto it = _loggers.find(name);
+    if (it != _loggers.end())
+        return it->second;
+    auto logger = LogManager::GetLogger(name);
+    _loggers.emplace(name, logger);
+    return logger;
+}
+
+void VEXOLogger::LogGeneric(std::string_view loggerName, bool forcePopup, LogLevel logLevel,
+                            std::string_view format, const std::vector<std::string>& args)
+{
+    LogGeneric(loggerName.empty() ? _defaultLogger : GetLogger(loggerName), forcePopup, logLevel, format, args);
+}
+
+void VEXOLogger::LogGeneric(const std::shared_ptr<Logger>& logger, bool forcePopup, LogLevel logLevel,
+                            std::string_view format, const std::vector<std::string>& args)
+{
+    const auto& target = logger ? logger : _defaultLogger;
+    target->Log(logLevel, format, args);
+    if (!forcePopup)
+        return;
+    auto action = ShowDebugPopupAction();
+    if (action)
+        action(args.empty() ? std::string(format) : FormatIndexed(format, args));
+}
+
+void VEXOLogger::SetLoggingLevel(LogLevel logLevel)
+{
+    LogManager::ModifyConfiguration(
+        [logLevel](LoggingConfiguration& c)
+        {
+            for (auto& rule : c.rules)
+                rule.minLevel = logLevel;
+        });
+}
+
+void VEXOLogger::SetIGameConsoleController(std::shared_ptr<IGameConsoleController> controller)
+{
+    LogManager::ModifyConfiguration(
+        [&controller](LoggingConfiguration& c)
+        {
+            for (auto& rule : c.rules)
+                for (auto& target : rule.targets)
+                {
+                    if (auto* console = dynamic_cast<GameConsoleTarget*>(target.get()))
+                        console->SetController(controller);
+                    else if (auto* group = dynamic_cast<SplitGroupTarget*>(target.get()))
+                        for (const auto& child : group->Children())
+                            if (auto* childConsole = dynamic_cast<GameConsoleTarget*>(child.get()))
+                                childConsole->SetController(controller);
+                }
+        });
+}
+
+LogLevel VEXOLogger::LevelOf(LogCategory category)
+{
+    switch (category)
+    {
+        case LogCategory::None: return LogLevel::Trace;
+        case LogCategory::Assert: return LogLevel::Assert;
+        case LogCategory::Fatal: return LogLevel::Fatal;
+        case LogCategory::Error: return LogLevel::Error;
+        case LogCategory::Warning: return LogLevel::Warn;
+        case LogCategory::Debug: return LogLevel::Debug;
+        case LogCategory::Info: return LogLevel::Info;
+    }
+    return LogLevel::None;
+}
+
+void VEXOLogger::SetLogLevel(LogCategory category)
+{
+    _logCategory.store(static_cast<std::int32_t>(category));
+    const auto value = static_cast<std::int32_t>(category);
+    if (value >= 0 && value <= 6)
+        SetLoggingLevel(LevelOf(category));
+}
+
+VEXOLogger::LogCategory VEXOLogger::ParseLogCategory(std::string_view name)
+{
+    static constexpr std::pair<const char*, LogCategory> names[] = {
+        {"none", LogCategory::None},   {"assert", LogCategory::Assert},   {"fatal", LogCategory::Fatal},
+        {"error", LogCategory::Error}, {"warning", LogCategory::Warning}, {"debug", LogCategory::Debug},
+        {"info", LogCategory::Info},
+    };
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [n, c] : names)
+        if (lower == n)
+            return c;
+    return LogCategory::None;
+}
+
+void VEXOLogger::SetLogLevel(std::string_view categoryName)
+{
+    _logCategory.store(static_cast<std::int32_t>(ParseLogCategory(categoryName)));
+}
+
+VEXOLogger::LogCategory VEXOLogger::CurrentLogCategory() const
+{
+    return static_cast<LogCategory>(_logCategory.load());
+}
+
+void VEXOLogger::Reload() { LogManager::Reload(); }
+
+void VEXOLogger::SetShowDebugPopupAction(PopupAction action)
+{
+    std::lock_guard lock(_popupMutex);
+    _showDebugPopupAction = std::move(action);
+}
+
+VEXOLogger::PopupAction VEXOLogger::ShowDebugPopupAction() const
+{
+    std::lock_guard lock(_popupMutex);
+    return _showDebugPopupAction;
+}
+
+void VEXOLogger::HandleException(const std::string& condition, const std::string& stacktrace, int type)
+{
+    // Engine message types: Error 0, Assert 1, Warning 2, Log 3, Exception 4.
+    LogLevel level;
+    if (type == 1)
+        level = LogLevel::Assert;
+    else if (type == 4)
+        level = LogLevel::Error;
+    else
+        return;
+    LogGeneric(ExceptionsCategory, false, level, condition + "\r\n" + stacktrace, {});
+}
+
+void VEXOLogger::QUIBLogCallback(int severity, const std::string& message)
+{
+    switch (severity)
+    {
+        case 0: LogGeneric(LibraryCategory, false, LogLevel::Info, message, {}); break;
+        case 1: LogGeneric(LibraryCategory, false, LogLevel::Debug, message, {}); break;
+        case 2: LogGeneric(LibraryCategory, false, LogLevel::Warn, message, {}); break;
+        case 3: LogGeneric(LibraryCategory, false, LogLevel::Fatal, message, {}); break;
+        default: break;
+    }
+}
+
+void VEXOLoggerHooks::Install()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       // Engine log and instruction-library hooks are connected here.
+                   });
+}
+}  // namespace VEXO::ModelSDK
