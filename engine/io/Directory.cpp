@@ -1,0 +1,192 @@
+#include "engine/io/Directory.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "engine/io/File.h"
+#include "engine/io/IOError.h"
+
+namespace Engine::Directory
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+IOException FromErrorCode(const std::error_code& ec, const char* what, const fs::path& path)
+{
+    return MakeIOException(ec.value(), what, path.string());
+}
+
+std::vector<fs::path> List(const fs::path& path, std::string_view pattern, bool recursive, bool wantFolders)
+{
+    std::error_code ec;
+    if (!fs::is_directory(path, ec))
+    {
+        throw MakeIOException(ENOENT, "No such folder", path.string());
+    }
+    std::vector<fs::path> result;
+    auto consider = [&](const fs::directory_entry& entry) {
+        std::error_code statEc;
+        const bool isFolder = entry.is_directory(statEc);
+        const bool isFile = !isFolder && entry.is_regular_file(statEc);
+        if ((wantFolders ? isFolder : isFile) && MatchesPattern(entry.path().filename().string(), pattern))
+        {
+            result.push_back(entry.path());
+        }
+    };
+    if (recursive)
+    {
+        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+        {
+            consider(*it);
+        }
+    }
+    else
+    {
+        for (fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+        {
+            consider(*it);
+        }
+    }
+    if (ec)
+    {
+        throw FromErrorCode(ec, "Cannot list", path);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+bool Match(std::string_view name, std::string_view pattern)
+{
+    // Iterative wildcard match with one backtrack point.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size())
+    {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
+        {
+            ++n;
+            ++p;
+        }
+        else if (p < pattern.size() && pattern[p] == '*')
+        {
+            starP = p++;
+            starN = n;
+        }
+        else if (starP != std::string_view::npos)
+        {
+            p = starP + 1;
+            n = ++starN;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+    {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view fileName, std::string_view pattern)
+{
+    if (pattern.empty() || pattern == "*" || pattern == "*.*")
+    {
+        return true;
+    }
+    return Match(fileName, pattern);
+}
+
+bool Exists(const fs::path& path)
+{
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CreateDirectory(const fs::path& path)
+{
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !Exists(path))
+    {
+        throw MakeIOException(ec ? ec.value() : EEXIST, "Cannot create folder", path.string());
+    }
+}
+
+void Delete(const fs::path& path, bool recursive)
+{
+    std::error_code ec;
+    const auto status = fs::symlink_status(path, ec);
+    if (!fs::exists(status))
+    {
+        return;
+    }
+    if (!fs::is_directory(status))
+    {
+        throw MakeIOException(ENOTDIR, "Not a folder", path.string());
+    }
+    if (recursive)
+    {
+        fs::remove_all(path, ec);
+    }
+    else
+    {
+        fs::remove(path, ec);
+    }
+    if (ec)
+    {
+        throw FromErrorCode(ec, "Cannot delete folder", path);
+    }
+}
+
+void Move(const fs::path& from, const fs::path& to)
+{
+    if (!Exists(from))
+    {
+        throw MakeIOException(ENOENT, "No such folder", from.string());
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)))
+    {
+        throw MakeIOException(EEXIST, "Cannot move to", to.string());
+    }
+    fs::rename(from, to, ec);
+    if (ec)
+    {
+        throw FromErrorCode(ec, "Cannot move folder", from);
+    }
+}
+
+std::vector<fs::path> GetFiles(const fs::path& path, std::string_view pattern, bool recursive)
+{
+    return List(path, pattern, recursive, false);
+}
+
+std::vector<fs::path> GetDirectories(const fs::path& path, std::string_view pattern, bool recursive)
+{
+    return List(path, pattern, recursive, true);
+}
+
+DateTime GetLastWriteTimeUtc(const fs::path& path) { return File::GetLastWriteTimeUtc(path); }
+
+fs::path DesktopPath()
+{
+    if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop != nullptr && *desktop != '\0')
+    {
+        return desktop;
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : ".") / "Desktop";
+}
+
+}  // namespace Engine::Directory

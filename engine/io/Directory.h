@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/io/DateTime.h"
+
+namespace Engine::Directory
+{
+
+// Every function below throws Engine::IOException on failure.
+
+bool Exists(const std::filesystem::path& path);
+// Creates the folder and its missing parents; an existing folder is fine.
+void CreateDirectory(const std::filesystem::path& path);
+// Deletes the folder; `recursive` deletes its content too. A missing folder is not an error.
+void Delete(const std::filesystem::path& path, bool recursive = false);
+void Move(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Entries whose file name matches `pattern` ('*' any run, '?' one character; "*" or "*.*" match
+// everything), as full paths in ordinal order. Recursive listings include every level below.
+std::vector<std::filesystem::path> GetFiles(const std::filesystem::path& path, std::string_view pattern = "*",
+                                            bool recursive = false);
+std::vector<std::filesystem::path> GetDirectories(const std::filesystem::path& path, std::string_view pattern = "*",
+                                                  bool recursive = false);
+
+DateTime GetLastWriteTimeUtc(const std::filesystem::path& path);
+
+// The user's desktop folder ($XDG_DESKTOP_DIR, else ~/Desktop).
+std::filesystem::path DesktopPath();
+
+// Wildcard match of a file name, case-sensitive as the file system.
+bool MatchesPattern(std::string_view fileName, std::string_view pattern);
+
+}  // namespace Engine::Directory

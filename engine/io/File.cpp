@@ -1,0 +1,306 @@
+#include "engine/io/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <random>
+
+#include "engine/io/IOError.h"
+#include "engine/io/TextEncoding.h"
+
+namespace Engine::File
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr std::string_view kTempMarker = ".zorvtmp-";
+
+std::mutex g_hookMutex;
+std::shared_ptr<std::function<void(const fs::path&)>> g_beforeReplace;
+
+class Fd
+{
+public:
+    explicit Fd(int fd) : _fd(fd) {}
+    ~Fd()
+    {
+        if (_fd >= 0)
+        {
+            ::close(_fd);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return _fd; }
+    // Closes now and reports failure (close can report a deferred write error).
+    bool Close()
+    {
+        const int fd = _fd;
+        _fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int _fd;
+};
+
+void WriteFully(int fd, const uint8_t* data, size_t size, const fs::path& path)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            throw MakeIOException(errno, "Cannot write", path.string());
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+std::string TempSuffix()
+{
+    static std::atomic<uint64_t> counter{0};
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%d-%llx-%llx", static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(counter.fetch_add(1)),
+                  static_cast<unsigned long long>(rng() & 0xFFFFFFu));
+    return std::string(kTempMarker) + buffer;
+}
+
+void SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+struct stat StatOrThrow(const fs::path& path, const char* what)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+    {
+        throw MakeIOException(errno, what, path.string());
+    }
+    return st;
+}
+
+}  // namespace
+
+bool Exists(const fs::path& path)
+{
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<uint8_t> ReadAllBytes(const fs::path& path)
+{
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+    {
+        throw MakeIOException(errno, "Cannot open", path.string());
+    }
+    struct stat st{};
+    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        throw MakeIOException(EISDIR, "Cannot read", path.string());
+    }
+    std::vector<uint8_t> data;
+    data.reserve(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    uint8_t buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            throw MakeIOException(errno, "Cannot read", path.string());
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    return data;
+}
+
+std::string ReadAllText(const fs::path& path) { return Text::DecodeWithBom(ReadAllBytes(path)); }
+
+void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
+{
+    const fs::path folder = path.parent_path();
+    const fs::path temp = fs::path(path.string() + TempSuffix());
+    {
+        Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (fd.get() < 0)
+        {
+            throw MakeIOException(errno, "Cannot write", path.string());
+        }
+        try
+        {
+            WriteFully(fd.get(), data.data(), data.size(), path);
+            if (::fsync(fd.get()) != 0)
+            {
+                throw MakeIOException(errno, "Cannot flush", path.string());
+            }
+            if (!fd.Close())
+            {
+                throw MakeIOException(errno, "Cannot write", path.string());
+            }
+        }
+        catch (...)
+        {
+            ::unlink(temp.c_str());
+            throw;
+        }
+    }
+    std::shared_ptr<std::function<void(const fs::path&)>> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_beforeReplace;
+    }
+    if (hook)
+    {
+        (*hook)(path);  // a throwing hook leaves the temporary file, as a crash would
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw MakeIOException(error, "Cannot replace", path.string());
+    }
+    SyncFolder(folder);
+}
+
+void WriteAllText(const fs::path& path, std::string_view utf8Text)
+{
+    WriteAllBytes(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size()));
+}
+
+void AppendAllText(const fs::path& path, std::string_view utf8Text)
+{
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+    {
+        throw MakeIOException(errno, "Cannot open", path.string());
+    }
+    WriteFully(fd.get(), reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size(), path);
+    if (!fd.Close())
+    {
+        throw MakeIOException(errno, "Cannot write", path.string());
+    }
+}
+
+void Delete(const fs::path& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    {
+        throw MakeIOException(errno, "Cannot delete", path.string());
+    }
+}
+
+void Copy(const fs::path& from, const fs::path& to, bool overwrite)
+{
+    if (!Exists(from))
+    {
+        throw MakeIOException(ENOENT, "Cannot copy", from.string());
+    }
+    if (!overwrite && fs::exists(fs::symlink_status(to)))
+    {
+        throw MakeIOException(EEXIST, "Cannot copy to", to.string());
+    }
+    WriteAllBytes(to, ReadAllBytes(from));
+}
+
+void Move(const fs::path& from, const fs::path& to, bool overwrite)
+{
+    if (!Exists(from))
+    {
+        throw MakeIOException(ENOENT, "Cannot move", from.string());
+    }
+    if (!overwrite && fs::exists(fs::symlink_status(to)))
+    {
+        throw MakeIOException(EEXIST, "Cannot move to", to.string());
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0)
+    {
+        return;
+    }
+    if (errno != EXDEV)
+    {
+        throw MakeIOException(errno, "Cannot move", from.string());
+    }
+    Copy(from, to, true);
+    Delete(from);
+}
+
+int64_t Length(const fs::path& path)
+{
+    const struct stat st = StatOrThrow(path, "Cannot read the length of");
+    if (!S_ISREG(st.st_mode))
+    {
+        throw MakeIOException(ENOENT, "Not a file", path.string());
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+DateTime GetLastWriteTimeUtc(const fs::path& path)
+{
+    const struct stat st = StatOrThrow(path, "Cannot read the time of");
+    const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * TimeSpan::TicksPerSecond +
+                          st.st_mtim.tv_nsec / 100;
+    return DateTime::FromTicks(DateTime::UnixEpoch().Ticks() + ticks, DateTimeKind::Utc);
+}
+
+void SetLastWriteTimeUtc(const fs::path& path, DateTime utc)
+{
+    const int64_t ticks = utc.ToUniversalTime().Ticks() - DateTime::UnixEpoch().Ticks();
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(ticks / TimeSpan::TicksPerSecond);
+    times[1].tv_nsec = static_cast<long>((ticks % TimeSpan::TicksPerSecond) * 100);
+    if (times[1].tv_nsec < 0)
+    {
+        times[1].tv_sec -= 1;
+        times[1].tv_nsec += 1'000'000'000;
+    }
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    {
+        throw MakeIOException(errno, "Cannot set the time of", path.string());
+    }
+}
+
+void SetBeforeReplaceHookForTests(std::function<void(const fs::path&)> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_beforeReplace = hook ? std::make_shared<std::function<void(const fs::path&)>>(std::move(hook)) : nullptr;
+}
+
+bool IsAtomicWriteLeftover(const fs::path& path)
+{
+    return path.filename().string().find(kTempMarker) != std::string::npos;
+}
+
+}  // namespace Engine::File

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/io/DateTime.h"
+
+namespace Engine::File
+{
+
+// Every function below throws Engine::IOException (kinds NotFound, AccessDenied, IO) on failure.
+
+bool Exists(const std::filesystem::path& path);  // a regular file (not a folder)
+
+std::vector<uint8_t> ReadAllBytes(const std::filesystem::path& path);
+// The file's text as UTF-8: a byte-order mark (UTF-8, UTF-16 LE/BE) is honoured and removed.
+std::string ReadAllText(const std::filesystem::path& path);
+
+// Replace the file's content atomically: the data goes to a temporary file in the same folder,
+// which is flushed to disk and then renamed over the target, so readers and crashes only ever see
+// the old or the new content. The folder must exist.
+void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> data);
+void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
+// Appends; creates the file when missing.
+void AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
+
+// Deleting a missing file is not an error.
+void Delete(const std::filesystem::path& path);
+// Fails when the target exists unless `overwrite`.
+void Copy(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite = false);
+void Move(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite = false);
+
+int64_t Length(const std::filesystem::path& path);
+DateTime GetLastWriteTimeUtc(const std::filesystem::path& path);
+void SetLastWriteTimeUtc(const std::filesystem::path& path, DateTime utc);
+
+// Test hook: called after the temporary file of an atomic write is complete and flushed, right before
+// it is renamed over the target. A hook that throws simulates a crash at that point (the temporary
+// file is left behind, the target keeps its old content). Pass nullptr to remove.
+void SetBeforeReplaceHookForTests(std::function<void(const std::filesystem::path& target)> hook);
+
+// Whether a file name is a leftover temporary file of an atomic write.
+bool IsAtomicWriteLeftover(const std::filesystem::path& path);
+
+}  // namespace Engine::File

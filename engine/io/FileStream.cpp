@@ -1,0 +1,148 @@
+#include "engine/io/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/io/IOError.h"
+
+namespace Engine
+{
+
+ReadStream::ReadStream(const std::filesystem::path& path) : _path(path)
+{
+    _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (_fd < 0)
+    {
+        throw MakeIOException(errno, "Cannot open", path.string());
+    }
+    if (::flock(_fd, LOCK_SH | LOCK_NB) != 0)
+    {
+        const int error = errno;
+        ::close(_fd);
+        _fd = -1;
+        throw IOException(IOErrorKind::IO,
+                          error == EWOULDBLOCK ? "The file is in use: '" + path.string() + "'"
+                                               : MakeIOException(error, "Cannot lock", path.string()).what(),
+                          path.string());
+    }
+}
+
+ReadStream::~ReadStream()
+{
+    if (_fd >= 0)
+    {
+        ::close(_fd);
+    }
+}
+
+ReadStream::ReadStream(ReadStream&& other) noexcept : _fd(other._fd), _path(std::move(other._path))
+{
+    other._fd = -1;
+}
+
+ReadStream& ReadStream::operator=(ReadStream&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (_fd >= 0)
+        {
+            ::close(_fd);
+        }
+        _fd = other._fd;
+        _path = std::move(other._path);
+        other._fd = -1;
+    }
+    return *this;
+}
+
+size_t ReadStream::Read(std::span<uint8_t> buffer)
+{
+    for (;;)
+    {
+        const ssize_t n = ::read(_fd, buffer.data(), buffer.size());
+        if (n >= 0)
+        {
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR)
+        {
+            throw MakeIOException(errno, "Cannot read", _path.string());
+        }
+    }
+}
+
+std::vector<uint8_t> ReadStream::ReadToEnd()
+{
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    while (size_t n = Read(buffer))
+    {
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    return data;
+}
+
+int64_t ReadStream::Length() const
+{
+    struct stat st{};
+    if (::fstat(_fd, &st) != 0)
+    {
+        throw MakeIOException(errno, "Cannot read the length of", _path.string());
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+void ReadStream::Seek(int64_t position)
+{
+    if (::lseek(_fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    {
+        throw MakeIOException(errno, "Cannot seek", _path.string());
+    }
+}
+
+std::optional<FileLock> FileLock::TryAcquire(const std::filesystem::path& path, bool create)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0)
+    {
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return FileLock(fd);
+}
+
+FileLock::~FileLock()
+{
+    if (_fd >= 0)
+    {
+        ::close(_fd);  // releases the lock
+    }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : _fd(other._fd) { other._fd = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (_fd >= 0)
+        {
+            ::close(_fd);
+        }
+        _fd = other._fd;
+        other._fd = -1;
+    }
+    return *this;
+}
+
+bool File::IsLocked(const std::filesystem::path& path) { return !FileLock::TryAcquire(path).has_value(); }
+
+}  // namespace Engine

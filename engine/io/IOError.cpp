@@ -1,0 +1,45 @@
+#include "engine/io/IOError.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+namespace Engine
+{
+
+IOErrorKind ClassifyError(const std::exception& error)
+{
+    if (const auto* io = dynamic_cast<const IOException*>(&error))
+    {
+        return io->Kind();
+    }
+    if (dynamic_cast<const FormatException*>(&error) != nullptr ||
+        dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr)
+    {
+        return IOErrorKind::Serialization;
+    }
+    return IOErrorKind::Other;
+}
+
+IOException MakeIOException(int errnoValue, const std::string& what, const std::string& path)
+{
+    IOErrorKind kind = IOErrorKind::IO;
+    switch (errnoValue)
+    {
+        case ENOENT:
+        case ENOTDIR:
+            kind = IOErrorKind::NotFound;
+            break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            kind = IOErrorKind::AccessDenied;
+            break;
+        default:
+            break;
+    }
+    return IOException(kind, what + " '" + path + "': " + std::strerror(errnoValue), path);
+}
+
+}  // namespace Engine

@@ -1,0 +1,235 @@
+#include "engine/io/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/io/EnumNames.h"
+
+namespace Engine
+{
+
+JsonException JsonException::WithOuterSegment(std::string_view segment) const
+{
+    std::string path(segment);
+    if (!_path.empty())
+    {
+        if (_path.front() != '[')
+        {
+            path += '.';
+        }
+        path += _path;
+    }
+    return JsonException(_message, std::move(path));
+}
+
+Json ParseJson(std::string_view text, const JsonLimits& limits)
+{
+    if (text.size() > limits.maxBytes)
+    {
+        throw JsonException("The JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes.");
+    }
+    const int maxDepth = limits.maxDepth;
+    auto bound = [maxDepth](int depth, Json::parse_event_t event, Json&) {
+        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+        {
+            if (depth >= maxDepth)
+            {
+                throw JsonException("The JSON text is nested deeper than " + std::to_string(maxDepth) + " levels.");
+            }
+        }
+        return true;
+    };
+    try
+    {
+        return Json::parse(text.begin(), text.end(), bound);
+    }
+    catch (const Json::exception& e)
+    {
+        throw JsonException(e.what());
+    }
+}
+
+std::optional<Json> TryParseJson(std::string_view text, const JsonLimits& limits)
+{
+    try
+    {
+        return ParseJson(text, limits);
+    }
+    catch (const JsonException&)
+    {
+        return std::nullopt;
+    }
+}
+
+std::string WriteJson(const Json& value, bool indented)
+{
+    return value.dump(indented ? 2 : -1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json JsonFloat(float value)
+{
+    if (!std::isfinite(value))
+    {
+        return Json(static_cast<double>(value));
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    *result.ptr = '\0';
+    return Json(std::strtod(buffer, nullptr));
+}
+
+const Json* FindMember(const Json& object, std::string_view name, bool ignoreCase)
+{
+    if (!object.is_object())
+    {
+        return nullptr;
+    }
+    const auto exact = object.find(name);
+    if (exact != object.end())
+    {
+        return &*exact;
+    }
+    if (ignoreCase)
+    {
+        for (auto it = object.begin(); it != object.end(); ++it)
+        {
+            if (Detail::EqualsIgnoreCaseAscii(it.key(), name))
+            {
+                return &*it;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Json* FindMember(Json& object, std::string_view name, bool ignoreCase)
+{
+    return const_cast<Json*>(FindMember(static_cast<const Json&>(object), name, ignoreCase));
+}
+
+void SetMember(Json& object, std::string_view name, Json value)
+{
+    if (!object.is_object())
+    {
+        object = Json::object();
+    }
+    object[std::string(name)] = std::move(value);
+}
+
+std::string ValueText(const Json& value)
+{
+    switch (value.type())
+    {
+        case Json::value_t::null:
+            return {};
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>();
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "true" : "false";
+        default:
+            return WriteJson(value);
+    }
+}
+
+bool ReadBoolLenient(const Json& value)
+{
+    if (value.is_boolean())
+    {
+        return value.get<bool>();
+    }
+    return value.is_string() && Detail::EqualsIgnoreCaseAscii(value.get_ref<const std::string&>(), "true");
+}
+
+void MergeInto(Json& target, const Json& source)
+{
+    if (!target.is_object() || !source.is_object())
+    {
+        target = source;
+        return;
+    }
+    for (auto it = source.begin(); it != source.end(); ++it)
+    {
+        auto existing = target.find(it.key());
+        if (existing != target.end() && existing->is_object() && it->is_object())
+        {
+            MergeInto(*existing, *it);
+        }
+        else
+        {
+            target[it.key()] = *it;
+        }
+    }
+}
+
+JsonValueKind KindOf(const Json& value)
+{
+    switch (value.type())
+    {
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+            return JsonValueKind::Null;
+        case Json::value_t::boolean:
+            return JsonValueKind::Bool;
+        case Json::value_t::string:
+            return JsonValueKind::String;
+        case Json::value_t::number_integer:
+        {
+            const auto v = value.get<int64_t>();
+            return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()
+                       ? JsonValueKind::Int32
+                       : JsonValueKind::Int64;
+        }
+        case Json::value_t::number_unsigned:
+            return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())
+                       ? JsonValueKind::Int32
+                       : JsonValueKind::Int64;
+        case Json::value_t::number_float:
+        {
+            const double d = value.get<double>();
+            const float f = static_cast<float>(d);
+            return std::isfinite(d) && JsonFloat(f).get<double>() == d ? JsonValueKind::Float : JsonValueKind::Double;
+        }
+        case Json::value_t::object:
+            return JsonValueKind::Map;
+        case Json::value_t::array:
+        case Json::value_t::binary:
+            return JsonValueKind::List;
+    }
+    return JsonValueKind::Null;
+}
+
+std::map<std::string, std::string> ReadStringMap(const Json& object)
+{
+    std::map<std::string, std::string> result;
+    if (object.is_object())
+    {
+        for (auto it = object.begin(); it != object.end(); ++it)
+        {
+            if (it->is_primitive())
+            {
+                result[it.key()] = ValueText(*it);
+            }
+        }
+    }
+    return result;
+}
+
+std::map<std::string, bool> ReadBoolMap(const Json& object)
+{
+    std::map<std::string, bool> result;
+    if (object.is_object())
+    {
+        for (auto it = object.begin(); it != object.end(); ++it)
+        {
+            if (it->is_boolean() || it->is_string())
+            {
+                result[it.key()] = ReadBoolLenient(*it);
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace Engine

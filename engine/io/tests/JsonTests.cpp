@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/io/JsonConverters.h"
+#include "engine/io/JsonSerializer.h"
+
+namespace JsonTestRecords
+{
+
+enum class Kind
+{
+    Brick = 0,
+    Decoration = 1,
+    Sticker = 5,
+};
+ZORV_ENUM_NAMES(Kind, Brick, Decoration, Sticker)
+
+struct Inner
+{
+    int level = 1;
+    std::vector<std::string> tags;
+    bool operator==(const Inner&) const = default;
+};
+ZORV_JSON_FIELDS(Inner, level, tags)
+
+struct Record
+{
+    std::string name = "default";
+    std::optional<std::string> note;
+    int count = 0;
+    float scale = 0.1f;
+    double ratio = 0.25;
+    bool enabled = false;
+    Kind kind = Kind::Brick;
+    std::optional<int> limit;
+    Inner inner;
+    std::vector<int> values;
+    std::map<std::string, int> table;
+};
+ZORV_JSON_FIELDS(Record, name, note, count, scale, ratio, enabled, kind, limit, inner, values, table)
+
+struct Color
+{
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Styled
+{
+    Kind kind = Kind::Decoration;
+    Color tint;
+    std::vector<std::string> items;
+    Engine::DateTime when;
+    Engine::Guid id;
+
+    static auto JsonFields()
+    {
+        return std::tuple{Engine::Field("Kind", &Styled::kind, Engine::JsonEnumAsName{}),
+                          Engine::Field("tint", &Styled::tint, Engine::JsonHexColor{}),
+                          Engine::Field("items", &Styled::items, Engine::JsonSingleOrArray{}),
+                          Engine::Field("when", &Styled::when), Engine::Field("$id", &Styled::id)};
+    }
+};
+
+struct Base
+{
+    int id = 0;
+};
+ZORV_JSON_FIELDS(Base, id)
+
+struct Derived : Base
+{
+    std::string label;
+};
+ZORV_JSON_FIELDS_DERIVED(Derived, Base, label)
+
+}  // namespace JsonTestRecords
+
+using namespace JsonTestRecords;
+using Engine::Json;
+
+TEST(JsonWriters, GoldenOutputOfBothFlavours)
+{
+    Record r;
+    r.count = 3;
+    r.values = {1, 2};
+    r.table = {{"a", 1}};
+    r.inner.tags = {"x"};
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(r),
+              R"({"name":"default","note":null,"count":3,"scale":0.1,"ratio":0.25,"enabled":false,"kind":0,)"
+              R"("limit":null,"inner":{"level":1,"tags":["x"]},"values":[1,2],"table":{"a":1}})");
+    EXPECT_EQ(Engine::JsonUtility::ToJson(r),
+              R"({"name":"default","note":"","count":3,"scale":0.1,"ratio":0.25,"enabled":false,"kind":0,)"
+              R"("limit":null,"inner":{"level":1,"tags":["x"]},"values":[1,2],"table":{"a":1}})");
+}
+
+TEST(JsonWriters, DifferExactlyOnAbsentText)
+{
+    Record r;
+    Json library = Engine::JsonConvert::ToJson(r);
+    Json utility = Engine::JsonUtility::ToJsonValue(r);
+    ASSERT_EQ(library.size(), utility.size());
+    for (auto it = library.begin(); it != library.end(); ++it)
+    {
+        if (it.key() == "note")
+        {
+            EXPECT_TRUE(it->is_null());
+            EXPECT_EQ(utility["note"], "");
+        }
+        else
+        {
+            EXPECT_EQ(*it, utility[it.key()]) << it.key();
+        }
+    }
+    r.note = "set";
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(r), Engine::JsonUtility::ToJson(r));
+}
+
+TEST(JsonWriters, OmitNullsAndDefaultsAndIndent)
+{
+    Record r;
+    r.count = 7;
+    Engine::JsonSettings omitNulls;
+    omitNulls.omitNulls = true;
+    const std::string text = Engine::JsonConvert::SerializeObject(r, omitNulls);
+    EXPECT_EQ(text.find("null"), std::string::npos);
+    Engine::JsonSettings omitDefaults;
+    omitDefaults.omitDefaults = true;
+    omitDefaults.omitNulls = true;
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(r, omitDefaults), R"({"count":7})");
+    Engine::JsonSettings indented;
+    indented.indented = true;
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(Base{4}, indented), "{\n  \"id\": 4\n}");
+}
+
+TEST(JsonWriters, FloatsAsShortest32BitText)
+{
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {{0.1f, "0.1"}, {1.0f, "1.0"}, {3.4028235e38f, "3.4028235e+38"},
+                          {-2.5f, "-2.5"}, {0.3f, "0.3"}, {16777216.0f, "16777216.0"}, {1e-7f, "1e-07"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::WriteJson(Engine::JsonFloat(c.value)), c.text) << c.value;
+        EXPECT_EQ(static_cast<float>(Engine::ParseJson(c.text).get<double>()), c.value);
+    }
+}
+
+TEST(JsonReaders, RoundTripWithDifferentlyCasedNames)
+{
+    Record r;
+    r.name = "brick";
+    r.note = "n";
+    r.count = 42;
+    r.scale = 1.5f;
+    r.enabled = true;
+    r.kind = Kind::Sticker;
+    r.limit = 9;
+    r.inner.level = 3;
+    r.values = {4, 5};
+    r.table = {{"k", 2}};
+    std::string text = Engine::JsonConvert::SerializeObject(r);
+    // Change the case of every member name.
+    for (const char* name : {"\"name\"", "\"note\"", "\"count\"", "\"scale\"", "\"enabled\"", "\"kind\"", "\"limit\"",
+                             "\"inner\"", "\"level\"", "\"values\""})
+    {
+        std::string upper = name;
+        for (auto& c : upper)
+        {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        text.replace(text.find(name), upper.size(), upper);
+    }
+    const auto back = Engine::JsonConvert::DeserializeObject<Record>(text);
+    EXPECT_EQ(back.name, "brick");
+    EXPECT_EQ(back.note, "n");
+    EXPECT_EQ(back.count, 42);
+    EXPECT_EQ(back.scale, 1.5f);
+    EXPECT_TRUE(back.enabled);
+    EXPECT_EQ(back.kind, Kind::Sticker);
+    EXPECT_EQ(back.limit, 9);
+    EXPECT_EQ(back.inner.level, 3);
+    EXPECT_EQ(back.values, (std::vector<int>{4, 5}));
+    EXPECT_EQ(back.table, (std::map<std::string, int>{{"k", 2}}));
+
+    // The engine utility matches names exactly: upper-cased members are unknown there.
+    const auto utility = Engine::JsonUtility::FromJson<Record>(text);
+    EXPECT_EQ(utility.count, 0);
+    EXPECT_EQ(utility.name, "default");
+    EXPECT_EQ(utility.table, back.table);  // "table" kept its case
+}
+
+TEST(JsonReaders, ExactMatchWinsUnknownIgnoredMissingKeepsDefaults)
+{
+    const auto r = Engine::JsonConvert::DeserializeObject<Record>(R"({"COUNT":1,"count":2,"Count":3,"extra":{"a":[1]}})");
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.name, "default");
+    EXPECT_EQ(r.scale, 0.1f);
+    EXPECT_FALSE(r.limit.has_value());
+    EXPECT_FALSE(r.note.has_value());
+}
+
+TEST(JsonReaders, FailuresCarryThePath)
+{
+    struct Case
+    {
+        const char* text;
+        const char* path;  // nullptr: fails without a member path
+    };
+    const Case cases[] = {
+        {"null", nullptr},
+        {"", nullptr},
+        {"{\"count\":", nullptr},
+        {R"({"count":"x"})", "count"},
+        {R"({"count":1.5})", "count"},
+        {R"({"count":null})", "count"},
+        {R"({"count":4294967296})", "count"},
+        {R"({"enabled":1})", "enabled"},
+        {R"({"kind":"Nope"})", "kind"},
+        {R"({"inner":{"tags":["a",{}]}})", "inner.tags[1]"},
+        {R"({"values":{}})", "values"},
+        {R"([1,2])", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            Engine::JsonConvert::DeserializeObject<Record>(c.text);
+            ADD_FAILURE() << "no failure for " << c.text;
+        }
+        catch (const Engine::JsonException& e)
+        {
+            EXPECT_EQ(e.Path(), c.path ? c.path : "") << c.text << ": " << e.what();
+        }
+    }
+}
+
+TEST(JsonReaders, NullHandlingByFlavour)
+{
+    // Library flavour: null empties text and lists, unsets optionals.
+    Record r;
+    r.note = "x";
+    r.values = {1};
+    Engine::JsonConvert::PopulateObject(R"({"note":null,"values":null,"name":null,"limit":null})", r);
+    EXPECT_FALSE(r.note.has_value());
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_EQ(r.name, "");
+    // Ignoring nulls keeps everything.
+    Record keep;
+    keep.count = 5;
+    Engine::JsonSettings ignore;
+    ignore.ignoreNullsOnRead = true;
+    Engine::JsonConvert::PopulateObject(R"({"count":null,"name":null})", keep, ignore);
+    EXPECT_EQ(keep.count, 5);
+    EXPECT_EQ(keep.name, "default");
+    // Utility flavour: a null plain value keeps it.
+    auto u = Engine::JsonUtility::FromJson<Record>(R"({"count":null,"enabled":null})");
+    EXPECT_EQ(u.count, 0);
+}
+
+TEST(JsonReaders, PopulateAppendsListsInLibraryFlavourAndReplacesInUtility)
+{
+    Record r;
+    r.values = {1};
+    r.table = {{"a", 1}};
+    Engine::JsonConvert::PopulateObject(R"({"values":[2,3],"table":{"b":2}})", r);
+    EXPECT_EQ(r.values, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(r.table.size(), 2u);
+    Engine::JsonUtility::FromJsonOverwrite(R"({"values":[9]})", r);
+    EXPECT_EQ(r.values, (std::vector<int>{9}));
+    EXPECT_EQ(r.count, 0);
+}
+
+TEST(JsonReaders, ValueConversions)
+{
+    // Numbers and booleans read into text in the library flavour; whole floats into integers; enums by number or name.
+    const auto r = Engine::JsonConvert::DeserializeObject<Record>(R"({"name":12,"count":3.0,"kind":"decoration"})");
+    EXPECT_EQ(r.name, "12");
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.kind, Kind::Decoration);
+    EXPECT_EQ(Engine::JsonConvert::DeserializeObject<Record>(R"({"kind":5})").kind, Kind::Sticker);
+    EXPECT_THROW(Engine::JsonUtility::FromJson<Record>(R"({"name":12})"), Engine::JsonException);
+}
+
+TEST(JsonConverters, NamesColoursSingleValuesDatesGuids)
+{
+    Styled s;
+    s.kind = Kind::Sticker;
+    s.tint = {1.0f, 0.0f, 0.5f, 1.0f};
+    s.items = {"a"};
+    s.when = Engine::DateTime(2024, 3, 5, 7, 8, 9, 123, Engine::DateTimeKind::Utc);
+    s.id = Engine::Guid::Parse("0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(s),
+              R"({"Kind":"Sticker","tint":"FF0080FF","items":["a"],"when":"2024-03-05T07:08:09.1230000Z",)"
+              R"("$id":"0f8fad5b-d9cb-469f-a165-70867728950e"})");
+
+    const auto back = Engine::JsonConvert::DeserializeObject<Styled>(
+        R"({"kind":"sticker","tint":"#00FF00","items":"single","when":"2024-03-05T09:08:09.5+02:00","$ID":"0F8FAD5B-D9CB-469F-A165-70867728950E"})");
+    EXPECT_EQ(back.kind, Kind::Sticker);
+    EXPECT_FLOAT_EQ(back.tint.g, 1.0f);
+    EXPECT_FLOAT_EQ(back.tint.a, 1.0f);
+    EXPECT_EQ(back.items, (std::vector<std::string>{"single"}));
+    EXPECT_EQ(back.when.ToIsoString(), "2024-03-05T07:08:09.5000000Z");
+    EXPECT_EQ(back.id, s.id);
+
+    Styled clear;
+    clear.tint = {};
+    EXPECT_EQ(Engine::JsonConvert::ToJson(clear)["tint"], "");
+    EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Styled>(R"({"tint":"12345"})"), Engine::JsonException);
+}
+
+TEST(JsonRecords, DerivedListsBaseMembersFirst)
+{
+    Derived d;
+    d.id = 3;
+    d.label = "x";
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(d), R"({"id":3,"label":"x"})");
+    EXPECT_EQ(Engine::JsonConvert::DeserializeObject<Derived>(R"({"ID":4})").id, 4);
+}
+
+TEST(JsonDom, ParseBoundsAndHelpers)
+{
+    Engine::JsonLimits limits;
+    limits.maxDepth = 3;
+    EXPECT_NO_THROW(Engine::ParseJson("[[[1]]]", limits));
+    EXPECT_THROW(Engine::ParseJson("[[[[1]]]]", limits), Engine::JsonException);
+    limits.maxBytes = 4;
+    EXPECT_THROW(Engine::ParseJson("[1,2,3]", limits), Engine::JsonException);
+    EXPECT_EQ(Engine::ParseJson("\xEF\xBB\xBF{\"a\":1}")["a"], 1);
+
+    Json doc = Engine::ParseJson(R"({"Version":1,"version":2,"b":{"x":1,"y":2}})");
+    EXPECT_EQ(*Engine::FindMember(doc, "version"), 2);
+    EXPECT_EQ(Engine::FindMember(doc, "VERSION"), nullptr);
+    EXPECT_EQ(*Engine::FindMember(doc, "VERSION", true), 1);
+    Engine::MergeInto(doc, Engine::ParseJson(R"({"b":{"y":3,"z":4},"c":[1]})"));
+    EXPECT_EQ(Engine::WriteJson(doc), R"({"Version":1,"version":2,"b":{"x":1,"y":3,"z":4},"c":[1]})");
+    Engine::SetMember(doc, "b", "text");
+    EXPECT_EQ(Engine::WriteJson(doc), R"({"Version":1,"version":2,"b":"text","c":[1]})");
+
+    struct KindCase
+    {
+        const char* text;
+        Engine::JsonValueKind kind;
+        const char* valueText;
+    };
+    const KindCase kinds[] = {
+        {"null", Engine::JsonValueKind::Null, ""},
+        {"true", Engine::JsonValueKind::Bool, "true"},
+        {"\"s\"", Engine::JsonValueKind::String, "s"},
+        {"12", Engine::JsonValueKind::Int32, "12"},
+        {"-3000000000", Engine::JsonValueKind::Int64, "-3000000000"},
+        {"0.5", Engine::JsonValueKind::Float, "0.5"},
+        {"0.123456789012", Engine::JsonValueKind::Double, "0.123456789012"},
+        {"{\"a\":1}", Engine::JsonValueKind::Map, "{\"a\":1}"},
+        {"[1]", Engine::JsonValueKind::List, "[1]"},
+    };
+    for (const auto& k : kinds)
+    {
+        Json v = Engine::ParseJson(k.text);
+        EXPECT_EQ(Engine::KindOf(v), k.kind) << k.text;
+        EXPECT_EQ(Engine::ValueText(v), k.valueText) << k.text;
+    }
+    EXPECT_TRUE(Engine::ReadBoolLenient(Json("TRUE")));
+    EXPECT_TRUE(Engine::ReadBoolLenient(Json(true)));
+    EXPECT_FALSE(Engine::ReadBoolLenient(Json("yes")));
+    EXPECT_EQ(Engine::ReadStringMap(Engine::ParseJson(R"({"a":"x","b":2,"c":[1]})")),
+              (std::map<std::string, std::string>{{"a", "x"}, {"b", "2"}}));
+}
+
+TEST(EnumNames, ParseAndText)
+{
+    EXPECT_EQ(Engine::EnumToString(Kind::Sticker), "Sticker");
+    EXPECT_EQ(Engine::EnumToString(static_cast<Kind>(3)), "3");
+    EXPECT_EQ(Engine::TryParseEnum<Kind>("Decoration"), Kind::Decoration);
+    EXPECT_EQ(Engine::TryParseEnum<Kind>("decoration"), std::nullopt);
+    EXPECT_EQ(Engine::TryParseEnum<Kind>("decoration", true), Kind::Decoration);
+}
