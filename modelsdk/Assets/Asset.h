@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "modelsdk/Assets/AssetArgs.h"
+#include "modelsdk/Assets/AssetWebRequest.h"
+#include "modelsdk/Assets/Entity.h"
+#include "modelsdk/Assets/IDataDiskCache.h"
+
+namespace VEXO::ModelSDK
+{
+
+// Raised for misuse of an asset type (an upload or an authenticated request
+// that the type does not support).
+class NotSupportedException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Full type names of the typed assets; exact-type tests compare TypeName().
+struct AssetTypeNames
+{
+    static constexpr const char* Asset = "VEXO.ModelSDK.Asset";
+    static constexpr const char* XmlAsset = "VEXO.ModelSDK.Assets.XmlAsset";
+    static constexpr const char* JsonAsset = "VEXO.ModelSDK.Assets.JsonAsset";
+    static constexpr const char* TextureAsset = "VEXO.ModelSDK.Assets.TextureAsset";
+    static constexpr const char* AudioAsset = "VEXO.ModelSDK.Assets.AudioAsset";
+    static constexpr const char* VideoAsset = "VEXO.ModelSDK.Assets.VideoAsset";
+    static constexpr const char* BrickGeometryAsset = "VEXO.ModelSDK.Assets.BrickGeometryAsset";
+    static constexpr const char* CompoundDecorationAsset = "VEXO.ModelSDK.Assets.CompoundDecorationAsset";
+    static constexpr const char* StickerSheetAsset = "VEXO.ModelSDK.Assets.StickerSheetAsset";
+};
+
+// Optional sink of asset errors.
+class ITracking
+{
+public:
+    virtual ~ITracking() = default;
+    virtual void RecordMissingAssetError(const std::string& typeName, const AssetArgs& args) = 0;
+    virtual void RecordWrongAssetError(const std::string& typeName, const AssetArgs& args) = 0;
+};
+
+// Optional sink of content errors.
+class IContentChecker
+{
+public:
+    virtual ~IContentChecker() = default;
+    virtual void RecordError(ContentErrorType errorType, const std::string& errorMessage) = 0;
+};
+
+// An asset whose content is a text (XML and JSON assets); the authenticated
+// request channel sends and sets it.
+class ITextAsset
+{
+public:
+    virtual ~ITextAsset() = default;
+    virtual std::string GetText() const = 0;
+    virtual void SetText(std::string text) = 0;
+};
+
+// The entity that one web request or one local read produces. Subclasses
+// create the request, turn the received bytes into their content and give the
+// body of an upload.
+class Asset : public Entity
+{
+public:
+    // Set for the whole process when any request is answered with 403.
+    static bool AuthRequired;
+    static std::shared_ptr<ITracking> Tracking;
+    static std::shared_ptr<IContentChecker> ContentChecker;
+    // 0 until the request operator wakes, then its default time-out (40 s).
+    static float DefaultTimeoutInterval;
+    // The number of requests an asset may make in all.
+    static int RetryCount;
+
+    // Where requests come from; the composition root installs the engine's.
+    static void SetWebRequestFactory(std::shared_ptr<IAssetWebRequestFactory> factory);
+    static std::shared_ptr<IAssetWebRequestFactory> WebRequestFactory();
+    // The data disk cache in use (none: nothing is cached). The provider is
+    // asked at every request, since the cache instance may be replaced.
+    using DiskCacheProvider = std::function<IDataDiskCache*()>;
+    static void SetDiskCacheProvider(DiskCacheProvider provider);
+    static IDataDiskCache* DiskCache();
+
+    int RetryAttempts = 0;
+    AssetArgs Args;
+    std::string DebugCallStack;
+    std::unique_ptr<IAssetWebRequest> WebRequest;
+    std::int64_t responseCode = 0;
+    bool MarkedInvalid = false;
+    // The final request URL, also the asset's key in the data disk cache.
+    std::string OriginalURL;
+    bool HasCachedData = false;
+
+    Asset();
+    explicit Asset(AssetArgs args);
+
+    // Sets Args.SaveToDisk when saveToCache is true (never clears it).
+    std::shared_ptr<Asset> WithSaveToDisk(bool saveToCache);
+
+    float Progress() override;
+    Engine::Routine Process(EntityResultHandler entityResultHandler) override;
+    void HandleFailedLoad() override;
+    std::string TypeName() const override { return AssetTypeNames::Asset; }
+    bool IsAssetEntity() const final { return true; }
+
+    // Bundle assets answer true; the bundle cache (not the data disk cache)
+    // stores them, except video assets.
+    virtual bool IsBundleAsset() const { return false; }
+    bool IsCacheHandledByBundleCache() const;
+    // Bundle assets: load the newest cached version only (set per request).
+    virtual void SetTryLoadLatestFromCache(bool value) { (void)value; }
+
+    void DisposeRequest(bool abort);
+    std::string GetHumanifiedName() const;
+
+    // The final URL for the arguments, as the request is built (no request is
+    // made); none when FullUrl is not an absolute URI.
+    std::optional<std::string> BuildUrl() const;
+
+protected:
+    virtual void CreateRequest(const std::string& url) = 0;
+    virtual bool OnFinishedSuccessful() = 0;
+    virtual std::vector<std::uint8_t> GetPostData() = 0;
+
+    // Helpers for subclasses: makes WebRequest through the installed factory
+    // with the method of the arguments.
+    void CreateWebRequest(const std::string& url);
+    // The answer's bytes: from the data disk cache when HasCachedData, else
+    // from the request; none when neither has them.
+    std::optional<std::vector<std::uint8_t>> ReceivedBytes();
+
+    bool IsExactly(const char* typeName) const { return TypeName() == typeName; }
+
+private:
+    enum class BuildResult
+    {
+        Request,        // a request was built
+        NoRequest,      // the status says what happens next
+        InvalidUrl,     // the URL could not be parsed
+        Authenticated,  // handed to the authenticated request channel
+        AuthenticationUnavailable,
+    };
+
+    BuildResult ConstructOp();
+    std::string AddQueries(std::string url) const;
+    void FailAsset(const EntityResultHandler& entityResultHandler);
+    void ReportMissingContent();
+};
+
+}  // namespace VEXO::ModelSDK

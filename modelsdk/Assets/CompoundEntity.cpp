@@ -1,0 +1,151 @@
+#include "modelsdk/Assets/CompoundEntity.h"
+
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/RequestOperator.h"
+
+namespace VEXO::ModelSDK
+{
+
+CompoundEntity::CompoundEntity(std::shared_ptr<AssetProvider> provider, bool interruptOnFail)
+    : _interruptOnFail(interruptOnFail), assetProvider(std::move(provider))
+{
+    EntityStatus = ModelSDK::EntityStatus::Init;
+}
+
+CompoundEntity::EntityArray CompoundEntity::GetAllSubEntities() const
+{
+    EntityArray all;
+    if (baseEntities)
+        all.insert(all.end(), baseEntities->begin(), baseEntities->end());
+    if (dataEntities)
+        all.insert(all.end(), dataEntities->begin(), dataEntities->end());
+    return all;
+}
+
+void CompoundEntity::CollectBundleAssetRecursively(const CompoundEntity& target,
+                                                   std::vector<std::shared_ptr<Asset>>& result,
+                                                   const std::string& id)
+{
+    if (!target.dataEntities)
+        return;
+    for (const auto& member : *target.dataEntities)
+    {
+        if (!result.empty())
+            return;
+        if (!member)
+            continue;
+        if (member->IsAssetEntity())
+        {
+            auto asset = std::static_pointer_cast<Asset>(member);
+            if (asset->IsBundleAsset() && asset->Args.ID == id)
+                result.push_back(asset);
+        }
+        else if (auto compound = dynamic_cast<const CompoundEntity*>(member.get()))
+        {
+            CollectBundleAssetRecursively(*compound, result, id);
+        }
+    }
+}
+
+std::shared_ptr<Asset> CompoundEntity::GetBundleAssetWithID(const std::string& id) const
+{
+    std::vector<std::shared_ptr<Asset>> result;
+    CollectBundleAssetRecursively(*this, result, id);
+    return result.empty() ? nullptr : result.front();
+}
+
+void CompoundEntity::CollectConstituentAssets(std::unordered_set<std::shared_ptr<Asset>>& destination,
+                                              bool bundleAssetsOnly, const CompoundEntity* target) const
+{
+    std::unordered_set<std::shared_ptr<Asset>> all;
+    CollectConstituentEntities<Asset>(all, target);
+    for (const auto& asset : all)
+    {
+        if (!bundleAssetsOnly || asset->IsBundleAsset())
+            destination.insert(asset);
+    }
+}
+
+Engine::Routine CompoundEntity::Process(EntityResultHandler resultCallback)
+{
+    using S = ModelSDK::EntityStatus;
+    if (HasFlag(EntityStatus, S::Init))
+    {
+        PopulateBaseEntities();
+        EntityStatus = S::Init | S::Progress;
+        // Handlers hold the entity weakly: they end up in the members'
+        // callbacks, and the members belong to this entity.
+        std::weak_ptr<Entity> weakSelf = shared_from_this();
+        auto onBase = [weakSelf, resultCallback](S groupStatus)
+        {
+            auto self = std::static_pointer_cast<CompoundEntity>(weakSelf.lock());
+            if (!self)
+                return;
+            if (groupStatus == S::Complete)
+            {
+                self->EntityStatus = S::Partial;
+                self->ReadRecipe();
+                self->PopulateDataEntities();
+                self->DownloadResources(resultCallback);
+                return;
+            }
+            self->EntityStatus = groupStatus | S::Init;
+            const auto callbacks = EntityResultHandler::Combine(resultCallback, self->FinishedCallback);
+            callbacks.Invoke(self->EntityStatus, self);
+        };
+        RequestOperator::Instance().ScheduleMany(baseEntities, nullptr, Priority, onBase, _interruptOnFail);
+    }
+    else if (HasFlag(EntityStatus, S::Partial))
+    {
+        DownloadResources(resultCallback);
+    }
+    co_return;
+}
+
+void CompoundEntity::DownloadResources(EntityResultHandler resultCallback)
+{
+    using S = ModelSDK::EntityStatus;
+    EntityStatus = S::Partial | S::Progress;
+    std::weak_ptr<Entity> weakSelf = shared_from_this();
+    auto onData = [weakSelf, resultCallback](S groupStatus)
+    {
+        auto self = std::static_pointer_cast<CompoundEntity>(weakSelf.lock());
+        if (!self)
+            return;
+        if (groupStatus == S::Complete)
+        {
+            self->EntityStatus = S::Complete;
+            self->OnComplete();
+        }
+        else
+        {
+            self->EntityStatus = groupStatus | S::Partial;
+        }
+        const auto callbacks = EntityResultHandler::Combine(resultCallback, self->FinishedCallback);
+        callbacks.Invoke(self->EntityStatus, self);
+    };
+    RequestOperator::Instance().ScheduleMany(dataEntities, nullptr, Priority, onData, _interruptOnFail);
+}
+
+void CompoundEntity::UnloadResources()
+{
+    if (baseEntities)
+    {
+        for (const auto& e : *baseEntities)
+        {
+            if (e)
+                e->UnloadResources();
+        }
+    }
+    if (dataEntities)
+    {
+        for (const auto& e : *dataEntities)
+        {
+            if (e)
+                e->UnloadResources();
+        }
+    }
+    EntityStatus = ModelSDK::EntityStatus::Init;
+}
+
+}  // namespace VEXO::ModelSDK

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "modelsdk/Assets/EntityStatus.h"
+
+namespace VEXO::ModelSDK
+{
+
+class Entity;
+
+// Multicast completion callback (status, entity). Combining appends; invoking
+// calls every part in the order it was combined, over a copy of the list, so a
+// part may change the handler it was invoked from.
+class EntityResultHandler
+{
+public:
+    using Function = std::function<void(EntityStatus, const std::shared_ptr<Entity>&)>;
+
+    EntityResultHandler() = default;
+    EntityResultHandler(std::nullptr_t) {}
+    template <typename F,
+              typename = std::enable_if_t<std::is_invocable_v<F&, EntityStatus, const std::shared_ptr<Entity>&> &&
+                                          !std::is_same_v<std::decay_t<F>, EntityResultHandler>>>
+    EntityResultHandler(F&& f)
+    {
+        Function fn(std::forward<F>(f));
+        if (fn)
+            _parts.push_back(std::move(fn));
+    }
+
+    static EntityResultHandler Combine(const EntityResultHandler& a, const EntityResultHandler& b)
+    {
+        EntityResultHandler result = a;
+        result._parts.insert(result._parts.end(), b._parts.begin(), b._parts.end());
+        return result;
+    }
+
+    EntityResultHandler& operator+=(const EntityResultHandler& other)
+    {
+        _parts.insert(_parts.end(), other._parts.begin(), other._parts.end());
+        return *this;
+    }
+
+    bool Empty() const { return _parts.empty(); }
+    explicit operator bool() const { return !_parts.empty(); }
+    void Clear() { _parts.clear(); }
+    std::size_t Count() const { return _parts.size(); }
+
+    void Invoke(EntityStatus status, const std::shared_ptr<Entity>& entity) const
+    {
+        const auto parts = _parts;
+        for (const auto& part : parts)
+            part(status, entity);
+    }
+
+private:
+    std::vector<Function> _parts;
+};
+
+}  // namespace VEXO::ModelSDK

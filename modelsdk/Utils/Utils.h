@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/io/EnumNames.h"
+#include "modelsdk/Utils/OrderedStringMap.h"
+
+namespace VEXO::ModelSDK
+{
+
+// Text that is not a number where one is expected.
+class FormatException : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// A version of two to four dot-separated non-negative integers.
+class Version
+{
+public:
+    Version() = default;
+    explicit Version(std::vector<int> components);
+    static std::optional<Version> TryParse(const std::string& text);
+    // Throws FormatException.
+    static Version Parse(const std::string& text);
+
+    const std::vector<int>& Components() const { return _components; }
+    std::string ToString() const;
+    friend bool operator==(const Version& a, const Version& b) { return a._components == b._components; }
+
+private:
+    std::vector<int> _components;
+};
+
+// General static functions: number and text formats (always the invariant
+// culture: "." decimal point, no group separator), dictionary packing, URLs,
+// lists and files.
+class Utils
+{
+public:
+    // ---- text and numbers ----
+    static std::vector<float> StringToFloatArray(const std::string& text);
+    static std::vector<std::int32_t> StringToIntArray(const std::string& text);
+    static std::string FloatArrayToString(const std::vector<float>* values);
+    static std::string IntArrayToString(const std::vector<std::int32_t>* values);
+    // A float in its shortest round-trip text ("1.5", "2", "1E-05").
+    static std::string FloatToString(float value);
+    // Parses a float (invariant culture); throws FormatException.
+    static float ParseFloat(const std::string& text);
+    static std::int32_t ParseInt(const std::string& text);
+    // "N<decimals>" without group separators: fixed decimals, "." point.
+    static std::string FormatFixed(double value, int decimals);
+    static std::string TrunkFloat(float value);
+    static std::string TruncateDecimalString(const std::string& text);
+    static std::string SubstringNoQuotes(const std::string& text);
+    static bool ConvertStringToBool(const std::string* text);
+    static bool ConvertStringToBool(const std::string& text) { return ConvertStringToBool(&text); }
+    static bool CompareVersions(const Version& a, const Version& b) { return a == b; }
+    static float Remap(float value, float from1, float to1, float from2, float to2);
+
+    // The value named by the text, ignoring letter case; a numeric text gives
+    // that number; anything else gives the value 0.
+    template <typename T>
+    static T TryParseEnum(const std::string& text)
+    {
+        static_assert(std::is_enum_v<T>);
+        using U = std::underlying_type_t<T>;
+        if constexpr (Engine::HasEnumNames<T>)
+        {
+            if (auto parsed = Engine::TryParseEnum<T>(Trim(text), true))
+                return *parsed;
+        }
+        else if constexpr (requires(T& out) { TryParseEnumName(std::declval<const std::string&>(), out); })
+        {
+            T out{};
+            if (TryParseEnumName(Trim(text), out))
+                return out;
+        }
+        if (auto number = TryParseInteger(text))
+            return static_cast<T>(static_cast<U>(*number));
+        return static_cast<T>(0);
+    }
+
+    // ---- dictionary packing ----
+    // {"k1":"v1","k2":"v2"}: keys and values are escaped as JSON strings.
+    static std::string PackDictionaryToString(const std::vector<std::string>* keys,
+                                              const std::vector<std::string>* values);
+    static std::string PackDictionaryToString(const OrderedStringMap* dictionary);
+    static OrderedStringMap PackToDictionary(const std::vector<std::string>* keys,
+                                             const std::vector<std::string>* values);
+    static OrderedStringMap PairToDictionary(const std::string& key, const std::string& value);
+    // The text as a JSON string literal, quotes included.
+    static std::string JsonQuote(const std::string& text);
+
+    // ---- URLs ----
+    static std::string UrlCombine(const std::string& url1, const std::string& url2);
+    static std::optional<std::string> JoinUriSegments(const std::string* uri,
+                                                      const std::vector<std::string>* segments);
+
+    // ---- lists ----
+    template <typename T>
+    static bool AreListsEqual(const std::vector<T>* a, const std::vector<T>* b)
+    {
+        if (a == nullptr && b == nullptr)
+            return true;
+        if (a == nullptr || b == nullptr)
+            return false;
+        if (a->size() != b->size())
+            return false;
+        for (std::size_t i = 0; i < a->size(); ++i)
+        {
+            if (!((*a)[i] == (*b)[i]))
+                return false;
+        }
+        return true;
+    }
+
+    template <typename Set>
+    static typename Set::value_type HashSetFirstElement(const Set& hashSet)
+    {
+        return hashSet.empty() ? typename Set::value_type{} : *hashSet.begin();
+    }
+
+    // Every element is equally likely (uniform integer index).
+    template <typename T>
+    static T RandomFromList(const std::vector<T>* collection)
+    {
+        if (collection == nullptr || collection->empty())
+            return T{};
+        if (collection->size() == 1)
+            return collection->front();
+        std::uniform_int_distribution<std::size_t> index(0, collection->size() - 1);
+        return (*collection)[index(RandomEngine())];
+    }
+
+    // The random source of the list helpers (seedable for tests).
+    static std::mt19937& RandomEngine();
+
+    // ---- files and streams ----
+    static void WriteMemoryStreamToFile(const std::vector<std::uint8_t>& bytes, const std::string& path);
+    static std::vector<std::uint8_t> GenerateStreamFromString(const std::string& text);
+    // The data folder in force (the application's read-only data folder).
+    static void SetDataFolder(std::string folder);
+    static const std::string& DataFolder();
+    // <data folder>/Resources/<fileName>.xml; the name must stay inside that folder.
+    static void WriteXmlToFile(const std::vector<std::uint8_t>& bytes, const std::string& fileName);
+    // Bytes of <data folder>/OfflineFiles/<path>; the path must stay inside that folder.
+    static std::vector<std::uint8_t> LoadFileBytes(const std::string& path);
+
+    static void ProfilerStartSample(const std::string& name) { (void)name; }
+    static void ProfilerEndSample() {}
+
+    static std::string Trim(const std::string& text);
+    static std::optional<long long> TryParseInteger(const std::string& text);
+};
+
+}  // namespace VEXO::ModelSDK
