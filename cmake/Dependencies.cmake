@@ -32,10 +32,14 @@ target_link_libraries(zorv::xxhash INTERFACE PkgConfig::XXHASH)
 add_library(zorv::uuid INTERFACE IMPORTED)
 target_link_libraries(zorv::uuid INTERFACE PkgConfig::UUID)
 
-# cpp-httplib is header-only; tests use it for loopback servers.
+# cpp-httplib: tests use it for loopback servers. Debian ships it compiled (libcpp-httplib.so, with
+# OpenSSL, zlib and Brotli support): its pkg-config file gives the library and the matching defines.
 add_library(zorv::httplib INTERFACE IMPORTED)
+pkg_check_modules(CPP_HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
 if(TARGET httplib::httplib)
   target_link_libraries(zorv::httplib INTERFACE httplib::httplib)
+elseif(TARGET PkgConfig::CPP_HTTPLIB)
+  target_link_libraries(zorv::httplib INTERFACE PkgConfig::CPP_HTTPLIB Threads::Threads OpenSSL::SSL OpenSSL::Crypto)
 else()
   find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
   target_include_directories(zorv::httplib INTERFACE ${HTTPLIB_INCLUDE_DIR})

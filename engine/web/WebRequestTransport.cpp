@@ -1,0 +1,149 @@
+#include "engine/web/WebRequestTransport.h"
+
+#include <algorithm>
+
+#include "engine/web/WebTransfer.h"
+
+namespace Engine
+{
+
+struct WebRequestTransport::Multi
+{
+    Multi() : handle(curl_multi_init()) {}
+    ~Multi() { curl_multi_cleanup(handle); }
+    CURLM* handle;
+};
+
+WebRequestTransport::WebRequestTransport()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    _multi = std::make_unique<Multi>();
+}
+
+WebRequestTransport::~WebRequestTransport()
+{
+    auto active = std::move(_active);
+    _active.clear();
+    for (auto& transfer : active)
+    {
+        if (transfer->easy)
+        {
+            curl_multi_remove_handle(_multi->handle, transfer->easy);
+        }
+        WebTransferOps::Fail(*transfer, WebRequestResult::ConnectionError, "Request aborted");
+        WebTransferOps::Complete(transfer);
+    }
+}
+
+WebRequestTransport& WebRequestTransport::Default()
+{
+    static WebRequestTransport transport;
+    return transport;
+}
+
+void WebRequestTransport::Start(const std::shared_ptr<WebTransfer>& transfer)
+{
+    transfer->transport = this;
+    WebTransferOps::Begin(*transfer);
+    if (transfer->easy)
+    {
+        if (curl_multi_add_handle(_multi->handle, transfer->easy) != CURLM_OK)
+        {
+            curl_easy_cleanup(transfer->easy);
+            transfer->easy = nullptr;
+            transfer->failEarly = true;
+            transfer->earlyResult = WebRequestResult::ConnectionError;
+            transfer->earlyError = "Failed to start the request";
+        }
+    }
+    else if (!transfer->isFile && !transfer->failEarly)
+    {
+        transfer->failEarly = true;
+        transfer->earlyError = "Failed to start the request";
+    }
+    _active.push_back(transfer);
+}
+
+void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, WebRequestResult result,
+                               const char* error)
+{
+    const auto it = std::find(_active.begin(), _active.end(), transfer);
+    if (it == _active.end())
+    {
+        return;
+    }
+    _active.erase(it);
+    if (transfer->easy)
+    {
+        curl_multi_remove_handle(_multi->handle, transfer->easy);
+    }
+    WebTransferOps::Fail(*transfer, result, error);
+    WebTransferOps::Complete(transfer);
+}
+
+void WebRequestTransport::Pump(double unscaledDeltaSeconds)
+{
+    std::vector<std::shared_ptr<WebTransfer>> finished;
+    for (auto& transfer : _active)
+    {
+        transfer->elapsedSeconds += std::max(0.0, unscaledDeltaSeconds);
+    }
+
+    if (std::any_of(_active.begin(), _active.end(), [](const auto& t) { return t->easy != nullptr; }))
+    {
+        int running = 0;
+        curl_multi_perform(_multi->handle, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(_multi->handle, &left))
+        {
+            if (message->msg != CURLMSG_DONE)
+            {
+                continue;
+            }
+            WebTransfer* raw = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
+            const CURLcode code = message->data.result;
+            curl_multi_remove_handle(_multi->handle, message->easy_handle);
+            const auto it = std::find_if(_active.begin(), _active.end(),
+                                         [raw](const auto& t) { return t.get() == raw; });
+            if (it != _active.end())
+            {
+                WebTransferOps::FinishCurl(**it, code);
+                finished.push_back(*it);
+                _active.erase(it);
+            }
+        }
+    }
+
+    for (auto it = _active.begin(); it != _active.end();)
+    {
+        auto& transfer = **it;
+        bool done = false;
+        if (transfer.isFile || transfer.failEarly)
+        {
+            done = WebTransferOps::StepLocal(transfer, kFileChunkBytes);
+        }
+        else if (transfer.timeoutSeconds > 0 && transfer.elapsedSeconds >= transfer.timeoutSeconds)
+        {
+            curl_multi_remove_handle(_multi->handle, transfer.easy);
+            WebTransferOps::Fail(transfer, WebRequestResult::ConnectionError, "Request timeout");
+            done = true;
+        }
+        if (done)
+        {
+            finished.push_back(*it);
+            it = _active.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    for (const auto& transfer : finished)
+    {
+        WebTransferOps::Complete(transfer);
+    }
+}
+
+}  // namespace Engine

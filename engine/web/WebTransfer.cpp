@@ -1,0 +1,549 @@
+#include "engine/web/WebTransfer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+#include "engine/web/Uri.h"
+#include "engine/web/WebLog.h"
+
+namespace Engine
+{
+namespace
+{
+
+void EnsureCurlGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+    {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+const char* ReasonPhrase(std::int64_t code)
+{
+    switch (code)
+    {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+    }
+}
+
+// "HTTP/1.1 404 Not Found": the status line as received, with the usual reason phrase added when the
+// server (or HTTP/2) sent none.
+std::string ProtocolErrorText(const WebTransfer& transfer)
+{
+    std::string line = transfer.statusLine.empty() ? "HTTP/1.1 " + std::to_string(transfer.responseCode)
+                                                   : transfer.statusLine;
+    const size_t first = line.find(' ');
+    const bool hasReason = first != std::string::npos && line.find(' ', first + 1) != std::string::npos;
+    const char* reason = ReasonPhrase(transfer.responseCode);
+    if (!hasReason && *reason)
+    {
+        line += ' ';
+        line += reason;
+    }
+    return line;
+}
+
+std::string CurlErrorText(CURLcode code)
+{
+    switch (code)
+    {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "Cannot resolve destination host";
+    case CURLE_COULDNT_CONNECT:
+        return "Cannot connect to destination host";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Request timeout";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return "Unable to complete SSL connection";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "Redirect limit exceeded";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "Unsupported protocol";
+    case CURLE_URL_MALFORMAT:
+        return "Malformed URL";
+    case CURLE_GOT_NOTHING:
+        return "Received no data in response";
+    default:
+        return curl_easy_strerror(code);
+    }
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<WebTransfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer.downloaded == 0 && bytes > 0)
+    {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0)
+        {
+            transfer.downloadTotal = static_cast<std::uint64_t>(length);
+            if (transfer.download)
+            {
+                transfer.download->ReceiveContentLength(transfer.downloadTotal);
+            }
+        }
+    }
+    transfer.downloaded += bytes;
+    if (transfer.download)
+    {
+        bool accepted = false;
+        try
+        {
+            accepted = transfer.download->ReceiveData({reinterpret_cast<const std::uint8_t*>(data), bytes});
+        }
+        catch (const std::exception& e)
+        {
+            WebLog::Exception(e);
+        }
+        if (!accepted)
+        {
+            transfer.handlerFailed = true;
+            return 0;  // ends the transfer with CURLE_WRITE_ERROR
+        }
+    }
+    return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<WebTransfer*>(user);
+    const size_t bytes = size * count;
+    const std::string_view line = Trim(std::string_view(data, bytes));
+    if (line.starts_with("HTTP/"))
+    {
+        // A new response (after a redirect or an interim 1xx answer) replaces the previous headers.
+        transfer.responseHeaders.clear();
+        transfer.statusLine = std::string(line);
+        transfer.responseStarted = true;
+        transfer.downloadTotal = 0;
+    }
+    else if (const size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0)
+    {
+        const std::string name(Trim(line.substr(0, colon)));
+        const std::string value(Trim(line.substr(colon + 1)));
+        auto [it, inserted] = transfer.responseHeaders.try_emplace(name, value);
+        if (!inserted)
+        {
+            it->second += ", " + value;
+        }
+    }
+    return bytes;
+}
+
+size_t OnUpload(char* buffer, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<WebTransfer*>(user);
+    if (!transfer.upload)
+    {
+        return 0;
+    }
+    const auto& body = transfer.upload->data;
+    const size_t n = std::min(size * count, body.size() - std::min(transfer.uploadOffset, body.size()));
+    std::memcpy(buffer, body.data() + transfer.uploadOffset, n);
+    transfer.uploadOffset += n;
+    transfer.uploaded = transfer.uploadOffset;
+    return n;
+}
+
+bool HasHeader(const WebTransfer& transfer, std::string_view name)
+{
+    CaseInsensitiveLess less;
+    for (const auto& [key, value] : transfer.requestHeaders)
+    {
+        if (!less(key, name) && !less(name, key))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FailEarly(WebTransfer& transfer, WebRequestResult result, std::string error)
+{
+    transfer.failEarly = true;
+    transfer.earlyResult = result;
+    transfer.earlyError = std::move(error);
+}
+
+void BeginCurl(WebTransfer& transfer, const std::string& url)
+{
+    EnsureCurlGlobalInit();
+    CURL* easy = curl_easy_init();
+    if (!easy)
+    {
+        FailEarly(transfer, WebRequestResult::ConnectionError, "Failed to create the request");
+        return;
+    }
+    transfer.easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.curlError);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+
+    const std::string& method = transfer.method;
+    const bool hasBody = transfer.upload != nullptr || method == "POST" || method == "PUT";
+    if (method == "HEAD")
+    {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    }
+    else if (hasBody)
+    {
+        const size_t size = transfer.upload ? transfer.upload->data.size() : 0;
+        transfer.uploadTotal = size;
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &OnUpload);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+        if (method != "POST")
+        {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    }
+    else if (method == "GET")
+    {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    else
+    {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : transfer.requestHeaders)
+    {
+        // "Name;" sends a header with an empty value; "Name:" would remove it.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        list = curl_slist_append(list, line.c_str());
+    }
+    if (hasBody && transfer.upload && !HasHeader(transfer, "Content-Type"))
+    {
+        list = curl_slist_append(list, ("Content-Type: " + transfer.upload->contentType).c_str());
+    }
+    if (!HasHeader(transfer, "Expect"))
+    {
+        list = curl_slist_append(list, "Expect:");  // no 100-continue round trip before the body
+    }
+    transfer.headerList = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+}
+
+}  // namespace
+
+WebTransfer::~WebTransfer()
+{
+    if (easy)
+    {
+        curl_easy_cleanup(easy);
+    }
+    if (headerList)
+    {
+        curl_slist_free_all(headerList);
+    }
+    if (file)
+    {
+        std::fclose(file);
+    }
+}
+
+namespace WebTransferOps
+{
+
+void Begin(WebTransfer& transfer)
+{
+    transfer.stage = WebTransfer::Stage::Running;
+    const auto uri = Uri::TryCreate(transfer.url);
+    if (!uri)
+    {
+        FailEarly(transfer, WebRequestResult::ConnectionError, "Malformed URL");
+        return;
+    }
+    if (uri->IsFile())
+    {
+        transfer.isFile = true;
+        if (!uri->Host().empty() && uri->Host() != "localhost")
+        {
+            FailEarly(transfer, WebRequestResult::ConnectionError, "Cannot connect to destination host");
+            return;
+        }
+        if (transfer.method != "GET" && transfer.method != "HEAD")
+        {
+            transfer.responseCode = 405;
+            FailEarly(transfer, WebRequestResult::ProtocolError, "HTTP/1.1 405 Method Not Allowed");
+            return;
+        }
+        transfer.fileHeadOnly = transfer.method == "HEAD";
+        transfer.filePath = uri->LocalPath();
+        return;
+    }
+    if (uri->Scheme() != "http" && uri->Scheme() != "https")
+    {
+        FailEarly(transfer, WebRequestResult::ConnectionError, "Unsupported protocol");
+        return;
+    }
+    // The fragment is never sent.
+    std::string url = uri->AbsoluteUri();
+    if (const size_t hash = url.find('#'); hash != std::string::npos)
+    {
+        url.erase(hash);
+    }
+    BeginCurl(transfer, url);
+}
+
+bool StepLocal(WebTransfer& transfer, size_t maxBytes)
+{
+    if (transfer.failEarly)
+    {
+        Fail(transfer, transfer.earlyResult, transfer.earlyError);
+        return true;
+    }
+    if (!transfer.file)
+    {
+        std::error_code ec;
+        const std::filesystem::path path(transfer.filePath);
+        const auto status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::is_regular_file(status))
+        {
+            transfer.responseCode = 404;
+            transfer.statusLine = "HTTP/1.1 404 Not Found";
+            Fail(transfer, WebRequestResult::ProtocolError, transfer.statusLine);
+            return true;
+        }
+        transfer.file = std::fopen(transfer.filePath.c_str(), "rb");
+        if (!transfer.file)
+        {
+            Fail(transfer, WebRequestResult::ConnectionError,
+                 std::string("Cannot read file: ") + std::strerror(errno));
+            return true;
+        }
+        const auto size = std::filesystem::file_size(path, ec);
+        transfer.responseCode = 200;
+        transfer.statusLine = "HTTP/1.1 200 OK";
+        transfer.responseStarted = true;
+        if (!ec)
+        {
+            transfer.downloadTotal = size;
+            transfer.responseHeaders["Content-Length"] = std::to_string(size);
+            if (transfer.download && !transfer.fileHeadOnly)
+            {
+                transfer.download->ReceiveContentLength(size);
+            }
+        }
+    }
+
+    auto complete = [&transfer]
+    {
+        bool ok = true;
+        if (transfer.download)
+        {
+            try
+            {
+                ok = transfer.download->CompleteContent();
+            }
+            catch (const std::exception& e)
+            {
+                WebLog::Exception(e);
+                ok = false;
+            }
+        }
+        if (ok)
+        {
+            transfer.result = WebRequestResult::Success;
+        }
+        else
+        {
+            const std::string why = transfer.download->error();
+            Fail(transfer, WebRequestResult::DataProcessingError,
+                 why.empty() ? "Failed to process the received data" : why);
+        }
+        return true;
+    };
+    if (transfer.fileHeadOnly)
+    {
+        return complete();
+    }
+
+    std::vector<std::uint8_t> buffer(std::min<size_t>(maxBytes, 1 << 20));
+    size_t budget = maxBytes;
+    while (budget > 0)
+    {
+        const size_t want = std::min(budget, buffer.size());
+        const size_t n = std::fread(buffer.data(), 1, want, transfer.file);
+        if (n > 0)
+        {
+            transfer.downloaded += n;
+            budget -= n;
+            bool accepted = true;
+            if (transfer.download)
+            {
+                try
+                {
+                    accepted = transfer.download->ReceiveData({buffer.data(), n});
+                }
+                catch (const std::exception& e)
+                {
+                    WebLog::Exception(e);
+                    accepted = false;
+                }
+            }
+            if (!accepted)
+            {
+                const std::string why = transfer.download->error();
+                Fail(transfer, WebRequestResult::DataProcessingError,
+                     why.empty() ? "Failed to process the received data" : why);
+                return true;
+            }
+        }
+        if (n < want)
+        {
+            if (std::ferror(transfer.file))
+            {
+                Fail(transfer, WebRequestResult::ConnectionError, "Cannot read file");
+                return true;
+            }
+            return complete();
+        }
+    }
+    return false;
+}
+
+void FinishCurl(WebTransfer& transfer, CURLcode code)
+{
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer.responseCode = status;
+    if (transfer.handlerFailed)
+    {
+        const std::string why = transfer.download ? transfer.download->error() : std::string();
+        Fail(transfer, WebRequestResult::DataProcessingError,
+             why.empty() ? "Failed to process the received data" : why);
+        return;
+    }
+    if (code != CURLE_OK)
+    {
+        Fail(transfer, WebRequestResult::ConnectionError, CurlErrorText(code));
+        return;
+    }
+    if (status >= 400)
+    {
+        Fail(transfer, WebRequestResult::ProtocolError, ProtocolErrorText(transfer));
+        return;
+    }
+    bool ok = true;
+    if (transfer.download)
+    {
+        try
+        {
+            ok = transfer.download->CompleteContent();
+        }
+        catch (const std::exception& e)
+        {
+            WebLog::Exception(e);
+            ok = false;
+        }
+    }
+    if (!ok)
+    {
+        const std::string why = transfer.download->error();
+        Fail(transfer, WebRequestResult::DataProcessingError,
+             why.empty() ? "Failed to process the received data" : why);
+        return;
+    }
+    transfer.uploaded = transfer.uploadTotal;
+    transfer.result = WebRequestResult::Success;
+}
+
+void Fail(WebTransfer& transfer, WebRequestResult result, std::string error)
+{
+    transfer.result = result;
+    transfer.error = std::move(error);
+}
+
+void Complete(const std::shared_ptr<WebTransfer>& transfer)
+{
+    if (transfer->easy)
+    {
+        curl_easy_cleanup(transfer->easy);
+        transfer->easy = nullptr;
+    }
+    if (transfer->headerList)
+    {
+        curl_slist_free_all(transfer->headerList);
+        transfer->headerList = nullptr;
+    }
+    if (transfer->file)
+    {
+        std::fclose(transfer->file);
+        transfer->file = nullptr;
+    }
+    transfer->transport = nullptr;
+    transfer->stage = WebTransfer::Stage::Done;
+    auto callbacks = std::move(transfer->completions);
+    transfer->completions.clear();
+    for (auto& callback : callbacks)
+    {
+        try
+        {
+            callback();
+        }
+        catch (const std::exception& e)
+        {
+            WebLog::Exception(e);
+        }
+    }
+}
+
+}  // namespace WebTransferOps
+
+}  // namespace Engine

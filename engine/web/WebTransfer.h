@@ -1,0 +1,94 @@
+#pragma once
+
+// Internal state of one web request, shared by the request, its operation and the transport.
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "engine/web/DownloadHandler.h"
+#include "engine/web/WebRequest.h"
+
+namespace Engine
+{
+
+struct WebTransfer
+{
+    enum class Stage
+    {
+        Created,
+        Running,
+        Done,
+    };
+
+    ~WebTransfer();
+
+    std::string url;
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> requestHeaders;
+    int timeoutSeconds = 0;
+    std::unique_ptr<UploadHandlerRaw> upload;
+    std::unique_ptr<IDownloadHandler> download;
+    bool disposed = false;
+
+    Stage stage = Stage::Created;
+    WebRequestResult result = WebRequestResult::InProgress;
+    std::int64_t responseCode = 0;
+    std::string error;
+    WebHeaders responseHeaders;
+    std::string statusLine;
+    bool responseStarted = false;
+    std::uint64_t uploaded = 0;
+    std::uint64_t uploadTotal = 0;
+    std::uint64_t downloaded = 0;
+    std::uint64_t downloadTotal = 0;  // 0 when the length is unknown
+
+    // While running.
+    WebRequestTransport* transport = nullptr;  // not owned; null for blocking sends
+    double elapsedSeconds = 0.0;               // unscaled frame time since the send
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    size_t uploadOffset = 0;
+    bool handlerFailed = false;
+    char curlError[CURL_ERROR_SIZE] = {};
+    // Local files.
+    bool isFile = false;
+    bool fileHeadOnly = false;
+    std::string filePath;
+    std::FILE* file = nullptr;
+    // A failure found before the transfer started (bad URL, bad scheme), reported at the first step.
+    bool failEarly = false;
+    WebRequestResult earlyResult = WebRequestResult::ConnectionError;
+    std::string earlyError;
+
+    std::vector<std::function<void()>> completions;
+};
+
+namespace WebTransferOps
+{
+
+// Prepares the transfer for running: parses the URL, opens a local file or builds the curl easy handle.
+// A failure is kept in failEarly and reported by the first Step/Finish.
+void Begin(WebTransfer& transfer);
+
+// Reads up to `maxBytes` of a local file (or reports an early failure); true when the transfer ended.
+bool StepLocal(WebTransfer& transfer, size_t maxBytes);
+
+// Ends a curl transfer with its curl result code.
+void FinishCurl(WebTransfer& transfer, CURLcode code);
+
+// Ends the transfer with the given outcome (abort, time-out).
+void Fail(WebTransfer& transfer, WebRequestResult result, std::string error);
+
+// Releases the curl handle and file (the caller has removed it from any multi handle), marks the
+// transfer done and runs its completion callbacks. Callback failures go to the engine log.
+void Complete(const std::shared_ptr<WebTransfer>& transfer);
+
+}  // namespace WebTransferOps
+
+}  // namespace Engine

@@ -1,0 +1,519 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "WebTestServer.h"
+#include "engine/web/Uri.h"
+#include "engine/web/WebRequest.h"
+#include "engine/web/WebRequestTransport.h"
+
+namespace Engine
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// A port on which nothing listens: bound once, then closed.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class WebRequestTest : public ::testing::Test
+{
+protected:
+    // Pumps frames of `dt` seconds until the request is done; the wall-clock pause between frames only
+    // gives the loopback server time to answer. Returns the number of frames pumped.
+    int PumpUntilDone(const WebRequest& request, double dt = 0.016, int maxFrames = 5000)
+    {
+        int frames = 0;
+        while (!request.isDone() && frames < maxFrames)
+        {
+            transport.Pump(dt);
+            ++frames;
+            if (!request.isDone())
+            {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return frames;
+    }
+
+    std::filesystem::path TempFile(const std::string& name, const std::string& content)
+    {
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("zorv_web_" + std::to_string(::getpid()) + "_" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        _dirs.push_back(dir);
+        const auto path = dir / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    void TearDown() override
+    {
+        for (const auto& dir : _dirs)
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+
+    Testing::WebTestServer server;
+    WebRequestTransport transport;
+
+private:
+    std::vector<std::filesystem::path> _dirs;
+};
+
+TEST_F(WebRequestTest, GetReturnsBodyHeadersAndStatus)
+{
+    auto request = WebRequest::Get(server.Url("/hello"));
+    const auto operation = request->SendWebRequest(transport);
+    EXPECT_FALSE(operation.isDone());
+    PumpUntilDone(*request);
+
+    ASSERT_TRUE(operation.isDone());
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(request->text(), "Hello, world");
+    EXPECT_EQ(request->GetResponseHeader("X-Test"), "yes");
+    EXPECT_EQ(request->GetResponseHeader("x-test"), "yes");
+    EXPECT_EQ(request->GetResponseHeader("CONTENT-TYPE"), "text/plain");
+    EXPECT_EQ(request->GetResponseHeader("X-Absent"), std::nullopt);
+    EXPECT_EQ(request->downloadProgress(), 1.0f);
+    EXPECT_EQ(request->uploadProgress(), 1.0f);
+    EXPECT_EQ(transport.activeCount(), 0u);
+}
+
+TEST_F(WebRequestTest, MethodsSendHeadersAndBody)
+{
+    struct Case
+    {
+        std::string method;
+        std::string body;
+        std::string expectedContentLength;
+    };
+    for (const Case& c : {Case{"POST", R"({"a":1})", "7"}, Case{"PUT", "put body", "8"}, Case{"DELETE", "", ""},
+                          Case{"POST", "", "0"}})
+    {
+        WebRequest request(server.Url("/echo"), c.method);
+        request.SetDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
+        if (!c.body.empty())
+        {
+            request.SetUploadHandler(
+                std::make_unique<UploadHandlerRaw>(UploadHandlerRaw::FromText(c.body, "application/json")));
+        }
+        request.SetRequestHeader("X-Custom", "value 1");
+        request.SetRequestHeader("x-custom", "value 2");  // replaces, whatever the case
+        request.SendWebRequest(transport);
+        PumpUntilDone(request);
+
+        SCOPED_TRACE(c.method);
+        ASSERT_EQ(request.result(), WebRequestResult::Success) << request.error();
+        EXPECT_EQ(request.GetResponseHeader("X-Method"), c.method);
+        EXPECT_EQ(request.GetResponseHeader("X-Custom-Echo"), "value 2");
+        EXPECT_EQ(request.text(), c.body);
+        EXPECT_EQ(request.GetResponseHeader("X-Content-Length-Echo").value_or(""), c.expectedContentLength);
+        if (!c.body.empty())
+        {
+            EXPECT_EQ(request.GetResponseHeader("X-Content-Type-Echo"), "application/json");
+            EXPECT_EQ(request.uploadedBytes(), c.body.size());
+        }
+        EXPECT_EQ(request.GetResponseHeader("set-cookie"), "a=1, b=2");
+    }
+}
+
+TEST_F(WebRequestTest, ExplicitContentTypeWinsOverTheUploadHandlers)
+{
+    auto request = WebRequest::Post(server.Url("/echo"), "<a/>", "application/octet-stream");
+    request->SetRequestHeader("Content-Type", "application/xml");
+    request->SendWebRequest(transport);
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->GetResponseHeader("X-Content-Type-Echo"), "application/xml");
+}
+
+TEST_F(WebRequestTest, HeadGivesHeadersWithoutBody)
+{
+    auto request = WebRequest::Head(server.Url("/hello"));
+    request->SendWebRequest(transport);
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->GetResponseHeader("X-Test"), "yes");
+    EXPECT_EQ(request->text(), "");
+}
+
+TEST_F(WebRequestTest, ErrorStatusesAreProtocolErrorsWithTheirCode)
+{
+    struct Case
+    {
+        std::string path;
+        std::int64_t code;
+        std::string error;
+        std::string body;
+    };
+    for (const Case& c : {Case{"/missing", 404, "HTTP/1.1 404 Not Found", "no such thing"},
+                          Case{"/status/403", 403, "HTTP/1.1 403 Forbidden", ""},
+                          Case{"/status/500", 500, "HTTP/1.1 500 Internal Server Error", ""}})
+    {
+        auto request = WebRequest::Get(server.Url(c.path));
+        request->SendWebRequest(transport);
+        PumpUntilDone(*request);
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(request->result(), WebRequestResult::ProtocolError);
+        EXPECT_EQ(request->responseCode(), c.code);
+        EXPECT_EQ(request->error(), c.error);
+        EXPECT_EQ(request->text(), c.body);  // the server's explanation stays readable
+    }
+}
+
+TEST_F(WebRequestTest, NoContentIsSuccess)
+{
+    auto request = WebRequest::Get(server.Url("/status/204"));
+    request->SendWebRequest(transport);
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->responseCode(), 204);
+}
+
+TEST_F(WebRequestTest, RedirectsAreFollowedOnlyToHttp)
+{
+    auto request = WebRequest::Get(server.Url("/redirect"));
+    request->SendWebRequest(transport);
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->text(), "Hello, world");
+    EXPECT_EQ(request->GetResponseHeader("X-Test"), "yes");
+    EXPECT_EQ(request->GetResponseHeader("Location"), std::nullopt);  // headers of the final answer
+
+    auto toFile = WebRequest::Get(server.Url("/redirect-to-file"));
+    toFile->SendWebRequest(transport);
+    PumpUntilDone(*toFile);
+    EXPECT_EQ(toFile->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(toFile->text(), "");
+}
+
+TEST_F(WebRequestTest, RefusedConnectionIsConnectionError)
+{
+    auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+    request->SendWebRequest(transport);
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(request->error(), "Cannot connect to destination host");
+    EXPECT_EQ(request->responseCode(), 0);
+}
+
+TEST_F(WebRequestTest, TimeoutFailsAfterItsFrameTime)
+{
+    auto request = WebRequest::Get(server.Url("/hang"));
+    request->SetTimeout(2);
+    request->SendWebRequest(transport);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        transport.Pump(0.5);
+        std::this_thread::sleep_for(2ms);
+        ASSERT_FALSE(request->isDone()) << "frame " << frame;
+    }
+    transport.Pump(0.5);  // 2.0 s of frame time
+    ASSERT_TRUE(request->isDone());
+    EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(request->error(), "Request timeout");
+}
+
+TEST_F(WebRequestTest, TimeoutDoesNotRunWhileNoFrameTimePasses)
+{
+    auto request = WebRequest::Get(server.Url("/hang"));
+    request->SetTimeout(1);
+    request->SendWebRequest(transport);
+    const auto until = std::chrono::steady_clock::now() + 1200ms;
+    while (std::chrono::steady_clock::now() < until)
+    {
+        transport.Pump(0.0);  // paused frames: no frame time
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(request->isDone());
+    server.Release();
+    PumpUntilDone(*request, 0.0);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->text(), "late");
+}
+
+TEST_F(WebRequestTest, AbortEndsTheRequestAndRunsCompletionOnce)
+{
+    auto request = WebRequest::Get(server.Url("/hang"));
+    const auto operation = request->SendWebRequest(transport);
+    int completions = 0;
+    operation.OnCompleted([&] { ++completions; });
+    for (int i = 0; i < 5; ++i)
+    {
+        transport.Pump(0.016);
+    }
+    request->Abort();
+    EXPECT_TRUE(operation.isDone());
+    EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(request->error(), "Request aborted");
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(transport.activeCount(), 0u);
+
+    request->Abort();  // nothing more
+    transport.Pump(0.016);
+    EXPECT_EQ(completions, 1);
+
+    int late = 0;
+    operation.OnCompleted([&] { ++late; });  // subscribing after the end runs at once
+    EXPECT_EQ(late, 1);
+}
+
+TEST_F(WebRequestTest, DisposeWhileRunningAbortsAndKeepsTheOperationReadable)
+{
+    WebRequestAsyncOperation operation;
+    {
+        auto request = WebRequest::Get(server.Url("/hang"));
+        operation = request->SendWebRequest(transport);
+        transport.Pump(0.016);
+    }  // destroyed while running
+    EXPECT_TRUE(operation.isDone());
+    EXPECT_EQ(operation.result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(transport.activeCount(), 0u);
+    transport.Pump(0.016);
+}
+
+TEST_F(WebRequestTest, DownloadProgressFollowsTheBody)
+{
+    auto request = WebRequest::Get(server.Url("/slow"));
+    EXPECT_EQ(request->downloadProgress(), 0.0f);
+    request->SendWebRequest(transport);
+    const size_t half = Testing::WebTestServer::kSlowBodySize / 2;
+    for (int i = 0; i < 5000 && request->downloadedBytes() < half; ++i)
+    {
+        transport.Pump(0.016);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(request->downloadedBytes(), half);
+    EXPECT_FALSE(request->isDone());
+    EXPECT_FLOAT_EQ(request->downloadProgress(), 0.5f);
+    EXPECT_EQ(request->uploadProgress(), 1.0f);  // nothing to send, and the answer has begun
+
+    server.Release();
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->data().size(), Testing::WebTestServer::kSlowBodySize);
+    EXPECT_EQ(request->downloadProgress(), 1.0f);
+}
+
+// Fails in a chosen step, as a texture handler does on bytes that are no image.
+class FailingHandler : public DownloadHandlerBuffer
+{
+public:
+    explicit FailingHandler(bool failOnData) : _failOnData(failOnData) {}
+    bool ReceiveData(std::span<const std::uint8_t> chunk) override
+    {
+        if (_failOnData)
+        {
+            SetError("Refused the data");
+            return false;
+        }
+        return DownloadHandlerBuffer::ReceiveData(chunk);
+    }
+    bool CompleteContent() override
+    {
+        SetError("Not an image");
+        return false;
+    }
+
+private:
+    bool _failOnData;
+};
+
+TEST_F(WebRequestTest, HandlerFailureIsDataProcessingError)
+{
+    const auto file = TempFile("data.bin", "abc");
+    for (const std::string& url : {server.Url("/hello"), "file://" + file.string()})
+    {
+        for (bool failOnData : {false, true})
+        {
+            WebRequest request(url, "GET");
+            request.SetDownloadHandler(std::make_unique<FailingHandler>(failOnData));
+            request.SendWebRequest(transport);
+            PumpUntilDone(request);
+            SCOPED_TRACE(url + (failOnData ? " data" : " complete"));
+            EXPECT_EQ(request.result(), WebRequestResult::DataProcessingError);
+            EXPECT_EQ(request.error(), failOnData ? "Refused the data" : "Not an image");
+        }
+    }
+}
+
+TEST_F(WebRequestTest, FileUrlReadsALocalFile)
+{
+    const auto file = TempFile("my content.json", R"({"k":"v"})");
+    auto request = WebRequest::Get("file://" + file.string());
+    const auto operation = request->SendWebRequest(transport);
+    EXPECT_FALSE(operation.isDone());  // completes at a pump, as network requests do
+    PumpUntilDone(*request);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->text(), R"({"k":"v"})");
+    EXPECT_EQ(request->GetResponseHeader("content-length"), "9");
+
+    // Escaped form of the same path.
+    auto escaped = WebRequest::Get("file://" + Uri::Combine(file.parent_path().string(), "my%20content.json"));
+    escaped->SendWebRequest(transport);
+    PumpUntilDone(*escaped);
+    EXPECT_EQ(escaped->text(), R"({"k":"v"})");
+
+    auto head = WebRequest::Head("file://" + file.string());
+    head->SendWebRequest(transport);
+    PumpUntilDone(*head);
+    EXPECT_EQ(head->result(), WebRequestResult::Success);
+    EXPECT_EQ(head->GetResponseHeader("Content-Length"), "9");
+    EXPECT_EQ(head->text(), "");
+}
+
+TEST_F(WebRequestTest, FileUrlFailures)
+{
+    const auto file = TempFile("x.txt", "x");
+    struct Case
+    {
+        std::string url;
+        std::string method;
+        WebRequestResult result;
+        std::int64_t code;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{"file://" + (file.parent_path() / "absent.txt").string(), "GET", WebRequestResult::ProtocolError, 404,
+               "HTTP/1.1 404 Not Found"},
+          Case{"file://" + file.parent_path().string(), "GET", WebRequestResult::ProtocolError, 404,
+               "HTTP/1.1 404 Not Found"},
+          Case{"file://" + file.string(), "POST", WebRequestResult::ProtocolError, 405,
+               "HTTP/1.1 405 Method Not Allowed"},
+          Case{"file://otherhost/" + file.string(), "GET", WebRequestResult::ConnectionError, 0,
+               "Cannot connect to destination host"}})
+    {
+        WebRequest request(c.url, c.method);
+        request.SetDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
+        request.SendWebRequest(transport);
+        PumpUntilDone(request);
+        SCOPED_TRACE(c.url + " " + c.method);
+        EXPECT_EQ(request.result(), c.result);
+        EXPECT_EQ(request.responseCode(), c.code);
+        EXPECT_EQ(request.error(), c.error);
+    }
+}
+
+TEST_F(WebRequestTest, LargeFileIsReadInChunksWithProgress)
+{
+    const size_t size = WebRequestTransport::kFileChunkBytes * 2 + WebRequestTransport::kFileChunkBytes / 2;
+    const auto file = TempFile("big.bin", std::string(size, 'z'));
+    auto request = WebRequest::Get("file://" + file.string());
+    request->SendWebRequest(transport);
+    transport.Pump(0.016);
+    EXPECT_FALSE(request->isDone());
+    EXPECT_FLOAT_EQ(request->downloadProgress(), 0.4f);
+    transport.Pump(0.016);
+    EXPECT_FLOAT_EQ(request->downloadProgress(), 0.8f);
+    transport.Pump(0.016);
+    ASSERT_TRUE(request->isDone());
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->data().size(), size);
+}
+
+TEST_F(WebRequestTest, BadUrlsFailAtTheFirstPump)
+{
+    for (const char* url : {"not a url", "ftp://127.0.0.1/file", "gopher://127.0.0.1/"})
+    {
+        auto request = WebRequest::Get(url);
+        request->SendWebRequest(transport);
+        EXPECT_FALSE(request->isDone());
+        transport.Pump(0.016);
+        SCOPED_TRACE(url);
+        ASSERT_TRUE(request->isDone());
+        EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+    }
+}
+
+TEST_F(WebRequestTest, RejectsMisuse)
+{
+    EXPECT_THROW(WebRequest("http://a/", "GE T"), std::invalid_argument);
+    WebRequest request(server.Url("/hello"), "GET");
+    EXPECT_THROW(request.SetRequestHeader("X-Evil", "a\r\nHost: other"), std::invalid_argument);
+    EXPECT_THROW(request.SetRequestHeader("Bad Name", "v"), std::invalid_argument);
+    EXPECT_THROW(request.SetRequestHeader("", "v"), std::invalid_argument);
+    request.SendWebRequest(transport);
+    EXPECT_THROW(request.SendWebRequest(transport), WebRequestException);
+    EXPECT_THROW(request.SetRequestHeader("X-Late", "v"), WebRequestException);
+    PumpUntilDone(request);
+    request.Dispose();
+    EXPECT_THROW(request.SendWebRequest(transport), WebRequestException);
+}
+
+TEST_F(WebRequestTest, CompletionCallbacksMayStartAndDisposeRequests)
+{
+    auto first = WebRequest::Get(server.Url("/hello"));
+    std::unique_ptr<WebRequest> second;
+    bool threwAndWentOn = false;
+    const auto operation = first->SendWebRequest(transport);
+    operation.OnCompleted([] { throw std::runtime_error("handler failure"); });
+    operation.OnCompleted(
+        [&]
+        {
+            threwAndWentOn = true;
+            second = WebRequest::Get(server.Url("/hello"));
+            second->SendWebRequest(transport);
+            first->Dispose();
+        });
+    PumpUntilDone(*first);
+    EXPECT_TRUE(threwAndWentOn);
+    ASSERT_TRUE(second);
+    PumpUntilDone(*second);
+    EXPECT_EQ(second->text(), "Hello, world");
+}
+
+TEST_F(WebRequestTest, SendBlockingRunsOnTheCallingThread)
+{
+    auto request = WebRequest::Get(server.Url("/hello"));
+    bool done = false;
+    std::thread worker([&] { done = request->SendBlocking(3000ms); });
+    worker.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(request->result(), WebRequestResult::Success);
+    EXPECT_EQ(request->text(), "Hello, world");
+
+    auto hanging = WebRequest::Head(server.Url("/hang"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(hanging->SendBlocking(300ms));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 300ms);
+    EXPECT_LT(waited, 3000ms);
+    EXPECT_TRUE(hanging->isDone());
+    EXPECT_EQ(hanging->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(hanging->error(), "Request timeout");
+
+    auto refused = WebRequest::Head("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
+    EXPECT_TRUE(refused->SendBlocking(3000ms));
+    EXPECT_EQ(refused->result(), WebRequestResult::ConnectionError);
+}
+
+}  // namespace
+}  // namespace Engine
