@@ -1,0 +1,271 @@
+#include "engine/io/ZipArchive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "engine/io/IOError.h"
+#include "engine/io/Path.h"
+
+namespace Engine
+{
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+}  // namespace
+
+void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, bool includeBaseFolder)
+{
+    if (!Directory::Exists(folder))
+    {
+        throw MakeIOException(ENOENT, "No such folder", folder.string());
+    }
+    const fs::path temp = fs::path(zipFile.string() + ".partial");
+    File::Delete(temp);
+    int code = 0;
+    zip_t* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive == nullptr)
+    {
+        throw IOException(IOErrorKind::IO, "Cannot create archive '" + zipFile.string() + "': " + ZipErrorText(code),
+                          zipFile.string());
+    }
+    auto fail = [&](const std::string& what) {
+        const std::string message = what + ": " + zip_strerror(archive);
+        zip_discard(archive);
+        File::Delete(temp);
+        throw IOException(IOErrorKind::IO, message, zipFile.string());
+    };
+    const std::string prefix = includeBaseFolder ? fs::path(folder).lexically_normal().filename().string() + "/" : "";
+    if (!prefix.empty() && prefix != "/" && zip_dir_add(archive, prefix.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+    {
+        fail("Cannot add folder");
+    }
+    std::vector<fs::path> folders = Directory::GetDirectories(folder, "*", true);
+    for (const auto& sub : folders)
+    {
+        const std::string name = prefix + sub.lexically_relative(folder).generic_string() + "/";
+        if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+        {
+            fail("Cannot add folder '" + name + "'");
+        }
+    }
+    for (const auto& file : Directory::GetFiles(folder, "*", true))
+    {
+        std::error_code sameEc;
+        if (file == temp || fs::equivalent(file, zipFile, sameEc))
+        {
+            continue;  // never archive the archive itself
+        }
+        const std::string name = prefix + file.lexically_relative(folder).generic_string();
+        zip_source_t* source = zip_source_file(archive, file.c_str(), 0, 0);
+        if (source == nullptr)
+        {
+            fail("Cannot read '" + file.string() + "'");
+        }
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0)
+        {
+            zip_source_free(source);
+            fail("Cannot add '" + name + "'");
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(archive) != 0)
+    {
+        fail("Cannot write archive");
+    }
+    if (!File::Exists(temp))
+    {
+        // libzip writes nothing for an empty archive: write the empty end-of-central-directory record.
+        static constexpr uint8_t empty[22] = {0x50, 0x4b, 0x05, 0x06};
+        File::WriteAllBytes(temp, empty);
+    }
+    File::Move(temp, zipFile, true);
+}
+
+struct ZipReader::State
+{
+    zip_t* archive = nullptr;
+    std::vector<uint8_t> memory;  // kept alive for archives read from memory
+
+    ~State()
+    {
+        if (archive != nullptr)
+        {
+            zip_discard(archive);
+        }
+    }
+};
+
+ZipReader::ZipReader(std::unique_ptr<State> state) : _state(std::move(state))
+{
+    const zip_int64_t count = zip_get_num_entries(_state->archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(_state->archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr)
+        {
+            continue;
+        }
+        ZipEntryInfo info;
+        info.name = st.name;
+        info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        info.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        info.isFolder = !info.name.empty() && info.name.back() == '/';
+        _entries.push_back(std::move(info));
+    }
+}
+
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+ZipReader ZipReader::Open(const fs::path& zipFile)
+{
+    if (!File::Exists(zipFile))
+    {
+        throw MakeIOException(ENOENT, "Cannot open archive", zipFile.string());
+    }
+    int code = 0;
+    zip_t* archive = zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive == nullptr)
+    {
+        throw IOException(code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? IOErrorKind::Serialization : IOErrorKind::IO,
+                          "Cannot open archive '" + zipFile.string() + "': " + ZipErrorText(code), zipFile.string());
+    }
+    auto state = std::make_unique<State>();
+    state->archive = archive;
+    return ZipReader(std::move(state));
+}
+
+ZipReader ZipReader::FromMemory(std::vector<uint8_t> bytes)
+{
+    auto state = std::make_unique<State>();
+    state->memory = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(state->memory.data(), state->memory.size(), 0, &error);
+    if (source == nullptr)
+    {
+        zip_error_fini(&error);
+        throw std::bad_alloc();
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr)
+    {
+        const std::string message = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(source);
+        throw IOException(IOErrorKind::Serialization, "Cannot open archive: " + message);
+    }
+    zip_error_fini(&error);
+    state->archive = archive;
+    return ZipReader(std::move(state));
+}
+
+bool ZipReader::Contains(std::string_view name) const
+{
+    return std::any_of(_entries.begin(), _entries.end(), [&](const ZipEntryInfo& e) { return e.name == name; });
+}
+
+std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) const
+{
+    const std::string key(name);
+    const zip_int64_t index = zip_name_locate(_state->archive, key.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0)
+    {
+        throw IOException(IOErrorKind::NotFound, "No entry '" + key + "' in the archive.", key);
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(_state->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        st.size > maxBytes)
+    {
+        throw IOException(IOErrorKind::IO, "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.",
+                          key);
+    }
+    zip_file_t* file = zip_fopen_index(_state->archive, static_cast<zip_uint64_t>(index), 0);
+    if (file == nullptr)
+    {
+        throw IOException(IOErrorKind::Serialization,
+                          "Cannot read entry '" + key + "': " + zip_strerror(_state->archive), key);
+    }
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    for (;;)
+    {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0)
+        {
+            const std::string message = zip_file_strerror(file);
+            zip_fclose(file);
+            throw IOException(IOErrorKind::Serialization, "Cannot read entry '" + key + "': " + message, key);
+        }
+        if (n == 0)
+        {
+            break;
+        }
+        if (data.size() + static_cast<uint64_t>(n) > maxBytes)
+        {
+            zip_fclose(file);
+            throw IOException(IOErrorKind::IO,
+                              "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.", key);
+        }
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    zip_fclose(file);
+    return data;
+}
+
+std::string ZipReader::ReadText(std::string_view name, uint64_t maxBytes) const
+{
+    const auto bytes = Read(name, maxBytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void ZipReader::ExtractToDirectory(const fs::path& folder, uint64_t maxTotalBytes) const
+{
+    std::vector<std::pair<const ZipEntryInfo*, fs::path>> targets;
+    uint64_t total = 0;
+    for (const auto& entry : _entries)
+    {
+        targets.emplace_back(&entry, Path::SafeJoinRelative(folder, entry.name));
+        total += entry.size;
+    }
+    if (total > maxTotalBytes)
+    {
+        throw IOException(IOErrorKind::IO, "The archive holds more than " + std::to_string(maxTotalBytes) + " bytes.");
+    }
+    Directory::CreateDirectory(folder);
+    uint64_t written = 0;
+    for (const auto& [entry, target] : targets)
+    {
+        if (entry->isFolder)
+        {
+            Directory::CreateDirectory(target);
+            continue;
+        }
+        Directory::CreateDirectory(target.parent_path());
+        const auto data = Read(entry->name, maxTotalBytes - written);
+        written += data.size();
+        File::WriteAllBytes(target, data);
+    }
+}
+
+}  // namespace Engine

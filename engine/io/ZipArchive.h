@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine
+{
+
+struct ZipEntryInfo
+{
+    std::string name;  // '/'-separated, as stored; folders end in '/'
+    uint64_t size = 0;
+    uint64_t compressedSize = 0;
+    bool isFolder = false;
+};
+
+// Archives the files below `folder` into `zipFile` (deflated, names relative to the folder, '/'
+// separators, ordinal order). `includeBaseFolder` puts everything under the folder's own name. The
+// archive is written to a temporary file and renamed, so a failure leaves no partial archive.
+// Throws IOException.
+void CreateZipFromDirectory(const std::filesystem::path& folder, const std::filesystem::path& zipFile,
+                            bool includeBaseFolder = false);
+
+// Reads a ZIP archive from a file or from memory. Entry names from the archive are outside input:
+// extraction keeps every entry inside its target folder and reads are bounded.
+class ZipReader
+{
+public:
+    // Throws IOException (kind Serialization for a damaged archive).
+    static ZipReader Open(const std::filesystem::path& zipFile);
+    static ZipReader FromMemory(std::vector<uint8_t> bytes);
+
+    ZipReader(ZipReader&&) noexcept;
+    ZipReader& operator=(ZipReader&&) noexcept;
+    ~ZipReader();
+
+    const std::vector<ZipEntryInfo>& Entries() const { return _entries; }
+    bool Contains(std::string_view name) const;
+
+    // The bytes of one entry; throws IOException when missing, damaged or larger than maxBytes.
+    std::vector<uint8_t> Read(std::string_view name, uint64_t maxBytes = 256u * 1024u * 1024u) const;
+    std::string ReadText(std::string_view name, uint64_t maxBytes = 256u * 1024u * 1024u) const;
+
+    // Writes every entry below `folder` (created when missing). Throws UnsafePathException, before
+    // writing anything, when an entry name would leave the folder; IOException when the total would
+    // exceed maxTotalBytes.
+    void ExtractToDirectory(const std::filesystem::path& folder, uint64_t maxTotalBytes = 1024ull * 1024u * 1024u) const;
+
+private:
+    struct State;
+    explicit ZipReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+    std::vector<ZipEntryInfo> _entries;
+};
+
+}  // namespace Engine

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TempFolder.h"
+#include "engine/io/Base64.h"
+#include "engine/io/Brotli.h"
+#include "engine/io/Digest.h"
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "engine/io/Hash128.h"
+#include "engine/io/IOError.h"
+#include "engine/io/Path.h"
+#include "engine/io/ZipArchive.h"
+
+namespace
+{
+std::span<const uint8_t> Bytes(std::string_view s)
+{
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+}  // namespace
+
+TEST(Digests, GoldenValues)
+{
+    struct Case
+    {
+        const char* input;
+        const char* md5;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6",
+         "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::ToHex(Engine::Md5::Compute(std::string_view(c.input))), c.md5);
+        EXPECT_EQ(Engine::ToHex(Engine::Sha256::Compute(std::string_view(c.input))), c.sha256);
+    }
+}
+
+TEST(Digests, BlockByBlockEqualsOneShot)
+{
+    const std::string text(10000, 'x');
+    Engine::Sha256 sha;
+    for (size_t i = 0; i + 4096 <= text.size(); i += 4096)
+    {
+        sha.TransformBlock(Bytes(std::string_view(text).substr(i, 4096)));
+    }
+    const auto incremental = sha.TransformFinalBlock(Bytes(std::string_view(text).substr(8192)));
+    EXPECT_EQ(incremental, Engine::Sha256::Compute(text));
+    // The object starts over after the final block.
+    sha.Update(std::string_view("abc"));
+    EXPECT_EQ(Engine::ToHex(sha.Final()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Digests, Md5GuidTextUsesGuidByteOrder)
+{
+    // MD5("abc") = 90 01 50 98 3c d2 4f b0 d6 96 3f 7d 28 e1 7f 72
+    EXPECT_EQ(Engine::Md5GuidText("abc"), "98500190-d23c-b04f-d696-3f7d28e17f72");
+    EXPECT_EQ(Engine::Md5GuidText(""), "d98c1dd4-008f-04b2-e980-0998ecf8427e");
+}
+
+TEST(Base64, RoundTripAndRejectsInvalid)
+{
+    struct Case
+    {
+        const char* plain;
+        const char* encoded;
+    };
+    const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+                          {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Base64::Encode(std::string_view(c.plain)), c.encoded);
+        const auto decoded = Engine::Base64::Decode(c.encoded);
+        EXPECT_EQ(std::string(decoded.begin(), decoded.end()), c.plain);
+    }
+    EXPECT_EQ(Engine::Base64::Decode(" Zm9v\r\nYmFy ").size(), 6u);
+    for (const char* bad : {"Zm9", "Zm=v", "Z===", "Zm9v!A==", "=Zm9", "Zg==Zg=="})
+    {
+        EXPECT_FALSE(Engine::Base64::TryDecode(bad).has_value()) << bad;
+    }
+    EXPECT_THROW(Engine::Base64::Decode("***"), Engine::FormatException);
+}
+
+TEST(Brotli, DecompressesBoundedAndRejectsDamage)
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+    {
+        text += "frame " + std::to_string(i) + ";";
+    }
+    const auto compressed = Engine::Brotli::Compress(Bytes(text));
+    EXPECT_LT(compressed.size(), text.size());
+    const auto plain = Engine::Brotli::Decompress(compressed);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), text);
+
+    EXPECT_THROW(Engine::Brotli::Decompress(compressed, text.size() - 1), Engine::FormatException);
+    const std::vector<uint8_t> truncated(compressed.begin(), compressed.begin() + compressed.size() / 2);
+    EXPECT_THROW(Engine::Brotli::Decompress(truncated), Engine::FormatException);
+    const std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    EXPECT_THROW(Engine::Brotli::Decompress(garbage), Engine::FormatException);
+}
+
+TEST(Zip, ArchiveFolderAndReadBack)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src/sub");
+    Engine::File::WriteAllText(tmp / "src/bundle.json", R"({"assets":[]})");
+    Engine::File::WriteAllText(tmp / "src/sub/a.txt", std::string(5000, 'a'));
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "out.zip");
+
+    auto zip = Engine::ZipReader::Open(tmp / "out.zip");
+    std::set<std::string> names;
+    for (const auto& e : zip.Entries())
+    {
+        names.insert(e.name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"bundle.json", "sub/", "sub/a.txt"}));
+    EXPECT_EQ(zip.ReadText("bundle.json"), R"({"assets":[]})");
+    EXPECT_THROW(zip.Read("sub/a.txt", 100), Engine::IOException);
+    EXPECT_THROW(zip.Read("missing"), Engine::IOException);
+
+    auto memory = Engine::ZipReader::FromMemory(Engine::File::ReadAllBytes(tmp / "out.zip"));
+    memory.ExtractToDirectory(tmp / "dst");
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "dst/sub/a.txt"), std::string(5000, 'a'));
+    EXPECT_THROW(memory.ExtractToDirectory(tmp / "small", 100), Engine::IOException);
+
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "named.zip", true);
+    EXPECT_TRUE(Engine::ZipReader::Open(tmp / "named.zip").Contains("src/bundle.json"));
+
+    Engine::Directory::CreateDirectory(tmp / "empty");
+    Engine::CreateZipFromDirectory(tmp / "empty", tmp / "empty.zip");
+    EXPECT_TRUE(Engine::ZipReader::Open(tmp / "empty.zip").Entries().empty());
+
+    Engine::File::WriteAllText(tmp / "bad.zip", "not a zip");
+    try
+    {
+        Engine::ZipReader::Open(tmp / "bad.zip");
+        ADD_FAILURE();
+    }
+    catch (const Engine::IOException& e)
+    {
+        EXPECT_EQ(e.Kind(), Engine::IOErrorKind::Serialization);
+    }
+}
+
+TEST(Zip, EntryNamesNeverEscapeTheTarget)
+{
+    // A stored (uncompressed) archive with one entry named "../evil.txt", built by hand.
+    const std::string name = "../evil.txt";
+    const std::string data = "x";
+    std::vector<uint8_t> zip;
+    auto u16 = [&](uint16_t v) {
+        zip.push_back(static_cast<uint8_t>(v));
+        zip.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    };
+    const uint32_t crc = 0x8CDC1683;  // CRC-32 of "x"
+    u32(0x04034b50); u16(10); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(1); u32(1);
+    u16(static_cast<uint16_t>(name.size())); u16(0);
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), data.begin(), data.end());
+    const auto centralStart = static_cast<uint32_t>(zip.size());
+    u32(0x02014b50); u16(20); u16(10); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(1); u32(1);
+    u16(static_cast<uint16_t>(name.size())); u16(0); u16(0); u16(0); u16(0); u32(0); u32(0);
+    zip.insert(zip.end(), name.begin(), name.end());
+    const auto centralSize = static_cast<uint32_t>(zip.size()) - centralStart;
+    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(centralSize); u32(centralStart); u16(0);
+
+    TempFolder tmp;
+    auto reader = Engine::ZipReader::FromMemory(zip);
+    ASSERT_EQ(reader.Entries().size(), 1u);
+    EXPECT_EQ(reader.ReadText(name), "x");
+    EXPECT_THROW(reader.ExtractToDirectory(tmp / "target"), Engine::UnsafePathException);
+    EXPECT_FALSE(Engine::File::Exists(tmp / "evil.txt"));
+}
+
+TEST(Hash128, IncrementalStableAndParsed)
+{
+    Engine::Hash128 empty;
+    EXPECT_FALSE(empty.isValid());
+    EXPECT_EQ(empty.ToString(), "00000000000000000000000000000000");
+
+    auto build = [](auto&&... inputs) {
+        Engine::Hash128 h;
+        (h.Append(inputs), ...);
+        return h;
+    };
+    const auto a = build(std::string_view("path"), int32_t{3}, static_cast<const char*>(nullptr));
+    EXPECT_EQ(a, build(std::string_view("path"), int32_t{3}, static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(a.isValid());
+    // Order, type and boundaries of inputs all count.
+    const Engine::Hash128 others[] = {
+        build(int32_t{3}, std::string_view("path"), static_cast<const char*>(nullptr)),
+        build(std::string_view("path"), std::string_view("3"), static_cast<const char*>(nullptr)),
+        build(std::string_view("path"), int32_t{3}, std::string_view("")),
+        build(std::string_view("pa"), std::string_view("th"), int32_t{3}, static_cast<const char*>(nullptr)),
+    };
+    for (const auto& o : others)
+    {
+        EXPECT_NE(o, a);
+    }
+
+    const std::string text = a.ToString();
+    ASSERT_EQ(text.size(), 32u);
+    auto parsed = Engine::Hash128::Parse(text);
+    EXPECT_EQ(parsed, a);
+    // A parsed value continues exactly as the original.
+    auto original = a;
+    original.Append(std::string_view("more"));
+    parsed.Append(std::string_view("more"));
+    EXPECT_EQ(parsed, original);
+    EXPECT_EQ(Engine::Hash128::Parse("0123456789ABCDEF0123456789abcdef").ToString(), "0123456789abcdef0123456789abcdef");
+
+    // Other texts give stable values.
+    EXPECT_EQ(Engine::Hash128::Parse("nonce"), Engine::Hash128::Parse("nonce"));
+    EXPECT_NE(Engine::Hash128::Parse("nonce"), Engine::Hash128::Parse("nonce2"));
+    EXPECT_TRUE(Engine::Hash128::Parse("0f8fad5b-d9cb-469f-a165-70867728950e").isValid());
+}

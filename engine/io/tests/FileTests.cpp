@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempFolder.h"
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "engine/io/FileStream.h"
+#include "engine/io/IOError.h"
+#include "engine/io/Path.h"
+
+namespace fs = std::filesystem;
+using Engine::IOErrorKind;
+using Engine::IOException;
+
+namespace
+{
+IOErrorKind KindOf(const std::function<void()>& action)
+{
+    try
+    {
+        action();
+    }
+    catch (const IOException& e)
+    {
+        return e.Kind();
+    }
+    return IOErrorKind::Other;
+}
+}  // namespace
+
+TEST(Files, WriteReadReplaceAndMetadata)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "a.txt";
+    EXPECT_FALSE(Engine::File::Exists(file));
+    Engine::File::WriteAllText(file, "hello");
+    EXPECT_TRUE(Engine::File::Exists(file));
+    EXPECT_FALSE(Engine::Directory::Exists(file));
+    EXPECT_EQ(Engine::File::ReadAllText(file), "hello");
+    Engine::File::WriteAllText(file, "bye");  // replaces
+    EXPECT_EQ(Engine::File::ReadAllText(file), "bye");
+    EXPECT_EQ(Engine::File::Length(file), 3);
+    Engine::File::AppendAllText(file, "!");
+    EXPECT_EQ(Engine::File::ReadAllText(file), "bye!");
+
+    const auto when = Engine::DateTime(2021, 6, 1, 12, 0, 0, 0, Engine::DateTimeKind::Utc);
+    Engine::File::SetLastWriteTimeUtc(file, when);
+    EXPECT_EQ(Engine::File::GetLastWriteTimeUtc(file), when);
+
+    // No temporary files are left behind.
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 1u);
+}
+
+TEST(Files, TextDecodingHonoursByteOrderMarks)
+{
+    TempFolder tmp;
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{0xEF, 0xBB, 0xBF, 'h', 'i'}, "hi"},
+        {{0xFF, 0xFE, 'h', 0, 0xE9, 0}, "h\xC3\xA9"},
+        {{0xFE, 0xFF, 0, 'h', 0xD8, 0x3D, 0xDE, 0x00}, "h\xF0\x9F\x98\x80"},
+        {{'a', 0xFF, 'b'}, "a\xEF\xBF\xBD" "b"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        Engine::File::WriteAllBytes(tmp / "t", c.bytes);
+        EXPECT_EQ(Engine::File::ReadAllText(tmp / "t"), c.text);
+    }
+}
+
+TEST(Files, FailuresHaveKinds)
+{
+    TempFolder tmp;
+    EXPECT_EQ(KindOf([&] { Engine::File::ReadAllBytes(tmp / "missing"); }), IOErrorKind::NotFound);
+    EXPECT_EQ(KindOf([&] { Engine::File::WriteAllText(tmp / "no" / "folder.txt", "x"); }), IOErrorKind::NotFound);
+    EXPECT_EQ(KindOf([&] { Engine::File::Length(tmp / "missing"); }), IOErrorKind::NotFound);
+    EXPECT_EQ(KindOf([&] { Engine::File::ReadAllBytes(tmp.path()); }), IOErrorKind::IO);
+    if (::geteuid() != 0)
+    {
+        Engine::File::WriteAllText(tmp / "secret", "x");
+        ::chmod((tmp / "secret").c_str(), 0);
+        EXPECT_EQ(KindOf([&] { Engine::File::ReadAllBytes(tmp / "secret"); }), IOErrorKind::AccessDenied);
+    }
+    EXPECT_NO_THROW(Engine::File::Delete(tmp / "missing"));
+    EXPECT_EQ(Engine::ClassifyError(Engine::FormatException("x")), IOErrorKind::Serialization);
+    EXPECT_EQ(Engine::ClassifyError(std::runtime_error("x")), IOErrorKind::Other);
+}
+
+TEST(Files, CopyAndMoveRespectOverwrite)
+{
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "a", "A");
+    Engine::File::WriteAllText(tmp / "b", "B");
+    EXPECT_THROW(Engine::File::Copy(tmp / "a", tmp / "b"), IOException);
+    Engine::File::Copy(tmp / "a", tmp / "b", true);
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "b"), "A");
+    Engine::File::WriteAllText(tmp / "b", "B");
+    EXPECT_THROW(Engine::File::Move(tmp / "a", tmp / "b"), IOException);
+    Engine::File::Move(tmp / "a", tmp / "c");
+    EXPECT_FALSE(Engine::File::Exists(tmp / "a"));
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "c"), "A");
+    Engine::File::Move(tmp / "c", tmp / "b", true);
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "b"), "A");
+}
+
+TEST(Files, CrashBeforeReplaceKeepsOldContent)
+{
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "data.json", "old");
+    Engine::File::SetBeforeReplaceHookForTests([](const fs::path&) { throw std::runtime_error("crash"); });
+    EXPECT_THROW(Engine::File::WriteAllText(tmp / "data.json", "new"), std::runtime_error);
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "data.json"), "old");
+    const auto files = Engine::Directory::GetFiles(tmp.path());
+    ASSERT_EQ(files.size(), 2u);  // the target and the leftover temporary file
+    EXPECT_TRUE(Engine::File::IsAtomicWriteLeftover(files[0]) != Engine::File::IsAtomicWriteLeftover(files[1]));
+}
+
+TEST(Folders, CreateListDelete)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "a/b/c");
+    Engine::Directory::CreateDirectory(tmp / "a/b/c");  // existing is fine
+    Engine::File::WriteAllText(tmp / "a/one.json", "1");
+    Engine::File::WriteAllText(tmp / "a/two.txt", "2");
+    Engine::File::WriteAllText(tmp / "a/b/three.json", "3");
+    Engine::File::WriteAllText(tmp / "a/b/c/four.JSON", "4");
+
+    auto names = [&](const std::vector<fs::path>& paths) {
+        std::vector<std::string> out;
+        for (const auto& p : paths)
+        {
+            out.push_back(p.lexically_relative(tmp / "a").generic_string());
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char* pattern;
+        bool recursive;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"*.json", false, {"one.json"}},
+        {"*.json", true, {"b/three.json", "one.json"}},
+        {"*", true, {"b/c/four.JSON", "b/three.json", "one.json", "two.txt"}},
+        {"t?o.*", false, {"two.txt"}},
+        {"*.*", false, {"one.json", "two.txt"}},
+        {"none*", true, {}},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(names(Engine::Directory::GetFiles(tmp / "a", c.pattern, c.recursive)), c.files) << c.pattern;
+    }
+    EXPECT_EQ(names(Engine::Directory::GetDirectories(tmp / "a", "*", true)), (std::vector<std::string>{"b", "b/c"}));
+    EXPECT_THROW(Engine::Directory::GetFiles(tmp / "missing"), IOException);
+
+    EXPECT_THROW(Engine::Directory::Delete(tmp / "a"), IOException);  // not empty
+    Engine::Directory::Move(tmp / "a", tmp / "moved");
+    EXPECT_TRUE(Engine::File::Exists(tmp / "moved/b/three.json"));
+    Engine::Directory::Delete(tmp / "moved", true);
+    EXPECT_FALSE(Engine::Directory::Exists(tmp / "moved"));
+    EXPECT_NO_THROW(Engine::Directory::Delete(tmp / "moved", true));
+}
+
+TEST(FileLocks, ExclusiveLockAndReadSharing)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "entry.bin";
+    EXPECT_TRUE(Engine::File::IsLocked(file));  // missing counts as locked
+    Engine::File::WriteAllText(file, "data");
+    EXPECT_FALSE(Engine::File::IsLocked(file));
+    {
+        Engine::ReadStream a(file);
+        Engine::ReadStream b(file);  // readers share
+        EXPECT_TRUE(Engine::File::IsLocked(file));
+        EXPECT_EQ(a.Length(), 4);
+        auto bytes = b.ReadToEnd();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "data");
+    }
+    EXPECT_FALSE(Engine::File::IsLocked(file));
+    {
+        auto lock = Engine::FileLock::TryAcquire(file);
+        ASSERT_TRUE(lock.has_value());
+        EXPECT_TRUE(Engine::File::IsLocked(file));
+        EXPECT_THROW(Engine::ReadStream{file}, IOException);
+    }
+    EXPECT_FALSE(Engine::File::IsLocked(file));
+}
+
+TEST(Paths, SafeJoinKeepsOutsideNamesInside)
+{
+    const fs::path base = "/data/cache";
+    struct Case
+    {
+        const char* name;
+        bool ok;
+    };
+    const Case single[] = {{"file.json", true}, {"..", false},     {".", false},    {"", false},
+                           {"a/b", false},      {"a\\b", false},   {"/etc", false}, {"..hidden", true},
+                           {"x..", true}};
+    for (const auto& c : single)
+    {
+        EXPECT_EQ(Engine::Path::IsSafeFileName(c.name), c.ok) << c.name;
+        if (c.ok)
+        {
+            EXPECT_EQ(Engine::Path::SafeJoin(base, c.name), base / c.name);
+        }
+        else
+        {
+            EXPECT_THROW(Engine::Path::SafeJoin(base, c.name), Engine::UnsafePathException) << c.name;
+        }
+    }
+    EXPECT_FALSE(Engine::Path::IsSafeFileName(std::string_view("a\0b", 3)));
+
+    const Case relative[] = {{"Skus/123/a.json", true}, {"a//b/", true},       {"../x", false},    {"a/../../x", false},
+                             {"/abs", false},           {"a\\..\\x", false},   {"./a", false},     {"", false},
+                             {"//", false}};
+    for (const auto& c : relative)
+    {
+        auto joined = Engine::Path::TrySafeJoinRelative(base, c.name);
+        EXPECT_EQ(joined.has_value(), c.ok) << c.name;
+        if (joined)
+        {
+            EXPECT_TRUE(Engine::Path::IsInside(base, *joined)) << c.name;
+        }
+    }
+    EXPECT_EQ(Engine::Path::CleanFileName(std::string_view("a/b\0c", 5)), "a_b_c");
+    EXPECT_FALSE(Engine::Path::IsInside("/data/cache", "/data/cache2/x"));
+    EXPECT_TRUE(Engine::Path::IsInside("/data/cache/", "/data/cache/x/../y"));
+    EXPECT_EQ(Engine::Path::GetFullPath("/a/b/../c"), "/a/c");
+}
