@@ -1,0 +1,40 @@
+#pragma once
+// The front door of the instruction library: a model file in, a finished building
+// experience (or a model of bricks only) out.
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "instructions/Exceptions.h"
+#include "instructions/Internal/DerivedDataGenerator.h"
+#include "instructions/Model/Model.h"
+
+namespace VEXO::QUIBLib
+{
+class BuildingExperienceFactory
+{
+public:
+    using Options = BuildingExperienceOptions;
+
+    // Reads the stream, runs the reader of its version and the derived-data pass.
+    // Throws VersionException for an unsupported version and FormatException for
+    // anything else that goes wrong (logged with Log::Fatal first).
+    static std::unique_ptr<BuildingExperience> Create(std::istream& stream, Options options);
+    // The same; `version` receives (major, minor) on success only.
+    static std::unique_ptr<BuildingExperience> Create(std::istream& stream, std::pair<int32_t, int32_t>& version,
+                                                      Options options);
+    // The same from the bytes of a file.
+    static std::unique_ptr<BuildingExperience> Create(std::string_view bytes, std::pair<int32_t, int32_t>& version,
+                                                      Options options);
+};
+
+class ModelFactory
+{
+public:
+    // Bricks, configurations and bags only; no derived-data pass.
+    static std::unique_ptr<Model> Create(std::istream& stream);
+    static std::unique_ptr<Model> Create(std::string_view bytes);
+};
+}  // namespace VEXO::QUIBLib

@@ -1,0 +1,472 @@
+#include "instructions/Internal/DerivedDataGenerator.h"
+
+#include <algorithm>
+#include <string>
+
+#include "instructions/Exceptions.h"
+#include "instructions/Internal/DeepClone.h"
+
+namespace VEXO::QUIBLib::Internal
+{
+namespace
+{
+// The object a view inherits camera, orientation and reference from.
+struct Source
+{
+    BICamera* Camera = nullptr;
+    BIOrientation* Orientation = nullptr;
+};
+
+[[noreturn]] void Incomplete(const std::string& what)
+{
+    throw QuibException("Incomplete instruction model: " + what);
+}
+
+View* PreviousView(const Step& t)
+{
+    const auto& steps = t.Parent->Steps;
+    const auto index = static_cast<size_t>(t.LocalIndex - 1);
+    if (index >= steps.size() || !steps[index]->View)
+        Incomplete("step " + std::to_string(t.LocalIndex) + " has no step before it");
+    return steps[index]->View;
+}
+
+void ApplyArrows(const ArrowVisualDesign& design, const std::vector<Step*>& steps);
+
+void ApplyArrows(const ArrowVisualDesign& design, const std::vector<SubBuild*>& subBuilds)
+{
+    for (SubBuild* s : subBuilds)
+    {
+        s->ArrowDesign.ApplyDefaults(&design);
+        ApplyArrows(s->ArrowDesign, s->Steps);
+    }
+}
+
+void ApplyArrows(const ArrowVisualDesign& design, const std::vector<Step*>& steps)
+{
+    for (Step* t : steps)
+    {
+        t->ArrowDesign.ApplyDefaults(&design);
+        ApplyArrows(t->ArrowDesign, t->SubBuilds);
+    }
+}
+
+void ApplyFunctionArrows(int32_t color, const std::vector<Step*>& steps);
+
+void ApplyFunctionArrows(int32_t color, const std::vector<SubBuild*>& subBuilds)
+{
+    for (SubBuild* s : subBuilds)
+    {
+        if (!s->FunctionArrowColorId)
+            s->FunctionArrowColorId = color;
+        ApplyFunctionArrows(*s->FunctionArrowColorId, s->Steps);
+    }
+}
+
+void ApplyFunctionArrows(int32_t color, const std::vector<Step*>& steps)
+{
+    for (Step* t : steps)
+    {
+        if (!t->FunctionArrowColorId)
+            t->FunctionArrowColorId = color;
+        ApplyFunctionArrows(*t->FunctionArrowColorId, t->SubBuilds);
+    }
+}
+
+void GeneratePreferredFitting(SubBuild& s, PreferredFitting inherited);
+
+void GeneratePreferredFitting(Step& t, PreferredFitting inherited)
+{
+    const PreferredFitting f = t.InternalPreferredFitting.value_or(inherited);
+    if (!t.View)
+        Incomplete("a step has no view");
+    View& v = *t.View;
+    if (v.InternalCameraRangeFitting && !v.CameraRangeFitting().IsZero())
+        v.PreferredFitting = v.CameraRangeFitting();
+    else if (f == PreferredFitting::subBuild)
+        v.PreferredFitting = v.SubBuildElementsCameraFitting;
+    else if (f == PreferredFitting::visible)
+        v.PreferredFitting = v.VisibleElementsCameraFitting;
+    else
+        v.PreferredFitting = v.InBricksCameraFitting;
+    auto secondary = [](const auto& holders) {
+        for (const auto* h : holders)
+            if (h->View)
+                h->View->PreferredFitting = h->View->VisibleElementsCameraFitting;
+    };
+    secondary(t.ExtraViews);
+    secondary(t.RealSizeViews);
+    secondary(t.EndOnHighViews);
+    for (SubBuild* s : t.SubBuilds)
+        GeneratePreferredFitting(*s, f);
+}
+
+void GeneratePreferredFitting(SubBuild& s, PreferredFitting inherited)
+{
+    for (StartImageView* h : s.StartImageViews)
+        if (h->View)
+            h->View->PreferredFitting = h->View->VisibleElementsCameraFitting;
+    const PreferredFitting p = s.InternalPreferredFitting.value_or(inherited);
+    for (Step* t : s.Steps)
+        GeneratePreferredFitting(*t, p);
+}
+
+class ViewGenerator
+{
+public:
+    ViewGenerator(const KordlVersion& version, ModelArena& arena) : _version(version), _arena(arena) {}
+
+    void Generate(View& v)
+    {
+        if (!v.Step || !v.Step->Parent)
+            Incomplete("a view has no step or the step no sub-build");
+        Step& t = *v.Step;
+        const bool main = v.Parent == &t;
+        Source source;
+        View* previous = nullptr;
+        if (main && t.LocalIndex > 0)
+        {
+            previous = PreviousView(t);
+            source = {previous->BICamera, previous->Orientation};
+        }
+        else if (main)
+        {
+            source = {t.Parent->BICamera, t.Parent->Orientation};
+        }
+        else
+        {
+            if (!t.View)
+                Incomplete("a step has no view");
+            source = {t.View->BICamera, t.View->Orientation};
+        }
+        GenerateCamera(v, source);
+        v.Orientation = v.LocalOrientation ? v.LocalOrientation : source.Orientation;
+        GenerateOrientationReference(v, t, main, previous);
+        GenerateModelTransformation(v);
+        GenerateArrows(v.Explosions, t);
+        GenerateFunctionArrows(v, t);
+    }
+
+private:
+    void GenerateCamera(View& v, const Source& source)
+    {
+        if (!v.BICamera)
+            Incomplete("a view has no camera setting");
+        BICamera& k = *v.BICamera;
+        if (k.CustomCamera)
+        {
+            v.Camera = k.CustomCamera;
+            return;
+        }
+        if (k.CameraType == BICamera::Type::Inherited)
+        {
+            if (!source.Camera)
+                Incomplete("a view inherits from no camera setting");
+            k.CameraType = source.Camera->CameraType;
+            k.CustomCamera = source.Camera->CustomCamera;
+        }
+        v.Camera = k.CustomCamera ? k.CustomCamera : DerivedDataGenerator::MakeStandardCamera(k, _arena);
+    }
+
+    static void GenerateOrientationReference(View& v, Step& t, bool main, View* previous)
+    {
+        BIOrientationReference* l = v.LocalOrientationReference;
+        if (l && (l->ReferenceBone || !l->Inherit))
+        {
+            v.OrientationReference = l;
+            return;
+        }
+        if (!main && t.View && t.View->OrientationReference)
+        {
+            v.OrientationReference = t.View->OrientationReference;
+            return;
+        }
+        if (t.LocalIndex > 0)
+        {
+            View* before = previous ? previous : PreviousView(t);
+            if (before->OrientationReference)
+            {
+                v.OrientationReference = before->OrientationReference;
+                return;
+            }
+        }
+        v.OrientationReference = t.Parent->OrientationReference;
+    }
+
+    void GenerateModelTransformation(View& v) const
+    {
+        const Matrix4x4 o = v.Orientation ? DerivedDataGenerator::OrientationMatrix(*v.Orientation) : Matrix4x4::Identity();
+        const Bone* b = v.OrientationReference ? v.OrientationReference->ReferenceBone : nullptr;
+        if (!b)
+        {
+            v.ModelTransformation = Transformation(o);
+            return;
+        }
+        Matrix4x4 bone = b->Transformation.ToMatrix();
+        if (const Explode* e = DerivedDataGenerator::GetContainingExplode(b, v.Explosions))
+        {
+            Matrix4x4 rig, exploded;
+            DerivedDataGenerator::ExplodeWorldSpace(*e, rig, exploded);
+            bone = bone * Inverse(rig) * exploded;
+        }
+        Matrix4x4 model;
+        if (_version.Major == 5 && _version.Minor <= 4)
+        {
+            model = o * Inverse(bone);
+        }
+        else if (_version.Major == 5 && _version.Minor <= 6)
+        {
+            Matrix4x4 c = Inverse(bone);
+            c.SetTranslation(c.Translation() + b->Transformation.Position.Value);
+            model = o * c;
+        }
+        else
+        {
+            const Matrix4x4 t = Matrix4x4::CreateTranslation(bone.Translation());
+            model = Inverse(bone) * o * t;
+        }
+        v.ModelTransformation = Transformation(model);
+    }
+
+    static void GenerateArrows(const std::vector<Explode*>& explosions, const Step& t)
+    {
+        for (const Explode* e : explosions)
+        {
+            for (const ExplodedPart* part : e->ExplodedParts)
+                for (Arrow* arrow : part->Arrows)
+                    arrow->LocalDesign.ApplyDefaults(&t.ArrowDesign);
+            GenerateArrows(e->Explosions, t);
+        }
+    }
+
+    static void GenerateFunctionArrows(View& v, const Step& t)
+    {
+        auto fill = [&](const auto& arrows) {
+            for (FunctionArrow* a : arrows)
+                if (!a->InternalColorId)
+                    a->InternalColorId = t.FunctionArrowColorId;
+        };
+        fill(v.StraightFunctionArrows);
+        fill(v.ArcFunctionArrows);
+        fill(v.BarrelFunctionArrows);
+    }
+
+    KordlVersion _version;
+    ModelArena& _arena;
+};
+
+void GenerateChronologicalSteps(BuildingInstruction& bi, SubBuild& s, ViewGenerator& views)
+{
+    const size_t begin = bi.ChronologicalSteps.size();
+    for (Step* t : s.Steps)
+    {
+        for (SubBuild* inner : t->SubBuilds)
+            GenerateChronologicalSteps(bi, *inner, views);
+        t->ChronologicalIndex = static_cast<int32_t>(bi.ChronologicalSteps.size());
+        bi.ChronologicalSteps.push_back(t);
+        if (!t->View)
+            Incomplete("a step has no view");
+        views.Generate(*t->View);
+        auto secondary = [&](const auto& holders) {
+            for (const auto* h : holders)
+            {
+                if (!h->View)
+                    Incomplete("a named view has no view");
+                views.Generate(*h->View);
+            }
+        };
+        secondary(t->ExtraViews);
+        secondary(t->EndOnHighViews);
+        secondary(t->RealSizeViews);
+    }
+    for (StartImageView* h : s.StartImageViews)
+    {
+        if (!h->View)
+            Incomplete("a start-image view has no view");
+        views.Generate(*h->View);
+    }
+    s.ChronologicalSteps.assign(bi.ChronologicalSteps.begin() + static_cast<std::ptrdiff_t>(begin),
+                                bi.ChronologicalSteps.end());
+}
+
+void ExpandSubBuild(SubBuild& s, ModelArena& arena);
+
+void ExpandStep(Step& t, ModelArena& arena)
+{
+    for (SubBuild* inner : t.SubBuilds)
+        ExpandSubBuild(*inner, arena);
+    for (size_t i = 0; i < t.SubBuilds.size(); ++i)
+    {
+        SubBuild* u = t.SubBuilds[i];
+        const int32_t m = u->Multiplier();
+        u->MultiBuilds.clear();
+        u->Parent = nullptr;
+        for (int32_t k = 1; k < m; ++k)
+        {
+            SubBuild* copy = ObjectExtensions::DeepClone(u, arena);
+            copy->Parent = &t;
+            t.SubBuilds.insert(t.SubBuilds.begin() + static_cast<std::ptrdiff_t>(i) + k, copy);
+        }
+        u->Parent = &t;
+        if (m > 1)
+            i += static_cast<size_t>(m - 1);
+    }
+}
+
+void ExpandSubBuild(SubBuild& s, ModelArena& arena)
+{
+    for (Step* t : s.Steps)
+        ExpandStep(*t, arena);
+}
+
+// An unsigned 32-bit number as bag names give it (white space and a "+" allowed).
+bool TryParseBagNumber(const Text& name, uint32_t& number)
+{
+    if (!name)
+        return false;
+    std::string_view t = *name;
+    while (!t.empty() && (t.front() == ' ' || (t.front() >= '\t' && t.front() <= '\r')))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || (t.back() >= '\t' && t.back() <= '\r')))
+        t.remove_suffix(1);
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    if (t.empty())
+        return false;
+    uint64_t value = 0;
+    for (char c : t)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFULL)
+            return false;
+    }
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+}  // namespace
+
+CameraInfo* DerivedDataGenerator::MakeStandardCamera(const BICamera& camera, ModelArena& arena)
+{
+    auto* info = arena.Make<CameraInfo>();
+    info->Name = std::string("standard camera");
+    info->HorizontalFieldOfView = 25.36f;
+    info->Distance = camera.CameraDistance;
+    info->Orthographic = camera.CameraType == BICamera::Type::OrthographicFront;
+    info->Transformation = camera.ToTransform();
+    info->ScaleFactor = camera.ScaleFactor;
+    return info;
+}
+
+Matrix4x4 DerivedDataGenerator::OrientationMatrix(const BIOrientation& o)
+{
+    Matrix4x4 r = Matrix4x4::CreateRotationZ(o.Rotation.Z) * Matrix4x4::CreateRotationX(o.Rotation.X) *
+                  Matrix4x4::CreateRotationY(o.Rotation.Y);
+    // The turn without translation, so that p -> (p - Pivot) * R + Pivot + Translation.
+    r.SetTranslation(o.Translation + o.Pivot - Engine::TransformNormal(o.Pivot, r));
+    return r;
+}
+
+Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, const std::vector<Explode*>& explosions)
+{
+    for (Explode* e : explosions)
+    {
+        for (const ExplodedPart* part : e->ExplodedParts)
+        {
+            if (!part->Part)
+                continue;
+            const auto& bones = part->Part->Bones();
+            if (std::find(bones.begin(), bones.end(), bone) != bones.end())
+                return e;
+        }
+        if (Explode* inner = GetContainingExplode(bone, e->Explosions))
+            return inner;
+    }
+    return nullptr;
+}
+
+void DerivedDataGenerator::ExplodeWorldSpace(const Explode& e, Matrix4x4& rig, Matrix4x4& exploded)
+{
+    rig = e.RigTransformation.ToMatrix();
+    exploded = e.ExplodedTransformation.ToMatrix();
+    if (!e.Parent)
+        return;
+    Matrix4x4 parentRig, parentExploded;
+    ExplodeWorldSpace(*e.Parent, parentRig, parentExploded);
+    rig = rig * parentRig;
+    exploded = exploded * parentExploded;
+}
+
+void DerivedDataGenerator::Finish(BuildingExperience& experience, const KordlVersion& version,
+                                  BuildingExperienceOptions options)
+{
+    for (BuildingInstruction* bi : experience.BuildingInstructions)
+        FinishInstruction(experience, *bi, version, options);
+    if (version.Major > 6)
+        return;
+    ConvertBags(experience);
+}
+
+void DerivedDataGenerator::FinishInstruction(BuildingExperience& experience, BuildingInstruction& bi,
+                                             const KordlVersion& version, BuildingExperienceOptions options)
+{
+    if (!bi.RootSubBuild)
+        Incomplete("a building instruction has no root sub-build");
+    SubBuild& r = *bi.RootSubBuild;
+    ModelArena& arena = experience.Arena();
+    if (HasOption(options, BuildingExperienceOptions::DuplicateMultibuildMaster))
+        ExpandSubBuild(r, arena);
+
+    const ArrowVisualDesign defaults{1, 1};
+    r.ArrowDesign.ApplyDefaults(&defaults);
+    ApplyArrows(r.ArrowDesign, r.Steps);
+    ApplyFunctionArrows(1, std::vector<SubBuild*>{&r});
+    GeneratePreferredFitting(r, PreferredFitting::subBuild);
+    ViewGenerator views(version, arena);
+    GenerateChronologicalSteps(bi, r, views);
+}
+
+void DerivedDataGenerator::ConvertBags(BuildingExperience& experience)
+{
+    auto& systems = experience.BrickGroupsSystems;
+    auto it = std::find_if(systems.begin(), systems.end(),
+                           [](const BrickGroupSystem* s) { return s->Name && *s->Name == "BOMBags"; });
+    if (it == systems.end())
+        return;
+    BrickGroupSystem* system = *it;
+    systems.erase(it);
+
+    ModelArena& arena = experience.Arena();
+    if (!experience.Bags)
+        experience.Bags = arena.Make<BagStructure>(arena);
+    BagStructure& bags = *experience.Bags;
+    uint32_t first = 0;
+    const bool numeric = !system->Groups.empty() && TryParseBagNumber(system->Groups.front()->Name, first);
+    uint32_t counter = 0;
+    for (const BrickGroup* group : system->Groups)
+    {
+        if (group->Name && *group->Name == "Loose bricks")
+        {
+            bags.Loose->Bricks.insert(bags.Loose->Bricks.end(), group->Bricks.begin(), group->Bricks.end());
+            continue;
+        }
+        uint32_t number = 0;
+        if (numeric)
+        {
+            if (!TryParseBagNumber(group->Name, number))
+                throw FormatException("Bag group name is not a bag number: " + group->Name.value_or(""));
+        }
+        else
+        {
+            number = ++counter;
+        }
+        Bag* bag = arena.Make<Bag>(std::string(), Bag::BagCategory::numbered, number, group->Name);
+        bag->Bricks = group->Bricks;
+        bags.Numbered.push_back(bag);
+    }
+    if (numeric)
+        std::stable_sort(bags.Numbered.begin(), bags.Numbered.end(),
+                         [](const Bag* a, const Bag* b) { return a->Number < b->Number; });
+}
+}  // namespace VEXO::QUIBLib::Internal

@@ -1,0 +1,442 @@
+#include "instructions/Internal/GenericParser.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace VEXO::QUIBLib::Internal
+{
+namespace
+{
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view Trim(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && IsSpace(text[b]))
+        ++b;
+    while (e > b && IsSpace(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
+[[noreturn]] void ThrowNumberFormat(std::string_view text)
+{
+    throw FormatException("Input string was not in a correct format: '" + std::string(text) + "'");
+}
+
+// Number of comma-separated pieces (an empty text is one piece).
+size_t PieceCount(std::string_view text)
+{
+    size_t n = 1;
+    for (char c : text)
+        if (c == ',')
+            ++n;
+    return n;
+}
+
+// Calls f(piece) for every comma-separated piece, empty pieces included.
+template <class F>
+void ForEachPiece(std::string_view text, char separator, F&& f)
+{
+    size_t start = 0;
+    while (true)
+    {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+        {
+            f(text.substr(start));
+            return;
+        }
+        f(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+template <size_t N>
+bool ReadFloats(std::optional<std::string_view> text, std::array<float, N>& out)
+{
+    if (!text || PieceCount(*text) != N)
+        return false;
+    size_t i = 0;
+    ForEachPiece(*text, ',', [&](std::string_view piece) { out[i++] = GenericParser::ParseFloat(piece); });
+    return true;
+}
+
+std::string AttributeName(const char* prefix, const char* suffixUpper, const char* plain)
+{
+    if (!prefix || !*prefix)
+        return plain;
+    return std::string(prefix) + suffixUpper;
+}
+}  // namespace
+
+bool GenericParser::EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+enum class IntResult
+{
+    Ok,
+    Format,
+    Overflow
+};
+
+IntResult ParseIntCore(std::string_view text, int32_t& value)
+{
+    std::string_view t = Trim(text);
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-'))
+    {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty())
+        return IntResult::Format;
+    uint64_t magnitude = 0;
+    bool overflow = false;
+    for (char c : t)
+    {
+        if (c < '0' || c > '9')
+            return IntResult::Format;
+        if (!overflow)
+        {
+            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+            if (magnitude > 2147483648ULL)
+                overflow = true;
+        }
+    }
+    if (overflow || (!negative && magnitude > 2147483647ULL))
+        return IntResult::Overflow;
+    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    return IntResult::Ok;
+}
+}  // namespace
+
+bool GenericParser::TryParseInt(std::string_view text, int32_t& value)
+{
+    return ParseIntCore(text, value) == IntResult::Ok;
+}
+
+int32_t GenericParser::ParseInt(std::string_view text)
+{
+    int32_t value = 0;
+    switch (ParseIntCore(text, value))
+    {
+        case IntResult::Ok:
+            return value;
+        case IntResult::Overflow:
+            throw OverflowException("Value was either too large or too small for an Int32: '" + std::string(text) +
+                                    "'");
+        case IntResult::Format:
+            break;
+    }
+    ThrowNumberFormat(text);
+}
+
+float GenericParser::ParseFloat(std::string_view text)
+{
+    std::string_view t = Trim(text);
+    bool negative = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-'))
+    {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    // from_chars takes no sign of its own here (a second sign is malformed) and no
+    // leading point-less forms such as ".5" are lost: it accepts them.
+    if (t.empty() || t[0] == '+' || t[0] == '-')
+        ThrowNumberFormat(text);
+    float value = 0.0f;
+    auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+    if (ptr != t.data() + t.size())
+        ThrowNumberFormat(text);
+    if (ec == std::errc::result_out_of_range)
+    {
+        // Beyond the float range: infinity, or zero for a value too small to represent.
+        double d = 0.0;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), d, std::chars_format::general);
+        value = (r.ec == std::errc() && std::fabs(d) < 1.0) ? 0.0f : std::numeric_limits<float>::infinity();
+    }
+    else if (ec != std::errc())
+        ThrowNumberFormat(text);
+    return negative ? -value : value;
+}
+
+Text GenericParser::ReadString(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return std::nullopt;
+    return std::string(*a);
+}
+
+Text GenericParser::ReadUuidReference(XmlNode node, const char* attributeName)
+{
+    return ReadString(node, attributeName);
+}
+
+std::optional<int32_t> GenericParser::ReadOptionalInt(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return std::nullopt;
+    return ParseInt(*a);
+}
+
+int32_t GenericParser::ReadInt(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    return a ? ParseInt(*a) : 0;
+}
+
+int32_t GenericParser::ReadReference(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    return a ? ParseInt(*a) : -1;
+}
+
+std::vector<int32_t> GenericParser::ReadIntList(XmlNode node, const char* attributeName)
+{
+    std::vector<int32_t> list;
+    auto a = node.Attribute(attributeName);
+    if (!a || a->empty())
+        return list;
+    size_t count = PieceCount(*a);
+    if (count > MaxIntListEntries)
+        throw FormatException("Integer list of attribute " + std::string(attributeName) + " has more than " +
+                              std::to_string(MaxIntListEntries) + " entries");
+    list.reserve(count);
+    ForEachPiece(*a, ',', [&](std::string_view piece) { list.push_back(ParseInt(piece)); });
+    return list;
+}
+
+std::optional<float> GenericParser::ReadOptionalFloat(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return std::nullopt;
+    return ParseFloat(*a);
+}
+
+float GenericParser::ReadFloat(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    return a ? ParseFloat(*a) : 0.0f;
+}
+
+std::optional<Vector2> GenericParser::ReadOptionalVector2(XmlNode node, const char* attributeName)
+{
+    std::array<float, 2> v{};
+    if (!ReadFloats(node.Attribute(attributeName), v))
+        return std::nullopt;
+    return Vector2{v[0], v[1]};
+}
+
+Vector2 GenericParser::ReadVector2(XmlNode node, const char* attributeName)
+{
+    return ReadOptionalVector2(node, attributeName).value_or(Vector2{0.0f, 0.0f});
+}
+
+Vector3 GenericParser::ReadVector3(XmlNode node, const char* attributeName, const Vector3& defaultValue)
+{
+    std::array<float, 3> v{};
+    if (!ReadFloats(node.Attribute(attributeName), v))
+        return defaultValue;
+    return Vector3{v[0], v[1], v[2]};
+}
+
+Quaternion GenericParser::ReadQuaternion(XmlNode node, const char* attributeName)
+{
+    std::array<float, 4> v{};
+    if (!ReadFloats(node.Attribute(attributeName), v))
+        return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    return Quaternion{v[0], v[1], v[2], v[3]};
+}
+
+Matrix4x4 GenericParser::ReadMatrix(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return Matrix4x4::Identity();
+    std::array<float, 12> v{};
+    if (a->empty() || !ReadFloats(a, v))
+        return Matrix4x4::Zero();
+    return Matrix4x4::FromRows3x4(v.data());
+}
+
+Transformation GenericParser::ReadTransformation(XmlNode node, const char* prefix)
+{
+    if (!node)
+        return Transformation(Vector3{0.0f, 0.0f, 0.0f}, Quaternion{0.0f, 0.0f, 0.0f, 1.0f});
+    const bool plain = !prefix || !*prefix;
+    if (plain)
+    {
+        if (node.HasAttribute("transformation"))
+            return Transformation(ReadMatrix(node, "transformation"));
+        return Transformation(ReadVector3(node, "position", Vector3{0.0f, 0.0f, 0.0f}),
+                              ReadQuaternion(node, "rotation"));
+    }
+    const std::string t = AttributeName(prefix, "Transformation", "transformation");
+    if (node.HasAttribute(t.c_str()))
+        return Transformation(ReadMatrix(node, t.c_str()));
+    const std::string p = AttributeName(prefix, "Position", "position");
+    const std::string r = AttributeName(prefix, "Rotation", "rotation");
+    return Transformation(ReadVector3(node, p.c_str(), Vector3{0.0f, 0.0f, 0.0f}), ReadQuaternion(node, r.c_str()));
+}
+
+std::optional<Box> GenericParser::ReadOptionalBox(XmlNode node, const char* attributeName)
+{
+    std::array<float, 6> v{};
+    if (!ReadFloats(node.Attribute(attributeName), v))
+        return std::nullopt;
+    return Box(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+Box GenericParser::ReadBox(XmlNode node, const char* attributeName)
+{
+    return ReadOptionalBox(node, attributeName).value_or(Box{});
+}
+
+std::vector<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(XmlNode node, const char* attributeName)
+{
+    std::vector<SurfaceDescription> list;
+    auto a = node.Attribute(attributeName);
+    if (!a || a->empty())
+        return list;
+    ForEachPiece(*a, ',', [&](std::string_view piece) {
+        size_t colon = piece.find(':');
+        if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
+            return;
+        SurfaceDescription s;
+        s.ColorId = ParseInt(piece.substr(0, colon));
+        s.ShaderId = ParseEnum<SurfaceDescription::Shader>(piece.substr(colon + 1));
+        list.push_back(s);
+    });
+    return list;
+}
+
+std::vector<DecorationDescription> GenericParser::ReadDecorationDescriptions(XmlNode node,
+                                                                             const char* attributeName)
+{
+    std::vector<DecorationDescription> list;
+    auto a = node.Attribute(attributeName);
+    if (!a || a->empty())
+        return list;
+    ForEachPiece(*a, ',', [&](std::string_view piece) {
+        size_t colon = piece.find(':');
+        if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
+            return;
+        std::string_view left = piece.substr(0, colon);
+        DecorationDescription d;
+        d.ImageId = std::string(left);
+        d.SurfaceName = std::string(piece.substr(colon + 1));
+        size_t semi = left.find(';');
+        if (semi != std::string_view::npos && left.find(';', semi + 1) == std::string_view::npos)
+        {
+            d.Name = std::string(left.substr(0, semi));
+            d.Revision = std::string(left.substr(semi + 1));
+        }
+        else
+        {
+            d.Name = std::string(left);
+            d.Revision = std::string();
+        }
+        list.push_back(std::move(d));
+    });
+    return list;
+}
+
+bool GenericParser::ReadBoolean(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a || a->empty())
+        return false;
+    static constexpr std::pair<std::string_view, bool> forms[] = {
+        {"0", false}, {"1", true}, {"no", false}, {"yes", true}, {"false", false}, {"true", true}};
+    for (const auto& [form, value] : forms)
+        if (EqualsIgnoreCase(*a, form))
+            return value;
+    return false;
+}
+
+std::optional<bool> GenericParser::ReadOptionalBoolean(XmlNode node, const char* attributeName)
+{
+    if (!node.HasAttribute(attributeName))
+        return std::nullopt;
+    return ReadBoolean(node, attributeName);
+}
+
+BIOrientation* GenericParser::ReadBIOrientation(XmlNode node, bool isStep, ModelArena& arena)
+{
+    if (isStep && !node.HasAttribute("pivot") && !node.HasAttribute("rotation") && !node.HasAttribute("position"))
+        return nullptr;
+    constexpr float degToRad = 0.017453292f;
+    const Vector3 zero{0.0f, 0.0f, 0.0f};
+    auto* o = arena.Make<BIOrientation>();
+    o->Pivot = ReadVector3(node, "pivot", zero);
+    Vector3 r = ReadVector3(node, "rotation", zero);
+    o->Rotation = Vector3{r.X * degToRad, r.Y * degToRad, r.Z * degToRad};
+    o->Translation = ReadVector3(node, "position", zero);
+    return o;
+}
+
+std::optional<BICamera::Type> GenericParser::ReadBICameraType(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return std::nullopt;
+    return ParseEnum<BICamera::Type>(a);
+}
+
+Part::Type GenericParser::ReadPartType(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return Part::Type::Rigid;
+    return ParseEnum<Part::Type>(a);
+}
+
+std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(XmlNode node, const char* attributeName)
+{
+    auto a = node.Attribute(attributeName);
+    if (!a)
+        return std::nullopt;
+    return ParseEnum<PreferredFitting>(a);
+}
+
+PreferredFitting GenericParser::ReadPreferredFitting(XmlNode node, const char* attributeName)
+{
+    return ReadOptionalPreferredFitting(node, attributeName).value_or(PreferredFitting::subBuild);
+}
+
+CameraFittingRange* GenericParser::ReadCameraFittingRange(XmlNode node, ModelArena& arena)
+{
+    Text name = ReadString(node, "name");
+    auto range = node.Attribute("range");
+    if (!range)
+        throw FormatException("Required Attribute not found range");
+    std::vector<int32_t> values;
+    values.reserve(PieceCount(*range));
+    ForEachPiece(*range, ',', [&](std::string_view piece) { values.push_back(ParseInt(piece)); });
+    return arena.Make<CameraFittingRange>(std::move(name), values);
+}
+}  // namespace VEXO::QUIBLib::Internal

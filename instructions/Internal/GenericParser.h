@@ -1,0 +1,114 @@
+#pragma once
+// Reading attribute texts of the model format into values of the instruction model.
+// Absence is not an error: a null element or a missing attribute gives the default.
+// Numbers use the invariant format ("." as decimal point) whatever the locale.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "instructions/Exceptions.h"
+#include "instructions/Internal/XmlNode.h"
+#include "instructions/Model/Model.h"
+
+namespace VEXO::QUIBLib::Internal
+{
+// Upper bound of the entries of one integer list attribute (untrusted input).
+inline constexpr size_t MaxIntListEntries = 1u << 20;
+
+// Member names of the enumerations read from the model format, in number order, and
+// the full type name the enumeration error reports.
+template <class T>
+struct EnumInfo;
+
+#define ZORV_QUIB_ENUM_INFO(T, FULLNAME, ...)                                  \
+    template <>                                                                \
+    struct EnumInfo<T>                                                         \
+    {                                                                          \
+        static constexpr std::string_view FullName = FULLNAME;                 \
+        static constexpr std::array<std::string_view, std::size({__VA_ARGS__})> \
+            Names{__VA_ARGS__};                                                \
+    }
+
+ZORV_QUIB_ENUM_INFO(BICamera::Type, "VEXO.QUIBLib.Internal.BICamera+Type", "Inherited", "Standard",
+                    "StandardReverse", "DolletStandard", "DolletStandardReverse", "OrthographicFront");
+ZORV_QUIB_ENUM_INFO(Part::Type, "VEXO.QUIBLib.Part+Type", "Rigid", "Flex", "Sticker");
+ZORV_QUIB_ENUM_INFO(PreferredFitting, "VEXO.QUIBLib.PreferredFitting", "inBrick", "visible", "subBuild");
+ZORV_QUIB_ENUM_INFO(SurfaceDescription::Shader, "VEXO.QUIBLib.SurfaceDescription+Shader", "ShinyPlastic",
+                    "MattePlastic", "ShinySteel", "BrushedSteel", "MatteSteel", "Glitter", "Opalescence",
+                    "InkMetal", "WarmMetal", "Rubber", "Metallic");
+ZORV_QUIB_ENUM_INFO(ConfigType, "VEXO.QUIBLib.ConfigType", "design", "pose", "inspiration");
+ZORV_QUIB_ENUM_INFO(VisibilityRange::VisibilityState, "VEXO.QUIBLib.VisibilityRange+VisibilityState", "Out",
+                    "Hidden");
+ZORV_QUIB_ENUM_INFO(Bag::BagCategory, "VEXO.QUIBLib.Bag+BagCategory", "numbered", "colorSorted", "excluded",
+                    "loose");
+
+class GenericParser
+{
+public:
+    // --- number forms (throw FormatException / OverflowException) ---
+    static int32_t ParseInt(std::string_view text);
+    static float ParseFloat(std::string_view text);
+    // True and the value when the text is a decimal integer in the int32 range.
+    static bool TryParseInt(std::string_view text, int32_t& value);
+
+    // --- enumerations ---
+    // A decimal number that is a defined member, or a member name in any letter case;
+    // otherwise FormatException "String ({0}) is not an encoded enum of type ({1})".
+    template <class T>
+    static T ParseEnum(std::optional<std::string_view> text)
+    {
+        using Info = EnumInfo<T>;
+        if (text)
+        {
+            int32_t number = 0;
+            if (TryParseInt(*text, number))
+            {
+                if (number >= 0 && static_cast<size_t>(number) < Info::Names.size())
+                    return static_cast<T>(number);
+            }
+            else
+            {
+                for (size_t i = 0; i < Info::Names.size(); ++i)
+                    if (EqualsIgnoreCase(*text, Info::Names[i]))
+                        return static_cast<T>(i);
+            }
+        }
+        throw FormatException("String (" + std::string(text.value_or("")) + ") is not an encoded enum of type (" +
+                              std::string(Info::FullName) + ")");
+    }
+
+    // --- attribute reads ---
+    static Text ReadString(XmlNode node, const char* attributeName);
+    static Text ReadUuidReference(XmlNode node, const char* attributeName = "uuid");
+    static std::optional<int32_t> ReadOptionalInt(XmlNode node, const char* attributeName);
+    static int32_t ReadInt(XmlNode node, const char* attributeName);
+    static int32_t ReadReference(XmlNode node, const char* attributeName);
+    static std::vector<int32_t> ReadIntList(XmlNode node, const char* attributeName);
+    static std::optional<float> ReadOptionalFloat(XmlNode node, const char* attributeName);
+    static float ReadFloat(XmlNode node, const char* attributeName);
+    static std::optional<Vector2> ReadOptionalVector2(XmlNode node, const char* attributeName);
+    static Vector2 ReadVector2(XmlNode node, const char* attributeName);
+    static Vector3 ReadVector3(XmlNode node, const char* attributeName, const Vector3& defaultValue);
+    static Quaternion ReadQuaternion(XmlNode node, const char* attributeName);
+    static Matrix4x4 ReadMatrix(XmlNode node, const char* attributeName);
+    static Transformation ReadTransformation(XmlNode node, const char* prefix = nullptr);
+    static std::optional<Box> ReadOptionalBox(XmlNode node, const char* attributeName);
+    static Box ReadBox(XmlNode node, const char* attributeName);
+    static std::vector<SurfaceDescription> ReadSurfaceDescriptions(XmlNode node, const char* attributeName);
+    static std::vector<DecorationDescription> ReadDecorationDescriptions(XmlNode node, const char* attributeName);
+    static bool ReadBoolean(XmlNode node, const char* attributeName);
+    static std::optional<bool> ReadOptionalBoolean(XmlNode node, const char* attributeName);
+    // Null for a step or view element without "pivot", "rotation" and "position".
+    static BIOrientation* ReadBIOrientation(XmlNode node, bool isStep, ModelArena& arena);
+    static std::optional<BICamera::Type> ReadBICameraType(XmlNode node, const char* attributeName);
+    static Part::Type ReadPartType(XmlNode node, const char* attributeName);
+    static std::optional<PreferredFitting> ReadOptionalPreferredFitting(XmlNode node, const char* attributeName);
+    static PreferredFitting ReadPreferredFitting(XmlNode node, const char* attributeName);
+    static CameraFittingRange* ReadCameraFittingRange(XmlNode node, ModelArena& arena);
+
+    static bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+};
+}  // namespace VEXO::QUIBLib::Internal

@@ -1,0 +1,11 @@
+#include "instructions/Internal/KordlVersion.h"
+
+#include "instructions/Internal/GenericParser.h"
+
+namespace VEXO::QUIBLib::Internal
+{
+KordlVersion::KordlVersion(XmlNode root)
+    : Major(GenericParser::ReadInt(root, "versionMajor")), Minor(GenericParser::ReadInt(root, "versionMinor"))
+{
+}
+}  // namespace VEXO::QUIBLib::Internal

@@ -1,0 +1,22 @@
+#pragma once
+// The interface of the model-format readers, one class per major version.
+#include <memory>
+#include <utility>
+
+#include "instructions/Internal/KordlVersion.h"
+#include "instructions/Internal/XmlNode.h"
+#include "instructions/Model/Model.h"
+
+namespace VEXO::QUIBLib::Internal::Loader
+{
+class ILoader
+{
+public:
+    virtual ~ILoader() = default;
+    // The whole building experience of the file, before the derived-data pass.
+    virtual std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> CreateBuildingExperience(
+        XmlNode kordl) = 0;
+    // Only the model data: bricks, configurations and bags.
+    virtual std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(XmlNode kordl) = 0;
+};
+}  // namespace VEXO::QUIBLib::Internal::Loader

@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+
+#include "instructions/Loader/ILoader.h"
+
+namespace VEXO::QUIBLib::Internal::Loader
+{
+class LoaderFactory
+{
+public:
+    // A new reader for the root's major version; VersionException for any other.
+    static std::unique_ptr<ILoader> Create(XmlNode root);
+};
+}  // namespace VEXO::QUIBLib::Internal::Loader

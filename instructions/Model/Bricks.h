@@ -1,0 +1,115 @@
+#pragma once
+// Bricks, parts and bones, and the per-instruction brick map.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "instructions/Model/Entries.h"
+#include "instructions/Model/ModelObject.h"
+#include "instructions/Model/Values.h"
+
+namespace VEXO::QUIBLib
+{
+class Part;
+class Bone;
+
+// One physical element of the set. Never duplicated by the deep copy.
+class Brick : public ModelObject
+{
+public:
+    Identifier Design;
+    Identifier DecorationBrief;
+    Text PersistentId;
+    Text ItemNos;
+    std::vector<QUIBLib::Part*> Parts;
+    std::vector<Behavior> Behaviors;
+    // For a copy made by Clone, the brick it was copied from.
+    Brick* OriginalBrick = nullptr;
+
+    // A new brick in `arena` with copies of the parts (and their current bones).
+    Brick* Clone(ModelArena& arena) const;
+};
+
+class Part : public ModelObject
+{
+public:
+    enum class Type : int32_t
+    {
+        Rigid = 0,
+        Flex = 1,
+        Sticker = 2,
+    };
+
+    Brick* Parent = nullptr;
+    std::string PersistentId;
+    Type PartType = Type::Rigid;
+    std::vector<SurfaceDescription> Surfaces;
+    StickerDescription Sticker;
+    std::vector<DecorationDescription> Decorations;
+    std::vector<Behavior> Behaviors;
+    std::optional<Identifier> Variant;
+    Identifier Design;
+
+    Part() = default;
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+
+    // `Variant` when set, else `Design`.
+    const Identifier& Shape() const { return Variant ? *Variant : Design; }
+    // The bone list of the current shape; created (empty) and stored on first use.
+    std::vector<QUIBLib::Bone*>& Bones() const { return GetShapeSpecificBones(Shape()); }
+    std::vector<QUIBLib::Bone*>& GetShapeSpecificBones(const Identifier& shape) const;
+    // Stores `bones` under `shape`; DuplicateKeyException when the shape has a list.
+    void AddVariantBones(const Identifier& shape, std::vector<QUIBLib::Bone*> bones);
+    // Drops the current shape's list, switches to `variantId` and stores `newBones` for it.
+    void ReplaceBones(std::vector<QUIBLib::Bone*> newBones, const Identifier& variantId);
+    // Shapes that hold a bone list, in the order they were created.
+    std::vector<Identifier> StoredShapes() const;
+
+    Part* Clone(ModelArena& arena) const;
+
+private:
+    struct ShapeBones
+    {
+        Identifier Shape;
+        std::unique_ptr<std::vector<QUIBLib::Bone*>> Bones;
+    };
+    mutable std::vector<ShapeBones> _shapeBones;
+};
+
+class Bone : public ModelObject
+{
+public:
+    std::string PersistentId;
+    QUIBLib::Transformation Transformation;
+    std::vector<Behavior> Behaviors;
+    QUIBLib::Part* Parent = nullptr;
+
+    Bone* Clone(ModelArena& arena) const;
+};
+
+namespace Internal
+{
+// The bricks, parts and bones one building instruction uses instead of the model's own.
+class BrickMap : public ModelObject
+{
+public:
+    // Adds the brick, its parts and their current bones by persistent id;
+    // DuplicateKeyException on an id already mapped (earlier entries stay).
+    void AddFullBrickMapping(Brick* brick);
+    Brick* GetBrick(const Text& id) const;
+    QUIBLib::Part* GetPart(const Text& id) const;
+    QUIBLib::Bone* GetBone(const Text& id) const;
+    // Unmaps the bones of the part's current shape, then maps `newBones`.
+    void ReplaceBones(const QUIBLib::Part* part, const std::vector<QUIBLib::Bone*>& newBones);
+
+private:
+    std::unordered_map<std::string, Brick*> _bricks;
+    std::unordered_map<std::string, QUIBLib::Part*> _parts;
+    std::unordered_map<std::string, QUIBLib::Bone*> _bones;
+};
+}  // namespace Internal
+}  // namespace VEXO::QUIBLib

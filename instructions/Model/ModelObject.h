@@ -1,0 +1,89 @@
+#pragma once
+// Base of the reference objects of the instruction model and the arena that owns them.
+// Every object made by one read belongs to the root object (`BuildingExperience` or
+// `Model`) through its arena; the links between objects are plain non-owning pointers.
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace VEXO::QUIBLib
+{
+class CloneContext;
+
+class ModelObject
+{
+public:
+    virtual ~ModelObject() = default;
+
+    // Deep copy of this object within one copy run (see ObjectExtensions). Types that
+    // are never copied (bricks, parts, bones, builds, configurations) answer themselves.
+    virtual ModelObject* CloneObject(CloneContext& context) const;
+
+protected:
+    ModelObject() = default;
+    ModelObject(const ModelObject&) = default;
+    ModelObject& operator=(const ModelObject&) = default;
+};
+
+// Owns the objects of one model. Objects are released together with the arena.
+class ModelArena
+{
+public:
+    ModelArena() = default;
+    ModelArena(const ModelArena&) = delete;
+    ModelArena& operator=(const ModelArena&) = delete;
+
+    template <class T, class... Args>
+    T* Make(Args&&... args)
+    {
+        auto object = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = object.get();
+        _objects.push_back(std::move(object));
+        return raw;
+    }
+
+    void Reserve(size_t count) { _objects.reserve(count); }
+    size_t Count() const { return _objects.size(); }
+
+private:
+    std::vector<std::unique_ptr<ModelObject>> _objects;
+};
+
+// A dictionary keyed by object identity that keeps the insertion order.
+template <class K, class V>
+class IdentityMap
+{
+public:
+    // Adds key -> value; false when the key is already present (nothing replaced).
+    bool TryAdd(K* key, V value)
+    {
+        if (!_index.emplace(key, _entries.size()).second)
+            return false;
+        _entries.emplace_back(key, std::move(value));
+        return true;
+    }
+    const V* Find(const K* key) const
+    {
+        auto it = _index.find(const_cast<K*>(key));
+        return it == _index.end() ? nullptr : &_entries[it->second].second;
+    }
+    bool Contains(const K* key) const { return Find(key) != nullptr; }
+    size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    auto begin() const { return _entries.begin(); }
+    auto end() const { return _entries.end(); }
+    auto begin() { return _entries.begin(); }
+    auto end() { return _entries.end(); }
+    void Reserve(size_t count)
+    {
+        _entries.reserve(count);
+        _index.reserve(count);
+    }
+
+private:
+    std::vector<std::pair<K*, V>> _entries;
+    std::unordered_map<K*, size_t> _index;
+};
+}  // namespace VEXO::QUIBLib

@@ -1,0 +1,157 @@
+#pragma once
+// Value types of the instruction model: copied on assignment, compared by value.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "instructions/Model/MathTypes.h"
+
+namespace VEXO::QUIBLib
+{
+// A text member that may be unset (none) when the file has no such attribute.
+using Text = std::optional<std::string>;
+
+class Part;
+
+// Names a design, a decoration, a variant or a sticker sheet.
+struct Identifier
+{
+    int32_t Id = 0;
+    Text Revision;
+
+    Identifier() = default;
+    Identifier(int32_t id, Text revision) : Id(id), Revision(std::move(revision)) {}
+
+    // Equal ids and revisions equal as exact texts (two unset revisions are equal).
+    bool operator==(const Identifier& other) const = default;
+    std::string ToString() const;
+};
+
+// A position in the model file's frame.
+struct Position3D
+{
+    Vector3 Value{0.0f, 0.0f, 0.0f};
+
+    Position3D() = default;
+    Position3D(float x, float y, float z) : Value{x, y, z} {}
+    explicit Position3D(const Vector3& value) : Value(value) {}
+
+    // The position in the engine's scene frame (mirrored across X = 0).
+    Vector3 PluvoValue() const { return Vector3{-Value.X, Value.Y, Value.Z}; }
+    std::string ToString() const;
+    bool operator==(const Position3D& other) const { return Value == other.Value; }
+};
+
+// A rotation in the model file's frame.
+struct Rotation3D
+{
+    Quaternion Value{0.0f, 0.0f, 0.0f, 0.0f};
+
+    Rotation3D() = default;
+    Rotation3D(float x, float y, float z, float w) : Value{x, y, z, w} {}
+    explicit Rotation3D(const Quaternion& value) : Value(value) {}
+
+    // The rotation in the engine's scene frame (Y and Z negated).
+    Quaternion PluvoValue() const { return Quaternion{Value.X, -Value.Y, -Value.Z, Value.W}; }
+    std::string ToString() const;
+    bool operator==(const Rotation3D& other) const { return Value == other.Value; }
+};
+
+// A rigid placement (no scale). The default is all zeros, rotation included.
+struct Transformation
+{
+    Position3D Position;
+    Rotation3D Rotation;
+
+    Transformation() = default;
+    Transformation(const Vector3& position, const Quaternion& rotation) : Position(position), Rotation(rotation) {}
+    // Translation row and the unit quaternion of the upper-left 3x3 rotation part.
+    explicit Transformation(const Matrix4x4& matrix);
+
+    // Rotation matrix of the quaternion with the position as translation row.
+    Matrix4x4 ToMatrix() const;
+    std::string ToString() const;
+    bool operator==(const Transformation& other) const = default;
+};
+
+// An axis-aligned region in the file's frame.
+struct Box
+{
+    Position3D Min;
+    Position3D Max;
+
+    Box() = default;
+    Box(float minX, float minY, float minZ, float maxX, float maxY, float maxZ)
+        : Min(minX, minY, minZ), Max(maxX, maxY, maxZ)
+    {
+    }
+    Box(const Vector3& min, const Vector3& max) : Min(min), Max(max) {}
+
+    // Both corners strictly closer than 0.0001 to the origin.
+    bool IsZero() const;
+    std::string ToString() const;
+    bool operator==(const Box& other) const = default;
+};
+
+// The material of one surface of a part.
+struct SurfaceDescription
+{
+    enum class Shader : int32_t
+    {
+        ShinyPlastic = 0,
+        MattePlastic = 1,
+        ShinySteel = 2,
+        BrushedSteel = 3,
+        MatteSteel = 4,
+        Glitter = 5,
+        Opalescence = 6,
+        InkMetal = 7,
+        WarmMetal = 8,
+        Rubber = 9,
+        Metallic = 10,
+    };
+
+    int32_t ColorId = 0;
+    Shader ShaderId = Shader::ShinyPlastic;
+    bool operator==(const SurfaceDescription& other) const = default;
+};
+
+// A printed decoration of a part (or the one image of a sticker).
+struct DecorationDescription
+{
+    Text ImageId;
+    Text SurfaceName;
+    Text Name;
+    Text Revision;
+    bool operator==(const DecorationDescription& other) const = default;
+};
+
+// Sticker data of a sticker part; all members empty for other parts.
+struct StickerDescription
+{
+    Identifier StickerSheet;
+    DecorationDescription Decoration;
+    Vector2 Anchor{0.0f, 0.0f};
+    Part* PartStuckTo = nullptr;
+    bool operator==(const StickerDescription& other) const
+    {
+        return StickerSheet == other.StickerSheet && Decoration == other.Decoration &&
+               Anchor == other.Anchor && PartStuckTo == other.PartStuckTo;
+    }
+};
+}  // namespace VEXO::QUIBLib
+
+template <>
+struct std::hash<VEXO::QUIBLib::Identifier>
+{
+    size_t operator()(const VEXO::QUIBLib::Identifier& id) const noexcept
+    {
+        size_t h = std::hash<int32_t>{}(id.Id);
+        if (id.Revision)
+            h ^= std::hash<std::string>{}(*id.Revision) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        else
+            h ^= 0x51ed270b27U;
+        return h;
+    }
+};
