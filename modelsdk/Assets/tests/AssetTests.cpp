@@ -1,0 +1,311 @@
+#include "PipelineTestSupport.h"
+
+namespace PipelineTest
+{
+namespace
+{
+using S = EntityStatus;
+using Logging::LogLevel;
+
+class AssetTest : public PipelineFixture
+{
+protected:
+    // Runs frames until the asset reports or the frame budget is spent.
+    void RunUntilDone(const std::shared_ptr<Asset>& asset, int maxFrames = 600)
+    {
+        for (int i = 0; i < maxFrames && asset->IsDownloading(); ++i)
+            Frame();
+    }
+};
+
+TEST_F(AssetTest, NotFoundIsRetriedTwiceAFifthOfASecondApartThenFailsWithFailedNetwork)
+{
+    auto asset = MakeAsset("http://host/missing");
+    asset->DebugCallStack = "caller";
+    transport->Script("http://host/missing", {Http(404), Http(404), Http(404)});
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    RunUntilDone(asset);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedNetwork});
+    ASSERT_EQ(transport->sent.size(), 3u);
+    // Each retry waits 0.1 s after the failed answer.
+    EXPECT_GE(transport->sent[1].time - transport->sent[0].time, 0.1);
+    EXPECT_LT(transport->sent[1].time - transport->sent[0].time, 0.2);
+    EXPECT_EQ(transport->sent[1].timeout, transport->sent[0].timeout);  // no doubling on 404
+    const auto warnings = logs.Messages(LogLevel::Warn, "ModelSDK.Asset");
+    EXPECT_EQ(logs.Count("Retry attempt: 1 for http://host/missing DebugCallStack: caller"), 1);
+    EXPECT_EQ(logs.Count("Retry attempt: 2 for http://host/missing DebugCallStack: caller"), 1);
+    EXPECT_EQ(logs.Count("Retry attempt: 3"), 0);
+    EXPECT_EQ(logs.Count("Asset Failed: URL-> http://host/missing"), 1);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+}
+
+TEST_F(AssetTest, TimeOutsDoubleTheTimeOutAndTheThirdAttemptCanSucceed)
+{
+    auto asset = MakeAsset("http://host/slow");
+    EXPECT_FLOAT_EQ(asset->Args.Timeout, 40.0f);  // 0 became the operator's default
+    transport->Script("http://host/slow", {TimedOut(), TimedOut(), Ok("late")});
+    op->ScheduleSingle(asset, nullptr, 1);
+    RunUntilDone(asset);
+    EXPECT_TRUE(asset->IsComplete());
+    EXPECT_EQ(asset->text, "late");
+    ASSERT_EQ(transport->sent.size(), 3u);
+    EXPECT_EQ(transport->sent[0].timeout, 40);
+    EXPECT_EQ(transport->sent[1].timeout, 80);
+    EXPECT_EQ(transport->sent[2].timeout, 160);
+    EXPECT_EQ(logs.Count("Retry attempt: 1 for http://host/slow"), 1);
+}
+
+TEST_F(AssetTest, ForbiddenFailsAtOnceAndMarksAuthRequired)
+{
+    auto asset = MakeAsset("http://host/secret");
+    transport->Script("http://host/secret", {Http(403)});
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    RunUntilDone(asset);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedNetwork});
+    EXPECT_EQ(transport->sent.size(), 1u);
+    EXPECT_TRUE(Asset::AuthRequired);
+}
+
+TEST_F(AssetTest, RescheduledAssetGetsItsRetriesAgain)
+{
+    auto asset = MakeAsset("http://host/flaky");
+    transport->Script("http://host/flaky", {Http(404), Http(404), Http(404), Http(404), Ok("now")});
+    op->ScheduleSingle(asset, nullptr, 1);
+    RunUntilDone(asset);
+    EXPECT_EQ(asset->EntityStatus, S::FailedNetwork);
+    op->ScheduleSingle(asset, nullptr, 1);
+    EXPECT_EQ(asset->RetryAttempts, 0);
+    RunUntilDone(asset);
+    EXPECT_TRUE(asset->IsComplete());
+    EXPECT_EQ(transport->sent.size(), 5u);
+}
+
+TEST_F(AssetTest, StoppedDuringTheRetryWaitMakesNoFurtherRequest)
+{
+    auto asset = MakeAsset("http://host/wait");
+    transport->Script("http://host/wait", {Http(404)});
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    Frames(2);  // the 404 arrives; the routine waits 0.1 s
+    ASSERT_EQ(asset->EntityStatus, S::Progress);
+    op->StopDownloads();
+    Frames(20);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Cancelled});
+    EXPECT_EQ(transport->sent.size(), 1u);
+    EXPECT_EQ(asset->EntityStatus, S::Cancelled);
+}
+
+TEST_F(AssetTest, DiskCacheDecisions)
+{
+    auto cache = std::make_shared<MemoryDiskCache>();
+    Asset::SetDiskCacheProvider([cache] { return cache.get(); });
+
+    // PreferCache: the first download is stored, the second asset reads it.
+    auto first = MakeAsset("http://host/cached");
+    first->WithSaveToDisk(true);
+    transport->Script("http://host/cached", {Ok("payload")});
+    op->ScheduleSingle(first, nullptr, 1);
+    RunUntilDone(first);
+    ASSERT_TRUE(first->IsComplete());
+    EXPECT_EQ(cache->saves, 1);
+    auto second = MakeAsset("http://host/cached");
+    op->ScheduleSingle(second, nullptr, 1);
+    Frame();
+    EXPECT_TRUE(second->IsComplete());
+    EXPECT_TRUE(second->HasCachedData);
+    EXPECT_EQ(second->text, "payload");
+    EXPECT_EQ(transport->sent.size(), 1u);
+
+    // DownloadOnly still reads the cache, but saves nothing.
+    cache->method = IDataDiskCache::AccessMethod::DownloadOnly;
+    auto third = MakeAsset("http://host/cached");
+    op->ScheduleSingle(third, nullptr, 1);
+    Frame();
+    EXPECT_TRUE(third->IsComplete());
+    auto fresh = MakeAsset("http://host/fresh");
+    fresh->WithSaveToDisk(true);
+    op->ScheduleSingle(fresh, nullptr, 1);
+    RunUntilDone(fresh);
+    EXPECT_TRUE(fresh->IsComplete());
+    EXPECT_EQ(cache->saves, 1);
+
+    // CacheOnly without data: FailedData and no request.
+    cache->method = IDataDiskCache::AccessMethod::CacheOnly;
+    const auto before = transport->sent.size();
+    auto absent = MakeAsset("http://host/absent");
+    Recorder r;
+    op->ScheduleSingle(absent, r.Handler(), 1);
+    Frame();
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(transport->sent.size(), before);
+
+    // Audio is downloaded even when cached.
+    cache->method = IDataDiskCache::AccessMethod::PreferCache;
+    auto audio = MakeAsset("http://host/cached", "", AssetTypeNames::AudioAsset);
+    op->ScheduleSingle(audio, nullptr, 1);
+    RunUntilDone(audio);
+    EXPECT_TRUE(audio->IsComplete());
+    EXPECT_EQ(transport->sent.size(), before + 1);
+
+    // Cached bytes that cannot be read: one FailedData report, one slot released.
+    cache->unreadable = true;
+    auto broken = MakeAsset("http://host/cached");
+    Recorder rb;
+    op->ScheduleSingle(broken, rb.Handler(), 1);
+    Frame();
+    EXPECT_EQ(rb.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+}
+
+TEST_F(AssetTest, UrlBuilding)
+{
+    struct Case
+    {
+        std::string url;
+        OrderedStringMap queries;
+        bool suppress;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"http://host/path/", {{"a", "1"}, {"b", ""}}, false, "http://host/path?a=1"},
+        {"http://host/path", {}, true, "http://host/path?suppressResponseCodes=true"},
+        {"http://host/path", {{"a", "1"}}, true, "http://host/path?suppressResponseCodes=true&a=1"},
+        {"HTTP://Host/x", {{"sku", "10 2&x=y"}}, false, "http://host/x?sku=10%202%26x%3Dy"},
+        {"http://host/x", {{"rev", "a/b?c#d"}}, false, "http://host/x?rev=a%2Fb%3Fc%23d"},
+    };
+    for (const auto& c : cases)
+    {
+        AssetArgs args;
+        args.FullUrl = c.url;
+        args.Queries = c.queries;
+        args.SuppressResponseCode = c.suppress;
+        TestAsset asset(args);
+        EXPECT_EQ(asset.BuildUrl().value_or("<none>"), c.expected) << c.url;
+    }
+    AssetArgs tuple;
+    tuple.FullUrl = "http://host/t";
+    tuple.Queries = OrderedStringMap{{"z", "1"}};
+    tuple.QueriesTuple = std::vector<std::pair<std::string, std::string>>{{"a", "2"}, {"b", ""}, {"a", "3"}};
+    EXPECT_EQ(TestAsset(tuple).BuildUrl(), "http://host/t?z=1&a=2&a=3");
+}
+
+TEST_F(AssetTest, RequestCarriesAcceptAndCustomHeadersButTheFailureReportDoesNot)
+{
+    auto asset = MakeAsset("http://host/h");
+    asset->Args.PreferredResponseType = ResponseRequest::JSON;
+    asset->Args.CustomHeaders = OrderedStringMap{{"Authorization", "Bearer s3cr3t"}, {"X-Empty", ""}};
+    transport->Script("http://host/h", {Http(500)});
+    op->ScheduleSingle(asset, nullptr, 1);
+    RunUntilDone(asset);
+    ASSERT_EQ(transport->sent.size(), 1u);
+    const auto& headers = transport->sent[0].headers;
+    EXPECT_EQ(headers.at("Accept"), "application/json");
+    EXPECT_EQ(headers.at("Authorization"), "Bearer s3cr3t");
+    EXPECT_EQ(headers.count("X-Empty"), 0u);
+    EXPECT_EQ(logs.Count("s3cr3t"), 0);
+    EXPECT_EQ(logs.Count("HTTPCode-> 500"), 1);
+}
+
+TEST_F(AssetTest, InvalidAndUnparsableAssetsFailWithoutARequest)
+{
+    auto invalid = MakeAsset("http://host/invalid");
+    invalid->MarkedInvalid = true;
+    auto unparsable = MakeAsset("not a url");
+    Recorder r1, r2;
+    op->ScheduleSingle(invalid, r1.Handler(), 1);
+    op->ScheduleSingle(unparsable, r2.Handler(), 1);
+    Frame();
+    EXPECT_EQ(r1.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(r2.statuses, std::vector<S>{S::FailedData});
+    EXPECT_TRUE(transport->sent.empty());
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    EXPECT_EQ(op->TierCount(1), 0u);
+    EXPECT_EQ(logs.Count("Asset Failed: URL-> http://host/invalid"), 0);  // invalid assets fail quietly
+    EXPECT_EQ(logs.Count("Could not construct URI for URL 'not a url'"), 1);
+}
+
+TEST_F(AssetTest, OptionalFailureIsLoggedAsInfoAndBundleFailuresNameTheContent)
+{
+    auto optional = MakeAsset("http://host/opt");
+    optional->Optional = true;
+    auto brick = MakeAsset("http://host/brick", "3001", AssetTypeNames::BrickGeometryAsset, true);
+    brick->Args.Revision = "4";
+    transport->Script("http://host/opt", {Http(500)});
+    transport->Script("http://host/brick", {Http(500)});
+    op->ScheduleSingle(optional, nullptr, 1);
+    op->ScheduleSingle(brick, nullptr, 1);
+    Frames(3);
+    EXPECT_EQ(logs.Messages(LogLevel::Info, "ModelSDK.Asset").size(), 1u);
+    EXPECT_EQ(logs.Count("Brick with ID: '3001' in revision: '4' could not be downloaded. Check connection"), 1);
+}
+
+TEST_F(AssetTest, UndecodableContentFailsWithFailedData)
+{
+    auto asset = MakeAsset("http://host/garbage");
+    asset->rejectContent = true;
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    RunUntilDone(asset);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+}
+
+TEST_F(AssetTest, SameIdCompletionsRunOneAfterTheOther)
+{
+    auto a = MakeAsset("http://host/same1", "shared-id");
+    auto b = MakeAsset("http://host/same2", "shared-id");
+    std::vector<int> locksSeen;
+    auto record = [&](S, const std::shared_ptr<Entity>&) { locksSeen.push_back(op->GetAssetLock("shared-id")); };
+    op->ScheduleSingle(a, record, 1);
+    op->ScheduleSingle(b, record, 1);
+    Frames(3);
+    EXPECT_EQ(locksSeen, (std::vector<int>{1, 1}));
+    EXPECT_EQ(op->GetAssetLock("shared-id"), 0);
+}
+
+TEST_F(AssetTest, CallbackErrorStillReleasesTheLock)
+{
+    auto a = MakeAsset("http://host/throws", "tid");
+    op->ScheduleSingle(a, [](S, const std::shared_ptr<Entity>&) { throw std::runtime_error("boom"); }, 1);
+    Frames(3);
+    EXPECT_EQ(op->GetAssetLock("tid"), 0);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    EXPECT_EQ(logs.Count("boom"), 1);
+}
+
+TEST_F(AssetTest, UploadOfAnUnsupportedTypeIsRefusedAndReleasesTheSlot)
+{
+    auto asset = MakeAsset("http://host/post");
+    asset->Args.OperationType = HTTPMethod::POST;
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    Frame();
+    EXPECT_EQ(logs.Count("We don't support upload of 'VEXO.ModelSDK.Asset' types"), 2);  // logged, then the failure
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+
+    auto json = MakeAsset("http://host/post", "", AssetTypeNames::JsonAsset);
+    json->Args.OperationType = HTTPMethod::POST;
+    json->text = "{\"a\":1}";
+    op->ScheduleSingle(json, nullptr, 1);
+    RunUntilDone(json);
+    EXPECT_TRUE(json->IsComplete());
+}
+
+TEST_F(AssetTest, ProgressFollowsTheRequest)
+{
+    auto asset = MakeAsset("http://host/progress");
+    transport->Script("http://host/progress", {Ok("x", 10)});
+    EXPECT_EQ(asset->Progress(), 0.0f);
+    op->ScheduleSingle(asset, nullptr, 1);
+    Frame();
+    static_cast<ScriptedRequest*>(asset->WebRequest.get())->progress = 0.3f;
+    EXPECT_FLOAT_EQ(asset->Progress(), 0.3f);
+    RunUntilDone(asset);
+    EXPECT_EQ(asset->Progress(), 1.0f);
+}
+
+}  // namespace
+}  // namespace PipelineTest

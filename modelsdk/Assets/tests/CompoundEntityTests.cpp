@@ -1,0 +1,228 @@
+#include "PipelineTestSupport.h"
+
+namespace PipelineTest
+{
+namespace
+{
+using S = EntityStatus;
+
+// A draft whose recipe names the given data entities.
+class TestDraft : public CompoundEntity
+{
+public:
+    explicit TestDraft(bool interruptOnFail = true) : CompoundEntity(nullptr, interruptOnFail) {}
+
+    float Progress() override { return IsComplete() ? 1.0f : 0.0f; }
+    std::string TypeName() const override { return "Test.TestDraft"; }
+
+    std::optional<EntityArray> base = EntityArray{};
+    std::optional<EntityArray> data = EntityArray{};
+    int populateBase = 0;
+    int readRecipe = 0;
+    int populateData = 0;
+    int completed = 0;
+    std::vector<S> statusAtReadRecipe;
+
+    void SetData(EntityArray d) { dataEntities = std::move(d); }
+    void SetBase(EntityArray b) { baseEntities = std::move(b); }
+
+protected:
+    void PopulateBaseEntities() override
+    {
+        ++populateBase;
+        baseEntities = base;
+    }
+    void ReadRecipe() override
+    {
+        ++readRecipe;
+        statusAtReadRecipe.push_back(EntityStatus);
+    }
+    void PopulateDataEntities() override
+    {
+        ++populateData;
+        dataEntities = data;
+    }
+    void OnComplete() override { ++completed; }
+};
+
+class CompoundEntityTest : public PipelineFixture
+{
+};
+
+TEST_F(CompoundEntityTest, EmptyDraftCompletesInTheFrameItStarts)
+{
+    auto draft = std::make_shared<TestDraft>();
+    Recorder r;
+    op->ScheduleSingle(draft, r.Handler(), 1);
+    EXPECT_EQ(static_cast<int>(draft->EntityStatus), 3);  // Init + Scheduled
+    Frame();
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(draft->completed, 1);
+    EXPECT_EQ(op->TierCount(1), 0u);
+}
+
+TEST_F(CompoundEntityTest, StagesAndStatusesOfATwoPhaseLoad)
+{
+    auto recipe = MakeAsset("http://host/recipe");
+    auto geometry = MakeAsset("http://host/geo");
+    transport->Script("http://host/recipe", {Ok("r", 2)});
+    transport->Script("http://host/geo", {Ok("g", 2)});
+    auto draft = std::make_shared<TestDraft>();
+    draft->base = CompoundEntity::EntityArray{recipe};
+    draft->data = CompoundEntity::EntityArray{geometry};
+    Recorder r;
+    op->ScheduleSingle(draft, r.Handler(), 2);
+    Frame();  // the draft starts and schedules its recipe in its own tier
+    EXPECT_EQ(static_cast<int>(draft->EntityStatus), 5);  // Init + Progress
+    EXPECT_EQ(recipe->Priority, 2);
+    EXPECT_EQ(recipe->EntityStatus, S::Scheduled);
+    Frame();  // the recipe starts
+    EXPECT_EQ(recipe->EntityStatus, S::Progress);
+    Frames(2);  // the recipe reports; the data phase begins
+    EXPECT_TRUE(recipe->IsComplete());
+    EXPECT_EQ(draft->statusAtReadRecipe, std::vector<S>{S::Partial});
+    EXPECT_EQ(static_cast<int>(draft->EntityStatus), 12);  // Partial + Progress
+    Frames(4);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+    EXPECT_TRUE(draft->IsComplete());
+    EXPECT_EQ(draft->completed, 1);
+    EXPECT_EQ(op->TierCount(2), 0u);
+}
+
+TEST_F(CompoundEntityTest, DataFailureKeepsPartialAndResumesOnlyTheDataPhase)
+{
+    auto recipe = MakeAsset("http://host/recipe");
+    auto geometry = MakeAsset("http://host/geo");
+    transport->Script("http://host/geo", {Http(500), Ok("g")});
+    auto draft = std::make_shared<TestDraft>();
+    draft->base = CompoundEntity::EntityArray{recipe};
+    draft->data = CompoundEntity::EntityArray{geometry};
+    Recorder r;
+    op->ScheduleSingle(draft, r.Handler(), 1);
+    Frames(8);
+    ASSERT_EQ(r.statuses.size(), 1u);
+    EXPECT_EQ(static_cast<int>(r.statuses[0]), 24);  // Partial + FailedNetwork
+    EXPECT_TRUE(draft->IsPartial());
+    EXPECT_TRUE(draft->IsFailed());
+
+    Recorder again;
+    op->ScheduleSingle(draft, again.Handler(), 1);
+    EXPECT_TRUE(draft->IsPartial() && draft->IsScheduled());
+    Frames(6);
+    EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(draft->populateBase, 1);
+    EXPECT_EQ(draft->readRecipe, 1);
+}
+
+TEST_F(CompoundEntityTest, MissingArrayFailsThePhaseWithFailedData)
+{
+    auto draft = std::make_shared<TestDraft>();
+    draft->base = std::nullopt;
+    Recorder r;
+    op->ScheduleSingle(draft, r.Handler(), 1);
+    Frame();
+    ASSERT_EQ(r.statuses.size(), 1u);
+    EXPECT_EQ(r.statuses[0], S::Init | S::FailedData);
+}
+
+TEST_F(CompoundEntityTest, StoppingAScheduledDraftCancelsIt)
+{
+    auto draft = std::make_shared<TestDraft>();
+    Recorder r;
+    op->ScheduleSingle(draft, r.Handler(), 1);
+    op->StopDownloads();
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Cancelled});
+    EXPECT_EQ(draft->EntityStatus, S::Init | S::Cancelled);
+    EXPECT_FALSE(draft->FinishedCallback.Empty());  // a handler that does nothing
+    Frame();
+    EXPECT_EQ(draft->populateBase, 0);
+}
+
+TEST_F(CompoundEntityTest, StopAllOnFailStopsTheChildrenOfARunningDraft)
+{
+    auto bad = MakeAsset("http://host/bad");
+    transport->Script("http://host/bad", {Http(500, 3)});
+    auto slowRecipe = MakeAsset("http://host/slow");
+    transport->Script("http://host/slow", {Ok("x", 1000)});
+    auto draft = std::make_shared<TestDraft>();
+    draft->base = CompoundEntity::EntityArray{slowRecipe};
+    std::vector<S> finished;
+    op->ScheduleMany(std::vector<std::shared_ptr<Entity>>{bad, draft}, nullptr, 1,
+                     [&](S s) { finished.push_back(s); }, true);
+    Frames(6);
+    EXPECT_EQ(finished, std::vector<S>{S::FailedNetwork});
+    EXPECT_EQ(slowRecipe->EntityStatus, S::Cancelled);
+    EXPECT_EQ(draft->EntityStatus, S::Init | S::Cancelled);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    EXPECT_EQ(op->TierCount(1), 0u);
+}
+
+TEST_F(CompoundEntityTest, BundleLookupAndConstituents)
+{
+    auto recipe = MakeAsset("http://host/recipe", "X", AssetTypeNames::Asset, true);
+    auto inner = MakeAsset("http://host/inner", "X", AssetTypeNames::BrickGeometryAsset, true);
+    auto plain = MakeAsset("http://host/plain", "X");
+    auto nested = std::make_shared<TestDraft>();
+    nested->SetData({plain, inner});
+    auto top = std::make_shared<TestDraft>();
+    top->SetBase({recipe});
+    top->SetData({nullptr, nested, inner});
+
+    EXPECT_EQ(top->GetBundleAssetWithID("X"), inner);  // never the base entity, never a non-bundle
+    EXPECT_EQ(top->GetBundleAssetWithID("x"), nullptr);
+    EXPECT_EQ(top->GetAllSubEntities().size(), 4u);
+
+    std::unordered_set<std::shared_ptr<TestAsset>> found;
+    top->CollectConstituentEntities<TestAsset>(found);
+    EXPECT_EQ(found.size(), 3u);  // recipe, plain, inner (once)
+    std::unordered_set<std::shared_ptr<Asset>> bundles;
+    top->CollectConstituentAssets(bundles, true);
+    EXPECT_EQ(bundles.size(), 2u);
+}
+
+TEST_F(CompoundEntityTest, UnloadReturnsEveryMemberToInit)
+{
+    auto a = MakeAsset("http://host/a");
+    auto b = MakeAsset("http://host/b");
+    auto draft = std::make_shared<TestDraft>();
+    draft->SetBase({a});
+    draft->SetData({nullptr, b});
+    draft->EntityStatus = S::Complete;
+    draft->UnloadResources();
+    EXPECT_EQ(a->unloads, 1);
+    EXPECT_EQ(b->unloads, 1);
+    EXPECT_TRUE(draft->IsInit());
+    EXPECT_TRUE(draft->GetDataEntities().has_value());
+}
+
+TEST(EntityStatusTest, FlagTestsLookAtTheLowEightBits)
+{
+    auto asset = MakeAsset("http://host/x");
+    asset->EntityStatus = S::MissingCacheData;
+    EXPECT_FALSE(asset->IsFailed());
+    EXPECT_FALSE(asset->IsDownloading());
+    asset->EntityStatus = S::Partial | S::FailedNetwork;
+    EXPECT_TRUE(asset->IsFailed() && asset->IsPartial() && !asset->IsComplete());
+    EXPECT_EQ(ToString(S::Complete), "Complete");
+    EXPECT_EQ(ToString(S::Init | S::Progress), "Init, Progress");
+    EntityStatus parsed{};
+    EXPECT_TRUE(TryParseEntityStatus("failednetwork", parsed));
+    EXPECT_EQ(parsed, S::FailedNetwork);
+    EXPECT_TRUE(TryParseEntityStatus("128", parsed));
+    EXPECT_EQ(parsed, S::Complete);
+    EXPECT_FALSE(TryParseEntityStatus("Bogus", parsed));
+}
+
+TEST(EntityResultHandlerTest, CombinesInOrderAndSkipsEmptyParts)
+{
+    std::string calls;
+    EntityResultHandler a = [&](S, const std::shared_ptr<Entity>&) { calls += "a"; };
+    EntityResultHandler b = [&](S, const std::shared_ptr<Entity>&) { calls += "b"; };
+    auto combined = EntityResultHandler::Combine(EntityResultHandler::Combine(a, nullptr), b);
+    EXPECT_EQ(combined.Count(), 2u);
+    combined.Invoke(S::Complete, nullptr);
+    EXPECT_EQ(calls, "ab");
+}
+
+}  // namespace
+}  // namespace PipelineTest
