@@ -306,7 +306,9 @@ void WebRequest::Abort()
     {
         return;
     }
-    _transfer->transport->Stop(_transfer, WebRequestResult::ConnectionError, "Request aborted");
+    // A completion callback may destroy this request: keep the state alive through the stop.
+    const auto transfer = _transfer;
+    transfer->transport->Stop(transfer, WebRequestResult::ConnectionError, "Request aborted");
 }
 
 void WebRequest::Dispose()

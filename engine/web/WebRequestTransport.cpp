@@ -16,7 +16,7 @@ struct WebRequestTransport::Multi
 
 WebRequestTransport::WebRequestTransport()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    WebTransferOps::EnsureCurlGlobalInit();
     _multi = std::make_unique<Multi>();
 }
 

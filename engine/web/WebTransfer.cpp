@@ -15,12 +15,6 @@ namespace Engine
 namespace
 {
 
-void EnsureCurlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -209,7 +203,7 @@ void FailEarly(WebTransfer& transfer, WebRequestResult result, std::string error
 
 void BeginCurl(WebTransfer& transfer, const std::string& url)
 {
-    EnsureCurlGlobalInit();
+    WebTransferOps::EnsureCurlGlobalInit();
     CURL* easy = curl_easy_init();
     if (!easy)
     {
@@ -299,6 +293,12 @@ WebTransfer::~WebTransfer()
 
 namespace WebTransferOps
 {
+
+void EnsureCurlGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 void Begin(WebTransfer& transfer)
 {

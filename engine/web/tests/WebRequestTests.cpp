@@ -299,6 +299,32 @@ TEST_F(WebRequestTest, DisposeWhileRunningAbortsAndKeepsTheOperationReadable)
     transport.Pump(0.016);
 }
 
+TEST_F(WebRequestTest, RequestMayBeDestroyedInsideItsOwnCompletion)
+{
+    for (bool abort : {true, false})
+    {
+        auto request = WebRequest::Get(server.Url(abort ? "/hang" : "/hello"));
+        const auto operation = request->SendWebRequest(transport);
+        operation.OnCompleted([&] { request.reset(); });
+        if (abort)
+        {
+            transport.Pump(0.016);
+            request->Abort();
+        }
+        else
+        {
+            for (int i = 0; i < 5000 && request; ++i)
+            {
+                transport.Pump(0.016);
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        EXPECT_EQ(request, nullptr);
+        EXPECT_TRUE(operation.isDone());
+        EXPECT_EQ(operation.result(), abort ? WebRequestResult::ConnectionError : WebRequestResult::Success);
+    }
+}
+
 TEST_F(WebRequestTest, DownloadProgressFollowsTheBody)
 {
     auto request = WebRequest::Get(server.Url("/slow"));
