@@ -1,0 +1,219 @@
+#include "engine/io/KeyValueStore.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "engine/io/IOError.h"
+#include "engine/io/Json.h"
+
+namespace Engine
+{
+
+namespace
+{
+constexpr int kFormatVersion = 1;
+constexpr JsonLimits kLimits{256u * 1024u * 1024u, 8};
+}  // namespace
+
+KeyValueStore::KeyValueStore(std::filesystem::path file) : _file(std::move(file)) { Load(); }
+
+void KeyValueStore::Load()
+{
+    if (!File::Exists(_file))
+    {
+        return;
+    }
+    const std::string text = File::ReadAllText(_file);
+    auto document = TryParseJson(text, kLimits);
+    if (!document || !document->is_object())
+    {
+        // Keep the damaged file for inspection instead of overwriting it at the next save.
+        File::Move(_file, std::filesystem::path(_file.string() + ".corrupt"), true);
+        return;
+    }
+    auto readSection = [&](const char* name, auto&& store) {
+        const Json* section = FindMember(*document, name);
+        if (section == nullptr || !section->is_object())
+        {
+            return;
+        }
+        for (auto it = section->begin(); it != section->end(); ++it)
+        {
+            store(it.key(), *it);
+        }
+    };
+    readSection("strings", [&](const std::string& key, const Json& v) {
+        if (v.is_string())
+        {
+            _values[key] = v.get<std::string>();
+        }
+    });
+    readSection("ints", [&](const std::string& key, const Json& v) {
+        if (v.is_number_integer())
+        {
+            const auto n = v.get<int64_t>();
+            if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            {
+                _values[key] = static_cast<int32_t>(n);
+            }
+        }
+    });
+    readSection("floats", [&](const std::string& key, const Json& v) {
+        if (v.is_number())
+        {
+            _values[key] = static_cast<float>(v.get<double>());
+        }
+        else if (v.is_string())
+        {
+            const auto& text = v.get_ref<const std::string&>();
+            if (text == "NaN")
+            {
+                _values[key] = std::numeric_limits<float>::quiet_NaN();
+            }
+            else if (text == "Infinity" || text == "-Infinity")
+            {
+                _values[key] = (text[0] == '-' ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
+            }
+        }
+    });
+}
+
+void KeyValueStore::SetString(std::string_view key, std::string_view value)
+{
+    std::lock_guard lock(_mutex);
+    _values.insert_or_assign(std::string(key), Value(std::string(value)));
+    _dirty = true;
+}
+
+std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const
+{
+    std::lock_guard lock(_mutex);
+    auto it = _values.find(key);
+    if (it != _values.end())
+    {
+        if (const auto* s = std::get_if<std::string>(&it->second))
+        {
+            return *s;
+        }
+    }
+    return std::string(defaultValue);
+}
+
+void KeyValueStore::SetInt(std::string_view key, int32_t value)
+{
+    std::lock_guard lock(_mutex);
+    _values.insert_or_assign(std::string(key), Value(value));
+    _dirty = true;
+}
+
+int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const
+{
+    std::lock_guard lock(_mutex);
+    auto it = _values.find(key);
+    if (it != _values.end())
+    {
+        if (const auto* v = std::get_if<int32_t>(&it->second))
+        {
+            return *v;
+        }
+    }
+    return defaultValue;
+}
+
+void KeyValueStore::SetFloat(std::string_view key, float value)
+{
+    std::lock_guard lock(_mutex);
+    _values.insert_or_assign(std::string(key), Value(value));
+    _dirty = true;
+}
+
+float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const
+{
+    std::lock_guard lock(_mutex);
+    auto it = _values.find(key);
+    if (it != _values.end())
+    {
+        if (const auto* v = std::get_if<float>(&it->second))
+        {
+            return *v;
+        }
+    }
+    return defaultValue;
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const
+{
+    std::lock_guard lock(_mutex);
+    return _values.find(key) != _values.end();
+}
+
+void KeyValueStore::DeleteKey(std::string_view key)
+{
+    std::lock_guard lock(_mutex);
+    auto it = _values.find(key);
+    if (it != _values.end())
+    {
+        _values.erase(it);
+        _dirty = true;
+    }
+}
+
+void KeyValueStore::DeleteAll()
+{
+    std::lock_guard lock(_mutex);
+    if (!_values.empty())
+    {
+        _values.clear();
+        _dirty = true;
+    }
+}
+
+bool KeyValueStore::HasUnsavedChanges() const
+{
+    std::lock_guard lock(_mutex);
+    return _dirty;
+}
+
+void KeyValueStore::Save()
+{
+    std::lock_guard lock(_mutex);
+    if (!_dirty)
+    {
+        return;
+    }
+    Json strings = Json::object();
+    Json ints = Json::object();
+    Json floats = Json::object();
+    for (const auto& [key, value] : _values)
+    {
+        if (const auto* s = std::get_if<std::string>(&value))
+        {
+            strings[key] = *s;
+        }
+        else if (const auto* i = std::get_if<int32_t>(&value))
+        {
+            ints[key] = *i;
+        }
+        else
+        {
+            const float f = std::get<float>(value);
+            // JSON has no NaN or infinities: those are written as text.
+            floats[key] = std::isfinite(f) ? JsonFloat(f) : Json(std::isnan(f) ? "NaN" : f > 0 ? "Infinity" : "-Infinity");
+        }
+    }
+    Json document = Json::object();
+    document["version"] = kFormatVersion;
+    document["strings"] = std::move(strings);
+    document["ints"] = std::move(ints);
+    document["floats"] = std::move(floats);
+    if (!_file.parent_path().empty())
+    {
+        Directory::CreateDirectory(_file.parent_path());
+    }
+    File::WriteAllText(_file, WriteJson(document));
+    _dirty = false;
+}
+
+}  // namespace Engine

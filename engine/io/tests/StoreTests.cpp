@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "TempFolder.h"
+#include "engine/io/Application.h"
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "engine/io/KeyValueStore.h"
+#include "engine/io/PlayerPrefs.h"
+
+namespace fs = std::filesystem;
+
+TEST(KeyValueStore, TypedValuesAndDefaults)
+{
+    TempFolder tmp;
+    Engine::KeyValueStore store(tmp / "prefs.json");
+    EXPECT_EQ(store.GetString("missing"), "");
+    EXPECT_EQ(store.GetString("missing", "d"), "d");
+    EXPECT_EQ(store.GetInt("ABTestShown_x", -1), -1);
+    EXPECT_FALSE(store.HasKey("k"));
+
+    store.SetString("k", "text");
+    store.SetInt("n", 7);
+    store.SetFloat("f", 0.1f);
+    EXPECT_TRUE(store.HasKey("k"));
+    EXPECT_EQ(store.GetString("k"), "text");
+    EXPECT_EQ(store.GetInt("n"), 7);
+    EXPECT_EQ(store.GetFloat("f"), 0.1f);
+    // A key stored with another type reads as the default.
+    EXPECT_EQ(store.GetInt("k", 5), 5);
+    EXPECT_EQ(store.GetString("n", "x"), "x");
+    EXPECT_EQ(store.GetFloat("n", 2.0f), 2.0f);
+    // Setting another type replaces the value.
+    store.SetInt("k", 1);
+    EXPECT_EQ(store.GetString("k", "gone"), "gone");
+    EXPECT_EQ(store.GetInt("k"), 1);
+
+    store.DeleteKey("k");
+    EXPECT_FALSE(store.HasKey("k"));
+    store.DeleteAll();
+    EXPECT_FALSE(store.HasKey("n"));
+}
+
+TEST(KeyValueStore, SurvivesReopenWithKeysThatLookLikePaths)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.json";
+    const std::string oddKeys[] = {"../../etc/passwd", "a/b", std::string("nul\0key", 7), "\"quoted\"", "ключ", ""};
+    {
+        Engine::KeyValueStore store(file);
+        int i = 0;
+        for (const auto& key : oddKeys)
+        {
+            store.SetString(key, "v" + std::to_string(i++));
+        }
+        store.SetInt("Default_Keys", 3);
+        store.SetFloat("nan", std::nanf(""));
+        store.SetFloat("big", 3.4028235e38f);
+        EXPECT_TRUE(store.HasUnsavedChanges());
+        store.Save();
+        EXPECT_FALSE(store.HasUnsavedChanges());
+    }
+    // Keys are data only: the folder holds just the one file.
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path(), "*", true).size(), 1u);
+    Engine::KeyValueStore reopened(file);
+    int i = 0;
+    for (const auto& key : oddKeys)
+    {
+        EXPECT_EQ(reopened.GetString(key), "v" + std::to_string(i++));
+    }
+    EXPECT_EQ(reopened.GetInt("Default_Keys"), 3);
+    EXPECT_TRUE(std::isnan(reopened.GetFloat("nan")));
+    EXPECT_EQ(reopened.GetFloat("big"), 3.4028235e38f);
+}
+
+TEST(KeyValueStore, CrashBetweenWriteAndRenameKeepsOldContent)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.json";
+    {
+        Engine::KeyValueStore store(file);
+        store.SetString("ZORV_BuildSession", "old");
+        store.Save();
+        store.SetString("ZORV_BuildSession", "new");
+        Engine::File::SetBeforeReplaceHookForTests([](const fs::path&) { throw std::runtime_error("power cut"); });
+        EXPECT_THROW(store.Save(), std::runtime_error);
+        Engine::File::SetBeforeReplaceHookForTests(nullptr);
+        EXPECT_TRUE(store.HasUnsavedChanges());  // nothing was lost in memory either
+    }
+    Engine::KeyValueStore reopened(file);
+    EXPECT_EQ(reopened.GetString("ZORV_BuildSession"), "old");
+}
+
+TEST(KeyValueStore, DamagedFileIsMovedAsideNotOverwritten)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.json";
+    Engine::File::WriteAllText(file, "{\"strings\":{\"a\":");
+    Engine::KeyValueStore store(file);
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "prefs.json.corrupt"), "{\"strings\":{\"a\":");
+    store.SetInt("b", 1);
+    store.Save();
+    EXPECT_EQ(Engine::KeyValueStore(file).GetInt("b"), 1);
+}
+
+TEST(KeyValueStore, SafeFromSeveralThreads)
+{
+    TempFolder tmp;
+    Engine::KeyValueStore store(tmp / "prefs.json");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                store.SetInt("k" + std::to_string(t), i);
+                (void)store.GetInt("k0");
+                if (i % 50 == 0)
+                {
+                    store.Save();
+                }
+            }
+        });
+    }
+    for (auto& th : threads)
+    {
+        th.join();
+    }
+    store.Save();
+    Engine::KeyValueStore reopened(tmp / "prefs.json");
+    for (int t = 0; t < 4; ++t)
+    {
+        EXPECT_EQ(reopened.GetInt("k" + std::to_string(t)), 199);
+    }
+}
+
+class ApplicationFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::Application::ResetForTests();
+        Engine::Application::SetRootFolder(_tmp.path());
+        Engine::PlayerPrefs::Close();
+    }
+    void TearDown() override
+    {
+        Engine::PlayerPrefs::Close();
+        Engine::Application::ResetForTests();
+    }
+    TempFolder _tmp;
+};
+
+TEST_F(ApplicationFixture, FoldersUnderOneRoot)
+{
+    EXPECT_EQ(Engine::Application::persistentDataPath(), _tmp / "PersistentData");
+    EXPECT_EQ(Engine::Application::streamingAssetsPath(), _tmp / "StreamingAssets");
+    EXPECT_EQ(Engine::Application::temporaryCachePath(), _tmp / "TemporaryCache");
+    EXPECT_EQ(Engine::Application::dataPath(), _tmp / "Data");
+    Engine::Application::SetStreamingAssetsPath("/content");
+    EXPECT_EQ(Engine::Application::streamingAssetsPath(), fs::path("/content"));
+    Engine::Application::SetRootFolder(_tmp / "other");
+    EXPECT_EQ(Engine::Application::streamingAssetsPath(), _tmp / "other/StreamingAssets");
+}
+
+TEST_F(ApplicationFixture, FactsAndLifecycleEvents)
+{
+    EXPECT_EQ(Engine::Application::platform(), Engine::RuntimePlatform::LinuxPlayer);
+    EXPECT_FALSE(Engine::Application::isMobilePlatform());
+    Engine::Application::SetPlatform(Engine::RuntimePlatform::Android);
+    EXPECT_TRUE(Engine::Application::isMobilePlatform());
+    Engine::Application::SetVersion("2.3.4");
+    EXPECT_EQ(Engine::Application::version(), "2.3.4");
+    EXPECT_FALSE(Engine::Application::isBatchMode());
+    Engine::Application::SetTargetFrameRate(60);
+    Engine::Application::SetVSyncCount(0);
+    EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
+    EXPECT_EQ(Engine::Application::vSyncCount(), 0);
+
+    std::vector<std::string> seen;
+    const auto focus = Engine::Application::focusChanged.Add([&](bool f) { seen.push_back(f ? "focus" : "blur"); });
+    const auto pause = Engine::Application::pauseChanged.Add([&](bool p) { seen.push_back(p ? "pause" : "resume"); });
+    const auto quit = Engine::Application::quitting.Add([&] { seen.push_back("quit"); });
+    const auto unload = Engine::Application::unloading.Add([&] { seen.push_back("unload"); });
+    const auto url = Engine::Application::openURLRequested.Add([&](const std::string& u) { seen.push_back(u); });
+    Engine::Application::SetFocus(false);
+    Engine::Application::SetFocus(false);  // no change, no event
+    Engine::Application::SetPaused(true);
+    Engine::Application::SetPaused(false);
+    Engine::Application::OpenURL("https://example.invalid/survey");
+    Engine::Application::Quit();
+    Engine::Application::Quit();
+    Engine::Application::Unload();
+    Engine::Application::focusChanged.Remove(focus);
+    Engine::Application::pauseChanged.Remove(pause);
+    Engine::Application::quitting.Remove(quit);
+    Engine::Application::unloading.Remove(unload);
+    Engine::Application::openURLRequested.Remove(url);
+    EXPECT_EQ(seen, (std::vector<std::string>{"blur", "pause", "resume", "https://example.invalid/survey", "quit",
+                                              "unload"}));
+    EXPECT_TRUE(Engine::Application::isQuitting());
+}
+
+TEST_F(ApplicationFixture, PlayerPrefsSavesOnPauseAndQuit)
+{
+    const fs::path file = Engine::Application::persistentDataPath() / "PlayerPrefs.json";
+    Engine::PlayerPrefs::SetString("TutorialState", "done");
+    EXPECT_EQ(Engine::PlayerPrefs::FilePath(), file);
+    EXPECT_FALSE(Engine::File::Exists(file));
+    Engine::Application::SetPaused(true);
+    EXPECT_TRUE(Engine::File::Exists(file));
+    Engine::Application::SetPaused(false);
+
+    Engine::PlayerPrefs::SetInt("ABTestShown_banner", 2);
+    Engine::Application::Quit();
+    Engine::PlayerPrefs::Close();  // restart
+    EXPECT_EQ(Engine::PlayerPrefs::GetString("TutorialState"), "done");
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt("ABTestShown_banner", -1), 2);
+    Engine::PlayerPrefs::DeleteAll();
+    Engine::PlayerPrefs::Save();
+    Engine::PlayerPrefs::Close();
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("TutorialState"));
+}
