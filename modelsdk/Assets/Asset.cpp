@@ -7,6 +7,7 @@
 #include "engine/web/Uri.h"
 #include "modelsdk/Assets/RESTHelper.h"
 #include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
 namespace VEXO::ModelSDK
@@ -21,9 +22,24 @@ std::shared_ptr<IAssetWebRequestFactory>& FactorySlot()
     return factory;
 }
 
+// By default assets use the process's data disk cache; a failing cache
+// (unwritable folder, bad settings) leaves the asset without one.
+IDataDiskCache* DefaultDiskCache()
+{
+    try
+    {
+        return DataDiskCache::Instance().get();
+    }
+    catch (const std::exception& error)
+    {
+        VEXOLogger::LogWarning(kCategory, "Data disk cache unavailable: " + std::string(error.what()));
+        return nullptr;
+    }
+}
+
 Asset::DiskCacheProvider& CacheSlot()
 {
-    static Asset::DiskCacheProvider provider;
+    static Asset::DiskCacheProvider provider = DefaultDiskCache;
     return provider;
 }
 

@@ -83,7 +83,8 @@ public:
     // Where requests come from; the composition root installs the engine's.
     static void SetWebRequestFactory(std::shared_ptr<IAssetWebRequestFactory> factory);
     static std::shared_ptr<IAssetWebRequestFactory> WebRequestFactory();
-    // The data disk cache in use (none: nothing is cached). The provider is
+    // The data disk cache in use: the process's DataDiskCache unless another
+    // provider is set (an empty provider: nothing is cached). The provider is
     // asked at every request, since the cache instance may be replaced.
     using DiskCacheProvider = std::function<IDataDiskCache*()>;
     static void SetDiskCacheProvider(DiskCacheProvider provider);
