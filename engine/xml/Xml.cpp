@@ -1,0 +1,937 @@
+#include "engine/xml/Xml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace Engine
+{
+
+namespace
+{
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_comments | pugi::parse_doctype |
+                                 pugi::parse_declaration | pugi::parse_pi;
+
+std::string_view AfterColon(std::string_view name)
+{
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+std::string_view BeforeColon(std::string_view name)
+{
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
+}
+
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void LineAndColumn(std::string_view text, std::ptrdiff_t offset, int& line, int& column)
+{
+    line = 1;
+    column = 1;
+    const auto end = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(offset, 0, std::ssize(text)));
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = static_cast<int>(end - lineStart) + 1;
+}
+
+[[noreturn]] void ThrowAt(std::string_view text, const std::string& description, std::ptrdiff_t offset)
+{
+    int line = 0;
+    int column = 0;
+    LineAndColumn(text, offset, line, column);
+    throw XmlException(description + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                           " (offset " + std::to_string(offset) + ")",
+                       description, offset, line, column);
+}
+
+// Whether "xmlns" followed by optional white space and "=" occurs in the text (a default
+// namespace declaration, or something that looks like one in a comment or value).
+bool MayDeclareDefaultNamespace(std::string_view text)
+{
+    std::size_t pos = 0;
+    while ((pos = text.find("xmlns", pos)) != std::string_view::npos)
+    {
+        pos += 5;
+        std::size_t i = pos;
+        while (i < text.size() && IsXmlSpace(text[i]))
+        {
+            ++i;
+        }
+        if (i < text.size() && text[i] == '=')
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+XmlException::XmlException(const std::string& message, std::string description, std::ptrdiff_t offset, int line,
+                           int column)
+    : std::runtime_error(message), _description(std::move(description)), _offset(offset), _line(line),
+      _column(column)
+{
+}
+
+XmlNumberStatus ParseXmlInt32(std::string_view text, int32_t& value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsXmlSpace(text[i]))
+    {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t digitsStart = i;
+    int64_t magnitude = 0;
+    bool overflow = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    {
+        if (!overflow)
+        {
+            magnitude = magnitude * 10 + (text[i] - '0');
+            if (magnitude > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+            {
+                overflow = true;
+            }
+        }
+        ++i;
+    }
+    if (i == digitsStart)
+    {
+        return XmlNumberStatus::Format;
+    }
+    while (i < text.size() && IsXmlSpace(text[i]))
+    {
+        ++i;
+    }
+    if (i != text.size())
+    {
+        return XmlNumberStatus::Format;
+    }
+    const int64_t signedValue = negative ? -magnitude : magnitude;
+    if (overflow || signedValue > std::numeric_limits<int32_t>::max() ||
+        signedValue < std::numeric_limits<int32_t>::min())
+    {
+        return XmlNumberStatus::Overflow;
+    }
+    value = static_cast<int32_t>(signedValue);
+    return XmlNumberStatus::Ok;
+}
+
+bool detail::XmlNameEquals(const char* name, std::string_view expected)
+{
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        if (name[i] != expected[i] || name[i] == '\0')
+        {
+            return false;
+        }
+    }
+    return name[expected.size()] == '\0';
+}
+
+// ---- attributes ---------------------------------------------------------------------------------
+
+std::string_view XmlAttribute::LocalName() const { return AfterColon(Name()); }
+std::string_view XmlAttribute::Prefix() const { return BeforeColon(Name()); }
+
+std::size_t XmlAttributeCollection::Count() const
+{
+    std::size_t count = 0;
+    for (auto a = _element.first_attribute(); a; a = a.next_attribute())
+    {
+        ++count;
+    }
+    return count;
+}
+
+XmlAttribute XmlAttributeCollection::Find(std::string_view name) const
+{
+    for (auto a = _element.first_attribute(); a; a = a.next_attribute())
+    {
+        if (detail::XmlNameEquals(a.name(), name))
+        {
+            return XmlAttribute(a);
+        }
+    }
+    return {};
+}
+
+std::vector<std::pair<std::string, std::string>> XmlAttributeCollection::ToVector() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    for (auto a = _element.first_attribute(); a; a = a.next_attribute())
+    {
+        result.emplace_back(a.name(), a.value());
+    }
+    return result;
+}
+
+// ---- node ranges --------------------------------------------------------------------------------
+
+XmlNode XmlNodeRange::iterator::operator*() const { return {_node, _range->_info}; }
+
+XmlNodeRange::iterator& XmlNodeRange::iterator::operator++()
+{
+    _node = _range->NextFrom(_node.next_sibling());
+    return *this;
+}
+
+bool XmlNodeRange::Accepts(pugi::xml_node node) const
+{
+    switch (_filter)
+    {
+        case Filter::All:
+            return true;
+        case Filter::Elements:
+            return node.type() == pugi::node_element;
+        case Filter::ExactName:
+            return node.type() == pugi::node_element && detail::XmlNameEquals(node.name(), _name) &&
+                   XmlNode(node, _info).IsInNoNamespace();
+        case Filter::LocalName:
+            return node.type() == pugi::node_element && AfterColon(node.name()) == _name;
+    }
+    return false;
+}
+
+pugi::xml_node XmlNodeRange::NextFrom(pugi::xml_node node) const
+{
+    while (node && !Accepts(node))
+    {
+        node = node.next_sibling();
+    }
+    return node;
+}
+
+XmlNodeRange::iterator XmlNodeRange::begin() const { return iterator(NextFrom(_parent.first_child()), this); }
+
+std::size_t XmlNodeRange::Count() const
+{
+    return static_cast<std::size_t>(std::distance(begin(), end()));
+}
+
+std::vector<XmlNode> XmlNodeRange::ToVector() const
+{
+    std::vector<XmlNode> result;
+    for (XmlNode node : *this)
+    {
+        result.push_back(node);
+    }
+    return result;
+}
+
+// ---- nodes --------------------------------------------------------------------------------------
+
+XmlNodeType XmlNode::NodeType() const
+{
+    switch (_node.type())
+    {
+        case pugi::node_document:
+            return XmlNodeType::Document;
+        case pugi::node_element:
+            return XmlNodeType::Element;
+        case pugi::node_pcdata:
+            return XmlNodeType::Text;
+        case pugi::node_cdata:
+            return XmlNodeType::CData;
+        case pugi::node_comment:
+            return XmlNodeType::Comment;
+        case pugi::node_pi:
+            return XmlNodeType::ProcessingInstruction;
+        case pugi::node_declaration:
+            return XmlNodeType::Declaration;
+        default:
+            return XmlNodeType::None;
+    }
+}
+
+std::string_view XmlNode::Name() const
+{
+    switch (_node.type())
+    {
+        case pugi::node_element:
+        case pugi::node_pi:
+        case pugi::node_declaration:
+            return _node.name();
+        case pugi::node_comment:
+            return "#comment";
+        case pugi::node_pcdata:
+            return "#text";
+        case pugi::node_cdata:
+            return "#cdata-section";
+        case pugi::node_document:
+            return "#document";
+        default:
+            return {};
+    }
+}
+
+std::string_view XmlNode::LocalName() const
+{
+    return _node.type() == pugi::node_element ? AfterColon(_node.name()) : Name();
+}
+
+std::string_view XmlNode::Prefix() const
+{
+    return _node.type() == pugi::node_element ? BeforeColon(_node.name()) : std::string_view{};
+}
+
+std::string_view XmlNode::NamespaceURI() const
+{
+    if (_node.type() != pugi::node_element || (_info && !_info->mayHaveNamespaces))
+    {
+        return {};
+    }
+    const std::string_view prefix = Prefix();
+    if (prefix == "xml")
+    {
+        return "http://www.w3.org/XML/1998/namespace";
+    }
+    for (auto n = _node; n && n.type() == pugi::node_element; n = n.parent())
+    {
+        for (auto a = n.first_attribute(); a; a = a.next_attribute())
+        {
+            const char* an = a.name();
+            if (std::strncmp(an, "xmlns", 5) != 0)
+            {
+                continue;
+            }
+            if (prefix.empty() ? an[5] == '\0' : (an[5] == ':' && detail::XmlNameEquals(an + 6, prefix)))
+            {
+                return a.value();
+            }
+        }
+    }
+    return {};
+}
+
+bool XmlNode::IsInNoNamespace() const
+{
+    if (_info && !_info->mayHaveDefaultNamespace && Prefix().empty())
+    {
+        return true;
+    }
+    return NamespaceURI().empty();
+}
+
+std::string_view XmlNode::Value() const
+{
+    switch (_node.type())
+    {
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+        case pugi::node_comment:
+        case pugi::node_pi:
+            return _node.value();
+        default:
+            return {};
+    }
+}
+
+XmlNode XmlNode::Child(std::string_view name) const
+{
+    for (auto n = _node.first_child(); n; n = n.next_sibling())
+    {
+        if (n.type() == pugi::node_element && detail::XmlNameEquals(n.name(), name) &&
+            XmlNode(n, _info).IsInNoNamespace())
+        {
+            return Wrap(n);
+        }
+    }
+    return {};
+}
+
+XmlNode XmlNode::ChildByLocalName(std::string_view localName) const
+{
+    for (auto n = _node.first_child(); n; n = n.next_sibling())
+    {
+        if (n.type() == pugi::node_element && AfterColon(n.name()) == localName)
+        {
+            return Wrap(n);
+        }
+    }
+    return {};
+}
+
+XmlNode XmlNode::FirstChildElement() const
+{
+    for (auto n = _node.first_child(); n; n = n.next_sibling())
+    {
+        if (n.type() == pugi::node_element)
+        {
+            return Wrap(n);
+        }
+    }
+    return {};
+}
+
+namespace
+{
+
+bool IsText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+
+// The node's inner text as a view when it is one text node (or nothing); false otherwise.
+bool SingleTextView(pugi::xml_node node, std::string_view& view)
+{
+    if (IsText(node))
+    {
+        view = node.value();
+        return true;
+    }
+    auto first = node.first_child();
+    if (!first)
+    {
+        view = {};
+        return true;
+    }
+    if (IsText(first) && !first.next_sibling())
+    {
+        view = first.value();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string XmlNode::InnerText() const
+{
+    std::string_view view;
+    if (SingleTextView(_node, view))
+    {
+        return std::string(view);
+    }
+    std::string result;
+    // Depth-first walk of the subtree, without recursion.
+    auto cur = _node.first_child();
+    while (cur)
+    {
+        if (IsText(cur))
+        {
+            result += cur.value();
+        }
+        if (auto child = cur.first_child())
+        {
+            cur = child;
+            continue;
+        }
+        while (cur && cur != _node && !cur.next_sibling())
+        {
+            cur = cur.parent();
+        }
+        if (!cur || cur == _node)
+        {
+            break;
+        }
+        cur = cur.next_sibling();
+    }
+    return result;
+}
+
+std::optional<int32_t> XmlNode::InnerInt() const
+{
+    int32_t value = 0;
+    std::string_view view;
+    XmlNumberStatus status;
+    if (SingleTextView(_node, view))
+    {
+        status = ParseXmlInt32(view, value);
+    }
+    else
+    {
+        status = ParseXmlInt32(InnerText(), value);
+    }
+    if (status != XmlNumberStatus::Ok)
+    {
+        return std::nullopt;
+    }
+    return value;
+}
+
+namespace
+{
+
+pugi::xpath_node SelectFirst(pugi::xml_node node, std::string_view xpath)
+{
+    try
+    {
+        const pugi::xpath_query query(std::string(xpath).c_str());
+        return node.select_node(query);
+    }
+    catch (const pugi::xpath_exception& e)
+    {
+        throw XmlException(std::string("Invalid XPath expression '") + std::string(xpath) + "': " + e.what(),
+                           e.what());
+    }
+}
+
+}  // namespace
+
+XmlNode XmlNode::SelectSingleNode(std::string_view xpath) const
+{
+    const auto found = SelectFirst(_node, xpath);
+    return found.attribute() ? XmlNode() : Wrap(found.node());
+}
+
+std::optional<std::string> XmlNode::SelectSingleValue(std::string_view xpath) const
+{
+    const auto found = SelectFirst(_node, xpath);
+    if (found.attribute())
+    {
+        return std::string(found.attribute().value());
+    }
+    if (found.node())
+    {
+        return Wrap(found.node()).InnerText();
+    }
+    return std::nullopt;
+}
+
+// ---- documents ----------------------------------------------------------------------------------
+
+struct XmlDocument::State
+{
+    pugi::xml_document document;
+    detail::XmlDocumentInfo info;
+};
+
+XmlDocument::XmlDocument() : _state(std::make_unique<State>()) {}
+XmlDocument::~XmlDocument() = default;
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
+
+XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& options)
+{
+    if (text.size() > options.maxBytes)
+    {
+        throw XmlException("XML document of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
+                               std::to_string(options.maxBytes) + " bytes",
+                           "Document too large", 0, 1, 1);
+    }
+
+    XmlDocument result;
+    State& state = *result._state;
+    const pugi::xml_parse_result parsed =
+        state.document.load_buffer(text.data(), text.size(), kParseFlags, pugi::encoding_utf8);
+    if (!parsed)
+    {
+        ThrowAt(text, parsed.description(), parsed.offset);
+    }
+
+    // A DOCTYPE has been skipped over by the parser (its declarations are never applied); drop
+    // its node, or refuse the document.
+    for (auto n = state.document.first_child(); n;)
+    {
+        auto next = n.next_sibling();
+        if (n.type() == pugi::node_doctype)
+        {
+            if (!options.allowDoctype)
+            {
+                ThrowAt(text, "DOCTYPE is not allowed", n.offset_debug());
+            }
+            state.document.remove_child(n);
+        }
+        n = next;
+    }
+
+    // Depth bound, by an iterative walk over the tree.
+    std::size_t depth = 1;
+    for (auto cur = state.document.first_child(); cur;)
+    {
+        if (depth > options.maxDepth && cur.type() == pugi::node_element)
+        {
+            ThrowAt(text, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
+                    cur.offset_debug());
+        }
+        if (auto child = cur.first_child())
+        {
+            cur = child;
+            ++depth;
+            continue;
+        }
+        while (!cur.next_sibling())
+        {
+            cur = cur.parent();
+            if (--depth == 0)
+            {
+                break;
+            }
+        }
+        cur = depth == 0 ? pugi::xml_node() : cur.next_sibling();
+    }
+
+    state.info.mayHaveNamespaces = text.find("xmlns") != std::string_view::npos;
+    state.info.mayHaveDefaultNamespace = state.info.mayHaveNamespaces && MayDeclareDefaultNamespace(text);
+    return result;
+}
+
+XmlNode XmlDocument::AsNode() const { return {_state->document, &_state->info}; }
+
+XmlNode XmlDocument::DocumentElement() const { return {_state->document.document_element(), &_state->info}; }
+
+pugi::xml_document& XmlDocument::Native() { return _state->document; }
+const pugi::xml_document& XmlDocument::Native() const { return _state->document; }
+
+// ---- writer -------------------------------------------------------------------------------------
+
+namespace
+{
+
+bool IsNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+void CheckName(std::string_view name)
+{
+    bool ok = !name.empty() && IsNameStart(static_cast<unsigned char>(name[0]));
+    for (std::size_t i = 1; ok && i < name.size(); ++i)
+    {
+        ok = IsNameChar(static_cast<unsigned char>(name[i]));
+    }
+    if (!ok)
+    {
+        throw XmlException("Invalid XML name '" + std::string(name) + "'");
+    }
+}
+
+void CheckCharacters(std::string_view text)
+{
+    for (char ch : text)
+    {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        {
+            static const char* hex = "0123456789ABCDEF";
+            throw XmlException(std::string("Invalid XML character 0x") + hex[c >> 4] + hex[c & 15]);
+        }
+    }
+}
+
+}  // namespace
+
+XmlWriter::XmlWriter(XmlWriterSettings settings) : _settings(std::move(settings))
+{
+    if (_settings.writeDeclaration)
+    {
+        _out += R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)";
+    }
+}
+
+void XmlWriter::CloseStartTag()
+{
+    if (_state == State::InStartTag)
+    {
+        _out += '>';
+        _state = State::Content;
+    }
+}
+
+void XmlWriter::NewLineAndIndent(std::size_t depth)
+{
+    _out += _settings.newLineChars;
+    for (std::size_t i = 0; i < depth; ++i)
+    {
+        _out += _settings.indentChars;
+    }
+}
+
+void XmlWriter::BeginMarkup()
+{
+    CloseStartTag();
+    const bool mixed = !_open.empty() && _open.back().mixed;
+    if (_settings.indent && !mixed && !_out.empty())
+    {
+        NewLineAndIndent(_open.size());
+    }
+    if (!_open.empty())
+    {
+        _open.back().hasChildren = true;
+    }
+}
+
+void XmlWriter::WriteEscaped(std::string_view text, bool attribute)
+{
+    CheckCharacters(text);
+    for (char c : text)
+    {
+        switch (c)
+        {
+            case '&':
+                _out += "&amp;";
+                break;
+            case '<':
+                _out += "&lt;";
+                break;
+            case '>':
+                _out += "&gt;";
+                break;
+            case '"':
+                _out += attribute ? "&quot;" : "\"";
+                break;
+            case '\n':
+                _out += "&#xA;";
+                break;
+            case '\r':
+                _out += "&#xD;";
+                break;
+            case '\t':
+                _out += attribute ? "&#x9;" : "\t";
+                break;
+            default:
+                _out += c;
+        }
+    }
+}
+
+void XmlWriter::WriteStartElement(std::string_view name)
+{
+    CheckName(name);
+    if (_open.empty() && _wroteRoot)
+    {
+        throw XmlException("A document can have only one root element: cannot start '" + std::string(name) + "'");
+    }
+    BeginMarkup();
+    _out += '<';
+    _out += name;
+    _open.push_back(Open{std::string(name), {}, false, false});
+    _state = State::InStartTag;
+    _wroteRoot = true;
+}
+
+void XmlWriter::WriteAttributeString(std::string_view name, std::string_view value)
+{
+    if (_state != State::InStartTag)
+    {
+        throw XmlException("An attribute can only be written right after its element's start: '" +
+                           std::string(name) + "'");
+    }
+    CheckName(name);
+    auto& attributes = _open.back().attributes;
+    if (std::find(attributes.begin(), attributes.end(), name) != attributes.end())
+    {
+        throw XmlException("Duplicate attribute '" + std::string(name) + "'");
+    }
+    attributes.emplace_back(name);
+    _out += ' ';
+    _out += name;
+    _out += "=\"";
+    WriteEscaped(value, true);
+    _out += '"';
+}
+
+void XmlWriter::WriteString(std::string_view text)
+{
+    if (_open.empty())
+    {
+        throw XmlException("Text cannot be written outside the root element");
+    }
+    CloseStartTag();
+    _open.back().mixed = true;
+    _open.back().hasChildren = true;
+    WriteEscaped(text, false);
+}
+
+void XmlWriter::WriteCData(std::string_view text)
+{
+    if (_open.empty())
+    {
+        throw XmlException("A CDATA section cannot be written outside the root element");
+    }
+    CheckCharacters(text);
+    CloseStartTag();
+    _open.back().mixed = true;
+    _open.back().hasChildren = true;
+    _out += "<![CDATA[";
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text.find("]]>", start)) != std::string_view::npos; start = pos + 2)
+    {
+        _out += text.substr(start, pos + 2 - start);
+        _out += "]]><![CDATA[";
+    }
+    _out += text.substr(start);
+    _out += "]]>";
+}
+
+void XmlWriter::WriteComment(std::string_view text)
+{
+    if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
+    {
+        throw XmlException("A comment cannot contain '--' or end with '-'");
+    }
+    CheckCharacters(text);
+    BeginMarkup();
+    _out += "<!--";
+    _out += text;
+    _out += "-->";
+}
+
+void XmlWriter::WriteProcessingInstruction(std::string_view target, std::string_view text)
+{
+    CheckName(target);
+    if (text.find("?>") != std::string_view::npos)
+    {
+        throw XmlException("A processing instruction cannot contain '?>'");
+    }
+    CheckCharacters(text);
+    BeginMarkup();
+    _out += "<?";
+    _out += target;
+    if (!text.empty())
+    {
+        _out += ' ';
+        _out += text;
+    }
+    _out += "?>";
+}
+
+void XmlWriter::WriteElementString(std::string_view name, std::string_view text)
+{
+    WriteStartElement(name);
+    if (!text.empty())
+    {
+        WriteString(text);
+    }
+    WriteEndElement();
+}
+
+void XmlWriter::WriteEndElement()
+{
+    if (_open.empty())
+    {
+        throw XmlException("There is no open element to end");
+    }
+    if (_state == State::InStartTag)
+    {
+        _out += " />";
+        _state = State::Content;
+    }
+    else
+    {
+        const Open& top = _open.back();
+        if (_settings.indent && top.hasChildren && !top.mixed)
+        {
+            NewLineAndIndent(_open.size() - 1);
+        }
+        _out += "</";
+        _out += top.name;
+        _out += '>';
+    }
+    _open.pop_back();
+    _state = _open.empty() ? State::Epilog : State::Content;
+}
+
+void XmlWriter::WriteEndDocument()
+{
+    while (!_open.empty())
+    {
+        WriteEndElement();
+    }
+    if (!_wroteRoot)
+    {
+        throw XmlException("The document has no root element");
+    }
+}
+
+void XmlWriter::WriteNode(const XmlNode& node)
+{
+    // Iterative pre-order walk; an element is ended when the walk leaves it.
+    const pugi::xml_node top = node.Native();
+    auto emit = [this](pugi::xml_node n)
+    {
+        switch (n.type())
+        {
+            case pugi::node_element:
+                WriteStartElement(n.name());
+                for (auto a = n.first_attribute(); a; a = a.next_attribute())
+                {
+                    WriteAttributeString(a.name(), a.value());
+                }
+                break;
+            case pugi::node_pcdata:
+                WriteString(n.value());
+                break;
+            case pugi::node_cdata:
+                WriteCData(n.value());
+                break;
+            case pugi::node_comment:
+                WriteComment(n.value());
+                break;
+            case pugi::node_pi:
+                WriteProcessingInstruction(n.name(), n.value());
+                break;
+            default:  // the declaration (the writer writes its own), the document node
+                break;
+        }
+    };
+    if (!top)
+    {
+        return;
+    }
+    emit(top);
+    auto cur = top.first_child();
+    while (cur)
+    {
+        emit(cur);
+        if (auto child = cur.first_child())
+        {
+            cur = child;
+            continue;
+        }
+        if (cur.type() == pugi::node_element)
+        {
+            WriteEndElement();
+        }
+        while (cur != top && !cur.next_sibling())
+        {
+            cur = cur.parent();
+            if (cur != top && cur.type() == pugi::node_element)
+            {
+                WriteEndElement();
+            }
+        }
+        if (cur == top)
+        {
+            break;
+        }
+        cur = cur.next_sibling();
+    }
+    if (top.type() == pugi::node_element)
+    {
+        WriteEndElement();
+    }
+}
+
+std::string ToXmlString(const XmlDocument& document, const XmlWriterSettings& settings)
+{
+    XmlWriter writer(settings);
+    writer.WriteNode(document.AsNode());
+    writer.WriteEndDocument();
+    return writer.TakeText();
+}
+
+}  // namespace Engine
