@@ -1,0 +1,367 @@
+#include "engine/io/NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace Engine::Number
+{
+
+namespace
+{
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// "e+20" -> "E+20"
+std::string ShortestText(const char* begin, const char* end)
+{
+    std::string text(begin, end);
+    for (char& c : text)
+    {
+        if (c == 'e')
+        {
+            c = 'E';
+        }
+    }
+    return text;
+}
+
+std::string NonFinite(double value)
+{
+    if (std::isnan(value))
+    {
+        return "NaN";
+    }
+    return value > 0 ? "Infinity" : "-Infinity";
+}
+
+// The digits of |value| rounded half away from zero to `decimals` places: integer part and fraction.
+void RoundedDigits(double value, int decimals, std::string& integerPart, std::string& fraction)
+{
+    // Print well past the rounding position: the extra digits decide the rounding exactly enough for
+    // any double (a tie is only reported for values that are exact ties).
+    const int extra = 30;
+    std::vector<char> buffer(static_cast<size_t>(decimals + extra + 320));
+    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals + extra, std::fabs(value));
+    std::string text(buffer.data());
+    const size_t dot = text.find('.');
+    std::string digits = text.substr(0, dot) + text.substr(dot + 1, static_cast<size_t>(decimals));
+    const char next = text[dot + 1 + static_cast<size_t>(decimals)];
+    if (next >= '5')
+    {
+        size_t i = digits.size();
+        while (i > 0)
+        {
+            --i;
+            if (digits[i] == '9')
+            {
+                digits[i] = '0';
+            }
+            else
+            {
+                ++digits[i];
+                break;
+            }
+            if (i == 0)
+            {
+                digits.insert(digits.begin(), '1');
+                break;
+            }
+        }
+    }
+    integerPart = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
+    fraction = digits.substr(digits.size() - static_cast<size_t>(decimals));
+}
+
+std::string Group(const std::string& integerPart, const std::string& separator)
+{
+    std::string out;
+    const size_t n = integerPart.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        out += integerPart[i];
+        const size_t remaining = n - i - 1;
+        if (remaining > 0 && remaining % 3 == 0)
+        {
+            out += separator;
+        }
+    }
+    return out;
+}
+
+bool AllZero(const std::string& a, const std::string& b)
+{
+    return a.find_first_not_of('0') == std::string::npos && b.find_first_not_of('0') == std::string::npos;
+}
+
+std::string Assemble(bool negative, const std::string& integerPart, const std::string& fraction,
+                     const CultureInfo& culture)
+{
+    std::string out;
+    if (negative)
+    {
+        out += culture.NegativeSign();
+    }
+    out += integerPart;
+    if (!fraction.empty())
+    {
+        out += culture.NumberDecimalSeparator();
+        out += fraction;
+    }
+    return out;
+}
+
+std::optional<int> Precision(std::string_view digits, int defaultValue)
+{
+    if (digits.empty())
+    {
+        return defaultValue;
+    }
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value < 0 || value > 99)
+    {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string FormatCustom(double value, std::string_view format, const CultureInfo& culture)
+{
+    const size_t dot = format.find('.');
+    const std::string_view intPattern = format.substr(0, dot);
+    const std::string_view fracPattern = dot == std::string_view::npos ? std::string_view() : format.substr(dot + 1);
+    size_t minInt = 0;
+    bool grouping = false;
+    for (char c : intPattern)
+    {
+        minInt += c == '0';
+        grouping |= c == ',';
+    }
+    int minFrac = 0;
+    int maxFrac = 0;
+    for (char c : fracPattern)
+    {
+        if (c == '0')
+        {
+            ++minFrac;
+            ++maxFrac;
+        }
+        else if (c == '#')
+        {
+            ++maxFrac;
+        }
+    }
+    std::string integerPart, fraction;
+    RoundedDigits(value, maxFrac, integerPart, fraction);
+    while (static_cast<int>(fraction.size()) > minFrac && fraction.back() == '0')
+    {
+        fraction.pop_back();
+    }
+    const bool negative = std::signbit(value) && !AllZero(integerPart, fraction);
+    integerPart.erase(0, std::min(integerPart.find_first_not_of('0'), integerPart.size()));
+    if (integerPart.size() < minInt)
+    {
+        integerPart.insert(0, minInt - integerPart.size(), '0');
+    }
+    if (grouping)
+    {
+        integerPart = Group(integerPart, culture.NumberGroupSeparator());
+    }
+    return Assemble(negative, integerPart, fraction, culture);
+}
+
+}  // namespace
+
+std::string ToString(float value)
+{
+    if (!std::isfinite(value))
+    {
+        return NonFinite(value);
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ShortestText(buffer, result.ptr);
+}
+
+std::string ToString(double value)
+{
+    if (!std::isfinite(value))
+    {
+        return NonFinite(value);
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ShortestText(buffer, result.ptr);
+}
+
+std::string Format(double value, std::string_view format, const CultureInfo& culture)
+{
+    if (format.empty())
+    {
+        return ToString(value);
+    }
+    if (!std::isfinite(value))
+    {
+        return NonFinite(value);
+    }
+    const char kind = format.front();
+    if (kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n')
+    {
+        if (auto decimals = Precision(format.substr(1), 2))
+        {
+            std::string integerPart, fraction;
+            RoundedDigits(value, *decimals, integerPart, fraction);
+            const bool negative = std::signbit(value) && !AllZero(integerPart, fraction);
+            if (kind == 'N' || kind == 'n')
+            {
+                integerPart = Group(integerPart, culture.NumberGroupSeparator());
+            }
+            return Assemble(negative, integerPart, fraction, culture);
+        }
+    }
+    return FormatCustom(value, format, culture);
+}
+
+std::string Format(int64_t value, std::string_view format, const CultureInfo& culture)
+{
+    if (format.empty())
+    {
+        return std::to_string(value);
+    }
+    return Format(static_cast<double>(value), format, culture);
+}
+
+std::optional<double> TryParseDouble(std::string_view text, const CultureInfo& culture)
+{
+    text = Trim(text);
+    std::string canonical;
+    bool negative = false;
+    if (text.starts_with(culture.NegativeSign()) && !culture.NegativeSign().empty())
+    {
+        negative = true;
+        text.remove_prefix(culture.NegativeSign().size());
+    }
+    else if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+    {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text == "NaN")
+    {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (text == "Infinity" || text == "\xE2\x88\x9E")
+    {
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    const std::string& decimal = culture.NumberDecimalSeparator();
+    const std::string& group = culture.NumberGroupSeparator();
+    bool seenDecimal = false;
+    bool seenDigit = false;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+        {
+            canonical += c;
+            seenDigit = true;
+            ++i;
+        }
+        else if (!seenDecimal && !decimal.empty() && text.substr(i).starts_with(decimal))
+        {
+            canonical += '.';
+            seenDecimal = true;
+            i += decimal.size();
+        }
+        else if (!seenDecimal && seenDigit && !group.empty() && text.substr(i).starts_with(group))
+        {
+            i += group.size();
+        }
+        else if ((c == 'e' || c == 'E') && seenDigit)
+        {
+            canonical += 'e';
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            {
+                canonical += text[i++];
+            }
+            const size_t start = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            {
+                canonical += text[i++];
+            }
+            if (i == start || i != text.size())
+            {
+                return std::nullopt;
+            }
+        }
+        else
+        {
+            return std::nullopt;
+        }
+    }
+    if (!seenDigit)
+    {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    if (ec != std::errc() || end != canonical.data() + canonical.size())
+    {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<float> TryParseFloat(std::string_view text, const CultureInfo& culture)
+{
+    auto value = TryParseDouble(text, culture);
+    if (!value)
+    {
+        return std::nullopt;
+    }
+    return static_cast<float>(*value);
+}
+
+std::optional<int64_t> TryParseInt64(std::string_view text)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+    {
+        text.remove_prefix(1);
+    }
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int32_t> TryParseInt(std::string_view text)
+{
+    auto value = TryParseInt64(text);
+    if (!value || *value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max())
+    {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(*value);
+}
+
+}  // namespace Engine::Number

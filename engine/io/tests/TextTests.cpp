@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/io/NumberFormat.h"
+#include "engine/io/TextCulture.h"
+#include "engine/io/TextEncoding.h"
+
+using Engine::CultureInfo;
+
+TEST(Numbers, InvariantShortestText)
+{
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {{0.1f, "0.1"}, {1.0f, "1"}, {-2.5f, "-2.5"}, {1e20f, "1E+20"}, {123456.7f, "123456.7"},
+                          {NAN, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Number::ToString(c.value), c.text);
+    }
+    EXPECT_EQ(Engine::Number::ToString(0.1), "0.1");
+}
+
+TEST(Numbers, StandardAndCustomFormats)
+{
+    struct Case
+    {
+        double value;
+        const char* format;
+        const char* invariant;
+        const char* german;
+    };
+    const Case cases[] = {
+        {1234.5, "F2", "1234.50", "1234,50"},
+        {1234.5, "N0", "1,235", "1.235"},
+        {1234567.891, "N2", "1,234,567.89", "1.234.567,89"},
+        {0.125, "F2", "0.13", "0,13"},        // exact tie: away from zero
+        {2.675, "F2", "2.67", "2,67"},        // 2.67499999... below the tie
+        {-0.001, "F2", "0.00", "0,00"},       // rounds to zero: no minus sign
+        {-1.5, "F0", "-2", "-2"},
+        {9.999, "F2", "10.00", "10,00"},
+        {0.5, "N5", "0.50000", "0,50000"},
+        {12.3456789, "N10", "12.3456789000", "12,3456789000"},
+        {3.14159, "F1", "3.1", "3,1"},
+        {3.14159, "0.00", "3.14", "3,14"},
+        {0.5, "#.##", ".5", ",5"},
+        {2.0, "#.##", "2", "2"},
+        {1234.5, "#,##0.0", "1,234.5", "1.234,5"},
+        {7.0, "000", "007", "007"},
+        {1234.5, "F", "1234.50", "1234,50"},
+    };
+    const CultureInfo german("de-DE");
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Number::Format(c.value, c.format), c.invariant) << c.value << " " << c.format;
+        EXPECT_EQ(Engine::Number::Format(c.value, c.format, german), c.german) << c.value << " " << c.format;
+    }
+    EXPECT_EQ(Engine::Number::Format(int64_t{1234567}, "N0"), "1,234,567");
+}
+
+TEST(Numbers, Parsing)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> invariant;
+        std::optional<double> german;
+    };
+    const Case cases[] = {
+        {"1.5", 1.5, 15.0},  // in German '.' groups
+        {"1,5", 15.0, 1.5},
+        {" -2.25 ", -2.25, -225.0},
+        {"1,234.5", 1234.5, std::nullopt},
+        {"1e3", 1000.0, 1000.0},
+        {"+4", 4.0, 4.0},
+        {"", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"1.2.3", std::nullopt, 123.0},
+        {"1e", std::nullopt, std::nullopt},
+        {"5x", std::nullopt, std::nullopt},
+        {",5", std::nullopt, 0.5},
+    };
+    const CultureInfo german("de-DE");
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Number::TryParseDouble(c.text), c.invariant) << c.text;
+        EXPECT_EQ(Engine::Number::TryParseDouble(c.text, german), c.german) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(*Engine::Number::TryParseDouble("NaN")));
+    EXPECT_EQ(Engine::Number::TryParseFloat("0.1"), 0.1f);
+    EXPECT_EQ(Engine::Number::TryParseInt("-42"), -42);
+    EXPECT_EQ(Engine::Number::TryParseInt("2147483648"), std::nullopt);
+    EXPECT_EQ(Engine::Number::TryParseInt("4.0"), std::nullopt);
+    EXPECT_EQ(Engine::Number::TryParseInt64("2147483648"), 2147483648LL);
+}
+
+TEST(Cultures, SymbolsFromIcu)
+{
+    EXPECT_EQ(CultureInfo::InvariantCulture().NumberDecimalSeparator(), ".");
+    EXPECT_EQ(CultureInfo("en-US").NumberGroupSeparator(), ",");
+    EXPECT_EQ(CultureInfo("de-DE").NumberDecimalSeparator(), ",");
+    EXPECT_EQ(CultureInfo::CurrentCulture().Name(), "en-US");
+    CultureInfo::SetCurrentCulture("fr-FR");
+    EXPECT_EQ(CultureInfo::CurrentCulture().NumberDecimalSeparator(), ",");
+    CultureInfo::SetCurrentCulture("en-US");
+}
+
+TEST(TextCulture, CasingNormalizationCategories)
+{
+    EXPECT_EQ(Engine::Text::ToUpper("stra\xC3\x9F" "e", CultureInfo("de-DE")), "STRASSE");
+    EXPECT_EQ(Engine::Text::ToUpper("i", CultureInfo("tr-TR")), "\xC4\xB0");  // dotted capital I
+    EXPECT_EQ(Engine::Text::ToUpperInvariant("i"), "I");
+    EXPECT_EQ(Engine::Text::ToLowerInvariant("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+
+    const std::string composed = "\xC3\xA9";     // é
+    const std::string decomposed = "e\xCC\x81";  // e + combining acute
+    EXPECT_EQ(Engine::Text::NormalizeNFD(composed), decomposed);
+    EXPECT_EQ(Engine::Text::NormalizeNFC(decomposed), composed);
+
+    EXPECT_TRUE(Engine::Text::IsNonSpacingMark(0x0301));
+    EXPECT_FALSE(Engine::Text::IsNonSpacingMark('e'));
+    EXPECT_TRUE(Engine::Text::IsLetter(U'\u00E9'));
+    EXPECT_TRUE(Engine::Text::IsLetter(U'\u4E2D'));
+    EXPECT_FALSE(Engine::Text::IsLetter('1'));
+    EXPECT_TRUE(Engine::Text::IsDigit('7'));
+    EXPECT_TRUE(Engine::Text::IsDigit(U'\u0663'));  // Arabic-Indic three
+    EXPECT_FALSE(Engine::Text::IsDigit(U'\u00BD'));  // one half is a number, not a digit
+
+    EXPECT_LT(Engine::Text::Compare("apple", "Banana", CultureInfo("en-US")), 0);
+    EXPECT_EQ(Engine::Text::Compare("abc", "ABC", CultureInfo("en-US"), true), 0);
+    EXPECT_NE(Engine::Text::Compare("abc", "ABC", CultureInfo("en-US")), 0);
+}
+
+TEST(TextEncoding, Utf8DecodingAndValidation)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBFplain", "plain"},
+        {"ok \xE2\x82\xAC", "ok \xE2\x82\xAC"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // truncated
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                       // a real replacement character stays
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Text::DecodeUtf8(std::string_view(c.bytes)), c.text);
+    }
+    EXPECT_TRUE(Engine::Text::IsValidUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(Engine::Text::IsValidUtf8("\xF5\x80\x80\x80"));
+}
