@@ -15,6 +15,7 @@
 //   void ZorvJsonWrite(const T& value, Engine::Json& out, const Engine::JsonContext& context);
 //   void ZorvJsonRead(const Engine::Json& in, T& value, const Engine::JsonContext& context);
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <limits>
@@ -49,6 +50,7 @@ struct JsonSettings
     bool omitNulls = false;          // writing: leave out absent values instead of writing null
     bool omitDefaults = false;       // writing: leave out members equal to a default-constructed record's
     bool ignoreNullsOnRead = false;  // reading: a null leaves the member as it is
+    bool writeTypeNames = false;     // writing: "$type" first in objects of records that declare JsonTypeName
     JsonLimits limits;
 };
 
@@ -66,8 +68,28 @@ concept HasJsonHooks = requires(const T& c, T& m, Json& j, const Json& cj, const
     ZorvJsonRead(cj, m, ctx);
 };
 
+// A record may name itself for "$type": static constexpr std::string_view JsonTypeName = "...";
+template <class T>
+concept HasJsonTypeName = requires { std::string_view(T::JsonTypeName); };
+
 namespace Detail
 {
+
+// The objects being written on this thread, outermost first: a shared object met again inside
+// itself is a reference loop and is left out rather than written forever.
+inline std::vector<const void*>& WritePath()
+{
+    thread_local std::vector<const void*> path;
+    return path;
+}
+
+struct WritePathGuard
+{
+    explicit WritePathGuard(const void* p) { WritePath().push_back(p); }
+    ~WritePathGuard() { WritePath().pop_back(); }
+    WritePathGuard(const WritePathGuard&) = delete;
+    WritePathGuard& operator=(const WritePathGuard&) = delete;
+};
 
 template <class T>
 struct IsOptional : std::false_type
@@ -113,6 +135,23 @@ struct IsSmartPointer<std::unique_ptr<T>> : std::true_type
 // Values that can be absent: written as null (or left out), read from null as empty.
 template <class T>
 constexpr bool IsNullable = IsOptional<T>::value || IsSmartPointer<T>::value;
+
+// Whether writing `value` would enter an object already being written.
+template <class M>
+bool IsReferenceLoop(const M& value)
+{
+    if constexpr (IsSmartPointer<M>::value)
+    {
+        const void* p = value.get();
+        const auto& path = WritePath();
+        return p != nullptr && std::find(path.begin(), path.end(), p) != path.end();
+    }
+    else
+    {
+        (void)value;
+        return false;
+    }
+}
 
 template <class T>
 const char* TypeLabel()
@@ -254,6 +293,14 @@ template <class T>
 void WriteRecord(const T& record, Json& out, const JsonContext& ctx)
 {
     out = Json::object();
+    WritePathGuard guard(&record);
+    if constexpr (HasJsonTypeName<T>)
+    {
+        if (ctx.settings.writeTypeNames)
+        {
+            out["$type"] = std::string(std::string_view(T::JsonTypeName));
+        }
+    }
     const auto fields = JsonFieldsOf<T>();
     std::apply(
         [&](const auto&... field) {
@@ -261,6 +308,10 @@ void WriteRecord(const T& record, Json& out, const JsonContext& ctx)
                 [&] {
                     using Member = typename std::remove_cvref_t<decltype(field)>::MemberType;
                     const Member& value = record.*(field.member);
+                    if (IsReferenceLoop(value))
+                    {
+                        return;
+                    }
                     if constexpr (std::is_default_constructible_v<T> && std::equality_comparable<Member>)
                     {
                         if (ctx.settings.omitDefaults)
@@ -443,7 +494,10 @@ Json WriteValue(const M& value, const JsonContext& ctx)
         Json out = Json::array();
         for (const auto& item : value)
         {
-            out.push_back(WriteValue(item, ctx));
+            if (!IsReferenceLoop(item))
+            {
+                out.push_back(WriteValue(item, ctx));
+            }
         }
         return out;
     }
@@ -452,7 +506,10 @@ Json WriteValue(const M& value, const JsonContext& ctx)
         Json out = Json::object();
         for (const auto& [key, item] : value)
         {
-            out[KeyText(key)] = WriteValue(item, ctx);
+            if (!IsReferenceLoop(item))
+            {
+                out[KeyText(key)] = WriteValue(item, ctx);
+            }
         }
         return out;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ struct Derived : Base
     std::string label;
 };
 ZORV_JSON_FIELDS_DERIVED(Derived, Base, label)
+
+struct Node
+{
+    static constexpr std::string_view JsonTypeName = "Tests.Node";
+    std::string name;
+    std::shared_ptr<Node> next;
+    std::vector<std::shared_ptr<Node>> children;
+};
+ZORV_JSON_FIELDS(Node, name, next, children)
 
 }  // namespace JsonTestRecords
 
@@ -380,4 +390,33 @@ TEST(EnumNames, ParseAndText)
     EXPECT_EQ(Engine::TryParseEnum<Kind>("Decoration"), Kind::Decoration);
     EXPECT_EQ(Engine::TryParseEnum<Kind>("decoration"), std::nullopt);
     EXPECT_EQ(Engine::TryParseEnum<Kind>("decoration", true), Kind::Decoration);
+}
+
+TEST(JsonWriters, ReferenceLoopsAreLeftOutAndTypeNamesOnRequest)
+{
+    auto root = std::make_shared<Node>();
+    root->name = "root";
+    auto child = std::make_shared<Node>();
+    child->name = "child";
+    child->next = root;  // loops back
+    root->children = {child, root};
+    root->next = child;
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(*root),
+              R"({"name":"root","next":{"name":"child","children":[]},"children":[{"name":"child","children":[]}]})");
+    root->children.clear();
+    child->next.reset();
+    Engine::JsonSettings typed;
+    typed.writeTypeNames = true;
+    typed.omitNulls = true;
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(*root, typed),
+              R"({"$type":"Tests.Node","name":"root","next":{"$type":"Tests.Node","name":"child","children":[]},"children":[]})");
+    // Reading creates nested objects; "$type" is an unknown member.
+    const auto back = Engine::JsonConvert::DeserializeObject<Node>(Engine::JsonConvert::SerializeObject(*root, typed));
+    ASSERT_TRUE(back.next);
+    EXPECT_EQ(back.next->name, "child");
+    EXPECT_FALSE(back.next->next);
+    // The utility flavour creates missing nested objects.
+    const auto utility = Engine::JsonUtility::FromJson<Node>(R"({"name":"n"})");
+    ASSERT_TRUE(utility.next);
+    EXPECT_EQ(utility.next->name, "");
 }
