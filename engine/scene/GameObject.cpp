@@ -1,0 +1,659 @@
+#include "engine/scene/GameObject.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/ui/RectTransform.h"
+
+namespace Engine
+{
+
+GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {}
+
+GameObject::~GameObject()
+{
+    // Children and components go first; the transform is the last component to go.
+    _children.clear();
+    while (!_components.empty())
+    {
+        _components.pop_back();
+    }
+    MarkDestroyed();
+}
+
+GameObject* GameObject::Create(const std::string& name, Transform* parent)
+{
+    auto detached = CreateDetached(name, false);
+    return Attach(std::move(detached), parent, false);
+}
+
+GameObject* GameObject::CreateUI(const std::string& name, Transform* parent)
+{
+    auto detached = CreateDetached(name, true);
+    return Attach(std::move(detached), parent, false);
+}
+
+std::unique_ptr<GameObject> GameObject::CreateDetached(const std::string& name, bool rectTransform)
+{
+    std::unique_ptr<GameObject> object(new GameObject(name));
+    if (rectTransform)
+    {
+        object->_transform = object->AddComponent<RectTransform>();
+    }
+    else
+    {
+        object->_transform = object->AddComponent<Transform>();
+    }
+    return object;
+}
+
+GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* parent, bool worldPositionStays)
+{
+    if (root == nullptr)
+    {
+        throw std::invalid_argument("Attach needs an object");
+    }
+    GameObject* raw = root.get();
+    auto& runtime = SceneRuntime::Instance();
+    GameObject* parentObject = parent != nullptr ? parent->gameObject() : nullptr;
+    Scene* scene = parentObject != nullptr ? parentObject->_scene : runtime.ActiveScene();
+    raw->Walk(
+        [scene](GameObject& go)
+        {
+            go._scene = scene;
+            return true;
+        });
+    Transform::PoseSnapshot pose = raw->_transform->CaptureWorldPose();
+    if (parentObject != nullptr)
+    {
+        raw->_parent = parentObject;
+        parentObject->_children.push_back(std::move(root));
+    }
+    else if (scene != nullptr)
+    {
+        raw->_parent = nullptr;
+        scene->_roots.push_back(std::move(root));
+    }
+    raw->_transform->ParentChanged(worldPositionStays, pose);
+    if (parentObject != nullptr)
+    {
+        for (auto* c : parentObject->GetComponents<Component>())
+        {
+            c->OnTransformChildrenChanged();
+        }
+    }
+    runtime.ActivationChanged(*raw);
+    return raw;
+}
+
+void GameObject::SetActive(bool value)
+{
+    if (_activeSelf == value)
+    {
+        return;
+    }
+    _activeSelf = value;
+    SceneRuntime::Instance().ActivationChanged(*this);
+    if (_transform != nullptr)
+    {
+        _transform->HierarchyChanged();
+    }
+}
+
+void GameObject::SetLayerRecursively(int value)
+{
+    Walk(
+        [value](GameObject& go)
+        {
+            go.layer = value;
+            return true;
+        });
+}
+
+bool GameObject::IsDestroyRequested() const
+{
+    for (const GameObject* go = this; go != nullptr; go = go->_parent)
+    {
+        if (go->_destroyQueued || go->_destroying)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+GameObject* GameObject::GetChild(int index) const
+{
+    if (index < 0 || index >= childCount())
+    {
+        throw std::out_of_range("Transform child out of bounds");
+    }
+    return _children[static_cast<size_t>(index)].get();
+}
+
+int GameObject::GetSiblingIndex() const
+{
+    const std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+    if (_parent != nullptr)
+    {
+        list = &_parent->_children;
+    }
+    else if (_scene != nullptr)
+    {
+        list = &_scene->_roots;
+    }
+    if (list == nullptr)
+    {
+        return 0;
+    }
+    for (size_t i = 0; i < list->size(); ++i)
+    {
+        if ((*list)[i].get() == this)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+void GameObject::SetSiblingIndex(int index)
+{
+    std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+    if (_parent != nullptr)
+    {
+        list = &_parent->_children;
+    }
+    else if (_scene != nullptr)
+    {
+        list = &_scene->_roots;
+    }
+    if (list == nullptr)
+    {
+        return;
+    }
+    int current = GetSiblingIndex();
+    int last = static_cast<int>(list->size()) - 1;
+    index = std::clamp(index, 0, last);
+    if (index == current)
+    {
+        return;
+    }
+    auto item = std::move((*list)[static_cast<size_t>(current)]);
+    list->erase(list->begin() + current);
+    list->insert(list->begin() + index, std::move(item));
+    if (_parent != nullptr)
+    {
+        for (auto* c : _parent->GetComponents<Component>())
+        {
+            c->OnTransformChildrenChanged();
+        }
+        if (_parent->_transform != nullptr)
+        {
+            _parent->_transform->HierarchyChanged();
+        }
+    }
+}
+
+void GameObject::SetAsLastSibling()
+{
+    SetSiblingIndex(1 << 30);
+}
+
+bool GameObject::IsChildOf(const GameObject* ancestor) const
+{
+    for (const GameObject* go = this; go != nullptr; go = go->_parent)
+    {
+        if (go == ancestor)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<GameObject> GameObject::DetachFromOwner()
+{
+    std::vector<std::unique_ptr<GameObject>>* list = nullptr;
+    if (_parent != nullptr)
+    {
+        list = &_parent->_children;
+    }
+    else if (_scene != nullptr)
+    {
+        list = &_scene->_roots;
+    }
+    if (list == nullptr)
+    {
+        throw std::logic_error("A detached root is owned by its creator; attach it with GameObject::Attach");
+    }
+    for (auto it = list->begin(); it != list->end(); ++it)
+    {
+        if (it->get() == this)
+        {
+            auto owned = std::move(*it);
+            list->erase(it);
+            return owned;
+        }
+    }
+    throw std::logic_error("Object is not held by its owner");
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
+{
+    if (newParent == _parent && (newParent != nullptr || _scene != nullptr))
+    {
+        return;
+    }
+    if (newParent != nullptr && newParent->IsChildOf(this))
+    {
+        throw std::invalid_argument("Cannot parent an object under itself or one of its descendants");
+    }
+    Transform::PoseSnapshot pose = _transform->CaptureWorldPose();
+    GameObject* oldParent = _parent;
+    auto owned = DetachFromOwner();
+    Scene* scene = newParent != nullptr ? newParent->_scene
+                                        : (_scene != nullptr ? _scene : SceneRuntime::Instance().ActiveScene());
+    if (scene != _scene)
+    {
+        Walk(
+            [scene](GameObject& go)
+            {
+                go._scene = scene;
+                return true;
+            });
+    }
+    if (newParent != nullptr)
+    {
+        _parent = newParent;
+        newParent->_children.push_back(std::move(owned));
+    }
+    else
+    {
+        _parent = nullptr;
+        if (scene == nullptr)
+        {
+            throw std::logic_error("No scene to hold the object");
+        }
+        scene->_roots.push_back(std::move(owned));
+    }
+    _transform->ParentChanged(worldPositionStays, pose);
+    for (GameObject* p : {oldParent, newParent})
+    {
+        if (p != nullptr)
+        {
+            for (auto* c : p->GetComponents<Component>())
+            {
+                c->OnTransformChildrenChanged();
+            }
+        }
+    }
+    Walk(
+        [](GameObject& go)
+        {
+            for (auto* c : go.GetComponents<Component>())
+            {
+                c->OnTransformParentChanged();
+            }
+            return true;
+        });
+    SceneRuntime::Instance().ActivationChanged(*this);
+}
+
+GameObject* GameObject::FindChild(const std::string& path) const
+{
+    const GameObject* current = this;
+    size_t start = 0;
+    while (current != nullptr && start <= path.size())
+    {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const GameObject* next = nullptr;
+        for (const auto& child : current->_children)
+        {
+            if (child->name == part && !child->_destroying)
+            {
+                next = child.get();
+                break;
+            }
+        }
+        current = next;
+        if (slash == std::string::npos)
+        {
+            break;
+        }
+        start = slash + 1;
+    }
+    return const_cast<GameObject*>(current);
+}
+
+GameObject* GameObject::FindDeep(const std::string& childName, bool includeInactive) const
+{
+    GameObject* found = nullptr;
+    for (const auto& child : _children)
+    {
+        child->Walk(
+            [&](GameObject& go)
+            {
+                if (go.name == childName)
+                {
+                    found = &go;
+                    return false;
+                }
+                return true;
+            },
+            includeInactive);
+        if (found != nullptr)
+        {
+            break;
+        }
+    }
+    return found;
+}
+
+namespace
+{
+bool WalkImpl(GameObject& go, const std::function<bool(GameObject&)>& fn, bool includeInactive, bool isRoot)
+{
+    if (!isRoot && !includeInactive && !go.activeSelf())
+    {
+        return true;
+    }
+    if (!includeInactive && isRoot && go.scene() != nullptr && !go.activeInHierarchy())
+    {
+        return true;
+    }
+    Ref<GameObject> self(&go);
+    if (!fn(go))
+    {
+        return false;
+    }
+    if (!self)
+    {
+        return true;
+    }
+    std::vector<Ref<GameObject>> children;
+    children.reserve(static_cast<size_t>(go.childCount()));
+    for (int i = 0; i < go.childCount(); ++i)
+    {
+        children.emplace_back(go.GetChild(i));
+    }
+    for (auto& child : children)
+    {
+        if (child && child->parent() == &go)
+        {
+            if (!WalkImpl(*child, fn, includeInactive, false))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void GameObject::Walk(const std::function<bool(GameObject&)>& fn, bool includeInactive)
+{
+    SceneRuntime::WalkGuard guard;
+    WalkImpl(*this, fn, includeInactive, true);
+}
+
+std::vector<GameObject*> GameObject::AllRoots()
+{
+    std::vector<GameObject*> roots;
+    auto& runtime = SceneRuntime::Instance();
+    for (const auto& scene : runtime.Scenes())
+    {
+        for (GameObject* root : scene->GetRootGameObjects())
+        {
+            roots.push_back(root);
+        }
+    }
+    for (GameObject* root : runtime.DontDestroyScene()->GetRootGameObjects())
+    {
+        roots.push_back(root);
+    }
+    return roots;
+}
+
+GameObject* GameObject::Find(const std::string& objectName)
+{
+    for (GameObject* root : AllRoots())
+    {
+        GameObject* found = nullptr;
+        root->Walk(
+            [&](GameObject& go)
+            {
+                if (go.name == objectName && go.activeInHierarchy())
+                {
+                    found = &go;
+                    return false;
+                }
+                return true;
+            },
+            false);
+        if (found != nullptr)
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+Component* GameObject::AddClonedComponent(const Component& source)
+{
+    if (source._clone == nullptr)
+    {
+        throw std::logic_error("Component '" + source.GetTypeName() + "' of '" + source.gameObject()->name +
+                               "' cannot be copied");
+    }
+    std::unique_ptr<Component> copy = source._clone(source);
+    if (copy == nullptr)
+    {
+        throw std::logic_error("Component '" + source.GetTypeName() + "' of '" + source.gameObject()->name +
+                               "' cannot be copied (it has no copy constructor)");
+    }
+    return AddComponentInternal(std::move(copy), source._clone);
+}
+
+void GameObject::AdoptDetachedChild(std::unique_ptr<GameObject> child)
+{
+    child->_parent = this;
+    child->_scene = _scene;
+    _children.push_back(std::move(child));
+}
+
+Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component, Component::CloneFn clone)
+{
+    if (auto* rect = dynamic_cast<RectTransform*>(component.get()); rect != nullptr && _transform != nullptr)
+    {
+        if (auto* existing = dynamic_cast<RectTransform*>(_transform))
+        {
+            return existing;
+        }
+        // A UI rectangle replaces the plain transform in place, keeping its local pose.
+        rect->CopyLocalPoseFrom(*_transform);
+        component->_gameObject = this;
+        component->_clone = clone;
+        auto old = std::move(_components.front());
+        _components.front() = std::move(component);
+        _transform = rect;
+        SceneRuntime::Instance().Unregister(*old);
+        SceneRuntime::Instance().Bury(std::move(old));
+        SceneRuntime::Instance().ComponentAdded(*rect);
+        return rect;
+    }
+    if (_transform != nullptr && dynamic_cast<Transform*>(component.get()) != nullptr)
+    {
+        return _transform;
+    }
+    Component* raw = component.get();
+    raw->_gameObject = this;
+    raw->_clone = clone;
+    _components.push_back(std::move(component));
+    SceneRuntime::Instance().ComponentAdded(*raw);
+    return raw;
+}
+
+// ---- destroy, instantiate ----
+
+void Destroy(Object* object)
+{
+    if (object == nullptr)
+    {
+        return;
+    }
+    SceneRuntime::Instance().QueueDestroy(object);
+}
+
+void DestroyImmediate(Object* object)
+{
+    if (object == nullptr || !IsAlive(object))
+    {
+        return;
+    }
+    auto& runtime = SceneRuntime::Instance();
+    if (auto* go = dynamic_cast<GameObject*>(object))
+    {
+        runtime.DestroyObjectNow(*go);
+    }
+    else if (auto* component = dynamic_cast<Component*>(object))
+    {
+        runtime.DestroyComponentNow(*component);
+    }
+    else
+    {
+        object->ReleaseAsset();
+    }
+}
+
+void DontDestroyOnLoad(GameObject* object)
+{
+    if (object == nullptr)
+    {
+        return;
+    }
+    GameObject* root = object;
+    while (root->parent() != nullptr)
+    {
+        root = root->parent();
+    }
+    SceneRuntime::Instance().MoveToDontDestroy(*root);
+}
+
+namespace
+{
+std::unique_ptr<GameObject> CopyTree(const GameObject& source, CloneMap& map,
+                                     std::vector<std::pair<const Component*, Component*>>& pairs)
+{
+    const bool rect = dynamic_cast<const RectTransform*>(source.transform()) != nullptr;
+    auto copy = GameObject::CreateDetached(source.name, rect);
+    copy->layer = source.layer;
+    copy->tag = source.tag;
+    copy->SetActive(source.activeSelf());
+    map.Add(&source, copy.get());
+    const auto& components = source.GetAllComponents();
+    for (size_t i = 0; i < components.size(); ++i)
+    {
+        const Component* c = components[i].get();
+        if (i == 0)
+        {
+            copy->transform()->CopyTransformFrom(*source.transform());
+            map.Add(c, copy->transform());
+            pairs.emplace_back(c, copy->transform());
+            continue;
+        }
+        Component* added = copy->AddClonedComponent(*c);
+        map.Add(c, added);
+        pairs.emplace_back(c, added);
+    }
+    for (int i = 0; i < source.childCount(); ++i)
+    {
+        auto child = CopyTree(*source.GetChild(i), map, pairs);
+        copy->AdoptDetachedChild(std::move(child));
+    }
+    return copy;
+}
+}  // namespace
+
+GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays)
+{
+    if (original == nullptr || !IsAlive(original))
+    {
+        throw std::invalid_argument("The object you want to instantiate is null.");
+    }
+    std::unique_ptr<GameObject> copy = Resources::RebuildTemplate(*original);
+    if (copy == nullptr)
+    {
+        CloneMap map;
+        std::vector<std::pair<const Component*, Component*>> pairs;
+        copy = CopyTree(*original, map, pairs);
+        for (auto& [source, cloned] : pairs)
+        {
+            (void)source;
+            cloned->OnCloned(map);
+        }
+    }
+    copy->name = original->name + "(Clone)";
+    return GameObject::Attach(std::move(copy), parent, worldPositionStays);
+}
+
+std::string SanitizeName(const std::string& name)
+{
+    static const std::string suffix = "(Clone)";
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    {
+        return name.substr(0, name.size() - suffix.size());
+    }
+    return name;
+}
+
+namespace detail
+{
+std::vector<int> PathOf(const Component* component, const GameObject* root)
+{
+    std::vector<int> path;
+    const GameObject* go = component->gameObject();
+    const auto& list = go->GetAllComponents();
+    int componentIndex = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].get() == component)
+        {
+            componentIndex = static_cast<int>(i);
+        }
+    }
+    std::vector<int> up;
+    for (const GameObject* g = go; g != nullptr && g != root; g = g->parent())
+    {
+        up.push_back(g->GetSiblingIndex());
+    }
+    path.assign(up.rbegin(), up.rend());
+    path.push_back(componentIndex);
+    return path;
+}
+
+Component* AtPath(GameObject* root, const std::vector<int>& path)
+{
+    if (root == nullptr || path.empty())
+    {
+        return nullptr;
+    }
+    GameObject* go = root;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+    {
+        if (path[i] >= go->childCount())
+        {
+            return nullptr;
+        }
+        go = go->GetChild(path[i]);
+    }
+    const auto& list = go->GetAllComponents();
+    size_t index = static_cast<size_t>(path.back());
+    return index < list.size() ? list[index].get() : nullptr;
+}
+}  // namespace detail
+
+}  // namespace Engine

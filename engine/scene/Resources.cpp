@@ -1,0 +1,339 @@
+#include "engine/scene/Resources.h"
+
+#include <algorithm>
+
+#include "engine/io/File.h"
+#include "engine/scene/EngineLog.h"
+#include "engine/scene/Transform.h"
+
+namespace Engine
+{
+
+namespace
+{
+struct TemplateEntry
+{
+    TemplateBuilder builder;
+    TemplateRoot root = TemplateRoot::UI;
+};
+
+struct ResourceState
+{
+    std::map<std::string, TemplateEntry> templates;  // ordinal order of names
+    std::map<std::string, std::unique_ptr<GameObject>> stored;
+    std::map<const GameObject*, std::string> storedNames;
+    std::vector<std::filesystem::path> searchPaths;
+    std::map<std::string, std::shared_ptr<Object>> cache;
+    std::vector<std::shared_ptr<Resources::ResourceRequest>> pendingLoads;
+    std::vector<std::string> pendingLoadPaths;
+    std::vector<std::shared_ptr<AsyncOperation>> pendingUnloads;
+};
+
+ResourceState& State()
+{
+    static ResourceState state;
+    return state;
+}
+
+std::string LeafName(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string TrimSlashes(std::string folder)
+{
+    while (!folder.empty() && folder.back() == '/')
+    {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+std::unique_ptr<GameObject> Build(const std::string& path, const TemplateEntry& entry)
+{
+    auto root = GameObject::CreateDetached(LeafName(path), entry.root == TemplateRoot::UI);
+    entry.builder(*root);
+    return root;
+}
+}  // namespace
+
+void Resources::RegisterTemplate(const std::string& path, TemplateBuilder builder, TemplateRoot root)
+{
+    if (!builder)
+    {
+        throw std::invalid_argument("A template needs a builder: " + path);
+    }
+    auto& state = State();
+    state.templates[path] = TemplateEntry{std::move(builder), root};
+    auto it = state.stored.find(path);
+    if (it != state.stored.end())
+    {
+        state.storedNames.erase(it->second.get());
+        state.stored.erase(it);
+    }
+}
+
+bool Resources::HasTemplate(const std::string& path)
+{
+    return State().templates.count(path) != 0;
+}
+
+void Resources::AddSearchPath(const std::filesystem::path& folder)
+{
+    State().searchPaths.push_back(folder);
+}
+
+void Resources::ClearSearchPaths()
+{
+    State().searchPaths.clear();
+}
+
+bool Resources::IsSafeName(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
+        path.find('\0') != std::string::npos || path.find(':') != std::string::npos)
+    {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == ".." || part == ".")
+        {
+            return false;
+        }
+        if (slash == std::string::npos)
+        {
+            break;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+GameObject* Resources::LoadTemplate(const std::string& path)
+{
+    auto& state = State();
+    auto stored = state.stored.find(path);
+    if (stored != state.stored.end())
+    {
+        return stored->second.get();
+    }
+    auto entry = state.templates.find(path);
+    if (entry == state.templates.end())
+    {
+        return nullptr;
+    }
+    auto root = Build(path, entry->second);
+    GameObject* raw = root.get();
+    state.storedNames[raw] = path;
+    state.stored[path] = std::move(root);
+    return raw;
+}
+
+std::vector<std::string> Resources::TemplatePathsIn(const std::string& folder)
+{
+    const std::string wanted = TrimSlashes(folder);
+    std::vector<std::string> paths;
+    for (const auto& [path, entry] : State().templates)
+    {
+        (void)entry;
+        if (FolderOf(path) == wanted)
+        {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+std::unique_ptr<GameObject> Resources::RebuildTemplate(const GameObject& original)
+{
+    auto& state = State();
+    auto name = state.storedNames.find(&original);
+    if (name == state.storedNames.end())
+    {
+        return nullptr;
+    }
+    auto entry = state.templates.find(name->second);
+    if (entry == state.templates.end())
+    {
+        return nullptr;
+    }
+    auto copy = Build(name->second, entry->second);
+    copy->SetActive(original.activeSelf());
+    copy->layer = original.layer;
+    copy->tag = original.tag;
+    return copy;
+}
+
+std::shared_ptr<Object> Resources::CachedAsset(const std::string& key)
+{
+    auto& cache = State().cache;
+    auto it = cache.find(key);
+    if (it == cache.end())
+    {
+        return nullptr;
+    }
+    if (!IsAlive(it->second.get()))
+    {
+        cache.erase(it);
+        return nullptr;
+    }
+    return it->second;
+}
+
+void Resources::CacheAsset(const std::string& key, std::shared_ptr<Object> asset)
+{
+    State().cache[key] = std::move(asset);
+}
+
+namespace
+{
+std::optional<std::filesystem::path> FindFile(const std::string& path, const std::vector<std::string>& extensions)
+{
+    if (!Resources::IsSafeName(path))
+    {
+        detail::LogError("Resource name rejected: " + path);
+        return std::nullopt;
+    }
+    const auto& roots = State().searchPaths;
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root)
+    {
+        for (const auto& ext : extensions)
+        {
+            std::filesystem::path candidate = *root / (path + ext);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec))
+            {
+                return candidate;
+            }
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<Json> Resources::ReadJsonResource(const std::string& path)
+{
+    auto file = FindFile(path, {".json", ".asset", ""});
+    if (!file)
+    {
+        return std::nullopt;
+    }
+    try
+    {
+        return ParseJson(File::ReadAllText(*file));
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogError("Resource '" + path + "' is not valid JSON: " + e.what());
+        return std::nullopt;
+    }
+}
+
+std::shared_ptr<TextAsset> Resources::LoadText(const std::string& path)
+{
+    const std::string key = "text:" + path;
+    if (auto cached = std::dynamic_pointer_cast<TextAsset>(CachedAsset(key)))
+    {
+        return cached;
+    }
+    auto file = FindFile(path, {".json", ".txt", ".xml", ".bytes", ".csv", ""});
+    if (!file)
+    {
+        return nullptr;
+    }
+    auto asset = std::make_shared<TextAsset>();
+    asset->name = LeafName(path);
+    asset->bytes = File::ReadAllBytes(*file);
+    asset->text.assign(asset->bytes.begin(), asset->bytes.end());
+    CacheAsset(key, asset);
+    return asset;
+}
+
+std::shared_ptr<Resources::ResourceRequest> Resources::LoadTemplateAsync(const std::string& path)
+{
+    auto request = std::make_shared<ResourceRequest>();
+    State().pendingLoads.push_back(request);
+    State().pendingLoadPaths.push_back(path);
+    return request;
+}
+
+void Resources::UnloadAsset(const Object* asset)
+{
+    auto& cache = State().cache;
+    for (auto it = cache.begin(); it != cache.end();)
+    {
+        if (it->second.get() == asset)
+        {
+            it = cache.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets()
+{
+    auto operation = std::make_shared<AsyncOperation>();
+    State().pendingUnloads.push_back(operation);
+    return operation;
+}
+
+void Resources::RunPending()
+{
+    auto& state = State();
+    auto loads = std::move(state.pendingLoads);
+    auto paths = std::move(state.pendingLoadPaths);
+    state.pendingLoads.clear();
+    state.pendingLoadPaths.clear();
+    for (size_t i = 0; i < loads.size(); ++i)
+    {
+        loads[i]->asset = LoadTemplate(paths[i]);
+        loads[i]->Complete();
+    }
+    auto unloads = std::move(state.pendingUnloads);
+    state.pendingUnloads.clear();
+    if (!unloads.empty())
+    {
+        for (auto it = state.cache.begin(); it != state.cache.end();)
+        {
+            if (it->second.use_count() <= 1)
+            {
+                it = state.cache.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        for (auto& op : unloads)
+        {
+            op->Complete();
+        }
+    }
+}
+
+void Resources::Reset()
+{
+    auto& state = State();
+    state.stored.clear();
+    state.storedNames.clear();
+    state.cache.clear();
+    state.pendingLoads.clear();
+    state.pendingLoadPaths.clear();
+    state.pendingUnloads.clear();
+}
+
+}  // namespace Engine

@@ -1,0 +1,48 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/scene/GameObject.h"
+
+namespace Engine
+{
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const
+{
+    std::vector<GameObject*> roots;
+    roots.reserve(_roots.size());
+    for (const auto& root : _roots)
+    {
+        roots.push_back(root.get());
+    }
+    return roots;
+}
+
+void AsyncOperation::OnCompleted(std::function<void()> callback)
+{
+    if (!callback)
+    {
+        return;
+    }
+    if (_done)
+    {
+        callback();
+        return;
+    }
+    _callbacks.push_back(std::move(callback));
+}
+
+void AsyncOperation::Complete()
+{
+    if (_done)
+    {
+        return;
+    }
+    _done = true;
+    auto callbacks = std::move(_callbacks);
+    _callbacks.clear();
+    for (auto& callback : callbacks)
+    {
+        callback();
+    }
+}
+
+}  // namespace Engine

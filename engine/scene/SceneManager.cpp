@@ -1,0 +1,297 @@
+#include "engine/scene/SceneManager.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "engine/scene/EngineLog.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneRuntime.h"
+
+namespace Engine
+{
+
+namespace
+{
+struct Registered
+{
+    std::string path;
+    SceneBuilder builder;
+};
+
+struct PendingOperation
+{
+    std::shared_ptr<AsyncOperation> operation;
+    std::string load;  // scene to load, or empty
+    LoadSceneMode mode = LoadSceneMode::Single;
+    std::string unloadName;
+    Scene* unload = nullptr;
+};
+
+struct SceneState
+{
+    std::map<std::string, Registered> byName;
+    std::vector<std::string> buildScenes;
+    std::vector<PendingOperation> pending;
+    Event<Scene*, LoadSceneMode> loaded;
+    Event<Scene*> unloaded;
+    Event<Scene*, Scene*> activeChanged;
+};
+
+SceneState& State()
+{
+    static SceneState state;
+    return state;
+}
+
+std::string NameOfPath(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto dot = file.find_last_of('.');
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+const Registered* Find(const std::string& nameOrPath)
+{
+    auto& state = State();
+    auto it = state.byName.find(NameOfPath(nameOrPath));
+    return it == state.byName.end() ? nullptr : &it->second;
+}
+
+int BuildIndexOf(const std::string& path)
+{
+    const auto& list = State().buildScenes;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i] == path || NameOfPath(list[i]) == NameOfPath(path))
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+}  // namespace
+
+void SceneManager::RegisterScene(const std::string& path, SceneBuilder builder)
+{
+    State().byName[NameOfPath(path)] = Registered{path, std::move(builder)};
+}
+
+void SceneManager::SetBuildScenes(std::vector<std::string> paths)
+{
+    State().buildScenes = std::move(paths);
+}
+
+const std::vector<std::string>& SceneManager::BuildScenePaths()
+{
+    return State().buildScenes;
+}
+
+Scene* SceneManager::GetActiveScene()
+{
+    return SceneRuntime::Instance().ActiveScene();
+}
+
+bool SceneManager::SetActiveScene(Scene* scene)
+{
+    auto& runtime = SceneRuntime::Instance();
+    Scene* previous = runtime.ActiveScene();
+    if (scene == nullptr || !scene->isLoaded() || !runtime.SetActiveScene(scene))
+    {
+        return false;
+    }
+    if (previous != scene)
+    {
+        State().activeChanged.Invoke(previous, scene);
+    }
+    return true;
+}
+
+Scene* SceneManager::GetSceneByName(const std::string& name)
+{
+    for (const auto& scene : SceneRuntime::Instance().Scenes())
+    {
+        if (scene->name() == name)
+        {
+            return scene.get();
+        }
+    }
+    return nullptr;
+}
+
+Scene* SceneManager::GetSceneByPath(const std::string& path)
+{
+    for (const auto& scene : SceneRuntime::Instance().Scenes())
+    {
+        if (scene->path() == path)
+        {
+            return scene.get();
+        }
+    }
+    return nullptr;
+}
+
+int SceneManager::sceneCount()
+{
+    return static_cast<int>(SceneRuntime::Instance().Scenes().size());
+}
+
+Scene* SceneManager::GetSceneAt(int index)
+{
+    const auto& scenes = SceneRuntime::Instance().Scenes();
+    if (index < 0 || index >= static_cast<int>(scenes.size()))
+    {
+        throw std::out_of_range("Scene index out of range");
+    }
+    return scenes[static_cast<size_t>(index)].get();
+}
+
+Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode)
+{
+    const Registered* registered = Find(nameOrPath);
+    if (registered == nullptr)
+    {
+        throw std::invalid_argument("Scene '" + nameOrPath +
+                                    "' couldn't be loaded because it has not been registered.");
+    }
+    auto& runtime = SceneRuntime::Instance();
+    if (mode == LoadSceneMode::Single)
+    {
+        std::vector<Scene*> old;
+        for (const auto& scene : runtime.Scenes())
+        {
+            old.push_back(scene.get());
+        }
+        for (Scene* scene : old)
+        {
+            auto kept = runtime.UnloadSceneNow(scene);
+            State().unloaded.Invoke(scene);
+        }
+    }
+    Scene* scene =
+        runtime.CreateScene(NameOfPath(registered->path), registered->path, BuildIndexOf(registered->path));
+    Scene* previous = mode == LoadSceneMode::Single ? nullptr : runtime.ActiveScene();
+    if (mode == LoadSceneMode::Single)
+    {
+        runtime.SetActiveScene(scene);
+    }
+    // Objects made by the builder land in the new scene.
+    Scene* keepActive = runtime.ActiveScene();
+    runtime.SetActiveScene(scene);
+    try
+    {
+        registered->builder(*scene);
+    }
+    catch (...)
+    {
+        runtime.SetActiveScene(keepActive);
+        throw;
+    }
+    runtime.SetActiveScene(mode == LoadSceneMode::Single ? scene : keepActive);
+    if (previous == nullptr && mode == LoadSceneMode::Additive)
+    {
+        runtime.SetActiveScene(scene);
+    }
+    State().loaded.Invoke(scene, mode);
+    return scene;
+}
+
+Scene* SceneManager::LoadScene(int buildIndex, LoadSceneMode mode)
+{
+    const auto& list = State().buildScenes;
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size()))
+    {
+        throw std::invalid_argument("Cannot load scene: invalid scene build index " + std::to_string(buildIndex));
+    }
+    return LoadScene(list[static_cast<size_t>(buildIndex)], mode);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& nameOrPath, LoadSceneMode mode)
+{
+    if (Find(nameOrPath) == nullptr)
+    {
+        detail::LogError("Scene '" + nameOrPath + "' couldn't be loaded because it has not been registered.");
+        return nullptr;
+    }
+    auto operation = std::make_shared<AsyncOperation>();
+    State().pending.push_back(PendingOperation{operation, nameOrPath, mode, {}, nullptr});
+    return operation;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene* scene)
+{
+    if (scene == nullptr || !scene->isLoaded())
+    {
+        return nullptr;
+    }
+    auto operation = std::make_shared<AsyncOperation>();
+    State().pending.push_back(PendingOperation{operation, {}, LoadSceneMode::Additive, scene->name(), scene});
+    return operation;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& name)
+{
+    return UnloadSceneAsync(GetSceneByName(name));
+}
+
+Event<Scene*, LoadSceneMode>& SceneManager::sceneLoaded()
+{
+    return State().loaded;
+}
+
+Event<Scene*>& SceneManager::sceneUnloaded()
+{
+    return State().unloaded;
+}
+
+Event<Scene*, Scene*>& SceneManager::activeSceneChanged()
+{
+    return State().activeChanged;
+}
+
+void SceneManager::Reset()
+{
+    State().pending.clear();
+}
+
+namespace detail
+{
+void RunSceneOperations()
+{
+    auto pending = std::move(State().pending);
+    State().pending.clear();
+    auto& runtime = SceneRuntime::Instance();
+    for (auto& op : pending)
+    {
+        if (!op.load.empty())
+        {
+            try
+            {
+                SceneManager::LoadScene(op.load, op.mode);
+            }
+            catch (const std::exception& e)
+            {
+                LogError(e.what());
+            }
+        }
+        else if (op.unload != nullptr)
+        {
+            bool stillLoaded = false;
+            for (const auto& scene : runtime.Scenes())
+            {
+                stillLoaded = stillLoaded || scene.get() == op.unload;
+            }
+            if (stillLoaded)
+            {
+                auto kept = runtime.UnloadSceneNow(op.unload);
+                State().unloaded.Invoke(op.unload);
+            }
+        }
+        op.operation->Complete();
+    }
+    Resources::RunPending();
+}
+}  // namespace detail
+
+}  // namespace Engine

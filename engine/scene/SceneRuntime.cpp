@@ -1,0 +1,936 @@
+#include "engine/scene/SceneRuntime.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/scene/EngineLog.h"
+#include "engine/scene/Transform.h"
+
+namespace Engine
+{
+
+namespace
+{
+bool IsTransform(const Component& c)
+{
+    return dynamic_cast<const Transform*>(&c) != nullptr;
+}
+}  // namespace
+
+SceneRuntime& SceneRuntime::Instance()
+{
+    static SceneRuntime runtime;
+    return runtime;
+}
+
+SceneRuntime::SceneRuntime() : _dontDestroy(std::make_unique<Scene>())
+{
+    _dontDestroy->_name = "DontDestroyOnLoad";
+}
+
+SceneRuntime::WalkGuard::~WalkGuard()
+{
+    auto& runtime = Instance();
+    if (--runtime._walkDepth == 0)
+    {
+        runtime.FreeGraveyard();
+    }
+}
+
+template <class Fn>
+void SceneRuntime::Invoke(Component& component, const char* hook, Fn&& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogHookException(hook, component.GetTypeName(), component.name(), e.what());
+    }
+    catch (...)
+    {
+        detail::LogHookException(hook, component.GetTypeName(), component.name(), "unknown exception");
+    }
+}
+
+void SceneRuntime::Reset()
+{
+    _resetting = true;
+    {
+        WalkGuard guard;
+        for (auto& scene : _scenes)
+        {
+            while (!scene->_roots.empty())
+            {
+                DestroyObjectNow(*scene->_roots.front());
+            }
+        }
+        while (!_dontDestroy->_roots.empty())
+        {
+            DestroyObjectNow(*_dontDestroy->_roots.front());
+        }
+    }
+    _scenes.clear();
+    _active = nullptr;
+    _live.clear();
+    _pendingLive.clear();
+    _startQueue.clear();
+    _destroyQueue.clear();
+    for (auto& routine : _routines)
+    {
+        routine->_finished = true;
+        routine->_routine.Release();
+    }
+    _routines.clear();
+    FreeGraveyard();
+    _frame = 0;
+    _fixedSteps = 0;
+    _deltaTime = 0.0f;
+    _unscaledDeltaTime = 0.0f;
+    _resetting = false;
+}
+
+// ---------------------------------------------------------------- scenes
+
+Scene* SceneRuntime::ActiveScene()
+{
+    if (_active == nullptr)
+    {
+        if (_scenes.empty())
+        {
+            CreateScene("Untitled");
+        }
+        _active = _scenes.front().get();
+    }
+    return _active;
+}
+
+bool SceneRuntime::SetActiveScene(Scene* scene)
+{
+    for (auto& s : _scenes)
+    {
+        if (s.get() == scene)
+        {
+            _active = scene;
+            return true;
+        }
+    }
+    return false;
+}
+
+Scene* SceneRuntime::CreateScene(const std::string& name, const std::string& path, int buildIndex)
+{
+    auto scene = std::make_unique<Scene>();
+    scene->_name = name;
+    scene->_path = path;
+    scene->_buildIndex = buildIndex;
+    _scenes.push_back(std::move(scene));
+    return _scenes.back().get();
+}
+
+Scene* SceneRuntime::DontDestroyScene()
+{
+    return _dontDestroy.get();
+}
+
+std::unique_ptr<Scene> SceneRuntime::UnloadSceneNow(Scene* scene)
+{
+    auto it = std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& s) { return s.get() == scene; });
+    if (it == _scenes.end())
+    {
+        return nullptr;
+    }
+    {
+        WalkGuard guard;
+        while (!scene->_roots.empty())
+        {
+            DestroyObjectNow(*scene->_roots.front());
+        }
+    }
+    scene->_loaded = false;
+    auto owned = std::move(*it);
+    _scenes.erase(std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& s) { return s == nullptr; }));
+    if (_active == scene)
+    {
+        _active = _scenes.empty() ? nullptr : _scenes.front().get();
+    }
+    return owned;
+}
+
+void SceneRuntime::MoveToDontDestroy(GameObject& root)
+{
+    if (root._scene == _dontDestroy.get() || root._scene == nullptr || root._parent != nullptr)
+    {
+        return;
+    }
+    auto& list = root._scene->_roots;
+    for (auto it = list.begin(); it != list.end(); ++it)
+    {
+        if (it->get() == &root)
+        {
+            _dontDestroy->_roots.push_back(std::move(*it));
+            list.erase(it);
+            break;
+        }
+    }
+    Scene* target = _dontDestroy.get();
+    root.Walk(
+        [target](GameObject& go)
+        {
+            go._scene = target;
+            return true;
+        });
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void SceneRuntime::ComponentAdded(Component& component)
+{
+    component._serial = ++_nextSerial;
+    GameObject* go = component._gameObject;
+    if (go == nullptr || go->_scene == nullptr || !go->_activeInHierarchy)
+    {
+        return;
+    }
+    WalkGuard guard;
+    Ref<Component> ref(&component);
+    component._awoken = true;
+    if (!IsTransform(component))
+    {
+        _pendingLive.emplace_back(component._serial, &component);
+    }
+    Invoke(component, "Awake", [&] { component.Awake(); });
+    if (ref && go->_activeInHierarchy && component._enabled && !component._enableCalled)
+    {
+        component._enableCalled = true;
+        Invoke(component, "OnEnable", [&] { component.OnEnable(); });
+        if (ref && !component._started && !component._startQueued && !IsTransform(component))
+        {
+            component._startQueued = true;
+            _startQueue.emplace_back(&component);
+        }
+    }
+}
+
+void SceneRuntime::ComponentEnabledChanged(Component& component)
+{
+    GameObject* go = component._gameObject;
+    if (go == nullptr || !go->_activeInHierarchy || component._destroying)
+    {
+        return;
+    }
+    WalkGuard guard;
+    Ref<Component> ref(&component);
+    if (component._enabled && !component._enableCalled)
+    {
+        component._enableCalled = true;
+        Invoke(component, "OnEnable", [&] { component.OnEnable(); });
+        if (ref && !component._started && !component._startQueued && !IsTransform(component))
+        {
+            component._startQueued = true;
+            _startQueue.emplace_back(&component);
+        }
+    }
+    else if (!component._enabled && component._enableCalled)
+    {
+        component._enableCalled = false;
+        Invoke(component, "OnDisable", [&] { component.OnDisable(); });
+    }
+}
+
+void SceneRuntime::ActivationChanged(GameObject& object)
+{
+    bool parentActive = object._parent != nullptr ? object._parent->_activeInHierarchy : object._scene != nullptr;
+    WalkGuard guard;
+    Activate(object, parentActive);
+}
+
+void SceneRuntime::Activate(GameObject& go, bool parentActive)
+{
+    const bool now = go._scene != nullptr && go._activeSelf && parentActive && !go._destroying;
+    if (now == go._activeInHierarchy)
+    {
+        return;
+    }
+    go._activeInHierarchy = now;
+    Ref<GameObject> self(&go);
+    std::vector<Ref<Component>> components;
+    components.reserve(go._components.size());
+    for (auto& c : go._components)
+    {
+        components.emplace_back(c.get());
+    }
+    if (now)
+    {
+        for (auto& ref : components)
+        {
+            if (!self || !go._activeInHierarchy)
+            {
+                break;
+            }
+            if (!ref || ref->_destroying)
+            {
+                continue;
+            }
+            Component& c = *ref;
+            if (!c._awoken)
+            {
+                c._awoken = true;
+                if (!IsTransform(c))
+                {
+                    _pendingLive.emplace_back(c._serial, &c);
+                }
+                Invoke(c, "Awake", [&] { c.Awake(); });
+            }
+            if (ref && go._activeInHierarchy && c._enabled && !c._enableCalled)
+            {
+                c._enableCalled = true;
+                Invoke(c, "OnEnable", [&] { c.OnEnable(); });
+                if (ref && !c._started && !c._startQueued && !IsTransform(c))
+                {
+                    c._startQueued = true;
+                    _startQueue.emplace_back(&c);
+                }
+            }
+        }
+    }
+    else
+    {
+        StopRoutinesOf(go);
+        for (auto& ref : components)
+        {
+            if (ref && ref->_enableCalled)
+            {
+                Component& c = *ref;
+                c._enableCalled = false;
+                Invoke(c, "OnDisable", [&] { c.OnDisable(); });
+            }
+        }
+    }
+    if (!self)
+    {
+        return;
+    }
+    std::vector<Ref<GameObject>> children;
+    children.reserve(go._children.size());
+    for (auto& child : go._children)
+    {
+        children.emplace_back(child.get());
+    }
+    for (auto& child : children)
+    {
+        if (child && child->_parent == &go)
+        {
+            Activate(*child, go._activeInHierarchy);
+        }
+    }
+}
+
+void SceneRuntime::Unregister(Component& component)
+{
+    if (_resetting && _live.empty())
+    {
+        return;
+    }
+    auto it = std::lower_bound(_live.begin(), _live.end(), component._serial,
+                               [](const auto& entry, uint64_t serial) { return entry.first < serial; });
+    if (it != _live.end() && it->first == component._serial && it->second == &component)
+    {
+        it->second = nullptr;
+        _liveDirty = true;
+    }
+    for (auto& entry : _pendingLive)
+    {
+        if (entry.second == &component)
+        {
+            entry.second = nullptr;
+        }
+    }
+}
+
+void SceneRuntime::MergePending()
+{
+    if (_pendingLive.empty() && !_liveDirty)
+    {
+        return;
+    }
+    auto isDead = [](const auto& entry) { return entry.second == nullptr; };
+    _live.erase(std::remove_if(_live.begin(), _live.end(), isDead), _live.end());
+    bool needsSort = false;
+    for (auto& entry : _pendingLive)
+    {
+        if (entry.second != nullptr)
+        {
+            needsSort = needsSort || (!_live.empty() && entry.first < _live.back().first);
+            _live.push_back(entry);
+        }
+    }
+    _pendingLive.clear();
+    if (needsSort)
+    {
+        std::sort(_live.begin(), _live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    _liveDirty = false;
+}
+
+void SceneRuntime::RunPass(HookPass pass)
+{
+    MergePending();
+    WalkGuard guard;
+    const size_t count = _live.size();
+    for (size_t i = 0; i < count && i < _live.size(); ++i)
+    {
+        Component* c = _live[i].second;
+        if (c == nullptr || !c->_started || !c->isActiveAndEnabled())
+        {
+            continue;
+        }
+        switch (pass)
+        {
+            case HookPass::Update:
+                Invoke(*c, "Update", [&] { c->Update(); });
+                break;
+            case HookPass::LateUpdate:
+                Invoke(*c, "LateUpdate", [&] { c->LateUpdate(); });
+                break;
+            case HookPass::FixedUpdate:
+                Invoke(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+                break;
+        }
+    }
+}
+
+void SceneRuntime::RunFixedUpdate()
+{
+    ++_fixedSteps;
+    RunPass(HookPass::FixedUpdate);
+    WalkGuard guard;
+    auto routines = _routines;
+    for (auto& routine : routines)
+    {
+        if (!routine->_finished && WaitOver(*routine, false, true))
+        {
+            StepRoutine(routine);
+        }
+    }
+}
+
+void SceneRuntime::RunUpdate()
+{
+    ++_frame;
+    WalkGuard guard;
+    auto queue = std::move(_startQueue);
+    _startQueue.clear();
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const Ref<Component>& a, const Ref<Component>& b)
+                     {
+                         return a.RawUnchecked()->_serial < b.RawUnchecked()->_serial;
+                     });
+    for (auto& ref : queue)
+    {
+        if (!ref || ref->_started || ref->_destroying)
+        {
+            continue;
+        }
+        Component& c = *ref;
+        if (c.isActiveAndEnabled())
+        {
+            c._started = true;
+            c._startQueued = false;
+            Invoke(c, "Start", [&] { c.Start(); });
+        }
+        else
+        {
+            _startQueue.push_back(ref);
+        }
+    }
+    RunPass(HookPass::Update);
+}
+
+void SceneRuntime::RunLateUpdate()
+{
+    RunPass(HookPass::LateUpdate);
+}
+
+void SceneRuntime::RunDeferredDestroys()
+{
+    for (int round = 0; round < 64 && !_destroyQueue.empty(); ++round)
+    {
+        auto queue = std::move(_destroyQueue);
+        _destroyQueue.clear();
+        WalkGuard guard;
+        for (auto& ref : queue)
+        {
+            Object* object = ref.Get();
+            if (object == nullptr)
+            {
+                continue;
+            }
+            if (auto* go = dynamic_cast<GameObject*>(object))
+            {
+                DestroyObjectNow(*go);
+            }
+            else if (auto* component = dynamic_cast<Component*>(object))
+            {
+                DestroyComponentNow(*component);
+            }
+            else
+            {
+                object->ReleaseAsset();
+            }
+        }
+    }
+}
+
+void SceneRuntime::RunFrameSteps(float deltaTime)
+{
+    SetFrameTimes(deltaTime, deltaTime);
+    RunFixedUpdate();
+    RunPendingOperations();
+    RunUpdate();
+    RunRoutines();
+    RunLateUpdate();
+    RunDeferredDestroys();
+    RunEndOfFrame();
+}
+
+void SceneRuntime::SetFrameTimes(float deltaTime, float unscaledDeltaTime)
+{
+    _deltaTime = deltaTime;
+    _unscaledDeltaTime = unscaledDeltaTime;
+}
+
+void SceneRuntime::SendApplicationPause(bool paused)
+{
+    MergePending();
+    WalkGuard guard;
+    for (size_t i = 0, n = _live.size(); i < n; ++i)
+    {
+        if (Component* c = _live[i].second; c != nullptr && c->isActiveAndEnabled())
+        {
+            Invoke(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+        }
+    }
+}
+
+void SceneRuntime::SendApplicationFocus(bool focused)
+{
+    MergePending();
+    WalkGuard guard;
+    for (size_t i = 0, n = _live.size(); i < n; ++i)
+    {
+        if (Component* c = _live[i].second; c != nullptr && c->isActiveAndEnabled())
+        {
+            Invoke(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(focused); });
+        }
+    }
+}
+
+void SceneRuntime::RunPendingOperations()
+{
+    detail::RunSceneOperations();
+}
+
+// ---------------------------------------------------------------- destroying
+
+void SceneRuntime::QueueDestroy(Object* object)
+{
+    if (auto* go = dynamic_cast<GameObject*>(object))
+    {
+        if (go->_destroyQueued || go->_destroying)
+        {
+            return;
+        }
+        go->_destroyQueued = true;
+    }
+    else if (auto* component = dynamic_cast<Component*>(object))
+    {
+        if (IsTransform(*component))
+        {
+            detail::LogError("Destroying the transform component of '" + component->name() +
+                             "' is not permitted; destroy the object instead.");
+            return;
+        }
+        if (component->_destroyQueued || component->_destroying)
+        {
+            return;
+        }
+        component->_destroyQueued = true;
+    }
+    _destroyQueue.emplace_back(object);
+}
+
+void SceneRuntime::CollectSubtreePostOrder(GameObject& object, std::vector<GameObject*>& out)
+{
+    for (auto& child : object._children)
+    {
+        CollectSubtreePostOrder(*child, out);
+    }
+    out.push_back(&object);
+}
+
+void SceneRuntime::DestroyObjectNow(GameObject& object)
+{
+    if (object._destroying)
+    {
+        return;
+    }
+    WalkGuard guard;
+    std::vector<GameObject*> subtree;
+    CollectSubtreePostOrder(object, subtree);
+    for (GameObject* go : subtree)
+    {
+        go->_destroying = true;
+    }
+    // Children first: every OnDisable of the subtree, then every OnDestroy.
+    for (GameObject* go : subtree)
+    {
+        StopRoutinesOf(*go);
+        for (auto& c : go->_components)
+        {
+            if (c->_enableCalled)
+            {
+                c->_enableCalled = false;
+                Invoke(*c, "OnDisable", [&] { c->OnDisable(); });
+            }
+        }
+    }
+    for (GameObject* go : subtree)
+    {
+        for (auto& c : go->_components)
+        {
+            if (c->_awoken && !c->_destroying)
+            {
+                c->_destroying = true;
+                Invoke(*c, "OnDestroy", [&] { c->OnDestroy(); });
+            }
+            c->_destroying = true;
+        }
+        go->_activeInHierarchy = false;
+    }
+    GameObject* parent = object._parent;
+    std::unique_ptr<GameObject> owned;
+    if (object._parent != nullptr || object._scene != nullptr)
+    {
+        owned = object.DetachFromOwner();
+        object._parent = nullptr;
+    }
+    for (GameObject* go : subtree)
+    {
+        for (auto& c : go->_components)
+        {
+            Unregister(*c);
+            c->MarkDestroyed();
+        }
+        go->MarkDestroyed();
+    }
+    if (parent != nullptr && !parent->_destroying)
+    {
+        for (auto* c : parent->GetComponents<Component>())
+        {
+            Invoke(*c, "OnTransformChildrenChanged", [&] { c->OnTransformChildrenChanged(); });
+        }
+        if (parent->_transform != nullptr)
+        {
+            parent->_transform->HierarchyChanged();
+        }
+    }
+    if (owned)
+    {
+        Bury(std::move(owned));
+    }
+}
+
+void SceneRuntime::DestroyComponentNow(Component& component)
+{
+    if (component._destroying)
+    {
+        return;
+    }
+    if (IsTransform(component))
+    {
+        detail::LogError("Destroying the transform component of '" + component.name() +
+                         "' is not permitted; destroy the object instead.");
+        return;
+    }
+    WalkGuard guard;
+    component._destroying = true;
+    StopAllRoutines(component);
+    if (component._enableCalled)
+    {
+        component._enableCalled = false;
+        Invoke(component, "OnDisable", [&] { component.OnDisable(); });
+    }
+    if (component._awoken)
+    {
+        Invoke(component, "OnDestroy", [&] { component.OnDestroy(); });
+    }
+    Unregister(component);
+    component.MarkDestroyed();
+    GameObject* go = component._gameObject;
+    if (go == nullptr)
+    {
+        return;
+    }
+    for (auto it = go->_components.begin(); it != go->_components.end(); ++it)
+    {
+        if (it->get() == &component)
+        {
+            auto owned = std::move(*it);
+            go->_components.erase(it);
+            Bury(std::move(owned));
+            break;
+        }
+    }
+}
+
+void SceneRuntime::Bury(std::unique_ptr<GameObject> object)
+{
+    _graveyardObjects.push_back(std::move(object));
+    if (_walkDepth == 0)
+    {
+        FreeGraveyard();
+    }
+}
+
+void SceneRuntime::Bury(std::unique_ptr<Component> component)
+{
+    _graveyardComponents.push_back(std::move(component));
+    if (_walkDepth == 0)
+    {
+        FreeGraveyard();
+    }
+}
+
+void SceneRuntime::FreeGraveyard()
+{
+    ++_walkDepth;
+    while (!_graveyardObjects.empty() || !_graveyardComponents.empty())
+    {
+        auto objects = std::move(_graveyardObjects);
+        auto components = std::move(_graveyardComponents);
+        _graveyardObjects.clear();
+        _graveyardComponents.clear();
+        objects.clear();
+        components.clear();
+    }
+    --_walkDepth;
+}
+
+// ---------------------------------------------------------------- routines
+
+std::shared_ptr<Coroutine> SceneRuntime::StartRoutine(Component& owner, Routine routine)
+{
+    if (!routine.Valid() || routine.Started() || routine.Done())
+    {
+        throw std::logic_error("The routine has already run: a finished routine cannot be restarted");
+    }
+    GameObject* go = owner._gameObject;
+    if (go == nullptr || !go->_activeInHierarchy || owner._destroying)
+    {
+        throw std::logic_error("Coroutine couldn't be started because the game object '" +
+                               (go != nullptr ? go->name : std::string()) + "' is inactive!");
+    }
+    auto co = std::make_shared<Coroutine>();
+    co->_routine = std::move(routine);
+    co->_owner = Ref<Component>(&owner);
+    owner._routines.push_back(co);
+    _routines.push_back(co);
+    StepRoutine(co);
+    return co;
+}
+
+bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
+{
+    WalkGuard guard;
+    Component* owner = co->_owner.Get();
+    if (owner == nullptr)
+    {
+        FinishRoutine(*co);
+        return false;
+    }
+    _stepping.push_back(co.get());
+    bool more = false;
+    try
+    {
+        more = co->_routine.Step();
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogHookException("routine", owner->GetTypeName(), owner->name(), e.what());
+        more = false;
+    }
+    catch (...)
+    {
+        detail::LogHookException("routine", owner->GetTypeName(), owner->name(), "unknown exception");
+        more = false;
+    }
+    _stepping.pop_back();
+    if (co->_finished)
+    {
+        co->_routine.Release();
+        return false;
+    }
+    if (!more)
+    {
+        FinishRoutine(*co);
+        return false;
+    }
+    co->_wait = co->_routine.TakeInstruction();
+    co->_waited = 0.0;
+    co->_yieldFrame = _frame;
+    co->_yieldFixed = _fixedSteps;
+    if (auto* nested = std::get_if<std::shared_ptr<Routine>>(&co->_wait))
+    {
+        auto inner = std::move(*nested);
+        Component* current = co->_owner.Get();
+        if (current == nullptr)
+        {
+            FinishRoutine(*co);
+            return false;
+        }
+        co->_wait = StartRoutine(*current, std::move(*inner));
+    }
+    return true;
+}
+
+bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
+{
+    const bool routinePass = !endOfFrame && !fixedStep;
+    const bool laterFrame = _frame > co._yieldFrame;
+    return std::visit(
+        [&](auto& wait) -> bool
+        {
+            using W = std::decay_t<decltype(wait)>;
+            if constexpr (std::is_same_v<W, NextFrame>)
+            {
+                return routinePass && laterFrame;
+            }
+            else if constexpr (std::is_same_v<W, WaitForSeconds>)
+            {
+                if (!routinePass || !laterFrame)
+                {
+                    return false;
+                }
+                co._waited += _deltaTime;
+                return co._waited + 1e-6 >= wait.seconds;
+            }
+            else if constexpr (std::is_same_v<W, WaitForSecondsRealtime>)
+            {
+                if (!routinePass || !laterFrame)
+                {
+                    return false;
+                }
+                co._waited += _unscaledDeltaTime;
+                return co._waited + 1e-6 >= wait.seconds;
+            }
+            else if constexpr (std::is_same_v<W, WaitForEndOfFrame>)
+            {
+                return endOfFrame;
+            }
+            else if constexpr (std::is_same_v<W, WaitForFixedUpdate>)
+            {
+                return fixedStep && _fixedSteps > co._yieldFixed;
+            }
+            else if constexpr (std::is_same_v<W, WaitUntil>)
+            {
+                return routinePass && laterFrame && (!wait.predicate || wait.predicate());
+            }
+            else if constexpr (std::is_same_v<W, WaitWhile>)
+            {
+                return routinePass && laterFrame && (!wait.predicate || !wait.predicate());
+            }
+            else if constexpr (std::is_same_v<W, std::shared_ptr<CustomYieldInstruction>>)
+            {
+                return routinePass && laterFrame && (!wait || !wait->keepWaiting());
+            }
+            else if constexpr (std::is_same_v<W, std::shared_ptr<Coroutine>>)
+            {
+                return routinePass && (!wait || wait->IsFinished());
+            }
+            else
+            {
+                return routinePass;
+            }
+        },
+        co._wait);
+}
+
+void SceneRuntime::RunRoutines()
+{
+    WalkGuard guard;
+    auto routines = _routines;
+    for (auto& routine : routines)
+    {
+        if (!routine->_finished && WaitOver(*routine, false, false))
+        {
+            StepRoutine(routine);
+        }
+    }
+    _routines.erase(std::remove_if(_routines.begin(), _routines.end(), [](const auto& r) { return r->_finished; }),
+                    _routines.end());
+}
+
+void SceneRuntime::RunEndOfFrame()
+{
+    WalkGuard guard;
+    auto routines = _routines;
+    for (auto& routine : routines)
+    {
+        if (!routine->_finished && WaitOver(*routine, true, false))
+        {
+            StepRoutine(routine);
+        }
+    }
+}
+
+void SceneRuntime::FinishRoutine(Coroutine& co)
+{
+    if (co._finished)
+    {
+        return;
+    }
+    co._finished = true;
+    if (Component* owner = co._owner.Get())
+    {
+        auto& list = owner->_routines;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& r) { return r.get() == &co; }),
+                   list.end());
+    }
+    if (std::find(_stepping.begin(), _stepping.end(), &co) == _stepping.end())
+    {
+        co._routine.Release();
+    }
+}
+
+void SceneRuntime::StopRoutine(Component& owner, const std::shared_ptr<Coroutine>& routine)
+{
+    if (routine == nullptr || routine->_owner.Get() != &owner)
+    {
+        return;
+    }
+    FinishRoutine(*routine);
+}
+
+void SceneRuntime::StopAllRoutines(Component& owner)
+{
+    auto list = owner._routines;
+    for (auto& routine : list)
+    {
+        FinishRoutine(*routine);
+    }
+}
+
+void SceneRuntime::StopRoutinesOf(GameObject& object)
+{
+    for (auto& c : object._components)
+    {
+        if (!c->_routines.empty())
+        {
+            StopAllRoutines(*c);
+        }
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace Engine
+{
+
+/// The scene side of the engine: loaded scenes, the life-cycle hooks of their components,
+/// frame routines and deferred destroys. The frame loop calls the `Run...` steps in the order
+/// recorded in docs/architecture.md; tests may call them directly or step the frame loop.
+class SceneRuntime
+{
+public:
+    static SceneRuntime& Instance();
+
+    /// Destroys every scene, template and pending operation (tests start from a clean engine).
+    void Reset();
+
+    // ---- frame steps ----
+    void RunFixedUpdate();
+    /// Start of components enabled since the last pass, then the Update hooks.
+    void RunUpdate();
+    /// Steps routines whose wait is over (after the Update hooks).
+    void RunRoutines();
+    void RunLateUpdate();
+    /// Destroys what `Destroy` queued (after LateUpdate, before layout and rendering).
+    void RunDeferredDestroys();
+    /// Resumes routines that wait for the end of the frame.
+    void RunEndOfFrame();
+    /// Scene loads and unloads requested asynchronously finish here (Update timing).
+    void RunPendingOperations();
+    /// Runs all steps of one frame in order (tests that do not drive the frame loop).
+    void RunFrameSteps(float deltaTime);
+
+    void SendApplicationPause(bool paused);
+    void SendApplicationFocus(bool focused);
+
+    /// Frames counted by `RunUpdate` (routine waits compare against it).
+    int frame() const { return _frame; }
+
+    // ---- scenes ----
+    Scene* ActiveScene();
+    bool SetActiveScene(Scene* scene);
+    Scene* CreateScene(const std::string& name, const std::string& path = "", int buildIndex = -1);
+    const std::vector<std::unique_ptr<Scene>>& Scenes() const { return _scenes; }
+    Scene* DontDestroyScene();
+    /// Destroys the scene's objects and takes it out of the list; the caller holds it until done.
+    std::unique_ptr<Scene> UnloadSceneNow(Scene* scene);
+    void MoveToDontDestroy(GameObject& root);
+
+    // ---- used by GameObject / Component ----
+    void ActivationChanged(GameObject& object);
+    void ComponentAdded(Component& component);
+    void ComponentEnabledChanged(Component& component);
+    void QueueDestroy(Object* object);
+    void DestroyObjectNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void Unregister(Component& component);
+    std::shared_ptr<Coroutine> StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(Component& owner, const std::shared_ptr<Coroutine>& routine);
+    void StopAllRoutines(Component& owner);
+    /// Keeps engine objects that a hook destroyed at once in memory until no walk is running.
+    void Bury(std::unique_ptr<GameObject> object);
+    void Bury(std::unique_ptr<Component> component);
+
+    /// Guard of a tree walk or a hook pass: objects destroyed during it are freed afterwards.
+    class WalkGuard
+    {
+    public:
+        WalkGuard() { ++Instance()._walkDepth; }
+        ~WalkGuard();
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+    };
+
+    /// Delta time used by routine waits; the frame loop sets it each frame.
+    void SetFrameTimes(float deltaTime, float unscaledDeltaTime);
+    float deltaTime() const { return _deltaTime; }
+    float unscaledDeltaTime() const { return _unscaledDeltaTime; }
+
+private:
+    SceneRuntime();
+    enum class HookPass
+    {
+        Update,
+        LateUpdate,
+        FixedUpdate
+    };
+    void RunPass(HookPass pass);
+    void Activate(GameObject& object, bool parentActive);
+    void CollectSubtreePostOrder(GameObject& object, std::vector<GameObject*>& out);
+    void MergePending();
+    bool StepRoutine(const std::shared_ptr<Coroutine>& routine);
+    bool WaitOver(Coroutine& routine, bool endOfFrame, bool fixedStep);
+    void FinishRoutine(Coroutine& routine);
+    void StopRoutinesOf(GameObject& object);
+    void FreeGraveyard();
+    template <class Fn>
+    void Invoke(Component& component, const char* hook, Fn&& fn);
+
+    std::vector<std::unique_ptr<Scene>> _scenes;
+    Scene* _active = nullptr;
+    std::unique_ptr<Scene> _dontDestroy;
+    std::vector<std::pair<uint64_t, Component*>> _live;  // awoken components by creation serial
+    std::vector<std::pair<uint64_t, Component*>> _pendingLive;
+    std::vector<Coroutine*> _stepping;
+    uint64_t _nextSerial = 0;
+    int _fixedSteps = 0;
+    std::vector<Ref<Component>> _startQueue;
+    std::vector<Ref<Object>> _destroyQueue;
+    std::vector<std::shared_ptr<Coroutine>> _routines;
+    std::vector<std::unique_ptr<GameObject>> _graveyardObjects;
+    std::vector<std::unique_ptr<Component>> _graveyardComponents;
+    int _walkDepth = 0;
+    int _frame = 0;
+    float _deltaTime = 0.0f;
+    float _unscaledDeltaTime = 0.0f;
+    bool _liveDirty = false;
+    bool _resetting = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include "SceneTestSupport.h"
+
+using namespace Engine;
+using SceneTest::HookRecorder;
+using SceneTest::Log;
+
+namespace
+{
+class LifecycleTest : public SceneTest::SceneFixture
+{
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(LifecycleTest, HooksRunInEngineOrderAcrossFrames)
+{
+    GameObject* go = GameObject::Create("A");
+    go->AddComponent<HookRecorder>();
+    EXPECT_EQ(Log(), (Strings{"A.Awake", "A.OnEnable"}));
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"A.Start", "A.Update", "A.LateUpdate"}));
+    Log().clear();
+    go->SetActive(false);
+    go->SetActive(true);
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"A.OnDisable", "A.OnEnable", "A.Update", "A.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectGetsNoAwakeAndNoDestroyHook)
+{
+    GameObject* go = GameObject::Create("A");
+    go->SetActive(false);
+    go->AddComponent<HookRecorder>();
+    Frame();
+    EXPECT_TRUE(Log().empty());
+    DestroyImmediate(go);
+    EXPECT_TRUE(Log().empty());  // OnDestroy runs only if Awake ran
+}
+
+TEST_F(LifecycleTest, DisabledComponentAwakesButStartsOnlyWhenEnabled)
+{
+    GameObject* go = GameObject::Create("A");
+    auto* c = go->AddComponent<HookRecorder>();
+    c->SetEnabled(false);
+    Log().clear();
+    Frame();
+    EXPECT_TRUE(Log().empty());
+    c->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"A.OnEnable", "A.Start", "A.Update", "A.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ComponentsRunInCreationOrderWithinAPhase)
+{
+    GameObject* b = GameObject::Create("B");
+    GameObject* a = GameObject::Create("A");
+    b->AddComponent<HookRecorder>()->label = "first";
+    a->AddComponent<HookRecorder>()->label = "second";
+    b->AddComponent<HookRecorder>()->label = "third";
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"first.Start", "second.Start", "third.Start", "first.Update", "second.Update",
+                              "third.Update", "first.LateUpdate", "second.LateUpdate", "third.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame)
+{
+    GameObject* parent = GameObject::Create("P");
+    GameObject* child = GameObject::Create("C", parent->transform());
+    parent->AddComponent<HookRecorder>();
+    child->AddComponent<HookRecorder>();
+    Ref<GameObject> parentRef(parent);
+    Ref<GameObject> childRef(child);
+    Frame();
+    Log().clear();
+
+    Destroy(parent);
+    EXPECT_TRUE(parentRef);
+    EXPECT_EQ(GameObject::Find("C"), child);  // still found and answering
+    EXPECT_NE(parent->GetComponent<HookRecorder>(), nullptr);
+    EXPECT_TRUE(parent->IsDestroyRequested());
+
+    auto& runtime = SceneRuntime::Instance();
+    runtime.RunUpdate();
+    runtime.RunLateUpdate();
+    EXPECT_TRUE(parentRef);
+    runtime.RunDeferredDestroys();
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childRef);
+    EXPECT_TRUE(parentRef == nullptr);
+    EXPECT_THROW((void)parentRef->name, MissingReferenceException);
+    EXPECT_EQ(Log(), (Strings{"P.Update", "C.Update", "P.LateUpdate", "C.LateUpdate", "C.OnDisable", "P.OnDisable",
+                              "C.OnDestroy", "P.OnDestroy"}));
+    EXPECT_EQ(GameObject::Find("C"), nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateFromInsideAHookIsSafe)
+{
+    struct SelfDestroyer : Component
+    {
+        void Update() override { DestroyImmediate(gameObject()); }
+    };
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<SelfDestroyer>();
+    GameObject* b = GameObject::Create("B");
+    b->AddComponent<HookRecorder>();
+    Ref<GameObject> aRef(a);
+    Frame();
+    EXPECT_FALSE(aRef);
+    EXPECT_NE(std::find(Log().begin(), Log().end(), "B.Update"), Log().end());
+}
+
+TEST_F(LifecycleTest, GetComponentsFindDerivedTypesAndWalkInPreOrder)
+{
+    struct Base : Component
+    {
+    };
+    struct Derived : Base
+    {
+    };
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = GameObject::Create("A", root->transform());
+    GameObject* a1 = GameObject::Create("A1", a->transform());
+    GameObject* b = GameObject::Create("B", root->transform());
+    a->AddComponent<Derived>();
+    a1->AddComponent<Base>();
+    b->AddComponent<Base>();
+    b->SetActive(false);
+    EXPECT_NE(a->GetComponent<Base>(), nullptr);
+    auto active = root->GetComponentsInChildren<Base>();
+    auto all = root->GetComponentsInChildren<Base>(true);
+    ASSERT_EQ(active.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->gameObject(), a);
+    EXPECT_EQ(all[1]->gameObject(), a1);
+    EXPECT_EQ(all[2]->gameObject(), b);
+    EXPECT_EQ(a1->GetComponentInParent<Derived>(), a->GetComponent<Derived>());
+    EXPECT_EQ(root->transform()->Find("A/A1"), a1->transform());
+    EXPECT_EQ(root->FindDeep("A1"), a1);
+    EXPECT_EQ(GameObject::Find("B"), nullptr);  // inactive objects are not found scene-wide
+}
+
+TEST_F(LifecycleTest, SiblingOrderAndReparenting)
+{
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = GameObject::Create("A", root->transform());
+    GameObject* b = GameObject::Create("B", root->transform());
+    GameObject* c = GameObject::Create("C", root->transform());
+    c->SetAsFirstSibling();
+    EXPECT_EQ(root->GetChild(0), c);
+    EXPECT_EQ(a->GetSiblingIndex(), 1);
+    a->SetAsLastSibling();
+    EXPECT_EQ(root->GetChild(2), a);
+    EXPECT_EQ(b->GetSiblingIndex(), 1);
+
+    root->transform()->SetPosition({10, 0, 0});
+    b->transform()->SetLocalPosition({1, 0, 0});
+    b->transform()->SetParent(nullptr, true);
+    EXPECT_EQ(b->transform()->position(), Vector3(11, 0, 0));
+    b->transform()->SetParent(root->transform(), false);
+    EXPECT_EQ(b->transform()->position(), Vector3(21, 0, 0));
+    EXPECT_THROW(root->SetParent(b), std::invalid_argument);
+}
+
+// A template registered as a builder: the copy is named "Name(Clone)", carries copies of the
+// components with the built values, and runs Awake and OnEnable before Instantiate returns.
+TEST_F(LifecycleTest, InstantiatedTemplateIsANamedCloneWithItsHooksInOrder)
+{
+    Resources::RegisterTemplate("Templets/Badge",
+                                [](GameObject& root)
+                                {
+                                    root.AddComponent<HookRecorder>()->value = 7;
+                                    GameObject* icon = GameObject::Create("Icon", root.transform());
+                                    icon->AddComponent<HookRecorder>()->value = 3;
+                                });
+    GameObject* templ = Resources::LoadTemplate("Templets/Badge");
+    ASSERT_NE(templ, nullptr);
+    EXPECT_EQ(templ->scene(), nullptr);
+    EXPECT_TRUE(Log().empty());  // templates run no hooks
+
+    GameObject* parent = GameObject::CreateUI("Parent");
+    GameObject* copy = Instantiate(templ, parent->transform());
+    EXPECT_EQ(copy->name, "Badge(Clone)");
+    EXPECT_EQ(SanitizeName(copy->name), "Badge");
+    EXPECT_EQ(copy->parent(), parent);
+    EXPECT_EQ(copy->GetComponent<HookRecorder>()->value, 7);
+    ASSERT_NE(copy->transform()->Find("Icon"), nullptr);
+    EXPECT_EQ(copy->transform()->Find("Icon")->GetComponent<HookRecorder>()->value, 3);
+    EXPECT_EQ(Log(), (Strings{"Badge(Clone).Awake", "Badge(Clone).OnEnable", "Icon.Awake", "Icon.OnEnable"}));
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"Badge(Clone).Start", "Icon.Start", "Badge(Clone).Update", "Icon.Update",
+                              "Badge(Clone).LateUpdate", "Icon.LateUpdate"}));
+
+    // A component template gives the component of the copy.
+    auto* recorder = Resources::Load<HookRecorder>("Templets/Badge");
+    ASSERT_NE(recorder, nullptr);
+    HookRecorder* copied = Instantiate(recorder, parent->transform());
+    EXPECT_EQ(copied->gameObject()->name, "Badge(Clone)");
+    EXPECT_NE(copied, copy->GetComponent<HookRecorder>());
+}
+
+TEST_F(LifecycleTest, InstantiatingASceneObjectDeepCopiesFieldsAndRemapsReferences)
+{
+    struct Pointer : Component
+    {
+        Transform* target = nullptr;
+        int count = 0;
+        void OnCloned(const CloneMap& map) override { map.Remap(target); }
+    };
+    GameObject* original = GameObject::Create("Thing");
+    GameObject* child = GameObject::Create("Child", original->transform());
+    auto* p = original->AddComponent<Pointer>();
+    p->target = child->transform();
+    p->count = 5;
+    original->transform()->SetLocalPosition({1, 2, 3});
+    GameObject* copy = Instantiate(original);
+    auto* cp = copy->GetComponent<Pointer>();
+    EXPECT_EQ(copy->name, "Thing(Clone)");
+    EXPECT_EQ(cp->count, 5);
+    EXPECT_EQ(cp->target, copy->transform()->Find("Child"));
+    EXPECT_EQ(copy->transform()->localPosition(), Vector3(1, 2, 3));
+}
+
+TEST_F(LifecycleTest, TemplatesOfAFolderLoadInOrdinalOrderWithoutSubfolders)
+{
+    auto builder = [](GameObject& root) { root.AddComponent<HookRecorder>(); };
+    Resources::RegisterTemplate("Presentations/B", builder);
+    Resources::RegisterTemplate("Presentations/A", builder);
+    Resources::RegisterTemplate("Presentations/NaturalScale/C", builder);
+    auto all = Resources::LoadAll<HookRecorder>("Presentations");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->gameObject()->name, "A");
+    EXPECT_EQ(all[1]->gameObject()->name, "B");
+    EXPECT_EQ(Resources::LoadAll<HookRecorder>("Presentations/NaturalScale").size(), 1u);
+    EXPECT_EQ(Resources::LoadTemplate("Missing/Thing"), nullptr);
+    EXPECT_FALSE(Resources::IsSafeName("../etc/passwd"));
+    EXPECT_FALSE(Resources::IsSafeName("/abs"));
+    EXPECT_TRUE(Resources::IsSafeName("Configs/NaturalScaleSafeZoneSettings"));
+}
+
+// ---- routines ----
+
+Routine Counter(std::vector<std::string>& log, float wait)
+{
+    log.push_back("start");
+    co_yield nullptr;
+    log.push_back("next frame");
+    co_yield WaitForSeconds{wait};
+    log.push_back("waited");
+    co_yield WaitForEndOfFrame{};
+    log.push_back("end of frame");
+}
+
+TEST_F(LifecycleTest, RoutineStepsWithFramesAndWaits)
+{
+    GameObject* go = GameObject::Create("R");
+    auto* c = go->AddComponent<HookRecorder>();
+    std::vector<std::string> log;
+    auto handle = c->StartCoroutine(Counter(log, 0.25f));
+    EXPECT_EQ(log, (Strings{"start"}));  // first step inside the start call
+    Frame(0.1f);
+    EXPECT_EQ(log, (Strings{"start", "next frame"}));
+    Frame(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(log.size(), 2u);  // 0.2 s of 0.25 s
+    Frame(0.1f);
+    EXPECT_EQ(log, (Strings{"start", "next frame", "waited", "end of frame"}));
+    EXPECT_TRUE(handle->IsFinished());
+}
+
+TEST_F(LifecycleTest, RoutineEndsForGoodWhenItsObjectIsDeactivatedAndReleasesItsFrame)
+{
+    struct Guard
+    {
+        bool* released;
+        ~Guard() { *released = true; }
+    };
+    bool released = false;
+    bool after = false;
+    auto routine = [](bool* releasedFlag, bool* afterFlag) -> Routine
+    {
+        Guard guard{releasedFlag};
+        co_yield WaitUntil{[] { return false; }};
+        *afterFlag = true;
+    };
+    GameObject* go = GameObject::Create("R");
+    auto* c = go->AddComponent<HookRecorder>();
+    auto handle = c->StartCoroutine(routine(&released, &after));
+    Frame();
+    go->SetActive(false);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(handle->IsFinished());
+    go->SetActive(true);
+    Frame();
+    EXPECT_FALSE(after);
+    EXPECT_THROW(c->StartCoroutine(Routine()), std::logic_error);
+    go->SetActive(false);
+    EXPECT_THROW(c->StartCoroutine(routine(&released, &after)), std::logic_error);
+}
+
+TEST_F(LifecycleTest, RoutineWaitsForANestedRoutine)
+{
+    GameObject* go = GameObject::Create("R");
+    auto* c = go->AddComponent<HookRecorder>();
+    std::vector<std::string> log;
+    auto outer = [](std::vector<std::string>& l) -> Routine
+    {
+        l.push_back("outer begins");
+        co_yield Counter(l, 0.0f);
+        l.push_back("outer ends");
+    };
+    c->StartCoroutine(outer(log));
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame();
+    }
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), "outer begins");
+    EXPECT_EQ(log.back(), "outer ends");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "end of frame"), 1);
+}
+
+TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
+{
+    SceneManager::RegisterScene("Assets/Scenes/ZORV Experience.unity",
+                                [](Scene&) { GameObject::Create("ZorvSceneBricksRoot"); });
+    SceneManager::SetBuildScenes({"Assets/Scenes/Start.unity", "Assets/Scenes/ZORV Experience.unity"});
+    Scene* first = SceneManager::GetActiveScene();
+    int loaded = 0;
+    int unloaded = 0;
+    auto h1 = SceneManager::sceneLoaded().Add([&](Scene*, LoadSceneMode) { ++loaded; });
+    auto h2 = SceneManager::sceneUnloaded().Add([&](Scene*) { ++unloaded; });
+    auto op = SceneManager::LoadSceneAsync("ZORV Experience", LoadSceneMode::Additive);
+    ASSERT_NE(op, nullptr);
+    EXPECT_FALSE(op->isDone());
+    Frame();
+    EXPECT_TRUE(op->isDone());
+    Scene* scene = SceneManager::GetSceneByName("ZORV Experience");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->buildIndex(), 1);
+    EXPECT_EQ(scene->rootCount(), 1);
+    EXPECT_EQ(SceneManager::GetActiveScene(), first);
+    EXPECT_TRUE(SceneManager::SetActiveScene(scene));
+    Ref<GameObject> root(GameObject::Find("ZorvSceneBricksRoot"));
+    EXPECT_TRUE(root);
+    auto unload = SceneManager::UnloadSceneAsync(scene);
+    Frame();
+    EXPECT_TRUE(unload->isDone());
+    EXPECT_FALSE(root);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(unloaded, 1);
+    EXPECT_EQ(SceneManager::GetSceneByName("ZORV Experience"), nullptr);
+    SceneManager::sceneLoaded().Remove(h1);
+    SceneManager::sceneUnloaded().Remove(h2);
+}
+
+}  // namespace
