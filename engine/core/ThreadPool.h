@@ -1,0 +1,190 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Cancellation.h"
+#include "engine/core/MainThread.h"
+
+namespace Engine
+{
+
+namespace detail
+{
+struct PoolStateBase
+{
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> continuations;  // resumed on the main thread
+
+    /// Marks done and posts the waiting coroutines to the main thread.
+    void Complete()
+    {
+        std::vector<std::coroutine_handle<>> toResume;
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            toResume.swap(continuations);
+        }
+        doneSignal.notify_all();
+        for (auto h : toResume)
+        {
+            MainThread::Post([h]() { h.resume(); });
+        }
+    }
+    void Wait()
+    {
+        std::unique_lock lock(mutex);
+        doneSignal.wait(lock, [this] { return done; });
+    }
+    bool WaitFor(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(mutex);
+        return doneSignal.wait_for(lock, timeout, [this] { return done; });
+    }
+    bool IsCompleted()
+    {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    /// Registers `h` unless already done; returns whether it was registered.
+    bool AddContinuation(std::coroutine_handle<> h)
+    {
+        std::lock_guard lock(mutex);
+        if (done)
+        {
+            return false;
+        }
+        continuations.push_back(h);
+        return true;
+    }
+};
+
+template <class T>
+struct PoolState : PoolStateBase
+{
+    std::optional<T> value;
+};
+template <>
+struct PoolState<void> : PoolStateBase
+{
+};
+}  // namespace detail
+
+/// The result of work run on the pool. Any thread may block on it (`Wait`, `Result`): the work
+/// needs nothing from the waiting thread. Awaiting it from a task continues on the main thread at
+/// the next Update after the work ended (at once when it already had).
+template <class T>
+class PoolTask
+{
+public:
+    PoolTask() = default;
+    explicit PoolTask(std::shared_ptr<detail::PoolState<T>> state) : _state(std::move(state)) {}
+
+    bool Valid() const { return _state != nullptr; }
+    bool IsCompleted() const { return _state && _state->IsCompleted(); }
+    void Wait() const { _state->Wait(); }
+    /// Returns whether the work ended within `milliseconds`.
+    bool Wait(int milliseconds) const { return _state->WaitFor(std::chrono::milliseconds(milliseconds)); }
+    bool IsFaulted() const
+    {
+        std::lock_guard lock(_state->mutex);
+        return _state->done && _state->error;
+    }
+    /// Blocks until the work ended; rethrows its failure.
+    T Result() const
+    {
+        _state->Wait();
+        if (_state->error)
+        {
+            std::rethrow_exception(_state->error);
+        }
+        if constexpr (!std::is_void_v<T>)
+        {
+            return *_state->value;
+        }
+    }
+
+    struct Awaiter
+    {
+        std::shared_ptr<detail::PoolState<T>> state;
+        bool await_ready() const { return state->IsCompleted(); }
+        bool await_suspend(std::coroutine_handle<> h) { return state->AddContinuation(h); }
+        T await_resume()
+        {
+            if (state->error)
+            {
+                std::rethrow_exception(state->error);
+            }
+            if constexpr (!std::is_void_v<T>)
+            {
+                return *state->value;
+            }
+        }
+    };
+    Awaiter operator co_await() const { return Awaiter{_state}; }
+
+private:
+    std::shared_ptr<detail::PoolState<T>> _state;
+};
+
+/// A small fixed pool of worker threads for background work (the disk cache's eviction loop and
+/// its checks). Nothing here touches the scene or tasks; results come back through PoolTask.
+class ThreadPool
+{
+public:
+    /// Runs `work` on a pool thread.
+    template <class F>
+    static auto Run(F&& work) -> PoolTask<std::invoke_result_t<std::decay_t<F>>>
+    {
+        using R = std::invoke_result_t<std::decay_t<F>>;
+        auto state = std::make_shared<detail::PoolState<R>>();
+        Enqueue(
+            [state, work = std::forward<F>(work)]() mutable
+            {
+                try
+                {
+                    if constexpr (std::is_void_v<R>)
+                    {
+                        work();
+                    }
+                    else
+                    {
+                        state->value.emplace(work());
+                    }
+                }
+                catch (...)
+                {
+                    state->error = std::current_exception();
+                }
+                state->Complete();
+            });
+        return PoolTask<R>(std::move(state));
+    }
+
+    /// Blocks the calling thread for `milliseconds` or until `token` is cancelled; returns true when
+    /// the wait ended by cancellation (at once when the token already is).
+    static bool WaitCancellable(int milliseconds, const CancellationToken& token);
+    /// A plain blocking sleep.
+    static void Sleep(int milliseconds);
+
+    static int WorkerCount();
+    static bool IsPoolThread();
+
+private:
+    static void Enqueue(std::function<void()> job);
+};
+
+}  // namespace Engine
