@@ -553,14 +553,28 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         n = next;
     }
 
-    // Depth bound, by an iterative walk over the tree.
+    // One iterative walk over the tree checks the depth bound and refuses repeated attribute
+    // names (which pugixml accepts, but which make a document not well-formed).
     std::size_t depth = 1;
     for (auto cur = state.document.first_child(); cur;)
     {
-        if (depth > options.maxDepth && cur.type() == pugi::node_element)
+        if (cur.type() == pugi::node_element)
         {
-            ThrowAt(text, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
-                    cur.offset_debug());
+            if (depth > options.maxDepth)
+            {
+                ThrowAt(text, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
+                        cur.offset_debug());
+            }
+            for (auto a = cur.first_attribute(); a; a = a.next_attribute())
+            {
+                for (auto b = a.next_attribute(); b; b = b.next_attribute())
+                {
+                    if (std::strcmp(a.name(), b.name()) == 0)
+                    {
+                        ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", cur.offset_debug());
+                    }
+                }
+            }
         }
         if (auto child = cur.first_child())
         {

@@ -1,0 +1,113 @@
+// Cost of the engine's XML layer against a bare pugixml parse, on a generated document shaped
+// like a model file (bricks with parts and bones, nested steps). Aim: Parse within 3x of pugixml.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "engine/xml/Xml.h"
+
+namespace
+{
+
+const std::string& ModelLikeDocument()
+{
+    static const std::string text = []
+    {
+        std::string s = R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="7" versionMinor="0" name="bench" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+  <Meta><Author name="gen"/><!-- generated --></Meta>
+  <Bricks>
+)";
+        for (int i = 0; i < 6000; ++i)
+        {
+            const std::string id = std::to_string(i);
+            s += "    <Brick refID=\"" + id + "\" uuid=\"b-" + id + "\" designID=\"3001;1\" itemNos=\"300121\">\n";
+            s += "      <Behaviors><Flag name=\"x\"/></Behaviors>\n";
+            s += "      <Part refID=\"" + id + "\" materials=\"26:ShinyPlastic,21:1\" "
+                 "transformation=\"1,0,0,0,1,0,0,0,1,0.5,1.25,-3.75\">\n";
+            s += "        <Bone refID=\"" + id + "\" transformation=\"1,0,0,0,1,0,0,0,1,0,0,0\"/>\n";
+            s += "      </Part>\n    </Brick>\n";
+        }
+        s += "  </Bricks>\n  <BuildingInstruction>\n    <Steps>\n";
+        for (int i = 0; i < 3000; ++i)
+        {
+            const std::string id = std::to_string(i);
+            s += "      <Step refID=\"" + id + "\" name=\"Step " + id + "\">\n";
+            s += "        <In brickRef=\"" + std::to_string(i * 2) + "\"/><In brickRef=\"" +
+                 std::to_string(i * 2 + 1) + "\"/>\n";
+            s += "        <View visibleFitting=\"0,0,0,1,1,1\" cameraType=\"Standard\"/>\n";
+            s += "      </Step>\n";
+        }
+        s += "    </Steps>\n  </BuildingInstruction>\n</KORDL>\n";
+        return s;
+    }();
+    return text;
+}
+
+void BM_PugixmlParse(benchmark::State& state)
+{
+    const std::string& text = ModelLikeDocument();
+    for (auto _ : state)
+    {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+
+void BM_XmlDocumentParse(benchmark::State& state)
+{
+    const std::string& text = ModelLikeDocument();
+    for (auto _ : state)
+    {
+        auto doc = Engine::XmlDocument::Parse(text);
+        benchmark::DoNotOptimize(doc.DocumentElement());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlDocumentParse)->Unit(benchmark::kMillisecond);
+
+// Parse plus the lookups a reader makes: every brick's parts and bones and every step's
+// children, with their attributes.
+void BM_XmlDocumentParseAndWalk(benchmark::State& state)
+{
+    const std::string& text = ModelLikeDocument();
+    for (auto _ : state)
+    {
+        auto doc = Engine::XmlDocument::Parse(text);
+        const Engine::XmlNode root = doc.AsNode().Child("KORDL");
+        std::size_t total = 0;
+        for (Engine::XmlNode brick : root.Child("Bricks").ChildElements("Brick"))
+        {
+            total += brick.Attribute("uuid").Value().size() + brick.Attribute("designID").Value().size();
+            total += brick.Child("Behaviors").ChildNodes().Count();
+            for (Engine::XmlNode part : brick.ChildElements("Part"))
+            {
+                total += part.Attribute("transformation").Value().size();
+                for (Engine::XmlNode bone : part.ChildElements("Bone"))
+                {
+                    total += bone.Attribute("refID").Value().size();
+                }
+            }
+        }
+        for (Engine::XmlNode step : root.Child("BuildingInstruction").Child("Steps").ChildElements("Step"))
+        {
+            total += step.Attribute("name").Value().size();
+            for (Engine::XmlNode in : step.ChildElements("In"))
+            {
+                total += in.Attribute("brickRef").Value().size();
+            }
+            total += step.Child("View").Attributes().Count();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlDocumentParseAndWalk)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

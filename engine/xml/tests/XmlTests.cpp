@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/xml/Xml.h"
+
+using namespace Engine;
+
+namespace
+{
+
+std::vector<std::string> ChildNames(const XmlNode& node)
+{
+    std::vector<std::string> names;
+    for (XmlNode child : node.ChildNodes())
+    {
+        names.emplace_back(child.Name());
+    }
+    return names;
+}
+
+}  // namespace
+
+// ---- parse failures -----------------------------------------------------------------------------
+
+struct MalformedCase
+{
+    const char* text;
+    int line;
+};
+
+class XmlMalformed : public ::testing::TestWithParam<MalformedCase>
+{
+};
+
+TEST_P(XmlMalformed, FailsWithTheParsersMessageAndPosition)
+{
+    const auto& c = GetParam();
+    try
+    {
+        XmlDocument::Parse(c.text);
+        FAIL() << "parsed: " << c.text;
+    }
+    catch (const XmlException& e)
+    {
+        EXPECT_FALSE(e.Description().empty());
+        EXPECT_NE(std::string(e.what()).find(e.Description()), std::string::npos) << e.what();
+        EXPECT_GE(e.Offset(), 0);
+        EXPECT_EQ(e.Line(), c.line) << e.what();
+        EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlMalformed,
+                         ::testing::Values(MalformedCase{"", 1}, MalformedCase{"just text", 1},
+                                           MalformedCase{"<a>", 1}, MalformedCase{"<a>\n<b>\n</a>", 3},
+                                           MalformedCase{"<a x=1/>", 1}, MalformedCase{"<a>\n</b>", 2},
+                                           MalformedCase{"<a x='1' x='2'/>", 1}, MalformedCase{"<a><!-- x</a>", 1}));
+
+TEST(Xml, EmptyElementMismatchReportsDescriptionText)
+{
+    try
+    {
+        XmlDocument::Parse("<KORDL><Steps></KORDL>");
+        FAIL();
+    }
+    catch (const XmlException& e)
+    {
+        EXPECT_EQ(e.Description(), "Start-end tags mismatch");
+    }
+}
+
+// ---- DTDs and entities --------------------------------------------------------------------------
+
+TEST(Xml, DtdEntityIsNotExpandedAndTheDoctypeLeavesNoNode)
+{
+    const auto doc = XmlDocument::Parse(R"(<?xml version="1.0"?>
+<!DOCTYPE r [<!ENTITY e "EXPANDED"><!ENTITY x SYSTEM "file:///etc/passwd">]>
+<r a="&e;">&e;|&x;</r>)");
+    const XmlNode r = doc.DocumentElement();
+    EXPECT_EQ(r.InnerText(), "&e;|&x;");
+    EXPECT_EQ(r.Attribute("a").Value(), "&e;");
+    EXPECT_EQ(ChildNames(doc.AsNode()), (std::vector<std::string>{"xml", "r"}));
+}
+
+TEST(Xml, NestedEntityBombStaysLiteral)
+{
+    std::string dtd = "<!DOCTYPE b [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        dtd += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+        {
+            dtd += "&l" + std::to_string(i - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    dtd += "]><b>&l9;</b>";
+    EXPECT_EQ(XmlDocument::Parse(dtd).DocumentElement().InnerText(), "&l9;");
+}
+
+TEST(Xml, DoctypeCanBeRefused)
+{
+    XmlParseOptions options;
+    options.allowDoctype = false;
+    try
+    {
+        XmlDocument::Parse("<!DOCTYPE r><r/>", options);
+        FAIL();
+    }
+    catch (const XmlException& e)
+    {
+        EXPECT_EQ(e.Description(), "DOCTYPE is not allowed");
+    }
+    EXPECT_NO_THROW(XmlDocument::Parse("<r/>", options));
+}
+
+TEST(Xml, PredefinedEntitiesAndCharacterReferencesAreDecoded)
+{
+    const auto doc = XmlDocument::Parse("<r v=\"&quot;&#x9;&#xA;\">&lt;&amp;&gt;&apos;&#65;&#x42;</r>");
+    EXPECT_EQ(doc.DocumentElement().InnerText(), "<&>'AB");
+    EXPECT_EQ(doc.DocumentElement().Attribute("v").Value(), "\"\t\n");
+}
+
+// ---- bounds -------------------------------------------------------------------------------------
+
+TEST(Xml, InputSizeIsBounded)
+{
+    XmlParseOptions options;
+    options.maxBytes = 17;
+    EXPECT_NO_THROW(XmlDocument::Parse("<r>0123456789</r>", options));
+    options.maxBytes = 16;
+    EXPECT_THROW(XmlDocument::Parse("<r>0123456789</r>", options), XmlException);
+}
+
+TEST(Xml, NestingDepthIsBounded)
+{
+    auto nested = [](int depth)
+    {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+        {
+            s += "<e>";
+        }
+        s += "text";
+        for (int i = 0; i < depth; ++i)
+        {
+            s += "</e>";
+        }
+        return s;
+    };
+    XmlParseOptions options;
+    options.maxDepth = 3;
+    EXPECT_NO_THROW(XmlDocument::Parse(nested(3), options));
+    EXPECT_THROW(XmlDocument::Parse(nested(4), options), XmlException);
+    // The default bound refuses a deep document, and leaves ordinary ones alone.
+    EXPECT_NO_THROW(XmlDocument::Parse(nested(200)));
+    EXPECT_THROW(XmlDocument::Parse(nested(100000)), XmlException);
+    // Siblings after a deep branch are walked at their own depth.
+    EXPECT_NO_THROW(XmlDocument::Parse("<a><b><c/></b><b><c/></b></a><!-- tail -->", options));
+}
+
+// ---- tree ---------------------------------------------------------------------------------------
+
+TEST(Xml, ChildNodesInDocumentOrderWithCommentsAndNoWhiteSpace)
+{
+    const auto doc = XmlDocument::Parse(R"(<KORDL>
+  <Meta>
+    <Author name="a" />
+    <!-- generated -->
+    <Tool version="2"/>
+    text <![CDATA[raw]]>
+  </Meta>
+</KORDL>)");
+    const XmlNode meta = doc.DocumentElement().Child("Meta");
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(ChildNames(meta),
+              (std::vector<std::string>{"Author", "#comment", "Tool", "#text", "#cdata-section"}));
+    const auto children = meta.ChildNodes().ToVector();
+    EXPECT_EQ(children[1].NodeType(), XmlNodeType::Comment);
+    EXPECT_EQ(children[1].Value(), " generated ");
+    EXPECT_FALSE(children[1].HasAttributes());
+    EXPECT_TRUE(children[1].Attributes().Empty());
+    EXPECT_EQ(meta.ChildElements().Count(), 2u);
+}
+
+TEST(Xml, ChildLookupsAndTexts)
+{
+    const auto doc = XmlDocument::Parse(R"(<!-- head --><Root>
+  <Step n="1"/><step n="x"/><Step n="2"><Inner> 42 </Inner></Step><Other/>
+</Root><!-- tail -->)");
+    const XmlNode root = doc.DocumentElement();
+    EXPECT_EQ(root.Name(), "Root");
+    EXPECT_EQ(root.Child("Step").Attribute("n").Value(), "1");
+    EXPECT_FALSE(root.Child("STEP"));
+    std::vector<std::string> ns;
+    for (XmlNode s : root.ChildElements("Step"))
+    {
+        ns.emplace_back(s.Attribute("n").Value());
+    }
+    EXPECT_EQ(ns, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(root.LastChild().Name(), "Other");
+    // The document's last child is whatever comes last, here the trailing comment.
+    EXPECT_EQ(doc.LastChild().Name(), "#comment");
+    EXPECT_EQ(doc.FirstChild().Name(), "#comment");
+    const XmlNode inner = root.ChildElements("Step").ToVector()[1].Child("Inner");
+    EXPECT_EQ(inner.InnerText(), " 42 ");
+    EXPECT_EQ(inner.InnerInt(), 42);
+    EXPECT_EQ(root.Child("Missing").Child("Deeper"), XmlNode());
+    EXPECT_EQ(root.FirstChildElement().Name(), "Step");
+    EXPECT_EQ(inner.ParentNode().Attribute("n").Value(), "2");
+}
+
+TEST(Xml, InnerTextConcatenatesDescendantTextInOrder)
+{
+    const auto doc = XmlDocument::Parse("<a>one<b>two<!--no--><c>three</c></b><![CDATA[four]]><?pi no?>five</a>");
+    EXPECT_EQ(doc.DocumentElement().InnerText(), "onetwothreefourfive");
+    EXPECT_EQ(doc.DocumentElement().Child("b").InnerText(), "twothree");
+    EXPECT_EQ(XmlDocument::Parse("<a/>").DocumentElement().InnerText(), "");
+}
+
+TEST(Xml, IntegerText)
+{
+    struct Case
+    {
+        const char* text;
+        XmlNumberStatus status;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"0", XmlNumberStatus::Ok, 0},
+        {"  -17\n", XmlNumberStatus::Ok, -17},
+        {"+5", XmlNumberStatus::Ok, 5},
+        {"2147483647", XmlNumberStatus::Ok, 2147483647},
+        {"-2147483648", XmlNumberStatus::Ok, -2147483647 - 1},
+        {"2147483648", XmlNumberStatus::Overflow, 0},
+        {"-99999999999999999999", XmlNumberStatus::Overflow, 0},
+        {"", XmlNumberStatus::Format, 0},
+        {" ", XmlNumberStatus::Format, 0},
+        {"-", XmlNumberStatus::Format, 0},
+        {"1.5", XmlNumberStatus::Format, 0},
+        {"1 2", XmlNumberStatus::Format, 0},
+        {"0x10", XmlNumberStatus::Format, 0},
+    };
+    for (const auto& c : cases)
+    {
+        int32_t value = 0;
+        EXPECT_EQ(ParseXmlInt32(c.text, value), c.status) << c.text;
+        if (c.status == XmlNumberStatus::Ok)
+        {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+    EXPECT_EQ(XmlDocument::Parse("<a>abc</a>").DocumentElement().InnerInt(), std::nullopt);
+    EXPECT_EQ(XmlDocument::Parse("<a> <b>1</b>2 </a>").DocumentElement().InnerInt(), 12);
+}
+
+TEST(Xml, AttributesInDocumentOrderByExactName)
+{
+    const auto doc = XmlDocument::Parse(R"(<Behavior z="1" a="2" A="3" m="" xmlns:p="urn:p" p:q="4"/>)");
+    const XmlNode b = doc.DocumentElement();
+    const auto attributes = b.Attributes();
+    EXPECT_EQ(attributes.Count(), 6u);
+    EXPECT_EQ(attributes.ToVector(), (std::vector<std::pair<std::string, std::string>>{
+                                         {"z", "1"}, {"a", "2"}, {"A", "3"}, {"m", ""}, {"xmlns:p", "urn:p"}, {"p:q", "4"}}));
+    EXPECT_EQ(attributes["a"].Value(), "2");
+    EXPECT_EQ(attributes["A"].Value(), "3");
+    EXPECT_TRUE(attributes.Contains("m"));
+    EXPECT_FALSE(attributes.Contains("q"));
+    EXPECT_FALSE(attributes.Contains("Z"));
+    EXPECT_EQ(attributes["p:q"].LocalName(), "q");
+    EXPECT_EQ(attributes["p:q"].Prefix(), "p");
+    std::vector<std::string> names;
+    for (XmlAttribute a : attributes)
+    {
+        names.emplace_back(a.Name());
+    }
+    EXPECT_EQ(names.front(), "z");
+    EXPECT_EQ(names.back(), "p:q");
+}
+
+TEST(Xml, NamespacedElementsAreNotFoundByExactName)
+{
+    struct Case
+    {
+        const char* text;
+        bool exactFound;
+    };
+    const Case cases[] = {
+        {R"(<Doc><KORDL/></Doc>)", true},
+        {R"(<Doc xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><KORDL xsi:nil="false"/></Doc>)", true},
+        {R"(<Doc><KORDL xmlns="urn:kordl"/></Doc>)", false},
+        {R"(<Doc xmlns="urn:kordl"><KORDL/></Doc>)", false},
+        {R"(<Doc xmlns = 'urn:kordl'><KORDL/></Doc>)", false},
+        {R"(<Doc xmlns="urn:kordl"><KORDL xmlns=""/></Doc>)", true},
+        {R"(<Doc xmlns:k="urn:kordl"><k:KORDL/></Doc>)", false},
+        {R"(<Doc><!-- xmlns="urn:kordl" --><KORDL/></Doc>)", true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto doc = XmlDocument::Parse(c.text);
+        const XmlNode parent = doc.DocumentElement();
+        EXPECT_EQ(static_cast<bool>(parent.Child("KORDL")), c.exactFound) << c.text;
+        EXPECT_EQ(parent.ChildElements("KORDL").Count(), c.exactFound ? 1u : 0u) << c.text;
+        const XmlNode byLocal = parent.ChildByLocalName("KORDL");
+        ASSERT_TRUE(byLocal) << c.text;
+        EXPECT_EQ(byLocal.LocalName(), "KORDL");
+        EXPECT_EQ(byLocal.NamespaceURI().empty(), c.exactFound) << c.text;
+        EXPECT_EQ(parent.ChildElementsByLocalName("KORDL").Count(), 1u);
+    }
+    // The root itself, looked up from the document node.
+    const auto rotations = XmlDocument::Parse(R"(<r:rotations xmlns:r="urn:rot"><s sheet="1">3</s></r:rotations>)");
+    EXPECT_FALSE(rotations.AsNode().Child("rotations"));
+    EXPECT_EQ(rotations.AsNode().ChildByLocalName("rotations"), rotations.DocumentElement());
+    EXPECT_EQ(rotations.DocumentElement().NamespaceURI(), "urn:rot");
+    EXPECT_EQ(rotations.DocumentElement().Prefix(), "r");
+}
+
+TEST(Xml, XPathSingleNodeSelect)
+{
+    const auto doc = XmlDocument::Parse(R"(<VEXOPrimitive>
+  <Collision><Box sX="1"/><Sphere radius="2"/></Collision>
+  <CollisionAdd><Tube length="3"/></CollisionAdd>
+  <Prefs><Quality>high</Quality></Prefs>
+</VEXOPrimitive>)");
+    const XmlNode collision = doc.SelectSingleNode("VEXOPrimitive/Collision");
+    ASSERT_TRUE(collision);
+    EXPECT_EQ(collision.ChildElements().Count(), 2u);
+    EXPECT_EQ(doc.SelectSingleNode("VEXOPrimitive/CollisionAdd/Tube").Attribute("length").Value(), "3");
+    EXPECT_FALSE(doc.SelectSingleNode("VEXOPrimitive/Nothing"));
+    // Evaluated from the root element, as preferences are.
+    EXPECT_EQ(doc.LastChild().SelectSingleValue("Prefs/Quality"), "high");
+    EXPECT_EQ(doc.LastChild().SelectSingleValue("Collision/Sphere/@radius"), "2");
+    EXPECT_FALSE(doc.LastChild().SelectSingleNode("Collision/Sphere/@radius"));
+    EXPECT_EQ(doc.LastChild().SelectSingleValue("Missing"), std::nullopt);
+    EXPECT_THROW(doc.SelectSingleNode("VEXOPrimitive/["), XmlException);
+    EXPECT_THROW(doc.SelectSingleNode("1 + 1"), XmlException);
+}
+
+TEST(Xml, ByteOrderMarkIsSkipped)
+{
+    const auto doc = XmlDocument::Parse("\xEF\xBB\xBF<r>x</r>");
+    EXPECT_EQ(doc.DocumentElement().Name(), "r");
+}
+
+TEST(Xml, NodesStayValidWhenTheDocumentMoves)
+{
+    auto doc = XmlDocument::Parse("<r><a>1</a></r>");
+    const XmlNode a = doc.DocumentElement().Child("a");
+    const std::string_view name = a.Name();
+    XmlDocument moved = std::move(doc);
+    EXPECT_EQ(name, "a");
+    EXPECT_EQ(a.InnerText(), "1");
+    EXPECT_EQ(moved.DocumentElement().Child("a"), a);
+}
+
+// ---- writer -------------------------------------------------------------------------------------
+
+TEST(XmlWriter, WritesTabIndentedUtf8WithStandaloneNoDeclaration)
+{
+    XmlWriter w;
+    w.WriteStartElement("Root");
+    w.WriteAttributeString("name", "a\"b<c>&\nd\te\r");
+    w.WriteStartElement("Child");
+    w.WriteString("line1\nline2 & <x>");
+    w.WriteEndElement();
+    w.WriteStartElement("Empty");
+    w.WriteEndElement();
+    w.WriteComment(" note ");
+    w.WriteStartElement("Nest");
+    w.WriteElementString("Leaf", "\xC3\xA9");
+    w.WriteEndElement();
+    w.WriteEndDocument();
+    EXPECT_EQ(w.Text(),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+              "<Root name=\"a&quot;b&lt;c&gt;&amp;&#xA;d&#x9;e&#xD;\">\n"
+              "\t<Child>line1&#xA;line2 &amp; &lt;x&gt;</Child>\n"
+              "\t<Empty />\n"
+              "\t<!-- note -->\n"
+              "\t<Nest>\n"
+              "\t\t<Leaf>\xC3\xA9</Leaf>\n"
+              "\t</Nest>\n"
+              "</Root>");
+}
+
+TEST(XmlWriter, NewLinesSurviveARoundTrip)
+{
+    XmlWriter w;
+    w.WriteStartElement("r");
+    w.WriteAttributeString("v", "a\r\nb\tc");
+    w.WriteString("x\r\ny");
+    w.WriteEndDocument();
+    const auto doc = XmlDocument::Parse(w.Text());
+    EXPECT_EQ(doc.DocumentElement().Attribute("v").Value(), "a\r\nb\tc");
+    EXPECT_EQ(doc.DocumentElement().InnerText(), "x\r\ny");
+}
+
+TEST(XmlWriter, WithoutDeclarationStartsWithTheRoot)
+{
+    XmlWriterSettings settings;
+    settings.writeDeclaration = false;
+    XmlWriter w(settings);
+    w.WriteElementString("r", "");
+    w.WriteEndDocument();
+    EXPECT_EQ(w.Text(), "<r />");
+}
+
+TEST(XmlWriter, EnforcesDocumentConformance)
+{
+    auto expectThrow = [](auto&& steps)
+    {
+        XmlWriter w;
+        EXPECT_THROW(steps(w), XmlException);
+    };
+    expectThrow([](XmlWriter& w) { w.WriteEndDocument(); });
+    expectThrow([](XmlWriter& w) { w.WriteString("top-level text"); });
+    expectThrow(
+        [](XmlWriter& w)
+        {
+            w.WriteElementString("a", "");
+            w.WriteElementString("b", "");
+        });
+    expectThrow([](XmlWriter& w) { w.WriteStartElement("1abc"); });
+    expectThrow([](XmlWriter& w) { w.WriteStartElement("a b"); });
+    expectThrow([](XmlWriter& w) { w.WriteEndElement(); });
+    expectThrow(
+        [](XmlWriter& w)
+        {
+            w.WriteStartElement("a");
+            w.WriteString("x");
+            w.WriteAttributeString("late", "1");
+        });
+    expectThrow(
+        [](XmlWriter& w)
+        {
+            w.WriteStartElement("a");
+            w.WriteAttributeString("k", "1");
+            w.WriteAttributeString("k", "2");
+        });
+    expectThrow([](XmlWriter& w) { w.WriteComment("a--b"); });
+    expectThrow(
+        [](XmlWriter& w)
+        {
+            w.WriteStartElement("a");
+            w.WriteString("bad \x01 char");
+        });
+}
+
+TEST(XmlWriter, CDataSectionsSplitTheirTerminator)
+{
+    XmlWriterSettings settings;
+    settings.writeDeclaration = false;
+    XmlWriter w(settings);
+    w.WriteStartElement("r");
+    w.WriteCData("a]]>b");
+    w.WriteEndDocument();
+    EXPECT_EQ(XmlDocument::Parse(w.Text()).DocumentElement().InnerText(), "a]]>b");
+}
+
+TEST(XmlWriter, DocumentRoundTrip)
+{
+    const char* text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                       "<!--c-->\n"
+                       "<KORDL versionMajor=\"7\">\n"
+                       "\t<Meta>\n"
+                       "\t\t<A x=\"1\" />\n"
+                       "\t\t<!--m-->\n"
+                       "\t</Meta>\n"
+                       "\t<T>mixed <b>bold</b> tail</T>\n"
+                       "</KORDL>";
+    const auto doc = XmlDocument::Parse(text);
+    EXPECT_EQ(ToXmlString(doc), text);
+}
