@@ -156,3 +156,65 @@ TEST(TextEncoding, Utf8DecodingAndValidation)
     EXPECT_TRUE(Engine::Text::IsValidUtf8("\xF0\x9F\x98\x80"));
     EXPECT_FALSE(Engine::Text::IsValidUtf8("\xF5\x80\x80\x80"));
 }
+
+#include "engine/io/IOError.h"
+#include "engine/io/ListPool.h"
+#include "engine/io/TextEscape.h"
+#include "engine/io/Version.h"
+
+TEST(Versions, PartsAndAbsentParts)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {{"1.2", true},   {"1.2.3", true}, {"1.2.3.4", true}, {"1", false},   {"1.2.3.4.5", false},
+                          {"1..2", false}, {"a.b", false},  {"1.-2", false},   {"", false},    {" 2.0 ", true}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Version::TryParse(c.text).has_value(), c.ok) << c.text;
+    }
+    const auto v12 = Engine::Version::Parse("1.2");
+    const auto v120 = Engine::Version::Parse("1.2.0");
+    EXPECT_NE(v12, v120);  // an absent part equals only an absent part
+    EXPECT_LT(v12, v120);
+    EXPECT_EQ(v12, Engine::Version::Parse("1.2"));
+    EXPECT_LT(Engine::Version::Parse("1.10"), Engine::Version::Parse("2.1"));
+    EXPECT_GT(Engine::Version::Parse("1.10"), Engine::Version::Parse("1.9.9.9"));
+    EXPECT_EQ(Engine::Version::Parse("1.2.3.4").ToString(), "1.2.3.4");
+    EXPECT_EQ(v12.ToString(), "1.2");
+    EXPECT_THROW(Engine::Version::Parse("x"), Engine::FormatException);
+}
+
+TEST(TextEscape, RegexUnescape)
+{
+    struct Case
+    {
+        const char* escaped;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"(a\nb)", "a\nb"},          {R"(\"quoted\")", "\"quoted\""}, {R"(\\)", "\\"},
+        {R"(\t\r)", "\t\r"},          {R"(\x41)", "A"},                {R"(\u00e9)", "\xC3\xA9"},
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"}, {R"(\101)", "A"},   {R"(\cA)", "\x01"},
+        {R"(\{0\})", "{0}"},          {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::Text::RegexUnescape(c.escaped), c.text) << c.escaped;
+    }
+    EXPECT_THROW(Engine::Text::RegexUnescape("abc\\"), Engine::FormatException);
+    EXPECT_THROW(Engine::Text::RegexUnescape(R"(\x4)"), Engine::FormatException);
+}
+
+TEST(ListPool, ReusesStorage)
+{
+    auto list = Engine::ListPool<int>::Get();
+    list.assign(100, 1);
+    const auto capacity = list.capacity();
+    Engine::ListPool<int>::Release(std::move(list));
+    auto again = Engine::ListPool<int>::Get();
+    EXPECT_TRUE(again.empty());
+    EXPECT_GE(again.capacity(), capacity);
+}
