@@ -1,0 +1,147 @@
+#pragma once
+// One stored value's statistics: key, size, creation time, access count and last access,
+// with the one-line text form kept in "entrylookups.json".
+#include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/io/DateTime.h"
+#include "modelsdk/Cache/CacheClock.h"
+#include "modelsdk/Cache/CacheExceptions.h"
+#include "modelsdk/Cache/KeyTraits.h"
+
+namespace Plodd::DiskCache
+{
+// The view of an entry that policies and event handlers get.
+template <class TKey>
+class ICacheEntry
+{
+public:
+    virtual ~ICacheEntry() = default;
+    virtual const TKey& Key() const = 0;
+    virtual std::uint64_t Size() const = 0;
+    // Local time of the last access (creation, load or last read).
+    virtual Engine::DateTime LastAccessed() const = 0;
+    // Whole seconds since 1970-01-01 00:00:00 UTC at the entry's creation.
+    virtual std::uint64_t CreationTime() const = 0;
+    virtual std::uint64_t AccessCount() const = 0;
+    // Counts one read: the count goes up by one and the last access becomes now.
+    virtual void Refresh() = 0;
+};
+
+namespace Detail
+{
+// Fields of the text form are joined by '|'. In the key, '\' and '|' are written as "\\" and
+// "\|", so any key reads back; a backslash before any other character stays as it is.
+std::string EscapeKeyField(std::string_view key);
+// Splits at unescaped '|' and unescapes the first field. Fields keep empty parts.
+std::vector<std::string> SplitEntryText(std::string_view text);
+
+template <class T>
+T ParseNumberField(const std::string& field)
+{
+    T value{};
+    const char* begin = field.data();
+    const char* end = field.data() + field.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec == std::errc::result_out_of_range)
+        throw NumberFormatException("Value was either too large or too small for its field: '" + field + "'.");
+    if (ec != std::errc() || ptr != end || field.empty())
+        throw NumberFormatException("Input string was not in a correct format: '" + field + "'.");
+    return value;
+}
+}  // namespace Detail
+
+template <class TKey>
+class CacheEntry final : public ICacheEntry<TKey>
+{
+public:
+    CacheEntry(TKey key, std::uint64_t size)
+        : _key(std::move(key)), _size(size), _creationTime(CacheClock::UtcNowUnixSeconds())
+    {
+        if (size == 0)
+            throw ArgumentException("The file size must be non-zero.", "size");
+        _timerStart.store(CacheClock::SteadyTicks());
+    }
+
+    // For entries read back from text; `creationTimeSeconds` carries seconds like CreationTime.
+    CacheEntry(TKey key, std::uint64_t size, std::int64_t lastAccessedOffsetTicks, std::int64_t accessCount,
+               std::uint64_t creationTimeSeconds)
+        : CacheEntry(std::move(key), size)
+    {
+        _creationTime = creationTimeSeconds;
+        _accessCount.store(accessCount < 0 ? 0 : accessCount);
+        _lastAccessedOffsetTicks.store(lastAccessedOffsetTicks);
+    }
+
+    const TKey& Key() const override { return _key; }
+    std::uint64_t Size() const override { return _size; }
+    std::uint64_t CreationTime() const override { return _creationTime; }
+    std::uint64_t AccessCount() const override { return static_cast<std::uint64_t>(_accessCount.load()); }
+    std::int64_t LastAccessedOffsetTicks() const { return _lastAccessedOffsetTicks.load(); }
+
+    // Time since the last access, in 100 ns ticks: the timer's elapsed time plus the offset
+    // carried over from the lookup file.
+    std::int64_t AgeTicks() const
+    {
+        const std::int64_t elapsed = CacheClock::SteadyTicks() - _timerStart.load();
+        return (elapsed < 0 ? 0 : elapsed) + _lastAccessedOffsetTicks.load();
+    }
+
+    Engine::DateTime LastAccessed() const override
+    {
+        return CacheClock::LocalNow() - Engine::TimeSpan::FromTicks(AgeTicks());
+    }
+
+    void Refresh() override
+    {
+        _accessCount.fetch_add(1);
+        _timerStart.store(CacheClock::SteadyTicks());
+        _lastAccessedOffsetTicks.store(0);
+    }
+
+    // "key|size|age|count|creation": the age is the time since the last access at the moment
+    // of writing, so the order of last accesses survives a restart.
+    std::string SaveToString() const
+    {
+        std::string s = Detail::EscapeKeyField(KeyTraits<TKey>::ToText(_key));
+        s += '|';
+        s += std::to_string(_size);
+        s += '|';
+        s += std::to_string(AgeTicks());
+        s += '|';
+        s += std::to_string(_accessCount.load());
+        s += '|';
+        s += std::to_string(_creationTime);
+        return s;
+    }
+
+    static std::shared_ptr<CacheEntry> GenerateFromString(std::string_view data)
+    {
+        if (data.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
+            throw ArgumentNullException("data");
+        const auto fields = Detail::SplitEntryText(data);
+        if (fields.size() != 5)
+            throw ArgumentException("The data string is not in the correct format.", "data");
+        TKey key = KeyTraits<TKey>::FromText(fields[0]);
+        const auto size = Detail::ParseNumberField<std::uint64_t>(fields[1]);
+        const auto offset = Detail::ParseNumberField<std::int64_t>(fields[2]);
+        const auto count = Detail::ParseNumberField<std::int64_t>(fields[3]);
+        const auto creation = Detail::ParseNumberField<std::uint64_t>(fields[4]);
+        return std::make_shared<CacheEntry>(std::move(key), size, offset, count, creation);
+    }
+
+private:
+    TKey _key;
+    std::uint64_t _size;
+    std::uint64_t _creationTime;
+    std::atomic<std::int64_t> _lastAccessedOffsetTicks{0};
+    std::atomic<std::int64_t> _accessCount{0};
+    std::atomic<std::int64_t> _timerStart{0};
+};
+}  // namespace Plodd::DiskCache

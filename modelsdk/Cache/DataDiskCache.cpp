@@ -1,0 +1,296 @@
+#include "modelsdk/Cache/DataDiskCache.h"
+
+#include <streambuf>
+
+#include "engine/io/Application.h"
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+
+namespace VEXO::ModelSDK
+{
+using namespace Plodd::DiskCache;
+
+namespace
+{
+std::mutex g_padlock;
+std::shared_ptr<DataDiskCache> g_instance;
+
+std::mutex g_settingsMutex;
+CachePreferences g_preferences;
+
+constexpr const char* Category = ModelSDKLogCategories::DiskCache;
+
+// A read-only stream over bytes the caller keeps.
+class ByteStreamBuf : public std::streambuf
+{
+public:
+    explicit ByteStreamBuf(const std::vector<std::uint8_t>& bytes)
+    {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+void Warn(const std::string& first, const std::string& error)
+{
+    VEXOLogger::LogWarning(Category, first);
+    VEXOLogger::LogWarning(Category, "Error: " + error);
+}
+}  // namespace
+
+std::shared_ptr<ICachePolicy<std::string>> DataDiskCachePolicyFactory::Create(DataDiskCachePolicy policy)
+{
+    switch (policy)
+    {
+        case DataDiskCachePolicy::LRUPolicy: return std::make_shared<LruCachePolicy<std::string>>();
+        case DataDiskCachePolicy::NeverDeletePolicy: return std::make_shared<NeverExpireCachePolicy<std::string>>();
+    }
+    throw NotImplementedException("The cache policy " + std::to_string(static_cast<int>(policy)) +
+                                  " is not implemented.");
+}
+
+DataDiskCache::~DataDiskCache() { Dispose(); }
+
+std::shared_ptr<DataDiskCache> DataDiskCache::Instance()
+{
+    std::lock_guard lock(g_padlock);
+    if (!g_instance)
+    {
+        std::shared_ptr<DataDiskCache> created(new DataDiskCache());
+        created->Initialize();
+        g_instance = std::move(created);
+    }
+    return g_instance;
+}
+
+void DataDiskCache::DestroyInstance()
+{
+    std::shared_ptr<DataDiskCache> old;
+    {
+        std::lock_guard lock(g_padlock);
+        old = std::move(g_instance);
+    }
+    if (old)
+        old->Dispose();
+}
+
+CachePreferences DataDiskCache::GetCachePreferences()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_preferences;
+}
+
+void DataDiskCache::SetCachePreferences(CachePreferences preferences)
+{
+    std::lock_guard lock(g_settingsMutex);
+    g_preferences = std::move(preferences);
+}
+
+std::filesystem::path DataDiskCache::DataCachePath() { return Engine::Application::persistentDataPath() / "datacache"; }
+
+std::string DataDiskCache::SanitizeCacheKey(std::string_view key)
+{
+    if (key.substr(0, 4) == "http")
+        return std::string(key);
+    std::string k(key);
+    if (k.rfind("file:///", 0) == 0)
+    {
+        std::string stripped;
+        std::size_t pos = 0;
+        for (;;)
+        {
+            const std::size_t next = k.find("file:///", pos);
+            if (next == std::string::npos)
+            {
+                stripped += k.substr(pos);
+                break;
+            }
+            stripped += k.substr(pos, next - pos);
+            pos = next + 8;
+        }
+        if (stripped.empty() || (stripped[0] != '/' && stripped[0] != '~' && stripped[0] != '.'))
+            stripped.insert(0, "/");
+        k = std::move(stripped);
+    }
+    for (char& c : k)
+        if (c == '\\')
+            c = '/';
+    return k;
+}
+
+void DataDiskCache::Initialize()
+{
+    const CachePreferences prefs = GetCachePreferences();
+    std::uint64_t limitMB = prefs.DataDiskCacheLimitMB;
+    if (limitMB == 0)
+    {
+        // A zero limit would refuse every store; keep the cache usable at the default size.
+        VEXOLogger::LogWarning(Category, "DataDiskCache: a cache limit of 0 MB is not usable; 256 MB are used.");
+        limitMB = CachePreferences{}.DataDiskCacheLimitMB;
+    }
+    const auto folder = DataCachePath();
+    const auto images = folder / "Images";
+    if (Engine::Directory::Exists(images))
+        Engine::Directory::Delete(images, true);
+
+    const auto versionFile = folder / VersionFileName;
+    if (Engine::Directory::Exists(folder))
+    {
+        bool stale = true;
+        if (Engine::File::Exists(versionFile))
+        {
+            try
+            {
+                stale = Engine::File::ReadAllText(versionFile) != prefs.CacheVersion;
+            }
+            catch (const std::exception& e)
+            {
+                VEXOLogger::LogWarning(Category, std::string("DataDiskCache: the version file is unreadable: ") + e.what());
+            }
+        }
+        if (stale)
+        {
+            Engine::Directory::Delete(folder, true);
+            Engine::Directory::CreateDirectory(folder);
+            Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
+        }
+    }
+    else
+    {
+        Engine::Directory::CreateDirectory(folder);
+        Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
+    }
+
+    auto policy = DataDiskCachePolicyFactory::Create(prefs.CachePolicy);
+    _diskCache = std::make_unique<DiskCacheType>(folder, std::move(policy), limitMB * BytesPerMB, std::nullopt,
+                                                 nullptr, true);
+    _diskCache->Load();
+    _diskCache->EntryRemoved.Add(
+        [this](DiskCacheType&, const EntryView& entry)
+        {
+            EntryRemoved.Invoke(entry);
+            OnDataRemove.Invoke(entry->Key());
+        });
+    _diskCache->EntryAdded.Add([this](DiskCacheType&, const EntryView& entry) { EntryAdded.Invoke(entry); });
+    _diskCache->EntryUpdated.Add([this](DiskCacheType&, const EntryView& entry) { EntryUpdated.Invoke(entry); });
+}
+
+void DataDiskCache::Ensure()
+{
+    const auto bundles = BundleCachePath();
+    if (!Engine::Directory::Exists(bundles))
+        Engine::Directory::CreateDirectory(bundles);
+    if (_bundleCachingInitialized.load() || !GetCachePreferences().UseAssetBundleCache)
+        return;
+    _bundleCachingInitialized.store(true);
+}
+
+DataDiskCache::DiskCacheType& DataDiskCache::Require() const
+{
+    if (!_diskCache)
+        throw ObjectDisposedException("DataDiskCache");
+    return *_diskCache;
+}
+
+void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string k = SanitizeCacheKey(key);
+    if (bytes.empty() || k.empty())
+        return;
+    try
+    {
+        ByteStreamBuf buffer(bytes);
+        std::istream stream(&buffer);
+        // The write runs on a pool thread and never needs this one, so waiting cannot deadlock.
+        Require().TrySetValueAsync(k, stream).get();
+    }
+    catch (const std::exception& e)
+    {
+        Warn("Failed To Save Data to: " + k, e.what());
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> DataDiskCache::LoadRawBytes(const std::string& key)
+{
+    const std::string k = SanitizeCacheKey(key);
+    try
+    {
+        if (!Exists(k))
+            return std::nullopt;
+        // Counts an access; the refreshed statistics reach the lookup files with the next
+        // (debounced) save.
+        auto stream = Require().GetValue(k);
+        return stream.ReadToEnd();
+    }
+    catch (const std::exception& e)
+    {
+        std::string shown = k;
+        for (char& c : shown)
+            if (c == '/')
+                c = '\\';
+        Warn("Failed To Load Data from: " + shown, e.what());
+        return std::nullopt;
+    }
+}
+
+bool DataDiskCache::Exists(const std::string& key) { return Require().ContainsKey(SanitizeCacheKey(key)); }
+
+bool DataDiskCache::Exists(const std::vector<std::string>& keys)
+{
+    for (const auto& k : keys)
+        if (!Exists(k))
+            return false;
+    return true;
+}
+
+std::filesystem::path DataDiskCache::GetEntryFilePath(const std::string& key)
+{
+    return Require().GetFullFilePath(SanitizeCacheKey(key));
+}
+
+void DataDiskCache::Delete(const std::string& key)
+{
+    try
+    {
+        Require().Remove(SanitizeCacheKey(key));
+    }
+    catch (const std::exception& e)
+    {
+        Warn("Failed To Delete to: " + key, e.what());
+    }
+}
+
+void DataDiskCache::DeleteAll() { Require().Clear(true); }
+
+void DataDiskCache::ClearTextures(bool withFiles) { Require().Clear(withFiles); }
+
+void DataDiskCache::SetCacheSize(std::uint64_t size)
+{
+    if (size == 0)
+    {
+        VEXOLogger::LogWarning(Category, "DataDiskCache: a cache size of 0 bytes is refused; the size stays {0}.",
+                               Require().MaximumStorageCapacity());
+        return;
+    }
+    Require().SetMaximumCapacity(size);
+}
+
+DataDiskCache::DiskCacheType::EntryMap DataDiskCache::CacheEntries() const { return Require().EntryLookup(); }
+
+void DataDiskCache::Save() { Require().Save(); }
+
+void DataDiskCache::Dispose()
+{
+    if (!_diskCache)
+        return;
+    _diskCache->ClearFilesOnDispose = false;
+    _diskCache->Dispose();
+    _diskCache.reset();
+}
+
+IDataDiskCache::AccessMethod DataDiskCache::DataAccessMethod() const
+{
+    return static_cast<AccessMethod>(GetCachePreferences().DataAccessMethod);
+}
+}  // namespace VEXO::ModelSDK

@@ -1,0 +1,387 @@
+#include "modelsdk/Cache/DiskCache.h"
+
+#include <cctype>
+
+#include "engine/io/Directory.h"
+#include "engine/io/File.h"
+#include "engine/io/Guid.h"
+#include "engine/io/Json.h"
+#include "engine/io/Path.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+
+namespace Plodd::DiskCache
+{
+template class DiskCache<std::string>;
+
+namespace Detail
+{
+namespace
+{
+constexpr const char* EntryListType = "Plodd.DiskCache.EntryDictValue[]";
+constexpr const char* EntryRecordType = "Plodd.DiskCache.EntryDictValue";
+constexpr const char* FileListType = "Plodd.DiskCache.FileDictValue[]";
+constexpr const char* FileRecordType = "Plodd.DiskCache.FileDictValue";
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string ReadCapped(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& ok)
+{
+    ok = false;
+    try
+    {
+        if (!Engine::File::Exists(path))
+            return {};
+        const auto length = Engine::File::Length(path);
+        if (length < 0 || static_cast<std::uintmax_t>(length) > maxBytes)
+        {
+            LogWarning("DiskCache: '" + path.string() + "' is larger than " + std::to_string(maxBytes) +
+                       " bytes and is not read.");
+            return {};
+        }
+        auto text = Engine::File::ReadAllText(path);
+        ok = true;
+        return text;
+    }
+    catch (const std::exception& e)
+    {
+        LogWarning("DiskCache: could not read '" + path.string() + "': " + e.what());
+        return {};
+    }
+}
+}  // namespace
+
+void LogWarning(const std::string& message)
+{
+    VEXO::ModelSDK::VEXOLogger::LogWarning(VEXO::ModelSDK::ModelSDKLogCategories::DiskCache, message);
+}
+
+std::string WriteLookupDocument(const std::vector<LookupRecord>& records, bool entries)
+{
+    Engine::Json values = Engine::Json::array();
+    for (const auto& r : records)
+    {
+        Engine::Json item = Engine::Json::object();
+        item["$type"] = entries ? EntryRecordType : FileRecordType;
+        item["Key"] = r.key;
+        item["Value"] = r.value;
+        values.push_back(std::move(item));
+    }
+    Engine::Json doc = Engine::Json::object();
+    doc["$type"] = entries ? EntryListType : FileListType;
+    doc["$values"] = std::move(values);
+    return Engine::WriteJson(doc);
+}
+
+std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable)
+{
+    std::vector<LookupRecord> out;
+    readable = false;
+    auto doc = Engine::TryParseJson(text);
+    if (!doc)
+        return out;
+    // "$type" members are labels only; the document is read as a list of Key/Value records.
+    const Engine::Json* list = nullptr;
+    if (doc->is_array())
+        list = &*doc;
+    else if (doc->is_object())
+    {
+        auto it = doc->find("$values");
+        if (it != doc->end() && it->is_array())
+            list = &*it;
+    }
+    if (!list)
+        return out;
+    readable = true;
+    for (const auto& item : *list)
+    {
+        if (!item.is_object())
+            continue;
+        auto k = item.find("Key");
+        auto v = item.find("Value");
+        if (k == item.end() || v == item.end() || !k->is_string() || !v->is_string())
+        {
+            out.push_back(LookupRecord{"", ""});  // unreadable: the caller skips and counts it
+            continue;
+        }
+        out.push_back(LookupRecord{k->get<std::string>(), v->get<std::string>()});
+    }
+    return out;
+}
+
+std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes)
+{
+    bool ok = false;
+    const std::string text = ReadCapped(path, maxBytes, ok);
+    if (!ok)
+        return {};
+    bool readable = false;
+    auto records = ReadLookupDocument(text, readable);
+    if (!readable)
+        LogWarning("DiskCache: '" + path.string() + "' is not a readable lookup file; it is taken as empty.");
+    return records;
+}
+
+std::string JournalLine(const JournalRecord& record)
+{
+    Engine::Json line = Engine::Json::object();
+    line["op"] = record.put ? "put" : "del";
+    line["Key"] = record.key;
+    if (record.put)
+    {
+        line["Value"] = record.entryText;
+        line["File"] = record.fileName;
+    }
+    return Engine::WriteJson(line) + "\n";
+}
+
+std::vector<JournalRecord> ReadJournal(const std::string& text, std::size_t& skipped)
+{
+    std::vector<JournalRecord> out;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+            continue;
+        auto doc = Engine::TryParseJson(line);
+        if (!doc || !doc->is_object())
+        {
+            ++skipped;
+            continue;
+        }
+        auto op = doc->find("op");
+        auto key = doc->find("Key");
+        if (op == doc->end() || key == doc->end() || !op->is_string() || !key->is_string())
+        {
+            ++skipped;
+            continue;
+        }
+        JournalRecord r;
+        r.key = key->get<std::string>();
+        if (*op == "del")
+            r.put = false;
+        else if (*op == "put")
+        {
+            auto value = doc->find("Value");
+            auto file = doc->find("File");
+            if (value == doc->end() || file == doc->end() || !value->is_string() || !file->is_string())
+            {
+                ++skipped;
+                continue;
+            }
+            r.entryText = value->get<std::string>();
+            r.fileName = file->get<std::string>();
+        }
+        else
+        {
+            ++skipped;
+            continue;
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                           std::size_t& skipped)
+{
+    bool ok = false;
+    const std::string text = ReadCapped(path, maxBytes, ok);
+    if (!ok)
+        return {};
+    return ReadJournal(text, skipped);
+}
+
+void WriteLookupFiles(const std::filesystem::path& folder, const std::string& entryText, const std::string& fileText)
+{
+    Engine::File::WriteAllText(folder / EntryLookupFileName, entryText);
+    Engine::File::WriteAllText(folder / FileLookupFileName, fileText);
+    Engine::File::Delete(folder / JournalFileName);
+}
+
+bool IsContentNameOfDigest(const std::string& name, const std::string& digest)
+{
+    if (name.size() < digest.size() + 3 || name.compare(0, digest.size(), digest) != 0)
+        return false;
+    for (std::size_t i = digest.size(); i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool IsCacheOwnedFileName(const std::string& name)
+{
+    if (name.size() >= 67)
+    {
+        bool content = true;
+        for (std::size_t i = 0; i < 64 && content; ++i)
+            content = IsHex(name[i]);
+        for (std::size_t i = 64; i < name.size() && content; ++i)
+            content = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+        if (content)
+            return true;
+    }
+    return name.size() == 36 && name[8] == '-' && name[13] == '-' && Engine::Guid::TryParse(name).has_value();
+}
+
+std::string ContentFileName(const std::string& digest, int index)
+{
+    std::string n = std::to_string(index);
+    if (n.size() < 3)
+        n.insert(0, 3 - n.size(), '0');
+    return digest + n;
+}
+
+std::string UpperHex(const Engine::Sha256::Value& digest)
+{
+    std::string hex = Engine::ToHex(digest);
+    for (char& c : hex)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return hex;
+}
+
+void ValidateHash(const std::string& hash)
+{
+    if (hash.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw ArgumentNullException("hash");
+    if (hash.size() != 64)
+        throw ArgumentException("The hash must be exactly 64 characters long.", "hash");
+    for (char c : hash)
+        if (!IsHex(c))
+            throw ArgumentException(
+                "The hash must be string containing only hexadecimal characters that represent a 256-bit hash",
+                "hash");
+}
+
+bool IsFileLocked(const std::filesystem::path& path) { return Engine::File::IsLocked(path); }
+
+std::size_t ReadBlock(std::istream& in, std::vector<std::uint8_t>& buffer)
+{
+    if (!in.good())
+        return 0;
+    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    return static_cast<std::size_t>(in.gcount());
+}
+
+bool FileExists(const std::filesystem::path& path)
+{
+    try
+    {
+        return Engine::File::Exists(path);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+bool FolderExists(const std::filesystem::path& path)
+{
+    try
+    {
+        return Engine::Directory::Exists(path);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+std::filesystem::path FullPath(const std::filesystem::path& path) { return Engine::Path::GetFullPath(path); }
+
+std::uint64_t FileLength(const std::filesystem::path& path)
+{
+    try
+    {
+        const auto l = Engine::File::Length(path);
+        return l < 0 ? 0 : static_cast<std::uint64_t>(l);
+    }
+    catch (const std::exception&)
+    {
+        return 0;
+    }
+}
+
+void DeleteFileQuiet(const std::filesystem::path& path)
+{
+    try
+    {
+        Engine::File::Delete(path);
+    }
+    catch (const std::exception& e)
+    {
+        LogWarning("DiskCache: could not delete '" + path.string() + "': " + e.what());
+    }
+}
+
+void MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (to.has_parent_path() && !Engine::Directory::Exists(to.parent_path()))
+        Engine::Directory::CreateDirectory(to.parent_path());
+    Engine::File::Move(from, to, true);
+}
+
+void AppendText(const std::filesystem::path& path, const std::string& text) { Engine::File::AppendAllText(path, text); }
+
+std::string NewTemporaryFileName() { return Engine::Guid::NewGuid().ToString(); }
+
+std::string FileNamePart(const std::string& stored)
+{
+    const auto slash = stored.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? stored : stored.substr(slash + 1);
+    if (!Engine::Path::IsSafeFileName(name))
+        return {};
+    return name;
+}
+
+void DeleteFolderContents(const std::filesystem::path& folder)
+{
+    try
+    {
+        for (const auto& d : Engine::Directory::GetDirectories(folder))
+        {
+            try
+            {
+                Engine::Directory::Delete(d, true);
+            }
+            catch (const std::exception& e)
+            {
+                LogWarning("DiskCache: could not delete '" + d.string() + "': " + e.what());
+            }
+        }
+        for (const auto& f : Engine::Directory::GetFiles(folder))
+            DeleteFileQuiet(f);
+    }
+    catch (const std::exception& e)
+    {
+        LogWarning("DiskCache: could not empty '" + folder.string() + "': " + e.what());
+    }
+}
+
+std::size_t DeleteOrphanFiles(const std::filesystem::path& folder, const std::unordered_set<std::string>& used)
+{
+    std::size_t count = 0;
+    try
+    {
+        for (const auto& f : Engine::Directory::GetFiles(folder))
+        {
+            const std::string name = f.filename().string();
+            if ((IsCacheOwnedFileName(name) && !used.count(name)) || Engine::File::IsAtomicWriteLeftover(f))
+            {
+                DeleteFileQuiet(f);
+                ++count;
+            }
+        }
+    }
+    catch (const std::exception& e)
+    {
+        LogWarning("DiskCache: could not list '" + folder.string() + "': " + e.what());
+    }
+    return count;
+}
+}  // namespace Detail
+}  // namespace Plodd::DiskCache

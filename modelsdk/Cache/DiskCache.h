@@ -1,0 +1,1085 @@
+#pragma once
+// DiskCache<TKey>: byte streams kept in one folder, keyed by TKey, within a capacity in
+// bytes. Each value is one content file named after the SHA-256 digest of its bytes plus a
+// collision index ("<64 hex digits><index, at least 3 digits>"). Two tables, key -> entry
+// statistics and key -> content file name, live in memory and in the lookup files
+// "entrylookups.json" and "filelookups.json", so the cache survives a restart.
+//
+// Rules this cache keeps:
+// - One mutex guards both tables and every write of the lookup files. Copying and hashing a
+//   value runs outside it.
+// - Every store is recorded in the journal "cachejournal.log" (one line, appended) before
+//   it reports success; the lookup files themselves are rewritten atomically and debounced
+//   (after SaveDebounceInterval, at Dispose, or by Save()), never on every read. Load reads
+//   the lookup files and then replays the journal, so a crash loses nothing that was
+//   reported stored.
+// - An entry whose content file has gone missing is dropped where it is met (read, remove,
+//   eviction, timed sweep); unreadable lookup records are skipped with a warning, and
+//   content files no record names are deleted at Load.
+// - The eviction policy runs after each store, on a capacity change and once per polling
+//   interval on the cache's own background thread; a failing pass is logged and the loop
+//   goes on. A file that a reader holds open is never deleted by eviction or removal.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/io/DateTime.h"
+#include "engine/io/Digest.h"
+#include "engine/io/FileStream.h"
+#include "modelsdk/Cache/CacheEntry.h"
+#include "modelsdk/Cache/CacheExceptions.h"
+#include "modelsdk/Cache/CachePolicies.h"
+#include "modelsdk/Cache/CacheSupport.h"
+#include "modelsdk/Cache/IDiskCache.h"
+#include "modelsdk/Cache/KeyTraits.h"
+
+namespace Plodd::DiskCache
+{
+namespace Detail
+{
+// Non-template parts of the cache (files, lookup-file text, logging).
+inline constexpr const char* EntryLookupFileName = "entrylookups.json";
+inline constexpr const char* FileLookupFileName = "filelookups.json";
+inline constexpr const char* JournalFileName = "cachejournal.log";
+
+struct LookupRecord
+{
+    std::string key;
+    std::string value;
+};
+std::string WriteLookupDocument(const std::vector<LookupRecord>& records, bool entries);
+// Records of a lookup document; an unreadable document gives none (and `readable` false).
+std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable);
+
+struct JournalRecord
+{
+    bool put = true;
+    std::string key;
+    std::string entryText;
+    std::string fileName;
+};
+std::string JournalLine(const JournalRecord& record);
+// Records of the journal in order; unreadable lines (a torn last line) are skipped.
+std::vector<JournalRecord> ReadJournal(const std::string& text, std::size_t& skipped);
+
+// True for names the cache itself creates: content files and temporary files.
+bool IsCacheOwnedFileName(const std::string& name);
+bool IsContentNameOfDigest(const std::string& name, const std::string& digest);
+std::string ContentFileName(const std::string& digest, int index);
+std::string UpperHex(const Engine::Sha256::Value& digest);
+void ValidateHash(const std::string& hash);
+// Whether the file cannot be opened exclusively now; a missing file counts as locked.
+bool IsFileLocked(const std::filesystem::path& path);
+std::size_t ReadBlock(std::istream& in, std::vector<std::uint8_t>& buffer);
+// File helpers over the engine's file services.
+bool FileExists(const std::filesystem::path& path);
+bool FolderExists(const std::filesystem::path& path);
+std::filesystem::path FullPath(const std::filesystem::path& path);
+std::uint64_t FileLength(const std::filesystem::path& path);  // 0 when unreadable
+void DeleteFileQuiet(const std::filesystem::path& path);      // logs a failure
+void MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+void AppendText(const std::filesystem::path& path, const std::string& text);
+std::string NewTemporaryFileName();
+// The file-name part of a stored name (any folder part dropped); empty when unusable.
+std::string FileNamePart(const std::string& stored);
+// Records of a lookup file; a missing, oversized or unreadable file gives none (with a warning).
+std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                                           std::size_t& skipped);
+// Writes both lookup files atomically, then removes the journal.
+void WriteLookupFiles(const std::filesystem::path& folder, const std::string& entryText, const std::string& fileText);
+// Deletes content and temporary files that `used` does not name; returns how many.
+std::size_t DeleteOrphanFiles(const std::filesystem::path& folder, const std::unordered_set<std::string>& used);
+// Sub-folders with their contents, then every file.
+void DeleteFolderContents(const std::filesystem::path& folder);
+void LogWarning(const std::string& message);
+}  // namespace Detail
+
+template <class TKey>
+class DiskCache : public IDiskCache<TKey>, public IDiskCacheAsync<TKey>
+{
+public:
+    using Entry = CacheEntry<TKey>;
+    using EntryPtr = std::shared_ptr<Entry>;
+    using EntryView = std::shared_ptr<ICacheEntry<TKey>>;
+    using EntryEvent = Detail::Event<DiskCache&, const EntryView&>;
+    using EntryMap = std::unordered_map<TKey, EntryPtr, ComparerHash<TKey>, ComparerEqual<TKey>>;
+
+    static constexpr std::int64_t DefaultPollingTicks = Engine::TimeSpan::TicksPerMinute;
+
+    DiskCache(const std::filesystem::path& directoryPath, std::shared_ptr<ICachePolicy<TKey>> cachePolicy,
+              std::uint64_t storageCapacity, std::optional<Engine::TimeSpan> pollingInterval = std::nullopt,
+              std::shared_ptr<const IEqualityComparer<TKey>> keyComparer = nullptr, bool persistent = true)
+        : _keyComparer(keyComparer ? std::move(keyComparer) : DefaultEqualityComparer<TKey>::Instance()),
+          _entryLookup(0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer}),
+          _fileLookup(0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer})
+    {
+        const std::string pathText = directoryPath.string();
+        if (pathText.find_first_not_of(" \t\r\n") == std::string::npos)
+            throw ArgumentNullException("directoryPath");
+        if (!Detail::FolderExists(directoryPath))
+            throw DirectoryNotFoundException(
+                "The cache directory does not exist. The directory at '" + pathText + "' must be present.", pathText);
+        if (storageCapacity == 0)
+            throw ArgumentOutOfRangeException(
+                "storageCapacity", "The storage capacity must be at least 1 byte. Given: " + std::to_string(storageCapacity));
+        const Engine::TimeSpan interval = pollingInterval.value_or(Engine::TimeSpan::FromTicks(DefaultPollingTicks));
+        if (interval.ticks <= 0)
+            throw ArgumentOutOfRangeException(
+                "pollingInterval",
+                "The polling time interval must be a non-negative and non-zero timespan. Given: " + FormatTimeSpan(interval));
+        _cachePath = Detail::FullPath(directoryPath);
+        if (!cachePolicy)
+            throw ArgumentNullException("cachePolicy");
+        _policy = std::move(cachePolicy);
+        _capacity.store(storageCapacity);
+        _pollingInterval = interval;
+        ClearFilesOnDispose = !persistent;
+        ClearFilesOnStart = !persistent;
+        Clear(!persistent);
+        _loop = std::thread([this] { RunLoop(); });
+    }
+
+    ~DiskCache() override { Dispose(); }
+    DiskCache(const DiskCache&) = delete;
+    DiskCache& operator=(const DiskCache&) = delete;
+
+    // ---- properties --------------------------------------------------------------------
+    std::uint64_t MaximumStorageCapacity() const override { return _capacity.load(); }
+    Engine::TimeSpan PollingInterval() const { return _pollingInterval; }
+    const std::shared_ptr<ICachePolicy<TKey>>& Policy() const override { return _policy; }
+    const std::shared_ptr<const IEqualityComparer<TKey>>& KeyComparer() const { return _keyComparer; }
+    const std::filesystem::path& CachePath() const { return _cachePath; }
+
+    // A snapshot of the entry table.
+    EntryMap EntryLookup() const
+    {
+        std::lock_guard lock(_mutex);
+        return _entryLookup;
+    }
+    std::size_t Count() const
+    {
+        std::lock_guard lock(_mutex);
+        return _entryLookup.size();
+    }
+    std::uint64_t TotalSize() const
+    {
+        std::lock_guard lock(_mutex);
+        return _totalSize;
+    }
+
+    EntryEvent EntryAdded;
+    EntryEvent EntryUpdated;
+    EntryEvent EntryRemoved;
+
+    std::atomic<bool> ClearFilesOnDispose{true};
+    std::atomic<bool> ClearFilesOnStart{true};
+    // How long after a read the refreshed statistics are written to the lookup files.
+    std::atomic<std::int64_t> SaveDebounceTicks{2 * Engine::TimeSpan::TicksPerSecond};
+    // How long a clear with files waits for a file that a reader holds open.
+    std::atomic<std::int64_t> ClearLockedFileTimeoutTicks{5 * Engine::TimeSpan::TicksPerSecond};
+    // Lookup files larger than this are not read (the cache then starts empty).
+    std::atomic<std::uintmax_t> MaxLookupFileBytes{64u * 1024u * 1024u};
+
+    // ---- synchronous operations ----------------------------------------------------------
+    bool ContainsKey(const TKey& key) const override
+    {
+        std::lock_guard lock(_mutex);
+        ThrowIfDisposed();
+        return _entryLookup.count(key) != 0;
+    }
+
+    Engine::ReadStream GetValue(const TKey& key) override
+    {
+        std::vector<Pending> pending;
+        std::optional<Engine::ReadStream> stream;
+        std::string missingPath;
+        {
+            std::lock_guard lock(_mutex);
+            ThrowIfDisposed();
+            auto it = _entryLookup.find(key);
+            if (it == _entryLookup.end())
+                throw KeyNotFoundException("Could not find a value for the key '" + KeyTraits<TKey>::ToText(key) + "'");
+            const auto path = FullFilePathLocked(key);
+            if (!Detail::FileExists(path))
+            {
+                // Deleted from outside: forget the entry so the value can be fetched and stored again.
+                missingPath = path.string();
+                RemoveEntryLocked(key, false, pending);
+                RequestSaveLocked();
+            }
+            else
+            {
+                stream.emplace(path);
+                it->second->Refresh();
+                RequestSaveLocked();
+            }
+        }
+        Raise(pending);
+        if (!stream)
+            throw FileNotFoundException(
+                "Expected to find a path at the path '" + missingPath + "', but it does not exist.", missingPath);
+        return std::move(*stream);
+    }
+
+    std::optional<Engine::ReadStream> TryGetValue(const TKey& key) override
+    {
+        if (!ContainsKey(key))
+            return std::nullopt;
+        return GetValue(key);
+    }
+
+    void SetValue(const TKey& key, std::istream& value) override
+    {
+        CheckStream(value);
+        if (SetValueCore(key, value) == SetStatus::DataTooLarge)
+            throw TooLarge();
+    }
+
+    bool TrySetValue(const TKey& key, std::istream& value) override
+    {
+        CheckStream(value);
+        return SetValueCore(key, value) == SetStatus::Success;
+    }
+
+    // Deletes the key's content file and both table rows. Nothing happens when the key is
+    // absent or a reader holds the file open; a key whose file is missing is dropped.
+    void Remove(const TKey& key)
+    {
+        std::vector<Pending> pending;
+        {
+            std::lock_guard lock(_mutex);
+            ThrowIfDisposed();
+            if (!_entryLookup.count(key))
+                return;
+            const auto fileIt = _fileLookup.find(key);
+            if (fileIt != _fileLookup.end())
+            {
+                const auto path = _cachePath / fileIt->second;
+                if (Detail::FileExists(path) && Detail::IsFileLocked(path))
+                    return;
+            }
+            RemoveEntryLocked(key, true, pending);
+            RequestSaveLocked();
+        }
+        Raise(pending);
+    }
+
+    // Empties the tables; with `clearFiles` also the folder (sub-folders, every file, the lookup
+    // files). Files that a reader holds open are waited for, up to ClearLockedFileTimeoutTicks,
+    // then removed anyway with a warning (the reader keeps its open file).
+    void Clear(bool clearFiles) override
+    {
+        ThrowIfDisposed();
+        const auto started = std::chrono::steady_clock::now();
+        const auto timeout = std::chrono::nanoseconds(ClearLockedFileTimeoutTicks.load() * 100);
+        for (;;)
+        {
+            std::vector<Pending> pending;
+            bool remaining = false;
+            {
+                std::lock_guard lock(_mutex);
+                const bool force = std::chrono::steady_clock::now() - started >= timeout;
+                std::vector<TKey> keys;
+                keys.reserve(_entryLookup.size());
+                for (const auto& [k, e] : _entryLookup)
+                    keys.push_back(k);
+                for (const auto& k : keys)
+                {
+                    if (clearFiles)
+                    {
+                        const auto fileIt = _fileLookup.find(k);
+                        if (fileIt != _fileLookup.end())
+                        {
+                            const auto path = _cachePath / fileIt->second;
+                            if (Detail::FileExists(path) && Detail::IsFileLocked(path))
+                            {
+                                if (!force)
+                                {
+                                    remaining = true;
+                                    continue;
+                                }
+                                Detail::LogWarning("DiskCache: the file '" + path.string() +
+                                                   "' is still in use; it is removed from the cache anyway.");
+                            }
+                        }
+                    }
+                    RemoveEntryLocked(k, clearFiles, pending, /*journal=*/false);
+                }
+                if (!remaining)
+                {
+                    if (clearFiles)
+                        DeleteFolderContentsLocked();
+                    _entryLookup.clear();
+                    _fileLookup.clear();
+                    _usedNames.clear();
+                    _totalSize = 0;
+                }
+            }
+            Raise(pending);
+            if (!remaining)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // Writes both lookup files now (atomically) and empties the journal.
+    void Save()
+    {
+        std::lock_guard lock(_mutex);
+        ThrowIfDisposed();
+        SaveLocked();
+    }
+
+    // Reads the lookup files and the journal into new tables. Unreadable documents and records
+    // are skipped with a warning; records whose content file is missing are dropped; content
+    // and temporary files that no record names are deleted.
+    void Load()
+    {
+        std::lock_guard lock(_mutex);
+        ThrowIfDisposed();
+        LoadLocked();
+    }
+
+    // The full path of the key's content file; KeyNotFoundException when the key has none.
+    std::filesystem::path GetFullFilePath(const TKey& key) const
+    {
+        std::lock_guard lock(_mutex);
+        ThrowIfDisposed();
+        return FullFilePathLocked(key);
+    }
+    std::filesystem::path FullPathOfFile(const std::string& fileName) const { return _cachePath / fileName; }
+
+    // Sets the capacity (at least 1 byte) and runs an eviction pass at once.
+    void SetMaximumCapacity(std::uint64_t maxSize)
+    {
+        ThrowIfDisposed();
+        if (maxSize == 0)
+            throw ArgumentOutOfRangeException("maxSize", "The storage capacity must be at least 1 byte. Given: 0");
+        _capacity.store(maxSize);
+        ApplyCachePolicy();
+    }
+
+    // One eviction pass.
+    void ApplyCachePolicy()
+    {
+        std::vector<Pending> pending;
+        {
+            std::lock_guard lock(_mutex);
+            ThrowIfDisposed();
+            ApplyCachePolicyLocked(pending, false);
+        }
+        Raise(pending);
+    }
+
+    // The content file path of a digest: the folder joined with `hash` (index -1) or with the
+    // hash followed by the index in at least three digits.
+    std::filesystem::path GetPath(const std::string& hash, int index) const
+    {
+        Detail::ValidateHash(hash);
+        return _cachePath / (index == -1 ? hash : Detail::ContentFileName(hash, index));
+    }
+
+    // Diagnostic dump of both tables (all rows, or the rows of one key).
+    std::string ToString(const std::optional<TKey>& key = std::nullopt) const
+    {
+        std::lock_guard lock(_mutex);
+        std::string out = "_entryLookup:\n";
+        for (const auto& [k, e] : _entryLookup)
+            if (!key || _keyComparer->Equals(k, *key))
+                out += KeyTraits<TKey>::ToText(k) + " \n " + e->SaveToString() + "\n";
+        out += "_fileLookup:\n";
+        for (const auto& [k, name] : _fileLookup)
+            if (!key || _keyComparer->Equals(k, *key))
+            {
+                out += KeyTraits<TKey>::ToText(k) + " \n " + name + "\nFile Info Length: " +
+                       std::to_string(Detail::FileLength(_cachePath / name)) + "\n";
+            }
+        return out;
+    }
+
+    // The first call stops the background loop, writes pending statistics, and clears the
+    // tables (with the files when ClearFilesOnDispose). Later calls do nothing.
+    void Dispose() override
+    {
+        if (_disposing.exchange(true))
+            return;
+        StopLoop();
+        WaitForTasks();
+        try
+        {
+            {
+                std::lock_guard lock(_mutex);
+                if (_dirty && !ClearFilesOnDispose.load())
+                    SaveLocked();
+            }
+            Clear(ClearFilesOnDispose.load());
+        }
+        catch (const std::exception& e)
+        {
+            Detail::LogWarning(std::string("DiskCache: disposing failed: ") + e.what());
+        }
+        _disposed.store(true);
+    }
+    bool IsDisposed() const { return _disposed.load(); }
+
+    // ---- tasks -----------------------------------------------------------------------------
+    std::future<bool> ContainsKeyAsync(const TKey& key) override
+    {
+        ThrowIfDisposed();
+        return Start([this, key] { return ContainsKey(key); });
+    }
+
+    std::future<Engine::ReadStream> GetValueAsync(const TKey& key) override
+    {
+        ThrowIfDisposed();
+        return Start([this, key] { return GetValue(key); });
+    }
+
+    std::future<std::optional<Engine::ReadStream>> TryGetValueAsync(const TKey& key) override
+    {
+        ThrowIfDisposed();
+        return Start([this, key] { return TryGetValue(key); });
+    }
+
+    std::future<SetStatus> SetValueCoreAsync(const TKey& key, std::istream& value)
+    {
+        ThrowIfDisposed();
+        CheckStream(value);
+        return Start([this, key, &value] { return SetValueCore(key, value); });
+    }
+
+    std::future<void> SetValueAsync(const TKey& key, std::istream& value) override
+    {
+        ThrowIfDisposed();
+        CheckStream(value);
+        return Start(
+            [this, key, &value]
+            {
+                if (SetValueCore(key, value) == SetStatus::DataTooLarge)
+                    throw TooLarge();
+            });
+    }
+
+    std::future<bool> TrySetValueAsync(const TKey& key, std::istream& value) override
+    {
+        ThrowIfDisposed();
+        CheckStream(value);
+        return Start([this, key, &value] { return SetValueCore(key, value) == SetStatus::Success; });
+    }
+
+    std::future<void> ClearAsync(bool clearFiles) override
+    {
+        ThrowIfDisposed();
+        return Start([this, clearFiles] { Clear(clearFiles); });
+    }
+
+    // The store itself: copy and hash into a temporary file, then file it under its content
+    // name, record it, run an eviction pass. An empty value is refused before any file is
+    // touched; a value larger than the capacity leaves nothing behind.
+    SetStatus SetValueCore(const TKey& key, std::istream& value)
+    {
+        ThrowIfDisposed();
+        std::vector<std::uint8_t> held(4096);
+        std::size_t heldCount = Detail::ReadBlock(value, held);
+        if (heldCount == 0)
+            throw ArgumentException("The file size must be non-zero.", "value");
+
+        const std::uint64_t capacity = _capacity.load();
+        TempFile temp(_cachePath / NewTemporaryName());
+        std::uint64_t total = heldCount;
+        std::string digest;
+        {
+            std::ofstream out(temp.path, std::ios::binary | std::ios::trunc);
+            if (!out)
+                throw Engine::IOException(Engine::IOErrorKind::IO,
+                                          "Could not create the file '" + temp.path.string() + "'.", temp.path.string());
+            Engine::Sha256 hasher;
+            std::vector<std::uint8_t> next(4096);
+            for (;;)
+            {
+                const std::size_t count = Detail::ReadBlock(value, next);
+                total += count;
+                const std::span<const std::uint8_t> block(held.data(), heldCount);
+                if (count > 0)
+                    hasher.TransformBlock(block);
+                else
+                    digest = Detail::UpperHex(hasher.TransformFinalBlock(block));
+                out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+                if (count == 0 || total > capacity)
+                    break;
+                held.swap(next);
+                heldCount = count;
+            }
+            out.flush();
+            if (!out)
+                throw Engine::IOException(Engine::IOErrorKind::IO,
+                                          "Could not write the file '" + temp.path.string() + "'.", temp.path.string());
+        }
+        if (total > capacity)
+            return SetStatus::DataTooLarge;
+
+        std::vector<Pending> pending;
+        {
+            std::lock_guard lock(_mutex);
+            ThrowIfDisposed();
+            const bool existed = _entryLookup.count(key) != 0;
+            std::string currentName;
+            if (auto it = _fileLookup.find(key); it != _fileLookup.end())
+                currentName = it->second;
+
+            // The key already holds these bytes in a file that is still there: keep that file.
+            std::string targetName;
+            const bool reuse = !currentName.empty() && Detail::IsContentNameOfDigest(currentName, digest) &&
+                               Detail::FileExists(_cachePath / currentName);
+            if (reuse)
+                targetName = currentName;
+            else
+            {
+                // The first index no row names; a file left there by an earlier run is replaced.
+                for (int index = 0;; ++index)
+                {
+                    targetName = Detail::ContentFileName(digest, index);
+                    if (!_usedNames.count(targetName))
+                        break;
+                }
+            }
+            const auto target = _cachePath / targetName;
+            if (!reuse)
+            {
+                Detail::MoveReplacing(temp.path, target);
+                temp.Release();
+            }
+            FaultPoint("content-stored");
+
+            auto entry = std::make_shared<Entry>(key, total);
+            try
+            {
+                AppendJournalLocked(Detail::JournalRecord{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName});
+            }
+            catch (...)
+            {
+                if (!reuse)
+                    Detail::DeleteFileQuiet(target);
+                throw;
+            }
+
+            if (existed)
+            {
+                auto old = _entryLookup.find(key);
+                _totalSize -= std::min(_totalSize, old->second->Size());
+                old->second = entry;
+            }
+            else
+                _entryLookup.emplace(key, entry);
+            _totalSize += entry->Size();
+            _fileLookup[key] = targetName;
+            _usedNames.insert(targetName);
+            if (!currentName.empty() && currentName != targetName)
+            {
+                _usedNames.erase(currentName);
+                Detail::DeleteFileQuiet(_cachePath / currentName);
+            }
+            pending.push_back(Pending{existed ? EventKind::Updated : EventKind::Added, entry});
+            ApplyCachePolicyLocked(pending, false);
+            RequestSaveLocked();
+        }
+        Raise(pending);
+        return SetStatus::Success;
+    }
+
+    // Test hook: called at named points of a store ("content-stored": the content file is in
+    // place, nothing recorded yet). A hook that throws simulates a crash there.
+    void SetFaultHookForTests(std::function<void(const std::string&)> hook)
+    {
+        std::lock_guard lock(_mutex);
+        _faultHook = std::move(hook);
+    }
+
+    // Runs the background loop's work now (eviction pass, missing-file sweep, due save).
+    void RunMaintenanceForTests() { RunMaintenance(true); }
+
+private:
+    enum class EventKind
+    {
+        Added,
+        Updated,
+        Removed,
+    };
+    struct Pending
+    {
+        EventKind kind;
+        EntryView entry;
+    };
+
+    struct TempFile
+    {
+        explicit TempFile(std::filesystem::path p) : path(std::move(p)) {}
+        ~TempFile()
+        {
+            if (!path.empty())
+                Detail::DeleteFileQuiet(path);
+        }
+        TempFile(const TempFile&) = delete;
+        TempFile& operator=(const TempFile&) = delete;
+        void Release() { path.clear(); }
+        std::filesystem::path path;
+    };
+
+    static std::string NewTemporaryName();
+
+    ArgumentException TooLarge() const
+    {
+        return ArgumentException("The given stream received data that was larger than the allotted storage capacity of " +
+                                     std::to_string(_capacity.load()),
+                                 "value");
+    }
+
+    static void CheckStream(std::istream& value)
+    {
+        if (!value.rdbuf() || value.fail() || value.bad())
+            throw ArgumentException("The given stream is not readable.", "value");
+    }
+
+    void ThrowIfDisposed() const
+    {
+        if (_disposed.load())
+            throw ObjectDisposedException("DiskCache");
+    }
+
+    void FaultPoint(const std::string& name) const
+    {
+        if (_faultHook)
+            _faultHook(name);
+    }
+
+    template <class F>
+    auto Start(F&& work) -> std::future<std::invoke_result_t<std::decay_t<F>>>
+    {
+        {
+            std::lock_guard lock(_tasksMutex);
+            ++_tasksInFlight;
+        }
+        return Detail::StartOnPool(
+            [this, work = std::forward<F>(work)]() mutable
+            {
+                struct Done
+                {
+                    DiskCache* self;
+                    ~Done()
+                    {
+                        std::lock_guard lock(self->_tasksMutex);
+                        if (--self->_tasksInFlight == 0)
+                            self->_tasksCv.notify_all();
+                    }
+                } done{this};
+                return work();
+            });
+    }
+
+    void WaitForTasks()
+    {
+        std::unique_lock lock(_tasksMutex);
+        _tasksCv.wait(lock, [this] { return _tasksInFlight == 0; });
+    }
+
+    std::filesystem::path FullFilePathLocked(const TKey& key) const
+    {
+        auto it = _fileLookup.find(key);
+        if (it == _fileLookup.end())
+            throw KeyNotFoundException("The given key '" + KeyTraits<TKey>::ToText(key) +
+                                       "' was not present in the dictionary.");
+        return _cachePath / it->second;
+    }
+
+    // Drops the key from both tables, deleting its file when `deleteFile`.
+    void RemoveEntryLocked(const TKey& key, bool deleteFile, std::vector<Pending>& pending, bool journal = true)
+    {
+        auto it = _entryLookup.find(key);
+        if (it == _entryLookup.end())
+            return;
+        EntryPtr entry = it->second;
+        if (auto fileIt = _fileLookup.find(key); fileIt != _fileLookup.end())
+        {
+            if (deleteFile)
+                Detail::DeleteFileQuiet(_cachePath / fileIt->second);
+            _usedNames.erase(fileIt->second);
+            _fileLookup.erase(fileIt);
+        }
+        _totalSize -= std::min(_totalSize, entry->Size());
+        _entryLookup.erase(it);
+        if (journal)
+        {
+            try
+            {
+                AppendJournalLocked(Detail::JournalRecord{false, KeyTraits<TKey>::ToText(key), {}, {}});
+            }
+            catch (const std::exception& e)
+            {
+                // The entry is gone from memory; at the next start its record has no file and is dropped.
+                Detail::LogWarning(std::string("DiskCache: could not record a removal: ") + e.what());
+            }
+        }
+        pending.push_back(Pending{EventKind::Removed, entry});
+    }
+
+    void ApplyCachePolicyLocked(std::vector<Pending>& pending, bool sweepMissing)
+    {
+        if (sweepMissing)
+        {
+            std::vector<TKey> missing;
+            for (const auto& [k, e] : _entryLookup)
+            {
+                auto fileIt = _fileLookup.find(k);
+                if (fileIt == _fileLookup.end() || !Detail::FileExists(_cachePath / fileIt->second))
+                    missing.push_back(k);
+            }
+            for (const auto& k : missing)
+                RemoveEntryLocked(k, false, pending);
+        }
+        const std::uint64_t capacity = _capacity.load();
+        if (_policy->EvictsOnlyOverCapacity() && _totalSize <= capacity)
+            return;
+        EntryList<TKey> entries;
+        entries.reserve(_entryLookup.size());
+        for (const auto& [k, e] : _entryLookup)
+            entries.push_back(e);
+        const auto expired = _policy->GetExpiredEntries(entries, capacity);
+        for (const auto& e : expired)
+        {
+            const TKey key = e->Key();
+            auto fileIt = _fileLookup.find(key);
+            if (fileIt != _fileLookup.end())
+            {
+                const auto path = _cachePath / fileIt->second;
+                // A file that a reader holds open stays for a later pass; a missing one is dropped.
+                if (Detail::FileExists(path) && Detail::IsFileLocked(path))
+                    continue;
+            }
+            RemoveEntryLocked(key, true, pending);
+        }
+        if (!expired.empty())
+            RequestSaveLocked();
+    }
+
+    void Raise(const std::vector<Pending>& pending)
+    {
+        for (const auto& p : pending)
+        {
+            try
+            {
+                switch (p.kind)
+                {
+                    case EventKind::Added: EntryAdded.Invoke(*this, p.entry); break;
+                    case EventKind::Updated: EntryUpdated.Invoke(*this, p.entry); break;
+                    case EventKind::Removed: EntryRemoved.Invoke(*this, p.entry); break;
+                }
+            }
+            catch (const std::exception& e)
+            {
+                Detail::LogWarning(std::string("DiskCache: an event handler failed: ") + e.what());
+            }
+        }
+    }
+
+    void DeleteFolderContentsLocked()
+    {
+        Detail::DeleteFolderContents(_cachePath);
+        _journalBytes = 0;
+        _dirty = false;
+    }
+
+    void AppendJournalLocked(const Detail::JournalRecord& record)
+    {
+        const std::string line = Detail::JournalLine(record);
+        Detail::AppendText(_cachePath / Detail::JournalFileName, line);
+        _journalBytes += line.size();
+    }
+
+    void SaveLocked();
+    void LoadLocked();
+
+    void RequestSaveLocked()
+    {
+        _dirty = true;
+        {
+            std::lock_guard lock(_loopMutex);
+            const auto now = std::chrono::steady_clock::now();
+            // A long journal is folded into the lookup files soon.
+            const auto delay = _journalBytes > (1u << 20) ? std::chrono::nanoseconds(0)
+                                                          : std::chrono::nanoseconds(SaveDebounceTicks.load() * 100);
+            if (!_saveDeadline || now + delay < *_saveDeadline)
+            {
+                _saveDeadline = now + delay;
+                _loopChanged = true;
+            }
+        }
+        _loopCv.notify_all();
+    }
+
+    void RunLoop()
+    {
+        const auto interval = std::chrono::nanoseconds(_pollingInterval.ticks * 100);
+        auto nextPass = std::chrono::steady_clock::now() + interval;
+        std::unique_lock lock(_loopMutex);
+        while (!_stopLoop)
+        {
+            auto wake = nextPass;
+            if (_saveDeadline && *_saveDeadline < wake)
+                wake = *_saveDeadline;
+            _loopCv.wait_until(lock, wake, [this] { return _stopLoop || _loopChanged; });
+            _loopChanged = false;
+            if (_stopLoop)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            const bool passDue = now >= nextPass;
+            const bool saveDue = _saveDeadline && now >= *_saveDeadline;
+            if (!passDue && !saveDue)
+                continue;
+            if (saveDue)
+                _saveDeadline.reset();
+            lock.unlock();
+            RunMaintenance(passDue, saveDue);
+            lock.lock();
+            if (passDue)
+                nextPass = std::chrono::steady_clock::now() + interval;
+        }
+    }
+
+    void RunMaintenance(bool pass, bool save = true)
+    {
+        std::vector<Pending> pending;
+        try
+        {
+            std::lock_guard lock(_mutex);
+            if (_disposed.load())
+                return;
+            if (pass)
+                ApplyCachePolicyLocked(pending, true);
+            if (save && _dirty)
+                SaveLocked();
+        }
+        catch (const std::exception& e)
+        {
+            Detail::LogWarning(std::string("DiskCache: the eviction pass failed: ") + e.what());
+        }
+        Raise(pending);
+    }
+
+    void StopLoop()
+    {
+        {
+            std::lock_guard lock(_loopMutex);
+            _stopLoop = true;
+        }
+        _loopCv.notify_all();
+        if (_loop.joinable())
+        {
+            if (_loop.get_id() == std::this_thread::get_id())
+                _loop.detach();  // disposed from one of its own event handlers
+            else
+                _loop.join();
+        }
+    }
+
+    std::shared_ptr<const IEqualityComparer<TKey>> _keyComparer;
+    std::shared_ptr<ICachePolicy<TKey>> _policy;
+    std::filesystem::path _cachePath;
+    std::atomic<std::uint64_t> _capacity{1};
+    Engine::TimeSpan _pollingInterval;
+
+    mutable std::mutex _mutex;  // the tables, the lookup files and the journal
+    EntryMap _entryLookup;
+    std::unordered_map<TKey, std::string, ComparerHash<TKey>, ComparerEqual<TKey>> _fileLookup;
+    std::unordered_set<std::string> _usedNames;
+    std::uint64_t _totalSize = 0;
+    std::uint64_t _journalBytes = 0;
+    bool _dirty = false;
+    std::function<void(const std::string&)> _faultHook;
+
+    std::atomic<bool> _disposing{false};
+    std::atomic<bool> _disposed{false};
+
+    std::mutex _loopMutex;
+    std::condition_variable _loopCv;
+    bool _stopLoop = false;
+    bool _loopChanged = false;
+    std::optional<std::chrono::steady_clock::time_point> _saveDeadline;
+    std::thread _loop;
+
+    std::mutex _tasksMutex;
+    std::condition_variable _tasksCv;
+    int _tasksInFlight = 0;
+};
+
+template <class TKey>
+std::string DiskCache<TKey>::NewTemporaryName()
+{
+    return Detail::NewTemporaryFileName();
+}
+
+template <class TKey>
+void DiskCache<TKey>::SaveLocked()
+{
+    std::vector<Detail::LookupRecord> entries;
+    std::vector<Detail::LookupRecord> files;
+    entries.reserve(_entryLookup.size());
+    files.reserve(_fileLookup.size());
+    for (const auto& [k, e] : _entryLookup)
+        entries.push_back(Detail::LookupRecord{KeyTraits<TKey>::ToText(k), e->SaveToString()});
+    for (const auto& [k, name] : _fileLookup)
+        files.push_back(Detail::LookupRecord{KeyTraits<TKey>::ToText(k), name});
+    Detail::WriteLookupFiles(_cachePath, Detail::WriteLookupDocument(entries, true),
+                             Detail::WriteLookupDocument(files, false));
+    _journalBytes = 0;
+    _dirty = false;
+}
+
+template <class TKey>
+void DiskCache<TKey>::LoadLocked()
+{
+    const auto entryPath = _cachePath / Detail::EntryLookupFileName;
+    const auto filePath = _cachePath / Detail::FileLookupFileName;
+    const auto journalPath = _cachePath / Detail::JournalFileName;
+    const bool hasJournal = Detail::FileExists(journalPath);
+    if (!Detail::FileExists(entryPath) && !hasJournal)
+        return;
+
+    EntryMap entries(0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+    std::unordered_map<TKey, std::string, ComparerHash<TKey>, ComparerEqual<TKey>> files(
+        0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+    std::size_t skipped = 0;
+    const std::uintmax_t maxBytes = MaxLookupFileBytes.load();
+
+    auto parseEntry = [&](const std::string& keyText, const std::string& entryText) -> bool
+    {
+        try
+        {
+            TKey key = KeyTraits<TKey>::FromText(keyText);
+            auto entry = Entry::GenerateFromString(entryText);
+            if (!_keyComparer->Equals(entry->Key(), key))
+                return false;
+            entries[key] = entry;
+            return true;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    };
+
+    for (const auto& record : Detail::ReadLookupFile(entryPath, maxBytes))
+        if (!parseEntry(record.key, record.value))
+            ++skipped;
+    for (const auto& record : Detail::ReadLookupFile(filePath, maxBytes))
+    {
+        try
+        {
+            const std::string name = Detail::FileNamePart(record.value);
+            if (name.empty())
+            {
+                ++skipped;
+                continue;
+            }
+            files[KeyTraits<TKey>::FromText(record.key)] = name;
+        }
+        catch (const std::exception&)
+        {
+            ++skipped;
+        }
+    }
+    if (hasJournal)
+    {
+        for (const auto& record : Detail::ReadJournalFile(journalPath, maxBytes, skipped))
+        {
+            try
+            {
+                TKey key = KeyTraits<TKey>::FromText(record.key);
+                if (!record.put)
+                {
+                    entries.erase(key);
+                    files.erase(key);
+                    continue;
+                }
+                const std::string name = Detail::FileNamePart(record.fileName);
+                if (name.empty() || !parseEntry(record.key, record.entryText))
+                {
+                    ++skipped;
+                    continue;
+                }
+                files[key] = name;
+            }
+            catch (const std::exception&)
+            {
+                ++skipped;
+            }
+        }
+    }
+
+    // Keep the rows that name an existing content file, one key per file.
+    _entryLookup = EntryMap(0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+    _fileLookup.clear();
+    _usedNames.clear();
+    _totalSize = 0;
+    std::size_t dropped = 0;
+    for (auto& [key, entry] : entries)
+    {
+        auto fileIt = files.find(key);
+        if (fileIt == files.end() || _usedNames.count(fileIt->second) ||
+            !Detail::FileExists(_cachePath / fileIt->second))
+        {
+            ++dropped;
+            continue;
+        }
+        _usedNames.insert(fileIt->second);
+        _fileLookup.emplace(key, fileIt->second);
+        _totalSize += entry->Size();
+        _entryLookup.emplace(key, entry);
+    }
+    const std::size_t orphans = Detail::DeleteOrphanFiles(_cachePath, _usedNames);
+    if (skipped > 0)
+        Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +
+                           _cachePath.string() + "'.");
+    if (dropped > 0)
+        Detail::LogWarning("DiskCache: dropped " + std::to_string(dropped) +
+                           " lookup record(s) without a content file in '" + _cachePath.string() + "'.");
+    if (orphans > 0)
+        Detail::LogWarning("DiskCache: deleted " + std::to_string(orphans) + " file(s) that no record names in '" +
+                           _cachePath.string() + "'.");
+    if (hasJournal || skipped > 0 || dropped > 0)
+    {
+        try
+        {
+            SaveLocked();
+        }
+        catch (const std::exception& e)
+        {
+            _dirty = true;
+            Detail::LogWarning(std::string("DiskCache: could not rewrite the lookup files: ") + e.what());
+        }
+    }
+}
+
+// "IsFileLocked": true when the file cannot be opened with no sharing (a reader of this cache
+// holds it open), and for a missing file.
+struct FileInfoExtensions
+{
+    static bool IsFileLocked(const std::filesystem::path& path) { return Detail::IsFileLocked(path); }
+};
+
+extern template class DiskCache<std::string>;
+}  // namespace Plodd::DiskCache

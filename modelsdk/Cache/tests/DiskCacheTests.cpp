@@ -1,0 +1,663 @@
+#include <chrono>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CacheTestSupport.h"
+#include "engine/io/File.h"
+#include "engine/io/Json.h"
+#include "modelsdk/Cache/DiskCache.h"
+
+using namespace Plodd::DiskCache;
+using namespace CacheTests;
+using Cache = DiskCache<std::string>;
+
+namespace
+{
+// SHA-256 of "hello", upper case.
+const std::string kHelloDigest = "2CF24DBA5FB0A30E26E83B2AC5B9E29E1B161E5C1FA7425E73043362938B9824";
+
+struct Events
+{
+    std::vector<std::string> log;
+    void Attach(Cache& c)
+    {
+        c.EntryAdded.Add([this](Cache&, const Cache::EntryView& e) { log.push_back("added " + e->Key()); });
+        c.EntryUpdated.Add([this](Cache&, const Cache::EntryView& e) { log.push_back("updated " + e->Key()); });
+        c.EntryRemoved.Add([this](Cache&, const Cache::EntryView& e) { log.push_back("removed " + e->Key()); });
+    }
+};
+
+class DiskCacheTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Cache> Make(std::uint64_t capacity = 1000, bool persistent = true,
+                                std::shared_ptr<ICachePolicy<std::string>> policy = nullptr)
+    {
+        if (!policy)
+            policy = std::make_shared<LruCachePolicy<std::string>>();
+        return std::make_unique<Cache>(dir.path, policy, capacity, std::nullopt, nullptr, persistent);
+    }
+
+    static bool Store(Cache& c, const std::string& key, const std::string& bytes)
+    {
+        std::istringstream in(bytes);
+        return c.TrySetValue(key, in);
+    }
+
+    static std::string Read(Cache& c, const std::string& key)
+    {
+        auto stream = c.GetValue(key);
+        auto bytes = stream.ReadToEnd();
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::vector<std::string> ContentFiles() const
+    {
+        std::vector<std::string> out;
+        for (const auto& f : dir.Files())
+            if (f.size() >= 67)
+                out.push_back(f);
+        return out;
+    }
+
+    VirtualClock clock;
+    LogCapture logs;
+    TempDir dir;
+    Events events;  // outlives the caches of a test body
+};
+}  // namespace
+
+TEST_F(DiskCacheTest, ExactCapacityIsStoredAndOneByteMoreLeavesNothing)
+{
+    auto cache = Make(10000);
+    EXPECT_TRUE(Store(*cache, "fits", Bytes(10000)));
+    EXPECT_EQ(Read(*cache, "fits").size(), 10000u);
+
+    EXPECT_FALSE(Store(*cache, "over", Bytes(10001, 'y')));
+    EXPECT_FALSE(cache->ContainsKey("over"));
+    EXPECT_EQ(ContentFiles().size(), 1u);
+    for (const auto& f : dir.Files())
+        EXPECT_NE(f.size(), 36u) << "temporary file left: " << f;
+
+    std::istringstream in(Bytes(10001, 'y'));
+    try
+    {
+        cache->SetValue("over", in);
+        FAIL();
+    }
+    catch (const ArgumentException& e)
+    {
+        EXPECT_EQ(e.ParamName(), "value");
+        EXPECT_STREQ(e.what(),
+                     "The given stream received data that was larger than the allotted storage capacity of 10000");
+    }
+}
+
+TEST_F(DiskCacheTest, SameBytesUnderTwoKeysGiveTwoIndexedFiles)
+{
+    auto cache = Make();
+    events.Attach(*cache);
+    ASSERT_TRUE(Store(*cache, "a", "hello"));
+    ASSERT_TRUE(Store(*cache, "b", "hello"));
+    EXPECT_EQ(cache->GetFullFilePath("a").filename().string(), kHelloDigest + "000");
+    EXPECT_EQ(cache->GetFullFilePath("b").filename().string(), kHelloDigest + "001");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"added a", "added b"}));
+}
+
+TEST_F(DiskCacheTest, RewritingAKeysOwnBytesKeepsItsFileAndRestartsItsStatistics)
+{
+    auto cache = Make();
+    events.Attach(*cache);
+    ASSERT_TRUE(Store(*cache, "a", "hello"));
+    Read(*cache, "a");
+    ASSERT_EQ(cache->EntryLookup().at("a")->AccessCount(), 1u);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(Store(*cache, "a", "hello"));
+        EXPECT_EQ(cache->GetFullFilePath("a").filename().string(), kHelloDigest + "000");
+        EXPECT_EQ(cache->EntryLookup().at("a")->AccessCount(), 0u);
+    }
+    EXPECT_EQ(ContentFiles(), std::vector<std::string>{kHelloDigest + "000"});
+    EXPECT_EQ(events.log, (std::vector<std::string>{"added a", "updated a", "updated a"}));
+}
+
+TEST_F(DiskCacheTest, ATakenContentNameStillStoresTheKey)
+{
+    auto cache = Make();
+    ASSERT_TRUE(Store(*cache, "A", "hello"));
+    ASSERT_TRUE(Store(*cache, "B", "hello"));  // ...001
+    cache->Remove("A");                        // frees ...000
+    ASSERT_TRUE(Store(*cache, "C", "hello"));
+    EXPECT_TRUE(cache->ContainsKey("C"));
+    EXPECT_EQ(Read(*cache, "C"), "hello");
+    EXPECT_EQ(Read(*cache, "B"), "hello");
+    EXPECT_NE(cache->GetFullFilePath("B"), cache->GetFullFilePath("C"));
+}
+
+TEST_F(DiskCacheTest, NewBytesForAStoredKeyReplaceItsFile)
+{
+    auto cache = Make();
+    events.Attach(*cache);
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    const auto oldPath = cache->GetFullFilePath("k");
+    ASSERT_TRUE(Store(*cache, "k", "other bytes"));
+    EXPECT_FALSE(fs::exists(oldPath));
+    EXPECT_EQ(Read(*cache, "k"), "other bytes");
+    EXPECT_EQ(ContentFiles().size(), 1u);
+    EXPECT_EQ(events.log, (std::vector<std::string>{"added k", "updated k"}));
+}
+
+TEST_F(DiskCacheTest, AnEmptyValueIsRefusedBeforeAnyFileIsTouched)
+{
+    auto cache = Make();
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    const auto before = dir.Files();
+    std::istringstream empty("");
+    try
+    {
+        cache->TrySetValue("k", empty);
+        FAIL();
+    }
+    catch (const ArgumentException& e)
+    {
+        EXPECT_STREQ(e.what(), "The file size must be non-zero.");
+    }
+    EXPECT_EQ(dir.Files(), before);
+    EXPECT_EQ(Read(*cache, "k"), "hello");
+}
+
+TEST_F(DiskCacheTest, AnUnreadableStreamIsAnArgumentError)
+{
+    auto cache = Make();
+    std::istringstream bad("x");
+    bad.setstate(std::ios::failbit);
+    EXPECT_THROW(cache->TrySetValue("k", bad), ArgumentException);
+    EXPECT_THROW(cache->TrySetValueAsync("k", bad), ArgumentException);  // at the call, before any task
+}
+
+namespace
+{
+// Gives `good` bytes, then fails like a broken connection.
+class FailingBuf : public std::streambuf
+{
+public:
+    explicit FailingBuf(std::size_t good) : _left(good) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (_left == 0)
+            throw std::runtime_error("connection lost");
+        const std::size_t n = std::min<std::size_t>(_left, sizeof _buf);
+        std::fill(_buf, _buf + n, 'z');
+        _left -= n;
+        setg(_buf, _buf, _buf + n);
+        return traits_type::to_int_type(_buf[0]);
+    }
+
+private:
+    std::size_t _left;
+    char _buf[1000];
+};
+}  // namespace
+
+TEST_F(DiskCacheTest, AFailedCopyLeavesNoTemporaryFile)
+{
+    auto cache = Make(1 << 20);
+    FailingBuf buf(9000);
+    std::istream in(&buf);
+    in.exceptions(std::ios::badbit);
+    EXPECT_ANY_THROW(cache->TrySetValue("k", in));
+    EXPECT_TRUE(dir.Files().empty());
+    EXPECT_FALSE(cache->ContainsKey("k"));
+}
+
+TEST_F(DiskCacheTest, AStoreOntoALeftoverFileReplacesIt)
+{
+    WriteFile(dir.path / (kHelloDigest + "000"), "stale leftover");
+    auto cache = Make();
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    EXPECT_EQ(Read(*cache, "k"), "hello");
+}
+
+TEST_F(DiskCacheTest, ReadingAnAbsentKeyOrAVanishedFile)
+{
+    auto cache = Make();
+    try
+    {
+        cache->GetValue("nope");
+        FAIL();
+    }
+    catch (const KeyNotFoundException& e)
+    {
+        EXPECT_STREQ(e.what(), "Could not find a value for the key 'nope'");
+    }
+    auto future = cache->GetValueAsync("nope");
+    EXPECT_THROW(future.get(), KeyNotFoundException);
+
+    events.Attach(*cache);
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    const auto path = cache->GetFullFilePath("k");
+    fs::remove(path);
+    try
+    {
+        cache->GetValue("k");
+        FAIL();
+    }
+    catch (const FileNotFoundException& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "Expected to find a path at the path '" + path.string() + "', but it does not exist.");
+    }
+    // The entry is gone, so the value can be fetched and stored again.
+    EXPECT_FALSE(cache->ContainsKey("k"));
+    EXPECT_EQ(cache->TotalSize(), 0u);
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    EXPECT_EQ(Read(*cache, "k"), "hello");
+    EXPECT_EQ(events.log, (std::vector<std::string>{"added k", "removed k", "added k"}));
+}
+
+TEST_F(DiskCacheTest, AReaderHoldingAFileBlocksItsEvictionAndRemoval)
+{
+    auto cache = Make(100);
+    ASSERT_TRUE(Store(*cache, "held", Bytes(60, 'a')));
+    clock.AdvanceSeconds(1);
+    ASSERT_TRUE(Store(*cache, "other", Bytes(30, 'b')));
+    {
+        auto reader = cache->GetValue("held");
+        EXPECT_TRUE(FileInfoExtensions::IsFileLocked(cache->GetFullFilePath("held")));
+        cache->Remove("held");
+        EXPECT_TRUE(cache->ContainsKey("held"));
+        cache->SetMaximumCapacity(10);  // both over: "other" goes, "held" stays while open
+        EXPECT_TRUE(cache->ContainsKey("held"));
+        EXPECT_FALSE(cache->ContainsKey("other"));
+    }
+    EXPECT_FALSE(FileInfoExtensions::IsFileLocked(cache->GetFullFilePath("held")));
+    cache->ApplyCachePolicy();
+    EXPECT_FALSE(cache->ContainsKey("held"));
+    EXPECT_TRUE(ContentFiles().empty());
+    EXPECT_TRUE(FileInfoExtensions::IsFileLocked(dir.path / "missing"));
+}
+
+TEST_F(DiskCacheTest, EntriesWhoseFilesVanishStopCountingAndAreSwept)
+{
+    auto cache = Make(100);
+    ASSERT_TRUE(Store(*cache, "gone", Bytes(90, 'a')));
+    fs::remove(cache->GetFullFilePath("gone"));
+    cache->RunMaintenanceForTests();
+    EXPECT_FALSE(cache->ContainsKey("gone"));
+    EXPECT_TRUE(Store(*cache, "new", Bytes(90, 'b')));
+    EXPECT_TRUE(cache->ContainsKey("new"));
+
+    fs::remove(cache->GetFullFilePath("new"));
+    cache->Remove("new");  // a missing file does not keep the entry
+    EXPECT_FALSE(cache->ContainsKey("new"));
+}
+
+TEST_F(DiskCacheTest, LruEvictionAfterAStore)
+{
+    auto cache = Make(100);
+    ASSERT_TRUE(Store(*cache, "a", Bytes(40, 'a')));
+    clock.AdvanceSeconds(1);
+    ASSERT_TRUE(Store(*cache, "b", Bytes(40, 'b')));
+    clock.AdvanceSeconds(1);
+    Read(*cache, "a");
+    clock.AdvanceSeconds(1);
+    ASSERT_TRUE(Store(*cache, "c", Bytes(40, 'c')));  // b is the least recently used
+    EXPECT_TRUE(cache->ContainsKey("a"));
+    EXPECT_FALSE(cache->ContainsKey("b"));
+    EXPECT_TRUE(cache->ContainsKey("c"));
+    EXPECT_EQ(ContentFiles().size(), 2u);
+}
+
+TEST_F(DiskCacheTest, ARestartReadsTheCacheBackWithItsLruOrder)
+{
+    {
+        auto cache = Make(100);
+        ASSERT_TRUE(Store(*cache, "a", Bytes(40, 'a')));
+        clock.AdvanceSeconds(1);
+        ASSERT_TRUE(Store(*cache, "b", Bytes(40, 'b')));
+        clock.AdvanceSeconds(1);
+        Read(*cache, "a");  // a is now the most recent
+        clock.AdvanceSeconds(1);
+    }
+    clock.AdvanceSeconds(3600);
+    auto cache = Make(100);
+    EXPECT_FALSE(cache->ContainsKey("a"));  // nothing until Load
+    cache->Load();
+    ASSERT_TRUE(cache->ContainsKey("a"));
+    ASSERT_TRUE(cache->ContainsKey("b"));
+    EXPECT_EQ(cache->EntryLookup().at("a")->AccessCount(), 1u);
+    EXPECT_EQ(Read(*cache, "b"), Bytes(40, 'b'));  // b read: now a is the least recent
+    clock.AdvanceSeconds(1);
+    ASSERT_TRUE(Store(*cache, "c", Bytes(40, 'c')));
+    EXPECT_FALSE(cache->ContainsKey("a"));
+    EXPECT_TRUE(cache->ContainsKey("b"));
+}
+
+TEST_F(DiskCacheTest, LookupFilesKeepTheirLayout)
+{
+    {
+        auto cache = Make();
+        ASSERT_TRUE(Store(*cache, "k", "hello"));
+        cache->Save();
+    }
+    const auto entries = Engine::ParseJson(ReadFile(dir.path / "entrylookups.json"));
+    const auto files = Engine::ParseJson(ReadFile(dir.path / "filelookups.json"));
+    ASSERT_TRUE(entries.contains("$type"));
+    ASSERT_EQ(entries["$values"].size(), 1u);
+    EXPECT_EQ(entries["$values"][0]["Key"], "k");
+    EXPECT_EQ(entries["$values"][0]["Value"].template get<std::string>().substr(0, 8), "k|5|0|0|");
+    EXPECT_EQ(files["$values"][0]["Value"], kHelloDigest + "000");
+    EXPECT_FALSE(fs::exists(dir.path / "cachejournal.log"));
+}
+
+TEST_F(DiskCacheTest, ACrashBetweenContentAndLookupFilesLosesNothingReportedStored)
+{
+    auto first = Make();
+    first->ClearFilesOnDispose = false;
+    ASSERT_TRUE(Store(*first, "reported", "hello"));
+    first->SetFaultHookForTests(
+        [](const std::string& point)
+        {
+            if (point == "content-stored")
+                throw std::runtime_error("power cut");
+        });
+    EXPECT_THROW(Store(*first, "unreported", "other bytes"), std::runtime_error);
+
+    // A new process over the same folder, while nothing was saved by the first.
+    ASSERT_FALSE(fs::exists(dir.path / "entrylookups.json"));
+    TempDir unused;
+    auto second = std::make_unique<Cache>(dir.path, std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    second->Load();
+    EXPECT_TRUE(second->ContainsKey("reported"));
+    EXPECT_EQ(Read(*second, "reported"), "hello");
+    EXPECT_FALSE(second->ContainsKey("unreported"));
+    EXPECT_EQ(ContentFiles(), std::vector<std::string>{kHelloDigest + "000"});  // the orphan is gone
+    first->SetFaultHookForTests(nullptr);
+}
+
+TEST_F(DiskCacheTest, ACrashWhileSavingTheLookupFilesKeepsTheJournal)
+{
+    auto cache = Make();
+    ASSERT_TRUE(Store(*cache, "a", "hello"));
+    Engine::File::SetBeforeReplaceHookForTests([](const fs::path&) { throw std::runtime_error("crash"); });
+    EXPECT_ANY_THROW(cache->Save());
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+
+    auto other = std::make_unique<Cache>(dir.path, std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    other->Load();
+    EXPECT_TRUE(other->ContainsKey("a"));
+}
+
+TEST_F(DiskCacheTest, BadLookupFilesNeverDisableTheCache)
+{
+    std::string goodEntry, goodFile;
+    {
+        auto cache = Make();
+        ASSERT_TRUE(Store(*cache, "good", "hello"));
+        ASSERT_TRUE(Store(*cache, "pipe|key", "other"));
+        cache->Save();
+    }
+    // One unreadable record among readable ones, an odd type label, a record for a file that
+    // no longer exists, and a stray content file.
+    auto entries = Engine::ParseJson(ReadFile(dir.path / "entrylookups.json"));
+    entries["$type"] = "Some.Unknown.Type, Evil.Assembly";
+    entries["$values"].push_back({{"$type", "X"}, {"Key", "broken"}, {"Value", "broken|x|y"}});
+    entries["$values"].push_back({{"Key", "ghost"}, {"Value", "ghost|5|0|0|1"}});
+    WriteFile(dir.path / "entrylookups.json", Engine::WriteJson(entries));
+    const std::string stray = std::string(64, 'A') + "000";
+    WriteFile(dir.path / stray, "stray");
+    WriteFile(dir.path / "cache_version.txt", "1.0");  // not the cache's: stays
+
+    auto cache = Make();
+    cache->Load();
+    EXPECT_TRUE(cache->ContainsKey("good"));
+    EXPECT_TRUE(cache->ContainsKey("pipe|key"));
+    EXPECT_FALSE(cache->ContainsKey("broken"));
+    EXPECT_FALSE(cache->ContainsKey("ghost"));
+    EXPECT_FALSE(fs::exists(dir.path / stray));
+    EXPECT_TRUE(fs::exists(dir.path / "cache_version.txt"));
+    EXPECT_FALSE(logs.Warnings().empty());
+
+    // An unreadable or oversized lookup file is an empty cache.
+    cache.reset();
+    for (const std::string text : {"{not json", "[]", "{\"$values\": 5}"})
+    {
+        WriteFile(dir.path / "entrylookups.json", text);
+        auto c = Make();
+        EXPECT_NO_THROW(c->Load()) << text;
+        EXPECT_EQ(c->Count(), 0u) << text;
+        EXPECT_TRUE(Store(*c, "again", "hello"));
+        c->Save();
+    }
+    auto capped = Make();
+    capped->MaxLookupFileBytes = 10;
+    capped->Load();
+    EXPECT_EQ(capped->Count(), 0u);
+}
+
+TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
+{
+    auto cache = Make();
+    cache->SaveDebounceTicks = 50 * 10'000;  // 50 ms
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    cache->Save();
+    const std::string saved = ReadFile(dir.path / "entrylookups.json");
+    for (int i = 0; i < 5; ++i)
+        Read(*cache, "k");
+    EXPECT_EQ(ReadFile(dir.path / "entrylookups.json"), saved);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(dir.path / "entrylookups.json") == saved && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(ReadFile(dir.path / "entrylookups.json").find("k|5|0|5|"), std::string::npos);
+}
+
+namespace
+{
+// Fails its first pass, then evicts everything; counts its calls.
+struct FlakyPolicy : ICachePolicy<std::string>
+{
+    EntryList<std::string> GetExpiredEntries(const EntryList<std::string>& entries, std::uint64_t) override
+    {
+        if (calls.fetch_add(1) == 0)
+            throw std::runtime_error("first pass fails");
+        return entries;
+    }
+    std::atomic<int> calls{0};
+};
+}  // namespace
+
+TEST_F(DiskCacheTest, TheEvictionLoopLogsAFailedPassAndGoesOn)
+{
+    auto policy = std::make_shared<FlakyPolicy>();
+    Cache cache(dir.path, policy, 1000, Engine::TimeSpan::FromMilliseconds(10));
+    std::istringstream in("hello");
+    policy->calls = 1;  // the store's own pass evicts at once...
+    ASSERT_TRUE(cache.TrySetValue("k", in));
+    EXPECT_FALSE(cache.ContainsKey("k"));
+    policy->calls = 0;  // ...then the loop's first pass fails, and a later one works
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (policy->calls.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(policy->calls.load(), 3);
+    bool logged = false;
+    for (const auto& w : logs.Warnings())
+        logged = logged || w.find("first pass fails") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    cache.Dispose();
+    const int after = policy->calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(policy->calls.load(), after);  // no pass after Dispose
+}
+
+TEST_F(DiskCacheTest, CapacityIsAtLeastOneByte)
+{
+    auto cache = Make(100);
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    EXPECT_THROW(cache->SetMaximumCapacity(0), ArgumentOutOfRangeException);
+    EXPECT_EQ(cache->MaximumStorageCapacity(), 100u);
+    EXPECT_TRUE(cache->ContainsKey("k"));
+    cache->SetMaximumCapacity(3);
+    EXPECT_FALSE(cache->ContainsKey("k"));
+}
+
+TEST_F(DiskCacheTest, ClearWaitsBoundedForAFileInUse)
+{
+    auto cache = Make();
+    events.Attach(*cache);
+    ASSERT_TRUE(Store(*cache, "held", "hello"));
+    ASSERT_TRUE(Store(*cache, "free", "other"));
+    fs::create_directories(dir.path / "bundles" / "x");
+    cache->ClearLockedFileTimeoutTicks = 100 * 10'000;  // 100 ms
+    auto reader = cache->GetValue("held");
+    const auto start = std::chrono::steady_clock::now();
+    cache->Clear(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(cache->Count(), 0u);
+    EXPECT_TRUE(dir.Files().empty());
+    EXPECT_FALSE(fs::exists(dir.path / "bundles"));
+    EXPECT_EQ(events.log.size(), 4u);  // two added, two removed
+    EXPECT_FALSE(logs.Warnings().empty());
+    EXPECT_EQ(reader.ReadToEnd().size(), 5u);  // the reader still reads its file
+}
+
+TEST_F(DiskCacheTest, ClearWithoutFilesKeepsThemForTheNextLoad)
+{
+    auto cache = Make();
+    events.Attach(*cache);
+    ASSERT_TRUE(Store(*cache, "a", "hello"));
+    ASSERT_TRUE(Store(*cache, "b", "other"));
+    cache->Save();
+    cache->ClearAsync(false).get();
+    EXPECT_EQ(cache->Count(), 0u);
+    EXPECT_EQ(ContentFiles().size(), 2u);
+    std::sort(events.log.begin(), events.log.end());
+    EXPECT_EQ(events.log, (std::vector<std::string>{"added a", "added b", "removed a", "removed b"}));
+    cache->Load();
+    EXPECT_TRUE(cache->ContainsKey("a"));
+}
+
+TEST_F(DiskCacheTest, NonPersistentCachesEmptyTheirFolder)
+{
+    WriteFile(dir.path / "old.bin", "x");
+    fs::create_directories(dir.path / "sub");
+    {
+        auto cache = Make(1000, false);
+        EXPECT_TRUE(dir.Files().empty());
+        EXPECT_FALSE(fs::exists(dir.path / "sub"));
+        ASSERT_TRUE(Store(*cache, "k", "hello"));
+    }
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+TEST_F(DiskCacheTest, UseAfterDisposeIsAClearError)
+{
+    auto cache = Make();
+    cache->Dispose();
+    cache->Dispose();
+    std::istringstream in("hello");
+    EXPECT_THROW(cache->ContainsKey("k"), ObjectDisposedException);
+    EXPECT_THROW(cache->TrySetValue("k", in), ObjectDisposedException);
+    EXPECT_THROW(cache->GetValueAsync("k"), ObjectDisposedException);
+    try
+    {
+        cache->Save();
+    }
+    catch (const ObjectDisposedException& e)
+    {
+        EXPECT_STREQ(e.what(), "Cannot access a disposed object. Object name: 'DiskCache'.");
+    }
+}
+
+TEST_F(DiskCacheTest, ConstructorAndPathChecks)
+{
+    auto lru = std::make_shared<LruCachePolicy<std::string>>();
+    struct Case
+    {
+        std::function<void()> make;
+        std::string param;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { Cache(" ", lru, 10); }, "directoryPath", ""},
+        {[&] { Cache(dir.path, lru, 0); }, "storageCapacity", "The storage capacity must be at least 1 byte. Given: 0"},
+        {[&] { Cache(dir.path, lru, 10, Engine::TimeSpan::FromSeconds(-2)); }, "pollingInterval",
+         "The polling time interval must be a non-negative and non-zero timespan. Given: -00:00:02"},
+        {[&] { Cache(dir.path, nullptr, 10); }, "cachePolicy", ""},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            c.make();
+            ADD_FAILURE() << c.param;
+        }
+        catch (const ArgumentException& e)
+        {
+            EXPECT_EQ(e.ParamName(), c.param);
+            if (!c.message.empty())
+            {
+                EXPECT_EQ(e.what(), c.message);
+            }
+        }
+    }
+    const auto missing = dir.path / "missing";
+    try
+    {
+        Cache(missing, lru, 10);
+        FAIL();
+    }
+    catch (const DirectoryNotFoundException& e)
+    {
+        EXPECT_EQ(std::string(e.what()),
+                  "The cache directory does not exist. The directory at '" + missing.string() + "' must be present.");
+    }
+
+    Cache cache(dir.path, lru, 10);
+    EXPECT_EQ(cache.PollingInterval(), Engine::TimeSpan::FromMinutes(1));
+    EXPECT_EQ(cache.GetPath(kHelloDigest, -1).filename().string(), kHelloDigest);
+    EXPECT_EQ(cache.GetPath(kHelloDigest, 12).filename().string(), kHelloDigest + "012");
+    EXPECT_EQ(cache.GetPath(kHelloDigest, 1234).filename().string(), kHelloDigest + "1234");
+    EXPECT_THROW(cache.GetPath("", 0), ArgumentNullException);
+    EXPECT_THROW(cache.GetPath("ABC", 0), ArgumentException);
+    EXPECT_THROW(cache.GetPath(std::string(63, 'A') + "G", 0), ArgumentException);
+}
+
+TEST_F(DiskCacheTest, TasksCanBeAwaitedFromAnyThread)
+{
+    auto cache = Make();
+    std::istringstream in("hello");
+    EXPECT_TRUE(cache->TrySetValueAsync("k", in).get());
+    EXPECT_TRUE(cache->ContainsKeyAsync("k").get());
+    auto found = cache->TryGetValueAsync("k").get();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->ReadToEnd().size(), 5u);
+    EXPECT_FALSE(cache->TryGetValueAsync("none").get().has_value());
+    std::istringstream big(Bytes(2000));
+    EXPECT_THROW(cache->SetValueAsync("big", big).get(), ArgumentException);
+
+    // Several threads store and read at once.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 20; ++i)
+                {
+                    const std::string key = "t" + std::to_string(t) + "-" + std::to_string(i);
+                    std::istringstream value(key + "-value");
+                    EXPECT_TRUE(cache->TrySetValue(key, value));
+                    EXPECT_EQ(Read(*cache, key), key + "-value");
+                }
+            });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(cache->Count(), 81u);
+}
