@@ -60,13 +60,17 @@ Version Version::Parse(std::string_view text)
 
 std::string Version::ToString() const
 {
-    std::string out = std::to_string(major) + "." + std::to_string(minor);
+    std::string out = std::to_string(major);
+    out += '.';
+    out += std::to_string(minor);
     if (build >= 0)
     {
-        out += "." + std::to_string(build);
+        out += '.';
+        out += std::to_string(build);
         if (revision >= 0)
         {
-            out += "." + std::to_string(revision);
+            out += '.';
+            out += std::to_string(revision);
         }
     }
     return out;

@@ -12,6 +12,12 @@
 
 namespace fs = std::filesystem;
 
+namespace
+{
+std::string Value(int i) { return std::to_string(i).insert(0, "v"); }
+std::string Key(int i) { return std::to_string(i).insert(0, "k"); }
+}  // namespace
+
 TEST(KeyValueStore, TypedValuesAndDefaults)
 {
     TempFolder tmp;
@@ -53,7 +59,7 @@ TEST(KeyValueStore, SurvivesReopenWithKeysThatLookLikePaths)
         int i = 0;
         for (const auto& key : oddKeys)
         {
-            store.SetString(key, "v" + std::to_string(i++));
+            store.SetString(key, Value(i++));
         }
         store.SetInt("Default_Keys", 3);
         store.SetFloat("nan", std::nanf(""));
@@ -68,7 +74,7 @@ TEST(KeyValueStore, SurvivesReopenWithKeysThatLookLikePaths)
     int i = 0;
     for (const auto& key : oddKeys)
     {
-        EXPECT_EQ(reopened.GetString(key), "v" + std::to_string(i++));
+        EXPECT_EQ(reopened.GetString(key), Value(i++));
     }
     EXPECT_EQ(reopened.GetInt("Default_Keys"), 3);
     EXPECT_TRUE(std::isnan(reopened.GetFloat("nan")));
@@ -116,7 +122,7 @@ TEST(KeyValueStore, SafeFromSeveralThreads)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i)
             {
-                store.SetInt("k" + std::to_string(t), i);
+                store.SetInt(Key(t), i);
                 (void)store.GetInt("k0");
                 if (i % 50 == 0)
                 {
@@ -133,7 +139,7 @@ TEST(KeyValueStore, SafeFromSeveralThreads)
     Engine::KeyValueStore reopened(tmp / "prefs.json");
     for (int t = 0; t < 4; ++t)
     {
-        EXPECT_EQ(reopened.GetInt("k" + std::to_string(t)), 199);
+        EXPECT_EQ(reopened.GetInt(Key(t)), 199);
     }
 }
 
