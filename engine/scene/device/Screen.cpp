@@ -1,0 +1,404 @@
+#include "engine/scene/device/Screen.h"
+
+#include <cmath>
+
+#include "engine/io/File.h"
+
+namespace Engine
+{
+
+namespace
+{
+struct ScreenState
+{
+    DisplayInfo display;
+    ScreenOrientation requested = ScreenOrientation::AutoRotation;
+    ScreenOrientation device = ScreenOrientation::LandscapeLeft;
+    int sleepTimeout = SleepTimeout::SystemSetting;
+    Event<ScreenOrientation> orientationChanged;
+    Event<int, int> resolutionChanged;
+};
+
+ScreenState& State()
+{
+    static ScreenState state;
+    return state;
+}
+
+bool IsPortrait(ScreenOrientation o)
+{
+    return o == ScreenOrientation::Portrait || o == ScreenOrientation::PortraitUpsideDown;
+}
+
+bool IsLandscape(ScreenOrientation o)
+{
+    return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+}
+
+void ApplyOrientation(ScreenOrientation target)
+{
+    auto& state = State();
+    if (target == ScreenOrientation::Unknown || target == ScreenOrientation::AutoRotation ||
+        target == state.display.orientation)
+    {
+        return;
+    }
+    const bool resized = (IsPortrait(target) && IsLandscape(state.display.orientation)) ||
+                         (IsLandscape(target) && IsPortrait(state.display.orientation));
+    if (resized)
+    {
+        std::swap(state.display.width, state.display.height);
+        std::swap(state.display.xdpi, state.display.ydpi);
+        Rect a = state.display.safeArea;
+        state.display.safeArea = Rect(a.y, a.x, a.height, a.width);
+    }
+    state.display.orientation = target;
+    state.orientationChanged.Invoke(target);
+    if (resized)
+    {
+        state.resolutionChanged.Invoke(state.display.width, state.display.height);
+    }
+}
+
+bool AutoRotationAllows(ScreenOrientation o)
+{
+    switch (o)
+    {
+        case ScreenOrientation::Portrait:
+            return Screen::autorotateToPortrait;
+        case ScreenOrientation::PortraitUpsideDown:
+            return Screen::autorotateToPortraitUpsideDown;
+        case ScreenOrientation::LandscapeLeft:
+            return Screen::autorotateToLandscapeLeft;
+        case ScreenOrientation::LandscapeRight:
+            return Screen::autorotateToLandscapeRight;
+        default:
+            return false;
+    }
+}
+
+ScreenOrientation ParseOrientation(const std::string& text)
+{
+    static const std::pair<const char*, ScreenOrientation> names[] = {
+        {"Portrait", ScreenOrientation::Portrait},
+        {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
+        {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
+        {"LandscapeRight", ScreenOrientation::LandscapeRight},
+    };
+    for (const auto& [name, value] : names)
+    {
+        if (text == name)
+        {
+            return value;
+        }
+    }
+    throw JsonException("Unknown screen orientation '" + text + "'.");
+}
+}  // namespace
+
+bool Screen::autorotateToPortrait = true;
+bool Screen::autorotateToPortraitUpsideDown = true;
+bool Screen::autorotateToLandscapeLeft = true;
+bool Screen::autorotateToLandscapeRight = true;
+
+int Screen::width()
+{
+    return State().display.width;
+}
+
+int Screen::height()
+{
+    return State().display.height;
+}
+
+float Screen::xdpi()
+{
+    return State().display.xdpi;
+}
+
+float Screen::ydpi()
+{
+    return State().display.ydpi;
+}
+
+float Screen::dpi()
+{
+    return (State().display.xdpi + State().display.ydpi) / 2.0f;
+}
+
+float Screen::density()
+{
+    return State().display.density;
+}
+
+Rect Screen::safeArea()
+{
+    const auto& d = State().display;
+    if (d.safeArea.width <= 0.0f || d.safeArea.height <= 0.0f)
+    {
+        return Rect(0.0f, 0.0f, static_cast<float>(d.width), static_cast<float>(d.height));
+    }
+    return d.safeArea;
+}
+
+float Screen::refreshRate()
+{
+    return State().display.refreshRate;
+}
+
+float Screen::widthInches()
+{
+    return xdpi() > 0.0f ? static_cast<float>(width()) / xdpi() : 0.0f;
+}
+
+float Screen::heightInches()
+{
+    return ydpi() > 0.0f ? static_cast<float>(height()) / ydpi() : 0.0f;
+}
+
+float Screen::diagonalInches()
+{
+    return std::sqrt(widthInches() * widthInches() + heightInches() * heightInches());
+}
+
+ScreenOrientation Screen::orientation()
+{
+    return State().display.orientation;
+}
+
+ScreenOrientation Screen::requestedOrientation()
+{
+    return State().requested;
+}
+
+void Screen::SetOrientation(ScreenOrientation value)
+{
+    auto& state = State();
+    state.requested = value;
+    if (value == ScreenOrientation::AutoRotation)
+    {
+        if (AutoRotationAllows(state.device))
+        {
+            ApplyOrientation(state.device);
+        }
+        return;
+    }
+    ApplyOrientation(value);
+}
+
+int Screen::sleepTimeout()
+{
+    return State().sleepTimeout;
+}
+
+void Screen::SetSleepTimeout(int value)
+{
+    State().sleepTimeout = value;
+}
+
+void Screen::SetDisplay(const DisplayInfo& info)
+{
+    auto& state = State();
+    const bool resized = info.width != state.display.width || info.height != state.display.height;
+    const bool rotated = info.orientation != state.display.orientation;
+    state.display = info;
+    state.device = info.orientation;
+    if (rotated)
+    {
+        state.orientationChanged.Invoke(info.orientation);
+    }
+    if (resized)
+    {
+        state.resolutionChanged.Invoke(info.width, info.height);
+    }
+}
+
+const DisplayInfo& Screen::display()
+{
+    return State().display;
+}
+
+void Screen::SimulateDeviceOrientation(ScreenOrientation deviceOrientation)
+{
+    auto& state = State();
+    state.device = deviceOrientation;
+    if (state.requested == ScreenOrientation::AutoRotation && AutoRotationAllows(deviceOrientation))
+    {
+        ApplyOrientation(deviceOrientation);
+    }
+}
+
+void Screen::SetResolution(int newWidth, int newHeight)
+{
+    auto& state = State();
+    if (newWidth == state.display.width && newHeight == state.display.height)
+    {
+        return;
+    }
+    state.display.width = newWidth;
+    state.display.height = newHeight;
+    state.resolutionChanged.Invoke(newWidth, newHeight);
+}
+
+void Screen::SetSafeArea(const Rect& area)
+{
+    State().display.safeArea = area;
+}
+
+Event<ScreenOrientation>& Screen::OrientationChanged()
+{
+    return State().orientationChanged;
+}
+
+Event<int, int>& Screen::ResolutionChanged()
+{
+    return State().resolutionChanged;
+}
+
+void Screen::Reset()
+{
+    auto& state = State();
+    state.display = DisplayInfo{};
+    state.requested = ScreenOrientation::AutoRotation;
+    state.device = state.display.orientation;
+    state.sleepTimeout = SleepTimeout::SystemSetting;
+    autorotateToPortrait = autorotateToPortraitUpsideDown = autorotateToLandscapeLeft = autorotateToLandscapeRight =
+        true;
+}
+
+// ---------------------------------------------------------------- system info
+
+std::string SystemInfo::deviceModel;
+std::string SystemInfo::deviceName;
+std::string SystemInfo::deviceUniqueIdentifier;
+std::string SystemInfo::operatingSystem;
+std::string SystemInfo::graphicsDeviceName;
+std::string SystemInfo::graphicsDeviceVendor;
+std::string SystemInfo::graphicsDeviceType;
+std::string SystemInfo::graphicsDeviceVersion;
+int SystemInfo::graphicsMemorySize = 0;
+int SystemInfo::graphicsShaderLevel = 0;
+int SystemInfo::supportedRenderTargetCount = 0;
+bool SystemInfo::supportsDepthTextures = false;
+bool SystemInfo::supportsRFloatTextures = false;
+bool SystemInfo::supportsFloatTextures = false;
+bool SystemInfo::supportsShadows = false;
+bool SystemInfo::supportsRawShadowDepthSampling = false;
+bool SystemInfo::usesReversedZBuffer = false;
+bool SystemInfo::supports32bitsIndexBuffer = false;
+int SystemInfo::systemMemorySize = 0;
+float SystemInfo::batteryLevel = -1.0f;
+
+void SystemInfo::Reset()
+{
+    deviceModel = "Desktop";
+    deviceName = "zorv-host";
+    deviceUniqueIdentifier = "00000000000000000000000000000000";
+    operatingSystem = "Linux";
+    graphicsDeviceName = "llvmpipe";
+    graphicsDeviceVendor = "Mesa";
+    graphicsDeviceType = "OpenGLCore";
+    graphicsDeviceVersion = "OpenGL 4.3";
+    graphicsMemorySize = 1024;
+    graphicsShaderLevel = 45;
+    supportedRenderTargetCount = 8;
+    supportsDepthTextures = true;
+    supportsRFloatTextures = true;
+    supportsFloatTextures = true;
+    supportsShadows = true;
+    supportsRawShadowDepthSampling = true;
+    usesReversedZBuffer = false;
+    supports32bitsIndexBuffer = true;
+    systemMemorySize = 8192;
+    batteryLevel = -1.0f;
+}
+
+namespace
+{
+template <class T>
+void ReadIf(const Json& object, const char* name, T& target)
+{
+    if (const Json* value = FindMember(object, name))
+    {
+        try
+        {
+            target = value->get<T>();
+        }
+        catch (const std::exception&)
+        {
+            throw JsonException(std::string("Device profile member '") + name + "' has the wrong kind.", name);
+        }
+    }
+}
+}  // namespace
+
+void SystemInfo::ApplyProfile(const Json& profile)
+{
+    if (!profile.is_object())
+    {
+        throw JsonException("A device profile is a JSON object.");
+    }
+    ReadIf(profile, "deviceModel", deviceModel);
+    ReadIf(profile, "deviceName", deviceName);
+    ReadIf(profile, "deviceUniqueIdentifier", deviceUniqueIdentifier);
+    ReadIf(profile, "operatingSystem", operatingSystem);
+    ReadIf(profile, "graphicsDeviceName", graphicsDeviceName);
+    ReadIf(profile, "graphicsDeviceVendor", graphicsDeviceVendor);
+    ReadIf(profile, "graphicsDeviceType", graphicsDeviceType);
+    ReadIf(profile, "graphicsDeviceVersion", graphicsDeviceVersion);
+    ReadIf(profile, "graphicsMemorySize", graphicsMemorySize);
+    ReadIf(profile, "graphicsShaderLevel", graphicsShaderLevel);
+    ReadIf(profile, "supportedRenderTargetCount", supportedRenderTargetCount);
+    ReadIf(profile, "supportsDepthTextures", supportsDepthTextures);
+    ReadIf(profile, "supportsRFloatTextures", supportsRFloatTextures);
+    ReadIf(profile, "supportsFloatTextures", supportsFloatTextures);
+    ReadIf(profile, "supportsShadows", supportsShadows);
+    ReadIf(profile, "supportsRawShadowDepthSampling", supportsRawShadowDepthSampling);
+    ReadIf(profile, "usesReversedZBuffer", usesReversedZBuffer);
+    ReadIf(profile, "supports32bitsIndexBuffer", supports32bitsIndexBuffer);
+    ReadIf(profile, "systemMemorySize", systemMemorySize);
+    ReadIf(profile, "batteryLevel", batteryLevel);
+    if (const Json* screen = FindMember(profile, "screen"))
+    {
+        DisplayInfo info = Screen::display();
+        ReadIf(*screen, "width", info.width);
+        ReadIf(*screen, "height", info.height);
+        ReadIf(*screen, "xdpi", info.xdpi);
+        ReadIf(*screen, "ydpi", info.ydpi);
+        ReadIf(*screen, "density", info.density);
+        ReadIf(*screen, "refreshRate", info.refreshRate);
+        if (const Json* o = FindMember(*screen, "orientation"); o != nullptr && o->is_string())
+        {
+            info.orientation = ParseOrientation(o->get<std::string>());
+        }
+        if (const Json* area = FindMember(*screen, "safeArea"))
+        {
+            if (!area->is_array() || area->size() != 4)
+            {
+                throw JsonException("Device profile member 'safeArea' is [x, y, width, height].", "screen.safeArea");
+            }
+            info.safeArea = Rect((*area)[0].get<float>(), (*area)[1].get<float>(), (*area)[2].get<float>(),
+                                 (*area)[3].get<float>());
+        }
+        if (info.width <= 0 || info.height <= 0 || info.width > 32768 || info.height > 32768)
+        {
+            throw JsonException("Device profile screen size is out of range.", "screen");
+        }
+        Screen::SetDisplay(info);
+    }
+}
+
+void SystemInfo::LoadProfile(const std::filesystem::path& file)
+{
+    ApplyProfile(ParseJson(File::ReadAllText(file)));
+}
+
+}  // namespace Engine
+
+namespace Engine
+{
+namespace
+{
+const bool g_systemInfoDefaults = (SystemInfo::Reset(), true);
+}
+}  // namespace Engine

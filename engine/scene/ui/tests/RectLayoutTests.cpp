@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Layout.h"
+#include "engine/scene/ui/RectTransform.h"
+
+using namespace Engine;
+
+namespace
+{
+
+class RectLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SceneRuntime::Instance().Reset();
+        LayoutRebuilder::Reset();
+        Screen::Reset();
+    }
+    void TearDown() override
+    {
+        SceneRuntime::Instance().Reset();
+        LayoutRebuilder::Reset();
+        Screen::Reset();
+    }
+
+    static void SetScreen(int w, int h, float dpi)
+    {
+        DisplayInfo info;
+        info.width = w;
+        info.height = h;
+        info.xdpi = dpi;
+        info.ydpi = dpi;
+        Screen::SetDisplay(info);
+    }
+
+    static RectTransform* MakeCanvas(CanvasScaler::ScaleMode mode, float match = 0.0f)
+    {
+        GameObject* go = GameObject::CreateUI("Canvas");
+        go->AddComponent<Canvas>();
+        auto* scaler = go->AddComponent<CanvasScaler>();
+        scaler->uiScaleMode = mode;
+        scaler->referenceResolution = {800.0f, 600.0f};
+        scaler->matchWidthOrHeight = match;
+        scaler->Handle();
+        return go->transform()->rectTransform();
+    }
+
+    static RectTransform* MakeRect(Transform* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
+                                   Vector2 position, Vector2 size, const std::string& name = "Rect")
+    {
+        GameObject* go = GameObject::CreateUI(name, parent);
+        auto* rt = go->transform()->rectTransform();
+        rt->SetAnchorMin(anchorMin);
+        rt->SetAnchorMax(anchorMax);
+        rt->SetPivot(pivot);
+        rt->SetSizeDelta(size);
+        rt->SetAnchoredPosition(position);
+        return rt;
+    }
+};
+
+void ExpectCorners(const std::array<Vector3, 4>& corners, Vector2 ll, Vector2 ur, const std::string& label)
+{
+    const Vector2 expected[4] = {ll, {ll.x, ur.y}, ur, {ur.x, ll.y}};
+    const char* names[4] = {"lower-left", "upper-left", "upper-right", "lower-right"};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(corners[i].x, expected[i].x, 0.01f) << label << " " << names[i];
+        EXPECT_NEAR(corners[i].y, expected[i].y, 0.01f) << label << " " << names[i];
+    }
+}
+
+struct CornerCase
+{
+    const char* label;
+    int screenW, screenH;
+    float dpi;
+    CanvasScaler::ScaleMode mode;
+    float match;
+    Vector2 anchorMin, anchorMax, pivot, position, size;
+    Vector2 lowerLeft, upperRight;
+};
+
+TEST_F(RectLayoutTest, WorldCornersOverAnchorsPivotsAndScalerModes)
+{
+    using M = CanvasScaler::ScaleMode;
+    const CornerCase cases[] = {
+        {"centred, pixel size", 1600, 1200, 96, M::ConstantPixelSize, 0, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0},
+         {100, 50}, {750, 575}, {850, 625}},
+        {"stretched with insets", 1600, 1200, 96, M::ConstantPixelSize, 0, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0},
+         {-20, -40}, {10, 20}, {1590, 1180}},
+        {"top-left pivot", 1600, 1200, 96, M::ConstantPixelSize, 0, {0, 1}, {0, 1}, {0, 1}, {10, -20}, {100, 50},
+         {10, 1130}, {110, 1180}},
+        {"scale with width", 1600, 1200, 96, M::ScaleWithScreenSize, 0, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0},
+         {100, 50}, {700, 550}, {900, 650}},
+        {"scale with height, bottom-right", 1600, 900, 96, M::ScaleWithScreenSize, 1, {1, 0}, {1, 0}, {1, 0},
+         {0, 0}, {100, 100}, {1450, 0}, {1600, 150}},
+        {"physical points at 144 dpi", 1600, 1200, 144, M::ConstantPhysicalSize, 0, {.5f, .5f}, {.5f, .5f},
+         {.5f, .5f}, {0, 0}, {100, 50}, {700, 550}, {900, 650}},
+        {"offset pivot, moved", 1000, 1000, 96, M::ConstantPixelSize, 0, {.5f, .5f}, {.5f, .5f}, {0, 0}, {20, 30},
+         {40, 60}, {520, 530}, {560, 590}},
+    };
+    for (const auto& c : cases)
+    {
+        SceneRuntime::Instance().Reset();
+        SetScreen(c.screenW, c.screenH, c.dpi);
+        RectTransform* canvas = MakeCanvas(c.mode, c.match);
+        RectTransform* rect = MakeRect(canvas, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
+        ExpectCorners(rect->GetWorldCorners(), c.lowerLeft, c.upperRight, c.label);
+    }
+}
+
+TEST_F(RectLayoutTest, OffsetsAndSizeFollowTheAnchorRules)
+{
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* rect = MakeRect(canvas, {0.25f, 0}, {0.75f, 1}, {0.5f, 0.5f}, {10, 0}, {-20, -100});
+    EXPECT_EQ(rect->rect().size(), Vector2(480, 900));
+    EXPECT_EQ(rect->offsetMin(), Vector2(20, 50));
+    EXPECT_EQ(rect->offsetMax(), Vector2(0, -50));
+    rect->SetOffsetMin({0, 0});
+    EXPECT_EQ(rect->offsetMin(), Vector2(0, 0));
+    EXPECT_EQ(rect->offsetMax(), Vector2(0, -50));
+    rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, 300);
+    EXPECT_FLOAT_EQ(rect->rect().width, 300);
+}
+
+TEST_F(RectLayoutTest, ResizingAParentNotifiesChildrenOfTheirNewDimensions)
+{
+    struct Counter : Component
+    {
+        int changes = 0;
+        void OnRectTransformDimensionsChange() override { ++changes; }
+    };
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* panel = MakeRect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    RectTransform* child = MakeRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* counter = child->gameObject()->AddComponent<Counter>();
+    panel->SetSizeDelta({300, 200});
+    EXPECT_EQ(counter->changes, 1);
+    panel->SetAnchoredPosition({5, 5});  // moving does not change the child's rectangle
+    EXPECT_EQ(counter->changes, 1);
+}
+
+class HorizontalLayoutTest : public RectLayoutTest
+{
+protected:
+    HorizontalLayoutGroup* MakeRow(RectTransform*& row)
+    {
+        SetScreen(1600, 1200, 96);
+        RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+        row = MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 100}, "Row");
+        auto* group = row->gameObject()->AddComponent<HorizontalLayoutGroup>();
+        group->padding = RectOffset{10, 10, 5, 5};
+        group->spacing = 20;
+        return group;
+    }
+    std::vector<RectTransform*> AddChildren(RectTransform* row, std::initializer_list<float> widths)
+    {
+        std::vector<RectTransform*> children;
+        for (float w : widths)
+        {
+            children.push_back(MakeRect(row, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {w, 30}, "Item"));
+        }
+        return children;
+    }
+};
+
+TEST_F(HorizontalLayoutTest, PlacesChildrenBySpacingAndPadding)
+{
+    RectTransform* row = nullptr;
+    auto* group = MakeRow(row);
+    group->childControlWidth = false;
+    group->childControlHeight = false;
+    group->childForceExpandWidth = false;
+    group->childForceExpandHeight = false;
+    auto children = AddChildren(row, {50, 60, 70});
+    LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+    // The row spans x 600..1000 and y 550..650 in pixels.
+    const float lefts[] = {610, 680, 760};
+    const float widths[] = {50, 60, 70};
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        auto corners = children[i]->GetWorldCorners();
+        EXPECT_NEAR(corners[0].x, lefts[i], 0.01f) << i;
+        EXPECT_NEAR(corners[2].x, lefts[i] + widths[i], 0.01f) << i;
+        EXPECT_NEAR(corners[1].y, 645, 0.01f) << i;  // top padding 5
+        EXPECT_NEAR(corners[0].y, 615, 0.01f) << i;
+    }
+    EXPECT_FLOAT_EQ(group->preferredWidth(), 10 + 50 + 20 + 60 + 20 + 70 + 10);
+
+    group->childAlignment = TextAnchor::MiddleCenter;
+    LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+    EXPECT_NEAR(children[0]->GetWorldCorners()[0].x, 600 + 10 + 80, 0.01f);  // surplus 160 split evenly
+    EXPECT_NEAR(children[0]->GetWorldCorners()[0].y, 585, 0.01f);          // centred vertically
+}
+
+TEST_F(HorizontalLayoutTest, ControlledWidthsExpandIntoTheSurplus)
+{
+    RectTransform* row = nullptr;
+    MakeRow(row);
+    auto children = AddChildren(row, {0, 0, 0});
+    const float preferred[] = {50, 60, 70};
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        children[i]->gameObject()->AddComponent<LayoutElement>()->SetPreferredWidth(preferred[i]);
+    }
+    // An ignored child takes no room.
+    MakeRect(row, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {500, 30}, "Ignored")
+        ->gameObject()
+        ->AddComponent<LayoutElement>()
+        ->SetIgnoreLayout(true);
+    LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+    const float extra = 160.0f / 3.0f;
+    float left = 610;
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        auto corners = children[i]->GetWorldCorners();
+        EXPECT_NEAR(corners[0].x, left, 0.01f) << i;
+        EXPECT_NEAR(corners[2].x - corners[0].x, preferred[i] + extra, 0.01f) << i;
+        EXPECT_NEAR(corners[1].y - corners[0].y, 90, 0.01f) << i;  // height controlled and expanded
+        left += preferred[i] + extra + 20;
+    }
+}
+
+TEST_F(HorizontalLayoutTest, MarkedLayoutsRebuildInTheLayoutStep)
+{
+    RectTransform* row = nullptr;
+    auto* group = MakeRow(row);
+    group->childControlWidth = false;
+    group->childForceExpandWidth = false;
+    auto children = AddChildren(row, {50});
+    LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+    RectTransform* added = MakeRect(row, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {40, 30}, "Late");
+    EXPECT_FALSE(LayoutRebuilder::IsRebuildInProgress());
+    LayoutRebuilder::RebuildMarked();
+    EXPECT_NEAR(added->GetWorldCorners()[0].x, 610 + 50 + 20, 0.01f);
+}
+
+TEST_F(RectLayoutTest, AspectRatioFitterFitsOrEnvelopesItsParent)
+{
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* frame = MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 200});
+    RectTransform* picture = MakeRect(frame, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {10, 10});
+    auto* fitter = picture->gameObject()->AddComponent<AspectRatioFitter>();
+    fitter->aspectRatio = 1.0f;
+    fitter->aspectMode = AspectRatioFitter::AspectMode::FitInParent;
+    fitter->UpdateRect();
+    EXPECT_EQ(picture->rect().size(), Vector2(200, 200));
+    fitter->aspectMode = AspectRatioFitter::AspectMode::EnvelopeParent;
+    fitter->UpdateRect();
+    EXPECT_EQ(picture->rect().size(), Vector2(400, 400));
+    frame->SetSizeDelta({100, 300});
+    EXPECT_EQ(picture->rect().size(), Vector2(300, 300));
+}
+
+TEST_F(RectLayoutTest, GridWithFixedColumnsPlacesCellsRowByRow)
+{
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* gridRect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, {300, 300});
+    auto* grid = gridRect->gameObject()->AddComponent<GridLayoutGroup>();
+    grid->cellSize = {50, 40};
+    grid->spacing = {10, 5};
+    grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+    grid->constraintCount = 2;
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 3; ++i)
+    {
+        cells.push_back(MakeRect(gridRect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1}));
+    }
+    LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
+    EXPECT_NEAR(cells[1]->GetWorldCorners()[1].x, 60, 0.01f);
+    EXPECT_NEAR(cells[1]->GetWorldCorners()[1].y, 1000, 0.01f);
+    EXPECT_NEAR(cells[2]->GetWorldCorners()[1].x, 0, 0.01f);
+    EXPECT_NEAR(cells[2]->GetWorldCorners()[1].y, 1000 - 45, 0.01f);
+}
+
+TEST_F(RectLayoutTest, CanvasGroupsCombineDownTheHierarchy)
+{
+    GameObject* outer = GameObject::CreateUI("Outer");
+    GameObject* inner = GameObject::CreateUI("Inner", outer->transform());
+    GameObject* leaf = GameObject::CreateUI("Leaf", inner->transform());
+    auto* g1 = outer->AddComponent<CanvasGroup>();
+    auto* g2 = inner->AddComponent<CanvasGroup>();
+    g1->alpha = 0.5f;
+    g2->alpha = 0.5f;
+    g1->blocksRaycasts = false;
+    EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(leaf), 0.25f);
+    EXPECT_FALSE(CanvasGroup::BlocksRaycasts(leaf));
+    g2->ignoreParentGroups = true;
+    EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(leaf), 0.5f);
+    EXPECT_TRUE(CanvasGroup::BlocksRaycasts(leaf));
+}
+
+}  // namespace
