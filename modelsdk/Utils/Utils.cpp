@@ -264,6 +264,60 @@ float Utils::Remap(float value, float from1, float to1, float from2, float to2)
     return (value - from1) / (to1 - from1) * (to2 - from2) + from2;
 }
 
+// ---- vectors ----
+
+Engine::Vector3 Utils::FloatArrayToVector3(const std::vector<float>* values)
+{
+    if (values == nullptr || values->size() != 3)
+        return Engine::Vector3(0.0f, 0.0f, 0.0f);
+    return Engine::Vector3((*values)[0], (*values)[1], (*values)[2]);
+}
+
+Engine::Vector2 Utils::ReadVector2(const std::string& text)
+{
+    const auto parts = SplitComma(text);
+    if (parts.size() != 2)
+        return Engine::Vector2(0.0f, 0.0f);
+    return Engine::Vector2(ParseFloat(parts[0]), ParseFloat(parts[1]));
+}
+
+Engine::Vector3 Utils::ReadVector3(const std::string& text)
+{
+    const auto parts = SplitComma(text);
+    if (parts.size() != 3)
+        return Engine::Vector3(0.0f, 0.0f, 0.0f);
+    return Engine::Vector3(ParseFloat(parts[0]), ParseFloat(parts[1]), ParseFloat(parts[2]));
+}
+
+std::string Utils::WriteVector2(const Engine::Vector2& value)
+{
+    return FormatFixed(value.x, 5) + "," + FormatFixed(value.y, 5);
+}
+
+std::string Utils::Vector3ToString(const Engine::Vector3& value, bool truncate)
+{
+    if (truncate)
+        return TrunkFloat(value.x) + "," + TrunkFloat(value.y) + "," + TrunkFloat(value.z);
+    return FormatFixed(value.x, 5) + "," + FormatFixed(value.y, 5) + "," + FormatFixed(value.z, 5);
+}
+
+// ---- names and geometry helpers ----
+
+std::string Utils::SanitizeName(const std::string& name)
+{
+    static const std::string suffix = "(Clone)";
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
+float Utils::ScaleTowardsCentre(float w, float c, float e, float byPercent)
+{
+    if (!(std::fabs(e) > 0.0f))
+        return w;
+    return c + (1.0f - byPercent / (2.0f * e)) * (w - c);
+}
+
 // ---- dictionary packing ----
 
 std::string Utils::JsonQuote(const std::string& text)

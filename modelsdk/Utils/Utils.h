@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/io/EnumNames.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "modelsdk/Utils/OrderedStringMap.h"
 
 namespace VEXO::ModelSDK
@@ -90,6 +92,27 @@ public:
             return static_cast<T>(static_cast<U>(*number));
         return static_cast<T>(0);
     }
+
+    // ---- vectors ----
+    static Engine::Vector3 FloatArrayToVector3(const std::vector<float>* values);
+    static Engine::Vector2 ReadVector2(const std::string& text);
+    static Engine::Vector3 ReadVector3(const std::string& text);
+    // x,y with five decimals each.
+    static std::string WriteVector2(const Engine::Vector2& value);
+    static std::string Vector3ToString(const Engine::Vector3& value, bool truncate);
+
+    // ---- names and geometry helpers ----
+    // Removes the engine's copy suffix "(Clone)" when the name ends with it.
+    static std::string SanitizeName(const std::string& name);
+    template <typename T>
+    static void SanitizeObjectName(T* object)
+    {
+        if (object != nullptr)
+            object->SetName(SanitizeName(object->GetName()));
+    }
+    // One axis of a shrink towards the centre of bounds (centre c, extent e):
+    // c + (1 - byPercent / (2e)) (w - c). An axis of zero extent is left as it is.
+    static float ScaleTowardsCentre(float w, float c, float e, float byPercent);
 
     // ---- dictionary packing ----
     // {"k1":"v1","k2":"v2"}: keys and values are escaped as JSON strings.
