@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/io/Digest.h"
+
 
 namespace Plodd::DiskCache::Detail
 {
@@ -73,6 +75,10 @@ private:
 
 void RunOnPool(std::function<void()> work)
 {
+    // OpenSSL frees the per-thread state of the workers only if its own exit handler runs after
+    // the workers have ended: initialise it before the pool exists.
+    static const bool cryptoReady = [] { return Engine::Sha256::Compute(std::string_view("")).size() == 32; }();
+    (void)cryptoReady;
     static Pool pool(4);
     pool.Post(std::move(work));
 }

@@ -1,0 +1,210 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CacheTestSupport.h"
+#include "engine/io/Application.h"
+#include "modelsdk/Cache/DataDiskCache.h"
+#include "modelsdk/Cache/SpikeCache.h"
+
+using namespace VEXO::ModelSDK;
+using namespace CacheTests;
+
+namespace
+{
+class DataDiskCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::Application::SetPersistentDataPath(root.path);
+        Prefs([](CachePreferences& p) { p.CacheVersion = "1.0.0"; });
+    }
+    void TearDown() override
+    {
+        DataDiskCache::DestroyInstance();
+        DataDiskCache::SetCachePreferences(CachePreferences{});
+    }
+    static void Prefs(const std::function<void(CachePreferences&)>& change)
+    {
+        auto p = DataDiskCache::GetCachePreferences();
+        change(p);
+        DataDiskCache::SetCachePreferences(p);
+    }
+    static std::vector<std::uint8_t> B(const std::string& s) { return {s.begin(), s.end()}; }
+    static void Restart()
+    {
+        DataDiskCache::DestroyInstance();
+        DataDiskCache::Instance();
+    }
+
+    TempDir root;
+    LogCapture logs;
+};
+}  // namespace
+
+TEST(DataDiskCacheKeys, NormalisationTable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://host/a\\b?x=1", "http://host/a\\b?x=1"},
+        {"https://host/p", "https://host/p"},
+        {"file:///data/x.png", "/data/x.png"},
+        {"file:///C:/dir/x.png", "/C:/dir/x.png"},
+        {"file:///./rel/x", "./rel/x"},
+        {"file:///~/x", "~/x"},
+        {"file:///a/file:///b", "/a/b"},
+        {"C:\\dir\\x.png", "C:/dir/x.png"},
+        {"file:///dir\\x", "/dir/x"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+    {
+        EXPECT_EQ(DataDiskCache::SanitizeCacheKey(in), out) << in;
+        EXPECT_EQ(DataDiskCache::SanitizeCacheKey(out), out) << "normalising twice changes nothing: " << out;
+    }
+}
+
+TEST_F(DataDiskCacheTest, AFirstRunCreatesTheFolderAndASecondRunKeepsEverything)
+{
+    auto cache = DataDiskCache::Instance();
+    const auto folder = root.path / "datacache";
+    EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
+    cache->SaveRawData("http://host/a", B("alpha"));
+    cache->SaveRawData("C:\\local\\b", B("beta"));
+    Restart();
+    cache = DataDiskCache::Instance();
+    EXPECT_EQ(cache->LoadRawBytes("http://host/a"), B("alpha"));
+    EXPECT_EQ(cache->LoadRawBytes("C:/local/b"), B("beta"));
+    EXPECT_TRUE(cache->Exists(std::vector<std::string>{"http://host/a", "C:\\local\\b"}));
+    EXPECT_TRUE(cache->Exists(std::vector<std::string>{}));
+    EXPECT_FALSE(cache->Exists(std::vector<std::string>{"http://host/a", "missing"}));
+}
+
+TEST_F(DataDiskCacheTest, ANewVersionWipesTheFolderAndAnUnchangedOneDoesNot)
+{
+    auto cache = DataDiskCache::Instance();
+    cache->Ensure();
+    cache->SaveRawData("http://host/a", B("alpha"));
+    WriteFile(root.path / "datacache" / "bundles" / "bundle.bin", "b");
+    fs::create_directories(root.path / "datacache" / "Images");
+
+    Restart();
+    EXPECT_FALSE(fs::exists(root.path / "datacache" / "Images"));
+    EXPECT_TRUE(DataDiskCache::Instance()->Exists("http://host/a"));
+
+    Prefs([](CachePreferences& p) { p.CacheVersion = "2.0.0"; });
+    Restart();
+    EXPECT_FALSE(DataDiskCache::Instance()->Exists("http://host/a"));
+    EXPECT_FALSE(fs::exists(root.path / "datacache" / "bundles"));
+    EXPECT_EQ(ReadFile(root.path / "datacache" / "cache_version.txt"), "2.0.0");
+}
+
+TEST_F(DataDiskCacheTest, AnEmptyVersionDoesNotWipeTheCacheOnEveryStart)
+{
+    Prefs([](CachePreferences& p) { p.CacheVersion = ""; });
+    DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+    Restart();
+    Restart();
+    EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/a"), B("alpha"));
+}
+
+TEST_F(DataDiskCacheTest, AZeroSizeNeverDisablesOrWipesTheCache)
+{
+    Prefs([](CachePreferences& p) { p.DataDiskCacheLimitMB = 0; });
+    auto cache = DataDiskCache::Instance();  // does not fail
+    cache->SaveRawData("http://host/a", B("alpha"));
+    cache->SetCacheSize(0);
+    EXPECT_TRUE(cache->Exists("http://host/a"));
+    EXPECT_EQ(cache->Cache()->MaximumStorageCapacity(), 256u * DataDiskCache::BytesPerMB);
+    Restart();
+    EXPECT_TRUE(DataDiskCache::Instance()->Exists("http://host/a"));
+    EXPECT_FALSE(logs.Warnings().empty());
+}
+
+TEST_F(DataDiskCacheTest, EmptyOrOversizedDataIsNotStoredAndNotLogged)
+{
+    auto cache = DataDiskCache::Instance();
+    cache->SetCacheSize(8);
+    const auto before = logs.Warnings().size();
+    cache->SaveRawData("http://host/empty", {});
+    cache->SaveRawData("", B("x"));
+    cache->SaveRawData("http://host/big", B("123456789"));
+    EXPECT_FALSE(cache->Exists("http://host/empty"));
+    EXPECT_FALSE(cache->Exists("http://host/big"));
+    EXPECT_EQ(logs.Warnings().size(), before);
+}
+
+TEST_F(DataDiskCacheTest, DeletingAndEvents)
+{
+    auto cache = DataDiskCache::Instance();
+    std::vector<std::string> removed;
+    cache->OnDataRemove.Add([&](const std::string& key) { removed.push_back(key); });
+    cache->SaveRawData("C:\\x\\y", B("data"));
+    cache->Delete("C:\\x\\y");  // the raw key finds its normalised entry
+    EXPECT_FALSE(cache->Exists("C:/x/y"));
+    EXPECT_EQ(removed, std::vector<std::string>{"C:/x/y"});
+    cache->Delete("never stored");  // nothing happens
+}
+
+TEST_F(DataDiskCacheTest, AFileDeletedFromOutsideFallsBackToDownloading)
+{
+    auto cache = DataDiskCache::Instance();
+    cache->SaveRawData("http://host/a/b", B("alpha"));
+    fs::remove(cache->GetEntryFilePath("http://host/a/b"));
+    EXPECT_FALSE(cache->LoadRawBytes("http://host/a/b").has_value());
+    const auto warnings = logs.Warnings();
+    ASSERT_GE(warnings.size(), 2u);
+    EXPECT_EQ(warnings[warnings.size() - 2], "Failed To Load Data from: http:\\\\host\\a\\b");
+    EXPECT_EQ(warnings.back().rfind("Error: Expected to find a path at the path", 0), 0u);
+    EXPECT_FALSE(cache->Exists("http://host/a/b"));  // so the asset downloads and stores again
+    cache->SaveRawData("http://host/a/b", B("alpha"));
+    EXPECT_EQ(cache->LoadRawBytes("http://host/a/b"), B("alpha"));
+}
+
+TEST_F(DataDiskCacheTest, DeleteAllRemovesTheVersionFileAndTheNextStartWritesItAgain)
+{
+    auto cache = DataDiskCache::Instance();
+    cache->SaveRawData("http://host/a", B("alpha"));
+    cache->DeleteAll();
+    EXPECT_FALSE(fs::exists(root.path / "datacache" / "cache_version.txt"));
+    EXPECT_FALSE(cache->Exists("http://host/a"));
+    Restart();
+    EXPECT_EQ(ReadFile(root.path / "datacache" / "cache_version.txt"), "1.0.0");
+}
+
+TEST_F(DataDiskCacheTest, PolicyFactory)
+{
+    EXPECT_NE(std::dynamic_pointer_cast<Plodd::DiskCache::LruCachePolicy<std::string>>(
+                  DataDiskCachePolicyFactory::Create(DataDiskCachePolicy::LRUPolicy)),
+              nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<NeverExpireCachePolicy<std::string>>(
+                  DataDiskCachePolicyFactory::Create(DataDiskCachePolicy::NeverDeletePolicy)),
+              nullptr);
+    EXPECT_THROW(DataDiskCachePolicyFactory::Create(static_cast<DataDiskCachePolicy>(5)),
+                 Plodd::DiskCache::NotImplementedException);
+    Prefs([](CachePreferences& p) { p.CachePolicy = static_cast<DataDiskCachePolicy>(5); });
+    EXPECT_THROW(DataDiskCache::Instance(), Plodd::DiskCache::NotImplementedException);
+}
+
+TEST(SpikeCache, StoresRequestResultsAsBase64Files)
+{
+    using VEXO::ModelSDK::Assets::SpikeCache;
+    TempDir dir;
+    SpikeCache::SetBaseFolder(dir.path);
+    EXPECT_EQ(SpikeCache::GetCachedName("abc"), "98500190-d23c-b04f-d696-3f7d28e17f72");
+    EXPECT_NE(SpikeCache::GetCachedName("http://Host/A"), SpikeCache::GetCachedName("http://host/a"));
+
+    EXPECT_FALSE(SpikeCache::LoadRequestResult("http://never").has_value());
+    const auto folder = dir.path / "SPIKE_CACHE";
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    SpikeCache::SaveRequestResult("http://u", {1, 2, 3});
+    SpikeCache::SaveRequestResult("http://u", {4, 5});
+    EXPECT_TRUE(SpikeCache::HasCachedEntry("http://u"));
+    EXPECT_EQ(SpikeCache::GetRawData("http://u"), (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(ReadFile(folder / SpikeCache::GetCachedName("http://u")), "BAU=");
+    SpikeCache::InitializeBundleAssetCache();
+    EXPECT_TRUE(SpikeCache::BundleAssetCacheInitialized());
+    SpikeCache::SetBaseFolder({});
+}

@@ -1,0 +1,101 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "modelsdk/Cache/Node.h"
+
+using VEXO::ModelSDK::Node;
+using N = Node<std::string>;
+
+namespace
+{
+std::vector<std::string> Values(const std::vector<N*>& nodes)
+{
+    std::vector<std::string> out;
+    for (auto* n : nodes)
+        out.push_back(n->Value);
+    return out;
+}
+}  // namespace
+
+TEST(Node, AddAcceptsEveryPositionUpToTheChildCount)
+{
+    auto root = N::Create("root");
+    root->Add("first", 0);  // a leaf takes its first child at index 0
+    root->Add("last", 1);   // index == count appends
+    root->Add("middle", 1);
+    root->AddFirstChild("zero");
+    root->Add("end");  // -1
+    EXPECT_EQ(root->Values(), (std::vector<std::string>{"zero", "first", "middle", "last", "end"}));
+    EXPECT_EQ((*root)[2].Value, "middle");
+    EXPECT_THROW((*root)[9], std::out_of_range);
+}
+
+TEST(Node, RejectedInsertionsLeaveTheTreeUnchanged)
+{
+    auto root = N::Create("r");
+    auto a = root->Add("a");
+    auto b = a->Add("b");
+    struct Case
+    {
+        std::function<void()> add;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { root->Add(N::Create("x"), -2); }, "The index can not be lower then -1"},
+        {[&] { root->Add(N::Create("x"), 2); }, "The index (2) can not be higher then the number of children"},
+        {[&] { root->Add(b); }, "The child node with value [b] can not be added because it is not a root node."},
+        {[&] { b->Add(root); }, "The child node with value [r] is the rootnode of the parent."},
+        {[&] { auto lone = N::Create("lone"); lone->Add(lone); }, "The child node with value [lone] is the rootnode of the parent."},
+        {[&] { a->AddParent(N::Create("p")); }, "This node [a] already has a parent"},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            c.add();
+            ADD_FAILURE() << c.message;
+        }
+        catch (const std::invalid_argument& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+    EXPECT_EQ(Values(root->All()), (std::vector<std::string>{"r", "a", "b"}));
+    EXPECT_THROW(root->Disconnect(), std::logic_error);
+}
+
+TEST(Node, Traversals)
+{
+    // r has the children a (with c, d) and b (with e).
+    auto r = N::Create("r");
+    auto a = r->Add("a");
+    auto b = r->Add("b");
+    auto c = a->Add("c");
+    auto d = a->Add("d");
+    auto e = b->Add("e");
+    EXPECT_EQ(Values(r->SelfAndDescendants()), (std::vector<std::string>{"r", "a", "c", "d", "b", "e"}));
+    EXPECT_EQ(Values(a->Descendants()), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(Values(d->Ancestors()), (std::vector<std::string>{"a", "r"}));
+    EXPECT_EQ(Values(d->SelfAndAncestors()), (std::vector<std::string>{"d", "a", "r"}));
+    EXPECT_EQ(Values(c->Siblings()), (std::vector<std::string>{"d"}));
+    EXPECT_EQ(Values(r->SelfAndSiblings()), (std::vector<std::string>{"r"}));
+    EXPECT_EQ(Values(d->SameLevel()), (std::vector<std::string>{"c", "e"}));
+    EXPECT_EQ(Values(r->GetNodesAtLevel(1)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(r->GetNodesAtLevel(5).empty());
+    EXPECT_TRUE(r->GetNodesAtLevel(-1).empty());
+    EXPECT_EQ(e->Root(), r.get());
+    EXPECT_EQ(e->Level(), 2);
+    EXPECT_EQ(Values(a->SelfAndChildren()), (std::vector<std::string>{"a", "c", "d"}));
+
+    a->Disconnect();
+    EXPECT_TRUE(a->IsRoot());
+    EXPECT_EQ(Values(r->All()), (std::vector<std::string>{"r", "b", "e"}));
+    EXPECT_EQ(Values(a->All()), (std::vector<std::string>{"a", "c", "d"}));
+    auto parent = a->AddParent("p");
+    EXPECT_EQ(a->Parent(), parent.get());
+    e->AddFirstSibling("e0");
+    e->AddLastSibling("e9");
+    EXPECT_EQ(b->Values(), (std::vector<std::string>{"e0", "e", "e9"}));
+}
