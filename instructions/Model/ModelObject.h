@@ -47,6 +47,15 @@ public:
     void Reserve(size_t count) { _objects.reserve(count); }
     size_t Count() const { return _objects.size(); }
 
+    // Calls f(T&) for every object of type T, in creation order (for tools and dumps).
+    template <class T, class F>
+    void ForEach(F&& f) const
+    {
+        for (const auto& object : _objects)
+            if (auto* typed = dynamic_cast<T*>(object.get()))
+                f(*typed);
+    }
+
 private:
     std::vector<std::unique_ptr<ModelObject>> _objects;
 };

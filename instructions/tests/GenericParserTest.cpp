@@ -1,0 +1,171 @@
+// Attribute value syntax: defaults of absent attributes, list counts, number forms.
+#include <clocale>
+
+#include "TestSupport.h"
+#include "instructions/Internal/GenericParser.h"
+#include "instructions/Internal/XmlExtensions.h"
+
+namespace QuibTest
+{
+namespace
+{
+// One element <E .../> with the given attributes, kept alive with its document.
+struct Element
+{
+    explicit Element(const std::string& attributes) : Document(Engine::XmlDocument::Parse("<E " + attributes + "/>")) {}
+    XmlNode Node() const { return XmlNode(Document.DocumentElement()); }
+    Engine::XmlDocument Document;
+};
+
+using GP = GenericParser;
+
+TEST(GenericParserTest, NumbersAreInvariantAndTolerateWhiteSpace)
+{
+    Element e(R"(v=" 1, 2.5, -3e1" i=" +42 " f="0.5" big="2147483648" small="-2147483648" bad="1x")");
+    EXPECT_EQ(GP::ReadVector3(e.Node(), "v", {9, 9, 9}), (Vector3{1, 2.5f, -30}));
+    EXPECT_EQ(GP::ReadInt(e.Node(), "i"), 42);
+    EXPECT_EQ(GP::ReadInt(e.Node(), "small"), INT32_MIN);
+    EXPECT_THROW(GP::ReadInt(e.Node(), "big"), OverflowException);
+    EXPECT_THROW(GP::ReadInt(e.Node(), "bad"), FormatException);
+    // A locale with a decimal comma changes nothing.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    EXPECT_EQ(GP::ReadFloat(e.Node(), "f"), 0.5f);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(GenericParserTest, AbsentAndEmptyAttributesGiveTheDefaults)
+{
+    Element e(R"(empty="" two="1,2" three="1,2,3" five="1,2,3,4,5" midEmpty="1,,3")");
+    XmlNode n = e.Node();
+    XmlNode none;
+    EXPECT_EQ(GP::ReadInt(n, "absent"), 0);
+    EXPECT_EQ(GP::ReadReference(n, "absent"), -1);
+    EXPECT_EQ(GP::ReadReference(none, "absent"), -1);
+    EXPECT_THROW(GP::ReadInt(n, "empty"), FormatException);
+    EXPECT_THROW(GP::ReadReference(n, "empty"), FormatException);
+    EXPECT_FALSE(GP::ReadOptionalInt(n, "absent"));
+    EXPECT_EQ(GP::ReadString(n, "absent"), std::nullopt);
+    EXPECT_EQ(GP::ReadString(n, "empty"), std::string());
+    EXPECT_TRUE(GP::ReadIntList(n, "empty").empty());
+    EXPECT_EQ(GP::ReadVector3(n, "two", {7, 8, 9}), (Vector3{7, 8, 9}));
+    EXPECT_THROW(GP::ReadVector3(n, "midEmpty", {}), FormatException);
+    EXPECT_EQ(GP::ReadVector2(n, "three"), (Vector2{0, 0}));
+    EXPECT_EQ(GP::ReadVector2(n, "two"), (Vector2{1, 2}));
+    EXPECT_EQ(GP::ReadQuaternion(n, "three"), (Quaternion{0, 0, 0, 1}));
+    EXPECT_EQ(GP::ReadMatrix(n, "absent"), Matrix4x4::Identity());
+    EXPECT_EQ(GP::ReadMatrix(n, "three"), Matrix4x4::Zero());
+    EXPECT_EQ(GP::ReadMatrix(n, "empty"), Matrix4x4::Zero());
+    EXPECT_FALSE(GP::ReadOptionalBox(n, "five"));
+    EXPECT_TRUE(GP::ReadBox(n, "five").IsZero());
+    EXPECT_FALSE(GP::ReadOptionalBox(n, "empty"));
+}
+
+TEST(GenericParserTest, IntListsKeepOrderAndAreBounded)
+{
+    Element e(R"(l="4, 5" bad="4,,5")");
+    EXPECT_EQ(GP::ReadIntList(e.Node(), "l"), (std::vector<int32_t>{4, 5}));
+    EXPECT_THROW(GP::ReadIntList(e.Node(), "bad"), FormatException);
+    std::string huge(MaxIntListEntries * 2 + 1, '1');
+    for (size_t i = 1; i < huge.size(); i += 2)
+        huge[i] = ',';
+    Element big("l=\"" + huge + "\"");
+    EXPECT_THROW(GP::ReadIntList(big.Node(), "l"), FormatException);
+}
+
+TEST(GenericParserTest, TransformationPrefersTheMatrixAttribute)
+{
+    Element e(R"(explosionTransformation="1,0,0,0,1,0,0,0,1,7,8,9" explosionPosition="1,1,1" position="1,2,3" rotation="0,0,1,0" bad="explosionTransformation")");
+    EXPECT_EQ(GP::ReadTransformation(e.Node(), "explosion").Position.Value, (Vector3{7, 8, 9}));
+    Transformation plain = GP::ReadTransformation(e.Node());
+    EXPECT_EQ(plain.Position.Value, (Vector3{1, 2, 3}));
+    EXPECT_EQ(plain.Rotation.Value, (Quaternion{0, 0, 1, 0}));
+    Element malformed(R"(explosionTransformation="1,2,3" explosionPosition="5,5,5")");
+    Transformation zero = GP::ReadTransformation(malformed.Node(), "explosion");
+    EXPECT_EQ(zero.Position.Value, (Vector3{0, 0, 0}));
+    EXPECT_EQ(GP::ReadTransformation(XmlNode()).Rotation.Value, (Quaternion{0, 0, 0, 1}));
+}
+
+TEST(GenericParserTest, BooleansAcceptSixFormsInAnyCase)
+{
+    Element e(R"(a="YES" b="True" c="2" d="" e="no" f="1")");
+    XmlNode n = e.Node();
+    EXPECT_TRUE(GP::ReadBoolean(n, "a"));
+    EXPECT_TRUE(GP::ReadBoolean(n, "b"));
+    EXPECT_FALSE(GP::ReadBoolean(n, "c"));
+    EXPECT_FALSE(GP::ReadBoolean(n, "d"));
+    EXPECT_FALSE(GP::ReadBoolean(n, "e"));
+    EXPECT_TRUE(GP::ReadBoolean(n, "f"));
+    EXPECT_FALSE(GP::ReadBoolean(n, "absent"));
+    EXPECT_EQ(GP::ReadOptionalBoolean(n, "d"), false);
+    EXPECT_EQ(GP::ReadOptionalBoolean(n, "absent"), std::nullopt);
+}
+
+TEST(GenericParserTest, OrientationOfStepsAndSubBuilds)
+{
+    ModelArena arena;
+    Element none("");
+    EXPECT_EQ(GP::ReadBIOrientation(none.Node(), true, arena), nullptr);
+    BIOrientation* o = GP::ReadBIOrientation(none.Node(), false, arena);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Rotation, (Vector3{0, 0, 0}));
+    Element turned(R"(rotation="90,0,0")");
+    EXPECT_NEAR(GP::ReadBIOrientation(turned.Node(), true, arena)->Rotation.X, 1.5707964f, 1e-6f);
+}
+
+TEST(GenericParserTest, SurfacesAndDecorations)
+{
+    Element e(R"(m="26:ShinyPlastic,junk,21:1" bad="26:Chrome" d="img;3:front,nocolon,plain:back")");
+    auto surfaces = GP::ReadSurfaceDescriptions(e.Node(), "m");
+    ASSERT_EQ(surfaces.size(), 2u);
+    EXPECT_EQ(surfaces[0], (SurfaceDescription{26, SurfaceDescription::Shader::ShinyPlastic}));
+    EXPECT_EQ(surfaces[1], (SurfaceDescription{21, SurfaceDescription::Shader::MattePlastic}));
+    EXPECT_EQ(ErrorOf<FormatException>([&] { GP::ReadSurfaceDescriptions(e.Node(), "bad"); }),
+              "String (Chrome) is not an encoded enum of type (VEXO.QUIBLib.SurfaceDescription+Shader)");
+    auto decorations = GP::ReadDecorationDescriptions(e.Node(), "d");
+    ASSERT_EQ(decorations.size(), 2u);
+    EXPECT_EQ(decorations[0], (DecorationDescription{"img;3", "front", "img", "3"}));
+    EXPECT_EQ(decorations[1], (DecorationDescription{"plain", "back", "plain", ""}));
+}
+
+TEST(GenericParserTest, EnumerationsByNameOrNumber)
+{
+    Element e(R"(lower="flex" seven="7" num=" 2 " fit="visible")");
+    EXPECT_EQ(GP::ReadPartType(e.Node(), "lower"), Part::Type::Flex);
+    EXPECT_EQ(GP::ReadPartType(e.Node(), "num"), Part::Type::Sticker);
+    EXPECT_EQ(GP::ReadPartType(e.Node(), "absent"), Part::Type::Rigid);
+    EXPECT_THROW(GP::ReadPartType(e.Node(), "seven"), FormatException);
+    EXPECT_EQ(GP::ReadPreferredFitting(e.Node(), "absent"), PreferredFitting::subBuild);
+    EXPECT_EQ(GP::ReadPreferredFitting(e.Node(), "fit"), PreferredFitting::visible);
+    EXPECT_EQ(GP::ReadBICameraType(e.Node(), "absent"), std::nullopt);
+    EXPECT_EQ(ErrorOf<FormatException>([] { GP::ParseEnum<ConfigType>(std::nullopt); }),
+              "String () is not an encoded enum of type (VEXO.QUIBLib.ConfigType)");
+}
+
+TEST(GenericParserTest, CameraFittingRanges)
+{
+    ModelArena arena;
+    Element ok(R"(name="r" range="2, 2")");
+    EXPECT_EQ(GP::ReadCameraFittingRange(ok.Node(), arena)->Range, (std::pair<int32_t, int32_t>{2, 2}));
+    Element reversed(R"(range="3,1")");
+    EXPECT_EQ(ErrorOf<ArgumentException>([&] { GP::ReadCameraFittingRange(reversed.Node(), arena); }),
+              "Beginning of range must not be after the end");
+    Element single(R"(range="3")");
+    EXPECT_EQ(ErrorOf<ArgumentException>([&] { GP::ReadCameraFittingRange(single.Node(), arena); }),
+              "Must have two integers for the range");
+    Element missing("");
+    EXPECT_THROW(GP::ReadCameraFittingRange(missing.Node(), arena), FormatException);
+}
+
+TEST(XmlExtensionsTest, RequiredNodesAndAttributes)
+{
+    Element e(R"(a="1")");
+    EXPECT_EQ(ErrorOf<FormatException>([&] { XmlExtensions::SelectRequiredNode(e.Node(), "Steps"); }),
+              "Required XML tag not found Steps");
+    EXPECT_EQ(ErrorOf<FormatException>([&] { XmlExtensions::SelectRequiredAttribute(e.Node(), "b"); }),
+              "Required Attribute not found b");
+    EXPECT_EQ(XmlExtensions::SelectRequiredAttribute(e.Node(), "a"), "1");
+}
+}  // namespace
+}  // namespace QuibTest

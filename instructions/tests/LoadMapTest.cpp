@@ -1,0 +1,104 @@
+// Identifier tables of one read.
+#include "TestSupport.h"
+#include "instructions/Internal/LoadMap.h"
+
+namespace QuibTest
+{
+namespace
+{
+struct LoadMapTest : ::testing::Test
+{
+    LoadMap map{std::make_shared<ModelArena>()};
+};
+
+TEST_F(LoadMapTest, BricksByRefIdAndUuid)
+{
+    Brick* plain = map.AddBrick(7);
+    EXPECT_EQ(map.GetBrick(7), plain);
+    EXPECT_EQ(plain->PersistentId, std::nullopt);
+    Brick* both = map.AddBrick(8, std::string("b1"));
+    EXPECT_EQ(map.GetBrick(std::string("b1")), both);
+    EXPECT_EQ(map.GetBrick(8), both);
+    EXPECT_EQ(both->PersistentId, "b1");
+    EXPECT_EQ(map.GetBricks(), (std::vector<Brick*>{plain, both}));
+
+    EXPECT_EQ(ErrorOf<FormatException>([&] { map.AddBrick(9, std::string(" ")); }), "Empty UUID for brick");
+    EXPECT_EQ(map.GetBrick(-1), nullptr);
+    EXPECT_EQ(map.GetBrick(std::string()), nullptr);
+    EXPECT_EQ(map.GetBrick(99), nullptr);
+    EXPECT_THROW(map.AddBrick(7), DuplicateKeyException);
+    // A uuid equal to the refID text is one key, not a clash with itself.
+    EXPECT_EQ(map.GetBrick(10), nullptr);
+    Brick* self = map.AddBrick(10, std::string("10"));
+    EXPECT_EQ(map.GetBrick(10), self);
+}
+
+TEST_F(LoadMapTest, InvalidRefIdsAndEmptyUuids)
+{
+    struct Case
+    {
+        std::function<void()> create;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { map.AddCamera(-1); }, "Invalid refId for camera: -1"},
+        {[&] { map.AddBrick(-1); }, "Invalid refId for brick: -1"},
+        {[&] { map.AddPart(-1); }, "Invalid refId for part: -1"},
+        {[&] { map.AddBone(-1); }, "Invalid refId for bone: -1"},
+        {[&] { map.AddSubBuild(-1); }, "Invalid refId for subbuild: -1"},
+        {[&] { map.AddStep(-1); }, "Invalid refId for step: -1"},
+        {[&] { map.AddExplode(-1); }, "Invalid refId for explode: -1"},
+        {[&] { map.AddCamera(Text(std::string())); }, "Empty UUID for camera"},
+        {[&] { map.AddBrick(Text(std::nullopt)); }, "Empty UUID for brick"},
+        {[&] { map.AddPart(Text(" ")); }, "Empty UUID for part"},
+        {[&] { map.AddBone(Text("\t")); }, "Empty UUID for bone"},
+        {[&] { map.AddSubBuild(Text("")); }, "Empty UUID for subbuild"},
+        {[&] { map.AddStep(Text(" ")); }, "Empty UUID for step"},
+        {[&] { map.AddExplode(Text(" ")); }, "Empty UUID for explode"},
+        {[&] { map.AddBuildingInstruction(Text(" ")); }, "Empty UUID for building instruction"},
+        {[&] { map.AddNode<GraphNode>(Text(" ")); }, "Empty UUID for BI graph node"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf<FormatException>(c.create), c.message);
+    // A camera's uuid of one blank is accepted.
+    EXPECT_EQ(map.AddCamera(Text(" "))->PersistentId, " ");
+}
+
+TEST_F(LoadMapTest, LookupsOfMissingKeys)
+{
+    map.AddStep(1);
+    EXPECT_THROW(map.AddStep(1), DuplicateKeyException);
+    EXPECT_THROW(map.GetStep(2), KeyNotFoundException);
+    EXPECT_THROW(map.GetSubBuild(Text("x")), KeyNotFoundException);
+    EXPECT_THROW(map.GetCamera(3), KeyNotFoundException);
+    EXPECT_THROW(map.GetExplode(4), KeyNotFoundException);
+    EXPECT_THROW(map.GetNode(Text("n")), KeyNotFoundException);
+    EXPECT_THROW(map.GetBuildingInstruction(Text(" ")), KeyNotFoundException);
+    EXPECT_EQ(map.GetStep(Text(" ")), nullptr);
+    EXPECT_EQ(map.GetStep(-1), nullptr);
+    EXPECT_EQ(map.GetPart(5), nullptr);
+    EXPECT_EQ(map.GetBone(Text(" ")), nullptr);
+    EXPECT_EQ(map.GetBuildingInstruction(Text("")), nullptr);
+
+    GraphNode* node = map.AddNode<GraphNode>(Text("g"));
+    EXPECT_EQ(node->PersistentId, "g");
+    EXPECT_EQ(map.GetNode(Text("g")), node);
+    EXPECT_THROW(map.AddNode<ChoiceNode>(Text("g")), DuplicateKeyException);
+}
+
+TEST_F(LoadMapTest, BagsAreNumberedPerCategory)
+{
+    std::vector<uint32_t> numbers;
+    for (int i = 0; i < 5; ++i)
+        numbers.push_back(
+            map.AddBag(Text("u"), i % 2 ? Bag::BagCategory::colorSorted : Bag::BagCategory::numbered, Text("n"))->Number);
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{1, 1, 2, 2, 3}));
+    EXPECT_EQ(map.AddBag(Text("x"), Bag::BagCategory::excluded, std::nullopt)->Number, 0u);
+    Bag* first = map.AddBag(Text("l1"), Bag::BagCategory::loose, std::nullopt);
+    Bag* second = map.AddBag(Text("l2"), Bag::BagCategory::loose, std::nullopt);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(map.bags->Loose, second);
+    EXPECT_EQ(map.bags->Numbered.size(), 3u);
+}
+}  // namespace
+}  // namespace QuibTest

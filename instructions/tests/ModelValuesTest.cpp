@@ -1,0 +1,282 @@
+// Value types, cameras, bricks with their shapes and copies, the brick map, views.
+#include <unordered_set>
+
+#include "TestSupport.h"
+#include "instructions/BrickExtensions.h"
+
+namespace QuibTest
+{
+namespace
+{
+void ExpectNear3(const Vector3& v, float x, float y, float z, float eps = 1e-5f)
+{
+    EXPECT_NEAR(v.X, x, eps);
+    EXPECT_NEAR(v.Y, y, eps);
+    EXPECT_NEAR(v.Z, z, eps);
+}
+
+TEST(ValueTypesTest, PluvoValuesMirrorAcrossX)
+{
+    EXPECT_EQ(Position3D(1, 2, 3).PluvoValue(), (Vector3{-1, 2, 3}));
+    EXPECT_EQ(Rotation3D(0.1f, 0.2f, 0.3f, 0.9f).PluvoValue(), (Quaternion{0.1f, -0.2f, -0.3f, 0.9f}));
+}
+
+TEST(ValueTypesTest, TransformationFromMatrixTakesTranslationRowAndRotation)
+{
+    Matrix4x4 m = Matrix4x4::Identity();
+    m.SetTranslation({4, 5, 6});
+    Transformation t(m);
+    EXPECT_EQ(t.Position.Value, (Vector3{4, 5, 6}));
+    EXPECT_EQ(t.Rotation.Value, (Quaternion{0, 0, 0, 1}));
+    EXPECT_EQ(Transformation().Rotation.Value, (Quaternion{0, 0, 0, 0}));
+}
+
+TEST(ValueTypesTest, BoxIsZeroUsesStrictBound)
+{
+    EXPECT_TRUE(Box(0.00005f, 0, 0, 0, 0, 0).IsZero());
+    EXPECT_FALSE(Box(0.0001f, 0, 0, 0, 0, 0).IsZero());
+    EXPECT_FALSE(Box(0, 0, 0, 1, 1, 1).IsZero());
+    EXPECT_TRUE(Box().IsZero());
+}
+
+TEST(ValueTypesTest, IdentifierTextEqualityAndHash)
+{
+    EXPECT_EQ(Identifier(3001, "1").ToString(), "Identifier, Id:3001, Revision:1");
+    EXPECT_EQ(Identifier(3001, std::nullopt).ToString(), "Identifier, Id:3001, Revision:");
+    std::unordered_set<Identifier> keys{Identifier(3001, "1"), Identifier(3001, "1 "), Identifier(3001, std::nullopt),
+                                        Identifier(3001, std::nullopt)};
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_NE(Identifier(3001, std::string()), Identifier(3001, std::nullopt));
+}
+
+TEST(CameraTest, VerticalFieldOfView)
+{
+    EXPECT_NEAR(CameraInfo::GetVerticalFieldOfView(25.36f, 1), 25.36f, 1e-4f);
+    EXPECT_NEAR(CameraInfo::GetVerticalFieldOfView(90, 2), 53.13f, 0.01f);
+    for (float h : {0.0f, 180.0f, -10.0f})
+        EXPECT_EQ(CameraInfo::GetVerticalFieldOfView(h, 1), 0.0f) << h;
+}
+
+TEST(CameraTest, ToTransformOfFixedTypes)
+{
+    BICamera k;
+    k.CameraType = BICamera::Type::Standard;
+    k.CameraDistance = 10;
+    k.FocusPoint = {1, 2, 3};
+    Transformation t = k.ToTransform();
+    ExpectNear3(t.Position.Value, -3.68782f, 7.76304f, 9.69415f);
+    EXPECT_EQ(t.Rotation.Value, (Quaternion{-0.2883015f, -0.2866609f, -0.090909414f, 0.90908927f}));
+
+    k.CameraType = BICamera::Type::OrthographicFront;
+    k.CameraDistance = 5;
+    k.FocusPoint = {0, 0, 0};
+    EXPECT_EQ(k.ToTransform().Position.Value, (Vector3{0, 0, 5}));
+    EXPECT_EQ(k.ToTransform().Rotation.Value, (Quaternion{0, 0, 0, 1}));
+
+    k.CameraType = BICamera::Type::Inherited;
+    EXPECT_EQ(k.ToTransform(), Transformation());
+}
+
+TEST(CameraTest, FittingRangeConstructionAndEquality)
+{
+    EXPECT_EQ(CameraFittingRange("a", {3, 3}).Range, (std::pair<int32_t, int32_t>{3, 3}));
+    struct Case
+    {
+        std::vector<int32_t> values;
+        const char* message;
+    };
+    for (const Case& c : {Case{{4, 3}, "Beginning of range must not be after the end"},
+                          Case{{3}, "Must have two integers for the range"},
+                          Case{{1, 2, 3}, "Must have two integers for the range"}})
+        EXPECT_EQ(ErrorOf<ArgumentException>([&] { CameraFittingRange("a", c.values); }), c.message);
+
+    CameraFittingRange a("A", {1, 4}), a2("A", {1, 4}), b("B", {1, 4}), a5("A", {1, 5});
+    EXPECT_TRUE(CameraFittingRange::Equals(&a, &a2));
+    EXPECT_EQ(a.Hash(), a2.Hash());
+    EXPECT_FALSE(CameraFittingRange::Equals(&a, &b));
+    EXPECT_FALSE(CameraFittingRange::Equals(&a, &a5));
+    EXPECT_FALSE(CameraFittingRange::Equals(&a, nullptr));
+    EXPECT_TRUE(CameraFittingRange::Equals(nullptr, nullptr));
+}
+
+TEST(BrickTest, ShapesKeepOneBoneListEach)
+{
+    ModelArena arena;
+    Part part;
+    part.Design = Identifier(3001, "1");
+    EXPECT_EQ(part.Shape(), Identifier(3001, "1"));
+    part.Bones().push_back(arena.Make<Bone>());
+    part.Variant = Identifier(3002, "1");
+    EXPECT_EQ(part.Shape(), Identifier(3002, "1"));
+    EXPECT_TRUE(part.Bones().empty());
+    EXPECT_EQ(part.GetShapeSpecificBones(Identifier(3001, "1")).size(), 1u);
+    // Asking stored an empty list for the variant; adding one for it now fails.
+    EXPECT_THROW(part.AddVariantBones(Identifier(3002, "1"), {}), DuplicateKeyException);
+
+    Bone* replacement = arena.Make<Bone>();
+    part.ReplaceBones({replacement}, Identifier(3003, "1"));
+    EXPECT_EQ(part.Shape(), Identifier(3003, "1"));
+    ASSERT_EQ(part.Bones().size(), 1u);
+    EXPECT_EQ(part.Bones()[0], replacement);
+    EXPECT_EQ(part.StoredShapes().size(), 2u);  // design and the new variant; the old variant dropped
+}
+
+TEST(BrickTest, CloneCopiesPartsAndCurrentBones)
+{
+    ModelArena arena;
+    Brick* source = arena.Make<Brick>();
+    source->PersistentId = "b";
+    Part* stuckTo = arena.Make<Part>();
+    for (int p = 0; p < 2; ++p)
+    {
+        Part* part = arena.Make<Part>();
+        part->Parent = source;
+        part->PersistentId = "p" + std::to_string(p);
+        part->PartType = p == 0 ? Part::Type::Sticker : Part::Type::Flex;
+        part->Sticker.PartStuckTo = stuckTo;
+        for (int b = 0; b < 3; ++b)
+        {
+            Bone* bone = arena.Make<Bone>();
+            bone->Parent = part;
+            bone->PersistentId = "bone" + std::to_string(b);
+            bone->Behaviors.push_back(Behavior{{"tag", {{"k", "v"}}}});
+            part->Bones().push_back(bone);
+        }
+        source->Parts.push_back(part);
+    }
+    Brick* copy = source->Clone(arena);
+    EXPECT_EQ(copy->OriginalBrick, source);
+    EXPECT_EQ(copy->PersistentId, source->PersistentId);
+    ASSERT_EQ(copy->Parts.size(), 2u);
+    for (size_t p = 0; p < 2; ++p)
+    {
+        Part* part = copy->Parts[p];
+        EXPECT_NE(part, source->Parts[p]);
+        EXPECT_EQ(part->Parent, copy);
+        EXPECT_EQ(part->Sticker.PartStuckTo, stuckTo);
+        ASSERT_EQ(part->Bones().size(), 3u);
+        for (size_t b = 0; b < 3; ++b)
+        {
+            EXPECT_NE(part->Bones()[b], source->Parts[p]->Bones()[b]);
+            EXPECT_EQ(part->Bones()[b]->Parent, part);
+            EXPECT_EQ(part->Bones()[b]->Behaviors, source->Parts[p]->Bones()[b]->Behaviors);
+        }
+        EXPECT_EQ(source->Parts[p]->Parent, source);
+    }
+}
+
+TEST(BrickMapTest, MapsBricksPartsAndBonesByPersistentId)
+{
+    ModelArena arena;
+    Brick* brick = arena.Make<Brick>();
+    brick->PersistentId = "b1";
+    Part* part = arena.Make<Part>();
+    part->PersistentId = "";
+    Bone* bone = arena.Make<Bone>();
+    bone->PersistentId = "bone1";
+    part->Bones().push_back(bone);
+    brick->Parts.push_back(part);
+
+    BrickMap map;
+    map.AddFullBrickMapping(brick);
+    EXPECT_EQ(map.GetBrick("b1"), brick);
+    EXPECT_EQ(map.GetPart(""), nullptr);
+    EXPECT_EQ(map.GetPart(std::nullopt), nullptr);
+    EXPECT_EQ(map.GetBone("bone1"), bone);
+    EXPECT_EQ(map.GetBone("unknown"), nullptr);
+
+    Brick* copy = brick->Clone(arena);
+    EXPECT_THROW(map.AddFullBrickMapping(copy), DuplicateKeyException);
+    EXPECT_EQ(map.GetBone("bone1"), bone);  // the copy's parts were not added
+
+    Bone* other = arena.Make<Bone>();
+    other->PersistentId = "bone2";
+    map.ReplaceBones(part, {other});
+    EXPECT_EQ(map.GetBone("bone1"), nullptr);
+    EXPECT_EQ(map.GetBone("bone2"), other);
+}
+
+TEST(ViewTest, DefaultsAndComputedMembers)
+{
+    ModelArena arena;
+    Step step;
+    View view(&step, &step, arena);
+    EXPECT_TRUE(view.CameraRangeFitting().IsZero());
+    ASSERT_NE(view.LocalOrientationReference, nullptr);
+    EXPECT_TRUE(view.LocalOrientationReference->Inherit);
+
+    Arrow arrow;
+    arrow.LocalDesign.ColorId = 4;
+    EXPECT_EQ(arrow.ColorId(), 4);
+    EXPECT_EQ(arrow.Style(), 1);
+
+    ArrowVisualDesign design;
+    design.Style = 3;
+    ArrowVisualDesign defaults{2, std::nullopt};
+    design.ApplyDefaults(&defaults);
+    EXPECT_EQ(design.ColorId, 2);
+    EXPECT_EQ(design.Style, 3);
+    ArrowVisualDesign five{5, std::nullopt};
+    design.ApplyDefaults(&five);
+    EXPECT_EQ(design.ColorId, 2);
+    EXPECT_EQ(design.ToString(), "VisualDesign, ColorId:2, Style:3");
+
+    Part part;
+    part.Variant = Identifier(3002, "1");
+    ExplodedPart exploded;
+    exploded.Part = &part;
+    EXPECT_EQ(exploded.Shape(), Identifier(3002, "1"));
+
+    StraightFunctionArrow straight;
+    EXPECT_EQ(straight.ColorId(), 1);
+}
+
+TEST(BuildingTreeTest, ConstructorsAndComputedMembers)
+{
+    ModelArena arena;
+    BagStructure bags(arena);
+    EXPECT_TRUE(bags.Numbered.empty() && bags.ColorSorted.empty() && bags.Excluded.empty());
+    ASSERT_NE(bags.Loose, nullptr);
+    EXPECT_EQ(bags.Loose->Number, 0u);
+    EXPECT_EQ(bags.Loose->UUID, std::string());
+    EXPECT_EQ(bags.Loose->Category, Bag::BagCategory::loose);
+
+    Step step;
+    step.Behaviors = {Behavior{{"rightVsWrong", {}}}, Behavior{{"rightVsWrong", {}}}};
+    EXPECT_TRUE(step.RightVsWrong());
+    step.Behaviors = {Behavior{{"RightVsWrong", {}}}};
+    EXPECT_FALSE(step.RightVsWrong());
+
+    SubBuild s(arena);
+    EXPECT_EQ(s.Multiplier(), 1);
+    MultiBuild m1, m2;
+    s.MultiBuilds = {&m1, &m2};
+    EXPECT_EQ(s.Multiplier(), 3);
+    EXPECT_FALSE(s.OrientationReference->Inherit);
+}
+
+TEST(BrickExtensionsTest, ColorKeyAndStickerSheet)
+{
+    ModelArena arena;
+    auto makeBrick = [&](Part::Type type) {
+        Brick* brick = arena.Make<Brick>();
+        brick->PersistentId = "sticker-7";
+        Part* part = arena.Make<Part>();
+        part->PartType = type;
+        part->Surfaces = {{21, SurfaceDescription::Shader::ShinyPlastic}, {194, SurfaceDescription::Shader::Metallic}};
+        part->Decorations = {DecorationDescription{"print;2", "top", "print", "2"}};
+        part->Sticker.StickerSheet = Identifier(4711, "3");
+        brick->Parts.push_back(part);
+        return brick;
+    };
+    Brick* plain = makeBrick(Part::Type::Rigid);
+    EXPECT_EQ(BrickExtensions::GetColorIdentifier(*plain), "_21:ShinyPlastic_194:Metallic_print:top");
+    EXPECT_EQ(BrickExtensions::GetColorIdentifier(*plain), BrickExtensions::GetColorIdentifier(*makeBrick(Part::Type::Flex)));
+    EXPECT_EQ(BrickExtensions::GetStickerSheet(*plain), Identifier(0, std::nullopt));
+
+    Brick* sticker = makeBrick(Part::Type::Sticker);
+    EXPECT_EQ(BrickExtensions::GetColorIdentifier(*sticker), "_sticker-7");
+    EXPECT_EQ(BrickExtensions::GetStickerSheet(*sticker), Identifier(4711, "3"));
+}
+}  // namespace
+}  // namespace QuibTest
