@@ -707,7 +707,7 @@ Sequence& Sequence::InsertCallback(float atPosition, TweenCallback callback)
     return *this;
 }
 
-void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callbacks, bool includeStart)
+void Sequence::ApplyTweens(float from, float to, bool callbacks)
 {
     const bool forward = to >= from;
     const bool zeroLength = _duration <= 0.0f;
@@ -719,44 +719,15 @@ void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callback
         const Item item = _items[forward ? k : n - 1 - k];
         if (!item.tween)
         {
-            if (!callbacks || !item.callback)
-            {
-                continue;
-            }
-            const float t = item.start;
-            bool passed;
-            if (forward)
-            {
-                passed = (t > from || (includeStart && t == from)) && t <= to && (to > from || zeroLength);
-            }
-            else
-            {
-                passed = t < from && t >= to;
-            }
-            if (passed)
-            {
-                Fire(item.callback);
-                if (!_active && !isNested())
-                {
-                    return;
-                }
-            }
             continue;
         }
         Tween& child = *item.tween;
         const float start = item.start + child._delay;
         const float end = item.start + item.Span();
-        const bool touched = !(hi < start) && !(lo > end) && !(lo == hi && lo != start && lo != end && false);
-        if (!touched)
+        const bool touched = !(hi < start) && !(lo > end);
+        if (!touched && !(zeroLength && forward))
         {
-            if (zeroLength && forward)
-            {
-                // fallthrough: a zero-length sequence applies every child
-            }
-            else
-            {
-                continue;
-            }
+            continue;
         }
         if (!forward && !child._startupDone)
         {
@@ -784,6 +755,56 @@ void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callback
             return;
         }
     }
+}
+
+void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callbacks, bool includeStart)
+{
+    const bool forward = to >= from;
+    const bool zeroLength = _duration <= 0.0f;
+    // Callbacks passed by the playhead, in the order it passes them; the tweens are brought to
+    // each callback's time before it runs.
+    std::vector<const Item*> passed;
+    if (callbacks)
+    {
+        for (const auto& item : _items)
+        {
+            if (item.tween || !item.callback)
+            {
+                continue;
+            }
+            const float t = item.start;
+            const bool hit = forward ? (t > from || (includeStart && t == from)) && t <= to && (to > from || zeroLength)
+                                     : t < from && t >= to;
+            if (hit)
+            {
+                passed.push_back(&item);
+            }
+        }
+        std::stable_sort(passed.begin(), passed.end(), [forward](const Item* a, const Item* b)
+                         { return forward ? a->start < b->start : a->start > b->start; });
+    }
+    float position = from;
+    std::vector<TweenCallback> due;
+    for (const Item* item : passed)
+    {
+        due.push_back(item->callback);
+    }
+    for (size_t i = 0; i < passed.size(); ++i)
+    {
+        const float at = passed[i]->start;
+        ApplyTweens(position, at, callbacks);
+        position = at;
+        if (!_active && !isNested())
+        {
+            return;
+        }
+        Fire(due[i]);
+        if (!_active && !isNested())
+        {
+            return;
+        }
+    }
+    ApplyTweens(position, to, callbacks);
 }
 
 // ---------------------------------------------------------------- library

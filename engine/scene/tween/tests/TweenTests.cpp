@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/tween/Tween.h"
+#include "engine/scene/tween/TweenShortcuts.h"
+
+using namespace Engine;
+
+namespace
+{
+
+class TweenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Tweens::Clear();
+        SceneRuntime::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        Tweens::Clear();
+        SceneRuntime::Instance().Reset();
+    }
+    static void Step(float dt, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            Tweens::Update(UpdateType::Normal, dt, dt);
+        }
+    }
+    std::shared_ptr<Tweener<float>> Linear(float& value, float end, float duration)
+    {
+        auto t = Tweens::To([&value] { return value; }, [&value](const float& v) { value = v; }, end, duration);
+        t->SetEase(Ease::Linear);
+        return t;
+    }
+};
+
+// Join, Insert, interval and callbacks, played forwards and then backwards from half-way,
+// stepped at 1/8 s frames (exact in binary, so the playhead lands on the callback times).
+TEST_F(TweenTest, SequencePlaysForwardsThenBackwardsFromHalfWay)
+{
+    float x = 0, y = 0, z = 0;
+    std::vector<std::string> calls;
+    auto seq = Tweens::NewSequence();
+    seq->Append(Linear(x, 10, 1.0f));
+    seq->Join(Linear(y, 5, 0.5f));
+    seq->AppendInterval(0.5f);
+    seq->InsertCallback(0.5f, [&] { calls.push_back("half@" + std::to_string(x)); });
+    seq->AppendCallback([&] { calls.push_back("end"); });
+    seq->Insert(0.25f, Linear(z, 1, 0.5f));
+    seq->SetAutoKill(false);
+    seq->OnComplete([&] { calls.push_back("complete"); });
+    seq->OnRewind([&] { calls.push_back("rewind"); });
+    EXPECT_FLOAT_EQ(seq->Duration(), 1.5f);
+    EXPECT_EQ(x, 0.0f);  // nothing happens inside the creating call
+
+    struct Expect
+    {
+        float t;
+    };
+    auto check = [&](float t)
+    {
+        EXPECT_NEAR(x, 10.0f * t, 1e-4f) << "t=" << t;
+        EXPECT_NEAR(y, std::min(10.0f * t, 5.0f), 1e-4f) << "t=" << t;
+        EXPECT_NEAR(z, std::clamp((t - 0.25f) / 0.5f, 0.0f, 1.0f), 1e-4f) << "t=" << t;
+    };
+    float t = 0.0f;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        Step(0.125f);
+        t += 0.125f;
+        check(t);
+        if (frame == 3)
+        {
+            EXPECT_EQ(calls, (std::vector<std::string>{"half@5.000000"}));
+        }
+    }
+    EXPECT_FLOAT_EQ(seq->Elapsed(), 0.75f);
+    seq->PlayBackwards();
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        Step(0.125f);
+        t -= 0.125f;
+        check(t);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"half@5.000000", "half@5.000000", "rewind"}));
+    EXPECT_FALSE(seq->IsPlaying());
+    EXPECT_TRUE(seq->IsAtStartAndIdle());
+
+    seq->PlayForward();
+    Step(0.125f, 12);
+    EXPECT_TRUE(seq->IsComplete());
+    EXPECT_TRUE(seq->IsActive());  // auto-kill off
+    EXPECT_EQ(calls.back(), "complete");
+    EXPECT_EQ(calls[calls.size() - 2], "end");
+    EXPECT_FLOAT_EQ(x, 10.0f);
+}
+
+TEST_F(TweenTest, KillStopsInPlaceWhileKillWithCompleteRunsTheCompletion)
+{
+    struct Case
+    {
+        bool complete;
+        float value;
+        int completions;
+    };
+    for (const Case& c : {Case{false, 5.0f, 0}, Case{true, 10.0f, 1}})
+    {
+        float x = 0;
+        int completions = 0;
+        int kills = 0;
+        auto t = Linear(x, 10, 1.0f);
+        t->OnComplete([&] { ++completions; }).OnKill([&] { ++kills; });
+        Step(0.25f, 2);
+        EXPECT_FLOAT_EQ(x, 5.0f);
+        t->Kill(c.complete);
+        EXPECT_FLOAT_EQ(x, c.value);
+        EXPECT_EQ(completions, c.completions);
+        EXPECT_EQ(kills, 1);
+        EXPECT_FALSE(t->IsActive());
+        Step(0.25f, 4);
+        EXPECT_FLOAT_EQ(x, c.value);
+        EXPECT_EQ(Tweens::TotalActiveTweens(), 0);
+    }
+}
+
+TEST_F(TweenTest, ZeroDurationTweenCompletesAtItsFirstUpdate)
+{
+    float x = 0;
+    int completions = 0;
+    auto t = Linear(x, 3, 0.0f);
+    t->OnComplete([&] { ++completions; });
+    EXPECT_EQ(x, 0.0f);
+    Step(0.016f);
+    EXPECT_EQ(x, 3.0f);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(t->IsActive());
+
+    int sequenceDone = 0;
+    auto empty = Tweens::NewSequence();
+    empty->OnComplete([&] { ++sequenceDone; });
+    Step(0.016f);
+    EXPECT_EQ(sequenceDone, 1);
+}
+
+TEST_F(TweenTest, LoopsDelaysAndTimeScales)
+{
+    float yoyo = 0, inc = 0, delayed = 0, unscaled = 0;
+    int steps = 0;
+    Linear(yoyo, 1, 1.0f)->SetLoops(2, LoopType::Yoyo).OnStepComplete([&] { ++steps; });
+    Linear(inc, 1, 1.0f)->SetLoops(3, LoopType::Incremental);
+    Linear(delayed, 1, 1.0f)->SetDelay(0.5f);
+    Linear(unscaled, 1, 1.0f)->SetUpdate(true);
+    Tweens::Update(UpdateType::Normal, 0.0f, 0.5f);  // time scale 0: only the unscaled one moves
+    EXPECT_EQ(yoyo, 0.0f);
+    EXPECT_FLOAT_EQ(unscaled, 0.5f);
+    Step(0.5f, 3);  // 1.5 s
+    EXPECT_FLOAT_EQ(yoyo, 0.5f);  // on the way back
+    EXPECT_EQ(steps, 1);
+    EXPECT_FLOAT_EQ(inc, 1.5f);  // continues from where the first loop ended
+    EXPECT_FLOAT_EQ(delayed, 1.0f);
+    Step(0.5f, 3);
+    EXPECT_FLOAT_EQ(yoyo, 0.0f);
+    EXPECT_EQ(steps, 2);
+    EXPECT_FLOAT_EQ(inc, 3.0f);
+}
+
+TEST_F(TweenTest, SequenceTimeScaleStretchesItAndTurnsAroundWhereItStands)
+{
+    float x = 0;
+    int done = 0;
+    int rewound = 0;
+    auto hide = Tweens::NewSequence();
+    hide->Append(Linear(x, 1, 1.0f));
+    hide->SetAutoKill(false);
+    hide->Pause();
+    hide->timeScale = 1.0f / 2.0f;  // play the one-second timeline in two seconds
+    hide->OnComplete([&] { ++done; });
+    hide->OnRewind([&] { ++rewound; });
+    hide->PlayForward();
+    Step(0.5f, 2);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    hide->PlayBackwards();  // interrupted half-way: turn around here
+    Step(0.5f, 1);
+    EXPECT_FLOAT_EQ(x, 0.25f);
+    Step(0.5f, 2);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(rewound, 1);
+    EXPECT_TRUE(hide->IsAtStartAndIdle());
+    hide->Complete();
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(hide->IsComplete());
+}
+
+TEST_F(TweenTest, KillAndCompleteByTargetOrId)
+{
+    GameObject* go = GameObject::Create("Target");
+    float a = 0, b = 0, c = 0;
+    Linear(a, 1, 1)->SetTarget(go);
+    Linear(b, 1, 1)->SetId("panel");
+    Linear(c, 1, 1);
+    EXPECT_TRUE(Tweens::IsTweening(go));
+    EXPECT_EQ(Tweens::Complete(go), 1);
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(Tweens::Kill(std::string("panel"), true), 1);
+    EXPECT_EQ(b, 1.0f);
+    EXPECT_EQ(Tweens::TotalActiveTweens(), 1);
+    EXPECT_EQ(Tweens::KillAll(), 1);
+}
+
+TEST_F(TweenTest, SafeModeKillsATweenWhoseTargetWasDestroyed)
+{
+    GameObject* go = GameObject::Create("Mover");
+    auto tween = DOMove(go->transform(), Vector3(10, 0, 0), 1.0f);
+    tween->SetEase(Ease::Linear);
+    Step(0.5f);
+    EXPECT_FLOAT_EQ(go->transform()->position().x, 5.0f);
+    DestroyImmediate(go);
+    Step(0.5f);  // must not touch the freed transform
+    EXPECT_FALSE(tween->IsActive());
+}
+
+TEST_F(TweenTest, EasesStartAtZeroAndEndAtOne)
+{
+    for (int e = static_cast<int>(Ease::Linear); e <= static_cast<int>(Ease::InOutFlash); ++e)
+    {
+        const Ease ease = static_cast<Ease>(e);
+        EXPECT_NEAR(EaseFunction::Evaluate(ease, 0.0f), 0.0f, 1e-4f) << e;
+        EXPECT_NEAR(EaseFunction::Evaluate(ease, 1.0f), 1.0f, 1e-4f) << e;
+    }
+    EXPECT_NEAR(EaseFunction::Evaluate(Ease::OutQuad, 0.5f), 0.75f, 1e-6f);
+    EXPECT_GT(EaseFunction::Evaluate(Ease::OutBack, 0.8f), 1.0f);  // overshoots
+}
+
+}  // namespace
