@@ -1,0 +1,173 @@
+// zorv-tool cache: inspect and change a disk-cache folder (the data disk cache's "datacache"
+// or any other DiskCache folder). Keys are used exactly as given.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "engine/io/DateTime.h"
+#include "engine/io/Directory.h"
+#include "modelsdk/Cache/DiskCache.h"
+
+namespace
+{
+using Cache = Plodd::DiskCache::DiskCache<std::string>;
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: zorv-tool cache <command> --dir DIR [--capacity BYTES]\n"
+                 "  ls                 list the entries (key, size, reads, last access, file)\n"
+                 "  get KEY [FILE]     write the stored bytes to FILE or to standard output\n"
+                 "  put KEY FILE|-     store the bytes of FILE (or standard input); creates DIR\n"
+                 "  rm KEY             remove the entry and its file\n"
+                 "  clear              remove every entry and every file in DIR\n");
+    return 2;
+}
+
+int Run(const std::vector<std::string>& args)
+{
+    std::string dir;
+    std::uint64_t capacity = UINT64_MAX / 2;  // inspecting never evicts
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--dir" && i + 1 < args.size())
+            dir = args[++i];
+        else if (args[i] == "--capacity" && i + 1 < args.size())
+        {
+            try
+            {
+                capacity = std::stoull(args[++i]);
+            }
+            catch (const std::exception&)
+            {
+                std::fprintf(stderr, "zorv-tool cache: --capacity needs a number of bytes\n");
+                return 2;
+            }
+        }
+        else if (args[i] == "--help" || args[i] == "-h")
+            return Usage(), 0;
+        else
+            words.push_back(args[i]);
+    }
+    if (words.empty() || dir.empty())
+        return Usage();
+    const std::string& command = words[0];
+    if (command == "put" && !Engine::Directory::Exists(dir))
+        Engine::Directory::CreateDirectory(dir);
+
+    Cache cache(dir, std::make_shared<Plodd::DiskCache::LruCachePolicy<std::string>>(), capacity);
+    cache.ClearFilesOnDispose = false;
+    cache.Load();
+
+    if (command == "ls" && words.size() == 1)
+    {
+        auto entries = cache.EntryLookup();
+        std::vector<std::string> keys;
+        for (const auto& [k, e] : entries)
+            keys.push_back(k);
+        std::sort(keys.begin(), keys.end());
+        std::uint64_t total = 0;
+        for (const auto& k : keys)
+        {
+            const auto& e = entries.at(k);
+            total += e->Size();
+            std::printf("%s\t%llu\t%llu\t%s\t%s\n", k.c_str(), static_cast<unsigned long long>(e->Size()),
+                        static_cast<unsigned long long>(e->AccessCount()), e->LastAccessed().ToIsoString().c_str(),
+                        cache.GetFullFilePath(k).filename().string().c_str());
+        }
+        std::fprintf(stderr, "%zu entries, %llu bytes\n", keys.size(), static_cast<unsigned long long>(total));
+        return 0;
+    }
+    if (command == "get" && (words.size() == 2 || words.size() == 3))
+    {
+        if (!cache.ContainsKey(words[1]))
+        {
+            std::fprintf(stderr, "zorv-tool cache: no entry for '%s'\n", words[1].c_str());
+            return 1;
+        }
+        auto bytes = cache.GetValue(words[1]).ReadToEnd();
+        if (words.size() == 3)
+        {
+            std::ofstream out(words[2], std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out)
+            {
+                std::fprintf(stderr, "zorv-tool cache: cannot write '%s'\n", words[2].c_str());
+                return 1;
+            }
+        }
+        else
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        return 0;
+    }
+    if (command == "put" && words.size() == 3)
+    {
+        bool stored = false;
+        if (words[2] == "-")
+        {
+            std::stringstream in;
+            in << std::cin.rdbuf();
+            stored = cache.TrySetValue(words[1], in);
+        }
+        else
+        {
+            std::ifstream in(words[2], std::ios::binary);
+            if (!in)
+            {
+                std::fprintf(stderr, "zorv-tool cache: cannot read '%s'\n", words[2].c_str());
+                return 1;
+            }
+            stored = cache.TrySetValue(words[1], in);
+        }
+        if (!stored)
+        {
+            std::fprintf(stderr, "zorv-tool cache: the value is larger than the capacity\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "rm" && words.size() == 2)
+    {
+        if (!cache.ContainsKey(words[1]))
+        {
+            std::fprintf(stderr, "zorv-tool cache: no entry for '%s'\n", words[1].c_str());
+            return 1;
+        }
+        cache.Remove(words[1]);
+        if (cache.ContainsKey(words[1]))
+        {
+            std::fprintf(stderr, "zorv-tool cache: '%s' is in use and was not removed\n", words[1].c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "clear" && words.size() == 1)
+    {
+        cache.Clear(true);
+        return 0;
+    }
+    return Usage();
+}
+
+int RunSafely(const std::vector<std::string>& args)
+{
+    try
+    {
+        return Run(args);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zorv-tool cache: %s\n", e.what());
+        return 1;
+    }
+}
+}  // namespace
+
+ZORV_TOOL_COMMAND("cache", "inspect and change a disk-cache folder: ls|get|put|rm|clear --dir DIR", RunSafely);
