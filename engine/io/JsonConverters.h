@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 #include "engine/io/JsonSerializer.h"
 
@@ -112,6 +117,161 @@ struct JsonSingleOrArray
         typename V::value_type item{};
         Detail::ReadValue(j, item, ctx);
         list.push_back(std::move(item));
+    }
+};
+
+// The derived record types of a polymorphic base, each under the exact text of its type key:
+//   Engine::JsonSubtypes<StoryItem>::Register<VideoItem>("Video");
+// Register at start-up (before reading); lookups are safe from any thread.
+template <class Base>
+class JsonSubtypes
+{
+public:
+    struct Entry
+    {
+        std::string name;
+        std::type_index type;
+        std::function<std::shared_ptr<Base>()> create;
+        std::function<Json(const Base&, const JsonContext&)> write;
+        std::function<void(const Json&, Base&, const JsonContext&)> read;
+    };
+
+    template <class Derived>
+    static void Register(std::string name)
+    {
+        static_assert(std::is_base_of_v<Base, Derived>, "Register derived types of the base");
+        std::lock_guard lock(Mutex());
+        Entries().push_back(Entry{std::move(name), std::type_index(typeid(Derived)),
+                                  [] { return std::shared_ptr<Base>(std::make_shared<Derived>()); },
+                                  [](const Base& b, const JsonContext& c) {
+                                      return Detail::WriteValue(static_cast<const Derived&>(b), c);
+                                  },
+                                  [](const Json& j, Base& b, const JsonContext& c) {
+                                      Detail::ReadValue(j, static_cast<Derived&>(b), c);
+                                  }});
+    }
+
+    static std::optional<Entry> ByName(std::string_view name)
+    {
+        std::lock_guard lock(Mutex());
+        for (const auto& e : Entries())
+        {
+            if (e.name == name)
+            {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<Entry> ByType(std::type_index type)
+    {
+        std::lock_guard lock(Mutex());
+        for (const auto& e : Entries())
+        {
+            if (e.type == type)
+            {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<Entry>& Entries()
+    {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+};
+
+// A std::shared_ptr<Base> member (or a std::vector of them) whose derived type is chosen by the exact
+// text of a key in the object ("Type" by default; matched case-sensitively). Writing uses the dynamic
+// type's registered writer. An unknown or missing type name fails the read.
+template <class Base>
+struct JsonByTypeKey
+{
+    static constexpr bool takesWholeMember = true;
+    std::string_view key = "Type";
+
+    Json Write(const std::shared_ptr<Base>& value, const JsonContext& ctx) const
+    {
+        if (!value)
+        {
+            return Json(nullptr);
+        }
+        auto entry = JsonSubtypes<Base>::ByType(std::type_index(typeid(*value)));
+        if (!entry)
+        {
+            throw JsonException("No JSON type is registered for this object.");
+        }
+        return entry->write(*value, ctx);
+    }
+
+    Json Write(const std::vector<std::shared_ptr<Base>>& list, const JsonContext& ctx) const
+    {
+        Json out = Json::array();
+        for (const auto& item : list)
+        {
+            out.push_back(Write(item, ctx));
+        }
+        return out;
+    }
+
+    void Read(const Json& j, std::shared_ptr<Base>& value, const JsonContext& ctx) const
+    {
+        if (j.is_null())
+        {
+            value.reset();
+            return;
+        }
+        const Json* type = FindMember(j, key);
+        if (type == nullptr || !type->is_string())
+        {
+            throw JsonException("The object has no \"" + std::string(key) + "\" text naming its type.");
+        }
+        auto entry = JsonSubtypes<Base>::ByName(type->get_ref<const std::string&>());
+        if (!entry)
+        {
+            throw JsonException("Unknown type \"" + type->get<std::string>() + "\".");
+        }
+        value = entry->create();
+        entry->read(j, *value, ctx);
+    }
+
+    void Read(const Json& j, std::vector<std::shared_ptr<Base>>& list, const JsonContext& ctx) const
+    {
+        if (j.is_null())
+        {
+            list.clear();
+            return;
+        }
+        if (!j.is_array())
+        {
+            Detail::ThrowConvert(j, "list");
+        }
+        if (!ctx.IsLibrary())
+        {
+            list.clear();
+        }
+        for (size_t i = 0; i < j.size(); ++i)
+        {
+            std::shared_ptr<Base> item;
+            try
+            {
+                Read(j[i], item, ctx);
+            }
+            catch (const JsonException& e)
+            {
+                throw e.WithOuterSegment("[" + std::to_string(i) + "]");
+            }
+            list.push_back(std::move(item));
+        }
     }
 };
 

@@ -62,6 +62,11 @@ struct JsonContext
     bool IsLibrary() const { return flavour == JsonFlavour::Library; }
 };
 
+// A converter that takes a nullable member whole (the pointer, not the object), for example to
+// create the right derived type: it declares static constexpr bool takesWholeMember = true.
+template <class C>
+concept JsonWholeMemberConverter = requires { requires C::takesWholeMember; };
+
 template <class T>
 concept HasJsonHooks = requires(const T& c, T& m, Json& j, const Json& cj, const JsonContext& ctx) {
     ZorvJsonWrite(c, j, ctx);
@@ -323,7 +328,16 @@ void WriteRecord(const T& record, Json& out, const JsonContext& ctx)
                             }
                         }
                     }
-                    if constexpr (IsNullable<Member>)
+                    using Conv = std::remove_cvref_t<decltype(field.converter)>;
+                    if constexpr (JsonWholeMemberConverter<Conv>)
+                    {
+                        Json written = field.converter.Write(value, ctx);
+                        if (!(written.is_null() && ctx.settings.omitNulls))
+                        {
+                            out[std::string(field.name)] = std::move(written);
+                        }
+                    }
+                    else if constexpr (IsNullable<Member>)
                     {
                         if (!value)
                         {
@@ -372,16 +386,21 @@ void ReadRecord(const Json& j, T& record, const JsonContext& ctx)
                     {
                         if constexpr (IsSmartPointer<Member>::value)
                         {
-                            if (!ctx.IsLibrary() && !value)
+                            using Element = typename Member::element_type;
+                            if constexpr (std::is_default_constructible_v<Element> && !std::is_abstract_v<Element>)
                             {
-                                value.reset(new typename Member::element_type());
+                                if (!ctx.IsLibrary() && !value)
+                                {
+                                    value.reset(new Element());
+                                }
                             }
                         }
                         return;
                     }
+                    using Conv = std::remove_cvref_t<decltype(field.converter)>;
                     try
                     {
-                        if constexpr (IsNullable<Member>)
+                        if constexpr (IsNullable<Member> && !JsonWholeMemberConverter<Conv>)
                         {
                             if (member->is_null())
                             {

@@ -420,3 +420,68 @@ TEST(JsonWriters, ReferenceLoopsAreLeftOutAndTypeNamesOnRequest)
     ASSERT_TRUE(utility.next);
     EXPECT_EQ(utility.next->name, "");
 }
+
+namespace JsonTestRecords
+{
+struct Item
+{
+    virtual ~Item() = default;
+    std::string Type;
+    int id = 0;
+};
+ZORV_JSON_FIELDS(Item, Type, id)
+
+struct VideoItem : Item
+{
+    std::optional<bool> loop;
+};
+ZORV_JSON_FIELDS_DERIVED(VideoItem, Item, loop)
+
+struct TextItem : Item
+{
+    std::string text;
+};
+ZORV_JSON_FIELDS_DERIVED(TextItem, Item, text)
+
+struct Story
+{
+    std::shared_ptr<Item> main;
+    std::vector<std::shared_ptr<Item>> items;
+    static auto JsonFields()
+    {
+        return std::tuple{Engine::Field("main", &Story::main, Engine::JsonByTypeKey<Item>{}),
+                          Engine::Field("items", &Story::items, Engine::JsonByTypeKey<Item>{})};
+    }
+};
+}  // namespace JsonTestRecords
+
+TEST(JsonConverters, PolymorphismByExactTypeKey)
+{
+    static const bool registered = [] {
+        Engine::JsonSubtypes<Item>::Register<VideoItem>("Video");
+        Engine::JsonSubtypes<Item>::Register<TextItem>("Text");
+        return true;
+    }();
+    (void)registered;
+    const auto story = Engine::JsonConvert::DeserializeObject<Story>(
+        R"({"main":{"Type":"Video","id":1,"loop":null},"items":[{"Type":"Text","text":"hi"},{"type":"x","Type":"Video","LOOP":true}]})");
+    ASSERT_TRUE(dynamic_cast<VideoItem*>(story.main.get()));
+    EXPECT_FALSE(static_cast<VideoItem&>(*story.main).loop.has_value());
+    ASSERT_EQ(story.items.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TextItem&>(*story.items[0]).text, "hi");
+    EXPECT_EQ(dynamic_cast<VideoItem&>(*story.items[1]).loop, true);
+
+    Engine::JsonSettings omit;
+    omit.omitNulls = true;
+    EXPECT_EQ(Engine::JsonConvert::SerializeObject(story, omit),
+              R"({"main":{"Type":"Video","id":1},"items":[{"Type":"Text","id":0,"text":"hi"},{"Type":"Video","id":0,"loop":true}]})");
+    try
+    {
+        Engine::JsonConvert::DeserializeObject<Story>(R"({"items":[{"Type":"Text"},{"Type":"video"}]})");
+        ADD_FAILURE();
+    }
+    catch (const Engine::JsonException& e)
+    {
+        EXPECT_EQ(e.Path(), "items[1]");
+    }
+}
