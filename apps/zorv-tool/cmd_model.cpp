@@ -1,0 +1,80 @@
+// zorv-tool model: inspect an instruction (model) file.
+//   zorv-tool model dump FILE [--json]
+// Prints the format version, the counts and the building order of the sub-builds, or with
+// --json the whole finished model. A format or version error exits with status 2 and the
+// reader's message on standard error.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "instructions/BuildingExperienceFactory.h"
+#include "instructions/Log.h"
+#include "instructions/ModelDump.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: zorv-tool model dump FILE [--json]\n");
+    return 1;
+}
+
+int RunModel(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0] != "dump")
+        return Usage();
+    std::string path;
+    bool json = false;
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        if (args[i] == "--json")
+            json = true;
+        else if (path.empty())
+            path = args[i];
+        else
+            return Usage();
+    }
+    if (path.empty())
+        return Usage();
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        std::fprintf(stderr, "zorv-tool: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+
+    // The reader's error is reported once, below; the library log stays quiet here.
+    VEXO::QUIBLib::Log::Delegate.push_back([](VEXO::QUIBLib::Log::Severity, const std::string&) {});
+    using VEXO::QUIBLib::BuildingExperienceFactory;
+    try
+    {
+        std::pair<int32_t, int32_t> version;
+        auto experience = BuildingExperienceFactory::Create(text, version, BuildingExperienceFactory::Options::None);
+        if (json)
+            std::cout << VEXO::QUIBLib::ModelDump::ToJson(*experience, version);
+        else
+            std::cout << VEXO::QUIBLib::ModelDump::Summary(*experience, version);
+        return 0;
+    }
+    catch (const VEXO::QUIBLib::VersionException& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    catch (const VEXO::QUIBLib::FormatException& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}
+}  // namespace
+
+ZORV_TOOL_COMMAND("model", "model dump FILE [--json]: inspect an instruction file", &RunModel);
