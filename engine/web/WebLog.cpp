@@ -1,16 +1,12 @@
 #include "engine/web/WebLog.h"
 
-#include <cstdio>
-#include <string>
+#include "engine/core/Debug.h"
 
 namespace Engine::WebLog
 {
 
-void Exception(const std::exception& error) { std::fprintf(stderr, "[web] exception: %s\n", error.what()); }
+void Exception(const std::exception& error) { Debug::LogException(error); }
 
-void Warning(std::string_view message)
-{
-    std::fprintf(stderr, "[web] warning: %s\n", std::string(message).c_str());
-}
+void Warning(std::string_view message) { Debug::LogWarning(message); }
 
 }  // namespace Engine::WebLog

@@ -98,6 +98,19 @@ void WebRequestAsyncOperation::OnCompleted(std::function<void()> callback) const
     _transfer->completions.push_back(std::move(callback));
 }
 
+Task<void> WebRequestAsyncOperation::ToTask(CancellationToken token) const
+{
+    if (!_transfer || isDone())
+    {
+        return CompletedTask();
+    }
+    if (!_transfer->completionSource)
+    {
+        _transfer->completionSource.emplace();
+    }
+    return WithCancellation(_transfer->completionSource->Task(), std::move(token));
+}
+
 // ---- WebRequest ----
 
 WebRequest::WebRequest(std::string url, std::string method) : _transfer(std::make_shared<WebTransfer>())

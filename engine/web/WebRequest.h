@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Cancellation.h"
+#include "engine/core/Task.h"
 #include "engine/web/DownloadHandler.h"
 
 namespace Engine
@@ -58,8 +60,8 @@ public:
     using std::logic_error::logic_error;
 };
 
-// The running send of a web request: poll isDone(), subscribe to completion, or co_await it
-// (see WebRequestAwait.h). It stays valid after the request itself is gone.
+// The running send of a web request: poll isDone(), subscribe to completion, or co_await it. It stays
+// valid after the request itself is gone.
 class WebRequestAsyncOperation
 {
 public:
@@ -74,6 +76,21 @@ public:
     void OnCompleted(std::function<void()> callback) const;
 
     bool valid() const { return _transfer != nullptr; }
+
+    // A task that completes when the request ends, whatever its result (read the result from the
+    // request); with a token, awaiting it ends with OperationCanceledException when the token fires
+    // first (the request itself goes on until it is aborted or disposed).
+    Task<void> ToTask(CancellationToken token = {}) const;
+
+    // `co_await request->SendWebRequest();` resumes on the main thread once the request has ended.
+    struct Awaiter
+    {
+        Task<void> task;
+        bool await_ready() const noexcept { return task.IsCompleted(); }
+        void await_suspend(std::coroutine_handle<> handle) { task.GetState()->AddContinuation(handle); }
+        void await_resume() { Task<void>::Awaiter{task.GetState()}.await_resume(); }
+    };
+    Awaiter operator co_await() const { return Awaiter{ToTask()}; }
 
 private:
     friend class WebRequest;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
 #include "engine/web/WebTransfer.h"
 
 namespace Engine
@@ -14,7 +16,13 @@ struct WebRequestTransport::Multi
     CURLM* handle;
 };
 
-WebRequestTransport::WebRequestTransport()
+struct WebRequestTransport::LoopLink
+{
+    WebRequestTransport* transport;
+    bool active = true;  // false once the item has returned false
+};
+
+WebRequestTransport::WebRequestTransport(bool driveFromPlayerLoop) : _driveFromPlayerLoop(driveFromPlayerLoop)
 {
     WebTransferOps::EnsureCurlGlobalInit();
     _multi = std::make_unique<Multi>();
@@ -22,6 +30,10 @@ WebRequestTransport::WebRequestTransport()
 
 WebRequestTransport::~WebRequestTransport()
 {
+    if (auto link = _loopLink.lock())
+    {
+        link->transport = nullptr;  // the item ends at its next step
+    }
     auto active = std::move(_active);
     _active.clear();
     for (auto& transfer : active)
@@ -37,8 +49,40 @@ WebRequestTransport::~WebRequestTransport()
 
 WebRequestTransport& WebRequestTransport::Default()
 {
-    static WebRequestTransport transport;
+    static WebRequestTransport transport(true);
     return transport;
+}
+
+void WebRequestTransport::EnsureLoopItem()
+{
+    if (!_driveFromPlayerLoop)
+    {
+        return;
+    }
+    if (const auto current = _loopLink.lock(); current && current->active)
+    {
+        return;
+    }
+    auto link = std::make_shared<LoopLink>(LoopLink{this});
+    _loopLink = link;
+    PlayerLoop::Instance().AddItem(PlayerLoopTiming::Update,
+                                   [link]
+                                   {
+                                       if (link->transport)
+                                       {
+                                           try
+                                           {
+                                               link->transport->Pump(Time::unscaledDeltaTime());
+                                           }
+                                           catch (...)
+                                           {
+                                               link->active = false;  // the loop drops a throwing item
+                                               throw;
+                                           }
+                                       }
+                                       link->active = link->transport && link->transport->activeCount() > 0;
+                                       return link->active;
+                                   });
 }
 
 void WebRequestTransport::Start(const std::shared_ptr<WebTransfer>& transfer)
@@ -62,6 +106,7 @@ void WebRequestTransport::Start(const std::shared_ptr<WebTransfer>& transfer)
         transfer->earlyError = "Failed to start the request";
     }
     _active.push_back(transfer);
+    EnsureLoopItem();
 }
 
 void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, WebRequestResult result,

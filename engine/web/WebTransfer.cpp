@@ -531,6 +531,11 @@ void Complete(const std::shared_ptr<WebTransfer>& transfer)
     transfer->stage = WebTransfer::Stage::Done;
     auto callbacks = std::move(transfer->completions);
     transfer->completions.clear();
+    if (transfer->completionSource)
+    {
+        // Awaiting coroutines continue here, on the main thread, after the plain callbacks.
+        callbacks.push_back([source = *transfer->completionSource] { source.TrySetResult(); });
+    }
     for (auto& callback : callbacks)
     {
         try

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <curl/curl.h>
 
+#include "engine/core/Task.h"
 #include "engine/web/DownloadHandler.h"
 #include "engine/web/WebRequest.h"
 
@@ -67,6 +69,7 @@ struct WebTransfer
     std::string earlyError;
 
     std::vector<std::function<void()>> completions;
+    std::optional<CompletionSource<void>> completionSource;  // made by the first ToTask
 };
 
 namespace WebTransferOps

@@ -66,6 +66,9 @@ public:
                                                      return true;
                                                  });
                     });
+        // One request per connection: a client that keeps its connection cached (the default
+        // transport lives across tests) must not hold up stop() for the keep-alive time.
+        _server.set_keep_alive_max_count(1);
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running())
