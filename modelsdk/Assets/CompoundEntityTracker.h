@@ -34,9 +34,10 @@ public:
         {
             instance = target->template AddComponent<TInstance>();
             auto bricks = target->template GetComponentsInChildren<TBrick>(true);
-            if (registerSingleInstance && bricks.size() > 1)
-                bricks.resize(1);
-            instance->Bricks = std::move(bricks);
+            if (registerSingleInstance && !bricks.empty())
+                instance->Bricks.assign(bricks.begin(), bricks.begin() + 1);
+            else
+                instance->Bricks = std::move(bricks);
             instance->Draft = draft;
             instance->UnloadCompoundEntity = UnloadHandler();
             instance->UnloadRecipes = unloadRecipes;
