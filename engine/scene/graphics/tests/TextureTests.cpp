@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/graphics/Color.h"
+#include "engine/scene/graphics/Texture2D.h"
+
+using namespace Engine;
+
+namespace
+{
+
+TEST(TextureTest, PngRoundTripsThroughATexture)
+{
+    Texture2D original(3, 2, TextureFormat::RGBA32, false);
+    std::vector<Color32> pixels = {
+        {255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},   // bottom row
+        {10, 20, 30, 40}, {200, 100, 50, 0}, {255, 255, 255, 128}};  // top row
+    original.SetPixels32(pixels);
+    original.Apply();
+    auto png = original.EncodeToPNG();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+
+    Texture2D loaded(1, 1);
+    ASSERT_TRUE(loaded.LoadImage(png));
+    EXPECT_EQ(loaded.width(), 3);
+    EXPECT_EQ(loaded.height(), 2);
+    EXPECT_EQ(loaded.format(), TextureFormat::RGBA32);
+    EXPECT_EQ(loaded.GetPixels32(), pixels);
+    EXPECT_EQ(loaded.GetPixel(0, 0).ToColor32(), (Color32{255, 0, 0, 255}));  // bottom row first
+}
+
+TEST(TextureTest, LoadImageRejectsGarbageAndKeepsTheTexture)
+{
+    Texture2D texture(2, 2);
+    std::vector<uint8_t> junk = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    EXPECT_FALSE(texture.LoadImage(junk));
+    EXPECT_FALSE(texture.LoadImage({}));
+    EXPECT_EQ(texture.width(), 2);
+}
+
+TEST(TextureTest, JpegAndTgaEncodeAndJpegDecodes)
+{
+    Texture2D texture(8, 8, TextureFormat::RGB24, false);
+    texture.SetPixels(std::vector<Color>(64, Color(0.2f, 0.4f, 0.6f, 1)));
+    auto jpg = texture.EncodeToJPG(95);
+    ASSERT_GT(jpg.size(), 2u);
+    EXPECT_EQ(jpg[0], 0xFF);
+    EXPECT_EQ(jpg[1], 0xD8);
+    Texture2D decoded(1, 1);
+    ASSERT_TRUE(decoded.LoadImage(jpg));
+    EXPECT_EQ(decoded.format(), TextureFormat::RGB24);
+    EXPECT_NEAR(decoded.GetPixel(4, 4).b, 0.6f, 0.03f);
+    auto tga = texture.EncodeToTGA();
+    EXPECT_EQ(tga.size(), 18u + 64u * 4u);
+}
+
+TEST(TextureTest, RawDataFollowsTheFormatAndBilinearBlends)
+{
+    Texture2D texture(2, 1, TextureFormat::ARGB32, false);
+    texture.SetPixel(0, 0, Color(1, 0, 0, 1));
+    texture.SetPixel(1, 0, Color(0, 0, 1, 0));
+    auto raw = texture.GetRawTextureData();
+    EXPECT_EQ(raw, (std::vector<uint8_t>{255, 255, 0, 0, 0, 0, 0, 255}));
+    texture.SetWrapMode(TextureWrapMode::Clamp);
+    Color mid = texture.GetPixelBilinear(0.5f, 0.5f);
+    EXPECT_NEAR(mid.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(mid.b, 0.5f, 1e-5f);
+    EXPECT_EQ(Texture2D(512, 512, TextureFormat::RGBA32, true).mipmapCount(), 10);
+    EXPECT_THROW(Texture2D(0, 4), std::invalid_argument);
+}
+
+TEST(TextureTest, SpriteKeepsRectPivotAndUnits)
+{
+    auto texture = std::make_shared<Texture2D>(64, 32);
+    auto sprite = Sprite::Create(texture, Rect(0, 0, 64, 32), Vector2(0.5f, 0.5f), 100.0f);
+    EXPECT_EQ(sprite->pivot(), Vector2(32, 16));
+    EXPECT_EQ(sprite->size(), Vector2(0.64f, 0.32f));
+    EXPECT_THROW(Sprite::Create(texture, Rect(0, 0, 65, 32), Vector2(0, 0)), std::invalid_argument);
+}
+
+TEST(ColorTest, HtmlParseHsvAndEquality)
+{
+    struct Case
+    {
+        const char* text;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"#F00", {1, 0, 0, 1}},       {"#0F08", {0, 1, 0, 0.533333f}}, {"#336699", {0.2f, 0.4f, 0.6f, 1}},
+        {"#33669980", {0.2f, 0.4f, 0.6f, 0.501961f}}, {"red", {1, 0, 0, 1}}, {"Grey", {0.501961f, 0.501961f, 0.501961f, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        auto parsed = ColorUtility::TryParseHtmlString(c.text);
+        ASSERT_TRUE(parsed.has_value()) << c.text;
+        EXPECT_NEAR(parsed->r, c.expected.r, 1e-4f) << c.text;
+        EXPECT_NEAR(parsed->g, c.expected.g, 1e-4f) << c.text;
+        EXPECT_NEAR(parsed->b, c.expected.b, 1e-4f) << c.text;
+        EXPECT_NEAR(parsed->a, c.expected.a, 1e-4f) << c.text;
+    }
+    for (const char* bad : {"", "#12", "#12345", "#GG0000", "notacolour"})
+    {
+        EXPECT_FALSE(ColorUtility::TryParseHtmlString(bad).has_value()) << bad;
+    }
+    EXPECT_EQ(ColorUtility::ToHtmlStringRGBA(Color(1, 0.5f, 0, 1)), "FF8000FF");
+
+    float h, s, v;
+    Color::RGBToHSV(Color(0, 1, 1), h, s, v);
+    EXPECT_NEAR(h, 0.5f, 1e-6f);
+    EXPECT_NEAR(s, 1.0f, 1e-6f);
+    Color back = Color::HSVToRGB(h, s, 2.0f, true);
+    EXPECT_NEAR(back.g, 2.0f, 1e-6f);  // HDR kept
+    EXPECT_EQ(Color::HSVToRGB(h, s, 2.0f, false), Color(0, 1, 1));
+    EXPECT_TRUE(Color(0.1f, 0.2f, 0.3f) == Color(0.1f, 0.2f, 0.3f + 1e-6f));
+}
+
+TEST(ColorTest, GradientBlendsAndFixesKeys)
+{
+    Gradient gradient;
+    gradient.SetKeys({{Color::red(), 0.0f}, {Color::blue(), 1.0f}}, {{1.0f, 0.0f}, {0.0f, 1.0f}});
+    Color mid = gradient.Evaluate(0.5f);
+    EXPECT_NEAR(mid.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(mid.b, 0.5f, 1e-6f);
+    EXPECT_NEAR(mid.a, 0.5f, 1e-6f);
+    gradient.mode = GradientMode::Fixed;
+    EXPECT_EQ(gradient.Evaluate(0.5f), Color(0, 0, 1, 0));
+    EXPECT_EQ(gradient.Evaluate(-3.0f), Color(1, 0, 0, 1));
+}
+
+}  // namespace
