@@ -54,6 +54,8 @@ struct WaitNode
     std::exception_ptr error;  // a predicate that threw
 };
 using WaitId = std::uint64_t;  // 0 = none
+/// True while `PlayerLoop::Reset` resumes the waiters it abandons (they end cancelled).
+inline bool g_loopAbandoning = false;
 }  // namespace detail
 
 /// The frame loop: one process-wide instance on the main thread. Frames run either stepped

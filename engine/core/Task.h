@@ -569,7 +569,7 @@ struct LoopAwaitableBase
                 s->Unregister(&hook);
             }
         }
-        if (node.canceled || token.IsCancellationRequested())
+        if (node.canceled || token.IsCancellationRequested() || g_loopAbandoning)
         {
             throw OperationCanceledException(token);
         }
@@ -600,6 +600,10 @@ struct YieldAwaitable : LoopAwaitableBase
         if (token.CanBeCanceled())
         {
             Finish();
+        }
+        else if (g_loopAbandoning) [[unlikely]]
+        {
+            throw OperationCanceledException();
         }
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -45,7 +46,7 @@ public:
     void SetLocalOffsetMinutes(int minutes);
 
 private:
-    double _seconds = 0.0;
+    std::atomic<double> _seconds{0.0};
     std::chrono::system_clock::time_point _utcOrigin{std::chrono::seconds(1704067200)};
     int _localOffsetMinutes = 0;
 };

@@ -1,0 +1,146 @@
+#include "engine/core/Debug.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/core/MainThread.h"
+
+namespace Engine
+{
+
+std::string LogTypeName(LogType type)
+{
+    switch (type)
+    {
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
+    }
+    return std::to_string(static_cast<int>(type));
+}
+
+namespace Debug
+{
+
+Event<const std::string&, const std::string&, LogType, bool> logMessageReceived;
+
+namespace
+{
+std::atomic<bool> g_consoleOutput{true};
+std::mutex g_consoleMutex;
+
+void Emit(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    if (g_consoleOutput.load(std::memory_order_relaxed))
+    {
+        std::lock_guard lock(g_consoleMutex);
+        if (type == LogType::Log)
+        {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+        else
+        {
+            std::fprintf(stderr, "%s: %s\n", LogTypeName(type).c_str(), message.c_str());
+        }
+        if (!stackTrace.empty())
+        {
+            std::fprintf(stderr, "%s\n", stackTrace.c_str());
+        }
+    }
+    logMessageReceived.Invoke(message, stackTrace, type, MainThread::IsMainThread());
+}
+
+class DefaultHandler final : public ILogHandler
+{
+public:
+    void LogFormat(LogType logType, const Object*, const std::string& format,
+                   const std::vector<std::string>& args) override
+    {
+        Emit(FormatIndexed(format, args), std::string(), logType);
+    }
+    void LogException(const std::exception& exception, const Object*) override
+    {
+        Emit(exception.what(), std::string(), LogType::Exception);
+    }
+};
+
+std::shared_ptr<ILogHandler>& DefaultInstance()
+{
+    static std::shared_ptr<ILogHandler> instance = std::make_shared<DefaultHandler>();
+    return instance;
+}
+
+std::atomic<std::shared_ptr<ILogHandler>>& Current()
+{
+    static std::atomic<std::shared_ptr<ILogHandler>> current{DefaultInstance()};
+    return current;
+}
+}  // namespace
+
+std::shared_ptr<ILogHandler> GetLogHandler() { return Current().load(); }
+
+void SetLogHandler(std::shared_ptr<ILogHandler> handler)
+{
+    Current().store(handler ? std::move(handler) : DefaultInstance());
+}
+
+std::shared_ptr<ILogHandler> DefaultLogHandler() { return DefaultInstance(); }
+
+void SetConsoleOutput(bool enabled) { g_consoleOutput.store(enabled); }
+
+void LogFormatArgs(LogType logType, const Object* context, std::string_view format, std::vector<std::string> args)
+{
+    GetLogHandler()->LogFormat(logType, context, std::string(format), args);
+}
+
+namespace
+{
+void LogPlain(LogType type, std::string_view message, const Object* context)
+{
+    // The message is the one argument of "{0}", so braces inside it are never read as placeholders.
+    static const std::string plain = "{0}";
+    GetLogHandler()->LogFormat(type, context, plain, std::vector<std::string>{std::string(message)});
+}
+}  // namespace
+
+void Log(std::string_view message, const Object* context) { LogPlain(LogType::Log, message, context); }
+void LogWarning(std::string_view message, const Object* context) { LogPlain(LogType::Warning, message, context); }
+void LogError(std::string_view message, const Object* context) { LogPlain(LogType::Error, message, context); }
+void LogAssert(std::string_view message, const Object* context) { LogPlain(LogType::Assert, message, context); }
+
+void LogException(const std::exception& exception, const Object* context)
+{
+    GetLogHandler()->LogException(exception, context);
+}
+
+void LogException(const std::exception_ptr& error, const Object* context)
+{
+    if (!error)
+    {
+        return;
+    }
+    try
+    {
+        std::rethrow_exception(error);
+    }
+    catch (const std::exception& e)
+    {
+        LogException(e, context);
+    }
+    catch (...)
+    {
+        LogException(std::runtime_error("Unknown exception"), context);
+    }
+}
+
+}  // namespace Debug
+}  // namespace Engine

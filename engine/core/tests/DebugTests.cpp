@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "CoreTestSupport.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Format.h"
+
+using namespace Engine;
+
+TEST(FormatTest, IndexedPlaceholders)
+{
+    struct Case
+    {
+        const char* format;
+        std::vector<std::string> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"VIDEOPLAYER - Unhandled event: {0}", {"Stall"}, "VIDEOPLAYER - Unhandled event: Stall"},
+        {"{1}-{0}-{1}", {"a", "b"}, "b-a-b"},
+        {"{{literal}} {0}", {"x"}, "{literal} x"},
+        {"[{0,5}] [{0,-5}]", {"ab"}, "[   ab] [ab   ]"},
+        {"{0:F2} kept", {"1.5"}, "1.5 kept"},
+        {"{2} missing", {"a"}, "{2} missing"},
+        {"{x} {0} {", {"a"}, "{x} a {"},
+        {"json {\"a\":1}", {}, "json {\"a\":1}"},
+        {"{0}", {"{1}"}, "{1}"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(FormatIndexed(c.format, c.args), c.expected) << c.format;
+    }
+    EXPECT_EQ(Format("{0} {1} {2}", 3, true, std::string("s")), "3 True s");
+    EXPECT_EQ(Format("{0}", 2.5), "2.5");
+}
+
+class DebugTest : public Testing::LoopTest
+{
+};
+
+TEST_F(DebugTest, HookCarriesMessageTypeAndThread)
+{
+    Debug::Log("ElementListControl ShowBricks");
+    Debug::LogWarning("w");
+    Debug::LogError("e");
+    Debug::LogAssert("a");
+    Debug::LogException(std::runtime_error("x"));
+    Debug::LogFormat(LogType::Warning, "VIDEOPLAYER - Unhandled event: {0}", 7);
+    std::thread([] { Debug::LogError("from worker"); }).join();
+
+    ASSERT_EQ(logs.size(), 7u);
+    const LogType types[] = {LogType::Log, LogType::Warning, LogType::Error, LogType::Assert, LogType::Exception,
+                             LogType::Warning, LogType::Error};
+    for (std::size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(logs[i].type, types[i]) << i;
+    }
+    EXPECT_EQ(logs[0].message, "ElementListControl ShowBricks");
+    EXPECT_EQ(logs[4].message, "x");
+    EXPECT_EQ(logs[5].message, "VIDEOPLAYER - Unhandled event: 7");
+    EXPECT_TRUE(logs[0].onMainThread);
+    EXPECT_FALSE(logs[6].onMainThread);
+    EXPECT_EQ(static_cast<int>(LogType::Exception), 4);
+}
+
+TEST_F(DebugTest, BracesWithoutArgumentsAreNotFormatted)
+{
+    Debug::LogFormat(LogType::Error, "Failed {0} at {\"key\": 1}");
+    Debug::LogError("text {0} {{");
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].message, "Failed {0} at {\"key\": 1}");
+    EXPECT_EQ(logs[1].message, "text {0} {{");
+}
+
+namespace
+{
+class Capture final : public ILogHandler
+{
+public:
+    explicit Capture(std::shared_ptr<ILogHandler> previous) : _previous(std::move(previous)) {}
+    void LogFormat(LogType type, const Object* context, const std::string& format,
+                   const std::vector<std::string>& args) override
+    {
+        seen.push_back(FormatIndexed(format, args));
+        if (type != LogType::Exception)
+        {
+            _previous->LogFormat(type, context, format, args);
+        }
+    }
+    void LogException(const std::exception& e, const Object*) override { seen.push_back(std::string("ex:") + e.what()); }
+    std::vector<std::string> seen;
+
+private:
+    std::shared_ptr<ILogHandler> _previous;
+};
+}  // namespace
+
+TEST_F(DebugTest, HandlerCanBeReplacedAndRestored)
+{
+    auto previous = Debug::GetLogHandler();
+    auto capture = std::make_shared<Capture>(previous);
+    Debug::SetLogHandler(capture);
+    Debug::Log("one");
+    Debug::LogException(std::runtime_error("two"));
+    Debug::SetLogHandler(previous);
+    Debug::Log("three");
+    EXPECT_EQ(capture->seen, (std::vector<std::string>{"one", "ex:two"}));
+    ASSERT_EQ(logs.size(), 2u);  // "one" forwarded by the capture, "three" by the default
+    EXPECT_EQ(logs[1].message, "three");
+    EXPECT_EQ(Debug::GetLogHandler(), Debug::DefaultLogHandler());
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
+
+using namespace Engine;
+
+class PlayerLoopTest : public Testing::LoopTest
+{
+};
+
+TEST_F(PlayerLoopTest, PhasesRunInTheRecordedOrder)
+{
+    std::vector<int> order;
+    for (int p = 0; p < static_cast<int>(PlayerLoopTimingCount); ++p)
+    {
+        Loop().RegisterSystem(static_cast<PlayerLoopTiming>(p), 0, [&order, p]() { order.push_back(p); });
+    }
+    Time::SetFixedDeltaTime(0.02f);
+    Loop().Tick(0.02f);  // exactly one fixed step
+    std::vector<int> expected;
+    for (int p = 0; p < static_cast<int>(PlayerLoopTimingCount); ++p)
+    {
+        expected.push_back(p);
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(Loop().frameCount(), 1);
+}
+
+TEST_F(PlayerLoopTest, SystemsRunByOrderAroundTheLoopsOwnWork)
+{
+    std::vector<std::string> order;
+    Loop().RegisterSystem(PlayerLoopTiming::Update, 200, [&]() { order.push_back("update hooks"); });
+    Loop().RegisterSystem(PlayerLoopTiming::Update, 100, [&]() { order.push_back("start"); });
+    const auto early = Loop().RegisterSystem(PlayerLoopTiming::Update, -1, [&]() { order.push_back("before"); });
+    MainThread::Post([&]() { order.push_back("post"); });
+    Loop().QueueOnce(PlayerLoopTiming::Update, [&]() { order.push_back("once"); });
+    Loop().Tick(0.016f);
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "post", "once", "start", "update hooks"}));
+
+    Loop().UnregisterSystem(early);
+    order.clear();
+    Loop().Tick(0.016f);
+    EXPECT_EQ(order, (std::vector<std::string>{"start", "update hooks"}));
+}
+
+TEST_F(PlayerLoopTest, OneShotRunsAtNextOccurrenceOnly)
+{
+    int runs = 0;
+    int queuedInside = 0;
+    Loop().QueueOnce(PlayerLoopTiming::LateUpdate,
+                     [&]()
+                     {
+                         ++runs;
+                         // Queued while its phase runs: the next frame's LateUpdate.
+                         Loop().QueueOnce(PlayerLoopTiming::LateUpdate, [&]() { ++queuedInside; });
+                     });
+    Loop().Tick(0.016f);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(queuedInside, 0);
+    Loop().Tick(0.016f);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(queuedInside, 1);
+    Loop().RunFrames(3);
+    EXPECT_EQ(queuedInside, 1);
+}
+
+TEST_F(PlayerLoopTest, PersistentItemRunsEveryFrameUntilFalse)
+{
+    int steps = 0;
+    Loop().AddItem(PlayerLoopTiming::PostLateUpdate, [&]() { return ++steps < 3; });
+    Loop().RunFrames(10);
+    EXPECT_EQ(steps, 3);
+}
+
+TEST_F(PlayerLoopTest, ThrowingItemIsLoggedAndTheFrameGoesOn)
+{
+    int after = 0;
+    int throws = 0;
+    Loop().AddItem(PlayerLoopTiming::Update,
+                   [&]() -> bool
+                   {
+                       ++throws;
+                       throw std::runtime_error("item failed");
+                   });
+    Loop().RegisterSystem(PlayerLoopTiming::Update, 0, [&]() { throw std::logic_error("system failed"); });
+    Loop().QueueOnce(PlayerLoopTiming::LateUpdate, [&]() { ++after; });
+    Loop().RunFrames(2);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(throws, 1);  // a throwing item is removed
+    const auto exceptions = LogsOfType(LogType::Exception);
+    ASSERT_EQ(exceptions.size(), 3u);
+    EXPECT_EQ(exceptions[0].message, "item failed");
+    EXPECT_EQ(exceptions[1].message, "system failed");
+}
+
+TEST_F(PlayerLoopTest, PausedLoopRunsNoFramesButRealTimePasses)
+{
+    int frames = 0;
+    Loop().AddItem(PlayerLoopTiming::Update, [&]() { ++frames; return true; });
+    Loop().RunFrames(2, 0.5f);
+    Loop().Pause();
+    EXPECT_FALSE(Loop().Tick(0.5f));
+    Loop().RunFrames(3, 0.5f);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(Time::frameCount(), 2);
+    EXPECT_FLOAT_EQ(Time::time(), 1.0f);
+    EXPECT_FLOAT_EQ(Time::realtimeSinceStartup(), 3.0f);
+    Loop().Resume();
+    Loop().Tick(0.5f);
+    EXPECT_EQ(frames, 3);
+    EXPECT_FLOAT_EQ(Time::unscaledTime(), 1.5f);
+}
+
+TEST_F(PlayerLoopTest, TimeScaleAndFixedSteps)
+{
+    int fixedSteps = 0;
+    float fixedDelta = 0;
+    Loop().RegisterSystem(PlayerLoopTiming::FixedUpdate, 0,
+                          [&]()
+                          {
+                              ++fixedSteps;
+                              fixedDelta = Time::deltaTime();
+                              EXPECT_TRUE(Time::inFixedTimeStep());
+                          });
+    Time::SetFixedDeltaTime(0.02f);
+    Loop().Tick(0.05f);  // 2 steps, 0.01 carried
+    EXPECT_EQ(fixedSteps, 2);
+    EXPECT_FLOAT_EQ(fixedDelta, 0.02f);
+    Loop().Tick(0.01f);  // carried time completes a third
+    EXPECT_EQ(fixedSteps, 3);
+
+    Time::SetTimeScale(0.5f);
+    Loop().Tick(0.1f);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f);
+    EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
+    EXPECT_FLOAT_EQ(Time::time(), 0.11f);
+    EXPECT_FLOAT_EQ(Time::unscaledTime(), 0.16f);
+
+    Time::SetTimeScale(0.0f);
+    fixedSteps = 0;
+    Loop().RunFrames(5, 0.1f);
+    EXPECT_EQ(fixedSteps, 0);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 0.0f);
+    Time::SetTimeScale(-3.0f);
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+}
+
+TEST_F(PlayerLoopTest, AdvanceUntilStopsWhenConditionHolds)
+{
+    EXPECT_TRUE(Loop().AdvanceUntil([&]() { return Time::frameCount() == 4; }, 10));
+    EXPECT_EQ(Time::frameCount(), 4);
+    EXPECT_FALSE(Loop().AdvanceUntil([]() { return false; }, 3));
+    EXPECT_EQ(Time::frameCount(), 7);
+}
+
+TEST_F(PlayerLoopTest, PostFromForeignThreadRunsAtNextUpdateOnMainThread)
+{
+    std::vector<int> seen;
+    std::atomic<bool> allOnMain{true};
+    std::thread worker(
+        [&]()
+        {
+            EXPECT_FALSE(MainThread::IsMainThread());
+            for (int i = 0; i < 1000; ++i)
+            {
+                MainThread::Post(
+                    [&, i]()
+                    {
+                        if (!MainThread::IsMainThread() || Loop().CurrentTiming() != PlayerLoopTiming::Update)
+                        {
+                            allOnMain = false;
+                        }
+                        seen.push_back(i);
+                    });
+            }
+        });
+    worker.join();
+    EXPECT_TRUE(seen.empty());  // nothing runs before the next frame
+    Loop().Tick(0.016f);
+    ASSERT_EQ(seen.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_EQ(seen[i], i);
+    }
+    EXPECT_TRUE(allOnMain);
+    EXPECT_TRUE(MainThread::IsMainThread());
+}
+
+TEST_F(PlayerLoopTest, PostMadeWhileDrainingRunsNextFrame)
+{
+    int inner = 0;
+    MainThread::Post([&]() { MainThread::Post([&]() { ++inner; }); });
+    Loop().Tick(0.016f);
+    EXPECT_EQ(inner, 0);
+    Loop().Tick(0.016f);
+    EXPECT_EQ(inner, 1);
+}
+
+TEST_F(PlayerLoopTest, FrameIntervalFollowsVSyncThenTargetRate)
+{
+    EXPECT_DOUBLE_EQ(Loop().TargetFrameInterval(), 1.0 / 60.0);
+    Loop().targetFrameRate = 30;
+    EXPECT_DOUBLE_EQ(Loop().TargetFrameInterval(), 1.0 / 30.0);
+    Loop().vSyncCount = 2;
+    EXPECT_DOUBLE_EQ(Loop().TargetFrameInterval(), 2.0 / 60.0);
+    Loop().vSyncCount = 0;
+
+    // The real-time driver paces frames on the real clock.
+    PlayerLoop::Reset(false);
+    Loop().targetFrameRate = 100;
+    int frames = 0;
+    const auto start = Time::MonotonicMilliseconds();
+    Loop().RunRealTime([&]() { return frames++ < 5; });
+    EXPECT_EQ(Time::frameCount(), 5);
+    EXPECT_GE(Time::MonotonicMilliseconds() - start, 40);
+}
+
+TEST_F(PlayerLoopTest, ClocksComeFromTheInjectedSource)
+{
+    VirtualClock* clock = Time::Virtual();
+    ASSERT_NE(clock, nullptr);
+    const auto utc = Time::UtcNow();
+    clock->SetLocalOffsetMinutes(120);
+    Stopwatch watch = Stopwatch::StartNew();
+    Loop().Tick(0.25f);
+    EXPECT_EQ(Time::UtcNow() - utc, std::chrono::milliseconds(250));
+    EXPECT_EQ(Time::LocalNow() - Time::UtcNow(), std::chrono::minutes(120));
+    EXPECT_EQ(watch.ElapsedMilliseconds(), 250);
+    watch.Stop();
+    clock->Advance(1.0);
+    EXPECT_EQ(watch.ElapsedTicks(), 2'500'000);
+    watch.Start();
+    clock->Advance(0.5);
+    EXPECT_EQ(watch.ElapsedMilliseconds(), 750);
+    watch.Reset();
+    EXPECT_EQ(watch.ElapsedMilliseconds(), 0);
+    EXPECT_FALSE(watch.IsRunning());
+    EXPECT_EQ(Time::MonotonicMilliseconds(), 1750);
+}

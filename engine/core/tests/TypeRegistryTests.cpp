@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/TypeRegistry.h"
+
+namespace Sample
+{
+struct Control
+{
+    virtual ~Control() = default;
+};
+template <class P>
+struct TypedControl : Control
+{
+};
+struct Presentation
+{
+};
+struct StepViewControl : TypedControl<Presentation>
+{
+};
+struct AbstractThing : Control
+{
+    virtual void Run() = 0;
+};
+}  // namespace Sample
+
+ENGINE_REGISTER_TYPE(Sample::Control, void, "Sample.Agents.Control")
+ENGINE_REGISTER_TYPE(Sample::StepViewControl, Sample::TypedControl<Sample::Presentation>, "Sample.Agents.StepViewControl")
+
+namespace
+{
+// Registered after its derived type on purpose: the base link is made when it arrives.
+const auto& typedControl = Engine::TypeRegistry::Register<Sample::TypedControl<Sample::Presentation>, Sample::Control>(
+    "Sample.Agents.TypedControl`1[Sample.Presentation]", "Sample.Agents.TypedControl`1");
+const auto& abstractThing = Engine::TypeRegistry::Register<Sample::AbstractThing, Sample::Control>("Sample.AbstractThing");
+}  // namespace
+
+using Engine::TypeRegistry;
+
+TEST(TypeRegistryTest, NamesBasesAndTests)
+{
+    Sample::StepViewControl view;
+    const Sample::Control& asBase = view;
+    EXPECT_EQ(TypeRegistry::NameOf(asBase), "StepViewControl");
+    EXPECT_EQ(TypeRegistry::FullNameOf(asBase), "Sample.Agents.StepViewControl");
+    EXPECT_TRUE(TypeRegistry::Is<Sample::Control>(asBase));
+    EXPECT_TRUE((TypeRegistry::Is<Sample::TypedControl<Sample::Presentation>>(asBase)));
+    EXPECT_FALSE(TypeRegistry::Is<Sample::AbstractThing>(asBase));
+    EXPECT_TRUE(TypeRegistry::IsExactly<Sample::StepViewControl>(asBase));
+    EXPECT_FALSE(TypeRegistry::IsExactly<Sample::Control>(asBase));
+    EXPECT_EQ(typedControl.name, "TypedControl`1");
+
+    const auto* info = TypeRegistry::Of<Sample::StepViewControl>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->FindGenericBase("Sample.Agents.TypedControl`1"), &typedControl);
+    EXPECT_EQ(TypeRegistry::FindByName("StepViewControl"), info);
+    EXPECT_EQ(TypeRegistry::Of<Sample::Presentation>(), nullptr);
+}
+
+TEST(TypeRegistryTest, CreateByFullName)
+{
+    auto created = TypeRegistry::Create<Sample::Control>("Sample.Agents.StepViewControl");
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(TypeRegistry::IsExactly<Sample::StepViewControl>(*created));
+    EXPECT_NE(TypeRegistry::Create<Sample::StepViewControl>("Sample.Agents.StepViewControl"), nullptr);
+    EXPECT_EQ(TypeRegistry::Create<Sample::Control>("Sample.Unknown"), nullptr);
+    EXPECT_EQ(TypeRegistry::Create<Sample::Control>("Sample.AbstractThing"), nullptr);  // abstract
+    EXPECT_EQ(TypeRegistry::Create<Sample::AbstractThing>("Sample.Agents.StepViewControl"), nullptr);
+    (void)abstractThing;
+}
