@@ -188,41 +188,46 @@ std::vector<std::pair<std::string, std::string>> XmlAttributeCollection::ToVecto
 
 // ---- node ranges --------------------------------------------------------------------------------
 
-XmlNode XmlNodeRange::iterator::operator*() const { return {_node, _range->_info}; }
+XmlNode XmlNodeRange::iterator::operator*() const { return {_node, _info}; }
 
 XmlNodeRange::iterator& XmlNodeRange::iterator::operator++()
 {
-    _node = _range->NextFrom(_node.next_sibling());
+    _node = NextFrom(_node.next_sibling(), _info, _filter, _name);
     return *this;
 }
 
-bool XmlNodeRange::Accepts(pugi::xml_node node) const
+bool XmlNodeRange::Accepts(pugi::xml_node node, const detail::XmlDocumentInfo* info, Filter filter,
+                           std::string_view name)
 {
-    switch (_filter)
+    switch (filter)
     {
         case Filter::All:
             return true;
         case Filter::Elements:
             return node.type() == pugi::node_element;
         case Filter::ExactName:
-            return node.type() == pugi::node_element && detail::XmlNameEquals(node.name(), _name) &&
-                   XmlNode(node, _info).IsInNoNamespace();
+            return node.type() == pugi::node_element && detail::XmlNameEquals(node.name(), name) &&
+                   XmlNode(node, info).IsInNoNamespace();
         case Filter::LocalName:
-            return node.type() == pugi::node_element && AfterColon(node.name()) == _name;
+            return node.type() == pugi::node_element && AfterColon(node.name()) == name;
     }
     return false;
 }
 
-pugi::xml_node XmlNodeRange::NextFrom(pugi::xml_node node) const
+pugi::xml_node XmlNodeRange::NextFrom(pugi::xml_node node, const detail::XmlDocumentInfo* info, Filter filter,
+                                      std::string_view name)
 {
-    while (node && !Accepts(node))
+    while (node && !Accepts(node, info, filter, name))
     {
         node = node.next_sibling();
     }
     return node;
 }
 
-XmlNodeRange::iterator XmlNodeRange::begin() const { return iterator(NextFrom(_parent.first_child()), this); }
+XmlNodeRange::iterator XmlNodeRange::begin() const
+{
+    return iterator(NextFrom(_parent.first_child(), _info, _filter, _name), *this);
+}
 
 std::size_t XmlNodeRange::Count() const
 {
@@ -526,6 +531,12 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         throw XmlException("XML document of " + std::to_string(text.size()) + " bytes exceeds the limit of " +
                                std::to_string(options.maxBytes) + " bytes",
                            "Document too large", 0, 1, 1);
+    }
+
+    // pugixml stops at a NUL byte and would return what came before it as the whole document.
+    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    {
+        ThrowAt(text, "Invalid character (NUL)", static_cast<const char*>(nul) - text.data());
     }
 
     XmlDocument result;

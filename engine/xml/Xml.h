@@ -201,7 +201,6 @@ public:
         using reference = XmlNode;
 
         iterator() = default;
-        iterator(pugi::xml_node node, const XmlNodeRange* range) : _node(node), _range(range) {}
         XmlNode operator*() const;
         iterator& operator++();
         iterator operator++(int)
@@ -213,8 +212,17 @@ public:
         friend bool operator==(const iterator& a, const iterator& b) { return a._node == b._node; }
 
     private:
+        friend class XmlNodeRange;
+        iterator(pugi::xml_node node, const XmlNodeRange& range)
+            : _node(node), _info(range._info), _filter(range._filter), _name(range._name)
+        {
+        }
+
+        // The iterator carries its own copy of the filter, so it outlives its range.
         pugi::xml_node _node;
-        const XmlNodeRange* _range = nullptr;
+        const detail::XmlDocumentInfo* _info = nullptr;
+        Filter _filter = Filter::All;
+        std::string_view _name;
     };
 
     XmlNodeRange(pugi::xml_node parent, const detail::XmlDocumentInfo* info, Filter filter,
@@ -231,9 +239,10 @@ public:
     std::vector<XmlNode> ToVector() const;
 
 private:
-    friend class XmlNode;
-    bool Accepts(pugi::xml_node node) const;
-    pugi::xml_node NextFrom(pugi::xml_node node) const;
+    static bool Accepts(pugi::xml_node node, const detail::XmlDocumentInfo* info, Filter filter,
+                        std::string_view name);
+    static pugi::xml_node NextFrom(pugi::xml_node node, const detail::XmlDocumentInfo* info, Filter filter,
+                                   std::string_view name);
 
     pugi::xml_node _parent;
     const detail::XmlDocumentInfo* _info = nullptr;

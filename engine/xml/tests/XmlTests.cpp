@@ -338,6 +338,21 @@ TEST(Xml, XPathSingleNodeSelect)
     EXPECT_THROW(doc.SelectSingleNode("1 + 1"), XmlException);
 }
 
+TEST(Xml, NulBytesAreRefusedNotTruncated)
+{
+    const std::string text("<r>a</r>\0<junk", 14);
+    try
+    {
+        XmlDocument::Parse(text);
+        FAIL();
+    }
+    catch (const XmlException& e)
+    {
+        EXPECT_EQ(e.Offset(), 8);
+    }
+    EXPECT_THROW(XmlDocument::Parse(std::string("<r>a\0b</r>", 10)), XmlException);
+}
+
 TEST(Xml, ByteOrderMarkIsSkipped)
 {
     const auto doc = XmlDocument::Parse("\xEF\xBB\xBF<r>x</r>");
@@ -471,4 +486,55 @@ TEST(XmlWriter, DocumentRoundTrip)
                        "</KORDL>";
     const auto doc = XmlDocument::Parse(text);
     EXPECT_EQ(ToXmlString(doc), text);
+}
+
+TEST(Xml, IteratorsOutliveTheirRange)
+{
+    const auto doc = XmlDocument::Parse("<r><a/><b/><a/></r>");
+    auto it = doc.DocumentElement().ChildElements("a").begin();
+    ++it;
+    EXPECT_EQ((*it).Name(), "a");
+    EXPECT_EQ(++it, XmlNodeRange::iterator());
+}
+
+TEST(Xml, DamagedDocumentsEitherParseOrFailCleanly)
+{
+    // Every single-byte change of a small document: the parse succeeds or throws XmlException, and a
+    // successful tree can be walked and written.
+    const std::string original = R"(<?xml version="1.0"?><!DOCTYPE k [<!ENTITY e "x">]>)"
+                                 R"(<k a="1" xmlns:p="u"><p:s b='&amp;'>t&e;<![CDATA[c]]><!--m--></p:s><x/></k>)";
+    const char replacements[] = {'<', '>', '&', '"', '\'', '/', '!', '?', '-', ']', ';', ':', '=', ' ', '\0', 'a'};
+    int parsed = 0;
+    for (std::size_t i = 0; i < original.size(); ++i)
+    {
+        for (char r : replacements)
+        {
+            std::string text = original;
+            text[i] = r;
+            try
+            {
+                const auto doc = XmlDocument::Parse(text);
+                ++parsed;
+                (void)doc.DocumentElement().InnerText();
+                for (XmlNode n : doc.DocumentElement().ChildNodes())
+                {
+                    (void)n.NamespaceURI();
+                    (void)n.Child("x");
+                }
+                try
+                {
+                    (void)ToXmlString(doc);
+                }
+                catch (const XmlException&)
+                {
+                    // A parse may keep what the writer refuses (a "--" in a comment, say).
+                }
+            }
+            catch (const XmlException& e)
+            {
+                EXPECT_FALSE(e.Description().empty());
+            }
+        }
+    }
+    EXPECT_GT(parsed, 0);
 }
