@@ -511,6 +511,42 @@ std::optional<std::string> XmlNode::SelectSingleValue(std::string_view xpath) co
     return std::nullopt;
 }
 
+namespace
+{
+
+pugi::xml_node FindByLocalNames(pugi::xml_node from, std::string_view path)
+{
+    const auto slash = path.find('/');
+    const std::string_view step = path.substr(0, slash);
+    for (auto n = from.first_child(); n; n = n.next_sibling())
+    {
+        if (n.type() != pugi::node_element || AfterColon(n.name()) != step)
+        {
+            continue;
+        }
+        if (slash == std::string_view::npos)
+        {
+            return n;
+        }
+        if (auto found = FindByLocalNames(n, path.substr(slash + 1)))
+        {
+            return found;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+XmlNode XmlNode::SelectByLocalNames(std::string_view path) const
+{
+    if (path.empty())
+    {
+        return {};
+    }
+    return Wrap(FindByLocalNames(_node, path));
+}
+
 // ---- documents ----------------------------------------------------------------------------------
 
 struct XmlDocument::State

@@ -322,6 +322,10 @@ public:
     /// ignores namespace declarations (use local-name() for namespaced documents). Throws
     /// XmlException for a malformed expression.
     XmlNode SelectSingleNode(std::string_view xpath) const;
+    /// The first element reached by a path of local names separated by "/" ("VEXOPrimitive/Collision"),
+    /// each step a child element with that local name in any namespace, in document order (like
+    /// the XPath child path, namespaces aside); the empty node when none.
+    XmlNode SelectByLocalNames(std::string_view path) const;
     /// The inner text of the first node (or the value of the first attribute) the expression
     /// selects; none when it selects nothing.
     std::optional<std::string> SelectSingleValue(std::string_view xpath) const;

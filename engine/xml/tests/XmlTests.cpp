@@ -353,6 +353,21 @@ TEST(Xml, NulBytesAreRefusedNotTruncated)
     EXPECT_THROW(XmlDocument::Parse(std::string("<r>a\0b</r>", 10)), XmlException);
 }
 
+TEST(Xml, PathOfLocalNames)
+{
+    const auto doc = XmlDocument::Parse(R"(<p:VEXOPrimitive xmlns:p="urn:p" xmlns="urn:d">
+  <Collision/>
+  <p:Collision><Box n="2"/></p:Collision>
+</p:VEXOPrimitive>)");
+    // The first Collision has no Box: the search goes on to the next one, as an XPath path would.
+    EXPECT_EQ(doc.AsNode().SelectByLocalNames("VEXOPrimitive/Collision/Box").Attribute("n").Value(), "2");
+    EXPECT_EQ(doc.AsNode().SelectByLocalNames("VEXOPrimitive/Collision"),
+              doc.DocumentElement().FirstChildElement());
+    EXPECT_FALSE(doc.AsNode().SelectByLocalNames("VEXOPrimitive/Missing"));
+    EXPECT_FALSE(doc.AsNode().SelectByLocalNames(""));
+    EXPECT_FALSE(doc.AsNode().SelectByLocalNames("VEXOPrimitive//Collision"));
+}
+
 TEST(Xml, ByteOrderMarkIsSkipped)
 {
     const auto doc = XmlDocument::Parse("\xEF\xBB\xBF<r>x</r>");
