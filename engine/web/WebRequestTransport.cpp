@@ -36,6 +36,8 @@ WebRequestTransport::~WebRequestTransport()
     }
     auto active = std::move(_active);
     _active.clear();
+    active.insert(active.end(), _starting.begin(), _starting.end());
+    _starting.clear();
     for (auto& transfer : active)
     {
         if (transfer->easy)
@@ -89,6 +91,21 @@ void WebRequestTransport::Start(const std::shared_ptr<WebTransfer>& transfer)
 {
     transfer->transport = this;
     WebTransferOps::Begin(*transfer);
+    // Handler code run by a pump may start requests: they join after the pump's own steps (curl
+    // takes no new handle from inside its callbacks).
+    if (_stepping)
+    {
+        _starting.push_back(transfer);
+    }
+    else
+    {
+        Activate(transfer);
+    }
+    EnsureLoopItem();
+}
+
+void WebRequestTransport::Activate(const std::shared_ptr<WebTransfer>& transfer)
+{
     if (transfer->easy)
     {
         if (curl_multi_add_handle(_multi->handle, transfer->easy) != CURLM_OK)
@@ -106,18 +123,35 @@ void WebRequestTransport::Start(const std::shared_ptr<WebTransfer>& transfer)
         transfer->earlyError = "Failed to start the request";
     }
     _active.push_back(transfer);
-    EnsureLoopItem();
 }
 
 void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, WebRequestResult result,
                                const char* error)
 {
-    const auto it = std::find(_active.begin(), _active.end(), transfer);
-    if (it == _active.end())
+    if (_stepping)
     {
+        // Called from handler code inside curl or a file step: stopped right after the steps.
+        if (!transfer->stopRequested)
+        {
+            transfer->stopRequested = true;
+            transfer->stopResult = result;
+            transfer->stopError = error;
+        }
         return;
     }
-    _active.erase(it);
+    if (const auto pending = std::find(_starting.begin(), _starting.end(), transfer); pending != _starting.end())
+    {
+        _starting.erase(pending);
+    }
+    else
+    {
+        const auto it = std::find(_active.begin(), _active.end(), transfer);
+        if (it == _active.end())
+        {
+            return;
+        }
+        _active.erase(it);
+    }
     if (transfer->easy)
     {
         curl_multi_remove_handle(_multi->handle, transfer->easy);
@@ -129,6 +163,7 @@ void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, Web
 void WebRequestTransport::Pump(double unscaledDeltaSeconds)
 {
     std::vector<std::shared_ptr<WebTransfer>> finished;
+    _stepping = true;
     for (auto& transfer : _active)
     {
         transfer->elapsedSeconds += std::max(0.0, unscaledDeltaSeconds);
@@ -182,6 +217,47 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
         else
         {
             ++it;
+        }
+    }
+    _stepping = false;
+
+    // Stops asked for by handler code during the steps.
+    for (auto it = _active.begin(); it != _active.end();)
+    {
+        auto& transfer = **it;
+        if (!transfer.stopRequested)
+        {
+            ++it;
+            continue;
+        }
+        if (transfer.easy)
+        {
+            curl_multi_remove_handle(_multi->handle, transfer.easy);
+        }
+        WebTransferOps::Fail(transfer, transfer.stopResult, transfer.stopError);
+        finished.push_back(*it);
+        it = _active.erase(it);
+    }
+    for (auto& transfer : finished)
+    {
+        if (transfer->stopRequested)
+        {
+            // It also ended in this step; the stop its caller asked for wins.
+            WebTransferOps::Fail(*transfer, transfer->stopResult, transfer->stopError);
+        }
+    }
+    auto starting = std::move(_starting);
+    _starting.clear();
+    for (auto& transfer : starting)
+    {
+        if (transfer->stopRequested)
+        {
+            WebTransferOps::Fail(*transfer, transfer->stopResult, transfer->stopError);
+            finished.push_back(transfer);
+        }
+        else
+        {
+            Activate(transfer);
         }
     }
 

@@ -47,6 +47,7 @@ private:
     struct Multi;
 
     void Start(const std::shared_ptr<WebTransfer>& transfer);
+    void Activate(const std::shared_ptr<WebTransfer>& transfer);
     // Removes a running transfer and completes it with the given outcome.
     void Stop(const std::shared_ptr<WebTransfer>& transfer, WebRequestResult result, const char* error);
 
@@ -55,6 +56,8 @@ private:
 
     std::unique_ptr<Multi> _multi;
     std::vector<std::shared_ptr<WebTransfer>> _active;
+    std::vector<std::shared_ptr<WebTransfer>> _starting;  // started by handler code during a pump
+    bool _stepping = false;
     bool _driveFromPlayerLoop = false;
     // Held by the frame-loop item; expired once the item has ended (or the loop was reset).
     std::weak_ptr<LoopLink> _loopLink;

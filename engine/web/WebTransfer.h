@@ -63,6 +63,10 @@ struct WebTransfer
     bool fileHeadOnly = false;
     std::string filePath;
     std::FILE* file = nullptr;
+    // A stop (abort) asked for while the transport was stepping transfers.
+    bool stopRequested = false;
+    WebRequestResult stopResult = WebRequestResult::ConnectionError;
+    std::string stopError;
     // A failure found before the transfer started (bad URL, bad scheme), reported at the first step.
     bool failEarly = false;
     WebRequestResult earlyResult = WebRequestResult::ConnectionError;

@@ -390,6 +390,50 @@ TEST_F(WebRequestTest, HandlerFailureIsDataProcessingError)
     }
 }
 
+// Runs a callback from inside the transport's step, as handler code may do.
+class CallbackHandler : public DownloadHandlerBuffer
+{
+public:
+    explicit CallbackHandler(std::function<void()> onData) : _onData(std::move(onData)) {}
+    bool ReceiveData(std::span<const std::uint8_t> chunk) override
+    {
+        if (_onData)
+        {
+            std::exchange(_onData, nullptr)();
+        }
+        return DownloadHandlerBuffer::ReceiveData(chunk);
+    }
+
+private:
+    std::function<void()> _onData;
+};
+
+TEST_F(WebRequestTest, HandlerCodeMayAbortAndStartRequests)
+{
+    const auto file = TempFile("data.bin", "abc");
+    for (const std::string& url : {server.Url("/slow"), "file://" + file.string()})
+    {
+        SCOPED_TRACE(url);
+        WebRequest request(url, "GET");
+        std::unique_ptr<WebRequest> started;
+        request.SetDownloadHandler(std::make_unique<CallbackHandler>(
+            [&]
+            {
+                started = WebRequest::Get(server.Url("/hello"));
+                started->SendWebRequest(transport);
+                request.Abort();
+            }));
+        request.SendWebRequest(transport);
+        PumpUntilDone(request);
+        EXPECT_EQ(request.result(), WebRequestResult::ConnectionError);
+        EXPECT_EQ(request.error(), "Request aborted");
+        ASSERT_TRUE(started);
+        PumpUntilDone(*started);
+        EXPECT_EQ(started->text(), "Hello, world");
+    }
+    server.Release();
+}
+
 TEST_F(WebRequestTest, FileUrlReadsALocalFile)
 {
     const auto file = TempFile("my content.json", R"({"k":"v"})");
