@@ -32,6 +32,9 @@ public:
     virtual std::uint64_t AccessCount() const = 0;
     // Counts one read: the count goes up by one and the last access becomes now.
     virtual void Refresh() = 0;
+    // Time since the last access (local now minus LastAccessed); entries with a steady
+    // timer answer without reading the wall clock.
+    virtual Engine::TimeSpan TimeSinceLastAccess() const { return CacheClock::LocalNow() - LastAccessed(); }
 };
 
 namespace Detail
@@ -97,6 +100,7 @@ public:
     {
         return CacheClock::LocalNow() - Engine::TimeSpan::FromTicks(AgeTicks());
     }
+    Engine::TimeSpan TimeSinceLastAccess() const override { return Engine::TimeSpan::FromTicks(AgeTicks()); }
 
     void Refresh() override
     {

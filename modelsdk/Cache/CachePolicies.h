@@ -115,7 +115,8 @@ public:
     bool EvictsOnlyOverCapacity() const override { return true; }
 
 protected:
-    std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return e.LastAccessed().Ticks(); }
+    // The later the last access, the larger the value.
+    std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return -e.TimeSinceLastAccess().ticks; }
     bool LatestFirst() const override { return Latest; }
 };
 
@@ -235,12 +236,11 @@ public:
     const Engine::TimeSpan ExpirationTimespan;
 
 protected:
-    std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return e.LastAccessed().Ticks(); }
+    std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return -e.TimeSinceLastAccess().ticks; }
     bool LatestFirst() const override { return true; }
-    std::int64_t PassNow() const override { return CacheClock::LocalNow().Ticks(); }
-    bool PassesAgeTest(std::int64_t lastAccessed, std::int64_t now) const override
+    bool PassesAgeTest(std::int64_t negativeIdle, std::int64_t) const override
     {
-        return now - lastAccessed <= ExpirationTimespan.ticks;
+        return -negativeIdle <= ExpirationTimespan.ticks;
     }
 };
 }  // namespace Plodd::DiskCache
