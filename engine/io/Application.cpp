@@ -1,5 +1,7 @@
 #include "engine/io/Application.h"
 
+#include "engine/core/PlayerLoop.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -22,8 +24,6 @@ struct State
     std::string version = "0.1.0";
     RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
     bool batchMode = false;
-    int targetFrameRate = -1;
-    int vSyncCount = 1;
     bool focused = true;
     bool paused = false;
     bool quitting = false;
@@ -130,29 +130,17 @@ void Application::SetBatchMode(bool batchMode)
     g_state.batchMode = batchMode;
 }
 
-int Application::targetFrameRate()
-{
-    std::lock_guard lock(g_mutex);
-    return g_state.targetFrameRate;
-}
+// Frame pacing belongs to the frame loop; these are the application's names for it.
+int Application::targetFrameRate() { return PlayerLoop::Instance().targetFrameRate; }
 
 void Application::SetTargetFrameRate(int framesPerSecond)
 {
-    std::lock_guard lock(g_mutex);
-    g_state.targetFrameRate = framesPerSecond <= 0 ? -1 : framesPerSecond;
+    PlayerLoop::Instance().targetFrameRate = framesPerSecond <= 0 ? -1 : framesPerSecond;
 }
 
-int Application::vSyncCount()
-{
-    std::lock_guard lock(g_mutex);
-    return g_state.vSyncCount;
-}
+int Application::vSyncCount() { return PlayerLoop::Instance().vSyncCount; }
 
-void Application::SetVSyncCount(int count)
-{
-    std::lock_guard lock(g_mutex);
-    g_state.vSyncCount = count < 0 ? 0 : (count > 4 ? 4 : count);
-}
+void Application::SetVSyncCount(int count) { PlayerLoop::Instance().vSyncCount = count < 0 ? 0 : (count > 4 ? 4 : count); }
 
 bool Application::isFocused()
 {

@@ -53,7 +53,8 @@ public:
     static bool isBatchMode();
     static void SetBatchMode(bool batchMode);
 
-    // Frame pacing, read by the real-time frame driver. -1 means the platform default.
+    // Frame pacing of the real-time frame driver (PlayerLoop's targetFrameRate and vSyncCount); main
+    // thread. A target of -1 means the platform default; vSyncCount 1-4 overrides the target.
     static int targetFrameRate();
     static void SetTargetFrameRate(int framesPerSecond);
     static int vSyncCount();
@@ -82,7 +83,8 @@ public:
     static inline Event<> unloading;
     static inline Event<const std::string&> openURLRequested;
 
-    // Restores every fact to its default and clears the quitting state (handlers stay). For tests.
+    // Restores every fact to its default and clears the quitting state (handlers and frame pacing
+    // stay). For tests.
     static void ResetForTests();
 };
 

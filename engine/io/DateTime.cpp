@@ -1,11 +1,10 @@
 #include "engine/io/DateTime.h"
 
-#include <atomic>
+#include "engine/core/Time.h"
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 
 namespace Engine
@@ -72,16 +71,7 @@ int64_t FloorDiv(int64_t a, int64_t b)
     return q;
 }
 
-std::mutex g_clockMutex;
-std::shared_ptr<std::function<int64_t()>> g_clockSource;
-
-int64_t SystemUtcTicks()
-{
-    using namespace std::chrono;
-    const auto since = duration_cast<duration<int64_t, std::ratio<1, 10'000'000>>>(
-        system_clock::now().time_since_epoch());
-    return DateTime::UnixEpoch().Ticks() + since.count();
-}
+using TickDuration = std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>;
 
 TimeSpan Round(double value, int64_t unit)
 {
@@ -142,23 +132,21 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
     _ticks = TicksOf(year, month, day, hour, minute, second) + millisecond * TimeSpan::TicksPerMillisecond;
 }
 
-DateTime DateTime::UtcNow()
+DateTime DateTime::FromTimePoint(std::chrono::system_clock::time_point utc)
 {
-    std::shared_ptr<std::function<int64_t()>> source;
-    {
-        std::lock_guard lock(g_clockMutex);
-        source = g_clockSource;
-    }
-    return FromTicks(source ? (*source)() : SystemUtcTicks(), DateTimeKind::Utc);
+    return FromTicks(UnixEpoch().Ticks() + std::chrono::duration_cast<TickDuration>(utc.time_since_epoch()).count(),
+                     DateTimeKind::Utc);
 }
+
+std::chrono::system_clock::time_point DateTime::ToTimePoint() const
+{
+    const TickDuration since(ToUniversalTime().Ticks() - UnixEpoch().Ticks());
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+DateTime DateTime::UtcNow() { return FromTimePoint(Time::UtcNow()); }
 
 DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
-
-void DateTime::SetClockSource(std::function<int64_t()> utcTicksSource)
-{
-    std::lock_guard lock(g_clockMutex);
-    g_clockSource = utcTicksSource ? std::make_shared<std::function<int64_t()>>(std::move(utcTicksSource)) : nullptr;
-}
 
 DateTime DateTime::FromUnixTimeSeconds(int64_t seconds)
 {
@@ -426,14 +414,8 @@ std::optional<DateTime> DateTime::ParseIso(std::string_view text)
 
 TimeSpan LocalUtcOffset(DateTime utc)
 {
-    const int64_t seconds = utc.ToUnixTimeSeconds();
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr)
-    {
-        return TimeSpan{};
-    }
-    return TimeSpan{static_cast<int64_t>(local.tm_gmtoff) * TimeSpan::TicksPerSecond};
+    const auto point = DateTime::FromTicks(utc.Ticks(), DateTimeKind::Utc).ToTimePoint();
+    return TimeSpan{Time::ClockSource().LocalOffsetMinutes(point) * TimeSpan::TicksPerMinute};
 }
 
 std::string LocalTimeZoneName()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,12 +77,11 @@ public:
     // 1970-01-01T00:00:00Z.
     static constexpr DateTime UnixEpoch() { return FromTicks(621355968000000000, DateTimeKind::Utc); }
 
-    // The current time from the clock source (the system clock unless one is injected).
+    // Now, from the engine's clock source (Engine::Time::ClockSource(); tests install a virtual clock).
     static DateTime UtcNow();
     static DateTime Now();
-    // Replaces the clock behind UtcNow and Now; the source gives UTC ticks. Pass nullptr to restore
-    // the system clock.
-    static void SetClockSource(std::function<int64_t()> utcTicksSource);
+    static DateTime FromTimePoint(std::chrono::system_clock::time_point utc);
+    std::chrono::system_clock::time_point ToTimePoint() const;  // of the UTC reading
 
     static DateTime FromUnixTimeSeconds(int64_t seconds);
     static DateTime FromUnixTimeMilliseconds(int64_t milliseconds);
@@ -149,7 +148,8 @@ struct DateTimeOffset
     static std::optional<DateTimeOffset> ParseIso(std::string_view text);
 };
 
-// The local time zone's offset from UTC at the given UTC instant, and its abbreviation.
+// The local time zone's offset from UTC at the given UTC instant (from the engine's clock source), and
+// the zone's abbreviation.
 TimeSpan LocalUtcOffset(DateTime utc);
 std::string LocalTimeZoneName();
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/io/EnumNames.h"
+#include "engine/io/FloatConvert.h"
 
 namespace Engine
 {
@@ -188,8 +189,8 @@ JsonValueKind KindOf(const Json& value)
         case Json::value_t::number_float:
         {
             const double d = value.get<double>();
-            const float f = static_cast<float>(d);
-            return std::isfinite(d) && JsonFloat(f).get<double>() == d ? JsonValueKind::Float : JsonValueKind::Double;
+            const float f = ToFloat(d);
+            return std::isfinite(f) && JsonFloat(f).get<double>() == d ? JsonValueKind::Float : JsonValueKind::Double;
         }
         case Json::value_t::object:
             return JsonValueKind::Map;

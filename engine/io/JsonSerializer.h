@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <concepts>
 #include <limits>
 #include <map>
@@ -31,6 +32,7 @@
 
 #include "engine/io/DateTime.h"
 #include "engine/io/EnumNames.h"
+#include "engine/io/FloatConvert.h"
 #include "engine/io/Guid.h"
 #include "engine/io/Json.h"
 #include "engine/io/JsonFields.h"
@@ -539,6 +541,19 @@ Json WriteValue(const M& value, const JsonContext& ctx)
 }
 
 template <class M>
+M NarrowFloat(double d)
+{
+    if constexpr (std::is_same_v<M, float>)
+    {
+        return ToFloat(d);
+    }
+    else
+    {
+        return static_cast<M>(d);
+    }
+}
+
+template <class M>
 void ReadInteger(const Json& j, M& value)
 {
     if (j.is_number_unsigned())
@@ -576,7 +591,7 @@ void ReadInteger(const Json& j, M& value)
         // Whole numbers written with a fraction part ("3.0") are accepted.
         if (!(d >= static_cast<double>(std::numeric_limits<M>::min()) &&
               d <= static_cast<double>(std::numeric_limits<M>::max())) ||
-            d != static_cast<double>(static_cast<int64_t>(d)))
+            std::trunc(d) != d || d >= 18446744073709551616.0)
         {
             ThrowConvert(j, TypeLabel<M>());
         }
@@ -701,7 +716,7 @@ void ReadValue(const Json& j, M& value, const JsonContext& ctx)
             {
                 ThrowConvert(j, TypeLabel<M>());
             }
-            value = static_cast<M>(j.get<double>());
+            value = NarrowFloat<M>(j.get<double>());
         }
         else if constexpr (std::is_same_v<M, std::string>)
         {

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Debug.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
+#include "engine/io/FloatConvert.h"
 #include "engine/io/IOError.h"
 #include "engine/io/Json.h"
 
@@ -30,7 +32,10 @@ void KeyValueStore::Load()
     if (!document || !document->is_object())
     {
         // Keep the damaged file for inspection instead of overwriting it at the next save.
-        File::Move(_file, std::filesystem::path(_file.string() + ".corrupt"), true);
+        const std::filesystem::path aside(_file.string() + ".corrupt");
+        File::Move(_file, aside, true);
+        Debug::LogWarning("The preferences file '" + _file.string() + "' could not be read; it was moved to '" +
+                          aside.string() + "' and the preferences start empty.");
         return;
     }
     auto readSection = [&](const char* name, auto&& store) {
@@ -63,7 +68,7 @@ void KeyValueStore::Load()
     readSection("floats", [&](const std::string& key, const Json& v) {
         if (v.is_number())
         {
-            _values[key] = static_cast<float>(v.get<double>());
+            _values[key] = ToFloat(v.get<double>());
         }
         else if (v.is_string())
         {

@@ -1,5 +1,7 @@
 #include "engine/io/NumberFormat.h"
 
+#include "engine/io/FloatConvert.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -335,7 +337,7 @@ std::optional<float> TryParseFloat(std::string_view text, const CultureInfo& cul
     {
         return std::nullopt;
     }
-    return static_cast<float>(*value);
+    return ToFloat(*value);
 }
 
 std::optional<int64_t> TryParseInt64(std::string_view text)

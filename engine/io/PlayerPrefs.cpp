@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/Debug.h"
 #include "engine/io/Application.h"
 
 namespace Engine
@@ -30,8 +31,9 @@ void SaveQuietly()
         {
             store->Save();
         }
-        catch (const std::exception&)
+        catch (const std::exception& e)
         {
+            Debug::LogWarning(std::string("The preferences could not be saved: ") + e.what());
         }
     }
 }

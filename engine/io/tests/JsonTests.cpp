@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -484,4 +486,55 @@ TEST(JsonConverters, PolymorphismByExactTypeKey)
     {
         EXPECT_EQ(e.Path(), "items[1]");
     }
+}
+
+TEST(JsonReaders, NumbersOutOfRange)
+{
+    struct Numbers
+    {
+        float f = 0;
+        uint64_t u = 0;
+        int8_t small = 0;
+    };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {{R"({"f":1e300})", true},           {R"({"u":1e30})", false},   {R"({"u":-1})", false},
+                          {R"({"u":18446744073709551615})", true}, {R"({"small":128})", false}, {R"({"small":-128})", true},
+                          {R"({"small":1e2})", true}};
+    for (const auto& c : cases)
+    {
+        Numbers n;
+        const Json doc = Engine::ParseJson(c.text);
+        const auto [key, value] = std::pair{doc.begin().key(), *doc.begin()};
+        auto attempt = [&]() {
+            if (key == "f")
+            {
+                Engine::JsonConvert::Populate(value, n.f);
+            }
+            else if (key == "u")
+            {
+                Engine::JsonConvert::Populate(value, n.u);
+            }
+            else
+            {
+                Engine::JsonConvert::Populate(value, n.small);
+            }
+        };
+        if (c.ok)
+        {
+            EXPECT_NO_THROW(attempt()) << c.text;
+        }
+        else
+        {
+            EXPECT_THROW(attempt(), Engine::JsonException) << c.text;
+        }
+    }
+    float f = 0;
+    Engine::JsonConvert::Populate(Engine::ParseJson("1e300"), f);
+    EXPECT_TRUE(std::isinf(f));
+    Engine::JsonConvert::Populate(Engine::ParseJson("3.4028235e+38"), f);
+    EXPECT_EQ(f, std::numeric_limits<float>::max());
 }

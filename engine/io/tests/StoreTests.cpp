@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "TempFolder.h"
+#include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
@@ -181,10 +182,15 @@ TEST_F(ApplicationFixture, FactsAndLifecycleEvents)
     Engine::Application::SetVersion("2.3.4");
     EXPECT_EQ(Engine::Application::version(), "2.3.4");
     EXPECT_FALSE(Engine::Application::isBatchMode());
+    const int oldRate = Engine::Application::targetFrameRate();
+    const int oldVSync = Engine::Application::vSyncCount();
     Engine::Application::SetTargetFrameRate(60);
     Engine::Application::SetVSyncCount(0);
     EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
+    EXPECT_EQ(Engine::PlayerLoop::Instance().targetFrameRate, 60);
     EXPECT_EQ(Engine::Application::vSyncCount(), 0);
+    Engine::Application::SetTargetFrameRate(oldRate);
+    Engine::Application::SetVSyncCount(oldVSync);
 
     std::vector<std::string> seen;
     const auto focus = Engine::Application::focusChanged.Add([&](bool f) { seen.push_back(f ? "focus" : "blur"); });

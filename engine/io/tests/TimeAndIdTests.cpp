@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/core/Time.h"
 #include "engine/io/DateTime.h"
 #include "engine/io/Guid.h"
 #include "engine/io/IOError.h"
@@ -132,14 +133,18 @@ TEST(Dates, CustomFormatsUnixSecondsAndParts)
     EXPECT_DOUBLE_EQ(span.TotalMinutes(), 1530.5);
 }
 
-TEST(Dates, InjectedClock)
+TEST(Dates, NowComesFromTheEngineClock)
 {
     const DateTime fixed(2030, 1, 2, 3, 4, 5, 0, DateTimeKind::Utc);
-    DateTime::SetClockSource([&] { return fixed.Ticks(); });
+    auto& clock = Engine::Time::UseVirtualClock();
+    clock.SetUtcNow(fixed.ToTimePoint());
+    clock.SetLocalOffsetMinutes(90);
     EXPECT_EQ(DateTime::UtcNow(), fixed);
     EXPECT_EQ(DateTime::UtcNow().Kind(), DateTimeKind::Utc);
+    EXPECT_EQ(DateTime::Now().ToIsoString(), "2030-01-02T04:34:05.0000000+01:30");
     EXPECT_EQ(DateTime::Now().ToUniversalTime(), fixed);
-    DateTime::SetClockSource(nullptr);
+    EXPECT_EQ(DateTime::ParseIso("2030-01-02T04:34:05")->ToUniversalTime().Hour(), 3);
+    Engine::Time::SetClockSource(nullptr);
     EXPECT_GT(DateTime::UtcNow().Year(), 2020);
 }
 
