@@ -24,6 +24,11 @@ struct WebRequestTransport::LoopLink
 
 WebRequestTransport::WebRequestTransport(bool driveFromPlayerLoop) : _driveFromPlayerLoop(driveFromPlayerLoop)
 {
+    if (_driveFromPlayerLoop)
+    {
+        // Made first, so the loop outlives a transport that is itself a static (the default one).
+        PlayerLoop::Instance();
+    }
     WebTransferOps::EnsureCurlGlobalInit();
     _multi = std::make_unique<Multi>();
 }

@@ -261,9 +261,12 @@ void BeginCurl(WebTransfer& transfer, const std::string& url)
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         list = curl_slist_append(list, line.c_str());
     }
-    if (hasBody && transfer.upload && !HasHeader(transfer, "Content-Type"))
+    if (hasBody && !HasHeader(transfer, "Content-Type"))
     {
-        list = curl_slist_append(list, ("Content-Type: " + transfer.upload->contentType).c_str());
+        // The upload handler's type; no type at all for a body-less POST or PUT (curl would send a
+        // form type).
+        list = curl_slist_append(
+            list, transfer.upload ? ("Content-Type: " + transfer.upload->contentType).c_str() : "Content-Type:");
     }
     if (!HasHeader(transfer, "Expect"))
     {

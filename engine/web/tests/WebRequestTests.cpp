@@ -139,6 +139,10 @@ TEST_F(WebRequestTest, MethodsSendHeadersAndBody)
             EXPECT_EQ(request.GetResponseHeader("X-Content-Type-Echo"), "application/json");
             EXPECT_EQ(request.uploadedBytes(), c.body.size());
         }
+        else
+        {
+            EXPECT_EQ(request.GetResponseHeader("X-Content-Type-Echo").value_or(""), "");
+        }
         EXPECT_EQ(request.GetResponseHeader("set-cookie"), "a=1, b=2");
     }
 }
