@@ -5,8 +5,6 @@
 namespace Engine::WebLog
 {
 
-void Exception(const std::exception& error) { Debug::LogException(error); }
-
-void Warning(std::string_view message) { Debug::LogWarning(message); }
+void Exception(const std::exception_ptr& error) { Debug::LogException(error); }
 
 }  // namespace Engine::WebLog

@@ -1,14 +1,13 @@
 #pragma once
 
-// Where the web layer reports failures of callbacks it runs (handlers, completion callbacks).
+// Where the web layer reports failures of code it calls (handlers, completion callbacks): the engine
+// log, as exceptions.
 
 #include <exception>
-#include <string_view>
 
 namespace Engine::WebLog
 {
 
-void Exception(const std::exception& error);
-void Warning(std::string_view message);
+void Exception(const std::exception_ptr& error);
 
 }  // namespace Engine::WebLog

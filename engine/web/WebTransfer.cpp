@@ -127,9 +127,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         {
             accepted = transfer.download->ReceiveData({reinterpret_cast<const std::uint8_t*>(data), bytes});
         }
-        catch (const std::exception& e)
+        catch (...)
         {
-            WebLog::Exception(e);
+            WebLog::Exception(std::current_exception());
         }
         if (!accepted)
         {
@@ -394,9 +394,9 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
             {
                 ok = transfer.download->CompleteContent();
             }
-            catch (const std::exception& e)
+            catch (...)
             {
-                WebLog::Exception(e);
+                WebLog::Exception(std::current_exception());
                 ok = false;
             }
         }
@@ -434,9 +434,9 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
                 {
                     accepted = transfer.download->ReceiveData({buffer.data(), n});
                 }
-                catch (const std::exception& e)
+                catch (...)
                 {
-                    WebLog::Exception(e);
+                    WebLog::Exception(std::current_exception());
                     accepted = false;
                 }
             }
@@ -490,9 +490,9 @@ void FinishCurl(WebTransfer& transfer, CURLcode code)
         {
             ok = transfer.download->CompleteContent();
         }
-        catch (const std::exception& e)
+        catch (...)
         {
-            WebLog::Exception(e);
+            WebLog::Exception(std::current_exception());
             ok = false;
         }
     }
@@ -545,9 +545,9 @@ void Complete(const std::shared_ptr<WebTransfer>& transfer)
         {
             callback();
         }
-        catch (const std::exception& e)
+        catch (...)
         {
-            WebLog::Exception(e);
+            WebLog::Exception(std::current_exception());
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "WebTestServer.h"
+#include "engine/core/Debug.h"
 #include "engine/web/Uri.h"
 #include "engine/web/WebRequest.h"
 #include "engine/web/WebRequestTransport.h"
@@ -557,7 +558,18 @@ TEST_F(WebRequestTest, CompletionCallbacksMayStartAndDisposeRequests)
             second->SendWebRequest(transport);
             first->Dispose();
         });
+    std::vector<std::string> logged;
+    const auto handle = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType type, bool)
+        {
+            if (type == LogType::Exception)
+            {
+                logged.push_back(message);
+            }
+        });
     PumpUntilDone(*first);
+    Debug::logMessageReceived.Remove(handle);
+    EXPECT_EQ(logged, std::vector<std::string>{"handler failure"});
     EXPECT_TRUE(threwAndWentOn);
     ASSERT_TRUE(second);
     PumpUntilDone(*second);
