@@ -1,5 +1,7 @@
 #include "engine/web/DownloadHandler.h"
 
+#include <algorithm>
+
 namespace Engine
 {
 
@@ -7,7 +9,7 @@ void DownloadHandlerBuffer::ReceiveContentLength(std::uint64_t length)
 {
     // A hint only: the server's claim is not trusted with a huge allocation.
     constexpr std::uint64_t kMaxReserve = 64ull * 1024 * 1024;
-    if (length <= kMaxReserve)
+    if (length <= kMaxReserve && length <= _maxBytes)
     {
         _data.reserve(static_cast<size_t>(length));
     }
@@ -15,6 +17,11 @@ void DownloadHandlerBuffer::ReceiveContentLength(std::uint64_t length)
 
 bool DownloadHandlerBuffer::ReceiveData(std::span<const std::uint8_t> chunk)
 {
+    if (chunk.size() > _maxBytes - std::min<std::uint64_t>(_maxBytes, _data.size()))
+    {
+        _error = "Response too large";
+        return false;
+    }
     _data.insert(_data.end(), chunk.begin(), chunk.end());
     return true;
 }

@@ -39,10 +39,15 @@ public:
     virtual void Dispose() = 0;
 };
 
-// Keeps the whole body in memory.
+// Keeps the whole body in memory, up to `maxBytes` (a body beyond it fails the request with
+// DataProcessingError "Response too large", so a hostile server cannot exhaust memory).
 class DownloadHandlerBuffer : public IDownloadHandler
 {
 public:
+    static constexpr std::uint64_t kDefaultMaxBytes = 1ull << 30;
+
+    explicit DownloadHandlerBuffer(std::uint64_t maxBytes = kDefaultMaxBytes) : _maxBytes(maxBytes) {}
+
     void ReceiveContentLength(std::uint64_t length) override;
     bool ReceiveData(std::span<const std::uint8_t> chunk) override;
     bool CompleteContent() override;
@@ -61,6 +66,7 @@ protected:
 private:
     std::vector<std::uint8_t> _data;
     std::string _error;
+    std::uint64_t _maxBytes;
 };
 
 // The body of a request: the bytes and their media type (sent as Content-Type unless the request sets

@@ -439,6 +439,29 @@ TEST_F(WebRequestTest, HandlerCodeMayAbortAndStartRequests)
     server.Release();
 }
 
+TEST_F(WebRequestTest, BufferRefusesABodyAboveItsLimit)
+{
+    const auto file = TempFile("data.bin", std::string(100, 'a'));
+    for (const std::string& url : {server.Url("/slow"), "file://" + file.string()})
+    {
+        WebRequest request(url, "GET");
+        request.SetDownloadHandler(std::make_unique<DownloadHandlerBuffer>(10));
+        request.SendWebRequest(transport);
+        PumpUntilDone(request);
+        SCOPED_TRACE(url);
+        EXPECT_EQ(request.result(), WebRequestResult::DataProcessingError);
+        EXPECT_EQ(request.error(), "Response too large");
+        EXPECT_TRUE(request.data().empty());
+    }
+
+    WebRequest exact("file://" + file.string(), "GET");
+    exact.SetDownloadHandler(std::make_unique<DownloadHandlerBuffer>(100));
+    exact.SendWebRequest(transport);
+    PumpUntilDone(exact);
+    EXPECT_EQ(exact.result(), WebRequestResult::Success);
+    EXPECT_EQ(exact.data().size(), 100u);
+}
+
 TEST_F(WebRequestTest, FileUrlReadsALocalFile)
 {
     const auto file = TempFile("my content.json", R"({"k":"v"})");
