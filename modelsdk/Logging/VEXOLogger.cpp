@@ -5,6 +5,9 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/core/Debug.h"
+#include "instructions/Log.h"
+
 namespace VEXO::ModelSDK
 {
 using namespace Logging;
@@ -242,7 +245,57 @@ void VEXOLoggerHooks::Install()
     std::call_once(once,
                    []
                    {
-                       // Engine log and instruction-library hooks are connected here.
+                       Engine::Debug::logMessageReceived.Add(
+                           [](const std::string& condition, const std::string& stacktrace, Engine::LogType type, bool)
+                           { OnEngineMessage(condition, stacktrace, static_cast<int>(type)); });
+                       // Earlier subscribers of the instruction library's log stay.
+                       VEXO::QUIBLib::Log::Delegate.push_back(
+                           [](VEXO::QUIBLib::Log::Severity severity, const std::string& message)
+                           { OnLibraryMessage(static_cast<int>(severity), message); });
                    });
+}
+
+// ---- PluvoLogHandler ------------------------------------------------------------------------
+
+std::shared_ptr<Engine::ILogHandler> PluvoLogHandler::m_DefaultLogHandler;
+
+std::shared_ptr<PluvoLogHandler> PluvoLogHandler::Install()
+{
+    std::shared_ptr<PluvoLogHandler> handler(new PluvoLogHandler());
+    if (!m_DefaultLogHandler)
+        m_DefaultLogHandler = Engine::Debug::GetLogHandler();
+    Engine::Debug::SetLogHandler(handler);
+    return handler;
+}
+
+PluvoLogHandler::PluvoLogHandler() : logger(LogManager::GetLogger("VEXO.ModelSDK.PluvoLogHandler")) {}
+
+void PluvoLogHandler::Uninstall()
+{
+    Engine::Debug::SetLogHandler(m_DefaultLogHandler);
+}
+
+void PluvoLogHandler::LogException(const std::exception& exception, const Engine::Object* context)
+{
+    logger->Log(LogLevel::Error, exception.what(), {context ? "Object" : "null"});
+}
+
+void PluvoLogHandler::LogFormat(Engine::LogType logType, const Engine::Object* context, const std::string& format,
+                                const std::vector<std::string>& args)
+{
+    if (logType != Engine::LogType::Exception && m_DefaultLogHandler)
+        m_DefaultLogHandler->LogFormat(logType, context, format, args);
+    const auto type = static_cast<int>(logType);
+    if (onlyException || type > 4 || type < 0)
+        return;
+    const std::string text = args.empty() ? format : FormatIndexed(format, args);
+    if (text.find("] VEXO.ModelSDK.") != std::string::npos)
+        return;
+    LogLevel level = LogLevel::Error;
+    if (logType == Engine::LogType::Warning)
+        level = LogLevel::Warn;
+    else if (logType == Engine::LogType::Log)
+        level = LogLevel::Debug;
+    logger->Log(level, format, args);
 }
 }  // namespace VEXO::ModelSDK

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Debug.h"
 #include "modelsdk/Logging/IndexedFormat.h"
 #include "modelsdk/Logging/LogLevel.h"
 #include "modelsdk/Logging/LogManager.h"
@@ -166,6 +167,31 @@ private:
     std::atomic<std::int32_t> _logCategory{static_cast<std::int32_t>(LogCategory::Info)};
     mutable std::mutex _popupMutex;
     PopupAction _showDebugPopupAction;
+};
+
+// An engine log handler that forwards engine messages into the logging library. It passes
+// every message that is not an exception to the handler it replaced; with `onlyException`
+// (set from construction) it forwards nothing itself. Nothing in the system installs it.
+class PluvoLogHandler final : public Engine::ILogHandler
+{
+public:
+    // Builds the handler and makes it the engine's log handler, remembering the first handler
+    // it replaced.
+    static std::shared_ptr<PluvoLogHandler> Install();
+    // Puts the remembered handler back.
+    static void Uninstall();
+
+    void LogFormat(Engine::LogType logType, const Engine::Object* context, const std::string& format,
+                   const std::vector<std::string>& args) override;
+    void LogException(const std::exception& exception, const Engine::Object* context) override;
+
+    bool enable = true;
+    std::shared_ptr<Logging::Logger> logger;
+    bool onlyException = true;
+    static std::shared_ptr<Engine::ILogHandler> m_DefaultLogHandler;
+
+private:
+    PluvoLogHandler();
 };
 
 // Category names of the model SDK foundation.

@@ -313,3 +313,66 @@ TEST_F(LoggerTest, SafeFromSeveralThreadsWhileTheLevelChanges)
     for (const auto& e : events)
         ASSERT_EQ(e.level, LogLevel::Info);
 }
+
+#include "engine/core/Debug.h"
+#include "instructions/Log.h"
+
+TEST_F(LoggerTest, EngineAssertionsAndExceptionsAreCapturedUnderVEXOExceptions)
+{
+    VEXOLogger::Instance();  // subscribes to the engine log
+    Engine::Debug::SetConsoleOutput(false);
+    Engine::Debug::Log("plain line");
+    Engine::Debug::LogWarning("a warning");
+    Engine::Debug::LogAssert("assertion {failed}");
+    Engine::Debug::LogException(std::runtime_error("boom {0}"));
+    Engine::Debug::SetConsoleOutput(true);
+    const auto events = memory->Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].loggerName, "VEXOExceptions");
+    EXPECT_EQ(events[0].level, LogLevel::Assert);
+    EXPECT_EQ(events[0].message.rfind("assertion {failed}\r\n", 0), 0u);
+    EXPECT_EQ(events[1].level, LogLevel::Error);
+    EXPECT_NE(events[1].message.find("boom {0}"), std::string::npos);
+
+    // A new instance does not subscribe twice.
+    VEXOLogger::ReleaseInstance();
+    memory->Clear();
+    Engine::Debug::SetConsoleOutput(false);
+    Engine::Debug::LogAssert("once");
+    Engine::Debug::SetConsoleOutput(true);
+    EXPECT_EQ(memory->Events().size(), 1u);
+}
+
+TEST_F(LoggerTest, InstructionLibraryMessagesGoUnderVEXOLogger)
+{
+    VEXOLogger::Instance();
+    VEXO::QUIBLib::Log::Info("info {x}");
+    VEXO::QUIBLib::Log::Warning("warn");
+    EXPECT_NO_THROW(VEXO::QUIBLib::Log::Fatal("fatal"));
+    VEXO::QUIBLib::Log::LogMessage(static_cast<VEXO::QUIBLib::Log::Severity>(9), "dropped");
+    const auto events = memory->Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].loggerName, "VEXOLogger");
+    EXPECT_EQ(events[0].message, "info {x}");
+    EXPECT_EQ(events[1].level, LogLevel::Warn);
+    EXPECT_EQ(events[2].level, LogLevel::Fatal);
+}
+
+TEST_F(LoggerTest, PluvoLogHandlerPassesMessagesOnAndForwardsWhenAsked)
+{
+    VEXOLogger::Instance();
+    Engine::Debug::SetConsoleOutput(false);
+    auto handler = PluvoLogHandler::Install();
+    Engine::Debug::LogWarning("engine warning");  // passed to the engine's handler, not forwarded
+    EXPECT_TRUE(memory->Events().empty());
+    handler->onlyException = false;
+    Engine::Debug::LogWarning("forwarded {0}");
+    Engine::Debug::LogError("[x] VEXO.ModelSDK.Asset: our own line");
+    PluvoLogHandler::Uninstall();
+    Engine::Debug::SetConsoleOutput(true);
+    const auto events = memory->Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].loggerName, "VEXO.ModelSDK.PluvoLogHandler");
+    EXPECT_EQ(events[0].level, LogLevel::Warn);
+    EXPECT_EQ(events[0].message, "forwarded {0}");
+}
