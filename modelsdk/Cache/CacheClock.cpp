@@ -1,49 +1,14 @@
 #include "modelsdk/Cache/CacheClock.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <memory>
-#include <mutex>
+
+#include "engine/core/Time.h"
 
 namespace Plodd::DiskCache
 {
-namespace
-{
-std::mutex g_sourceMutex;
-std::shared_ptr<std::function<std::int64_t()>> g_source;
-std::atomic<bool> g_hasSource{false};
-}  // namespace
-
 std::int64_t CacheClock::SteadyTicks()
 {
-    if (g_hasSource.load(std::memory_order_acquire))
-    {
-        std::shared_ptr<std::function<std::int64_t()>> source;
-        {
-            std::lock_guard lock(g_sourceMutex);
-            source = g_source;
-        }
-        if (source && *source)
-            return (*source)();
-    }
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
-}
-
-void CacheClock::SetSteadySource(std::function<std::int64_t()> source)
-{
-    std::lock_guard lock(g_sourceMutex);
-    if (source)
-    {
-        g_source = std::make_shared<std::function<std::int64_t()>>(std::move(source));
-        g_hasSource.store(true, std::memory_order_release);
-    }
-    else
-    {
-        g_source.reset();
-        g_hasSource.store(false, std::memory_order_release);
-    }
+    return static_cast<std::int64_t>(Engine::Time::ClockSource().MonotonicSeconds() * 1e7);
 }
 
 std::uint64_t CacheClock::UtcNowUnixSeconds()

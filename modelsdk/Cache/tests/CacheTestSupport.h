@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Time.h"
 #include "engine/io/DateTime.h"
 #include "modelsdk/Cache/CacheClock.h"
 #include "modelsdk/Logging/LogManager.h"
@@ -47,31 +48,23 @@ public:
     fs::path path;
 };
 
-// One virtual time for the wall clock and the steady timer of the entries.
+// The engine's virtual clock, for the wall clock and the steady timer of the entries.
 class VirtualClock
 {
 public:
-    VirtualClock()
+    VirtualClock() : _clock(Engine::Time::UseVirtualClock())
     {
-        _utcTicks->store(Engine::DateTime(2026, 1, 1, 12, 0, 0, 0, Engine::DateTimeKind::Utc).Ticks());
-        auto ticks = _utcTicks;
-        Engine::DateTime::SetClockSource([ticks] { return ticks->load(); });
-        Plodd::DiskCache::CacheClock::SetSteadySource([ticks] { return ticks->load(); });
+        _clock.SetUtcNow(std::chrono::system_clock::time_point(std::chrono::seconds(1767268800)));  // 2026-01-01 12:00Z
     }
-    ~VirtualClock()
-    {
-        Engine::DateTime::SetClockSource(nullptr);
-        Plodd::DiskCache::CacheClock::SetSteadySource(nullptr);
-    }
-    void AdvanceSeconds(double s) { _utcTicks->fetch_add(static_cast<std::int64_t>(s * 10'000'000)); }
+    ~VirtualClock() { Engine::Time::SetClockSource(nullptr); }
+    void AdvanceSeconds(double s) { _clock.Advance(s); }
     std::uint64_t UnixSeconds() const
     {
-        return static_cast<std::uint64_t>(Engine::DateTime::FromTicks(_utcTicks->load(), Engine::DateTimeKind::Utc)
-                                              .ToUnixTimeSeconds());
+        return static_cast<std::uint64_t>(Engine::DateTime::UtcNow().ToUnixTimeSeconds());
     }
 
 private:
-    std::shared_ptr<std::atomic<std::int64_t>> _utcTicks = std::make_shared<std::atomic<std::int64_t>>(0);
+    Engine::VirtualClock& _clock;
 };
 
 // Captures every log message while alive.
