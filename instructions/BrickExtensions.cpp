@@ -12,7 +12,11 @@ bool BrickExtensions::IsSticker(const Brick& brick)
 std::string BrickExtensions::GetColorIdentifier(const Brick& brick)
 {
     if (IsSticker(brick))
-        return "_" + brick.PersistentId.value_or("");
+    {
+        std::string key = "_";
+        key += brick.PersistentId.value_or("");
+        return key;
+    }
     using Shaders = Internal::EnumInfo<SurfaceDescription::Shader>;
     std::string key;
     for (const Part* part : brick.Parts)

@@ -104,6 +104,15 @@ Json Design(const ArrowVisualDesign& d)
     return Json{{"colorId", Opt(d.ColorId)}, {"style", Opt(d.Style)}};
 }
 
+// A label such as "b3" (built without operator+ on a literal, which g++ 12 at -O3
+// wrongly reports as an overlapping copy).
+std::string Label(const char* prefix, size_t number)
+{
+    std::string label(prefix);
+    label += std::to_string(number);
+    return label;
+}
+
 class Writer
 {
 public:
@@ -111,7 +120,7 @@ public:
     {
         size_t b = 0;
         arena.ForEach<Brick>([&](const Brick& brick) {
-            const std::string label = "b" + std::to_string(b++);
+            const std::string label = Label("b", b++);
             _bricks.push_back(&brick);
             _labels[&brick] = label;
             for (size_t p = 0; p < brick.Parts.size(); ++p)
@@ -133,7 +142,7 @@ public:
         size_t c = 0;
         arena.ForEach<CameraInfo>([&](const CameraInfo& camera) {
             _cameras.push_back(&camera);
-            _labels[&camera] = "c" + std::to_string(c++);
+            _labels[&camera] = Label("c", c++);
         });
     }
 
@@ -496,7 +505,8 @@ public:
 
     Json Instruction(size_t index, const BuildingInstruction* bi)
     {
-        const std::string prefix = "i" + std::to_string(index) + ".s";
+        std::string prefix = Label("i", index);
+        prefix += ".s";
         for (size_t i = 0; i < bi->ChronologicalSteps.size(); ++i)
             _labels[bi->ChronologicalSteps[i]] = prefix + std::to_string(i);
         Json ranges = Json::array();

@@ -8,20 +8,6 @@ namespace VEXO::QUIBLib::Internal
 {
 namespace
 {
-// Decimal text of a refID without allocating.
-struct RefText
-{
-    explicit RefText(int32_t value)
-    {
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-        length = static_cast<size_t>(r.ptr - buffer);
-    }
-    std::string_view View() const { return std::string_view(buffer, length); }
-    std::string String() const { return std::string(View()); }
-    char buffer[16];
-    size_t length = 0;
-};
-
 bool IsNullOrEmpty(const Text& text)
 {
     return !text || text->empty();
@@ -55,30 +41,40 @@ LoadMap::LoadMap(std::shared_ptr<ModelArena> arena) : _arena(std::move(arena))
 
 void LoadMap::Reserve(size_t bricks, size_t steps)
 {
-    _bricks.reserve(bricks);
-    _parts.reserve(bricks);
-    _bones.reserve(bricks);
+    _bricks.Reserve(bricks);
+    _parts.Reserve(bricks);
+    _bones.Reserve(bricks);
     brickList.reserve(bricks);
-    _steps.reserve(steps);
-    _arena->Reserve(bricks * 3 + steps * 6);
+    _steps.Reserve(steps);
+    _arena->Reserve(bricks * 3 + steps * 8);
 }
 
-template <class T>
-void LoadMap::Insert(TextTable<T>& table, std::string key, T* value)
+namespace
 {
-    if (table.count(key))
-        throw DuplicateKeyException(key);
-    table.emplace(std::move(key), value);
+std::string KeyText(int32_t key)
+{
+    return std::to_string(key);
+}
+std::string KeyText(std::string_view key)
+{
+    return std::string(key);
+}
+}  // namespace
+
+template <class T, class K>
+void LoadMap::Insert(KeyTable<T>& table, const K& key, T* value)
+{
+    if (!table.TryAdd(key, value))
+        throw DuplicateKeyException(KeyText(key));
 }
 
-template <class T>
-T* LoadMap::Find(const TextTable<T>& table, std::string_view key, bool required)
+template <class T, class K>
+T* LoadMap::Find(const KeyTable<T>& table, const K& key, bool required)
 {
-    auto it = table.find(key);
-    if (it != table.end())
-        return it->second;
+    if (T* found = table.Find(key))
+        return found;
     if (required)
-        throw KeyNotFoundException(std::string(key));
+        throw KeyNotFoundException(KeyText(key));
     return nullptr;
 }
 
@@ -88,11 +84,10 @@ CameraInfo* LoadMap::AddCamera(int32_t refId)
 {
     if (refId == -1)
         InvalidRefId("camera", refId);
-    RefText key(refId);
-    if (_cameras.count(key.View()))
-        throw DuplicateKeyException(key.String());
+    if (_cameras.Contains(refId))
+        throw DuplicateKeyException(KeyText(refId));
     auto* camera = _arena->Make<CameraInfo>();
-    _cameras.emplace(key.String(), camera);
+    _cameras.TryAdd(refId, camera);
     return camera;
 }
 
@@ -100,39 +95,44 @@ CameraInfo* LoadMap::AddCamera(const Text& uuid)
 {
     if (IsNullOrEmpty(uuid))
         EmptyUuid("camera");
-    if (_cameras.count(*uuid))
+    if (_cameras.Contains(*uuid))
         throw DuplicateKeyException(*uuid);
     auto* camera = _arena->Make<CameraInfo>();
     camera->PersistentId = *uuid;
-    _cameras.emplace(*uuid, camera);
+    _cameras.TryAdd(*uuid, camera);
     return camera;
+}
+
+template <class K>
+Brick* LoadMap::CreateBrickUnder(const K& id)
+{
+    if (_bricks.Contains(id))
+        throw DuplicateKeyException(KeyText(id));
+    auto* brick = _arena->Make<Brick>();
+    _bricks.TryAdd(id, brick);
+    brickList.push_back(brick);
+    return brick;
 }
 
 Brick* LoadMap::CreateBrick(const std::string& id)
 {
-    if (_bricks.count(id))
-        throw DuplicateKeyException(id);
-    auto* brick = _arena->Make<Brick>();
-    _bricks.emplace(id, brick);
-    brickList.push_back(brick);
-    return brick;
+    return CreateBrickUnder(std::string_view(id));
 }
 
 Brick* LoadMap::AddBrick(int32_t refId, const Text& uuid)
 {
     if (refId == -1)
         InvalidRefId("brick", refId);
-    RefText key(refId);
     if (IsNullOrEmpty(uuid))
-        return CreateBrick(key.String());
+        return CreateBrickUnder(refId);
     // A uuid equal to the refID text is one key for one brick.
-    if (*uuid == key.View())
+    if (*uuid == KeyText(refId))
         return AddBrick(uuid);
     // Check the second key first so that a failure files nothing.
-    if (!IsNullOrWhiteSpace(uuid) && _bricks.count(key.View()))
-        throw DuplicateKeyException(key.String());
+    if (!IsNullOrWhiteSpace(uuid) && _bricks.Contains(refId))
+        throw DuplicateKeyException(KeyText(refId));
     Brick* brick = AddBrick(uuid);
-    Insert(_bricks, key.String(), brick);
+    Insert(_bricks, refId, brick);
     return brick;
 }
 
@@ -149,11 +149,11 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(const Text& uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         EmptyUuid("building instruction");
-    if (_buildingInstructions.count(*uuid))
+    if (_buildingInstructions.Contains(*uuid))
         throw DuplicateKeyException(*uuid);
     auto* bi = _arena->Make<BuildingInstruction>(*_arena);
     bi->PersistentId = *uuid;
-    _buildingInstructions.emplace(*uuid, bi);
+    _buildingInstructions.TryAdd(*uuid, bi);
     return bi;
 }
 
@@ -162,23 +162,22 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(const Text& uuid)
     {                                                              \
         if (refId == -1)                                           \
             InvalidRefId(kind, refId);                             \
-        RefText key(refId);                                        \
-        if (table.count(key.View()))                               \
-            throw DuplicateKeyException(key.String());             \
+        if (table.Contains(refId))                                 \
+            throw DuplicateKeyException(KeyText(refId));           \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
-        table.emplace(key.String(), object);                       \
+        table.TryAdd(refId, object);                               \
         return object;                                             \
     }                                                              \
     Type* LoadMap::Add##Type(const Text& uuid)                     \
     {                                                              \
         if (IsNullOrWhiteSpace(uuid))                              \
             EmptyUuid(kind);                                       \
-        if (table.count(*uuid))                                    \
+        if (table.Contains(*uuid))                                 \
             throw DuplicateKeyException(*uuid);                    \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
         if (setId)                                                 \
             object->PersistentId = *uuid;                          \
-        table.emplace(*uuid, object);                              \
+        table.TryAdd(*uuid, object);                               \
         return object;                                             \
     }
 
@@ -196,11 +195,10 @@ Step* LoadMap::AddStep(int32_t refId)
 {
     if (refId == -1)
         InvalidRefId("step", refId);
-    RefText key(refId);
-    if (_steps.count(key.View()))
-        throw DuplicateKeyException(key.String());
+    if (_steps.Contains(refId))
+        throw DuplicateKeyException(KeyText(refId));
     auto* step = _arena->Make<Step>();
-    _steps.emplace(key.String(), step);
+    _steps.TryAdd(refId, step);
     return step;
 }
 
@@ -208,10 +206,10 @@ Step* LoadMap::AddStep(const Text& uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         EmptyUuid("step");
-    if (_steps.count(*uuid))
+    if (_steps.Contains(*uuid))
         throw DuplicateKeyException(*uuid);
     auto* step = _arena->Make<Step>();
-    _steps.emplace(*uuid, step);
+    _steps.TryAdd(*uuid, step);
     return step;
 }
 
@@ -249,66 +247,66 @@ Bag* LoadMap::AddBag(const Text& uuid, Bag::BagCategory category, const Text& na
 
 CameraInfo* LoadMap::GetCamera(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_cameras, RefText(refId).View(), true);
+    return refId == -1 ? nullptr : Find(_cameras, refId, true);
 }
 CameraInfo* LoadMap::GetCamera(const Text& id) const
 {
-    return IsNullOrWhiteSpace(id) ? nullptr : Find(_cameras, *id, true);
+    return IsNullOrWhiteSpace(id) ? nullptr : Find(_cameras, std::string_view(*id), true);
 }
 Brick* LoadMap::GetBrick(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_bricks, RefText(refId).View(), false);
+    return refId == -1 ? nullptr : Find(_bricks, refId, false);
 }
 Brick* LoadMap::GetBrick(const Text& id) const
 {
-    return IsNullOrEmpty(id) ? nullptr : Find(_bricks, *id, false);
+    return IsNullOrEmpty(id) ? nullptr : Find(_bricks, std::string_view(*id), false);
 }
 Part* LoadMap::GetPart(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_parts, RefText(refId).View(), false);
+    return refId == -1 ? nullptr : Find(_parts, refId, false);
 }
 Part* LoadMap::GetPart(const Text& id) const
 {
-    return IsNullOrWhiteSpace(id) ? nullptr : Find(_parts, *id, false);
+    return IsNullOrWhiteSpace(id) ? nullptr : Find(_parts, std::string_view(*id), false);
 }
 Bone* LoadMap::GetBone(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_bones, RefText(refId).View(), false);
+    return refId == -1 ? nullptr : Find(_bones, refId, false);
 }
 Bone* LoadMap::GetBone(const Text& id) const
 {
-    return IsNullOrWhiteSpace(id) ? nullptr : Find(_bones, *id, false);
+    return IsNullOrWhiteSpace(id) ? nullptr : Find(_bones, std::string_view(*id), false);
 }
 SubBuild* LoadMap::GetSubBuild(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_subBuilds, RefText(refId).View(), true);
+    return refId == -1 ? nullptr : Find(_subBuilds, refId, true);
 }
 SubBuild* LoadMap::GetSubBuild(const Text& id) const
 {
-    return IsNullOrWhiteSpace(id) ? nullptr : Find(_subBuilds, *id, true);
+    return IsNullOrWhiteSpace(id) ? nullptr : Find(_subBuilds, std::string_view(*id), true);
 }
 Explode* LoadMap::GetExplode(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_explodes, RefText(refId).View(), true);
+    return refId == -1 ? nullptr : Find(_explodes, refId, true);
 }
 Explode* LoadMap::GetExplode(const Text& id) const
 {
-    return IsNullOrWhiteSpace(id) ? nullptr : Find(_explodes, *id, true);
+    return IsNullOrWhiteSpace(id) ? nullptr : Find(_explodes, std::string_view(*id), true);
 }
 Step* LoadMap::GetStep(int32_t refId) const
 {
-    return refId == -1 ? nullptr : Find(_steps, RefText(refId).View(), true);
+    return refId == -1 ? nullptr : Find(_steps, refId, true);
 }
 Step* LoadMap::GetStep(const Text& id) const
 {
-    return IsNullOrWhiteSpace(id) ? nullptr : Find(_steps, *id, true);
+    return IsNullOrWhiteSpace(id) ? nullptr : Find(_steps, std::string_view(*id), true);
 }
 BaseNode* LoadMap::GetNode(const Text& uuid) const
 {
-    return IsNullOrWhiteSpace(uuid) ? nullptr : Find(_nodes, *uuid, true);
+    return IsNullOrWhiteSpace(uuid) ? nullptr : Find(_nodes, std::string_view(*uuid), true);
 }
 BuildingInstruction* LoadMap::GetBuildingInstruction(const Text& uuid) const
 {
-    return IsNullOrEmpty(uuid) ? nullptr : Find(_buildingInstructions, *uuid, true);
+    return IsNullOrEmpty(uuid) ? nullptr : Find(_buildingInstructions, std::string_view(*uuid), true);
 }
 }  // namespace VEXO::QUIBLib::Internal

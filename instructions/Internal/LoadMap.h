@@ -1,6 +1,9 @@
 #pragma once
 // Identifier tables of one read: the objects created so far, by refID text or
 // persistent id, and the per-file lists that become parts of the model.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +24,96 @@ struct TextHash
 
 template <class T>
 using TextTable = std::unordered_map<std::string, T*, TextHash, std::equal_to<>>;
+
+// One table of one kind of object. Keys are texts compared exactly; a refID is filed
+// under its decimal text. Keys that are the decimal text of an int32 (refIDs, and
+// persistent ids that happen to be such a text) are kept in an integer index, so that
+// refID lookups need no hashing of texts; both kinds of key still share one table.
+template <class T>
+class KeyTable
+{
+public:
+    // The int32 whose decimal text (as std::to_string writes it) is exactly `text`.
+    static bool IsIntegerKey(std::string_view text, int32_t& value)
+    {
+        std::string_view digits = text;
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (negative)
+            digits.remove_prefix(1);
+        if (digits.empty() || digits.size() > 10 || (digits.front() == '0' && (digits.size() > 1 || negative)))
+            return false;
+        int64_t v = 0;
+        for (char c : digits)
+        {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        if (negative)
+            v = -v;
+        if (v < INT32_MIN || v > INT32_MAX)
+            return false;
+        value = static_cast<int32_t>(v);
+        return true;
+    }
+
+    T* Find(int32_t key) const
+    {
+        if (key >= 0 && static_cast<size_t>(key) < _dense.size())
+            return _dense[static_cast<size_t>(key)];
+        auto it = _sparse.find(key);
+        return it == _sparse.end() ? nullptr : it->second;
+    }
+    T* Find(std::string_view key) const
+    {
+        int32_t number = 0;
+        if (IsIntegerKey(key, number))
+            return Find(number);
+        auto it = _text.find(key);
+        return it == _text.end() ? nullptr : it->second;
+    }
+    bool Contains(int32_t key) const { return Find(key) != nullptr; }
+    bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+
+    // Adds the key; false (nothing replaced) when it is already present.
+    bool TryAdd(int32_t key, T* value)
+    {
+        if (Contains(key))
+            return false;
+        if (key >= 0 && static_cast<size_t>(key) < std::max<size_t>(1024, 2 * _count + 64))
+        {
+            if (static_cast<size_t>(key) >= _dense.size())
+                _dense.resize(static_cast<size_t>(key) + 1, nullptr);
+            _dense[static_cast<size_t>(key)] = value;
+        }
+        else
+        {
+            _sparse.emplace(key, value);
+        }
+        ++_count;
+        return true;
+    }
+    bool TryAdd(std::string_view key, T* value)
+    {
+        int32_t number = 0;
+        if (IsIntegerKey(key, number))
+            return TryAdd(number, value);
+        if (!_text.emplace(std::string(key), value).second)
+            return false;
+        ++_count;
+        return true;
+    }
+
+    size_t size() const { return _count; }
+    bool empty() const { return _count == 0; }
+    void Reserve(size_t count) { _dense.reserve(count); }
+
+private:
+    std::vector<T*> _dense;
+    std::unordered_map<int32_t, T*> _sparse;
+    TextTable<T> _text;
+    size_t _count = 0;
+};
 
 class LoadMap
 {
@@ -78,15 +171,15 @@ public:
     std::vector<Brick*> brickList;
 
     // Read-only views of the keyed tables.
-    const TextTable<CameraInfo>& cameras() const { return _cameras; }
-    const TextTable<Brick>& bricks() const { return _bricks; }
-    const TextTable<Part>& parts() const { return _parts; }
-    const TextTable<Bone>& bones() const { return _bones; }
-    const TextTable<SubBuild>& subBuilds() const { return _subBuilds; }
-    const TextTable<Explode>& explodes() const { return _explodes; }
-    const TextTable<Step>& steps() const { return _steps; }
-    const TextTable<BaseNode>& nodes() const { return _nodes; }
-    const TextTable<BuildingInstruction>& buildingInstructions() const
+    const KeyTable<CameraInfo>& cameras() const { return _cameras; }
+    const KeyTable<Brick>& bricks() const { return _bricks; }
+    const KeyTable<Part>& parts() const { return _parts; }
+    const KeyTable<Bone>& bones() const { return _bones; }
+    const KeyTable<SubBuild>& subBuilds() const { return _subBuilds; }
+    const KeyTable<Explode>& explodes() const { return _explodes; }
+    const KeyTable<Step>& steps() const { return _steps; }
+    const KeyTable<BaseNode>& nodes() const { return _nodes; }
+    const KeyTable<BuildingInstruction>& buildingInstructions() const
     {
         return _buildingInstructions;
     }
@@ -94,21 +187,23 @@ public:
     static bool IsNullOrWhiteSpace(const Text& text);
 
 private:
-    template <class T>
-    static void Insert(TextTable<T>& table, std::string key, T* value);
-    template <class T>
-    static T* Find(const TextTable<T>& table, std::string_view key, bool required);
+    template <class K>
+    Brick* CreateBrickUnder(const K& id);
+    template <class T, class K>
+    static void Insert(KeyTable<T>& table, const K& key, T* value);
+    template <class T, class K>
+    static T* Find(const KeyTable<T>& table, const K& key, bool required);
 
     std::shared_ptr<ModelArena> _arena;
-    TextTable<CameraInfo> _cameras;
-    TextTable<Brick> _bricks;
-    TextTable<Part> _parts;
-    TextTable<Bone> _bones;
-    TextTable<SubBuild> _subBuilds;
-    TextTable<Explode> _explodes;
-    TextTable<Step> _steps;
-    TextTable<BaseNode> _nodes;
-    TextTable<BuildingInstruction> _buildingInstructions;
+    KeyTable<CameraInfo> _cameras;
+    KeyTable<Brick> _bricks;
+    KeyTable<Part> _parts;
+    KeyTable<Bone> _bones;
+    KeyTable<SubBuild> _subBuilds;
+    KeyTable<Explode> _explodes;
+    KeyTable<Step> _steps;
+    KeyTable<BaseNode> _nodes;
+    KeyTable<BuildingInstruction> _buildingInstructions;
 };
 
 template <class NodeType>
@@ -116,11 +211,11 @@ NodeType* LoadMap::AddNode(const Text& uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         throw FormatException("Empty UUID for BI graph node");
-    if (_nodes.count(*uuid))
+    if (_nodes.Contains(*uuid))
         throw DuplicateKeyException(*uuid);
     auto* node = _arena->Make<NodeType>();
     node->PersistentId = uuid;
-    _nodes.emplace(*uuid, node);
+    _nodes.TryAdd(*uuid, node);
     return node;
 }
 }  // namespace VEXO::QUIBLib::Internal

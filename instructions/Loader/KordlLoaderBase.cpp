@@ -197,6 +197,9 @@ void KordlLoaderBase::ReadBricks(XmlNode root)
     XmlNode bricks = root.Child("Bricks");
     if (!bricks)
         return;
+    size_t count = 0;
+    bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
+    _loaded->Reserve(count, count);
     bricks.ForEachChild("Brick", [&](XmlNode node) {
         const int32_t refId = GenericParser::ReadReference(node, "refID");
         Text uuid = GenericParser::ReadString(node, "uuid");

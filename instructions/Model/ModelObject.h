@@ -2,7 +2,10 @@
 // Base of the reference objects of the instruction model and the arena that owns them.
 // Every object made by one read belongs to the root object (`BuildingExperience` or
 // `Model`) through its arena; the links between objects are plain non-owning pointers.
+#include <algorithm>
 #include <cstddef>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -27,21 +30,28 @@ protected:
     ModelObject& operator=(const ModelObject&) = default;
 };
 
-// Owns the objects of one model. Objects are released together with the arena.
+// Owns the objects of one model. Objects are placed in large blocks and released
+// together with the arena (in reverse order of creation).
 class ModelArena
 {
 public:
     ModelArena() = default;
     ModelArena(const ModelArena&) = delete;
     ModelArena& operator=(const ModelArena&) = delete;
+    ~ModelArena()
+    {
+        for (auto it = _objects.rbegin(); it != _objects.rend(); ++it)
+            (*it)->~ModelObject();
+    }
 
     template <class T, class... Args>
     T* Make(Args&&... args)
     {
-        auto object = std::make_unique<T>(std::forward<Args>(args)...);
-        T* raw = object.get();
-        _objects.push_back(std::move(object));
-        return raw;
+        static_assert(std::is_base_of_v<ModelObject, T>);
+        void* memory = Allocate(sizeof(T), alignof(T));
+        T* object = new (memory) T(std::forward<Args>(args)...);
+        _objects.push_back(object);
+        return object;
     }
 
     void Reserve(size_t count) { _objects.reserve(count); }
@@ -51,13 +61,32 @@ public:
     template <class T, class F>
     void ForEach(F&& f) const
     {
-        for (const auto& object : _objects)
-            if (auto* typed = dynamic_cast<T*>(object.get()))
+        for (ModelObject* object : _objects)
+            if (auto* typed = dynamic_cast<T*>(object))
                 f(*typed);
     }
 
 private:
-    std::vector<std::unique_ptr<ModelObject>> _objects;
+    static constexpr size_t BlockSize = 64 * 1024;
+
+    void* Allocate(size_t size, size_t alignment)
+    {
+        size_t offset = (_used + alignment - 1) & ~(alignment - 1);
+        if (_blocks.empty() || offset + size > _blockSize)
+        {
+            _blockSize = std::max(BlockSize, size + alignment);
+            _blocks.push_back(std::make_unique<std::byte[]>(_blockSize));
+            offset = 0;
+            // Blocks from operator new[] are aligned for any fundamental type.
+        }
+        _used = offset + size;
+        return _blocks.back().get() + offset;
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> _blocks;
+    size_t _blockSize = 0;
+    size_t _used = 0;
+    std::vector<ModelObject*> _objects;
 };
 
 // A dictionary keyed by object identity that keeps the insertion order.

@@ -1,0 +1,167 @@
+// Throughput of the instruction reader against a bare pugixml parse of the same bytes.
+// A large version-7 file is generated in memory: thousands of bricks and steps, nested
+// sub-builds, views with explodes, arrows, view-brick lists and function arrows.
+//   build/release/bench_instruction_reader
+// "x_bare" on the full read is its time over the bare parse (the goal: at most 3).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "engine/xml/Xml.h"
+#include "instructions/BuildingExperienceFactory.h"
+#include "instructions/Log.h"
+
+namespace
+{
+std::string GenerateFile(int bricks, int subBuilds, int stepsPerSubBuild)
+{
+    std::string s;
+    s.reserve(static_cast<size_t>(bricks) * 400 + static_cast<size_t>(subBuilds * stepsPerSubBuild) * 900);
+    s += R"(<?xml version="1.0" encoding="utf-8"?>)"
+         "\n<KORDL versionMajor=\"7\" versionMinor=\"0\" name=\"generated\">\n"
+         "<Meta><Set number=\"1\"/></Meta>\n<Cameras><Camera refID=\"1\" name=\"c\" distance=\"10\" "
+         "position=\"1,2,3\" rotation=\"0,0,0,1\" fieldOfView=\"30\"/></Cameras>\n<Bricks>\n";
+    for (int b = 0; b < bricks; ++b)
+    {
+        const std::string id = std::to_string(b);
+        s += "<Brick refID=\"" + id + "\" uuid=\"brick-" + id + "\" designID=\"" + std::to_string(3000 + b % 500) +
+             ";1\" itemNos=\"" + std::to_string(400000 + b) + "\">";
+        s += "<Part refID=\"" + id + "\" designID=\"" + std::to_string(3000 + b % 500) +
+             ";1\" materials=\"" + std::to_string(b % 300) + ":ShinyPlastic\"";
+        if (b % 7 == 0)
+        {
+            s += " partType=\"Flex\"><Bone refID=\"" + id +
+                 "\" transformation=\"1,0,0,0,1,0,0,0,1,0.5,1.25,-2\"/></Part>";
+        }
+        else if (b % 11 == 0)
+        {
+            s += " partType=\"Sticker\" decoration=\"" + std::to_string(4000 + b) + "_1:front\"><Sticker anchor=\"0.5,0.5\" "
+                 "stuckToPartRef=\"" + std::to_string(b - 1) + "\"/></Part>";
+        }
+        else
+        {
+            s += " decoration=\"print" + id + ";1:top\"/>";
+        }
+        s += "</Brick>\n";
+    }
+    s += "</Bricks>\n<Bags>";
+    for (int bag = 0; bag < 20; ++bag)
+    {
+        s += "<NumberedBag uuid=\"bag" + std::to_string(bag) + "\" name=\"" + std::to_string(bag + 1) + "\">";
+        for (int b = bag; b < bricks; b += 20)
+            s += "<Brick brickRef=\"brick-" + std::to_string(b) + "\"/>";
+        s += "</NumberedBag>";
+    }
+    s += "</Bags>\n<BuildingInstruction><Steps name=\"root\" cameraType=\"Standard\" cameraDistance=\"50\">\n";
+    int step = 0;
+    int explode = 0;
+    auto emitStep = [&](const std::string& inner) {
+        const int b = step % bricks;
+        const std::string id = std::to_string(step++);
+        s += "<Step refID=\"" + id + "\" name=\"step " + id +
+             "\" cameraDistance=\"25\" cameraFocusPoint=\"0,1.5,0\" inBricksFitting=\"-1,-1,-1,1,1,1\" "
+             "visibleFitting=\"-2,-2,-2,2,2,2\" subBuildFitting=\"-3,-3,-3,3,3,3\">";
+        s += "<In brickRef=\"" + std::to_string(b) + "\"/><In brickRef=\"" + std::to_string((b + 1) % bricks) + "\"/>";
+        s += inner;
+        s += "<Added brickRefs=\"" + std::to_string(b) + "," + std::to_string((b + 1) % bricks) + "\"/>";
+        s += "<Ghosted brickRefs=\"" + std::to_string((b + 2) % bricks) + "\" opacity=\"0.4\"/>";
+        if (step % 3 == 0)
+        {
+            const int flex = (b / 7) * 7;
+            s += "<Explode refID=\"" + std::to_string(explode++) +
+                 "\" position=\"0,0,1\" explosionPosition=\"0,0,3\"><Parts partRefs=\"" + std::to_string(flex) +
+                 "\"/><Arrow boneRef=\"" + std::to_string(flex) +
+                 "\" position=\"0,1,0\" headOffset=\"1\" tailOffset=\"2\"/></Explode>";
+            s += "<FunctionArrows><StraightArrow length=\"2\" position=\"0,1,0\" rotation=\"0,0,0,1\"/></FunctionArrows>";
+        }
+        s += "</Step>\n";
+    };
+    for (int sb = 0; sb < subBuilds; ++sb)
+    {
+        std::string inner = "<SubBuild refID=\"" + std::to_string(sb) + "\" name=\"sub " + std::to_string(sb) + "\">";
+        std::string saved;
+        saved.swap(s);
+        for (int i = 0; i < stepsPerSubBuild; ++i)
+            emitStep("");
+        inner += s + "</SubBuild>";
+        s.swap(saved);
+        emitStep(inner);
+    }
+    s += "</Steps></BuildingInstruction>\n</KORDL>\n";
+    return s;
+}
+
+const std::string& File()
+{
+    static const std::string file = GenerateFile(5000, 250, 12);
+    return file;
+}
+
+double BareParseSeconds()
+{
+    static const double seconds = [] {
+        pugi::xml_document doc;
+        const int rounds = 10;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            doc.load_buffer(File().data(), File().size());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    }();
+    return seconds;
+}
+
+void BM_BarePugixmlParse(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(File().data(), File().size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(File().size()));
+}
+
+void BM_EngineXmlParse(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Engine::XmlDocument::Parse(File()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(File().size()));
+}
+
+void BM_FullRead(benchmark::State& state)
+{
+    using VEXO::QUIBLib::BuildingExperienceFactory;
+    std::pair<int32_t, int32_t> version;
+    const double bare = BareParseSeconds();
+    double total = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto experience = BuildingExperienceFactory::Create(File(), version, BuildingExperienceFactory::Options::None);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(experience.get());
+        state.PauseTiming();
+        experience.reset();  // releasing the model is not part of the read
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(File().size()));
+    state.counters["x_bare"] = total / static_cast<double>(state.iterations()) / bare;
+    state.counters["MB"] = static_cast<double>(File().size()) / 1e6;
+}
+
+void BM_ModelRead(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VEXO::QUIBLib::ModelFactory::Create(File()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(File().size()));
+}
+
+BENCHMARK(BM_BarePugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineXmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRead)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();
