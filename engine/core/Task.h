@@ -426,13 +426,10 @@ struct CompletionControl
         }
         else
         {
+            // The reference is given back even when the post is dropped unrun (frame-loop reset).
             s->AddRef();
-            MainThread::Post(
-                [s, apply = std::move(apply)]() mutable
-                {
-                    apply();
-                    s->Release();
-                });
+            std::shared_ptr<void> keep(nullptr, [s](void*) { s->Release(); });
+            MainThread::Post([keep = std::move(keep), apply = std::move(apply)]() mutable { apply(); });
         }
     }
 };
@@ -543,6 +540,7 @@ struct LoopAwaitableBase
     CancellationToken token;
     WaitNode node;
     CancelWaitHook hook;
+    bool registered = false;
 
     explicit LoopAwaitableBase(CancellationToken t) : token(std::move(t)) {}
     LoopAwaitableBase(const LoopAwaitableBase& other) : token(other.token) {}
@@ -554,7 +552,8 @@ struct LoopAwaitableBase
         hook.id = id;
         if (auto* s = token.State())
         {
-            if (!s->Register(&hook))
+            registered = s->Register(&hook);
+            if (!registered)
             {
                 PlayerLoop::CancelWait(id);
             }
@@ -562,12 +561,11 @@ struct LoopAwaitableBase
     }
     void Finish()
     {
-        if (hook.linked)
+        if (registered)
         {
-            if (auto* s = token.State())
-            {
-                s->Unregister(&hook);
-            }
+            // Waits when the hook is running on a cancelling thread right now.
+            token.State()->Unregister(&hook);
+            registered = false;
         }
         if (node.canceled || token.IsCancellationRequested() || g_loopAbandoning)
         {

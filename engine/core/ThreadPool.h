@@ -29,20 +29,20 @@ struct PoolStateBase
     std::exception_ptr error;
     std::vector<std::coroutine_handle<>> continuations;  // resumed on the main thread
 
-    /// Marks done and posts the waiting coroutines to the main thread.
+    /// Marks done and posts the waiting coroutines to the main thread; the posts are queued before
+    /// any blocked waiter wakes, so a thread that waited and then runs a frame sees them.
     void Complete()
     {
-        std::vector<std::coroutine_handle<>> toResume;
         {
             std::lock_guard lock(mutex);
             done = true;
-            toResume.swap(continuations);
+            for (auto h : continuations)
+            {
+                MainThread::Post([h]() { h.resume(); });
+            }
+            continuations.clear();
         }
         doneSignal.notify_all();
-        for (auto h : toResume)
-        {
-            MainThread::Post([h]() { h.resume(); });
-        }
     }
     void Wait()
     {

@@ -404,10 +404,20 @@ TEST_F(TaskTest, PoolWorkCanBeBlockedOnOrAwaited)
     PoolTask<int> blocking = ThreadPool::Run([]() { return ThreadPool::IsPoolThread() ? 42 : -1; });
     EXPECT_EQ(blocking.Result(), 42);
 
-    auto body = []() -> Task<int> { co_return co_await ThreadPool::Run([]() { return 5; }) * 2; };
+    PoolTask<int> work = ThreadPool::Run([]() { return 5; });
+    bool resumedOnMain = false;
+    auto body = [&]() -> Task<int>
+    {
+        const int v = co_await work;
+        resumedOnMain = MainThread::IsMainThread();
+        co_return v * 2;
+    };
     Task<int> t = body();
-    EXPECT_TRUE(Loop().AdvanceUntil([&]() { return t.IsCompleted(); }, 1000));
+    work.Wait();
+    Loop().Tick(0.016f);  // the continuation was posted to the main thread
+    ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.Result(), 10);
+    EXPECT_TRUE(resumedOnMain);
 
     PoolTask<void> failing = ThreadPool::Run([]() { throw std::runtime_error("pool failure"); });
     EXPECT_THROW(failing.Result(), std::runtime_error);
