@@ -353,6 +353,37 @@ TEST_F(WebRequestTest, DownloadProgressFollowsTheBody)
     EXPECT_EQ(request->downloadProgress(), 1.0f);
 }
 
+TEST_F(WebRequestTest, UploadProgressFollowsTheBody)
+{
+    const size_t size = 32u << 20;  // more than the loopback socket buffers hold
+    WebRequest request(server.Url("/slow-upload"), "POST");
+    request.SetUploadHandler(std::make_unique<UploadHandlerRaw>(std::vector<std::uint8_t>(size, 7)));
+    request.SetDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
+    EXPECT_EQ(request.uploadProgress(), 0.0f);
+    request.SendWebRequest(transport);
+    for (int i = 0; i < 5000 && request.uploadedBytes() == 0; ++i)
+    {
+        transport.Pump(0.016);
+        std::this_thread::sleep_for(1ms);
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        transport.Pump(0.016);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_FALSE(request.isDone());
+    const float partway = request.uploadProgress();
+    EXPECT_GT(partway, 0.0f);
+    EXPECT_LT(partway, 1.0f);
+    EXPECT_FLOAT_EQ(partway, static_cast<float>(request.uploadedBytes()) / static_cast<float>(size));
+
+    server.Release();
+    PumpUntilDone(request);
+    EXPECT_EQ(request.result(), WebRequestResult::Success) << request.error();
+    EXPECT_EQ(request.text(), std::to_string(size));
+    EXPECT_EQ(request.uploadProgress(), 1.0f);
+}
+
 // Fails in a chosen step, as a texture handler does on bytes that are no image.
 class FailingHandler : public DownloadHandlerBuffer
 {

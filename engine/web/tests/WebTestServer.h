@@ -69,6 +69,20 @@ public:
         // One request per connection: a client that keeps its connection cached (the default
         // transport lives across tests) must not hold up stop() for the keep-alive time.
         _server.set_keep_alive_max_count(1);
+        // Reads the body only after Release(), so an upload stalls part of the way.
+        _server.Post("/slow-upload",
+                     [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader)
+                     {
+                         WaitForRelease();
+                         size_t received = 0;
+                         reader(
+                             [&](const char*, size_t length)
+                             {
+                                 received += length;
+                                 return true;
+                             });
+                         res.set_content(std::to_string(received), "text/plain");
+                     });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running())
