@@ -147,7 +147,12 @@ std::vector<uint8_t> ReadAllBytes(const fs::path& path)
 
 std::string ReadAllText(const fs::path& path) { return Text::DecodeWithBom(ReadAllBytes(path)); }
 
-void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
+namespace
+{
+
+// Writes a new file next to `path` with `fill(fd)`, flushes it and renames it over `path`.
+template <class Fill>
+void ReplaceAtomically(const fs::path& path, Fill&& fill)
 {
     const fs::path folder = path.parent_path();
     const fs::path temp = fs::path(path.string() + TempSuffix());
@@ -159,7 +164,7 @@ void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
         }
         try
         {
-            WriteFully(fd.get(), data.data(), data.size(), path);
+            fill(fd.get());
             if (::fsync(fd.get()) != 0)
             {
                 throw MakeIOException(errno, "Cannot flush", path.string());
@@ -191,6 +196,13 @@ void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
         throw MakeIOException(error, "Cannot replace", path.string());
     }
     SyncFolder(folder);
+}
+
+}  // namespace
+
+void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
+{
+    ReplaceAtomically(path, [&](int fd) { WriteFully(fd, data.data(), data.size(), path); });
 }
 
 void WriteAllText(const fs::path& path, std::string_view utf8Text)
@@ -230,7 +242,32 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
     {
         throw MakeIOException(EEXIST, "Cannot copy to", to.string());
     }
-    WriteAllBytes(to, ReadAllBytes(from));
+    Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0)
+    {
+        throw MakeIOException(errno, "Cannot open", from.string());
+    }
+    // Streamed, so large files (videos) are not held in memory.
+    ReplaceAtomically(to, [&](int fd) {
+        uint8_t buffer[65536];
+        for (;;)
+        {
+            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+            if (n < 0)
+            {
+                if (errno == EINTR)
+                {
+                    continue;
+                }
+                throw MakeIOException(errno, "Cannot read", from.string());
+            }
+            if (n == 0)
+            {
+                break;
+            }
+            WriteFully(fd, buffer, static_cast<size_t>(n), to);
+        }
+    });
 }
 
 void Move(const fs::path& from, const fs::path& to, bool overwrite)

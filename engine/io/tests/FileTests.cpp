@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "TempFolder.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
@@ -108,6 +110,17 @@ TEST(Files, CopyAndMoveRespectOverwrite)
     EXPECT_EQ(Engine::File::ReadAllText(tmp / "c"), "A");
     Engine::File::Move(tmp / "c", tmp / "b", true);
     EXPECT_EQ(Engine::File::ReadAllText(tmp / "b"), "A");
+
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+    {
+        big[i] = static_cast<char>(i * 7);
+    }
+    Engine::File::WriteAllText(tmp / "big", big);
+    Engine::File::Copy(tmp / "big", tmp / "big2");
+    const auto copied = Engine::File::ReadAllBytes(tmp / "big2");
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), big.begin(), big.end()));
+    EXPECT_THROW(Engine::File::Copy(tmp / "missing", tmp / "x"), IOException);
 }
 
 TEST(Files, CrashBeforeReplaceKeepsOldContent)
