@@ -119,7 +119,7 @@ TEST(Files, CopyAndMoveRespectOverwrite)
     Engine::File::WriteAllText(tmp / "big", big);
     Engine::File::Copy(tmp / "big", tmp / "big2");
     const auto copied = Engine::File::ReadAllBytes(tmp / "big2");
-    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), big.begin(), big.end()));
+    EXPECT_EQ(copied, std::vector<uint8_t>(big.begin(), big.end()));
     EXPECT_THROW(Engine::File::Copy(tmp / "missing", tmp / "x"), IOException);
 }
 
