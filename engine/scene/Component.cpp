@@ -62,3 +62,12 @@ void Component::StopAllCoroutines()
 }
 
 }  // namespace Engine
+
+namespace Engine
+{
+std::string Component::GetTypeName() const
+{
+    std::string registered = Object::GetTypeName();
+    return registered == "Object" ? "Component" : registered;
+}
+}  // namespace Engine

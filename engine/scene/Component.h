@@ -90,7 +90,7 @@ public:
     /// Enabled and on an object that is active in the hierarchy of a scene.
     bool isActiveAndEnabled() const;
 
-    std::string GetTypeName() const override { return "Component"; }
+    std::string GetTypeName() const override;
 
     template <class T>
     T* GetComponent() const;

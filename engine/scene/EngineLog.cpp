@@ -1,22 +1,23 @@
 #include "engine/scene/EngineLog.h"
 
-#include <cstdio>
+#include "engine/core/Debug.h"
 
 namespace Engine::detail
 {
 void LogHookException(const char* hook, const std::string& typeName, const std::string& objectName,
                       const std::string& what)
 {
-    std::fprintf(stderr, "%s in %s.%s on '%s'\n", what.c_str(), typeName.c_str(), hook, objectName.c_str());
+    Debug::LogFormatArgs(LogType::Exception, nullptr, "{0} (in {1}.{2} of '{3}')",
+                         {what, typeName, hook, objectName});
 }
 
 void LogError(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    Debug::LogError(message);
 }
 
 void LogWarning(const std::string& message)
 {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    Debug::LogWarning(message);
 }
 }  // namespace Engine::detail

@@ -1,6 +1,9 @@
 #include "engine/scene/Object.h"
 
 #include <atomic>
+#include <typeinfo>
+
+#include "engine/core/TypeRegistry.h"
 
 namespace Engine
 {
@@ -29,6 +32,15 @@ Object::Object(const Object&) : Object() {}
 Object::~Object()
 {
     MarkDestroyed();
+}
+
+std::string Object::GetTypeName() const
+{
+    if (const TypeInfo* info = TypeRegistry::Find(typeid(*this)))
+    {
+        return info->name;
+    }
+    return "Object";
 }
 
 void Object::MarkDestroyed()

@@ -36,8 +36,9 @@ public:
     /// Stable id, unique for the life of the process; never 0.
     int32_t GetInstanceID() const { return _instanceId; }
 
-    /// Type name used in messages; subclasses that take part in messages override it.
-    virtual std::string GetTypeName() const { return "Object"; }
+    /// Type name used in messages: the name registered with the engine's type registry, else
+    /// what a subclass reports (the engine's own classes override it).
+    virtual std::string GetTypeName() const;
 
     /// Destroys an asset (textures, data assets): handles see none afterwards. Scene objects and
     /// components are destroyed by the scene runtime instead.

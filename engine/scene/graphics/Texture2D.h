@@ -85,8 +85,16 @@ enum class TextureWrapMode
     MirrorOnce = 3,
 };
 
+/// Base of textures: a size and sampling state. Render targets of the renderer derive from it too.
+class Texture : public Object
+{
+public:
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+};
+
 /// A CPU texture. Pixels run bottom row first (row 0 is the bottom of the picture).
-class Texture2D : public Object
+class Texture2D : public Texture
 {
 public:
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = true,
@@ -99,8 +107,8 @@ public:
     int anisoLevel = 1;
 
     std::string GetTypeName() const override { return "Texture2D"; }
-    int width() const { return _width; }
-    int height() const { return _height; }
+    int width() const override { return _width; }
+    int height() const override { return _height; }
     TextureFormat format() const { return _format; }
     int mipmapCount() const;
     bool isReadable() const { return _readable; }

@@ -1,0 +1,399 @@
+#include "engine/scene/animation/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/GameObject.h"
+
+namespace Engine
+{
+
+namespace
+{
+std::vector<Animator*>& Registry()
+{
+    static std::vector<Animator*> animators;
+    return animators;
+}
+
+uint32_t Crc32(const std::string& text)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : text)
+    {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+        {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+}  // namespace
+
+AnimatorState& AnimatorController::AddState(const std::string& stateName, std::shared_ptr<AnimationClip> clip)
+{
+    states.push_back(AnimatorState{stateName, std::move(clip), 1.0f});
+    return states.back();
+}
+
+const AnimatorState* AnimatorController::FindState(const std::string& stateName) const
+{
+    for (const auto& s : states)
+    {
+        if (s.name == stateName)
+        {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const AnimatorState* AnimatorController::FindState(int hash) const
+{
+    for (const auto& s : states)
+    {
+        if (Animator::StringToHash(s.name) == hash)
+        {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<AnimationClip>> AnimatorController::animationClips() const
+{
+    std::vector<std::shared_ptr<AnimationClip>> clips;
+    for (const auto& s : states)
+    {
+        if (s.clip && std::find(clips.begin(), clips.end(), s.clip) == clips.end())
+        {
+            clips.push_back(s.clip);
+        }
+    }
+    return clips;
+}
+
+AnimatorOverrideController::AnimatorOverrideController(std::shared_ptr<AnimatorController> baseController)
+    : _base(std::move(baseController))
+{
+    if (_base)
+    {
+        for (const auto& clip : _base->animationClips())
+        {
+            _overrides.emplace_back(clip, nullptr);
+        }
+    }
+    Rebuild();
+}
+
+std::vector<std::pair<std::shared_ptr<AnimationClip>, std::shared_ptr<AnimationClip>>>
+AnimatorOverrideController::GetOverrides() const
+{
+    return _overrides;
+}
+
+void AnimatorOverrideController::ApplyOverrides(
+    const std::vector<std::pair<std::shared_ptr<AnimationClip>, std::shared_ptr<AnimationClip>>>& overrides)
+{
+    for (const auto& [original, replacement] : overrides)
+    {
+        for (auto& entry : _overrides)
+        {
+            if (entry.first == original)
+            {
+                entry.second = replacement;
+            }
+        }
+    }
+    Rebuild();
+}
+
+void AnimatorOverrideController::Rebuild()
+{
+    if (!_base)
+    {
+        return;
+    }
+    name = _base->name;
+    states = _base->states;
+    transitions = _base->transitions;
+    parameters = _base->parameters;
+    behaviours = _base->behaviours;
+    for (auto& state : states)
+    {
+        for (const auto& [original, replacement] : _overrides)
+        {
+            if (state.clip == original && replacement)
+            {
+                state.clip = replacement;
+            }
+        }
+    }
+}
+
+bool AnimatorStateInfo::IsName(const std::string& name) const
+{
+    return Animator::StringToHash(name) == shortNameHash;
+}
+
+int Animator::StringToHash(const std::string& name)
+{
+    return static_cast<int>(Crc32(name));
+}
+
+void Animator::SetTrigger(int hash)
+{
+    if (std::find(_triggers.begin(), _triggers.end(), hash) == _triggers.end())
+    {
+        _triggers.push_back(hash);
+    }
+}
+
+void Animator::ResetTrigger(int hash)
+{
+    _triggers.erase(std::remove(_triggers.begin(), _triggers.end(), hash), _triggers.end());
+}
+
+bool Animator::GetBool(const std::string& name) const
+{
+    auto it = _bools.find(StringToHash(name));
+    return it != _bools.end() && it->second;
+}
+
+int Animator::GetInteger(const std::string& name) const
+{
+    auto it = _ints.find(StringToHash(name));
+    return it != _ints.end() ? it->second : 0;
+}
+
+float Animator::GetFloat(const std::string& name) const
+{
+    auto it = _floats.find(StringToHash(name));
+    return it != _floats.end() ? it->second : 0.0f;
+}
+
+const AnimatorState* Animator::Current() const
+{
+    if (!runtimeAnimatorController)
+    {
+        return nullptr;
+    }
+    if (_state.empty())
+    {
+        return runtimeAnimatorController->states.empty() ? nullptr : &runtimeAnimatorController->states.front();
+    }
+    return runtimeAnimatorController->FindState(_state);
+}
+
+void Animator::Enter(const AnimatorState& state, float normalizedTime)
+{
+    const std::string previous = _state;
+    if (!previous.empty() && runtimeAnimatorController)
+    {
+        auto it = runtimeAnimatorController->behaviours.find(previous);
+        if (it != runtimeAnimatorController->behaviours.end() && it->second.onStateExit)
+        {
+            it->second.onStateExit(StringToHash(previous));
+        }
+    }
+    _state = state.name;
+    const float length = state.clip ? state.clip->length : 0.0f;
+    _time = normalizedTime * length;
+    _stopped = false;
+    if (state.clip && state.clip->sample)
+    {
+        state.clip->sample(normalizedTime);
+    }
+    auto it = runtimeAnimatorController->behaviours.find(state.name);
+    if (it != runtimeAnimatorController->behaviours.end() && it->second.onStateEnter)
+    {
+        it->second.onStateEnter(StringToHash(state.name));
+    }
+}
+
+void Animator::Play(const std::string& stateName, int layer, float normalizedTime)
+{
+    Play(StringToHash(stateName), layer, normalizedTime);
+}
+
+void Animator::Play(int stateHash, int /*layer*/, float normalizedTime)
+{
+    if (!runtimeAnimatorController)
+    {
+        return;
+    }
+    if (const AnimatorState* state = runtimeAnimatorController->FindState(stateHash))
+    {
+        Enter(*state, std::max(0.0f, normalizedTime));
+    }
+}
+
+void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTime)
+{
+    if (clip.events.empty() || gameObject() == nullptr)
+    {
+        return;
+    }
+    for (const auto& e : clip.events)
+    {
+        const bool passed = (e.time > fromTime || (fromTime == 0.0f && e.time == 0.0f)) && e.time <= toTime;
+        if (!passed)
+        {
+            continue;
+        }
+        for (auto* c : gameObject()->GetComponents<Component>())
+        {
+            if (auto* receiver = dynamic_cast<IAnimationEventReceiver*>(c); receiver != nullptr && c->enabled())
+            {
+                receiver->OnAnimationEvent(e.functionName, e);
+            }
+        }
+    }
+}
+
+void Animator::Update(float deltaTime)
+{
+    if (!runtimeAnimatorController || _stopped)
+    {
+        return;
+    }
+    const AnimatorState* state = Current();
+    if (state == nullptr)
+    {
+        return;
+    }
+    if (_state.empty())
+    {
+        Enter(*state, 0.0f);
+        state = Current();
+    }
+    // Trigger transitions (first matching one wins; its trigger is consumed).
+    for (const auto& t : runtimeAnimatorController->transitions)
+    {
+        if ((!t.fromState.empty() && t.fromState != _state) || t.trigger.empty())
+        {
+            continue;
+        }
+        auto it = std::find(_triggers.begin(), _triggers.end(), StringToHash(t.trigger));
+        if (it == _triggers.end())
+        {
+            continue;
+        }
+        const AnimatorState* target = runtimeAnimatorController->FindState(t.toState);
+        if (target == nullptr)
+        {
+            continue;
+        }
+        _triggers.erase(it);
+        Enter(*target, 0.0f);
+        state = target;
+        break;
+    }
+    const float length = state->clip ? state->clip->length : 0.0f;
+    const float before = _time;
+    _time += deltaTime * speed * state->speed;
+    if (state->clip)
+    {
+        const bool loop = state->clip->loop && length > 0.0f;
+        float from = before;
+        float to = _time;
+        if (loop && to > length)
+        {
+            FireEvents(*state->clip, from, length);
+            from = 0.0f;
+            to = std::fmod(to, length);
+            _time = to;
+        }
+        else if (!loop)
+        {
+            to = std::min(to, length);
+        }
+        FireEvents(*state->clip, from, to);
+        if (state->clip->sample)
+        {
+            state->clip->sample(length > 0.0f ? std::min(_time / length, loop ? 1.0f : 1.0f) : 1.0f);
+        }
+    }
+    auto behaviour = runtimeAnimatorController->behaviours.find(_state);
+    if (behaviour != runtimeAnimatorController->behaviours.end() && behaviour->second.onStateUpdate)
+    {
+        behaviour->second.onStateUpdate(StringToHash(_state), length > 0.0f ? _time / length : 1.0f);
+    }
+    // Exit-time transitions.
+    for (const auto& t : runtimeAnimatorController->transitions)
+    {
+        if (!t.hasExitTime || !t.trigger.empty() || (!t.fromState.empty() && t.fromState != _state))
+        {
+            continue;
+        }
+        if (length > 0.0f && _time / length >= t.exitTime)
+        {
+            if (const AnimatorState* target = runtimeAnimatorController->FindState(t.toState))
+            {
+                Enter(*target, 0.0f);
+            }
+            break;
+        }
+    }
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int /*layer*/) const
+{
+    AnimatorStateInfo info;
+    const AnimatorState* state = Current();
+    if (state == nullptr)
+    {
+        return info;
+    }
+    info.shortNameHash = StringToHash(state->name);
+    info.length = state->clip ? state->clip->length : 0.0f;
+    info.normalizedTime = info.length > 0.0f ? _time / info.length : 1.0f;
+    info.speed = state->speed;
+    return info;
+}
+
+AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int /*layer*/) const
+{
+    return AnimatorStateInfo{};  // transitions are instantaneous: there is never a next state
+}
+
+std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int /*layer*/) const
+{
+    const AnimatorState* state = Current();
+    if (state == nullptr || !state->clip)
+    {
+        return {};
+    }
+    return {AnimatorClipInfo{state->clip, 1.0f}};
+}
+
+std::vector<AnimatorClipInfo> Animator::GetNextAnimatorClipInfo(int /*layer*/) const
+{
+    return {};
+}
+
+void Animator::OnEnable()
+{
+    Registry().push_back(this);
+}
+
+void Animator::OnDisable()
+{
+    auto& list = Registry();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Animator::UpdateAll(float deltaTime)
+{
+    auto animators = Registry();
+    for (Animator* a : animators)
+    {
+        if (std::find(Registry().begin(), Registry().end(), a) != Registry().end() && a->isActiveAndEnabled())
+        {
+            a->Update(deltaTime);
+        }
+    }
+}
+
+}  // namespace Engine

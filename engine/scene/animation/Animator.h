@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+
+namespace Engine
+{
+
+/// An event on a clip: at `time` seconds the animator calls `functionName` with the text
+/// argument on the receivers of its object.
+struct AnimationEvent
+{
+    float time = 0.0f;
+    std::string functionName;
+    std::string stringParameter;
+    float floatParameter = 0.0f;
+    int intParameter = 0;
+};
+
+/// A clip: a name, a length and its events. Pose sampling is left to the clip's `sample`
+/// callback (normalized time 0–1), which rigs set up.
+class AnimationClip : public Object
+{
+public:
+    std::string name;
+    float length = 1.0f;
+    bool loop = false;
+    std::vector<AnimationEvent> events;
+    std::function<void(float normalizedTime)> sample;
+    std::string GetTypeName() const override { return "AnimationClip"; }
+    void AddEvent(AnimationEvent e) { events.push_back(std::move(e)); }
+};
+
+enum class AnimatorControllerParameterType
+{
+    Float = 1,
+    Int = 3,
+    Bool = 4,
+    Trigger = 9,
+};
+
+/// A transition to `toState` when `trigger` is set (or, without a trigger, when the state's clip
+/// has played to `exitTime` in normalized time). `fromState` empty means any state.
+struct AnimatorTransition
+{
+    std::string fromState;
+    std::string toState;
+    std::string trigger;
+    bool hasExitTime = false;
+    float exitTime = 1.0f;
+};
+
+struct AnimatorState
+{
+    std::string name;
+    std::shared_ptr<AnimationClip> clip;
+    float speed = 1.0f;
+};
+
+/// Components that receive clip events implement this: `functionName` is the method called.
+class IAnimationEventReceiver
+{
+public:
+    virtual ~IAnimationEventReceiver() = default;
+    virtual void OnAnimationEvent(const std::string& functionName, const AnimationEvent& animationEvent) = 0;
+};
+
+/// State behaviour callbacks of a controller state.
+struct StateMachineBehaviour
+{
+    std::function<void(int shortNameHash)> onStateEnter;
+    std::function<void(int shortNameHash, float normalizedTime)> onStateUpdate;
+    std::function<void(int shortNameHash)> onStateExit;
+};
+
+class AnimatorController : public Object
+{
+public:
+    std::string name;
+    std::vector<AnimatorState> states;  // the first is the default state
+    std::vector<AnimatorTransition> transitions;
+    std::map<std::string, AnimatorControllerParameterType> parameters;
+    std::map<std::string, StateMachineBehaviour> behaviours;  // by state name
+    std::string GetTypeName() const override { return "AnimatorController"; }
+
+    AnimatorState& AddState(const std::string& stateName, std::shared_ptr<AnimationClip> clip);
+    void AddTransition(AnimatorTransition transition) { transitions.push_back(std::move(transition)); }
+    void AddParameter(const std::string& parameterName, AnimatorControllerParameterType type)
+    {
+        parameters[parameterName] = type;
+    }
+    const AnimatorState* FindState(const std::string& stateName) const;
+    const AnimatorState* FindState(int hash) const;
+    std::vector<std::shared_ptr<AnimationClip>> animationClips() const;
+};
+
+/// A controller whose clips are replaced pair by pair (base → override).
+class AnimatorOverrideController : public AnimatorController
+{
+public:
+    explicit AnimatorOverrideController(std::shared_ptr<AnimatorController> baseController);
+    int overridesCount() const { return static_cast<int>(_overrides.size()); }
+    std::vector<std::pair<std::shared_ptr<AnimationClip>, std::shared_ptr<AnimationClip>>> GetOverrides() const;
+    void ApplyOverrides(
+        const std::vector<std::pair<std::shared_ptr<AnimationClip>, std::shared_ptr<AnimationClip>>>& overrides);
+    const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const { return _base; }
+
+private:
+    void Rebuild();
+    std::shared_ptr<AnimatorController> _base;
+    std::vector<std::pair<std::shared_ptr<AnimationClip>, std::shared_ptr<AnimationClip>>> _overrides;
+};
+
+struct AnimatorStateInfo
+{
+    int shortNameHash = 0;
+    float normalizedTime = 0.0f;
+    float length = 0.0f;
+    float speed = 1.0f;
+    bool IsName(const std::string& name) const;
+};
+
+struct AnimatorClipInfo
+{
+    std::shared_ptr<AnimationClip> clip;
+    float weight = 1.0f;
+};
+
+/// Plays a controller's states on layer 0: triggers, bools, ints and floats by name or hash,
+/// `Play` at once, normalized time, clip events as time passes. Evaluated once per frame after
+/// Update and before the LateUpdate hooks (or by hand with `Update(dt)`).
+class Animator : public Component
+{
+public:
+    std::string GetTypeName() const override { return "Animator"; }
+    /// The engine's name hash (CRC-32 of the UTF-8 name, as a signed int).
+    static int StringToHash(const std::string& name);
+
+    std::shared_ptr<AnimatorController> runtimeAnimatorController;
+    float speed = 1.0f;
+    bool hasController() const { return runtimeAnimatorController != nullptr; }
+
+    void SetTrigger(const std::string& name) { SetTrigger(StringToHash(name)); }
+    void SetTrigger(int hash);
+    void ResetTrigger(const std::string& name) { ResetTrigger(StringToHash(name)); }
+    void ResetTrigger(int hash);
+    void SetBool(const std::string& name, bool value) { _bools[StringToHash(name)] = value; }
+    bool GetBool(const std::string& name) const;
+    void SetInteger(const std::string& name, int value) { _ints[StringToHash(name)] = value; }
+    int GetInteger(const std::string& name) const;
+    void SetFloat(const std::string& name, float value) { _floats[StringToHash(name)] = value; }
+    float GetFloat(const std::string& name) const;
+
+    /// Enters `stateName` at once at `normalizedTime` (layer 0 only).
+    void Play(const std::string& stateName, int layer = 0, float normalizedTime = 0.0f);
+    void Play(int stateHash, int layer = 0, float normalizedTime = 0.0f);
+    void StopPlayback() { _stopped = true; }
+    /// Advances by `deltaTime` seconds: transitions, clip sampling, events.
+    void Update(float deltaTime);
+
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
+    AnimatorStateInfo GetNextAnimatorStateInfo(int layer = 0) const;
+    std::vector<AnimatorClipInfo> GetCurrentAnimatorClipInfo(int layer = 0) const;
+    std::vector<AnimatorClipInfo> GetNextAnimatorClipInfo(int layer = 0) const;
+    const std::string& currentStateName() const { return _state; }
+
+    /// Evaluates every active animator (frame loop, Animation phase).
+    static void UpdateAll(float deltaTime);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override {}
+
+private:
+    void Enter(const AnimatorState& state, float normalizedTime);
+    void FireEvents(const AnimationClip& clip, float fromTime, float toTime);
+    const AnimatorState* Current() const;
+
+    std::string _state;
+    float _time = 0.0f;  // seconds into the current state's clip
+    bool _stopped = false;
+    std::vector<int> _triggers;
+    std::map<int, bool> _bools;
+    std::map<int, int> _ints;
+    std::map<int, float> _floats;
+    std::string _pendingNext;
+};
+
+}  // namespace Engine

@@ -1,0 +1,415 @@
+#include "engine/scene/ui/EventSystem.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/core/Time.h"
+#include "engine/scene/input/Input.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Graphic.h"
+
+namespace Engine
+{
+
+namespace
+{
+std::vector<BaseRaycaster*>& Raycasters()
+{
+    static std::vector<BaseRaycaster*> list;
+    return list;
+}
+
+std::vector<EventSystem*>& Systems()
+{
+    static std::vector<EventSystem*> list;
+    return list;
+}
+
+Canvas* NearestCanvas(const GameObject* object)
+{
+    for (const GameObject* go = object; go != nullptr; go = go->parent())
+    {
+        for (Canvas* c : go->GetComponents<Canvas>())
+        {
+            if (c->isActiveAndEnabled())
+            {
+                return c;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool HasOwnRaycaster(const Canvas* canvas)
+{
+    for (auto* r : canvas->gameObject()->GetComponents<BaseRaycaster>())
+    {
+        if (r->isActiveAndEnabled())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool PointerEventData::IsPointerOver(const GameObject* object) const
+{
+    for (GameObject* go : hovered)
+    {
+        if (go == object)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- raycasters
+
+void BaseRaycaster::OnEnable()
+{
+    Raycasters().push_back(this);
+}
+
+void BaseRaycaster::OnDisable()
+{
+    auto& list = Raycasters();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+const std::vector<BaseRaycaster*>& BaseRaycaster::AllRaycasters()
+{
+    return Raycasters();
+}
+
+int GraphicRaycaster::sortOrderPriority() const
+{
+    Canvas* c = GetComponent<Canvas>();
+    return c != nullptr ? c->effectiveSortingOrder() : 0;
+}
+
+const Object* GraphicRaycaster::eventCamera() const
+{
+    Canvas* c = GetComponent<Canvas>();
+    if (c == nullptr || c->renderMode == RenderMode::ScreenSpaceOverlay)
+    {
+        return nullptr;
+    }
+    return c->worldCamera;
+}
+
+void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& results)
+{
+    Canvas* own = GetComponent<Canvas>();
+    if (own == nullptr || !own->isActiveAndEnabled())
+    {
+        return;
+    }
+    // Drawing order: depth-first over the canvas subtree; later graphics draw on top.
+    std::vector<std::pair<Graphic*, int>> ordered;
+    int depth = 0;
+    std::function<void(GameObject&)> walk = [&](GameObject& go)
+    {
+        if (!go.activeInHierarchy())
+        {
+            return;
+        }
+        for (Graphic* g : go.GetComponents<Graphic>())
+        {
+            if (g->isActiveAndEnabled())
+            {
+                ordered.emplace_back(g, depth++);
+            }
+        }
+        for (int i = 0; i < go.childCount(); ++i)
+        {
+            walk(*go.GetChild(i));
+        }
+    };
+    walk(*gameObject());
+    for (auto& [graphic, graphicDepth] : ordered)
+    {
+        Canvas* canvas = NearestCanvas(graphic->gameObject());
+        if (canvas != own && (canvas == nullptr || HasOwnRaycaster(canvas)))
+        {
+            continue;
+        }
+        if (!graphic->raycastTarget || !graphic->ContainsScreenPoint(eventData.position) ||
+            !graphic->Raycast(eventData.position, eventCamera()))
+        {
+            continue;
+        }
+        RaycastResult r;
+        r.gameObject = graphic->gameObject();
+        r.module = this;
+        r.depth = graphicDepth;
+        r.sortingOrder = canvas != nullptr ? canvas->effectiveSortingOrder() : 0;
+        r.screenPosition = eventData.position;
+        results.push_back(r);
+    }
+}
+
+// ---------------------------------------------------------------- event system
+
+EventSystem* EventSystem::current()
+{
+    auto& list = Systems();
+    return list.empty() ? nullptr : list.back();
+}
+
+void EventSystem::OnEnable()
+{
+    Systems().push_back(this);
+}
+
+void EventSystem::OnDisable()
+{
+    auto& list = Systems();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results) const
+{
+    results.clear();
+    auto raycasters = Raycasters();
+    for (BaseRaycaster* r : raycasters)
+    {
+        if (r->isActiveAndEnabled())
+        {
+            r->Raycast(eventData, results);
+        }
+    }
+    std::stable_sort(results.begin(), results.end(),
+                     [](const RaycastResult& a, const RaycastResult& b)
+                     {
+                         if (a.module != b.module)
+                         {
+                             const int pa = a.module->sortOrderPriority();
+                             const int pb = b.module->sortOrderPriority();
+                             if (pa != pb)
+                             {
+                                 return pa > pb;
+                             }
+                         }
+                         if (a.sortingOrder != b.sortingOrder)
+                         {
+                             return a.sortingOrder > b.sortingOrder;
+                         }
+                         if (a.depth != b.depth)
+                         {
+                             return a.depth > b.depth;
+                         }
+                         return a.distance < b.distance;
+                     });
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        results[i].index = static_cast<int>(i);
+    }
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const
+{
+    auto it = _pointers.find(pointerId);
+    return it != _pointers.end() && it->second.data.pointerEnter != nullptr;
+}
+
+const PointerEventData* EventSystem::GetPointerData(int pointerId) const
+{
+    auto it = _pointers.find(pointerId);
+    return it == _pointers.end() ? nullptr : &it->second.data;
+}
+
+void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter)
+{
+    if (data.pointerEnter == newEnter)
+    {
+        return;
+    }
+    std::vector<GameObject*> newChain;
+    for (GameObject* go = newEnter; go != nullptr; go = go->parent())
+    {
+        newChain.push_back(go);
+    }
+    // Exit what the pointer left (deepest first), enter what it reached (outermost first).
+    auto oldChain = data.hovered;
+    for (GameObject* go : oldChain)
+    {
+        if (IsAlive(go) && std::find(newChain.begin(), newChain.end(), go) == newChain.end())
+        {
+            ExecuteEvents::Execute<IPointerExitHandler>(go, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+        }
+    }
+    for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+    {
+        if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end())
+        {
+            ExecuteEvents::Execute<IPointerEnterHandler>(*it,
+                                                         [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+        }
+    }
+    data.hovered = newChain;
+    data.pointerEnter = newEnter;
+}
+
+void EventSystem::ProcessPointer(int pointerId, Vector2 position, bool pressedThisFrame, bool releasedThisFrame,
+                                 bool held, Vector2 scroll)
+{
+    Ref<EventSystem> self(this);
+    PointerState& state = _pointers[pointerId];
+    PointerEventData& data = state.data;
+    data.Reset();
+    data.pointerId = pointerId;
+    data.delta = position - data.position;
+    if (pressedThisFrame && !state.pressed)
+    {
+        data.delta = Vector2::zero;
+    }
+    data.position = position;
+    data.scrollDelta = scroll;
+    data.button = pointerId == -2   ? PointerEventData::InputButton::Right
+                  : pointerId == -3 ? PointerEventData::InputButton::Middle
+                                    : PointerEventData::InputButton::Left;
+
+    std::vector<RaycastResult> hits;
+    RaycastAll(data, hits);
+    data.pointerCurrentRaycast = hits.empty() ? RaycastResult{} : hits.front();
+    GameObject* current = data.pointerCurrentRaycast.gameObject;
+
+    if (pressedThisFrame)
+    {
+        data.eligibleForClick = true;
+        data.pressPosition = position;
+        data.pointerPressRaycast = data.pointerCurrentRaycast;
+        data.pressEventCamera = data.pointerCurrentRaycast.module != nullptr
+                                    ? data.pointerCurrentRaycast.module->eventCamera()
+                                    : nullptr;
+        HandleEnterExit(data, current);
+        GameObject* newPressed = ExecuteEvents::ExecuteHierarchy<IPointerDownHandler>(
+            current, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+        if (newPressed == nullptr)
+        {
+            newPressed = ExecuteEvents::GetEventHandler<IPointerClickHandler>(current);
+        }
+        const float now = Time::unscaledTime();
+        if (newPressed != nullptr && newPressed == data.lastPress && now - data.clickTime < doubleClickTime)
+        {
+            ++data.clickCount;
+        }
+        else
+        {
+            data.clickCount = 1;
+        }
+        data.clickTime = now;
+        data.pointerPress = newPressed;
+        data.rawPointerPress = current;
+        data.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(current);
+        if (data.pointerDrag != nullptr)
+        {
+            ExecuteEvents::Execute<IInitializePotentialDragHandler>(
+                data.pointerDrag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data); });
+        }
+        state.pressed = true;
+    }
+    else if (!state.pressed)
+    {
+        HandleEnterExit(data, current);
+    }
+    if (!self)
+    {
+        return;
+    }
+
+    if (state.pressed && (held || releasedThisFrame))
+    {
+        if (data.pointerDrag != nullptr && !data.dragging && IsAlive(data.pointerDrag))
+        {
+            const float threshold = static_cast<float>(pixelDragThreshold);
+            if (!data.useDragThreshold ||
+                (position - data.pressPosition).sqrMagnitude() >= threshold * threshold)
+            {
+                ExecuteEvents::Execute<IBeginDragHandler>(data.pointerDrag,
+                                                          [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
+                data.dragging = true;
+                if (data.pointerPress != nullptr && data.pointerPress != data.pointerDrag)
+                {
+                    ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress,
+                                                              [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+                    data.eligibleForClick = false;
+                    data.pointerPress = nullptr;
+                    data.rawPointerPress = nullptr;
+                }
+            }
+        }
+        if (data.dragging && data.pointerDrag != nullptr && IsAlive(data.pointerDrag) && data.IsPointerMoving())
+        {
+            ExecuteEvents::Execute<IDragHandler>(data.pointerDrag, [&](IDragHandler& h) { h.OnDrag(data); });
+        }
+    }
+
+    if (releasedThisFrame && state.pressed)
+    {
+        if (data.pointerPress != nullptr && IsAlive(data.pointerPress))
+        {
+            ExecuteEvents::Execute<IPointerUpHandler>(data.pointerPress,
+                                                      [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+        }
+        GameObject* clickHandler = ExecuteEvents::GetEventHandler<IPointerClickHandler>(current);
+        if (data.pointerPress != nullptr && data.pointerPress == clickHandler && data.eligibleForClick)
+        {
+            ExecuteEvents::Execute<IPointerClickHandler>(data.pointerPress,
+                                                         [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+        }
+        if (data.dragging && data.pointerDrag != nullptr && IsAlive(data.pointerDrag))
+        {
+            ExecuteEvents::Execute<IEndDragHandler>(data.pointerDrag, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+        }
+        data.lastPress = data.pointerPress;
+        data.eligibleForClick = false;
+        data.pointerPress = nullptr;
+        data.rawPointerPress = nullptr;
+        data.pointerDrag = nullptr;
+        data.dragging = false;
+        state.pressed = false;
+        HandleEnterExit(data, current);
+        if (pointerId >= 0)
+        {
+            HandleEnterExit(data, nullptr);  // a lifted finger hovers nothing
+        }
+    }
+    if (scroll.sqrMagnitude() > 0.0f && current != nullptr)
+    {
+        ExecuteEvents::ExecuteHierarchy<IScrollHandler>(current, [&](IScrollHandler& h) { h.OnScroll(data); });
+    }
+}
+
+void EventSystem::Process()
+{
+    if (!isActiveAndEnabled() || current() != this)
+    {
+        return;
+    }
+    if (Input::touchCount() > 0 || !_pointers.empty())
+    {
+        for (const Touch& t : Input::touches())
+        {
+            const bool began = t.phase == TouchPhase::Began;
+            const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+            ProcessPointer(t.fingerId, t.position, began, ended, !ended, Vector2::zero);
+            if (ended)
+            {
+                _pointers.erase(t.fingerId);
+            }
+        }
+    }
+    const Vector3 mouse = Input::mousePosition();
+    const bool mouseUsed = Input::GetMouseButton(0) || Input::GetMouseButtonDown(0) || Input::GetMouseButtonUp(0) ||
+                           _pointers.count(-1) != 0 || Input::mouseScrollDelta().sqrMagnitude() > 0.0f;
+    if (mouseUsed && Input::touchCount() == 0)
+    {
+        ProcessPointer(-1, Vector2(mouse.x, mouse.y), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0),
+                       Input::GetMouseButton(0), Input::mouseScrollDelta());
+    }
+}
+
+}  // namespace Engine

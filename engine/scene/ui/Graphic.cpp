@@ -1,0 +1,585 @@
+#include "engine/scene/ui/Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ui/Canvas.h"
+
+namespace Engine
+{
+
+namespace
+{
+std::vector<Graphic*>& Registry()
+{
+    static std::vector<Graphic*> graphics;
+    return graphics;
+}
+
+bool InsideRect(const RectTransform* rect, Vector2 screenPoint, Vector4 padding)
+{
+    if (rect == nullptr)
+    {
+        return false;
+    }
+    Vector3 local = rect->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+    Rect r = rect->rect();
+    return local.x >= r.xMin() + padding.x && local.x <= r.xMax() - padding.z && local.y >= r.yMin() + padding.y &&
+           local.y <= r.yMax() - padding.w;
+}
+
+/// Decodes UTF-8; invalid bytes become U+FFFD.
+std::u32string Decode(const std::string& text)
+{
+    std::u32string out;
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0)
+        {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k)
+        {
+            if (i + static_cast<size_t>(k) >= text.size())
+            {
+                ok = false;
+                break;
+            }
+            const unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((cc >> 6) != 0x2)
+            {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok)
+        {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+struct Token
+{
+    char32_t c = 0;
+    bool lineBreak = false;
+    bool bold = false;
+    int link = -1;
+};
+
+/// Splits rich text into characters with their style; tags take no room.
+std::vector<Token> Tokenize(const std::string& value, bool richText, bool boldDefault, std::vector<std::string>* links)
+{
+    std::vector<Token> tokens;
+    std::u32string text = Decode(value);
+    bool bold = boldDefault;
+    int link = -1;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (richText && text[i] == U'<')
+        {
+            size_t close = text.find(U'>', i);
+            if (close != std::u32string::npos && close - i < 256)
+            {
+                std::string tag;
+                for (size_t k = i + 1; k < close; ++k)
+                {
+                    tag.push_back(text[k] < 0x80 ? static_cast<char>(text[k]) : '?');
+                }
+                std::string lower = tag;
+                std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                bool known = true;
+                if (lower == "b")
+                {
+                    bold = true;
+                }
+                else if (lower == "/b")
+                {
+                    bold = boldDefault;
+                }
+                else if (lower == "br")
+                {
+                    Token t;
+                    t.lineBreak = true;
+                    tokens.push_back(t);
+                }
+                else if (lower.rfind("link=", 0) == 0)
+                {
+                    std::string id = tag.substr(5);
+                    if (id.size() >= 2 && (id.front() == '"' || id.front() == '\'') && id.back() == id.front())
+                    {
+                        id = id.substr(1, id.size() - 2);
+                    }
+                    if (links != nullptr)
+                    {
+                        links->push_back(id);
+                        link = static_cast<int>(links->size()) - 1;
+                    }
+                }
+                else if (lower == "/link")
+                {
+                    link = -1;
+                }
+                else if (!(lower == "i" || lower == "/i" || lower == "u" || lower == "/u" || lower.rfind("color", 0) == 0 ||
+                           lower == "/color" || lower.rfind("size", 0) == 0 || lower == "/size" ||
+                           lower.rfind("alpha", 0) == 0 || lower.rfind("font", 0) == 0 || lower == "/font"))
+                {
+                    known = false;
+                }
+                if (known)
+                {
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        Token t;
+        if (text[i] == U'\n')
+        {
+            t.lineBreak = true;
+        }
+        else
+        {
+            t.c = text[i];
+            t.bold = bold;
+            t.link = link;
+        }
+        tokens.push_back(t);
+    }
+    return tokens;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- graphic
+
+Canvas* Graphic::canvas() const
+{
+    for (GameObject* go = gameObject(); go != nullptr; go = go->parent())
+    {
+        for (Canvas* c : go->GetComponents<Canvas>())
+        {
+            if (c->isActiveAndEnabled())
+            {
+                return c;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool Graphic::ContainsScreenPoint(Vector2 screenPoint) const
+{
+    return InsideRect(rectTransform(), screenPoint, raycastPadding);
+}
+
+bool Graphic::Raycast(Vector2 screenPoint, const Object* eventCamera) const
+{
+    if (!isActiveAndEnabled())
+    {
+        return false;
+    }
+    bool ignoreParentGroups = false;
+    for (GameObject* go = gameObject(); go != nullptr; go = go->parent())
+    {
+        for (auto* c : go->GetComponents<Component>())
+        {
+            if (!c->isActiveAndEnabled())
+            {
+                continue;
+            }
+            if (auto* group = dynamic_cast<CanvasGroup*>(c))
+            {
+                if (!ignoreParentGroups && !group->blocksRaycasts)
+                {
+                    return false;
+                }
+                ignoreParentGroups = ignoreParentGroups || group->ignoreParentGroups;
+            }
+            else if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c))
+            {
+                if (!filter->IsRaycastLocationValid(screenPoint, eventCamera))
+                {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void Graphic::SetMaterialDirty()
+{
+    if (materialModifier)
+    {
+        _materialForRendering = materialModifier(material);
+    }
+}
+
+void Graphic::SetLayoutDirty()
+{
+    if (gameObject() != nullptr)
+    {
+        LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+    }
+}
+
+void Graphic::OnEnable()
+{
+    Registry().push_back(this);
+    SetAllDirty();
+}
+
+void Graphic::OnDisable()
+{
+    auto& list = Registry();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    SetLayoutDirty();
+}
+
+const std::vector<Graphic*>& Graphic::AllGraphics()
+{
+    return Registry();
+}
+
+// ---------------------------------------------------------------- image
+
+void Image::SetFillAmount(float value)
+{
+    _fillAmount = std::clamp(value, 0.0f, 1.0f);
+    SetVerticesDirty();
+}
+
+float Image::pixelsPerUnit() const
+{
+    float spritePpu = sprite ? sprite->pixelsPerUnit() : 100.0f;
+    float reference = 100.0f;
+    if (Canvas* c = canvas())
+    {
+        reference = c->referencePixelsPerUnit;
+    }
+    return spritePpu / reference * pixelsPerUnitMultiplier;
+}
+
+float Image::preferredWidth() const
+{
+    if (!sprite)
+    {
+        return 0.0f;
+    }
+    return sprite->rect().width / pixelsPerUnit();
+}
+
+float Image::preferredHeight() const
+{
+    if (!sprite)
+    {
+        return 0.0f;
+    }
+    return sprite->rect().height / pixelsPerUnit();
+}
+
+void Image::SetNativeSize()
+{
+    RectTransform* rect = rectTransform();
+    if (!sprite || rect == nullptr)
+    {
+        return;
+    }
+    rect->SetAnchorMax(rect->anchorMin());
+    rect->SetSizeDelta(Vector2(preferredWidth(), preferredHeight()));
+}
+
+void RawImage::SetNativeSize()
+{
+    RectTransform* rect = rectTransform();
+    if (!texture || rect == nullptr)
+    {
+        return;
+    }
+    rect->SetAnchorMax(rect->anchorMin());
+    rect->SetSizeDelta(Vector2(static_cast<float>(texture->width()) * uvRect.width,
+                               static_cast<float>(texture->height()) * uvRect.height));
+}
+
+// ---------------------------------------------------------------- text
+
+float Text::CharacterWidth(char32_t c, float size, bool bold)
+{
+    float factor;
+    if (c == U' ' || c == U'\t')
+    {
+        factor = 0.25f;
+    }
+    else if (c == U'i' || c == U'l' || c == U'j' || c == U't' || c == U'f' || c == U'.' || c == U',' || c == U':' ||
+             c == U';' || c == U'!' || c == U'|' || c == U'\'' || c == U'I')
+    {
+        factor = 0.3f;
+    }
+    else if (c == U'm' || c == U'w' || c == U'M' || c == U'W')
+    {
+        factor = 0.85f;
+    }
+    else if (c >= U'A' && c <= U'Z')
+    {
+        factor = 0.65f;
+    }
+    else if (c >= U'0' && c <= U'9')
+    {
+        factor = 0.55f;
+    }
+    else
+    {
+        factor = 0.5f;
+    }
+    return factor * size * (bold ? 1.05f : 1.0f);
+}
+
+std::string Text::StripTags(const std::string& value)
+{
+    std::string out;
+    for (const Token& t : Tokenize(value, true, false, nullptr))
+    {
+        if (t.lineBreak)
+        {
+            out.push_back('\n');
+            continue;
+        }
+        char32_t c = t.c;
+        if (c < 0x80)
+        {
+            out.push_back(static_cast<char>(c));
+        }
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::vector<Text::Line> Text::Layout(const std::string& value, float size, float wrapWidth) const
+{
+    std::vector<std::string> links;
+    auto tokens = Tokenize(value, richText, fontWeight >= 700, &links);
+    std::vector<Line> lines(1);
+    size_t lastSpace = std::string::npos;  // glyph index of the last space on the current line
+    for (const Token& t : tokens)
+    {
+        if (t.lineBreak)
+        {
+            lines.emplace_back();
+            lastSpace = std::string::npos;
+            continue;
+        }
+        Line& line = lines.back();
+        const float w = CharacterWidth(t.c, size, t.bold);
+        if (wrapWidth > 0.0f && line.width + w > wrapWidth + 1e-3f && !line.glyphs.empty() && t.c != U' ')
+        {
+            Line next;
+            if (lastSpace != std::string::npos)
+            {
+                // Move the word after the last space to the next line.
+                for (size_t k = lastSpace + 1; k < line.glyphs.size(); ++k)
+                {
+                    Glyph g = line.glyphs[k];
+                    g.x = next.width;
+                    next.width += g.width;
+                    next.glyphs.push_back(g);
+                }
+                line.glyphs.resize(lastSpace);
+            }
+            line.width = 0.0f;
+            for (const Glyph& g : line.glyphs)
+            {
+                line.width = std::max(line.width, g.x + g.width);
+            }
+            lines.push_back(next);
+            lastSpace = std::string::npos;
+        }
+        Line& current = lines.back();
+        if (t.c == U' ')
+        {
+            lastSpace = current.glyphs.size();
+        }
+        current.glyphs.push_back(Glyph{current.width, w, t.link});
+        current.width += w;
+    }
+    for (Line& line : lines)
+    {
+        // Trailing spaces take no room.
+        float width = 0.0f;
+        for (const Glyph& g : line.glyphs)
+        {
+            if (g.width > 0.0f)
+            {
+                width = std::max(width, g.x + g.width);
+            }
+        }
+        line.width = width;
+    }
+    return lines;
+}
+
+Vector2 Text::GetPreferredValues(const std::string& value, float width) const
+{
+    const float size = fontSizeUsed();
+    auto lines = Layout(value, size, enableWordWrapping ? width : 0.0f);
+    float w = 0.0f;
+    for (const Line& line : lines)
+    {
+        w = std::max(w, line.width);
+    }
+    return Vector2(w, static_cast<float>(lines.size()) * size * 1.2f);
+}
+
+float Text::FitSize() const
+{
+    RectTransform* rect = rectTransform();
+    if (!enableAutoSizing || rect == nullptr)
+    {
+        return fontSize;
+    }
+    const Rect r = rect->rect();
+    for (float size = std::floor(fontSizeMax); size > fontSizeMin; size -= 1.0f)
+    {
+        auto lines = Layout(_text, size, enableWordWrapping ? r.width : 0.0f);
+        float w = 0.0f;
+        for (const Line& line : lines)
+        {
+            w = std::max(w, line.width);
+        }
+        if (w <= r.width + 1e-3f && static_cast<float>(lines.size()) * size * 1.2f <= r.height + 1e-3f)
+        {
+            return size;
+        }
+    }
+    return fontSizeMin;
+}
+
+float Text::fontSizeUsed() const
+{
+    return enableAutoSizing ? FitSize() : fontSize;
+}
+
+void Text::SetText(const std::string& value)
+{
+    if (value == _text)
+    {
+        return;
+    }
+    _text = value;
+    SetVerticesDirty();
+    SetLayoutDirty();
+}
+
+void Text::ForceMeshUpdate()
+{
+    _sizeUsed = fontSizeUsed();
+    RectTransform* rect = rectTransform();
+    const float wrap = enableWordWrapping && rect != nullptr ? rect->rect().width : 0.0f;
+    _lines = Layout(_text, _sizeUsed, wrap);
+    _linkIds.clear();
+    Tokenize(_text, richText, fontWeight >= 700, &_linkIds);
+}
+
+float Text::preferredWidth() const
+{
+    return GetPreferredValues(_text, 0.0f).x;
+}
+
+float Text::preferredHeight() const
+{
+    RectTransform* rect = rectTransform();
+    return GetPreferredValues(_text, rect != nullptr ? rect->rect().width : 0.0f).y;
+}
+
+int Text::FindIntersectingLink(Vector2 screenPoint, std::string* linkId) const
+{
+    const_cast<Text*>(this)->ForceMeshUpdate();
+    RectTransform* rect = rectTransform();
+    if (rect == nullptr)
+    {
+        return -1;
+    }
+    Vector3 local = rect->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
+    const Rect r = rect->rect();
+    const float lineHeight = _sizeUsed * 1.2f;
+    const float totalHeight = static_cast<float>(_lines.size()) * lineHeight;
+    const int column = static_cast<int>(alignment) % 3;
+    const int row = static_cast<int>(alignment) / 3;  // 0 top, 1 middle, 2 bottom, 3 capline (as top)
+    float top = r.yMax();
+    if (row == 1)
+    {
+        top = r.center().y + totalHeight / 2.0f;
+    }
+    else if (row == 2)
+    {
+        top = r.yMin() + totalHeight;
+    }
+    for (size_t i = 0; i < _lines.size(); ++i)
+    {
+        const Line& line = _lines[i];
+        const float lineTop = top - static_cast<float>(i) * lineHeight;
+        if (local.y > lineTop || local.y < lineTop - lineHeight)
+        {
+            continue;
+        }
+        float left = r.xMin();
+        if (column == 1)
+        {
+            left = r.center().x - line.width / 2.0f;
+        }
+        else if (column == 2)
+        {
+            left = r.xMax() - line.width;
+        }
+        for (const Glyph& g : line.glyphs)
+        {
+            if (g.link >= 0 && local.x >= left + g.x && local.x <= left + g.x + g.width)
+            {
+                if (linkId != nullptr && static_cast<size_t>(g.link) < _linkIds.size())
+                {
+                    *linkId = _linkIds[static_cast<size_t>(g.link)];
+                }
+                return g.link;
+            }
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- masks
+
+bool Mask::IsRaycastLocationValid(Vector2 screenPoint, const Object* /*eventCamera*/) const
+{
+    return InsideRect(rectTransform(), screenPoint, Vector4());
+}
+
+}  // namespace Engine

@@ -1,0 +1,798 @@
+#include "engine/scene/ui/Selectable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ui/Canvas.h"
+
+namespace Engine
+{
+
+namespace
+{
+Vector2 ToLocal(const RectTransform* rect, Vector2 screen)
+{
+    Vector3 p = rect->InverseTransformPoint(Vector3(screen.x, screen.y, 0.0f));
+    return Vector2(p.x, p.y);
+}
+
+struct Bounds2
+{
+    Vector2 min;
+    Vector2 max;
+    Vector2 size() const { return max - min; }
+};
+
+Bounds2 BoundsIn(const RectTransform* space, const RectTransform* rect)
+{
+    auto corners = rect->GetWorldCorners();
+    Bounds2 b{Vector2(1e30f, 1e30f), Vector2(-1e30f, -1e30f)};
+    for (const Vector3& c : corners)
+    {
+        Vector3 local = space->InverseTransformPoint(c);
+        b.min = Vector2::Min(b.min, Vector2(local.x, local.y));
+        b.max = Vector2::Max(b.max, Vector2(local.x, local.y));
+    }
+    return b;
+}
+
+float RubberDelta(float overStretching, float viewSize)
+{
+    if (viewSize <= 0.0f)
+    {
+        return 0.0f;
+    }
+    return (1.0f - 1.0f / (std::fabs(overStretching) * 0.55f / viewSize + 1.0f)) * viewSize *
+           (overStretching < 0.0f ? -1.0f : 1.0f);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- selectable
+
+void Selectable::SetInteractable(bool value)
+{
+    _interactable = value;
+    if (!value)
+    {
+        _pressed = false;
+    }
+}
+
+bool Selectable::IsInteractable() const
+{
+    return _interactable && CanvasGroup::IsInteractable(gameObject());
+}
+
+Selectable::SelectionState Selectable::currentSelectionState() const
+{
+    if (!IsInteractable())
+    {
+        return SelectionState::Disabled;
+    }
+    if (_pressed)
+    {
+        return SelectionState::Pressed;
+    }
+    if (_hovered)
+    {
+        return SelectionState::Highlighted;
+    }
+    return SelectionState::Normal;
+}
+
+Color Selectable::CurrentTint() const
+{
+    Color c = colors.normalColor;
+    switch (currentSelectionState())
+    {
+        case SelectionState::Normal:
+            c = colors.normalColor;
+            break;
+        case SelectionState::Highlighted:
+            c = colors.highlightedColor;
+            break;
+        case SelectionState::Pressed:
+            c = colors.pressedColor;
+            break;
+        case SelectionState::Selected:
+            c = colors.selectedColor;
+            break;
+        case SelectionState::Disabled:
+            c = colors.disabledColor;
+            break;
+    }
+    return c * colors.colorMultiplier;
+}
+
+void Selectable::OnPointerDown(PointerEventData& /*eventData*/)
+{
+    if (IsInteractable())
+    {
+        _pressed = true;
+    }
+}
+
+void Selectable::OnPointerUp(PointerEventData& /*eventData*/)
+{
+    _pressed = false;
+}
+
+void Selectable::OnPointerEnter(PointerEventData& /*eventData*/)
+{
+    _hovered = true;
+}
+
+void Selectable::OnPointerExit(PointerEventData& /*eventData*/)
+{
+    _hovered = false;
+}
+
+void Button::OnPointerClick(PointerEventData& eventData)
+{
+    if (eventData.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !IsInteractable())
+    {
+        return;
+    }
+    onClick.Invoke();
+}
+
+// ---------------------------------------------------------------- toggles
+
+void Toggle::Set(bool value, bool notify)
+{
+    if (_isOn == value)
+    {
+        return;
+    }
+    if (_group != nullptr && !value && !_group->allowSwitchOff && _isOn && notify)
+    {
+        // The last toggle that is on in a group without switch-off stays on.
+        bool otherOn = false;
+        for (Toggle* t : _group->toggles())
+        {
+            otherOn = otherOn || (t != this && t->isOn());
+        }
+        if (!otherOn)
+        {
+            return;
+        }
+    }
+    _isOn = value;
+    if (graphic != nullptr)
+    {
+        graphic->SetEnabled(value);
+    }
+    if (_group != nullptr && value && isActiveAndEnabled())
+    {
+        _group->NotifyToggleOn(this, notify);
+    }
+    if (notify)
+    {
+        onValueChanged.Invoke(_isOn);
+    }
+}
+
+void Toggle::SetIsOn(bool value)
+{
+    Set(value, true);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool value)
+{
+    Set(value, false);
+}
+
+void Toggle::SetGroup(ToggleGroup* newGroup)
+{
+    if (_group != nullptr)
+    {
+        _group->UnregisterToggle(this);
+    }
+    _group = newGroup;
+    if (_group != nullptr)
+    {
+        _group->RegisterToggle(this);
+        if (_isOn && isActiveAndEnabled())
+        {
+            _group->NotifyToggleOn(this);
+        }
+    }
+}
+
+void Toggle::OnPointerClick(PointerEventData& eventData)
+{
+    if (eventData.button != PointerEventData::InputButton::Left || !isActiveAndEnabled() || !IsInteractable())
+    {
+        return;
+    }
+    SetIsOn(!_isOn);
+}
+
+void Toggle::OnDestroy()
+{
+    if (_group != nullptr)
+    {
+        _group->UnregisterToggle(this);
+        _group = nullptr;
+    }
+}
+
+void Toggle::OnCloned(const CloneMap& map)
+{
+    Selectable::OnCloned(map);
+    map.Remap(graphic);
+    ToggleGroup* g = map.Map(_group);
+    _group = nullptr;
+    if (g != nullptr)
+    {
+        _group = g;
+        g->RegisterToggle(this);
+    }
+}
+
+void ToggleGroup::RegisterToggle(Toggle* toggle)
+{
+    if (std::find(_toggles.begin(), _toggles.end(), toggle) == _toggles.end())
+    {
+        _toggles.push_back(toggle);
+    }
+}
+
+void ToggleGroup::UnregisterToggle(Toggle* toggle)
+{
+    _toggles.erase(std::remove(_toggles.begin(), _toggles.end(), toggle), _toggles.end());
+}
+
+void ToggleGroup::NotifyToggleOn(Toggle* toggle, bool sendCallback)
+{
+    auto toggles = _toggles;
+    for (Toggle* t : toggles)
+    {
+        if (t == toggle || !t->isOn())
+        {
+            continue;
+        }
+        const bool saved = allowSwitchOff;
+        allowSwitchOff = true;
+        if (sendCallback)
+        {
+            t->SetIsOn(false);
+        }
+        else
+        {
+            t->SetIsOnWithoutNotify(false);
+        }
+        allowSwitchOff = saved;
+    }
+}
+
+bool ToggleGroup::AnyTogglesOn() const
+{
+    return GetFirstActiveToggle() != nullptr;
+}
+
+std::vector<Toggle*> ToggleGroup::ActiveToggles() const
+{
+    std::vector<Toggle*> on;
+    for (Toggle* t : _toggles)
+    {
+        if (t->isOn())
+        {
+            on.push_back(t);
+        }
+    }
+    return on;
+}
+
+Toggle* ToggleGroup::GetFirstActiveToggle() const
+{
+    for (Toggle* t : _toggles)
+    {
+        if (t->isOn())
+        {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+void ToggleGroup::SetAllTogglesOff(bool sendCallback)
+{
+    const bool saved = allowSwitchOff;
+    allowSwitchOff = true;
+    auto toggles = _toggles;
+    for (Toggle* t : toggles)
+    {
+        if (sendCallback)
+        {
+            t->SetIsOn(false);
+        }
+        else
+        {
+            t->SetIsOnWithoutNotify(false);
+        }
+    }
+    allowSwitchOff = saved;
+}
+
+void ToggleGroup::OnDestroy()
+{
+    auto toggles = _toggles;
+    for (Toggle* t : toggles)
+    {
+        if (t->group() == this)
+        {
+            t->SetGroup(nullptr);
+        }
+    }
+    _toggles.clear();
+}
+
+// ---------------------------------------------------------------- slider
+
+void Slider::SetMinValue(float value)
+{
+    _minValue = value;
+    Set(_value, true);
+}
+
+void Slider::SetMaxValue(float value)
+{
+    _maxValue = value;
+    Set(_value, true);
+}
+
+void Slider::Set(float value, bool notify)
+{
+    float v = std::clamp(value, std::min(_minValue, _maxValue), std::max(_minValue, _maxValue));
+    if (wholeNumbers)
+    {
+        v = std::round(v);
+    }
+    if (v == _value)
+    {
+        return;
+    }
+    _value = v;
+    UpdateVisuals();
+    if (notify)
+    {
+        onValueChanged.Invoke(_value);
+    }
+}
+
+float Slider::normalizedValue() const
+{
+    if (_maxValue == _minValue)
+    {
+        return 0.0f;
+    }
+    return std::clamp((_value - _minValue) / (_maxValue - _minValue), 0.0f, 1.0f);
+}
+
+void Slider::SetNormalizedValue(float value)
+{
+    SetValue(_minValue + (_maxValue - _minValue) * std::clamp(value, 0.0f, 1.0f));
+}
+
+void Slider::UpdateVisuals()
+{
+    const int axis = (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
+    const bool reversed = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    const float n = normalizedValue();
+    if (fillRect != nullptr)
+    {
+        Vector2 anchorMin = Vector2::zero;
+        Vector2 anchorMax = Vector2::one;
+        if (reversed)
+        {
+            anchorMin[axis] = 1.0f - n;
+        }
+        else
+        {
+            anchorMax[axis] = n;
+        }
+        fillRect->SetAnchorMin(anchorMin);
+        fillRect->SetAnchorMax(anchorMax);
+    }
+    if (handleRect != nullptr)
+    {
+        Vector2 anchorMin = Vector2::zero;
+        Vector2 anchorMax = Vector2::one;
+        anchorMin[axis] = anchorMax[axis] = reversed ? 1.0f - n : n;
+        handleRect->SetAnchorMin(anchorMin);
+        handleRect->SetAnchorMax(anchorMax);
+    }
+}
+
+void Slider::UpdateFromPointer(const PointerEventData& eventData)
+{
+    RectTransform* area = handleRect != nullptr && handleRect->parent() != nullptr
+                              ? handleRect->parent()->rectTransform()
+                              : rectTransform();
+    if (area == nullptr)
+    {
+        return;
+    }
+    const int axis = (direction == Direction::LeftToRight || direction == Direction::RightToLeft) ? 0 : 1;
+    const bool reversed = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    Rect r = area->rect();
+    Vector2 local = ToLocal(area, eventData.position);
+    const float size = r.size()[axis];
+    if (size <= 0.0f)
+    {
+        return;
+    }
+    float n = std::clamp((local[axis] - r.min()[axis]) / size, 0.0f, 1.0f);
+    SetNormalizedValue(reversed ? 1.0f - n : n);
+}
+
+void Slider::OnPointerDown(PointerEventData& eventData)
+{
+    Selectable::OnPointerDown(eventData);
+    if (IsInteractable() && eventData.button == PointerEventData::InputButton::Left)
+    {
+        UpdateFromPointer(eventData);
+    }
+}
+
+void Slider::OnDrag(PointerEventData& eventData)
+{
+    if (IsInteractable() && eventData.button == PointerEventData::InputButton::Left)
+    {
+        UpdateFromPointer(eventData);
+    }
+}
+
+void Slider::OnCloned(const CloneMap& map)
+{
+    Selectable::OnCloned(map);
+    map.Remap(fillRect);
+    map.Remap(handleRect);
+}
+
+void Scrollbar::Set(float value, bool notify)
+{
+    float v = std::clamp(value, 0.0f, 1.0f);
+    if (numberOfSteps > 1)
+    {
+        v = std::round(v * static_cast<float>(numberOfSteps - 1)) / static_cast<float>(numberOfSteps - 1);
+    }
+    if (v == _value)
+    {
+        return;
+    }
+    _value = v;
+    if (notify)
+    {
+        onValueChanged.Invoke(_value);
+    }
+}
+
+void Scrollbar::OnCloned(const CloneMap& map)
+{
+    Selectable::OnCloned(map);
+    map.Remap(handleRect);
+}
+
+// ---------------------------------------------------------------- scroll rect
+
+RectTransform* ScrollRect::ViewRect() const
+{
+    return viewport != nullptr ? viewport : rectTransform();
+}
+
+Vector2 ScrollRect::normalizedPosition() const
+{
+    RectTransform* view = ViewRect();
+    if (content == nullptr || view == nullptr)
+    {
+        return Vector2::zero;
+    }
+    Bounds2 c = BoundsIn(view, content);
+    Rect v = view->rect();
+    Vector2 result;
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        const float hidden = c.size()[axis] - v.size()[axis];
+        if (hidden <= 0.0f)
+        {
+            result[axis] = v.min()[axis] > c.min[axis] ? 1.0f : 0.0f;
+            continue;
+        }
+        result[axis] = (v.min()[axis] - c.min[axis]) / hidden;
+    }
+    return result;
+}
+
+void ScrollRect::SetNormalizedPosition(Vector2 value)
+{
+    SetHorizontalNormalizedPosition(value.x);
+    SetVerticalNormalizedPosition(value.y);
+}
+
+void ScrollRect::SetHorizontalNormalizedPosition(float value)
+{
+    RectTransform* view = ViewRect();
+    if (content == nullptr || view == nullptr)
+    {
+        return;
+    }
+    Bounds2 c = BoundsIn(view, content);
+    const float hidden = c.size().x - view->rect().width;
+    const float target = view->rect().xMin() - value * hidden;
+    SetContentPosition(content->anchoredPosition() + Vector2(target - c.min.x, 0.0f));
+}
+
+void ScrollRect::SetVerticalNormalizedPosition(float value)
+{
+    RectTransform* view = ViewRect();
+    if (content == nullptr || view == nullptr)
+    {
+        return;
+    }
+    Bounds2 c = BoundsIn(view, content);
+    const float hidden = c.size().y - view->rect().height;
+    const float target = view->rect().yMin() - value * hidden;
+    SetContentPosition(content->anchoredPosition() + Vector2(0.0f, target - c.min.y));
+}
+
+Vector2 ScrollRect::CalculateOffset(Vector2 delta) const
+{
+    RectTransform* view = ViewRect();
+    Vector2 offset;
+    if (content == nullptr || view == nullptr || movementType == MovementType::Unrestricted)
+    {
+        return offset;
+    }
+    Bounds2 c = BoundsIn(view, content);
+    Rect v = view->rect();
+    const bool enabled[2] = {horizontal, vertical};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (!enabled[axis])
+        {
+            continue;
+        }
+        float min = c.min[axis] + delta[axis];
+        float max = c.max[axis] + delta[axis];
+        const float viewMin = v.min()[axis];
+        const float viewMax = v.max()[axis];
+        if (max - min < viewMax - viewMin)
+        {
+            // Smaller content rests at the start: the left edge, or the top edge.
+            offset[axis] = axis == 0 ? viewMin - min : viewMax - max;
+        }
+        else if (min > viewMin)
+        {
+            offset[axis] = viewMin - min;
+        }
+        else if (max < viewMax)
+        {
+            offset[axis] = viewMax - max;
+        }
+    }
+    return offset;
+}
+
+void ScrollRect::SetContentPosition(Vector2 position)
+{
+    if (content == nullptr)
+    {
+        return;
+    }
+    Vector2 current = content->anchoredPosition();
+    if (!horizontal)
+    {
+        position.x = current.x;
+    }
+    if (!vertical)
+    {
+        position.y = current.y;
+    }
+    if (position != current)
+    {
+        content->SetAnchoredPosition(position);
+        onValueChanged.Invoke(normalizedPosition());
+    }
+}
+
+void ScrollRect::OnInitializePotentialDrag(PointerEventData& /*eventData*/)
+{
+    velocity = Vector2::zero;
+}
+
+void ScrollRect::OnBeginDrag(PointerEventData& eventData)
+{
+    if (!isActiveAndEnabled() || content == nullptr)
+    {
+        return;
+    }
+    _pointerStart = ToLocal(ViewRect(), eventData.position);
+    _contentStart = content->anchoredPosition();
+    _dragging = true;
+}
+
+void ScrollRect::OnDrag(PointerEventData& eventData)
+{
+    if (!_dragging || content == nullptr)
+    {
+        return;
+    }
+    Vector2 pointerDelta = ToLocal(ViewRect(), eventData.position) - _pointerStart;
+    Vector2 position = _contentStart + pointerDelta;
+    Vector2 offset = CalculateOffset(position - content->anchoredPosition());
+    position = position + offset;
+    if (movementType == MovementType::Elastic)
+    {
+        const Vector2 viewSize = ViewRect()->rect().size();
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            if (offset[axis] != 0.0f)
+            {
+                position[axis] = position[axis] - RubberDelta(offset[axis], viewSize[axis]);
+            }
+        }
+    }
+    SetContentPosition(position);
+}
+
+void ScrollRect::OnEndDrag(PointerEventData& /*eventData*/)
+{
+    _dragging = false;
+}
+
+void ScrollRect::OnScroll(PointerEventData& eventData)
+{
+    if (!isActiveAndEnabled() || content == nullptr)
+    {
+        return;
+    }
+    Vector2 delta = eventData.scrollDelta;
+    delta.y *= -1.0f;
+    if (vertical && !horizontal)
+    {
+        if (std::fabs(delta.x) > std::fabs(delta.y))
+        {
+            delta.y = delta.x;
+        }
+        delta.x = 0.0f;
+    }
+    if (horizontal && !vertical)
+    {
+        if (std::fabs(delta.y) > std::fabs(delta.x))
+        {
+            delta.x = delta.y;
+        }
+        delta.y = 0.0f;
+    }
+    Vector2 position = content->anchoredPosition() + delta * scrollSensitivity;
+    if (movementType == MovementType::Clamped)
+    {
+        position = position + CalculateOffset(position - content->anchoredPosition());
+    }
+    SetContentPosition(position);
+}
+
+void ScrollRect::LateUpdate()
+{
+    if (content == nullptr)
+    {
+        return;
+    }
+    const float dt = Time::unscaledDeltaTime();
+    if (dt <= 0.0f)
+    {
+        return;
+    }
+    Vector2 offset = CalculateOffset(Vector2::zero);
+    Vector2 position = content->anchoredPosition();
+    if (!_dragging && (offset != Vector2::zero || velocity != Vector2::zero))
+    {
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            if (movementType == MovementType::Elastic && offset[axis] != 0.0f)
+            {
+                const float k = 1.0f - std::exp(-3.0f * dt / std::max(elasticity, 1e-4f));
+                position[axis] += offset[axis] * k;
+                velocity[axis] = 0.0f;
+            }
+            else if (inertia)
+            {
+                velocity[axis] *= std::pow(decelerationRate, dt);
+                if (std::fabs(velocity[axis]) < 1.0f)
+                {
+                    velocity[axis] = 0.0f;
+                }
+                position[axis] += velocity[axis] * dt;
+            }
+            else
+            {
+                velocity[axis] = 0.0f;
+            }
+        }
+        if (movementType == MovementType::Clamped)
+        {
+            position = position + CalculateOffset(position - content->anchoredPosition());
+        }
+        SetContentPosition(position);
+    }
+    if (_dragging && inertia)
+    {
+        Vector2 newVelocity = (content->anchoredPosition() - _previousPosition) / dt;
+        velocity = Vector2::Lerp(velocity, newVelocity, dt * 10.0f);
+    }
+    _previousPosition = content->anchoredPosition();
+}
+
+void ScrollRect::OnCloned(const CloneMap& map)
+{
+    map.Remap(content);
+    map.Remap(viewport);
+}
+
+// ---------------------------------------------------------------- input field
+
+void InputField::Set(const std::string& value, bool notify)
+{
+    std::string v = value;
+    if (characterLimit > 0 && v.size() > static_cast<size_t>(characterLimit))
+    {
+        v.resize(static_cast<size_t>(characterLimit));
+    }
+    if (v == _text)
+    {
+        return;
+    }
+    _text = v;
+    if (textComponent != nullptr)
+    {
+        textComponent->SetText(_text);
+    }
+    if (placeholder != nullptr)
+    {
+        placeholder->SetEnabled(_text.empty());
+    }
+    if (notify)
+    {
+        onValueChanged.Invoke(_text);
+    }
+}
+
+void InputField::SetText(const std::string& value)
+{
+    Set(value, true);
+}
+
+void InputField::SetTextWithoutNotify(const std::string& value)
+{
+    Set(value, false);
+}
+
+void InputField::DeactivateInputField()
+{
+    if (_focused)
+    {
+        _focused = false;
+        onEndEdit.Invoke(_text);
+    }
+}
+
+void InputField::OnPointerClick(PointerEventData& /*eventData*/)
+{
+    if (IsInteractable())
+    {
+        ActivateInputField();
+    }
+}
+
+void InputField::OnCloned(const CloneMap& map)
+{
+    Selectable::OnCloned(map);
+    map.Remap(textComponent);
+    map.Remap(placeholder);
+}
+
+}  // namespace Engine

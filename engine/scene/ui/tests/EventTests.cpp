@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/input/Input.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/Selectable.h"
+
+using namespace Engine;
+
+namespace
+{
+
+class EventTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SceneRuntime::Instance().Reset();
+        LayoutRebuilder::Reset();
+        Screen::Reset();
+        Input::Reset();
+        DisplayInfo info;
+        info.width = 1000;
+        info.height = 1000;
+        Screen::SetDisplay(info);
+        system = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+    }
+    void TearDown() override
+    {
+        SceneRuntime::Instance().Reset();
+        Input::Reset();
+        Screen::Reset();
+    }
+
+    static GameObject* MakeCanvas(const char* name, int sortingOrder)
+    {
+        GameObject* go = GameObject::CreateUI(name);
+        auto* canvas = go->AddComponent<Canvas>();
+        canvas->sortingOrder = sortingOrder;
+        go->AddComponent<CanvasScaler>();
+        go->AddComponent<GraphicRaycaster>();
+        return go;
+    }
+
+    template <class G = Image>
+    static G* MakeGraphic(const char* name, GameObject* parent, Vector2 center, Vector2 size)
+    {
+        GameObject* go = GameObject::CreateUI(name, parent->transform());
+        auto* rt = go->transform()->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetSizeDelta(size);
+        rt->SetAnchoredPosition(center);
+        return go->AddComponent<G>();
+    }
+
+    std::vector<std::string> NamesAt(Vector2 point)
+    {
+        PointerEventData data;
+        data.position = point;
+        std::vector<RaycastResult> results;
+        system->RaycastAll(data, results);
+        std::vector<std::string> names;
+        for (const auto& r : results)
+        {
+            names.push_back(r.gameObject->name);
+        }
+        return names;
+    }
+
+    void Frame()
+    {
+        Input::BeginFrame();
+        system->Process();
+    }
+
+    EventSystem* system = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(EventTest, RaycastReturnsTopMostFirstAndCanvasGroupsThatBlockNothingHideTheirChildren)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    MakeGraphic("Background", main, {500, 500}, {1000, 1000});
+    auto* button = MakeGraphic("Button", main, {500, 500}, {200, 100});
+    button->gameObject()->AddComponent<Button>();
+    auto* label = MakeGraphic<Text>("Label", button->gameObject(), {0, 0}, {10, 10});
+    label->raycastTarget = false;
+
+    GameObject* popup = MakeCanvas("Popup", 10);
+    auto* group = popup->AddComponent<CanvasGroup>();
+    group->blocksRaycasts = false;
+    MakeGraphic("Dim", popup, {500, 500}, {1000, 1000});
+
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Button", "Background"}));
+    EXPECT_EQ(NamesAt({100, 100}), (Names{"Background"}));
+    group->blocksRaycasts = true;
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Dim", "Button", "Background"}));  // a dim catches everything
+    group->blocksRaycasts = false;
+
+    button->raycastPadding = Vector4(0, 0, 150, 0);  // the right 150 px no longer catch rays
+    EXPECT_EQ(NamesAt({590, 500}), (Names{"Background"}));
+    EXPECT_EQ(NamesAt({410, 500}), (Names{"Button", "Background"}));
+    button->raycastPadding = Vector4();
+
+    main->GetComponent<GraphicRaycaster>()->SetEnabled(false);
+    EXPECT_TRUE(NamesAt({500, 500}).empty());
+}
+
+TEST_F(EventTest, MaskClipsRaycastsToItsRectangle)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewport = MakeGraphic("Viewport", main, {500, 500}, {100, 100});
+    viewport->raycastTarget = false;
+    viewport->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    MakeGraphic("Row", viewport->gameObject(), {50, 50}, {400, 20});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Row"}));
+    EXPECT_TRUE(NamesAt({600, 500}).empty());  // the row reaches there, the mask does not
+}
+
+TEST_F(EventTest, ClickNeedsPressAndReleaseOnTheSameObject)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* image = MakeGraphic("Button", main, {500, 500}, {200, 100});
+    auto* button = image->gameObject()->AddComponent<Button>();
+    MakeGraphic("Other", main, {100, 100}, {100, 100});
+    int clicks = 0;
+    auto id = button->onClick.AddListener([&] { ++clicks; });
+
+    Input::InjectMousePosition({500, 500});
+    Input::InjectMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Pressed);
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(clicks, 1);
+
+    Input::InjectMouseButton(0, true);
+    Frame();
+    Input::InjectMousePosition({100, 100});
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(clicks, 1);  // released elsewhere
+
+    button->SetInteractable(false);
+    Input::InjectMousePosition({500, 500});
+    Input::InjectMouseButton(0, true);
+    Frame();
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_EQ(clicks, 1);
+    button->SetInteractable(true);
+
+    button->onClick.RemoveListener(id);
+    button->onClick.Invoke();
+    EXPECT_EQ(clicks, 1);
+}
+
+// A drag that began on the pressed object still ends in its click, which sees `dragging`.
+TEST_F(EventTest, TouchDragDeliversBeginDragAndEnd)
+{
+    struct Dragger : Component, IBeginDragHandler, IDragHandler, IEndDragHandler, IPointerClickHandler
+    {
+        std::vector<std::string> log;
+        void OnBeginDrag(PointerEventData& e) override { log.push_back("begin " + std::to_string(e.pointerId)); }
+        void OnDrag(PointerEventData& e) override { log.push_back("drag " + std::to_string(int(e.delta.x))); }
+        void OnEndDrag(PointerEventData&) override { log.push_back("end"); }
+        void OnPointerClick(PointerEventData& e) override { log.push_back(e.dragging ? "click while dragging" : "click"); }
+    };
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* image = MakeGraphic("Handle", main, {500, 500}, {200, 200});
+    auto* dragger = image->gameObject()->AddComponent<Dragger>();
+    Input::InjectTouch(0, TouchPhase::Began, {500, 500});
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    Input::InjectTouch(0, TouchPhase::Moved, {504, 500});  // below the 10 px threshold
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {530, 500});
+    Frame();
+    EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vector2(26, 0));
+    Input::InjectTouch(0, TouchPhase::Ended, {540, 500});
+    Frame();
+    EXPECT_EQ(dragger->log,
+              (std::vector<std::string>{"begin 0", "drag 26", "drag 10", "click while dragging", "end"}));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
+TEST_F(EventTest, TogglesInAGroupAndSliderValues)
+{
+    GameObject* root = GameObject::CreateUI("Root");
+    auto* group = root->AddComponent<ToggleGroup>();
+    auto* a = GameObject::CreateUI("A", root->transform())->AddComponent<Toggle>();
+    auto* b = GameObject::CreateUI("B", root->transform())->AddComponent<Toggle>();
+    b->SetIsOnWithoutNotify(false);
+    a->SetGroup(group);
+    b->SetGroup(group);
+    std::vector<bool> aChanges;
+    a->onValueChanged.AddListener([&](bool on) { aChanges.push_back(on); });
+    b->SetIsOn(true);
+    EXPECT_FALSE(a->isOn());
+    EXPECT_EQ(aChanges, (std::vector<bool>{false}));
+    b->SetIsOn(false);  // the last one on stays on without switch-off
+    EXPECT_TRUE(b->isOn());
+
+    auto* slider = GameObject::CreateUI("Slider", root->transform())->AddComponent<Slider>();
+    slider->SetMaxValue(10);
+    std::vector<float> values;
+    slider->onValueChanged.AddListener([&](float v) { values.push_back(v); });
+    slider->SetValue(12);
+    slider->SetValueWithoutNotify(5);
+    EXPECT_FLOAT_EQ(slider->value(), 5);
+    EXPECT_FLOAT_EQ(slider->normalizedValue(), 0.5f);
+    EXPECT_EQ(values, (std::vector<float>{10}));
+}
+
+TEST_F(EventTest, TextMeasurementIsDeterministic)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {30, 100});
+    text->fontSize = 10;
+    text->SetText("Hello");
+    EXPECT_FLOAT_EQ(text->preferredWidth(), 6.5f + 5 + 3 + 3 + 5);
+    EXPECT_FLOAT_EQ(text->preferredHeight(), 12.0f);
+    Vector2 wrapped = text->GetPreferredValues("Hello Hello", 30);
+    EXPECT_FLOAT_EQ(wrapped.x, 22.5f);
+    EXPECT_FLOAT_EQ(wrapped.y, 24.0f);
+    EXPECT_FLOAT_EQ(text->GetPreferredValues("<b>Hi</b><br>x").y, 24.0f);
+    EXPECT_EQ(Text::StripTags("<color=#FF0000>red</color> <link=\"a\">go</link>"), "red go");
+
+    text->SetText("ab <link=\"more\">xyz</link>");
+    text->rectTransform()->SetSizeDelta({200, 20});
+    std::string id;
+    // "ab " is 12.5 wide; the link starts there. The rect's left edge is at x = 400.
+    EXPECT_EQ(text->FindIntersectingLink({400 + 14, 505}, &id), 0);
+    EXPECT_EQ(id, "more");
+    EXPECT_EQ(text->FindIntersectingLink({400 + 2, 505}), -1);
+
+    text->enableAutoSizing = true;
+    text->enableWordWrapping = false;
+    text->fontSizeMin = 6;
+    text->fontSizeMax = 18;
+    text->SetText("Hello");
+    text->rectTransform()->SetSizeDelta({45, 40});
+    EXPECT_FLOAT_EQ(text->fontSizeUsed(), 18);
+    text->rectTransform()->SetSizeDelta({22.5f, 40});
+    EXPECT_FLOAT_EQ(text->fontSizeUsed(), 10);
+}
+
+}  // namespace
