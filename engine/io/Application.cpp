@@ -219,6 +219,11 @@ void Application::SetSystemCopyBuffer(std::string_view text)
     g_state.clipboard = std::string(text);
 }
 
+void Application::InstallFrameHooks()
+{
+    PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::BeforeRender, 0, [] { onBeforeRender.Invoke(); });
+}
+
 void Application::ResetForTests()
 {
     std::lock_guard lock(g_mutex);

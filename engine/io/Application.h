@@ -82,6 +82,12 @@ public:
     static inline Event<> quitting;
     static inline Event<> unloading;
     static inline Event<const std::string&> openURLRequested;
+    // Raised every frame in the BeforeRender phase, once InstallFrameHooks() has run.
+    static inline Event<> onBeforeRender;
+
+    // Registers the application's part of the frame loop (onBeforeRender). Call once after the frame
+    // loop is set up, and again after PlayerLoop::Reset. Main thread.
+    static void InstallFrameHooks();
 
     // Restores every fact to its default and clears the quitting state (handlers and frame pacing
     // stay). For tests.

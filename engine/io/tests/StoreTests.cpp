@@ -236,3 +236,15 @@ TEST_F(ApplicationFixture, PlayerPrefsSavesOnPauseAndQuit)
     Engine::PlayerPrefs::Close();
     EXPECT_FALSE(Engine::PlayerPrefs::HasKey("TutorialState"));
 }
+
+TEST(ApplicationFrameHooks, BeforeRenderEveryFrame)
+{
+    Engine::PlayerLoop::Reset();
+    Engine::Application::InstallFrameHooks();
+    int calls = 0;
+    const auto handle = Engine::Application::onBeforeRender.Add([&] { ++calls; });
+    Engine::PlayerLoop::Instance().RunFrames(3);
+    Engine::Application::onBeforeRender.Remove(handle);
+    EXPECT_EQ(calls, 3);
+    Engine::PlayerLoop::Reset();
+}
