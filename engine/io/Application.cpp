@@ -46,7 +46,10 @@ fs::path DefaultRoot()
     return fs::temp_directory_path() / "zorv";
 }
 
-fs::path RootLocked() { return g_state.root ? *g_state.root : DefaultRoot(); }
+fs::path RootLocked()
+{
+    return g_state.root ? *g_state.root : DefaultRoot();
+}
 
 fs::path Folder(const std::optional<fs::path> State::*member, const char* name)
 {
@@ -79,14 +82,38 @@ fs::path Application::rootFolder()
     return RootLocked();
 }
 
-fs::path Application::persistentDataPath() { return Folder(&State::persistent, "PersistentData"); }
-fs::path Application::streamingAssetsPath() { return Folder(&State::streaming, "StreamingAssets"); }
-fs::path Application::temporaryCachePath() { return Folder(&State::temporary, "TemporaryCache"); }
-fs::path Application::dataPath() { return Folder(&State::data, "Data"); }
-void Application::SetPersistentDataPath(const fs::path& path) { SetFolder(&State::persistent, path); }
-void Application::SetStreamingAssetsPath(const fs::path& path) { SetFolder(&State::streaming, path); }
-void Application::SetTemporaryCachePath(const fs::path& path) { SetFolder(&State::temporary, path); }
-void Application::SetDataPath(const fs::path& path) { SetFolder(&State::data, path); }
+fs::path Application::persistentDataPath()
+{
+    return Folder(&State::persistent, "PersistentData");
+}
+fs::path Application::streamingAssetsPath()
+{
+    return Folder(&State::streaming, "StreamingAssets");
+}
+fs::path Application::temporaryCachePath()
+{
+    return Folder(&State::temporary, "TemporaryCache");
+}
+fs::path Application::dataPath()
+{
+    return Folder(&State::data, "Data");
+}
+void Application::SetPersistentDataPath(const fs::path& path)
+{
+    SetFolder(&State::persistent, path);
+}
+void Application::SetStreamingAssetsPath(const fs::path& path)
+{
+    SetFolder(&State::streaming, path);
+}
+void Application::SetTemporaryCachePath(const fs::path& path)
+{
+    SetFolder(&State::temporary, path);
+}
+void Application::SetDataPath(const fs::path& path)
+{
+    SetFolder(&State::data, path);
+}
 
 std::string Application::version()
 {
@@ -131,16 +158,25 @@ void Application::SetBatchMode(bool batchMode)
 }
 
 // Frame pacing belongs to the frame loop; these are the application's names for it.
-int Application::targetFrameRate() { return PlayerLoop::Instance().targetFrameRate; }
+int Application::targetFrameRate()
+{
+    return PlayerLoop::Instance().targetFrameRate;
+}
 
 void Application::SetTargetFrameRate(int framesPerSecond)
 {
     PlayerLoop::Instance().targetFrameRate = framesPerSecond <= 0 ? -1 : framesPerSecond;
 }
 
-int Application::vSyncCount() { return PlayerLoop::Instance().vSyncCount; }
+int Application::vSyncCount()
+{
+    return PlayerLoop::Instance().vSyncCount;
+}
 
-void Application::SetVSyncCount(int count) { PlayerLoop::Instance().vSyncCount = count < 0 ? 0 : (count > 4 ? 4 : count); }
+void Application::SetVSyncCount(int count)
+{
+    PlayerLoop::Instance().vSyncCount = count < 0 ? 0 : (count > 4 ? 4 : count);
+}
 
 bool Application::isFocused()
 {
@@ -199,7 +235,10 @@ void Application::Quit()
     quitting.Invoke();
 }
 
-void Application::Unload() { unloading.Invoke(); }
+void Application::Unload()
+{
+    unloading.Invoke();
+}
 
 void Application::OpenURL(std::string_view url)
 {

@@ -65,10 +65,10 @@ public:
     static bool isQuitting();
 
     // Lifecycle: the host (or a test) reports what happens; each call raises its event once per change.
-    static void SetFocus(bool focused);   // raises focusChanged
-    static void SetPaused(bool paused);   // raises pauseChanged; the key-value store saves on pause
-    static void Quit();                   // raises quitting once; the key-value store saves
-    static void Unload();                 // raises unloading
+    static void SetFocus(bool focused);  // raises focusChanged
+    static void SetPaused(bool paused);  // raises pauseChanged; the key-value store saves on pause
+    static void Quit();                  // raises quitting once; the key-value store saves
+    static void Unload();                // raises unloading
 
     // Asks the host to open a URL in the system browser (the desktop host prints it as a host event).
     static void OpenURL(std::string_view url);

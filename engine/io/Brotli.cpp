@@ -27,8 +27,8 @@ std::vector<uint8_t> Decompress(std::span<const uint8_t> compressed, size_t maxO
     {
         size_t availableOut = sizeof buffer;
         uint8_t* nextOut = buffer;
-        const BrotliDecoderResult result =
-            BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
+        const BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn,
+                                                                         &availableOut, &nextOut, nullptr);
         const size_t produced = sizeof buffer - availableOut;
         if (out.size() + produced > maxOutput)
         {
@@ -55,8 +55,8 @@ std::vector<uint8_t> Compress(std::span<const uint8_t> data, int quality)
 {
     std::vector<uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
     size_t size = out.size();
-    if (BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(), data.data(), &size,
-                              out.data()) != BROTLI_TRUE)
+    if (BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(), data.data(),
+                              &size, out.data()) != BROTLI_TRUE)
     {
         throw std::runtime_error("Brotli compression failed.");
     }

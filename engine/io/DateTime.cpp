@@ -40,7 +40,10 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day)
     year = static_cast<int>(y + (month <= 2));
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m)
 {
@@ -50,8 +53,8 @@ int DaysInMonth(int y, int m)
 
 bool ValidDate(int y, int mo, int d, int h, int mi, int s)
 {
-    return y >= 1 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo) && h >= 0 && h < 24 &&
-           mi >= 0 && mi < 60 && s >= 0 && s < 60;
+    return y >= 1 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo) && h >= 0 &&
+           h < 24 && mi >= 0 && mi < 60 && s >= 0 && s < 60;
 }
 
 int64_t TicksOf(int y, int mo, int d, int h, int mi, int s)
@@ -115,11 +118,26 @@ bool ReadDigits(std::string_view text, size_t& pos, int count, int& value)
 
 }  // namespace
 
-TimeSpan TimeSpan::FromMilliseconds(double ms) { return Round(ms, TicksPerMillisecond); }
-TimeSpan TimeSpan::FromSeconds(double s) { return Round(s, TicksPerSecond); }
-TimeSpan TimeSpan::FromMinutes(double m) { return Round(m, TicksPerMinute); }
-TimeSpan TimeSpan::FromHours(double h) { return Round(h, TicksPerHour); }
-TimeSpan TimeSpan::FromDays(double d) { return Round(d, TicksPerDay); }
+TimeSpan TimeSpan::FromMilliseconds(double ms)
+{
+    return Round(ms, TicksPerMillisecond);
+}
+TimeSpan TimeSpan::FromSeconds(double s)
+{
+    return Round(s, TicksPerSecond);
+}
+TimeSpan TimeSpan::FromMinutes(double m)
+{
+    return Round(m, TicksPerMinute);
+}
+TimeSpan TimeSpan::FromHours(double h)
+{
+    return Round(h, TicksPerHour);
+}
+TimeSpan TimeSpan::FromDays(double d)
+{
+    return Round(d, TicksPerDay);
+}
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
                    DateTimeKind kind)
@@ -134,19 +152,27 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
 
 DateTime DateTime::FromTimePoint(std::chrono::system_clock::time_point utc)
 {
-    return FromTicks(UnixEpoch().Ticks() + std::chrono::duration_cast<TickDuration>(utc.time_since_epoch()).count(),
-                     DateTimeKind::Utc);
+    return FromTicks(
+        UnixEpoch().Ticks() + std::chrono::duration_cast<TickDuration>(utc.time_since_epoch()).count(),
+        DateTimeKind::Utc);
 }
 
 std::chrono::system_clock::time_point DateTime::ToTimePoint() const
 {
     const TickDuration since(ToUniversalTime().Ticks() - UnixEpoch().Ticks());
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
-DateTime DateTime::UtcNow() { return FromTimePoint(Time::UtcNow()); }
+DateTime DateTime::UtcNow()
+{
+    return FromTimePoint(Time::UtcNow());
+}
 
-DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
+DateTime DateTime::Now()
+{
+    return UtcNow().ToLocalTime();
+}
 
 DateTime DateTime::FromUnixTimeSeconds(int64_t seconds)
 {
@@ -189,7 +215,10 @@ int DateTime::Day() const
     return d;
 }
 
-int DateTime::DayOfWeek() const { return static_cast<int>((_ticks / TimeSpan::TicksPerDay + 1) % 7); }
+int DateTime::DayOfWeek() const
+{
+    return static_cast<int>((_ticks / TimeSpan::TicksPerDay + 1) % 7);
+}
 
 DateTime DateTime::ToUniversalTime() const
 {
@@ -212,7 +241,8 @@ DateTime DateTime::ToLocalTime() const
     {
         return *this;
     }
-    return FromTicks(_ticks + LocalUtcOffset(FromTicks(_ticks, DateTimeKind::Utc)).ticks, DateTimeKind::Local);
+    return FromTicks(_ticks + LocalUtcOffset(FromTicks(_ticks, DateTimeKind::Utc)).ticks,
+                     DateTimeKind::Local);
 }
 
 std::string DateTime::ToIsoString() const
@@ -311,8 +341,9 @@ std::optional<DateTimeOffset> DateTimeOffset::ParseIso(std::string_view text)
     size_t pos = 0;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     int64_t fractionTicks = 0;
-    if (!ReadDigits(text, pos, 4, y) || pos >= text.size() || text[pos++] != '-' || !ReadDigits(text, pos, 2, mo) ||
-        pos >= text.size() || text[pos++] != '-' || !ReadDigits(text, pos, 2, d))
+    if (!ReadDigits(text, pos, 4, y) || pos >= text.size() || text[pos++] != '-' ||
+        !ReadDigits(text, pos, 2, mo) || pos >= text.size() || text[pos++] != '-' ||
+        !ReadDigits(text, pos, 2, d))
     {
         return std::nullopt;
     }
@@ -320,7 +351,8 @@ std::optional<DateTimeOffset> DateTimeOffset::ParseIso(std::string_view text)
     if (pos < text.size() && (text[pos] == 'T' || text[pos] == 't' || text[pos] == ' '))
     {
         ++pos;
-        if (!ReadDigits(text, pos, 2, h) || pos >= text.size() || text[pos++] != ':' || !ReadDigits(text, pos, 2, mi))
+        if (!ReadDigits(text, pos, 2, h) || pos >= text.size() || text[pos++] != ':' ||
+            !ReadDigits(text, pos, 2, mi))
         {
             return std::nullopt;
         }

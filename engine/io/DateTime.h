@@ -143,7 +143,8 @@ struct DateTimeOffset
 
     DateTime UtcDateTime() const
     {
-        return DateTime::FromTicks(dateTime.Ticks() - offsetMinutes * TimeSpan::TicksPerMinute, DateTimeKind::Utc);
+        return DateTime::FromTicks(dateTime.Ticks() - offsetMinutes * TimeSpan::TicksPerMinute,
+                                   DateTimeKind::Utc);
     }
     static std::optional<DateTimeOffset> ParseIso(std::string_view text);
 };

@@ -131,6 +131,9 @@ Guid Md5Guid(std::string_view text)
     return Guid::FromMixedEndianBytes(std::span<const uint8_t, 16>(digest));
 }
 
-std::string Md5GuidText(std::string_view text) { return Md5Guid(text).ToString(); }
+std::string Md5GuidText(std::string_view text)
+{
+    return Md5Guid(text).ToString();
+}
 
 }  // namespace Engine

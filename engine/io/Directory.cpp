@@ -30,7 +30,8 @@ std::vector<fs::path> List(const fs::path& path, std::string_view pattern, bool 
         throw MakeIOException(ENOENT, "No such folder", path.string());
     }
     std::vector<fs::path> result;
-    auto consider = [&](const fs::directory_entry& entry) {
+    auto consider = [&](const fs::directory_entry& entry)
+    {
         std::error_code statEc;
         const bool isFolder = entry.is_directory(statEc);
         const bool isFile = !isFolder && entry.is_regular_file(statEc);
@@ -41,7 +42,8 @@ std::vector<fs::path> List(const fs::path& path, std::string_view pattern, bool 
     };
     if (recursive)
     {
-        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec),
+             end;
              !ec && it != end; it.increment(ec))
         {
             consider(*it);
@@ -109,7 +111,9 @@ bool MatchesPattern(std::string_view fileName, std::string_view pattern)
 
 bool Exists(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -177,7 +181,10 @@ std::vector<fs::path> GetDirectories(const fs::path& path, std::string_view patt
     return List(path, pattern, recursive, true);
 }
 
-DateTime GetLastWriteTimeUtc(const fs::path& path) { return File::GetLastWriteTimeUtc(path); }
+DateTime GetLastWriteTimeUtc(const fs::path& path)
+{
+    return File::GetLastWriteTimeUtc(path);
+}
 
 fs::path DesktopPath()
 {

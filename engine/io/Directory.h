@@ -23,8 +23,8 @@ void Move(const std::filesystem::path& from, const std::filesystem::path& to);
 // everything), as full paths in ordinal order. Recursive listings include every level below.
 std::vector<std::filesystem::path> GetFiles(const std::filesystem::path& path, std::string_view pattern = "*",
                                             bool recursive = false);
-std::vector<std::filesystem::path> GetDirectories(const std::filesystem::path& path, std::string_view pattern = "*",
-                                                  bool recursive = false);
+std::vector<std::filesystem::path> GetDirectories(const std::filesystem::path& path,
+                                                  std::string_view pattern = "*", bool recursive = false);
 
 DateTime GetLastWriteTimeUtc(const std::filesystem::path& path);
 

@@ -20,7 +20,10 @@ struct TypeTag
 
 // An enum has a name table when ZORV_ENUM_NAMES(Enum, Member...) was written in its namespace.
 template <class E>
-concept HasEnumNames = std::is_enum_v<E> && requires { ZorvEnumNames(TypeTag<E>{}); };
+concept HasEnumNames = std::is_enum_v<E> && requires
+{
+    ZorvEnumNames(TypeTag<E>{});
+};
 
 namespace Detail
 {
@@ -98,8 +101,8 @@ std::optional<E> TryParseEnum(std::string_view text, bool ignoreCase = false)
 
 // Declares the name table of an enum, in the enum's namespace (for a nested enum, the namespace of the
 // enclosing class):  ZORV_ENUM_NAMES(PartType, Brick, Decoration, Sticker)
-#define ZORV_ENUM_NAMES(Type, ...)                                                                      \
-    [[maybe_unused]] constexpr auto ZorvEnumNames(::Engine::TypeTag<Type>)                             \
-    {                                                                                                   \
-        return std::array{ZORV_PP_FOR_EACH(ZORV_ENUM_NAME_ENTRY_, Type, __VA_ARGS__)};                  \
+#define ZORV_ENUM_NAMES(Type, ...)                                                     \
+    [[maybe_unused]] constexpr auto ZorvEnumNames(::Engine::TypeTag<Type>)             \
+    {                                                                                  \
+        return std::array{ZORV_PP_FOR_EACH(ZORV_ENUM_NAME_ENTRY_, Type, __VA_ARGS__)}; \
     }

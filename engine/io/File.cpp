@@ -94,7 +94,9 @@ void SyncFolder(const fs::path& folder)
 
 struct stat StatOrThrow(const fs::path& path, const char* what)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.c_str(), &st) != 0)
     {
         throw MakeIOException(errno, what, path.string());
@@ -106,7 +108,9 @@ struct stat StatOrThrow(const fs::path& path, const char* what)
 
 bool Exists(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -117,7 +121,9 @@ std::vector<uint8_t> ReadAllBytes(const fs::path& path)
     {
         throw MakeIOException(errno, "Cannot open", path.string());
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
     {
         throw MakeIOException(EISDIR, "Cannot read", path.string());
@@ -145,7 +151,10 @@ std::vector<uint8_t> ReadAllBytes(const fs::path& path)
     return data;
 }
 
-std::string ReadAllText(const fs::path& path) { return Text::DecodeWithBom(ReadAllBytes(path)); }
+std::string ReadAllText(const fs::path& path)
+{
+    return Text::DecodeWithBom(ReadAllBytes(path));
+}
 
 namespace
 {
@@ -207,7 +216,8 @@ void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
 
 void WriteAllText(const fs::path& path, std::string_view utf8Text)
 {
-    WriteAllBytes(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size()));
+    WriteAllBytes(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size()));
 }
 
 void AppendAllText(const fs::path& path, std::string_view utf8Text)
@@ -248,26 +258,28 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
         throw MakeIOException(errno, "Cannot open", from.string());
     }
     // Streamed, so large files (videos) are not held in memory.
-    ReplaceAtomically(to, [&](int fd) {
-        uint8_t buffer[65536];
-        for (;;)
-        {
-            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
-            if (n < 0)
-            {
-                if (errno == EINTR)
-                {
-                    continue;
-                }
-                throw MakeIOException(errno, "Cannot read", from.string());
-            }
-            if (n == 0)
-            {
-                break;
-            }
-            WriteFully(fd, buffer, static_cast<size_t>(n), to);
-        }
-    });
+    ReplaceAtomically(to,
+                      [&](int fd)
+                      {
+                          uint8_t buffer[65536];
+                          for (;;)
+                          {
+                              const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+                              if (n < 0)
+                              {
+                                  if (errno == EINTR)
+                                  {
+                                      continue;
+                                  }
+                                  throw MakeIOException(errno, "Cannot read", from.string());
+                              }
+                              if (n == 0)
+                              {
+                                  break;
+                              }
+                              WriteFully(fd, buffer, static_cast<size_t>(n), to);
+                          }
+                      });
 }
 
 void Move(const fs::path& from, const fs::path& to, bool overwrite)
@@ -305,8 +317,8 @@ int64_t Length(const fs::path& path)
 DateTime GetLastWriteTimeUtc(const fs::path& path)
 {
     const struct stat st = StatOrThrow(path, "Cannot read the time of");
-    const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * TimeSpan::TicksPerSecond +
-                          st.st_mtim.tv_nsec / 100;
+    const int64_t ticks =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * TimeSpan::TicksPerSecond + st.st_mtim.tv_nsec / 100;
     return DateTime::FromTicks(DateTime::UnixEpoch().Ticks() + ticks, DateTimeKind::Utc);
 }
 
@@ -332,7 +344,8 @@ void SetLastWriteTimeUtc(const fs::path& path, DateTime utc)
 void SetBeforeReplaceHookForTests(std::function<void(const fs::path&)> hook)
 {
     std::lock_guard lock(g_hookMutex);
-    g_beforeReplace = hook ? std::make_shared<std::function<void(const fs::path&)>>(std::move(hook)) : nullptr;
+    g_beforeReplace =
+        hook ? std::make_shared<std::function<void(const fs::path&)>>(std::move(hook)) : nullptr;
 }
 
 bool IsAtomicWriteLeftover(const fs::path& path)

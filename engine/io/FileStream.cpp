@@ -88,7 +88,9 @@ std::vector<uint8_t> ReadStream::ReadToEnd()
 
 int64_t ReadStream::Length() const
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(_fd, &st) != 0)
     {
         throw MakeIOException(errno, "Cannot read the length of", _path.string());
@@ -127,7 +129,10 @@ FileLock::~FileLock()
     }
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : _fd(other._fd) { other._fd = -1; }
+FileLock::FileLock(FileLock&& other) noexcept : _fd(other._fd)
+{
+    other._fd = -1;
+}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept
 {
@@ -143,6 +148,9 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept
     return *this;
 }
 
-bool File::IsLocked(const std::filesystem::path& path) { return !FileLock::TryAcquire(path).has_value(); }
+bool File::IsLocked(const std::filesystem::path& path)
+{
+    return !FileLock::TryAcquire(path).has_value();
+}
 
 }  // namespace Engine

@@ -54,14 +54,15 @@ Guid Guid::NewGuid()
 
 Guid Guid::FromMixedEndianBytes(std::span<const uint8_t, 16> b)
 {
-    return Guid(std::array<uint8_t, 16>{b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11],
-                                        b[12], b[13], b[14], b[15]});
+    return Guid(std::array<uint8_t, 16>{b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10],
+                                        b[11], b[12], b[13], b[14], b[15]});
 }
 
 std::optional<Guid> Guid::TryParse(std::string_view text)
 {
     text = Trim(text);
-    if (text.size() == 38 && ((text.front() == '{' && text.back() == '}') || (text.front() == '(' && text.back() == ')')))
+    if (text.size() == 38 &&
+        ((text.front() == '{' && text.back() == '}') || (text.front() == '(' && text.back() == ')')))
     {
         text = text.substr(1, 36);
     }
@@ -99,7 +100,8 @@ Guid Guid::Parse(std::string_view text)
     auto guid = TryParse(text);
     if (!guid)
     {
-        throw FormatException("Guid should contain 32 digits with 4 dashes (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx).");
+        throw FormatException(
+            "Guid should contain 32 digits with 4 dashes (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx).");
     }
     return *guid;
 }

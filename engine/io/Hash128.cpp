@@ -36,7 +36,10 @@ void Hash128::Mix(char tag, const void* data, size_t size)
 }
 
 // Every input is tagged and text is length-prefixed, so different input sequences never feed the same bytes.
-void Hash128::Append(std::string_view text) { Mix('S', text.data(), text.size()); }
+void Hash128::Append(std::string_view text)
+{
+    Mix('S', text.data(), text.size());
+}
 
 void Hash128::Append(const char* text)
 {

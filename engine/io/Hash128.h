@@ -19,7 +19,7 @@ public:
     constexpr Hash128(uint64_t high, uint64_t low) : _high(high), _low(low) {}
 
     void Append(std::string_view text);
-    void Append(const char* text);      // nullptr is an input of its own (null text)
+    void Append(const char* text);  // nullptr is an input of its own (null text)
     void Append(const std::string& text) { Append(std::string_view(text)); }
     void AppendNull();
     void Append(int32_t value);
@@ -38,7 +38,10 @@ public:
     static std::optional<Hash128> TryParseHex(std::string_view text);
     static Hash128 Compute(std::string_view text);
 
-    friend bool operator==(const Hash128& a, const Hash128& b) { return a._high == b._high && a._low == b._low; }
+    friend bool operator==(const Hash128& a, const Hash128& b)
+    {
+        return a._high == b._high && a._low == b._low;
+    }
     friend auto operator<=>(const Hash128& a, const Hash128& b)
     {
         if (auto c = a._high <=> b._high; c != 0)

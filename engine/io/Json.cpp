@@ -32,12 +32,14 @@ Json ParseJson(std::string_view text, const JsonLimits& limits)
         throw JsonException("The JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes.");
     }
     const int maxDepth = limits.maxDepth;
-    auto bound = [maxDepth](int depth, Json::parse_event_t event, Json&) {
+    auto bound = [maxDepth](int depth, Json::parse_event_t event, Json&)
+    {
         if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
         {
             if (depth >= maxDepth)
             {
-                throw JsonException("The JSON text is nested deeper than " + std::to_string(maxDepth) + " levels.");
+                throw JsonException("The JSON text is nested deeper than " + std::to_string(maxDepth) +
+                                    " levels.");
             }
         }
         return true;
@@ -190,7 +192,8 @@ JsonValueKind KindOf(const Json& value)
         {
             const double d = value.get<double>();
             const float f = ToFloat(d);
-            return std::isfinite(f) && JsonFloat(f).get<double>() == d ? JsonValueKind::Float : JsonValueKind::Double;
+            return std::isfinite(f) && JsonFloat(f).get<double>() == d ? JsonValueKind::Float
+                                                                       : JsonValueKind::Double;
         }
         case Json::value_t::object:
             return JsonValueKind::Map;

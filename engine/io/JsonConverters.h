@@ -143,12 +143,10 @@ public:
         std::lock_guard lock(Mutex());
         Entries().push_back(Entry{std::move(name), std::type_index(typeid(Derived)),
                                   [] { return std::shared_ptr<Base>(std::make_shared<Derived>()); },
-                                  [](const Base& b, const JsonContext& c) {
-                                      return Detail::WriteValue(static_cast<const Derived&>(b), c);
-                                  },
-                                  [](const Json& j, Base& b, const JsonContext& c) {
-                                      Detail::ReadValue(j, static_cast<Derived&>(b), c);
-                                  }});
+                                  [](const Base& b, const JsonContext& c)
+                                  { return Detail::WriteValue(static_cast<const Derived&>(b), c); },
+                                  [](const Json& j, Base& b, const JsonContext& c)
+                                  { Detail::ReadValue(j, static_cast<Derived&>(b), c); }});
     }
 
     static std::optional<Entry> ByName(std::string_view name)

@@ -9,7 +9,8 @@
 //
 //   static auto JsonFields()
 //   {
-//       return std::tuple{Engine::Field("$type", &Foo::type), Engine::Field("tint", &Foo::tint, Engine::JsonHexColor{})};
+//       return std::tuple{Engine::Field("$type", &Foo::type), Engine::Field("tint", &Foo::tint,
+//       Engine::JsonHexColor{})};
 //   }
 //
 // A derived record lists its base's members first: ZORV_JSON_FIELDS_DERIVED(Derived, Base, extra1, extra2).
@@ -52,10 +53,16 @@ constexpr auto Field(std::string_view name, Member Owner::*member, Converter con
 }
 
 template <class T>
-concept HasStaticJsonFields = requires { T::JsonFields(); };
+concept HasStaticJsonFields = requires
+{
+    T::JsonFields();
+};
 
 template <class T>
-concept HasAdlJsonFields = requires { ZorvJsonFields(TypeTag<T>{}); };
+concept HasAdlJsonFields = requires
+{
+    ZorvJsonFields(TypeTag<T>{});
+};
 
 // A record type: one that declared its JSON members.
 template <class T>
@@ -78,15 +85,15 @@ auto JsonFieldsOf()
 
 #define ZORV_JSON_FIELD_ENTRY_(Type, member) ::Engine::Field(#member, &Type::member)
 
-#define ZORV_JSON_FIELDS(Type, ...)                                                                 \
-    [[maybe_unused]] inline auto ZorvJsonFields(::Engine::TypeTag<Type>)                           \
-    {                                                                                               \
-        return std::make_tuple(ZORV_PP_FOR_EACH(ZORV_JSON_FIELD_ENTRY_, Type, __VA_ARGS__));        \
+#define ZORV_JSON_FIELDS(Type, ...)                                                          \
+    [[maybe_unused]] inline auto ZorvJsonFields(::Engine::TypeTag<Type>)                     \
+    {                                                                                        \
+        return std::make_tuple(ZORV_PP_FOR_EACH(ZORV_JSON_FIELD_ENTRY_, Type, __VA_ARGS__)); \
     }
 
-#define ZORV_JSON_FIELDS_DERIVED(Type, Base, ...)                                                   \
-    [[maybe_unused]] inline auto ZorvJsonFields(::Engine::TypeTag<Type>)                           \
-    {                                                                                               \
-        return std::tuple_cat(::Engine::JsonFieldsOf<Base>(),                                       \
+#define ZORV_JSON_FIELDS_DERIVED(Type, Base, ...)                                                            \
+    [[maybe_unused]] inline auto ZorvJsonFields(::Engine::TypeTag<Type>)                                     \
+    {                                                                                                        \
+        return std::tuple_cat(::Engine::JsonFieldsOf<Base>(),                                                \
                               std::make_tuple(ZORV_PP_FOR_EACH(ZORV_JSON_FIELD_ENTRY_, Type, __VA_ARGS__))); \
     }

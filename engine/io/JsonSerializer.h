@@ -67,17 +67,24 @@ struct JsonContext
 // A converter that takes a nullable member whole (the pointer, not the object), for example to
 // create the right derived type: it declares static constexpr bool takesWholeMember = true.
 template <class C>
-concept JsonWholeMemberConverter = requires { requires C::takesWholeMember; };
+concept JsonWholeMemberConverter = requires
+{
+    requires C::takesWholeMember;
+};
 
 template <class T>
-concept HasJsonHooks = requires(const T& c, T& m, Json& j, const Json& cj, const JsonContext& ctx) {
+concept HasJsonHooks = requires(const T& c, T& m, Json& j, const Json& cj, const JsonContext& ctx)
+{
     ZorvJsonWrite(c, j, ctx);
     ZorvJsonRead(cj, m, ctx);
 };
 
 // A record may name itself for "$type": static constexpr std::string_view JsonTypeName = "...";
 template <class T>
-concept HasJsonTypeName = requires { std::string_view(T::JsonTypeName); };
+concept HasJsonTypeName = requires
+{
+    std::string_view(T::JsonTypeName);
+};
 
 namespace Detail
 {
@@ -310,9 +317,11 @@ void WriteRecord(const T& record, Json& out, const JsonContext& ctx)
     }
     const auto fields = JsonFieldsOf<T>();
     std::apply(
-        [&](const auto&... field) {
+        [&](const auto&... field)
+        {
             (
-                [&] {
+                [&]
+                {
                     using Member = typename std::remove_cvref_t<decltype(field)>::MemberType;
                     const Member& value = record.*(field.member);
                     if (IsReferenceLoop(value))
@@ -378,9 +387,11 @@ void ReadRecord(const Json& j, T& record, const JsonContext& ctx)
     }
     const auto fields = JsonFieldsOf<T>();
     std::apply(
-        [&](const auto&... field) {
+        [&](const auto&... field)
+        {
             (
-                [&] {
+                [&]
+                {
                     using Member = typename std::remove_cvref_t<decltype(field)>::MemberType;
                     Member& value = record.*(field.member);
                     const Json* member = FindMember(j, field.name, ctx.IsLibrary());
@@ -389,7 +400,8 @@ void ReadRecord(const Json& j, T& record, const JsonContext& ctx)
                         if constexpr (IsSmartPointer<Member>::value)
                         {
                             using Element = typename Member::element_type;
-                            if constexpr (std::is_default_constructible_v<Element> && !std::is_abstract_v<Element>)
+                            if constexpr (std::is_default_constructible_v<Element> &&
+                                          !std::is_abstract_v<Element>)
                             {
                                 if (!ctx.IsLibrary() && !value)
                                 {
@@ -536,7 +548,8 @@ Json WriteValue(const M& value, const JsonContext& ctx)
     }
     else
     {
-        static_assert(sizeof(M) == 0, "This type cannot be written as JSON: declare ZORV_JSON_FIELDS or hooks");
+        static_assert(sizeof(M) == 0,
+                      "This type cannot be written as JSON: declare ZORV_JSON_FIELDS or hooks");
     }
 }
 
@@ -648,7 +661,8 @@ void ReadValue(const Json& j, M& value, const JsonContext& ctx)
                 value.clear();
                 return;
             }
-            else if constexpr (JsonRecord<M> && std::is_default_constructible_v<M> && std::is_move_assignable_v<M>)
+            else if constexpr (JsonRecord<M> && std::is_default_constructible_v<M> &&
+                               std::is_move_assignable_v<M>)
             {
                 if (ctx.IsLibrary())
                 {
@@ -803,7 +817,8 @@ void ReadValue(const Json& j, M& value, const JsonContext& ctx)
         }
         else
         {
-            static_assert(sizeof(M) == 0, "This type cannot be read from JSON: declare ZORV_JSON_FIELDS or hooks");
+            static_assert(sizeof(M) == 0,
+                          "This type cannot be read from JSON: declare ZORV_JSON_FIELDS or hooks");
         }
     }
 }
@@ -824,7 +839,10 @@ inline Json ParseDocument(std::string_view text, const JsonContext& ctx)
 namespace JsonConvert
 {
 
-inline JsonContext Context(const JsonSettings& settings = {}) { return JsonContext{JsonFlavour::Library, settings}; }
+inline JsonContext Context(const JsonSettings& settings = {})
+{
+    return JsonContext{JsonFlavour::Library, settings};
+}
 
 template <class T>
 Json ToJson(const T& value, const JsonSettings& settings = {})

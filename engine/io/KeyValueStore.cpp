@@ -19,7 +19,10 @@ constexpr int kFormatVersion = 1;
 constexpr JsonLimits kLimits{256u * 1024u * 1024u, 8};
 }  // namespace
 
-KeyValueStore::KeyValueStore(std::filesystem::path file) : _file(std::move(file)) { Load(); }
+KeyValueStore::KeyValueStore(std::filesystem::path file) : _file(std::move(file))
+{
+    Load();
+}
 
 void KeyValueStore::Load()
 {
@@ -34,11 +37,13 @@ void KeyValueStore::Load()
         // Keep the damaged file for inspection instead of overwriting it at the next save.
         const std::filesystem::path aside(_file.string() + ".corrupt");
         File::Move(_file, aside, true);
-        Debug::LogWarning("The preferences file '" + _file.string() + "' could not be read; it was moved to '" +
-                          aside.string() + "' and the preferences start empty.");
+        Debug::LogWarning("The preferences file '" + _file.string() +
+                          "' could not be read; it was moved to '" + aside.string() +
+                          "' and the preferences start empty.");
         return;
     }
-    auto readSection = [&](const char* name, auto&& store) {
+    auto readSection = [&](const char* name, auto&& store)
+    {
         const Json* section = FindMember(*document, name);
         if (section == nullptr || !section->is_object())
         {
@@ -49,40 +54,48 @@ void KeyValueStore::Load()
             store(it.key(), *it);
         }
     };
-    readSection("strings", [&](const std::string& key, const Json& v) {
-        if (v.is_string())
+    readSection("strings",
+                [&](const std::string& key, const Json& v)
+                {
+                    if (v.is_string())
+                    {
+                        _values[key] = v.get<std::string>();
+                    }
+                });
+    readSection(
+        "ints",
+        [&](const std::string& key, const Json& v)
         {
-            _values[key] = v.get<std::string>();
-        }
-    });
-    readSection("ints", [&](const std::string& key, const Json& v) {
-        if (v.is_number_integer())
-        {
-            const auto n = v.get<int64_t>();
-            if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            if (v.is_number_integer())
             {
-                _values[key] = static_cast<int32_t>(n);
+                const auto n = v.get<int64_t>();
+                if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+                {
+                    _values[key] = static_cast<int32_t>(n);
+                }
             }
-        }
-    });
-    readSection("floats", [&](const std::string& key, const Json& v) {
-        if (v.is_number())
-        {
-            _values[key] = ToFloat(v.get<double>());
-        }
-        else if (v.is_string())
-        {
-            const auto& text = v.get_ref<const std::string&>();
-            if (text == "NaN")
-            {
-                _values[key] = std::numeric_limits<float>::quiet_NaN();
-            }
-            else if (text == "Infinity" || text == "-Infinity")
-            {
-                _values[key] = (text[0] == '-' ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
-            }
-        }
-    });
+        });
+    readSection("floats",
+                [&](const std::string& key, const Json& v)
+                {
+                    if (v.is_number())
+                    {
+                        _values[key] = ToFloat(v.get<double>());
+                    }
+                    else if (v.is_string())
+                    {
+                        const auto& text = v.get_ref<const std::string&>();
+                        if (text == "NaN")
+                        {
+                            _values[key] = std::numeric_limits<float>::quiet_NaN();
+                        }
+                        else if (text == "Infinity" || text == "-Infinity")
+                        {
+                            _values[key] =
+                                (text[0] == '-' ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
+                        }
+                    }
+                });
 }
 
 void KeyValueStore::SetString(std::string_view key, std::string_view value)
@@ -205,7 +218,10 @@ void KeyValueStore::Save()
         {
             const float f = std::get<float>(value);
             // JSON has no NaN or infinities: those are written as text.
-            floats[key] = std::isfinite(f) ? JsonFloat(f) : Json(std::isnan(f) ? "NaN" : f > 0 ? "Infinity" : "-Infinity");
+            floats[key] = std::isfinite(f) ? JsonFloat(f)
+                                           : Json(std::isnan(f) ? "NaN"
+                                                  : f > 0       ? "Infinity"
+                                                                : "-Infinity");
         }
     }
     Json document = Json::object();

@@ -145,7 +145,8 @@ std::string FormatCustom(double value, std::string_view format, const CultureInf
 {
     const size_t dot = format.find('.');
     const std::string_view intPattern = format.substr(0, dot);
-    const std::string_view fracPattern = dot == std::string_view::npos ? std::string_view() : format.substr(dot + 1);
+    const std::string_view fracPattern =
+        dot == std::string_view::npos ? std::string_view() : format.substr(dot + 1);
     size_t minInt = 0;
     bool grouping = false;
     for (char c : intPattern)
@@ -359,7 +360,8 @@ std::optional<int64_t> TryParseInt64(std::string_view text)
 std::optional<int32_t> TryParseInt(std::string_view text)
 {
     auto value = TryParseInt64(text);
-    if (!value || *value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max())
+    if (!value || *value < std::numeric_limits<int32_t>::min() ||
+        *value > std::numeric_limits<int32_t>::max())
     {
         return std::nullopt;
     }

@@ -22,14 +22,18 @@ std::string ToString(double value);
 //          "0.00", "#.##", "#,##0.0"
 // Rounding is half away from zero on the exact value. A result that rounds to zero has no minus sign.
 // "" formats as ToString. The culture gives the decimal and group separators and the minus sign.
-std::string Format(double value, std::string_view format, const CultureInfo& culture = CultureInfo::InvariantCulture());
-std::string Format(int64_t value, std::string_view format, const CultureInfo& culture = CultureInfo::InvariantCulture());
+std::string Format(double value, std::string_view format,
+                   const CultureInfo& culture = CultureInfo::InvariantCulture());
+std::string Format(int64_t value, std::string_view format,
+                   const CultureInfo& culture = CultureInfo::InvariantCulture());
 
 // Parses a number written in the culture: surrounding white space, an optional sign, digits with
 // optional group separators before the decimal separator, an optional exponent; "NaN" and
 // "Infinity" too. nullopt for anything else (no partial parses).
-std::optional<double> TryParseDouble(std::string_view text, const CultureInfo& culture = CultureInfo::InvariantCulture());
-std::optional<float> TryParseFloat(std::string_view text, const CultureInfo& culture = CultureInfo::InvariantCulture());
+std::optional<double> TryParseDouble(std::string_view text,
+                                     const CultureInfo& culture = CultureInfo::InvariantCulture());
+std::optional<float> TryParseFloat(std::string_view text,
+                                   const CultureInfo& culture = CultureInfo::InvariantCulture());
 // Integers: optional sign and digits only (no separators); nullopt when out of range.
 std::optional<int32_t> TryParseInt(std::string_view text);
 std::optional<int64_t> TryParseInt64(std::string_view text);

@@ -48,32 +48,64 @@ std::shared_ptr<KeyValueStore> PlayerPrefs::Store()
         if (!g_subscribed)
         {
             g_subscribed = true;
-            Application::pauseChanged.Add([](bool paused) {
-                if (paused)
+            Application::pauseChanged.Add(
+                [](bool paused)
                 {
-                    SaveQuietly();
-                }
-            });
+                    if (paused)
+                    {
+                        SaveQuietly();
+                    }
+                });
             Application::quitting.Add([] { SaveQuietly(); });
         }
     }
     return g_store;
 }
 
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Store()->SetString(key, value); }
+void PlayerPrefs::SetString(std::string_view key, std::string_view value)
+{
+    Store()->SetString(key, value);
+}
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue)
 {
     return Store()->GetString(key, defaultValue);
 }
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) { Store()->SetInt(key, value); }
-int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) { return Store()->GetInt(key, defaultValue); }
-void PlayerPrefs::SetFloat(std::string_view key, float value) { Store()->SetFloat(key, value); }
-float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) { return Store()->GetFloat(key, defaultValue); }
-bool PlayerPrefs::HasKey(std::string_view key) { return Store()->HasKey(key); }
-void PlayerPrefs::DeleteKey(std::string_view key) { Store()->DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { Store()->DeleteAll(); }
-void PlayerPrefs::Save() { Store()->Save(); }
-std::filesystem::path PlayerPrefs::FilePath() { return Store()->FilePath(); }
+void PlayerPrefs::SetInt(std::string_view key, int32_t value)
+{
+    Store()->SetInt(key, value);
+}
+int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue)
+{
+    return Store()->GetInt(key, defaultValue);
+}
+void PlayerPrefs::SetFloat(std::string_view key, float value)
+{
+    Store()->SetFloat(key, value);
+}
+float PlayerPrefs::GetFloat(std::string_view key, float defaultValue)
+{
+    return Store()->GetFloat(key, defaultValue);
+}
+bool PlayerPrefs::HasKey(std::string_view key)
+{
+    return Store()->HasKey(key);
+}
+void PlayerPrefs::DeleteKey(std::string_view key)
+{
+    Store()->DeleteKey(key);
+}
+void PlayerPrefs::DeleteAll()
+{
+    Store()->DeleteAll();
+}
+void PlayerPrefs::Save()
+{
+    Store()->Save();
+}
+std::filesystem::path PlayerPrefs::FilePath()
+{
+    return Store()->FilePath();
+}
 
 void PlayerPrefs::Close()
 {

@@ -34,14 +34,18 @@ struct Xorshift128
 };
 
 std::mutex g_mutex;
-Xorshift128 g_state = [] {
+Xorshift128 g_state = []
+{
     Xorshift128 s;
     s.Seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return s;
 }();
 
 // [0, 1] inclusive from 23 random bits.
-float NextUnit(Xorshift128& s) { return static_cast<float>(s.Next() & 0x7FFFFFu) / 8388607.0f; }
+float NextUnit(Xorshift128& s)
+{
+    return static_cast<float>(s.Next() & 0x7FFFFFu) / 8388607.0f;
+}
 
 }  // namespace
 

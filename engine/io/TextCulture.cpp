@@ -56,16 +56,40 @@ std::string ToLower(std::string_view text, const CultureInfo& culture)
     return ToUtf8(s.toLower(LocaleOf(culture)));
 }
 
-std::string ToUpperInvariant(std::string_view text) { return ToUpper(text, CultureInfo::InvariantCulture()); }
-std::string ToLowerInvariant(std::string_view text) { return ToLower(text, CultureInfo::InvariantCulture()); }
+std::string ToUpperInvariant(std::string_view text)
+{
+    return ToUpper(text, CultureInfo::InvariantCulture());
+}
+std::string ToLowerInvariant(std::string_view text)
+{
+    return ToLower(text, CultureInfo::InvariantCulture());
+}
 
-std::string NormalizeNFC(std::string_view text) { return Normalize(text, true); }
-std::string NormalizeNFD(std::string_view text) { return Normalize(text, false); }
+std::string NormalizeNFC(std::string_view text)
+{
+    return Normalize(text, true);
+}
+std::string NormalizeNFD(std::string_view text)
+{
+    return Normalize(text, false);
+}
 
-bool IsNonSpacingMark(char32_t cp) { return u_charType(static_cast<UChar32>(cp)) == U_NON_SPACING_MARK; }
-bool IsLetter(char32_t cp) { return u_isalpha(static_cast<UChar32>(cp)) != 0; }
-bool IsDigit(char32_t cp) { return u_charType(static_cast<UChar32>(cp)) == U_DECIMAL_DIGIT_NUMBER; }
-bool IsWhiteSpace(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }
+bool IsNonSpacingMark(char32_t cp)
+{
+    return u_charType(static_cast<UChar32>(cp)) == U_NON_SPACING_MARK;
+}
+bool IsLetter(char32_t cp)
+{
+    return u_isalpha(static_cast<UChar32>(cp)) != 0;
+}
+bool IsDigit(char32_t cp)
+{
+    return u_charType(static_cast<UChar32>(cp)) == U_DECIMAL_DIGIT_NUMBER;
+}
+bool IsWhiteSpace(char32_t cp)
+{
+    return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0;
+}
 
 int Compare(std::string_view a, std::string_view b, const CultureInfo& culture, bool ignoreCase)
 {

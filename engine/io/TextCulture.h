@@ -25,7 +25,7 @@ bool IsDigit(char32_t codePoint);           // decimal digits, category Nd
 bool IsWhiteSpace(char32_t codePoint);
 
 // Culture-aware ordering: negative, zero or positive.
-int Compare(std::string_view a, std::string_view b, const CultureInfo& culture = CultureInfo::CurrentCulture(),
-            bool ignoreCase = false);
+int Compare(std::string_view a, std::string_view b,
+            const CultureInfo& culture = CultureInfo::CurrentCulture(), bool ignoreCase = false);
 
 }  // namespace Engine::Text

@@ -12,7 +12,8 @@ std::string DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian)
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;
-    auto unit = [&](size_t at) -> char16_t {
+    auto unit = [&](size_t at) -> char16_t
+    {
         return bigEndian ? static_cast<char16_t>((bytes[at] << 8) | bytes[at + 1])
                          : static_cast<char16_t>((bytes[at + 1] << 8) | bytes[at]);
     };

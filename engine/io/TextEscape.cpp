@@ -65,20 +65,39 @@ std::string RegexUnescape(std::string_view text)
         const char e = text[i++];
         switch (e)
         {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
-            case 'a': out += '\a'; break;
-            case 'e': out += '\x1B'; break;
-            case 'b': out += '\b'; break;
-            case 'x': AppendUtf8(out, ReadHex(text, i, 2)); break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'e':
+                out += '\x1B';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'x':
+                AppendUtf8(out, ReadHex(text, i, 2));
+                break;
             case 'u':
             {
                 char32_t unit = ReadHex(text, i, 4);
                 // A surrogate pair written as two escapes is one code point.
-                if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u')
+                if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 <= text.size() && text[i] == '\\' &&
+                    text[i + 1] == 'u')
                 {
                     size_t j = i + 2;
                     const char32_t low = ReadHex(text, j, 4);

@@ -23,7 +23,8 @@ std::optional<Version> Version::TryParse(std::string_view text)
     while (true)
     {
         const size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.size() - start : dot - start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? text.size() - start : dot - start);
         if (count == 4 || part.empty())
         {
             return std::nullopt;

@@ -41,16 +41,19 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
     zip_t* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (archive == nullptr)
     {
-        throw IOException(IOErrorKind::IO, "Cannot create archive '" + zipFile.string() + "': " + ZipErrorText(code),
+        throw IOException(IOErrorKind::IO,
+                          "Cannot create archive '" + zipFile.string() + "': " + ZipErrorText(code),
                           zipFile.string());
     }
-    auto fail = [&](const std::string& what) {
+    auto fail = [&](const std::string& what)
+    {
         const std::string message = what + ": " + zip_strerror(archive);
         zip_discard(archive);
         File::Delete(temp);
         throw IOException(IOErrorKind::IO, message, zipFile.string());
     };
-    const std::string prefix = includeBaseFolder ? fs::path(folder).lexically_normal().filename().string() + "/" : "";
+    const std::string prefix =
+        includeBaseFolder ? fs::path(folder).lexically_normal().filename().string() + "/" : "";
     if (!prefix.empty() && prefix != "/" && zip_dir_add(archive, prefix.c_str(), ZIP_FL_ENC_UTF_8) < 0)
     {
         fail("Cannot add folder");
@@ -77,7 +80,8 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
         {
             fail("Cannot read '" + file.string() + "'");
         }
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index =
+            zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0)
         {
             zip_source_free(source);
@@ -146,8 +150,9 @@ ZipReader ZipReader::Open(const fs::path& zipFile)
     zip_t* archive = zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archive == nullptr)
     {
-        throw IOException(code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? IOErrorKind::Serialization : IOErrorKind::IO,
-                          "Cannot open archive '" + zipFile.string() + "': " + ZipErrorText(code), zipFile.string());
+        throw IOException(
+            code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? IOErrorKind::Serialization : IOErrorKind::IO,
+            "Cannot open archive '" + zipFile.string() + "': " + ZipErrorText(code), zipFile.string());
     }
     auto state = std::make_unique<State>();
     state->archive = archive;
@@ -181,7 +186,8 @@ ZipReader ZipReader::FromMemory(std::vector<uint8_t> bytes)
 
 bool ZipReader::Contains(std::string_view name) const
 {
-    return std::any_of(_entries.begin(), _entries.end(), [&](const ZipEntryInfo& e) { return e.name == name; });
+    return std::any_of(_entries.begin(), _entries.end(),
+                       [&](const ZipEntryInfo& e) { return e.name == name; });
 }
 
 std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) const
@@ -194,11 +200,11 @@ std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) c
     }
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(_state->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > maxBytes)
+    if (zip_stat_index(_state->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_SIZE) && st.size > maxBytes)
     {
-        throw IOException(IOErrorKind::IO, "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.",
-                          key);
+        throw IOException(IOErrorKind::IO,
+                          "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.", key);
     }
     zip_file_t* file = zip_fopen_index(_state->archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr)
@@ -225,7 +231,8 @@ std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) c
         {
             zip_fclose(file);
             throw IOException(IOErrorKind::IO,
-                              "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.", key);
+                              "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.",
+                              key);
         }
         data.insert(data.end(), buffer, buffer + n);
     }
@@ -250,7 +257,8 @@ void ZipReader::ExtractToDirectory(const fs::path& folder, uint64_t maxTotalByte
     }
     if (total > maxTotalBytes)
     {
-        throw IOException(IOErrorKind::IO, "The archive holds more than " + std::to_string(maxTotalBytes) + " bytes.");
+        throw IOException(IOErrorKind::IO,
+                          "The archive holds more than " + std::to_string(maxTotalBytes) + " bytes.");
     }
     Directory::CreateDirectory(folder);
     uint64_t written = 0;

@@ -49,7 +49,8 @@ public:
     // Writes every entry below `folder` (created when missing). Throws UnsafePathException, before
     // writing anything, when an entry name would leave the folder; IOException when the total would
     // exceed maxTotalBytes.
-    void ExtractToDirectory(const std::filesystem::path& folder, uint64_t maxTotalBytes = 1024ull * 1024u * 1024u) const;
+    void ExtractToDirectory(const std::filesystem::path& folder,
+                            uint64_t maxTotalBytes = 1024ull * 1024u * 1024u) const;
 
 private:
     struct State;

@@ -30,8 +30,10 @@ TEST(Digests, GoldenValues)
         const char* sha256;
     };
     const Case cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"", "d41d8cd98f00b204e9800998ecf8427e",
+         "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72",
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6",
          "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592"},
     };
@@ -71,8 +73,14 @@ TEST(Base64, RoundTripAndRejectsInvalid)
         const char* plain;
         const char* encoded;
     };
-    const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-                          {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}};
+    const Case cases[] = {{"", ""},
+                          {"f", "Zg=="},
+                          {"fo", "Zm8="},
+                          {"foo", "Zm9v"},
+                          {"foob", "Zm9vYg=="},
+                          {"fooba", "Zm9vYmE="},
+                          {"foobar", "Zm9vYmFy"},
+                          {"\xff\xfe", "//4="}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(Engine::Base64::Encode(std::string_view(c.plain)), c.encoded);
@@ -155,25 +163,58 @@ TEST(Zip, EntryNamesNeverEscapeTheTarget)
     const std::string name = "../evil.txt";
     const std::string data = "x";
     std::vector<uint8_t> zip;
-    auto u16 = [&](uint16_t v) {
+    auto u16 = [&](uint16_t v)
+    {
         zip.push_back(static_cast<uint8_t>(v));
         zip.push_back(static_cast<uint8_t>(v >> 8));
     };
-    auto u32 = [&](uint32_t v) {
+    auto u32 = [&](uint32_t v)
+    {
         u16(static_cast<uint16_t>(v));
         u16(static_cast<uint16_t>(v >> 16));
     };
     const uint32_t crc = 0x8CDC1683;  // CRC-32 of "x"
-    u32(0x04034b50); u16(10); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(1); u32(1);
-    u16(static_cast<uint16_t>(name.size())); u16(0);
+    u32(0x04034b50);
+    u16(10);
+    u16(0);
+    u16(0);
+    u16(0);
+    u16(0);
+    u32(crc);
+    u32(1);
+    u32(1);
+    u16(static_cast<uint16_t>(name.size()));
+    u16(0);
     zip.insert(zip.end(), name.begin(), name.end());
     zip.insert(zip.end(), data.begin(), data.end());
     const auto centralStart = static_cast<uint32_t>(zip.size());
-    u32(0x02014b50); u16(20); u16(10); u16(0); u16(0); u16(0); u16(0); u32(crc); u32(1); u32(1);
-    u16(static_cast<uint16_t>(name.size())); u16(0); u16(0); u16(0); u16(0); u32(0); u32(0);
+    u32(0x02014b50);
+    u16(20);
+    u16(10);
+    u16(0);
+    u16(0);
+    u16(0);
+    u16(0);
+    u32(crc);
+    u32(1);
+    u32(1);
+    u16(static_cast<uint16_t>(name.size()));
+    u16(0);
+    u16(0);
+    u16(0);
+    u16(0);
+    u32(0);
+    u32(0);
     zip.insert(zip.end(), name.begin(), name.end());
     const auto centralSize = static_cast<uint32_t>(zip.size()) - centralStart;
-    u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(centralSize); u32(centralStart); u16(0);
+    u32(0x06054b50);
+    u16(0);
+    u16(0);
+    u16(1);
+    u16(1);
+    u32(centralSize);
+    u32(centralStart);
+    u16(0);
 
     TempFolder tmp;
     auto reader = Engine::ZipReader::FromMemory(zip);
@@ -189,7 +230,8 @@ TEST(Hash128, IncrementalStableAndParsed)
     EXPECT_FALSE(empty.isValid());
     EXPECT_EQ(empty.ToString(), "00000000000000000000000000000000");
 
-    auto build = [](auto&&... inputs) {
+    auto build = [](auto&&... inputs)
+    {
         Engine::Hash128 h;
         (h.Append(inputs), ...);
         return h;
@@ -218,7 +260,8 @@ TEST(Hash128, IncrementalStableAndParsed)
     original.Append(std::string_view("more"));
     parsed.Append(std::string_view("more"));
     EXPECT_EQ(parsed, original);
-    EXPECT_EQ(Engine::Hash128::Parse("0123456789ABCDEF0123456789abcdef").ToString(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(Engine::Hash128::Parse("0123456789ABCDEF0123456789abcdef").ToString(),
+              "0123456789abcdef0123456789abcdef");
 
     // Other texts give stable values.
     EXPECT_EQ(Engine::Hash128::Parse("nonce"), Engine::Hash128::Parse("nonce"));

@@ -67,7 +67,9 @@ TEST(Files, TextDecodingHonoursByteOrderMarks)
         {{0xEF, 0xBB, 0xBF, 'h', 'i'}, "hi"},
         {{0xFF, 0xFE, 'h', 0, 0xE9, 0}, "h\xC3\xA9"},
         {{0xFE, 0xFF, 0, 'h', 0xD8, 0x3D, 0xDE, 0x00}, "h\xF0\x9F\x98\x80"},
-        {{'a', 0xFF, 'b'}, "a\xEF\xBF\xBD" "b"},
+        {{'a', 0xFF, 'b'},
+         "a\xEF\xBF\xBD"
+         "b"},
         {{}, ""},
     };
     for (const auto& c : cases)
@@ -81,7 +83,8 @@ TEST(Files, FailuresHaveKinds)
 {
     TempFolder tmp;
     EXPECT_EQ(KindOf([&] { Engine::File::ReadAllBytes(tmp / "missing"); }), IOErrorKind::NotFound);
-    EXPECT_EQ(KindOf([&] { Engine::File::WriteAllText(tmp / "no" / "folder.txt", "x"); }), IOErrorKind::NotFound);
+    EXPECT_EQ(KindOf([&] { Engine::File::WriteAllText(tmp / "no" / "folder.txt", "x"); }),
+              IOErrorKind::NotFound);
     EXPECT_EQ(KindOf([&] { Engine::File::Length(tmp / "missing"); }), IOErrorKind::NotFound);
     EXPECT_EQ(KindOf([&] { Engine::File::ReadAllBytes(tmp.path()); }), IOErrorKind::IO);
     if (::geteuid() != 0)
@@ -133,7 +136,8 @@ TEST(Files, CrashBeforeReplaceKeepsOldContent)
     EXPECT_EQ(Engine::File::ReadAllText(tmp / "data.json"), "old");
     const auto files = Engine::Directory::GetFiles(tmp.path());
     ASSERT_EQ(files.size(), 2u);  // the target and the leftover temporary file
-    EXPECT_TRUE(Engine::File::IsAtomicWriteLeftover(files[0]) != Engine::File::IsAtomicWriteLeftover(files[1]));
+    EXPECT_TRUE(Engine::File::IsAtomicWriteLeftover(files[0]) !=
+                Engine::File::IsAtomicWriteLeftover(files[1]));
 }
 
 TEST(Folders, CreateListDelete)
@@ -146,7 +150,8 @@ TEST(Folders, CreateListDelete)
     Engine::File::WriteAllText(tmp / "a/b/three.json", "3");
     Engine::File::WriteAllText(tmp / "a/b/c/four.JSON", "4");
 
-    auto names = [&](const std::vector<fs::path>& paths) {
+    auto names = [&](const std::vector<fs::path>& paths)
+    {
         std::vector<std::string> out;
         for (const auto& p : paths)
         {
@@ -170,9 +175,11 @@ TEST(Folders, CreateListDelete)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(names(Engine::Directory::GetFiles(tmp / "a", c.pattern, c.recursive)), c.files) << c.pattern;
+        EXPECT_EQ(names(Engine::Directory::GetFiles(tmp / "a", c.pattern, c.recursive)), c.files)
+            << c.pattern;
     }
-    EXPECT_EQ(names(Engine::Directory::GetDirectories(tmp / "a", "*", true)), (std::vector<std::string>{"b", "b/c"}));
+    EXPECT_EQ(names(Engine::Directory::GetDirectories(tmp / "a", "*", true)),
+              (std::vector<std::string>{"b", "b/c"}));
     EXPECT_THROW(Engine::Directory::GetFiles(tmp / "missing"), IOException);
 
     EXPECT_THROW(Engine::Directory::Delete(tmp / "a"), IOException);  // not empty
@@ -216,9 +223,9 @@ TEST(Paths, SafeJoinKeepsOutsideNamesInside)
         const char* name;
         bool ok;
     };
-    const Case single[] = {{"file.json", true}, {"..", false},     {".", false},    {"", false},
-                           {"a/b", false},      {"a\\b", false},   {"/etc", false}, {"..hidden", true},
-                           {"x..", true}};
+    const Case single[] = {{"file.json", true}, {"..", false},      {".", false},
+                           {"", false},         {"a/b", false},     {"a\\b", false},
+                           {"/etc", false},     {"..hidden", true}, {"x..", true}};
     for (const auto& c : single)
     {
         EXPECT_EQ(Engine::Path::IsSafeFileName(c.name), c.ok) << c.name;
@@ -233,9 +240,9 @@ TEST(Paths, SafeJoinKeepsOutsideNamesInside)
     }
     EXPECT_FALSE(Engine::Path::IsSafeFileName(std::string_view("a\0b", 3)));
 
-    const Case relative[] = {{"Skus/123/a.json", true}, {"a//b/", true},       {"../x", false},    {"a/../../x", false},
-                             {"/abs", false},           {"a\\..\\x", false},   {"./a", false},     {"", false},
-                             {"//", false}};
+    const Case relative[] = {
+        {"Skus/123/a.json", true}, {"a//b/", true}, {"../x", false}, {"a/../../x", false}, {"/abs", false},
+        {"a\\..\\x", false},       {"./a", false},  {"", false},     {"//", false}};
     for (const auto& c : relative)
     {
         auto joined = Engine::Path::TrySafeJoinRelative(base, c.name);

@@ -155,8 +155,9 @@ TEST(JsonWriters, FloatsAsShortest32BitText)
         float value;
         const char* text;
     };
-    const Case cases[] = {{0.1f, "0.1"}, {1.0f, "1.0"}, {3.4028235e38f, "3.4028235e+38"},
-                          {-2.5f, "-2.5"}, {0.3f, "0.3"}, {16777216.0f, "16777216.0"}, {1e-7f, "1e-07"}};
+    const Case cases[] = {{0.1f, "0.1"},   {1.0f, "1.0"}, {3.4028235e38f, "3.4028235e+38"},
+                          {-2.5f, "-2.5"}, {0.3f, "0.3"}, {16777216.0f, "16777216.0"},
+                          {1e-7f, "1e-07"}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(Engine::WriteJson(Engine::JsonFloat(c.value)), c.text) << c.value;
@@ -179,8 +180,8 @@ TEST(JsonReaders, RoundTripWithDifferentlyCasedNames)
     r.table = {{"k", 2}};
     std::string text = Engine::JsonConvert::SerializeObject(r);
     // Change the case of every member name.
-    for (const char* name : {"\"name\"", "\"note\"", "\"count\"", "\"scale\"", "\"enabled\"", "\"kind\"", "\"limit\"",
-                             "\"inner\"", "\"level\"", "\"values\""})
+    for (const char* name : {"\"name\"", "\"note\"", "\"count\"", "\"scale\"", "\"enabled\"", "\"kind\"",
+                             "\"limit\"", "\"inner\"", "\"level\"", "\"values\""})
     {
         std::string upper = name;
         for (auto& c : upper)
@@ -210,7 +211,8 @@ TEST(JsonReaders, RoundTripWithDifferentlyCasedNames)
 
 TEST(JsonReaders, ExactMatchWinsUnknownIgnoredMissingKeepsDefaults)
 {
-    const auto r = Engine::JsonConvert::DeserializeObject<Record>(R"({"COUNT":1,"count":2,"Count":3,"extra":{"a":[1]}})");
+    const auto r = Engine::JsonConvert::DeserializeObject<Record>(
+        R"({"COUNT":1,"count":2,"Count":3,"extra":{"a":[1]}})");
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(r.name, "default");
     EXPECT_EQ(r.scale, 0.1f);
@@ -291,8 +293,10 @@ TEST(JsonReaders, PopulateAppendsListsInLibraryFlavourAndReplacesInUtility)
 
 TEST(JsonReaders, ValueConversions)
 {
-    // Numbers and booleans read into text in the library flavour; whole floats into integers; enums by number or name.
-    const auto r = Engine::JsonConvert::DeserializeObject<Record>(R"({"name":12,"count":3.0,"kind":"decoration"})");
+    // Numbers and booleans read into text in the library flavour; whole floats into integers; enums by number
+    // or name.
+    const auto r =
+        Engine::JsonConvert::DeserializeObject<Record>(R"({"name":12,"count":3.0,"kind":"decoration"})");
     EXPECT_EQ(r.name, "12");
     EXPECT_EQ(r.count, 3);
     EXPECT_EQ(r.kind, Kind::Decoration);
@@ -324,7 +328,8 @@ TEST(JsonConverters, NamesColoursSingleValuesDatesGuids)
     Styled clear;
     clear.tint = {};
     EXPECT_EQ(Engine::JsonConvert::ToJson(clear)["tint"], "");
-    EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Styled>(R"({"tint":"12345"})"), Engine::JsonException);
+    EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Styled>(R"({"tint":"12345"})"),
+                 Engine::JsonException);
 }
 
 TEST(JsonRecords, DerivedListsBaseMembersFirst)
@@ -403,17 +408,20 @@ TEST(JsonWriters, ReferenceLoopsAreLeftOutAndTypeNamesOnRequest)
     child->next = root;  // loops back
     root->children = {child, root};
     root->next = child;
-    EXPECT_EQ(Engine::JsonConvert::SerializeObject(*root),
-              R"({"name":"root","next":{"name":"child","children":[]},"children":[{"name":"child","children":[]}]})");
+    EXPECT_EQ(
+        Engine::JsonConvert::SerializeObject(*root),
+        R"({"name":"root","next":{"name":"child","children":[]},"children":[{"name":"child","children":[]}]})");
     root->children.clear();
     child->next.reset();
     Engine::JsonSettings typed;
     typed.writeTypeNames = true;
     typed.omitNulls = true;
-    EXPECT_EQ(Engine::JsonConvert::SerializeObject(*root, typed),
-              R"({"$type":"Tests.Node","name":"root","next":{"$type":"Tests.Node","name":"child","children":[]},"children":[]})");
+    EXPECT_EQ(
+        Engine::JsonConvert::SerializeObject(*root, typed),
+        R"({"$type":"Tests.Node","name":"root","next":{"$type":"Tests.Node","name":"child","children":[]},"children":[]})");
     // Reading creates nested objects; "$type" is an unknown member.
-    const auto back = Engine::JsonConvert::DeserializeObject<Node>(Engine::JsonConvert::SerializeObject(*root, typed));
+    const auto back =
+        Engine::JsonConvert::DeserializeObject<Node>(Engine::JsonConvert::SerializeObject(*root, typed));
     ASSERT_TRUE(back.next);
     EXPECT_EQ(back.next->name, "child");
     EXPECT_FALSE(back.next->next);
@@ -459,7 +467,8 @@ struct Story
 
 TEST(JsonConverters, PolymorphismByExactTypeKey)
 {
-    static const bool registered = [] {
+    static const bool registered = []
+    {
         Engine::JsonSubtypes<Item>::Register<VideoItem>("Video");
         Engine::JsonSubtypes<Item>::Register<TextItem>("Text");
         return true;
@@ -475,8 +484,9 @@ TEST(JsonConverters, PolymorphismByExactTypeKey)
 
     Engine::JsonSettings omit;
     omit.omitNulls = true;
-    EXPECT_EQ(Engine::JsonConvert::SerializeObject(story, omit),
-              R"({"main":{"Type":"Video","id":1},"items":[{"Type":"Text","id":0,"text":"hi"},{"Type":"Video","id":0,"loop":true}]})");
+    EXPECT_EQ(
+        Engine::JsonConvert::SerializeObject(story, omit),
+        R"({"main":{"Type":"Video","id":1},"items":[{"Type":"Text","id":0,"text":"hi"},{"Type":"Video","id":0,"loop":true}]})");
     try
     {
         Engine::JsonConvert::DeserializeObject<Story>(R"({"items":[{"Type":"Text"},{"Type":"video"}]})");
@@ -501,15 +511,17 @@ TEST(JsonReaders, NumbersOutOfRange)
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{R"({"f":1e300})", true},           {R"({"u":1e30})", false},   {R"({"u":-1})", false},
-                          {R"({"u":18446744073709551615})", true}, {R"({"small":128})", false}, {R"({"small":-128})", true},
+    const Case cases[] = {{R"({"f":1e300})", true},    {R"({"u":1e30})", false},
+                          {R"({"u":-1})", false},      {R"({"u":18446744073709551615})", true},
+                          {R"({"small":128})", false}, {R"({"small":-128})", true},
                           {R"({"small":1e2})", true}};
     for (const auto& c : cases)
     {
         Numbers n;
         const Json doc = Engine::ParseJson(c.text);
         const auto [key, value] = std::pair{doc.begin().key(), *doc.begin()};
-        auto attempt = [&]() {
+        auto attempt = [&]()
+        {
             if (key == "f")
             {
                 Engine::JsonConvert::Populate(value, n.f);

@@ -15,8 +15,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Value(int i) { return std::to_string(i).insert(0, "v"); }
-std::string Key(int i) { return std::to_string(i).insert(0, "k"); }
+std::string Value(int i)
+{
+    return std::to_string(i).insert(0, "v");
+}
+std::string Key(int i)
+{
+    return std::to_string(i).insert(0, "k");
+}
 }  // namespace
 
 TEST(KeyValueStore, TypedValuesAndDefaults)
@@ -54,7 +60,8 @@ TEST(KeyValueStore, SurvivesReopenWithKeysThatLookLikePaths)
 {
     TempFolder tmp;
     const fs::path file = tmp / "prefs.json";
-    const std::string oddKeys[] = {"../../etc/passwd", "a/b", std::string("nul\0key", 7), "\"quoted\"", "ключ", ""};
+    const std::string oddKeys[] = {"../../etc/passwd", "a/b",  std::string("nul\0key", 7),
+                                   "\"quoted\"",       "ключ", ""};
     {
         Engine::KeyValueStore store(file);
         int i = 0;
@@ -91,7 +98,8 @@ TEST(KeyValueStore, CrashBetweenWriteAndRenameKeepsOldContent)
         store.SetString("ZORV_BuildSession", "old");
         store.Save();
         store.SetString("ZORV_BuildSession", "new");
-        Engine::File::SetBeforeReplaceHookForTests([](const fs::path&) { throw std::runtime_error("power cut"); });
+        Engine::File::SetBeforeReplaceHookForTests([](const fs::path&)
+                                                   { throw std::runtime_error("power cut"); });
         EXPECT_THROW(store.Save(), std::runtime_error);
         Engine::File::SetBeforeReplaceHookForTests(nullptr);
         EXPECT_TRUE(store.HasUnsavedChanges());  // nothing was lost in memory either
@@ -120,17 +128,19 @@ TEST(KeyValueStore, SafeFromSeveralThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                store.SetInt(Key(t), i);
-                (void)store.GetInt("k0");
-                if (i % 50 == 0)
+                for (int i = 0; i < 200; ++i)
                 {
-                    store.Save();
+                    store.SetInt(Key(t), i);
+                    (void)store.GetInt("k0");
+                    if (i % 50 == 0)
+                    {
+                        store.Save();
+                    }
                 }
-            }
-        });
+            });
     }
     for (auto& th : threads)
     {
@@ -193,11 +203,14 @@ TEST_F(ApplicationFixture, FactsAndLifecycleEvents)
     Engine::Application::SetVSyncCount(oldVSync);
 
     std::vector<std::string> seen;
-    const auto focus = Engine::Application::focusChanged.Add([&](bool f) { seen.push_back(f ? "focus" : "blur"); });
-    const auto pause = Engine::Application::pauseChanged.Add([&](bool p) { seen.push_back(p ? "pause" : "resume"); });
+    const auto focus =
+        Engine::Application::focusChanged.Add([&](bool f) { seen.push_back(f ? "focus" : "blur"); });
+    const auto pause =
+        Engine::Application::pauseChanged.Add([&](bool p) { seen.push_back(p ? "pause" : "resume"); });
     const auto quit = Engine::Application::quitting.Add([&] { seen.push_back("quit"); });
     const auto unload = Engine::Application::unloading.Add([&] { seen.push_back("unload"); });
-    const auto url = Engine::Application::openURLRequested.Add([&](const std::string& u) { seen.push_back(u); });
+    const auto url =
+        Engine::Application::openURLRequested.Add([&](const std::string& u) { seen.push_back(u); });
     Engine::Application::SetFocus(false);
     Engine::Application::SetFocus(false);  // no change, no event
     Engine::Application::SetPaused(true);
@@ -211,8 +224,8 @@ TEST_F(ApplicationFixture, FactsAndLifecycleEvents)
     Engine::Application::quitting.Remove(quit);
     Engine::Application::unloading.Remove(unload);
     Engine::Application::openURLRequested.Remove(url);
-    EXPECT_EQ(seen, (std::vector<std::string>{"blur", "pause", "resume", "https://example.invalid/survey", "quit",
-                                              "unload"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"blur", "pause", "resume", "https://example.invalid/survey",
+                                              "quit", "unload"}));
     EXPECT_TRUE(Engine::Application::isQuitting());
 }
 

@@ -15,8 +15,9 @@ TEST(Numbers, InvariantShortestText)
         float value;
         const char* text;
     };
-    const Case cases[] = {{0.1f, "0.1"}, {1.0f, "1"}, {-2.5f, "-2.5"}, {1e20f, "1E+20"}, {123456.7f, "123456.7"},
-                          {NAN, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}};
+    const Case cases[] = {
+        {0.1f, "0.1"},           {1.0f, "1"},  {-2.5f, "-2.5"},        {1e20f, "1E+20"},
+        {123456.7f, "123456.7"}, {NAN, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(Engine::Number::ToString(c.value), c.text);
@@ -37,9 +38,9 @@ TEST(Numbers, StandardAndCustomFormats)
         {1234.5, "F2", "1234.50", "1234,50"},
         {1234.5, "N0", "1,235", "1.235"},
         {1234567.891, "N2", "1,234,567.89", "1.234.567,89"},
-        {0.125, "F2", "0.13", "0,13"},        // exact tie: away from zero
-        {2.675, "F2", "2.67", "2,67"},        // 2.67499999... below the tie
-        {-0.001, "F2", "0.00", "0,00"},       // rounds to zero: no minus sign
+        {0.125, "F2", "0.13", "0,13"},   // exact tie: away from zero
+        {2.675, "F2", "2.67", "2,67"},   // 2.67499999... below the tie
+        {-0.001, "F2", "0.00", "0,00"},  // rounds to zero: no minus sign
         {-1.5, "F0", "-2", "-2"},
         {9.999, "F2", "10.00", "10,00"},
         {0.5, "N5", "0.50000", "0,50000"},
@@ -110,7 +111,10 @@ TEST(Cultures, SymbolsFromIcu)
 
 TEST(TextCulture, CasingNormalizationCategories)
 {
-    EXPECT_EQ(Engine::Text::ToUpper("stra\xC3\x9F" "e", CultureInfo("de-DE")), "STRASSE");
+    EXPECT_EQ(Engine::Text::ToUpper("stra\xC3\x9F"
+                                    "e",
+                                    CultureInfo("de-DE")),
+              "STRASSE");
     EXPECT_EQ(Engine::Text::ToUpper("i", CultureInfo("tr-TR")), "\xC4\xB0");  // dotted capital I
     EXPECT_EQ(Engine::Text::ToUpperInvariant("i"), "I");
     EXPECT_EQ(Engine::Text::ToLowerInvariant("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
@@ -126,7 +130,7 @@ TEST(TextCulture, CasingNormalizationCategories)
     EXPECT_TRUE(Engine::Text::IsLetter(U'\u4E2D'));
     EXPECT_FALSE(Engine::Text::IsLetter('1'));
     EXPECT_TRUE(Engine::Text::IsDigit('7'));
-    EXPECT_TRUE(Engine::Text::IsDigit(U'\u0663'));  // Arabic-Indic three
+    EXPECT_TRUE(Engine::Text::IsDigit(U'\u0663'));   // Arabic-Indic three
     EXPECT_FALSE(Engine::Text::IsDigit(U'\u00BD'));  // one half is a number, not a digit
 
     EXPECT_LT(Engine::Text::Compare("apple", "Banana", CultureInfo("en-US")), 0);
@@ -144,10 +148,10 @@ TEST(TextEncoding, Utf8DecodingAndValidation)
     const Case cases[] = {
         {"\xEF\xBB\xBFplain", "plain"},
         {"ok \xE2\x82\xAC", "ok \xE2\x82\xAC"},
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // truncated
-        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                       // a real replacement character stays
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // truncated
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                          // a real replacement character stays
     };
     for (const auto& c : cases)
     {
@@ -169,8 +173,9 @@ TEST(Versions, PartsAndAbsentParts)
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{"1.2", true},   {"1.2.3", true}, {"1.2.3.4", true}, {"1", false},   {"1.2.3.4.5", false},
-                          {"1..2", false}, {"a.b", false},  {"1.-2", false},   {"", false},    {" 2.0 ", true}};
+    const Case cases[] = {{"1.2", true},        {"1.2.3", true}, {"1.2.3.4", true}, {"1", false},
+                          {"1.2.3.4.5", false}, {"1..2", false}, {"a.b", false},    {"1.-2", false},
+                          {"", false},          {" 2.0 ", true}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(Engine::Version::TryParse(c.text).has_value(), c.ok) << c.text;
@@ -195,10 +200,17 @@ TEST(TextEscape, RegexUnescape)
         const char* text;
     };
     const Case cases[] = {
-        {R"(a\nb)", "a\nb"},          {R"(\"quoted\")", "\"quoted\""}, {R"(\\)", "\\"},
-        {R"(\t\r)", "\t\r"},          {R"(\x41)", "A"},                {R"(\u00e9)", "\xC3\xA9"},
-        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"}, {R"(\101)", "A"},   {R"(\cA)", "\x01"},
-        {R"(\{0\})", "{0}"},          {"plain", "plain"},
+        {R"(a\nb)", "a\nb"},
+        {R"(\"quoted\")", "\"quoted\""},
+        {R"(\\)", "\\"},
+        {R"(\t\r)", "\t\r"},
+        {R"(\x41)", "A"},
+        {R"(\u00e9)", "\xC3\xA9"},
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},
+        {R"(\101)", "A"},
+        {R"(\cA)", "\x01"},
+        {R"(\{0\})", "{0}"},
+        {"plain", "plain"},
     };
     for (const auto& c : cases)
     {

@@ -40,25 +40,32 @@ TEST(Guids, NewTextParseEmpty)
         bool ok;
     };
     const Case cases[] = {
-        {"0f8fad5b-d9cb-469f-a165-70867728950e", true},   {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},
-        {"{0f8fad5b-d9cb-469f-a165-70867728950e}", true}, {"(0f8fad5b-d9cb-469f-a165-70867728950e)", true},
-        {"0f8fad5bd9cb469fa16570867728950e", true},       {" 0f8fad5b-d9cb-469f-a165-70867728950e ", true},
-        {"0f8fad5b-d9cb-469f-a165-70867728950", false},   {"0f8fad5b-d9cb-469f-a165-70867728950g", false},
-        {"0f8fad5bd-9cb-469f-a165-70867728950e", false},  {"nonce", false},
-        {"", false},                                      {"{0f8fad5b-d9cb-469f-a165-70867728950e)", false},
+        {"0f8fad5b-d9cb-469f-a165-70867728950e", true},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950E", true},
+        {"{0f8fad5b-d9cb-469f-a165-70867728950e}", true},
+        {"(0f8fad5b-d9cb-469f-a165-70867728950e)", true},
+        {"0f8fad5bd9cb469fa16570867728950e", true},
+        {" 0f8fad5b-d9cb-469f-a165-70867728950e ", true},
+        {"0f8fad5b-d9cb-469f-a165-70867728950", false},
+        {"0f8fad5b-d9cb-469f-a165-70867728950g", false},
+        {"0f8fad5bd-9cb-469f-a165-70867728950e", false},
+        {"nonce", false},
+        {"", false},
+        {"{0f8fad5b-d9cb-469f-a165-70867728950e)", false},
     };
     for (const auto& c : cases)
     {
         EXPECT_EQ(Engine::Guid::IsGuid(c.text), c.ok) << c.text;
     }
     EXPECT_THROW(Engine::Guid::Parse("nope"), Engine::FormatException);
-    EXPECT_EQ(Engine::Guid::Parse("0F8FAD5BD9CB469FA16570867728950E").ToString(), "0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(Engine::Guid::Parse("0F8FAD5BD9CB469FA16570867728950E").ToString(),
+              "0f8fad5b-d9cb-469f-a165-70867728950e");
 }
 
 TEST(Dates, IsoRoundTripForm)
 {
-    const DateTime d = DateTime::FromTicks(DateTime(2024, 2, 29, 23, 59, 58, 0, DateTimeKind::Utc).Ticks() + 1234567,
-                                           DateTimeKind::Utc);
+    const DateTime d = DateTime::FromTicks(
+        DateTime(2024, 2, 29, 23, 59, 58, 0, DateTimeKind::Utc).Ticks() + 1234567, DateTimeKind::Utc);
     EXPECT_EQ(d.ToIsoString(), "2024-02-29T23:59:58.1234567Z");
     EXPECT_EQ(DateTime::ParseIso(d.ToIsoString()), d);
     EXPECT_EQ(DateTime(2024, 2, 29).ToIsoString(), "2024-02-29T00:00:00.0000000");
@@ -123,7 +130,8 @@ TEST(Dates, CustomFormatsUnixSecondsAndParts)
     EXPECT_EQ(DateTime::UnixEpoch().ToIsoString(), "1970-01-01T00:00:00.0000000Z");
     EXPECT_EQ(DateTime::FromUnixTimeSeconds(1700000000).ToIsoString(), "2023-11-14T22:13:20.0000000Z");
     EXPECT_EQ(DateTime::FromUnixTimeSeconds(1700000000).ToUnixTimeSeconds(), 1700000000);
-    EXPECT_EQ(DateTime::FromTicks(DateTime::UnixEpoch().Ticks() - 1, DateTimeKind::Utc).ToUnixTimeSeconds(), -1);
+    EXPECT_EQ(DateTime::FromTicks(DateTime::UnixEpoch().Ticks() - 1, DateTimeKind::Utc).ToUnixTimeSeconds(),
+              -1);
 
     const TimeSpan span = TimeSpan::FromMinutes(25 * 60 + 30.5);
     EXPECT_EQ(span.Days(), 1);
