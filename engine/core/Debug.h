@@ -88,5 +88,15 @@ void LogFormat(std::string_view format, const Args&... args)
     LogFormatArgs(LogType::Log, nullptr, format, ToFormatArguments(args...));
 }
 
+/// Debug lines and rays draw nothing here; they exist so callers compile unchanged.
+template <class... Args>
+void DrawLine(const Args&...)
+{
+}
+template <class... Args>
+void DrawRay(const Args&...)
+{
+}
+
 }  // namespace Debug
 }  // namespace Engine

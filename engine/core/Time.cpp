@@ -227,6 +227,11 @@ Stopwatch Stopwatch::StartNew()
     return w;
 }
 
+std::int64_t Stopwatch::GetTimestamp()
+{
+    return static_cast<std::int64_t>(std::floor(Time::ClockSource().MonotonicSeconds() * TicksPerSecond));
+}
+
 void Stopwatch::Start()
 {
     if (!_running)

@@ -114,6 +114,8 @@ public:
     static constexpr std::int64_t TicksPerSecond = 10'000'000;  // 100 ns ticks
 
     static Stopwatch StartNew();
+    /// The clock source's monotonic reading in 100 ns ticks (a steady timestamp).
+    static std::int64_t GetTimestamp();
 
     void Start();
     void Stop();

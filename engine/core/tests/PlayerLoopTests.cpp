@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "engine/core/IntervalTimer.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
@@ -245,4 +248,52 @@ TEST_F(PlayerLoopTest, ClocksComeFromTheInjectedSource)
     EXPECT_EQ(watch.ElapsedMilliseconds(), 0);
     EXPECT_FALSE(watch.IsRunning());
     EXPECT_EQ(Time::MonotonicMilliseconds(), 1750);
+}
+
+TEST(IntervalTimerTest, ElapsesOnWorkerThreadAndHandlerCanStopIt)
+{
+    IntervalTimer timer(5.0);
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+    std::thread::id on;
+    timer.Elapsed.Add(
+        [&]()
+        {
+            std::lock_guard lock(m);
+            on = std::this_thread::get_id();
+            if (++count == 3)
+            {
+                timer.Stop();
+            }
+            cv.notify_all();
+        });
+    EXPECT_FALSE(timer.Enabled());
+    timer.Start();
+    EXPECT_TRUE(timer.Enabled());
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return count == 3; }));
+        EXPECT_NE(on, std::this_thread::get_id());
+    }
+    EXPECT_FALSE(timer.Enabled());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::lock_guard lock(m);
+    EXPECT_EQ(count, 3);
+}
+
+TEST(IntervalTimerTest, WithoutAutoResetElapsesOnce)
+{
+    IntervalTimer timer(1.0);
+    timer.SetAutoReset(false);
+    std::atomic<int> count{0};
+    timer.Elapsed.Add([&]() { ++count; });
+    timer.Start();
+    for (int i = 0; i < 20000 && count.load() == 0; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(count.load(), 1);
+    EXPECT_FALSE(timer.Enabled());
 }
