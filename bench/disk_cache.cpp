@@ -58,7 +58,7 @@ double StoreBlocking(Cache& cache, const std::string& key, const std::string& va
 {
     std::istringstream in(value);
     const auto start = std::chrono::steady_clock::now();
-    cache.TrySetValueAsync(key, in).get();
+    cache.TrySetValueAsync(key, in).Result();
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -203,7 +203,7 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
         ByteStreamBuf buffer(bytes);
         std::istream stream(&buffer);
         // The write runs on a pool thread and never needs this one, so waiting cannot deadlock.
-        Require().TrySetValueAsync(k, stream).get();
+        Require().TrySetValueAsync(k, stream).Result();
     }
     catch (const std::exception& e)
     {

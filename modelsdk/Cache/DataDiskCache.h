@@ -114,10 +114,10 @@ public:
     // The disk cache below (none after Dispose).
     DiskCacheType* Cache() const { return _diskCache.get(); }
 
-    Plodd::DiskCache::Detail::Event<const std::string&> OnDataRemove;
-    Plodd::DiskCache::Detail::Event<const EntryView&> EntryAdded;
-    Plodd::DiskCache::Detail::Event<const EntryView&> EntryRemoved;
-    Plodd::DiskCache::Detail::Event<const EntryView&> EntryUpdated;
+    Engine::Event<const std::string&> OnDataRemove;
+    Engine::Event<const EntryView&> EntryAdded;
+    Engine::Event<const EntryView&> EntryRemoved;
+    Engine::Event<const EntryView&> EntryUpdated;
 
 private:
     DataDiskCache() = default;

@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -43,7 +42,8 @@
 #include "modelsdk/Cache/CacheEntry.h"
 #include "modelsdk/Cache/CacheExceptions.h"
 #include "modelsdk/Cache/CachePolicies.h"
-#include "modelsdk/Cache/CacheSupport.h"
+#include "engine/core/Event.h"
+#include "engine/core/ThreadPool.h"
 #include "modelsdk/Cache/IDiskCache.h"
 #include "modelsdk/Cache/KeyTraits.h"
 
@@ -116,7 +116,8 @@ public:
     using Entry = CacheEntry<TKey>;
     using EntryPtr = std::shared_ptr<Entry>;
     using EntryView = std::shared_ptr<ICacheEntry<TKey>>;
-    using EntryEvent = Detail::Event<DiskCache&, const EntryView&>;
+    using EntryEvent = Engine::Event<DiskCache&, const EntryView&>;
+    using StreamPtr = std::shared_ptr<Engine::ReadStream>;
     using EntryMap = std::unordered_map<TKey, EntryPtr, ComparerHash<TKey>, ComparerEqual<TKey>>;
 
     static constexpr std::int64_t DefaultPollingTicks = Engine::TimeSpan::TicksPerMinute;
@@ -438,32 +439,39 @@ public:
     bool IsDisposed() const { return _disposed.load(); }
 
     // ---- tasks -----------------------------------------------------------------------------
-    std::future<bool> ContainsKeyAsync(const TKey& key) override
+    Engine::PoolTask<bool> ContainsKeyAsync(const TKey& key) override
     {
         ThrowIfDisposed();
         return Start([this, key] { return ContainsKey(key); });
     }
 
-    std::future<Engine::ReadStream> GetValueAsync(const TKey& key) override
+    Engine::PoolTask<StreamPtr> GetValueAsync(const TKey& key) override
     {
         ThrowIfDisposed();
-        return Start([this, key] { return GetValue(key); });
+        return Start([this, key] { return std::make_shared<Engine::ReadStream>(GetValue(key)); });
     }
 
-    std::future<std::optional<Engine::ReadStream>> TryGetValueAsync(const TKey& key) override
+    Engine::PoolTask<std::pair<bool, StreamPtr>> TryGetValueAsync(const TKey& key) override
     {
         ThrowIfDisposed();
-        return Start([this, key] { return TryGetValue(key); });
+        return Start(
+            [this, key]
+            {
+                auto stream = TryGetValue(key);
+                if (!stream)
+                    return std::pair<bool, StreamPtr>(false, nullptr);
+                return std::pair<bool, StreamPtr>(true, std::make_shared<Engine::ReadStream>(std::move(*stream)));
+            });
     }
 
-    std::future<SetStatus> SetValueCoreAsync(const TKey& key, std::istream& value)
+    Engine::PoolTask<SetStatus> SetValueCoreAsync(const TKey& key, std::istream& value)
     {
         ThrowIfDisposed();
         CheckStream(value);
         return Start([this, key, &value] { return SetValueCore(key, value); });
     }
 
-    std::future<void> SetValueAsync(const TKey& key, std::istream& value) override
+    Engine::PoolTask<void> SetValueAsync(const TKey& key, std::istream& value) override
     {
         ThrowIfDisposed();
         CheckStream(value);
@@ -475,14 +483,14 @@ public:
             });
     }
 
-    std::future<bool> TrySetValueAsync(const TKey& key, std::istream& value) override
+    Engine::PoolTask<bool> TrySetValueAsync(const TKey& key, std::istream& value) override
     {
         ThrowIfDisposed();
         CheckStream(value);
         return Start([this, key, &value] { return SetValueCore(key, value) == SetStatus::Success; });
     }
 
-    std::future<void> ClearAsync(bool clearFiles) override
+    Engine::PoolTask<void> ClearAsync(bool clearFiles) override
     {
         ThrowIfDisposed();
         return Start([this, clearFiles] { Clear(clearFiles); });
@@ -668,13 +676,13 @@ private:
     }
 
     template <class F>
-    auto Start(F&& work) -> std::future<std::invoke_result_t<std::decay_t<F>>>
+    auto Start(F&& work) -> Engine::PoolTask<std::invoke_result_t<std::decay_t<F>>>
     {
         {
             std::lock_guard lock(_tasksMutex);
             ++_tasksInFlight;
         }
-        return Detail::StartOnPool(
+        return Engine::ThreadPool::Run(
             [this, work = std::forward<F>(work)]() mutable
             {
                 struct Done

@@ -3,12 +3,12 @@
 // readable streams (which the caller keeps and closes) and come out as files opened for
 // shared reading (which the caller closes by dropping them).
 #include <cstdint>
-#include <future>
 #include <istream>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "engine/core/ThreadPool.h"
 #include "engine/io/FileStream.h"
 #include "modelsdk/Cache/CachePolicies.h"
 
@@ -36,8 +36,9 @@ public:
     virtual void Dispose() = 0;
 };
 
-// The tasks run on pool threads and never need the calling thread, so a caller may block on
-// them from any thread. A value stream must stay alive until its task has finished.
+// The tasks run on the engine's pool and never need the calling thread, so a caller may block
+// on them (Wait, Result) from any thread, or await them from a main-thread task. A value
+// stream must stay alive until its task has finished.
 template <class TKey>
 class IDiskCacheAsync
 {
@@ -45,12 +46,14 @@ public:
     virtual ~IDiskCacheAsync() = default;
     virtual std::uint64_t MaximumStorageCapacity() const = 0;
     virtual const std::shared_ptr<ICachePolicy<TKey>>& Policy() const = 0;
-    virtual std::future<void> ClearAsync(bool clearFiles) = 0;
-    virtual std::future<bool> ContainsKeyAsync(const TKey& key) = 0;
-    virtual std::future<Engine::ReadStream> GetValueAsync(const TKey& key) = 0;
-    virtual std::future<std::optional<Engine::ReadStream>> TryGetValueAsync(const TKey& key) = 0;
-    virtual std::future<void> SetValueAsync(const TKey& key, std::istream& value) = 0;
-    virtual std::future<bool> TrySetValueAsync(const TKey& key, std::istream& value) = 0;
+    virtual Engine::PoolTask<void> ClearAsync(bool clearFiles) = 0;
+    virtual Engine::PoolTask<bool> ContainsKeyAsync(const TKey& key) = 0;
+    virtual Engine::PoolTask<std::shared_ptr<Engine::ReadStream>> GetValueAsync(const TKey& key) = 0;
+    // (found, stream); no stream when the key is absent.
+    virtual Engine::PoolTask<std::pair<bool, std::shared_ptr<Engine::ReadStream>>> TryGetValueAsync(
+        const TKey& key) = 0;
+    virtual Engine::PoolTask<void> SetValueAsync(const TKey& key, std::istream& value) = 0;
+    virtual Engine::PoolTask<bool> TrySetValueAsync(const TKey& key, std::istream& value) = 0;
     virtual void Dispose() = 0;
 };
 }  // namespace Plodd::DiskCache

@@ -238,8 +238,8 @@ TEST_F(DiskCacheTest, ReadingAnAbsentKeyOrAVanishedFile)
     {
         EXPECT_STREQ(e.what(), "Could not find a value for the key 'nope'");
     }
-    auto future = cache->GetValueAsync("nope");
-    EXPECT_THROW(future.get(), KeyNotFoundException);
+    auto task = cache->GetValueAsync("nope");
+    EXPECT_THROW(task.Result(), KeyNotFoundException);
 
     events.Attach(*cache);
     ASSERT_TRUE(Store(*cache, "k", "hello"));
@@ -535,7 +535,7 @@ TEST_F(DiskCacheTest, ClearWithoutFilesKeepsThemForTheNextLoad)
     ASSERT_TRUE(Store(*cache, "a", "hello"));
     ASSERT_TRUE(Store(*cache, "b", "other"));
     cache->Save();
-    cache->ClearAsync(false).get();
+    cache->ClearAsync(false).Result();
     EXPECT_EQ(cache->Count(), 0u);
     EXPECT_EQ(ContentFiles().size(), 2u);
     std::sort(events.log.begin(), events.log.end());
@@ -634,14 +634,15 @@ TEST_F(DiskCacheTest, TasksCanBeAwaitedFromAnyThread)
 {
     auto cache = Make();
     std::istringstream in("hello");
-    EXPECT_TRUE(cache->TrySetValueAsync("k", in).get());
-    EXPECT_TRUE(cache->ContainsKeyAsync("k").get());
-    auto found = cache->TryGetValueAsync("k").get();
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->ReadToEnd().size(), 5u);
-    EXPECT_FALSE(cache->TryGetValueAsync("none").get().has_value());
+    EXPECT_TRUE(cache->TrySetValueAsync("k", in).Result());
+    EXPECT_TRUE(cache->ContainsKeyAsync("k").Result());
+    auto found = cache->TryGetValueAsync("k").Result();
+    ASSERT_TRUE(found.first);
+    EXPECT_EQ(found.second->ReadToEnd().size(), 5u);
+    EXPECT_EQ(cache->GetValueAsync("k").Result()->ReadToEnd().size(), 5u);
+    EXPECT_FALSE(cache->TryGetValueAsync("none").Result().first);
     std::istringstream big(Bytes(2000));
-    EXPECT_THROW(cache->SetValueAsync("big", big).get(), ArgumentException);
+    EXPECT_THROW(cache->SetValueAsync("big", big).Result(), ArgumentException);
 
     // Several threads store and read at once.
     std::vector<std::thread> threads;
