@@ -81,13 +81,23 @@ public:
     /// The first registered type with this short name.
     static const TypeInfo* FindByName(std::string_view name);
 
-    /// "Is or derives from": the object's dynamic type is Target or derives from it.
+    /// "Is or derives from": the object's dynamic type is Target or derives from it (the language's
+    /// own test, so it holds for unregistered types too).
     template <class Target, class T>
     static bool Is(const T& object)
     {
-        const TypeInfo* actual = OfObject(object);
-        const TypeInfo* target = Of<Target>();
-        return actual && target && actual->IsOrDerivesFrom(*target);
+        if constexpr (std::is_base_of_v<Target, T> || std::is_same_v<Target, T>)
+        {
+            return true;
+        }
+        else if constexpr (std::is_polymorphic_v<T>)
+        {
+            return dynamic_cast<const Target*>(&object) != nullptr;
+        }
+        else
+        {
+            return false;
+        }
     }
     /// Exactly this type.
     template <class Target, class T>
