@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/device/Screen.h"
+
+using namespace Engine;
+
+namespace
+{
+
+class ScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Screen::Reset();
+        SystemInfo::Reset();
+    }
+    void TearDown() override
+    {
+        Screen::Reset();
+        SystemInfo::Reset();
+    }
+};
+
+TEST_F(ScreenTest, OrientationChangeRaisesItsEventsAndSwapsTheSize)
+{
+    DisplayInfo info;
+    info.width = 2400;
+    info.height = 1080;
+    info.xdpi = 400;
+    info.ydpi = 420;
+    info.orientation = ScreenOrientation::LandscapeLeft;
+    Screen::SetDisplay(info);
+    std::vector<ScreenOrientation> orientations;
+    std::vector<std::pair<int, int>> sizes;
+    auto h1 = Screen::OrientationChanged().Add([&](ScreenOrientation o) { orientations.push_back(o); });
+    auto h2 = Screen::ResolutionChanged().Add([&](int w, int h) { sizes.emplace_back(w, h); });
+
+    Screen::SetOrientation(ScreenOrientation::Portrait);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+    EXPECT_EQ(Screen::width(), 1080);
+    EXPECT_EQ(Screen::height(), 2400);
+    Screen::SetOrientation(ScreenOrientation::PortraitUpsideDown);  // same size, new orientation
+
+    // Auto-rotation follows the device only where a flag allows it.
+    Screen::SimulateDeviceOrientation(ScreenOrientation::PortraitUpsideDown);  // a fixed request ignores it
+    Screen::SetOrientation(ScreenOrientation::AutoRotation);
+    Screen::autorotateToLandscapeRight = false;
+    Screen::SimulateDeviceOrientation(ScreenOrientation::LandscapeRight);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::PortraitUpsideDown);
+    Screen::SimulateDeviceOrientation(ScreenOrientation::LandscapeLeft);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeLeft);
+
+    EXPECT_EQ(orientations, (std::vector<ScreenOrientation>{ScreenOrientation::Portrait,
+                                                            ScreenOrientation::PortraitUpsideDown,
+                                                            ScreenOrientation::LandscapeLeft}));
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{1080, 2400}, {2400, 1080}}));
+    EXPECT_FLOAT_EQ(Screen::dpi(), 410.0f);
+    Screen::OrientationChanged().Remove(h1);
+    Screen::ResolutionChanged().Remove(h2);
+}
+
+TEST_F(ScreenTest, DeviceProfilePlaysALowEndPhone)
+{
+    Json profile = ParseJson(R"({
+        "deviceModel": "LowEnd Phone 1",
+        "systemMemorySize": 2048,
+        "graphicsDeviceName": "PowerVR Rogue GE8320",
+        "batteryLevel": 0.5,
+        "operatingSystem": "Android OS 11 / API-30",
+        "screen": {"width": 720, "height": 1520, "xdpi": 300, "ydpi": 300, "refreshRate": 0,
+                   "orientation": "Portrait", "safeArea": [0, 40, 720, 1440]}
+    })");
+    SystemInfo::ApplyProfile(profile);
+    EXPECT_EQ(SystemInfo::deviceModel, "LowEnd Phone 1");
+    EXPECT_EQ(SystemInfo::systemMemorySize, 2048);
+    EXPECT_EQ(SystemInfo::graphicsDeviceName, "PowerVR Rogue GE8320");
+    EXPECT_FLOAT_EQ(SystemInfo::batteryLevel, 0.5f);
+    EXPECT_EQ(Screen::width(), 720);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+    EXPECT_FLOAT_EQ(Screen::refreshRate(), 0.0f);
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 40, 720, 1440));
+    EXPECT_NEAR(Screen::diagonalInches(), std::sqrt(2.4f * 2.4f + (1520.0f / 300) * (1520.0f / 300)), 1e-4f);
+
+    // Overrides apply on top; bad values fail without changing the screen.
+    SystemInfo::ApplyProfile(ParseJson(R"({"systemMemorySize": 4096})"));
+    EXPECT_EQ(SystemInfo::systemMemorySize, 4096);
+    EXPECT_EQ(SystemInfo::deviceModel, "LowEnd Phone 1");
+    EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"systemMemorySize": "lots"})")), JsonException);
+    EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"width": -5}})")), JsonException);
+    EXPECT_EQ(Screen::width(), 720);
+}
+
+TEST_F(ScreenTest, SleepTimeoutAndUnknownDpi)
+{
+    Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
+    EXPECT_EQ(Screen::sleepTimeout(), -1);
+    DisplayInfo info;
+    info.xdpi = 0;
+    info.ydpi = 0;
+    Screen::SetDisplay(info);
+    EXPECT_EQ(Screen::dpi(), 0.0f);
+    EXPECT_EQ(Screen::widthInches(), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "engine/scene/media/ParticleSystem.h"
+
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+
+namespace Engine
+{
+
+void ParticleSystem::Awake()
+{
+    if (main.playOnAwake)
+    {
+        Play();
+    }
+}
+
+bool ParticleSystem::isEmitting() const
+{
+    return _state == State::Playing && _emitting && _time >= main.startDelay;
+}
+
+void ParticleSystem::Play(bool withChildren)
+{
+    if (_state == State::Paused)
+    {
+        _state = State::Playing;
+    }
+    else if (_state == State::Stopped)
+    {
+        _state = State::Playing;
+        _time = 0.0f;
+        _emitting = true;
+        _emittedAny = false;
+    }
+    if (withChildren && gameObject() != nullptr)
+    {
+        for (auto* child : GetComponentsInChildren<ParticleSystem>())
+        {
+            if (child != this)
+            {
+                child->Play(false);
+            }
+        }
+    }
+}
+
+void ParticleSystem::Stop(bool withChildren, StopBehavior behavior)
+{
+    if (_state != State::Stopped)
+    {
+        if (behavior == StopBehavior::StopEmittingAndClear)
+        {
+            Finish();
+        }
+        else if (_emitting)
+        {
+            _emitting = false;
+            _emitEnd = _time;
+        }
+    }
+    if (withChildren && gameObject() != nullptr)
+    {
+        for (auto* child : GetComponentsInChildren<ParticleSystem>())
+        {
+            if (child != this)
+            {
+                child->Stop(false, behavior);
+            }
+        }
+    }
+}
+
+void ParticleSystem::Pause(bool withChildren)
+{
+    if (_state == State::Playing)
+    {
+        _state = State::Paused;
+    }
+    if (withChildren && gameObject() != nullptr)
+    {
+        for (auto* child : GetComponentsInChildren<ParticleSystem>())
+        {
+            if (child != this)
+            {
+                child->Pause(false);
+            }
+        }
+    }
+}
+
+void ParticleSystem::Clear(bool /*withChildren*/)
+{
+    _emittedAny = false;
+    if (!_emitting && _state == State::Playing)
+    {
+        Finish();
+    }
+}
+
+void ParticleSystem::Finish()
+{
+    _state = State::Stopped;
+    _emitting = false;
+    _time = 0.0f;
+    if (main.stopAction == StopAction::Callback && stopped)
+    {
+        stopped();
+    }
+    else if (main.stopAction == StopAction::Disable && gameObject() != nullptr)
+    {
+        gameObject()->SetActive(false);
+    }
+    else if (main.stopAction == StopAction::Destroy && gameObject() != nullptr)
+    {
+        Destroy(gameObject());
+    }
+}
+
+void ParticleSystem::Simulate(float deltaTime)
+{
+    if (_state != State::Playing)
+    {
+        return;
+    }
+    _time += deltaTime;
+    if (_emitting && _time >= main.startDelay)
+    {
+        _emittedAny = true;
+        if (!main.loop && _time >= main.startDelay + main.duration)
+        {
+            _emitting = false;
+            _emitEnd = main.startDelay + main.duration;
+        }
+    }
+    if (!_emitting)
+    {
+        const float lastParticleEnds = _emittedAny ? _emitEnd + main.startLifetime : _emitEnd;
+        if (_time >= lastParticleEnds)
+        {
+            Finish();
+        }
+    }
+}
+
+void ParticleSystem::Update()
+{
+    Simulate(Time::deltaTime());
+}
+
+}  // namespace Engine

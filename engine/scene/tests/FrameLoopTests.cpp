@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "SceneTestSupport.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
+#include "engine/scene/SceneSystems.h"
+#include "engine/scene/input/Input.h"
+#include "engine/scene/media/AudioSource.h"
+#include "engine/scene/media/ParticleSystem.h"
+#include "engine/scene/animation/Animator.h"
+
+using namespace Engine;
+using SceneTest::Log;
+
+namespace
+{
+
+class FrameLoopTest : public SceneTest::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        PlayerLoop::Reset(true);
+        Input::Reset();
+        InstallSceneSystems();
+    }
+    void TearDown() override
+    {
+        UninstallSceneSystems();
+        SceneFixture::TearDown();
+        PlayerLoop::Reset(true);
+    }
+};
+
+// The scene steps run inside the frame loop's phases: Start and Update, routines, tweens,
+// LateUpdate, deferred destroys, then end-of-frame routines.
+TEST_F(FrameLoopTest, SceneStepsFollowTheFramePhases)
+{
+    struct Probe : Component
+    {
+        void Update() override { Log().push_back("Update"); }
+        void LateUpdate() override { Log().push_back("LateUpdate"); }
+        void OnDestroy() override { Log().push_back("OnDestroy"); }
+    };
+    GameObject* go = GameObject::Create("Probe");
+    go->AddComponent<Probe>();
+    float value = 0;
+    Tweens::To([&] { return value; }, [&](const float& v) { value = v; Log().push_back("tween"); }, 1.0f, 1.0f);
+    auto routine = [](GameObject* object) -> Routine
+    {
+        Log().push_back("routine");
+        co_yield WaitForEndOfFrame{};
+        Log().push_back("end of frame");
+        Destroy(object);
+        co_yield nullptr;
+    };
+    go->GetComponent<Probe>()->StartCoroutine(routine(go));
+    Log().clear();
+    Ref<GameObject> ref(go);
+    PlayerLoop::Instance().Tick(0.1f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Update", "tween", "LateUpdate", "end of frame"}));
+    EXPECT_TRUE(ref);  // destroyed at the end of the next frame's late update
+    Log().clear();
+    PlayerLoop::Instance().Tick(0.1f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Update", "tween", "LateUpdate", "OnDestroy"}));
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(FrameLoopTest, TweensFollowTimeScaleAndUnscaledTime)
+{
+    float scaled = 0, unscaled = 0;
+    Tweens::To([&] { return scaled; }, [&](const float& v) { scaled = v; }, 1.0f, 1.0f)->SetEase(Ease::Linear);
+    Tweens::To([&] { return unscaled; }, [&](const float& v) { unscaled = v; }, 1.0f, 1.0f)
+        ->SetEase(Ease::Linear)
+        .SetUpdate(true);
+    Time::SetTimeScale(0.0f);
+    PlayerLoop::Instance().RunFrames(5, 0.1f);
+    EXPECT_EQ(scaled, 0.0f);
+    EXPECT_NEAR(unscaled, 0.5f, 1e-4f);
+    Time::SetTimeScale(1.0f);
+}
+
+TEST_F(FrameLoopTest, KeysAreDownForOneFrameAndHeldUntilReleased)
+{
+    Input::InjectKeyDown(KeyCode::Escape);
+    PlayerLoop::Instance().Tick(0.016f);
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+    PlayerLoop::Instance().Tick(0.016f);
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::anyKey());
+    Input::InjectKeyUp(KeyCode::Escape);
+    PlayerLoop::Instance().Tick(0.016f);
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Escape));
+    EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+    EXPECT_EQ(Input::KeyCodeToHid(KeyCode::A), 0x04);
+    EXPECT_EQ(Input::KeyCodeToHid(KeyCode::Escape), 0x29);
+}
+
+TEST_F(FrameLoopTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
+{
+    GameObject* go = GameObject::Create("Confetti");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->main.loop = false;
+    ps->main.duration = 1.0f;
+    ps->main.startDelay = 0.5f;
+    ps->main.startLifetime = 1.0f;
+    ps->main.stopAction = ParticleSystem::StopAction::Callback;
+    int stopped = 0;
+    ps->stopped = [&] { ++stopped; };
+    ps->Play();
+    PlayerLoop::Instance().RunFrames(10, 0.1f);  // 1.0 s: emitting
+    EXPECT_TRUE(ps->isEmitting());
+    PlayerLoop::Instance().RunFrames(10, 0.1f);  // 2.0 s: emission over, particles alive
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_FALSE(ps->isEmitting());
+    PlayerLoop::Instance().RunFrames(6, 0.1f);  // 2.6 s: last lifetime ended at 2.5 s
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(stopped, 1);
+}
+
+TEST_F(FrameLoopTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
+{
+    GameObject* go = GameObject::Create("Audio");
+    auto* source = go->AddComponent<AudioSource>();
+    auto clip = std::make_shared<AudioClip>();
+    clip->length = 0.5f;
+    source->clip = clip;
+    source->Play();
+    PlayerLoop::Instance().RunFrames(3, 0.1f);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 0.3f, 1e-4f);
+    PlayerLoop::Instance().RunFrames(3, 0.1f);
+    EXPECT_FALSE(source->isPlaying());
+    source->loop = true;
+    source->Play();
+    PlayerLoop::Instance().RunFrames(7, 0.1f);
+    EXPECT_TRUE(source->isPlaying());
+}
+
+TEST_F(FrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        std::vector<std::string> calls;
+        void OnAnimationEvent(const std::string& fn, const AnimationEvent& e) override
+        {
+            calls.push_back(fn + ":" + e.stringParameter);
+        }
+    };
+    auto idle = std::make_shared<AnimationClip>();
+    idle->name = "Idle";
+    idle->length = 1.0f;
+    idle->loop = true;
+    auto open = std::make_shared<AnimationClip>();
+    open->name = "BagOpening";
+    open->length = 0.5f;
+    open->AddEvent({0.5f, "AnimEvent", "opened"});
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Idle", idle);
+    controller->AddState("BagOpening", open);
+    controller->AddTransition({"", "BagOpening", "BagOpeningOut"});
+    GameObject* go = GameObject::Create("Bag");
+    auto* receiver = go->AddComponent<Receiver>();
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    PlayerLoop::Instance().RunFrames(2, 0.1f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+    animator->SetTrigger("BagOpeningOut");
+    PlayerLoop::Instance().RunFrames(6, 0.1f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("BagOpening"));
+    EXPECT_GE(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f);  // keeps counting past the end
+    EXPECT_EQ(receiver->calls, (std::vector<std::string>{"AnimEvent:opened"}));
+    animator->Play("Idle", 0, 0.0f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+    EXPECT_EQ(Animator::StringToHash("Idle"), Animator::StringToHash("Idle"));
+    EXPECT_NE(Animator::StringToHash("Idle"), Animator::StringToHash("idle"));
+}
+
+}  // namespace
