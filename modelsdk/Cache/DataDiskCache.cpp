@@ -234,6 +234,66 @@ std::optional<std::vector<std::uint8_t>> DataDiskCache::LoadRawBytes(const std::
     }
 }
 
+namespace
+{
+std::mutex g_textureMutex;
+DataDiskCache::TextureProvider g_errorTextureProvider;
+
+std::shared_ptr<Engine::Texture2D> ErrorTexture()
+{
+    DataDiskCache::TextureProvider provider;
+    {
+        std::lock_guard lock(g_textureMutex);
+        provider = g_errorTextureProvider;
+    }
+    if (provider)
+        return provider();
+    static const std::shared_ptr<Engine::Texture2D> fallback = []
+    {
+        auto t = std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBA32, false, false);
+        t->name = "image_load_error";
+        return t;
+    }();
+    return fallback;
+}
+}  // namespace
+
+void DataDiskCache::SetErrorTextureProvider(TextureProvider provider)
+{
+    std::lock_guard lock(g_textureMutex);
+    g_errorTextureProvider = std::move(provider);
+}
+
+bool DataDiskCache::IsFitForCompression(const Engine::Texture2D& texture)
+{
+    const float w = static_cast<float>(texture.width());
+    const float h = static_cast<float>(texture.height());
+    return h > 0 && w > 0 && w / h < 10.0f && h / w < 10.0f;
+}
+
+std::shared_ptr<Engine::Texture2D> DataDiskCache::LoadTexture(const std::string& key)
+{
+    const std::string k = SanitizeCacheKey(key);
+    if (!Exists(k))
+        VEXOLogger::LogWarning(Category, "DataDiskCache: Texture does not exist: " + k);
+    const auto bytes = LoadRawBytes(k);
+    if (!bytes)
+        return ErrorTexture();
+    auto texture = std::make_shared<Engine::Texture2D>(2, 2, Engine::TextureFormat::RGBA32, false, false);
+    if (!texture->LoadImage(*bytes))
+    {
+        // Stored bytes that are no image would give a meaningless 2 x 2 texture.
+        VEXOLogger::LogWarning(Category, "DataDiskCache: the stored data is not an image: " + k);
+        return ErrorTexture();
+    }
+    if (texture->width() % 4 != 0 || texture->height() % 4 != 0 || !IsFitForCompression(*texture))
+        VEXOLogger::LogWarning(Category, "DataDiskCache : Texture is not multiply of 4, cannot compress it : " + k);
+    else
+        texture->Compress(true);
+    texture->Apply();
+    return texture;
+}
+
 bool DataDiskCache::Exists(const std::string& key) { return Require().ContainsKey(SanitizeCacheKey(key)); }
 
 bool DataDiskCache::Exists(const std::vector<std::string>& keys)

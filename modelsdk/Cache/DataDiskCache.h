@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Assets/IDataDiskCache.h"
 #include "modelsdk/Cache/DiskCache.h"
 
@@ -90,6 +91,16 @@ public:
     void SaveTexture(const std::string& key, const std::vector<std::uint8_t>& bytes) { SaveRawData(key, bytes); }
     void SaveAudioClip(const std::string& key, const std::vector<std::uint8_t>& bytes) { SaveRawData(key, bytes); }
     std::optional<std::vector<std::uint8_t>> LoadRawBytes(const std::string& key) override;
+
+    // A new texture decoded from the stored image (PNG or JPEG), or the shared error texture
+    // when the key is not stored or its bytes are no image.
+    std::shared_ptr<Engine::Texture2D> LoadTexture(const std::string& key);
+    // Where the error texture "image_load_error" comes from (the asset cache's resources);
+    // by default a 2 x 2 texture of that name made once.
+    using TextureProvider = std::function<std::shared_ptr<Engine::Texture2D>()>;
+    static void SetErrorTextureProvider(TextureProvider provider);
+    // Width / height and height / width both below 10.
+    static bool IsFitForCompression(const Engine::Texture2D& texture);
 
     bool Exists(const std::string& key) override;
     bool Exists(const std::vector<std::string>& keys);

@@ -173,6 +173,35 @@ TEST_F(DataDiskCacheTest, DeleteAllRemovesTheVersionFileAndTheNextStartWritesItA
     EXPECT_EQ(ReadFile(root.path / "datacache" / "cache_version.txt"), "1.0.0");
 }
 
+TEST_F(DataDiskCacheTest, TexturesDecodeAndWarnWhenNotCompressible)
+{
+    auto cache = DataDiskCache::Instance();
+    auto missing = cache->LoadTexture("http://host/none.png");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->name, "image_load_error");
+    EXPECT_EQ(logs.Warnings().back(), "DataDiskCache: Texture does not exist: http://host/none.png");
+
+    struct Case
+    {
+        int w, h;
+        bool warns;
+    };
+    for (const Case c : {Case{64, 48, false}, Case{30, 30, true}, Case{400, 20, true}})
+    {
+        Engine::Texture2D source(c.w, c.h, Engine::TextureFormat::RGBA32, false);
+        const std::string key = "http://host/" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        cache->SaveTexture(key, source.EncodeToPNG());
+        const auto before = logs.Warnings().size();
+        auto texture = cache->LoadTexture(key);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->width(), c.w);
+        EXPECT_EQ(texture->height(), c.h);
+        EXPECT_EQ(logs.Warnings().size() - before, c.warns ? 1u : 0u) << c.w << "x" << c.h;
+    }
+    cache->SaveTexture("http://host/not-an-image", B("plain text"));
+    EXPECT_EQ(cache->LoadTexture("http://host/not-an-image")->name, "image_load_error");
+}
+
 TEST_F(DataDiskCacheTest, PolicyFactory)
 {
     EXPECT_NE(std::dynamic_pointer_cast<Plodd::DiskCache::LruCachePolicy<std::string>>(
