@@ -181,7 +181,7 @@ float GenericParser::ParseFloat(std::string_view text)
     return negative ? -value : value;
 }
 
-Text GenericParser::ReadString(XmlNode node, const char* attributeName)
+Text GenericParser::ReadString(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -189,12 +189,12 @@ Text GenericParser::ReadString(XmlNode node, const char* attributeName)
     return std::string(*a);
 }
 
-Text GenericParser::ReadUuidReference(XmlNode node, const char* attributeName)
+Text GenericParser::ReadUuidReference(const XmlNode& node, const char* attributeName)
 {
     return ReadString(node, attributeName);
 }
 
-std::optional<int32_t> GenericParser::ReadOptionalInt(XmlNode node, const char* attributeName)
+std::optional<int32_t> GenericParser::ReadOptionalInt(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -202,19 +202,19 @@ std::optional<int32_t> GenericParser::ReadOptionalInt(XmlNode node, const char* 
     return ParseInt(*a);
 }
 
-int32_t GenericParser::ReadInt(XmlNode node, const char* attributeName)
+int32_t GenericParser::ReadInt(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     return a ? ParseInt(*a) : 0;
 }
 
-int32_t GenericParser::ReadReference(XmlNode node, const char* attributeName)
+int32_t GenericParser::ReadReference(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     return a ? ParseInt(*a) : -1;
 }
 
-std::vector<int32_t> GenericParser::ReadIntList(XmlNode node, const char* attributeName)
+std::vector<int32_t> GenericParser::ReadIntList(const XmlNode& node, const char* attributeName)
 {
     std::vector<int32_t> list;
     auto a = node.Attribute(attributeName);
@@ -229,7 +229,7 @@ std::vector<int32_t> GenericParser::ReadIntList(XmlNode node, const char* attrib
     return list;
 }
 
-std::optional<float> GenericParser::ReadOptionalFloat(XmlNode node, const char* attributeName)
+std::optional<float> GenericParser::ReadOptionalFloat(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -237,13 +237,13 @@ std::optional<float> GenericParser::ReadOptionalFloat(XmlNode node, const char* 
     return ParseFloat(*a);
 }
 
-float GenericParser::ReadFloat(XmlNode node, const char* attributeName)
+float GenericParser::ReadFloat(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     return a ? ParseFloat(*a) : 0.0f;
 }
 
-std::optional<Vector2> GenericParser::ReadOptionalVector2(XmlNode node, const char* attributeName)
+std::optional<Vector2> GenericParser::ReadOptionalVector2(const XmlNode& node, const char* attributeName)
 {
     std::array<float, 2> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -251,12 +251,12 @@ std::optional<Vector2> GenericParser::ReadOptionalVector2(XmlNode node, const ch
     return Vector2{v[0], v[1]};
 }
 
-Vector2 GenericParser::ReadVector2(XmlNode node, const char* attributeName)
+Vector2 GenericParser::ReadVector2(const XmlNode& node, const char* attributeName)
 {
     return ReadOptionalVector2(node, attributeName).value_or(Vector2{0.0f, 0.0f});
 }
 
-Vector3 GenericParser::ReadVector3(XmlNode node, const char* attributeName, const Vector3& defaultValue)
+Vector3 GenericParser::ReadVector3(const XmlNode& node, const char* attributeName, const Vector3& defaultValue)
 {
     std::array<float, 3> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -264,7 +264,7 @@ Vector3 GenericParser::ReadVector3(XmlNode node, const char* attributeName, cons
     return Vector3{v[0], v[1], v[2]};
 }
 
-Quaternion GenericParser::ReadQuaternion(XmlNode node, const char* attributeName)
+Quaternion GenericParser::ReadQuaternion(const XmlNode& node, const char* attributeName)
 {
     std::array<float, 4> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -272,7 +272,7 @@ Quaternion GenericParser::ReadQuaternion(XmlNode node, const char* attributeName
     return Quaternion{v[0], v[1], v[2], v[3]};
 }
 
-Matrix4x4 GenericParser::ReadMatrix(XmlNode node, const char* attributeName)
+Matrix4x4 GenericParser::ReadMatrix(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -283,7 +283,7 @@ Matrix4x4 GenericParser::ReadMatrix(XmlNode node, const char* attributeName)
     return Matrix4x4::FromRows3x4(v.data());
 }
 
-Transformation GenericParser::ReadTransformation(XmlNode node, const char* prefix)
+Transformation GenericParser::ReadTransformation(const XmlNode& node, const char* prefix)
 {
     if (!node)
         return Transformation(Vector3{0.0f, 0.0f, 0.0f}, Quaternion{0.0f, 0.0f, 0.0f, 1.0f});
@@ -303,7 +303,7 @@ Transformation GenericParser::ReadTransformation(XmlNode node, const char* prefi
     return Transformation(ReadVector3(node, p.c_str(), Vector3{0.0f, 0.0f, 0.0f}), ReadQuaternion(node, r.c_str()));
 }
 
-std::optional<Box> GenericParser::ReadOptionalBox(XmlNode node, const char* attributeName)
+std::optional<Box> GenericParser::ReadOptionalBox(const XmlNode& node, const char* attributeName)
 {
     std::array<float, 6> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -311,12 +311,12 @@ std::optional<Box> GenericParser::ReadOptionalBox(XmlNode node, const char* attr
     return Box(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-Box GenericParser::ReadBox(XmlNode node, const char* attributeName)
+Box GenericParser::ReadBox(const XmlNode& node, const char* attributeName)
 {
     return ReadOptionalBox(node, attributeName).value_or(Box{});
 }
 
-std::vector<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(XmlNode node, const char* attributeName)
+std::vector<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNode& node, const char* attributeName)
 {
     std::vector<SurfaceDescription> list;
     auto a = node.Attribute(attributeName);
@@ -334,7 +334,7 @@ std::vector<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(XmlNode n
     return list;
 }
 
-std::vector<DecorationDescription> GenericParser::ReadDecorationDescriptions(XmlNode node,
+std::vector<DecorationDescription> GenericParser::ReadDecorationDescriptions(const XmlNode& node,
                                                                              const char* attributeName)
 {
     std::vector<DecorationDescription> list;
@@ -365,7 +365,7 @@ std::vector<DecorationDescription> GenericParser::ReadDecorationDescriptions(Xml
     return list;
 }
 
-bool GenericParser::ReadBoolean(XmlNode node, const char* attributeName)
+bool GenericParser::ReadBoolean(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a || a->empty())
@@ -378,14 +378,14 @@ bool GenericParser::ReadBoolean(XmlNode node, const char* attributeName)
     return false;
 }
 
-std::optional<bool> GenericParser::ReadOptionalBoolean(XmlNode node, const char* attributeName)
+std::optional<bool> GenericParser::ReadOptionalBoolean(const XmlNode& node, const char* attributeName)
 {
     if (!node.HasAttribute(attributeName))
         return std::nullopt;
     return ReadBoolean(node, attributeName);
 }
 
-BIOrientation* GenericParser::ReadBIOrientation(XmlNode node, bool isStep, ModelArena& arena)
+BIOrientation* GenericParser::ReadBIOrientation(const XmlNode& node, bool isStep, ModelArena& arena)
 {
     if (isStep && !node.HasAttribute("pivot") && !node.HasAttribute("rotation") && !node.HasAttribute("position"))
         return nullptr;
@@ -399,7 +399,7 @@ BIOrientation* GenericParser::ReadBIOrientation(XmlNode node, bool isStep, Model
     return o;
 }
 
-std::optional<BICamera::Type> GenericParser::ReadBICameraType(XmlNode node, const char* attributeName)
+std::optional<BICamera::Type> GenericParser::ReadBICameraType(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -407,7 +407,7 @@ std::optional<BICamera::Type> GenericParser::ReadBICameraType(XmlNode node, cons
     return ParseEnum<BICamera::Type>(a);
 }
 
-Part::Type GenericParser::ReadPartType(XmlNode node, const char* attributeName)
+Part::Type GenericParser::ReadPartType(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -415,7 +415,7 @@ Part::Type GenericParser::ReadPartType(XmlNode node, const char* attributeName)
     return ParseEnum<Part::Type>(a);
 }
 
-std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(XmlNode node, const char* attributeName)
+std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(const XmlNode& node, const char* attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -423,12 +423,12 @@ std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(XmlN
     return ParseEnum<PreferredFitting>(a);
 }
 
-PreferredFitting GenericParser::ReadPreferredFitting(XmlNode node, const char* attributeName)
+PreferredFitting GenericParser::ReadPreferredFitting(const XmlNode& node, const char* attributeName)
 {
     return ReadOptionalPreferredFitting(node, attributeName).value_or(PreferredFitting::subBuild);
 }
 
-CameraFittingRange* GenericParser::ReadCameraFittingRange(XmlNode node, ModelArena& arena)
+CameraFittingRange* GenericParser::ReadCameraFittingRange(const XmlNode& node, ModelArena& arena)
 {
     Text name = ReadString(node, "name");
     auto range = node.Attribute("range");

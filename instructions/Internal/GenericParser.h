@@ -81,33 +81,33 @@ public:
     }
 
     // --- attribute reads ---
-    static Text ReadString(XmlNode node, const char* attributeName);
-    static Text ReadUuidReference(XmlNode node, const char* attributeName = "uuid");
-    static std::optional<int32_t> ReadOptionalInt(XmlNode node, const char* attributeName);
-    static int32_t ReadInt(XmlNode node, const char* attributeName);
-    static int32_t ReadReference(XmlNode node, const char* attributeName);
-    static std::vector<int32_t> ReadIntList(XmlNode node, const char* attributeName);
-    static std::optional<float> ReadOptionalFloat(XmlNode node, const char* attributeName);
-    static float ReadFloat(XmlNode node, const char* attributeName);
-    static std::optional<Vector2> ReadOptionalVector2(XmlNode node, const char* attributeName);
-    static Vector2 ReadVector2(XmlNode node, const char* attributeName);
-    static Vector3 ReadVector3(XmlNode node, const char* attributeName, const Vector3& defaultValue);
-    static Quaternion ReadQuaternion(XmlNode node, const char* attributeName);
-    static Matrix4x4 ReadMatrix(XmlNode node, const char* attributeName);
-    static Transformation ReadTransformation(XmlNode node, const char* prefix = nullptr);
-    static std::optional<Box> ReadOptionalBox(XmlNode node, const char* attributeName);
-    static Box ReadBox(XmlNode node, const char* attributeName);
-    static std::vector<SurfaceDescription> ReadSurfaceDescriptions(XmlNode node, const char* attributeName);
-    static std::vector<DecorationDescription> ReadDecorationDescriptions(XmlNode node, const char* attributeName);
-    static bool ReadBoolean(XmlNode node, const char* attributeName);
-    static std::optional<bool> ReadOptionalBoolean(XmlNode node, const char* attributeName);
+    static Text ReadString(const XmlNode& node, const char* attributeName);
+    static Text ReadUuidReference(const XmlNode& node, const char* attributeName = "uuid");
+    static std::optional<int32_t> ReadOptionalInt(const XmlNode& node, const char* attributeName);
+    static int32_t ReadInt(const XmlNode& node, const char* attributeName);
+    static int32_t ReadReference(const XmlNode& node, const char* attributeName);
+    static std::vector<int32_t> ReadIntList(const XmlNode& node, const char* attributeName);
+    static std::optional<float> ReadOptionalFloat(const XmlNode& node, const char* attributeName);
+    static float ReadFloat(const XmlNode& node, const char* attributeName);
+    static std::optional<Vector2> ReadOptionalVector2(const XmlNode& node, const char* attributeName);
+    static Vector2 ReadVector2(const XmlNode& node, const char* attributeName);
+    static Vector3 ReadVector3(const XmlNode& node, const char* attributeName, const Vector3& defaultValue);
+    static Quaternion ReadQuaternion(const XmlNode& node, const char* attributeName);
+    static Matrix4x4 ReadMatrix(const XmlNode& node, const char* attributeName);
+    static Transformation ReadTransformation(const XmlNode& node, const char* prefix = nullptr);
+    static std::optional<Box> ReadOptionalBox(const XmlNode& node, const char* attributeName);
+    static Box ReadBox(const XmlNode& node, const char* attributeName);
+    static std::vector<SurfaceDescription> ReadSurfaceDescriptions(const XmlNode& node, const char* attributeName);
+    static std::vector<DecorationDescription> ReadDecorationDescriptions(const XmlNode& node, const char* attributeName);
+    static bool ReadBoolean(const XmlNode& node, const char* attributeName);
+    static std::optional<bool> ReadOptionalBoolean(const XmlNode& node, const char* attributeName);
     // Null for a step or view element without "pivot", "rotation" and "position".
-    static BIOrientation* ReadBIOrientation(XmlNode node, bool isStep, ModelArena& arena);
-    static std::optional<BICamera::Type> ReadBICameraType(XmlNode node, const char* attributeName);
-    static Part::Type ReadPartType(XmlNode node, const char* attributeName);
-    static std::optional<PreferredFitting> ReadOptionalPreferredFitting(XmlNode node, const char* attributeName);
-    static PreferredFitting ReadPreferredFitting(XmlNode node, const char* attributeName);
-    static CameraFittingRange* ReadCameraFittingRange(XmlNode node, ModelArena& arena);
+    static BIOrientation* ReadBIOrientation(const XmlNode& node, bool isStep, ModelArena& arena);
+    static std::optional<BICamera::Type> ReadBICameraType(const XmlNode& node, const char* attributeName);
+    static Part::Type ReadPartType(const XmlNode& node, const char* attributeName);
+    static std::optional<PreferredFitting> ReadOptionalPreferredFitting(const XmlNode& node, const char* attributeName);
+    static PreferredFitting ReadPreferredFitting(const XmlNode& node, const char* attributeName);
+    static CameraFittingRange* ReadCameraFittingRange(const XmlNode& node, ModelArena& arena);
 
     static bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 };

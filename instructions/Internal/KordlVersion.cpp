@@ -4,7 +4,7 @@
 
 namespace VEXO::QUIBLib::Internal
 {
-KordlVersion::KordlVersion(XmlNode root)
+KordlVersion::KordlVersion(const XmlNode& root)
     : Major(GenericParser::ReadInt(root, "versionMajor")), Minor(GenericParser::ReadInt(root, "versionMinor"))
 {
 }

@@ -14,6 +14,6 @@ struct KordlVersion
     KordlVersion() = default;
     KordlVersion(int32_t major, int32_t minor) : Major(major), Minor(minor) {}
     // Reads both attributes as integers (0 when absent; a non-integer is a format error).
-    explicit KordlVersion(XmlNode root);
+    explicit KordlVersion(const XmlNode& root);
 };
 }  // namespace VEXO::QUIBLib::Internal

@@ -43,7 +43,6 @@ void LoadMap::Reserve(size_t bricks, size_t steps)
 {
     _bricks.Reserve(bricks);
     _parts.Reserve(bricks);
-    _bones.Reserve(bricks);
     brickList.reserve(bricks);
     _steps.Reserve(steps);
     _arena->Reserve(bricks * 3 + steps * 8);

@@ -106,7 +106,11 @@ public:
 
     size_t size() const { return _count; }
     bool empty() const { return _count == 0; }
-    void Reserve(size_t count) { _dense.reserve(count); }
+    void Reserve(size_t count)
+    {
+        _dense.reserve(count);
+        _text.reserve(count);
+    }
 
 private:
     std::vector<T*> _dense;

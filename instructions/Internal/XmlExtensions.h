@@ -11,7 +11,7 @@ class XmlExtensions
 public:
     // The first child element of that exact name; FormatException
     // "Required XML tag not found {0}" when there is none.
-    static XmlNode SelectRequiredNode(XmlNode node, const char* nodeName)
+    static XmlNode SelectRequiredNode(const XmlNode& node, const char* nodeName)
     {
         XmlNode child = node.Child(nodeName);
         if (!child)
@@ -20,7 +20,7 @@ public:
     }
 
     // The text of the named attribute; FormatException "Required Attribute not found {0}".
-    static std::string_view SelectRequiredAttribute(XmlNode node, const char* attributeName)
+    static std::string_view SelectRequiredAttribute(const XmlNode& node, const char* attributeName)
     {
         auto a = node.Attribute(attributeName);
         if (!a)

@@ -2,8 +2,16 @@
 // The element view the model readers walk: a handle to one element of a parsed document
 // (null when absent), with exact-name lookups of direct children (elements in no XML
 // namespace) and of attributes, over the engine's XML layer.
+//
+// A reader asks one element for many attributes and children, most of them absent, so
+// the view gathers the element's attributes and child elements once, on first use, and
+// answers later lookups from that small table. Pass it by reference to keep the table.
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/xml/Xml.h"
 
@@ -14,6 +22,15 @@ class XmlNode
 public:
     XmlNode() = default;
     XmlNode(Engine::XmlNode node) : _node(node) {}  // NOLINT: a plain wrapper
+    // A copy refers to the same element; it gathers its own table when used.
+    XmlNode(const XmlNode& other) : _node(other._node) {}
+    XmlNode& operator=(const XmlNode& other)
+    {
+        _node = other._node;
+        _attributeCount = Unread;
+        _childCount = Unread;
+        return *this;
+    }
 
     explicit operator bool() const { return static_cast<bool>(_node); }
     bool IsNull() const { return !_node; }
@@ -22,7 +39,21 @@ public:
     std::string_view Name() const { return _node.Name(); }
 
     // The first child element of that exact name (null when there is none).
-    XmlNode Child(std::string_view name) const { return _node ? XmlNode(_node.Child(name)) : XmlNode(); }
+    XmlNode Child(std::string_view name) const
+    {
+        if (!_node)
+            return XmlNode();
+        if (!GatherChildren())
+            return XmlNode(_node.Child(name));
+        for (uint32_t i = 0; i < _childCount; ++i)
+            if (NameIs(_children[i].Name, name))
+            {
+                Engine::XmlNode child = _children[i].Get();
+                if (child.IsInNoNamespace())
+                    return XmlNode(child);
+            }
+        return XmlNode();
+    }
 
     // Calls f(XmlNode) for every child element of that exact name, in document order.
     template <class F>
@@ -30,8 +61,19 @@ public:
     {
         if (!_node)
             return;
-        for (Engine::XmlNode child : _node.ChildElements(name))
-            f(XmlNode(child));
+        if (!GatherChildren())
+        {
+            for (Engine::XmlNode child : _node.ChildElements(name))
+                f(XmlNode(child));
+            return;
+        }
+        for (uint32_t i = 0; i < _childCount; ++i)
+            if (NameIs(_children[i].Name, name))
+            {
+                Engine::XmlNode child = _children[i].Get();
+                if (child.IsInNoNamespace())
+                    f(XmlNode(child));
+            }
     }
 
     // Calls f(XmlNode) for every child node (elements, comments, text), in document order.
@@ -60,16 +102,106 @@ public:
     {
         if (!_node)
             return std::nullopt;
-        Engine::XmlAttribute a = _node.Attribute(name);
-        if (!a)
-            return std::nullopt;
-        return a.Value();
+        if (!GatherAttributes())
+        {
+            Engine::XmlAttribute a = _node.Attribute(name);
+            if (!a)
+                return std::nullopt;
+            return a.Value();
+        }
+        for (uint32_t i = 0; i < _attributeCount; ++i)
+            if (NameIs(_attributes[i].Name, name))
+                return std::string_view(_attributes[i].Value);
+        return std::nullopt;
     }
-    bool HasAttribute(std::string_view name) const { return _node && _node.HasAttribute(name); }
+    bool HasAttribute(std::string_view name) const { return Attribute(name).has_value(); }
 
     Engine::XmlNode Native() const { return _node; }
 
 private:
+    static constexpr uint32_t Unread = UINT32_MAX;
+    static constexpr uint32_t Overflow = UINT32_MAX - 1;
+    static constexpr size_t MaxAttributes = 12;
+    static constexpr size_t MaxChildren = 24;
+
+    // Plain entries (no initialisation on construction: a view is made for every element).
+    struct AttributeEntry
+    {
+        const char* Name;
+        const char* Value;
+    };
+    struct ChildEntry
+    {
+        const char* Name;
+        alignas(Engine::XmlNode) unsigned char Node[sizeof(Engine::XmlNode)];
+
+        void Set(const Engine::XmlNode& node) { std::memcpy(Node, &node, sizeof(Engine::XmlNode)); }
+        Engine::XmlNode Get() const
+        {
+            Engine::XmlNode node;
+            std::memcpy(static_cast<void*>(&node), Node, sizeof(Engine::XmlNode));
+            return node;
+        }
+    };
+    static_assert(std::is_trivially_copyable_v<Engine::XmlNode>);
+
+    // A NUL-terminated name equal to `expected` (no length computed).
+    static bool NameIs(const char* name, std::string_view expected)
+    {
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (name[i] != expected[i] || name[i] == '\0')
+                return false;
+        return name[expected.size()] == '\0';
+    }
+
+    // False when the element has too many attributes for the table (lookups then go to
+    // the XML layer directly).
+    bool GatherAttributes() const
+    {
+        if (_attributeCount == Unread)
+        {
+            uint32_t n = 0;
+            for (pugi::xml_attribute a = _node.Native().first_attribute(); a; a = a.next_attribute())
+            {
+                if (n == MaxAttributes)
+                {
+                    n = Overflow;
+                    break;
+                }
+                _attributes[n].Name = a.name();
+                _attributes[n].Value = a.value();
+                ++n;
+            }
+            _attributeCount = n;
+        }
+        return _attributeCount != Overflow;
+    }
+
+    bool GatherChildren() const
+    {
+        if (_childCount == Unread)
+        {
+            uint32_t n = 0;
+            for (Engine::XmlNode child : _node.ChildElements())
+            {
+                if (n == MaxChildren)
+                {
+                    n = Overflow;
+                    break;
+                }
+                _children[n].Name = child.Native().name();
+                _children[n].Set(child);
+                ++n;
+            }
+            _childCount = n;
+        }
+        return _childCount != Overflow;
+    }
+
     Engine::XmlNode _node;
+    mutable uint32_t _attributeCount = Unread;
+    mutable uint32_t _childCount = Unread;
+    mutable std::array<AttributeEntry, MaxAttributes> _attributes;
+    mutable std::array<ChildEntry, MaxChildren> _children;
 };
 }  // namespace VEXO::QUIBLib::Internal

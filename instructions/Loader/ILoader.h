@@ -15,8 +15,8 @@ public:
     virtual ~ILoader() = default;
     // The whole building experience of the file, before the derived-data pass.
     virtual std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> CreateBuildingExperience(
-        XmlNode kordl) = 0;
+        const XmlNode& kordl) = 0;
     // Only the model data: bricks, configurations and bags.
-    virtual std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(XmlNode kordl) = 0;
+    virtual std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(const XmlNode& kordl) = 0;
 };
 }  // namespace VEXO::QUIBLib::Internal::Loader

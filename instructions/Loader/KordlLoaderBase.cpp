@@ -19,14 +19,14 @@ void CheckDepth(int depth, const char* what)
                               " levels");
 }
 
-std::string RefText(XmlNode node)
+std::string RefText(const XmlNode& node)
 {
     auto a = node.Attribute("refID");
     return a ? std::string(*a) : std::string("(none)");
 }
 
 template <class T>
-void ForEachAttributeInto(XmlNode node, T& entry)
+void ForEachAttributeInto(const XmlNode& node, T& entry)
 {
     node.ForEachAttribute([&](std::string_view name, std::string_view value) {
         entry.Attributes.emplace_back(std::string(name), std::string(value));
@@ -34,7 +34,7 @@ void ForEachAttributeInto(XmlNode node, T& entry)
 }
 
 template <class T>
-std::vector<T> ReadEntries(XmlNode node, const char* containerName)
+std::vector<T> ReadEntries(const XmlNode& node, const char* containerName)
 {
     std::vector<T> list;
     if (!node)
@@ -77,7 +77,7 @@ void KordlLoaderBase::Cleanup()
     _actions.shrink_to_fit();
 }
 
-void KordlLoaderBase::RequireVersion(XmlNode root)
+void KordlLoaderBase::RequireVersion(const XmlNode& root)
 {
     _version = KordlVersion(root);
     if (!Accepts(_version))
@@ -93,7 +93,7 @@ void KordlLoaderBase::RunActions()
 }
 
 std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlLoaderBase::CreateBuildingExperience(
-    XmlNode kordl)
+    const XmlNode& kordl)
 {
     CleanupGuard guard(*this);
     RequireVersion(kordl);
@@ -149,7 +149,7 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlLoaderBase::Cr
     return {std::move(experience), _version};
 }
 
-std::pair<std::unique_ptr<Model>, KordlVersion> KordlLoaderBase::CreateModel(XmlNode kordl)
+std::pair<std::unique_ptr<Model>, KordlVersion> KordlLoaderBase::CreateModel(const XmlNode& kordl)
 {
     CleanupGuard guard(*this);
     RequireVersion(kordl);
@@ -174,7 +174,7 @@ std::pair<std::unique_ptr<Model>, KordlVersion> KordlLoaderBase::CreateModel(Xml
 
 // --- model-level sections ---
 
-void KordlLoaderBase::ReadCameras(XmlNode root)
+void KordlLoaderBase::ReadCameras(const XmlNode& root)
 {
     XmlNode cameras = root.Child("Cameras");
     if (!cameras)
@@ -192,7 +192,7 @@ void KordlLoaderBase::ReadCameras(XmlNode root)
     });
 }
 
-void KordlLoaderBase::ReadBricks(XmlNode root)
+void KordlLoaderBase::ReadBricks(const XmlNode& root)
 {
     XmlNode bricks = root.Child("Bricks");
     if (!bricks)
@@ -213,7 +213,7 @@ void KordlLoaderBase::ReadBricks(XmlNode root)
     });
 }
 
-void KordlLoaderBase::ReadConfigurations(XmlNode root)
+void KordlLoaderBase::ReadConfigurations(const XmlNode& root)
 {
     XmlNode configurations = root.Child("Configurations");
     if (!configurations)
@@ -225,7 +225,7 @@ void KordlLoaderBase::ReadConfigurations(XmlNode root)
     });
 }
 
-Build* KordlLoaderBase::ReadBuild(XmlNode node, int depth)
+Build* KordlLoaderBase::ReadBuild(const XmlNode& node, int depth)
 {
     CheckDepth(depth, "Builds");
     auto* build = _loaded->Arena().Make<Build>(GenericParser::ReadString(node, "uuid"),
@@ -235,7 +235,7 @@ Build* KordlLoaderBase::ReadBuild(XmlNode node, int depth)
     return build;
 }
 
-std::vector<Brick*> KordlLoaderBase::ReadBrickRefs(XmlNode node) const
+std::vector<Brick*> KordlLoaderBase::ReadBrickRefs(const XmlNode& node) const
 {
     std::vector<Brick*> list;
     node.ForEachChild("Brick", [&](XmlNode child) {
@@ -248,7 +248,7 @@ std::vector<Brick*> KordlLoaderBase::ReadBrickRefs(XmlNode node) const
     return list;
 }
 
-void KordlLoaderBase::ReadBags(XmlNode root)
+void KordlLoaderBase::ReadBags(const XmlNode& root)
 {
     XmlNode bags = root.Child("Bags");
     if (!bags)
@@ -263,14 +263,14 @@ void KordlLoaderBase::ReadBags(XmlNode root)
     readKind("NumberedBag", Bag::BagCategory::numbered);
     readKind("ColorSortedBag", Bag::BagCategory::colorSorted);
     readKind("ExcludedBag", Bag::BagCategory::excluded);
-    if (XmlNode loose = bags.Child("LooseBag"))
+    if (const XmlNode& loose = bags.Child("LooseBag"))
     {
         Bag* bag = _loaded->AddBag(GenericParser::ReadString(loose, "uuid"), Bag::BagCategory::loose, std::nullopt);
         bag->Bricks = ReadBrickRefs(loose);
     }
 }
 
-void KordlLoaderBase::ReadGroupSystems(XmlNode root)
+void KordlLoaderBase::ReadGroupSystems(const XmlNode& root)
 {
     XmlNode systems = root.Child("GroupSystems");
     if (!systems)
@@ -293,17 +293,17 @@ void KordlLoaderBase::ReadGroupSystems(XmlNode root)
     });
 }
 
-std::vector<Meta> KordlLoaderBase::ReadMetas(XmlNode node) const
+std::vector<Meta> KordlLoaderBase::ReadMetas(const XmlNode& node) const
 {
     return ReadEntries<Meta>(node, "Meta");
 }
 
-std::vector<Behavior> KordlLoaderBase::ReadBehaviors(XmlNode node) const
+std::vector<Behavior> KordlLoaderBase::ReadBehaviors(const XmlNode& node) const
 {
     return ReadEntries<Behavior>(node, "Behaviors");
 }
 
-Identifier KordlLoaderBase::ReadIdentifier(XmlNode node, const char* idAttributeName,
+Identifier KordlLoaderBase::ReadIdentifier(const XmlNode& node, const char* idAttributeName,
                                            const char* revisionAttributeName) const
 {
     if (_features.TwoAttributeIdentifiers)
@@ -322,7 +322,7 @@ Identifier KordlLoaderBase::ReadIdentifier(XmlNode node, const char* idAttribute
     return Identifier(GenericParser::ParseInt(text->substr(0, semi)), std::string(text->substr(semi + 1)));
 }
 
-std::optional<Identifier> KordlLoaderBase::ReadOptionalIdentifier(XmlNode node, const char* idAttributeName,
+std::optional<Identifier> KordlLoaderBase::ReadOptionalIdentifier(const XmlNode& node, const char* idAttributeName,
                                                                   const char* revisionAttributeName) const
 {
     if (!node.HasAttribute(idAttributeName))
@@ -330,7 +330,7 @@ std::optional<Identifier> KordlLoaderBase::ReadOptionalIdentifier(XmlNode node, 
     return ReadIdentifier(node, idAttributeName, revisionAttributeName);
 }
 
-std::vector<Part*> KordlLoaderBase::ReadParts(XmlNode parentNode, Brick* parent)
+std::vector<Part*> KordlLoaderBase::ReadParts(const XmlNode& parentNode, Brick* parent)
 {
     std::vector<Part*> list;
     if (!parentNode)
@@ -372,7 +372,7 @@ std::vector<Part*> KordlLoaderBase::ReadParts(XmlNode parentNode, Brick* parent)
             Vector2 anchor{0.0f, 0.0f};
             if (_features.StickerChild)
             {
-                if (XmlNode sticker = node.Child("Sticker"))
+                if (const XmlNode& sticker = node.Child("Sticker"))
                 {
                     anchor = GenericParser::ReadVector2(sticker, "anchor");
                     const int32_t stuckTo = GenericParser::ReadReference(sticker, "stuckToPartRef");
@@ -397,7 +397,7 @@ std::vector<Part*> KordlLoaderBase::ReadParts(XmlNode parentNode, Brick* parent)
 
 // --- the building instruction ---
 
-ArrowVisualDesign KordlLoaderBase::ReadArrowDesign(XmlNode node, const char* colorAttributeName,
+ArrowVisualDesign KordlLoaderBase::ReadArrowDesign(const XmlNode& node, const char* colorAttributeName,
                                                    const char* styleAttributeName) const
 {
     ArrowVisualDesign design;
@@ -407,7 +407,7 @@ ArrowVisualDesign KordlLoaderBase::ReadArrowDesign(XmlNode node, const char* col
     return design;
 }
 
-BICamera* KordlLoaderBase::ReadBICamera(XmlNode node, BICamera::Type defaultCameraType, bool withScaleFactor)
+BICamera* KordlLoaderBase::ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType, bool withScaleFactor)
 {
     auto* camera = _loaded->Arena().Make<BICamera>();
     camera->CustomCamera = _loaded->GetCamera(GenericParser::ReadReference(node, "cameraRef"));
@@ -431,7 +431,7 @@ BICamera* KordlLoaderBase::ReadBICamera(XmlNode node, BICamera::Type defaultCame
     return camera;
 }
 
-BIOrientationReference* KordlLoaderBase::ReadBIOrientationReference(XmlNode node, bool isStep)
+BIOrientationReference* KordlLoaderBase::ReadBIOrientationReference(const XmlNode& node, bool isStep)
 {
     auto* reference = _loaded->Arena().Make<BIOrientationReference>(isStep);
     auto text = node.Attribute("originRef");
@@ -478,7 +478,7 @@ void KordlLoaderBase::ReadRootSubBuildOnInstruction(SubBuild* target, XmlNode in
     target->Steps = ReadSteps(instructionNode.Child("Steps"), target, 0);
 }
 
-std::vector<Step*> KordlLoaderBase::ReadSteps(XmlNode parentNode, SubBuild* parent, int depth)
+std::vector<Step*> KordlLoaderBase::ReadSteps(const XmlNode& parentNode, SubBuild* parent, int depth)
 {
     std::vector<Step*> list;
     if (!parentNode)
@@ -515,7 +515,7 @@ std::vector<Step*> KordlLoaderBase::ReadSteps(XmlNode parentNode, SubBuild* pare
     return list;
 }
 
-std::vector<SubBuild*> KordlLoaderBase::ReadSubBuilds(XmlNode stepNode, Step* step, int depth)
+std::vector<SubBuild*> KordlLoaderBase::ReadSubBuilds(const XmlNode& stepNode, Step* step, int depth)
 {
     std::vector<SubBuild*> list;
     stepNode.ForEachChild("SubBuild", [&](XmlNode node) {
@@ -526,7 +526,7 @@ std::vector<SubBuild*> KordlLoaderBase::ReadSubBuilds(XmlNode stepNode, Step* st
     return list;
 }
 
-std::vector<MultiBuild*> KordlLoaderBase::ReadMultiBuilds(XmlNode stepNode, Step* step)
+std::vector<MultiBuild*> KordlLoaderBase::ReadMultiBuilds(const XmlNode& stepNode, Step* step)
 {
     std::vector<MultiBuild*> list;
     stepNode.ForEachChild("MultiBuild", [&](XmlNode node) {
@@ -557,7 +557,7 @@ std::vector<MultiBuild*> KordlLoaderBase::ReadMultiBuilds(XmlNode stepNode, Step
     return list;
 }
 
-std::vector<InBrick*> KordlLoaderBase::ReadInBricks(XmlNode stepNode)
+std::vector<InBrick*> KordlLoaderBase::ReadInBricks(const XmlNode& stepNode)
 {
     std::vector<InBrick*> list;
     stepNode.ForEachChild("In", [&](XmlNode node) {
@@ -571,7 +571,7 @@ std::vector<InBrick*> KordlLoaderBase::ReadInBricks(XmlNode stepNode)
 }
 
 template <class T>
-void KordlLoaderBase::ReadNamedViews(XmlNode stepNode, const char* nodeName, Step* step, std::vector<T*>& out)
+void KordlLoaderBase::ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step, std::vector<T*>& out)
 {
     stepNode.ForEachChild(nodeName, [&](XmlNode node) {
         auto* holder = _loaded->Arena().Make<T>();
@@ -585,7 +585,7 @@ void KordlLoaderBase::ReadNamedViews(XmlNode stepNode, const char* nodeName, Ste
     });
 }
 
-std::vector<StartImageView*> KordlLoaderBase::ReadStartImageViews(XmlNode parentNode, SubBuild* parent)
+std::vector<StartImageView*> KordlLoaderBase::ReadStartImageViews(const XmlNode& parentNode, SubBuild* parent)
 {
     std::vector<StartImageView*> list;
     parentNode.ForEachChild("StartImageView", [&](XmlNode node) {
@@ -601,7 +601,7 @@ std::vector<StartImageView*> KordlLoaderBase::ReadStartImageViews(XmlNode parent
     return list;
 }
 
-View* KordlLoaderBase::ReadView(XmlNode viewNode, Step* step, ModelObject* parent)
+View* KordlLoaderBase::ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent)
 {
     ModelArena& arena = _loaded->Arena();
     auto* view = arena.Make<View>(step, parent, arena);
@@ -627,7 +627,7 @@ View* KordlLoaderBase::ReadView(XmlNode viewNode, Step* step, ModelObject* paren
             return entry;
         });
         view->GhostedBricks =
-            ReadViewBricks<GhostedViewBrick>(viewNode, "Ghosted", [&](XmlNode node, Brick* brick) {
+            ReadViewBricks<GhostedViewBrick>(viewNode, "Ghosted", [&](const XmlNode& node, Brick* brick) {
                 auto* entry = arena.Make<GhostedViewBrick>();
                 entry->Brick = brick;
                 entry->Opacity = GenericParser::ReadFloat(node, "opacity");
@@ -639,7 +639,7 @@ View* KordlLoaderBase::ReadView(XmlNode viewNode, Step* step, ModelObject* paren
     return view;
 }
 
-std::vector<Explode*> KordlLoaderBase::ReadExplosions(XmlNode parentNode, Explode* parent, int depth)
+std::vector<Explode*> KordlLoaderBase::ReadExplosions(const XmlNode& parentNode, Explode* parent, int depth)
 {
     std::vector<Explode*> list;
     if (!parentNode)
@@ -668,7 +668,7 @@ std::vector<Explode*> KordlLoaderBase::ReadExplosions(XmlNode parentNode, Explod
     return list;
 }
 
-Explode* KordlLoaderBase::ReadExplode(XmlNode explodeNode, Explode* parent)
+Explode* KordlLoaderBase::ReadExplode(const XmlNode& explodeNode, Explode* parent)
 {
     Explode* explode = _loaded->AddExplode(GenericParser::ReadReference(explodeNode, "refID"));
     explode->RigTransformation = GenericParser::ReadTransformation(explodeNode);
@@ -682,7 +682,7 @@ Explode* KordlLoaderBase::ReadExplode(XmlNode explodeNode, Explode* parent)
             throw FormatException("Explode " + RefText(explodeNode) + " names itself as its parent");
     }
 
-    if (XmlNode parts = explodeNode.Child("Parts"))
+    if (const XmlNode& parts = explodeNode.Child("Parts"))
     {
         auto refs = GenericParser::ReadIntList(parts, "partRefs");
         explode->ExplodedParts.reserve(refs.size());
@@ -773,13 +773,13 @@ Explode* KordlLoaderBase::ReadExplode(XmlNode explodeNode, Explode* parent)
     return explode;
 }
 
-void KordlLoaderBase::ReadFunctionArrows(XmlNode viewNode, View* view)
+void KordlLoaderBase::ReadFunctionArrows(const XmlNode& viewNode, View* view)
 {
     XmlNode arrows = viewNode.Child("FunctionArrows");
     if (!arrows)
         return;
     ModelArena& arena = _loaded->Arena();
-    auto common = [](XmlNode node, FunctionArrow& arrow) {
+    auto common = [](const XmlNode& node, FunctionArrow& arrow) {
         arrow.Transformation = GenericParser::ReadTransformation(node);
         arrow.WidthScale = GenericParser::ReadOptionalFloat(node, "widthScale").value_or(1.0f);
         arrow.HeadTip = GenericParser::ReadOptionalBoolean(node, "headTip").value_or(true)
@@ -812,7 +812,7 @@ void KordlLoaderBase::ReadFunctionArrows(XmlNode viewNode, View* view)
     });
 }
 
-std::vector<VisibilityRange*> KordlLoaderBase::ReadBIVisibilityRanges(XmlNode parentNode)
+std::vector<VisibilityRange*> KordlLoaderBase::ReadBIVisibilityRanges(const XmlNode& parentNode)
 {
     std::vector<VisibilityRange*> list;
     XmlNode ranges = parentNode.Child("VisibilityRanges");

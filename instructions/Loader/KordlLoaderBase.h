@@ -19,8 +19,8 @@ inline constexpr int MaxNestingDepth = 64;
 class KordlLoaderBase : public ILoader
 {
 public:
-    std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> CreateBuildingExperience(XmlNode kordl) override;
-    std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(XmlNode kordl) override;
+    std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> CreateBuildingExperience(const XmlNode& kordl) override;
+    std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(const XmlNode& kordl) override;
 
     // The tables of the read in progress (fresh between reads).
     const LoadMap& Loaded() const { return *_loaded; }
@@ -28,7 +28,7 @@ public:
 
     // Generic reader of a view's brick lists ("Added", "Removed", "Ghosted").
     template <class T, class F>
-    std::vector<T*> ReadViewBricks(XmlNode parentNode, const char* nodeName, F&& readFunc)
+    std::vector<T*> ReadViewBricks(const XmlNode& parentNode, const char* nodeName, F&& readFunc)
     {
         std::vector<T*> list;
         if (!parentNode)
@@ -43,44 +43,44 @@ public:
 protected:
     KordlLoaderBase();
     // Records the version and fails with VersionException unless the reader accepts it.
-    void RequireVersion(XmlNode root);
+    void RequireVersion(const XmlNode& root);
     virtual bool Accepts(const KordlVersion& version) const = 0;
     void Cleanup();
 
 private:
     class CleanupGuard;
 
-    void ReadCameras(XmlNode root);
-    void ReadBricks(XmlNode root);
-    void ReadConfigurations(XmlNode root);
-    void ReadBags(XmlNode root);
-    void ReadGroupSystems(XmlNode root);
-    std::vector<Meta> ReadMetas(XmlNode node) const;
-    std::vector<Behavior> ReadBehaviors(XmlNode node) const;
-    Identifier ReadIdentifier(XmlNode node, const char* idAttributeName, const char* revisionAttributeName) const;
-    std::optional<Identifier> ReadOptionalIdentifier(XmlNode node, const char* idAttributeName,
+    void ReadCameras(const XmlNode& root);
+    void ReadBricks(const XmlNode& root);
+    void ReadConfigurations(const XmlNode& root);
+    void ReadBags(const XmlNode& root);
+    void ReadGroupSystems(const XmlNode& root);
+    std::vector<Meta> ReadMetas(const XmlNode& node) const;
+    std::vector<Behavior> ReadBehaviors(const XmlNode& node) const;
+    Identifier ReadIdentifier(const XmlNode& node, const char* idAttributeName, const char* revisionAttributeName) const;
+    std::optional<Identifier> ReadOptionalIdentifier(const XmlNode& node, const char* idAttributeName,
                                                      const char* revisionAttributeName) const;
-    std::vector<Part*> ReadParts(XmlNode parentNode, Brick* parent);
-    Build* ReadBuild(XmlNode node, int depth);
-    std::vector<Brick*> ReadBrickRefs(XmlNode node) const;
+    std::vector<Part*> ReadParts(const XmlNode& parentNode, Brick* parent);
+    Build* ReadBuild(const XmlNode& node, int depth);
+    std::vector<Brick*> ReadBrickRefs(const XmlNode& node) const;
     void ReadSubuild(SubBuild* target, XmlNode sourceNode, Step* parent, int depth);
     void ReadRootSubBuildOnInstruction(SubBuild* target, XmlNode instructionNode);
-    std::vector<Step*> ReadSteps(XmlNode parentNode, SubBuild* parent, int depth);
-    std::vector<SubBuild*> ReadSubBuilds(XmlNode stepNode, Step* step, int depth);
-    std::vector<MultiBuild*> ReadMultiBuilds(XmlNode stepNode, Step* step);
-    std::vector<InBrick*> ReadInBricks(XmlNode stepNode);
+    std::vector<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, int depth);
+    std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, int depth);
+    std::vector<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step);
+    std::vector<InBrick*> ReadInBricks(const XmlNode& stepNode);
     template <class T>
-    void ReadNamedViews(XmlNode stepNode, const char* nodeName, Step* step, std::vector<T*>& out);
-    std::vector<StartImageView*> ReadStartImageViews(XmlNode parentNode, SubBuild* parent);
-    View* ReadView(XmlNode viewNode, Step* step, ModelObject* parent);
-    std::vector<Explode*> ReadExplosions(XmlNode parentNode, Explode* parent, int depth);
-    Explode* ReadExplode(XmlNode explodeNode, Explode* parent);
-    void ReadFunctionArrows(XmlNode viewNode, View* view);
-    BICamera* ReadBICamera(XmlNode node, BICamera::Type defaultCameraType, bool withScaleFactor = true);
-    BIOrientationReference* ReadBIOrientationReference(XmlNode node, bool isStep);
-    ArrowVisualDesign ReadArrowDesign(XmlNode node, const char* colorAttributeName,
+    void ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step, std::vector<T*>& out);
+    std::vector<StartImageView*> ReadStartImageViews(const XmlNode& parentNode, SubBuild* parent);
+    View* ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent);
+    std::vector<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, int depth);
+    Explode* ReadExplode(const XmlNode& explodeNode, Explode* parent);
+    void ReadFunctionArrows(const XmlNode& viewNode, View* view);
+    BICamera* ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType, bool withScaleFactor = true);
+    BIOrientationReference* ReadBIOrientationReference(const XmlNode& node, bool isStep);
+    ArrowVisualDesign ReadArrowDesign(const XmlNode& node, const char* colorAttributeName,
                                       const char* styleAttributeName) const;
-    std::vector<VisibilityRange*> ReadBIVisibilityRanges(XmlNode parentNode);
+    std::vector<VisibilityRange*> ReadBIVisibilityRanges(const XmlNode& parentNode);
     void RunActions();
 
     std::unique_ptr<LoadMap> _loaded;

@@ -29,7 +29,7 @@ constexpr Entry Readers[] = {
 };
 }  // namespace
 
-std::unique_ptr<ILoader> LoaderFactory::Create(XmlNode root)
+std::unique_ptr<ILoader> LoaderFactory::Create(const XmlNode& root)
 {
     const KordlVersion version(root);
     for (const Entry& entry : Readers)

@@ -9,6 +9,6 @@ class LoaderFactory
 {
 public:
     // A new reader for the root's major version; VersionException for any other.
-    static std::unique_ptr<ILoader> Create(XmlNode root);
+    static std::unique_ptr<ILoader> Create(const XmlNode& root);
 };
 }  // namespace VEXO::QUIBLib::Internal::Loader
