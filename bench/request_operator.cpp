@@ -93,6 +93,7 @@ void BM_LoopbackAssets(benchmark::State& state)
     long frames = 0, firstFrames = 0, lastFrames = 0;
     double wall = 0.0;
     long completed = 0;
+    long failed = 0;
     for (auto _ : state)
     {
         RequestOperator::DestroyInstance();
@@ -105,10 +106,15 @@ void BM_LoopbackAssets(benchmark::State& state)
             op.ScheduleSingle(assets.back(), nullptr, 1);
         }
         const auto start = std::chrono::steady_clock::now();
+        auto last = start;
         int done = 0;
         while (op.TierCount(1) > 0)
         {
-            transport.Pump(1.0 / 60.0);
+            // Frames run back to back; the transport counts real time, as
+            // the frame loop's real-time driver does.
+            const auto now = std::chrono::steady_clock::now();
+            transport.Pump(std::chrono::duration<double>(now - last).count());
+            last = now;
             const std::size_t queued = op.TierCount(1);
             const double before = ThreadCpuSeconds();
             op.Update();
@@ -128,7 +134,10 @@ void BM_LoopbackAssets(benchmark::State& state)
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const auto& a : assets)
+        {
             done += a->IsComplete() ? 1 : 0;
+            failed += a->IsFailed() ? 1 : 0;
+        }
         completed += done;
     }
     state.counters["assets_per_s"] = static_cast<double>(completed) / wall;
@@ -136,6 +145,7 @@ void BM_LoopbackAssets(benchmark::State& state)
     state.counters["op_cpu_us_full_queue"] = firstFrames ? firstCpu / static_cast<double>(firstFrames) * 1e6 : 0.0;
     state.counters["op_cpu_us_short_queue"] = lastFrames ? lastCpu / static_cast<double>(lastFrames) * 1e6 : 0.0;
     state.counters["completed"] = static_cast<double>(completed) / static_cast<double>(state.iterations());
+    state.counters["failed"] = static_cast<double>(failed) / static_cast<double>(state.iterations());
     RequestOperator::DestroyInstance();
     Asset::SetWebRequestFactory(nullptr);
 }
