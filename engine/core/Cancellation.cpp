@@ -225,7 +225,7 @@ void CancellationTokenSource::Cancel()
     _impl->state->Cancel();
 }
 
-void CancellationTokenSource::CancelAfter(int milliseconds)
+void CancellationTokenSource::CancelAfter(int milliseconds, bool ignoreTimeScale)
 {
     if (!_impl || _impl->disposed.load() || _impl->state->IsCanceled())
     {
@@ -237,7 +237,8 @@ void CancellationTokenSource::CancelAfter(int milliseconds)
         return;
     }
     std::weak_ptr<Impl> weak = _impl;
-    auto arm = [weak, milliseconds]()
+    const WaitClock clock = ignoreTimeScale ? WaitClock::Unscaled : WaitClock::Scaled;
+    auto arm = [weak, milliseconds, clock]()
     {
         auto impl = weak.lock();
         if (!impl || impl->disposed.load() || impl->state->IsCanceled())
@@ -249,7 +250,7 @@ void CancellationTokenSource::CancelAfter(int milliseconds)
         {
             loop.RemoveTimer(impl->timer);
         }
-        impl->timer = loop.AddTimer(WaitClock::Unscaled, PlayerLoop::ClockNow(WaitClock::Unscaled) + milliseconds / 1000.0,
+        impl->timer = loop.AddTimer(clock, PlayerLoop::ClockNow(clock) + milliseconds / 1000.0,
                                     [weak]()
                                     {
                                         if (auto i = weak.lock())

@@ -118,10 +118,11 @@ public:
     /// Cancels the tokens and runs their callbacks synchronously. Later calls, and calls after
     /// `Dispose`, do nothing.
     void Cancel();
-    /// Cancels after `milliseconds` of unscaled frame time (the frame loop's clock, not a timer
-    /// thread; no time passes while frames are paused). A later call replaces the earlier time.
-    /// Any thread may call it; the timer is set on the main thread.
-    void CancelAfter(int milliseconds);
+    /// Cancels after `milliseconds` of scaled frame time, or of unscaled frame time with
+    /// `ignoreTimeScale` (the frame loop's clock, not a timer thread; no time passes while frames are
+    /// paused). The source is cancelled at the Update of the frame that reached the time. A later
+    /// call replaces the earlier time. Any thread may call it; the timer is set on the main thread.
+    void CancelAfter(int milliseconds, bool ignoreTimeScale = false);
     /// Unlinks from linked parents and stops a pending CancelAfter; does not cancel.
     void Dispose();
     bool IsDisposed() const;

@@ -75,14 +75,15 @@ public:
 
 std::shared_ptr<ILogHandler>& DefaultInstance()
 {
-    static std::shared_ptr<ILogHandler> instance = std::make_shared<DefaultHandler>();
-    return instance;
+    // Never destroyed: pool threads may still log while the process exits.
+    static auto* instance = new std::shared_ptr<ILogHandler>(std::make_shared<DefaultHandler>());
+    return *instance;
 }
 
 std::atomic<std::shared_ptr<ILogHandler>>& Current()
 {
-    static std::atomic<std::shared_ptr<ILogHandler>> current{DefaultInstance()};
-    return current;
+    static auto* current = new std::atomic<std::shared_ptr<ILogHandler>>(DefaultInstance());
+    return *current;
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "CoreTestSupport.h"
 #include "engine/core/Cancellation.h"
+#include "engine/core/Time.h"
 
 using namespace Engine;
 
@@ -81,8 +82,18 @@ TEST_F(CancellationTest, CancelAfterFollowsFrameTime)
     Loop().Resume();
     Loop().RunFrames(4, 0.02f);
     EXPECT_FALSE(source.IsCancellationRequested());
-    Loop().Tick(0.02f);  // 100 ms of unscaled frame time reached
+    Loop().Tick(0.02f);  // 100 ms of frame time reached
     EXPECT_TRUE(source.IsCancellationRequested());
+
+    Time::SetTimeScale(0.0f);
+    CancellationTokenSource scaled;
+    CancellationTokenSource unscaled;
+    scaled.CancelAfter(100);
+    unscaled.CancelAfter(100, true);
+    Loop().RunFrames(10, 0.02f);
+    EXPECT_FALSE(scaled.IsCancellationRequested());
+    EXPECT_TRUE(unscaled.IsCancellationRequested());
+    Time::SetTimeScale(1.0f);
 
     CancellationTokenSource replaced;
     replaced.CancelAfter(50);
