@@ -225,10 +225,9 @@ TEST(ReaderErrorTest, NestingIsBounded)
             text += close;
         return text;
     };
-    int counter = 0;
     std::string subBuilds;
-    for (int i = 0; i < 70; ++i)
-        subBuilds += "<Step refID=\"" + std::to_string(++counter) + "\"><SubBuild refID=\"" + std::to_string(counter) + "\">";
+    for (int i = 1; i <= 70; ++i)
+        subBuilds += "<Step refID=\"" + std::to_string(i) + "\"><SubBuild refID=\"" + std::to_string(i) + "\">";
     for (int i = 0; i < 70; ++i)
         subBuilds += "</SubBuild></Step>";
     EXPECT_EQ(FormatError(StepsDoc(7, 0, subBuilds)), "Sub-builds nested deeper than 64 levels");
