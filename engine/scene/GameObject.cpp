@@ -600,6 +600,13 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool worl
     return GameObject::Attach(std::move(copy), parent, worldPositionStays);
 }
 
+GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent)
+{
+    GameObject* copy = Instantiate(original, parent, false);
+    copy->transform()->SetPositionAndRotation(position, rotation);
+    return copy;
+}
+
 std::string SanitizeName(const std::string& name)
 {
     static const std::string suffix = "(Clone)";

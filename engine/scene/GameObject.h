@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
@@ -134,6 +136,8 @@ void DontDestroyOnLoad(GameObject* object);
 /// parent unless `worldPositionStays`. Awake and OnEnable of an active copy run before it returns.
 /// A registered template (see `Resources`) is copied by running its builder again.
 GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr, bool worldPositionStays = false);
+/// The same, placed at a world pose.
+GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
 /// Copies the component's object and returns the corresponding component of the copy.
 template <class T>
 T* Instantiate(const T* original, Transform* parent = nullptr, bool worldPositionStays = false);

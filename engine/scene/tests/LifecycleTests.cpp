@@ -359,3 +359,25 @@ TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
 }
 
 }  // namespace
+
+namespace
+{
+TEST_F(LifecycleTest, ObjectsKeptAliveSurviveASingleSceneLoad)
+{
+    SceneManager::RegisterScene("Assets/Scenes/Start.unity", [](Scene&) { GameObject::Create("StartRoot"); });
+    SceneManager::SetBuildScenes({"Assets/Scenes/Start.unity"});
+    GameObject* kept = GameObject::Create("Audio Manager");
+    GameObject* lost = GameObject::Create("Temporary");
+    DontDestroyOnLoad(kept);
+    Ref<GameObject> keptRef(kept);
+    Ref<GameObject> lostRef(lost);
+    Scene* first = SceneManager::LoadScene(0);
+    EXPECT_EQ(first->name(), "Start");
+    EXPECT_EQ(SceneManager::GetActiveScene(), first);
+    EXPECT_TRUE(keptRef);
+    EXPECT_FALSE(lostRef);
+    EXPECT_EQ(GameObject::Find("Audio Manager"), kept);
+    EXPECT_NE(GameObject::Find("StartRoot"), nullptr);
+    EXPECT_THROW(SceneManager::LoadScene("Unknown"), std::invalid_argument);
+}
+}  // namespace

@@ -1,0 +1,103 @@
+#include "engine/scene/animation/AnimationCurve.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine
+{
+
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : _keys(std::move(keys))
+{
+    std::stable_sort(_keys.begin(), _keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+}
+
+float AnimationCurve::Evaluate(float time) const
+{
+    if (_keys.empty())
+    {
+        return 0.0f;
+    }
+    if (time <= _keys.front().time)
+    {
+        return _keys.front().value;
+    }
+    if (time >= _keys.back().time)
+    {
+        return _keys.back().value;
+    }
+    auto next = std::upper_bound(_keys.begin(), _keys.end(), time,
+                                 [](float t, const Keyframe& k) { return t < k.time; });
+    const Keyframe& b = *next;
+    const Keyframe& a = *(next - 1);
+    const float dt = b.time - a.time;
+    if (dt <= 0.0f)
+    {
+        return b.value;
+    }
+    if (std::isinf(a.outTangent) || std::isinf(b.inTangent))
+    {
+        return a.value;  // a stepped key
+    }
+    const float t = (time - a.time) / dt;
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    const float h00 = 2 * t3 - 3 * t2 + 1;
+    const float h10 = t3 - 2 * t2 + t;
+    const float h01 = -2 * t3 + 3 * t2;
+    const float h11 = t3 - t2;
+    return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+}
+
+int AnimationCurve::AddKey(float time, float value)
+{
+    return AddKey(Keyframe(time, value));
+}
+
+int AnimationCurve::AddKey(const Keyframe& key)
+{
+    for (const Keyframe& k : _keys)
+    {
+        if (k.time == key.time)
+        {
+            return -1;
+        }
+    }
+    auto it = std::upper_bound(_keys.begin(), _keys.end(), key.time,
+                               [](float t, const Keyframe& k) { return t < k.time; });
+    it = _keys.insert(it, key);
+    return static_cast<int>(it - _keys.begin());
+}
+
+void AnimationCurve::RemoveKey(int index)
+{
+    if (index >= 0 && index < length())
+    {
+        _keys.erase(_keys.begin() + index);
+    }
+}
+
+AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+{
+    if (timeStart == timeEnd)
+    {
+        return AnimationCurve({Keyframe(timeStart, valueStart)});
+    }
+    const float slope = (valueEnd - valueStart) / (timeEnd - timeStart);
+    return AnimationCurve({Keyframe(timeStart, valueStart, 0.0f, slope), Keyframe(timeEnd, valueEnd, slope, 0.0f)});
+}
+
+AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd)
+{
+    if (timeStart == timeEnd)
+    {
+        return AnimationCurve({Keyframe(timeStart, valueStart)});
+    }
+    return AnimationCurve({Keyframe(timeStart, valueStart), Keyframe(timeEnd, valueEnd)});
+}
+
+AnimationCurve AnimationCurve::Constant(float timeStart, float timeEnd, float value)
+{
+    return AnimationCurve({Keyframe(timeStart, value), Keyframe(timeEnd, value)});
+}
+
+}  // namespace Engine

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "SceneTestSupport.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/animation/AnimationCurve.h"
+
+using namespace Engine;
+
+namespace
+{
+
+struct SafeZoneSettings : DataAsset
+{
+    float top = 0;
+    std::string label;
+    int enables = 0;
+    void FromJson(const Json& json) override
+    {
+        top = json.value("Top", 0.0f);
+        label = json.value("Label", std::string());
+    }
+    void OnEnable() override { ++enables; }
+};
+
+class ResourceTest : public SceneTest::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        root = std::filesystem::temp_directory_path() /
+               ("zorv-resources-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root / "Configs");
+        std::ofstream(root / "Configs" / "NaturalScaleSafeZoneSettings.json") << R"({"Top": 12.5, "Label": "natural"})";
+        std::ofstream(root / "Configs" / "Broken.json") << "{not json";
+        std::ofstream(root / "secret.txt") << "outside";
+        Resources::ClearSearchPaths();
+        Resources::AddSearchPath(root);
+    }
+    void TearDown() override
+    {
+        Resources::ClearSearchPaths();
+        std::filesystem::remove_all(root);
+        SceneFixture::TearDown();
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(ResourceTest, DataAssetsLoadFromJsonOnceAndRunTheirEnableHook)
+{
+    auto settings = Resources::Load<SafeZoneSettings>("Configs/NaturalScaleSafeZoneSettings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FLOAT_EQ(settings->top, 12.5f);
+    EXPECT_EQ(settings->label, "natural");
+    EXPECT_EQ(settings->name, "NaturalScaleSafeZoneSettings");
+    EXPECT_EQ(settings->enables, 1);
+    EXPECT_EQ(Resources::Load<SafeZoneSettings>("Configs/NaturalScaleSafeZoneSettings"), settings);  // cached
+    Resources::UnloadAsset(settings.get());
+    auto again = Resources::Load<SafeZoneSettings>("Configs/NaturalScaleSafeZoneSettings");
+    EXPECT_NE(again, settings);
+
+    EXPECT_EQ(Resources::Load<SafeZoneSettings>("Configs/Missing"), nullptr);
+    EXPECT_EQ(Resources::Load<SafeZoneSettings>("Configs/Broken"), nullptr);
+    EXPECT_EQ(Resources::Load<TextAsset>("Configs/../secret"), nullptr);  // names never leave the folders
+    auto text = Resources::Load<TextAsset>("secret");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, "outside");
+}
+
+TEST_F(ResourceTest, UnloadUnusedAssetsIsAnOperationDoneAtTheNextFrame)
+{
+    {
+        auto held = Resources::Load<TextAsset>("secret");
+        auto op = Resources::UnloadUnusedAssets();
+        EXPECT_FALSE(op->isDone());
+        Frame();
+        EXPECT_TRUE(op->isDone());
+        EXPECT_EQ(Resources::Load<TextAsset>("secret"), held);  // still held, so kept
+    }
+    auto request = Resources::LoadTemplateAsync("Experience/EventSystem");
+    Resources::RegisterTemplate("Experience/EventSystem", [](GameObject&) {}, TemplateRoot::Object);
+    Frame();
+    EXPECT_TRUE(request->isDone());
+    ASSERT_NE(request->asset, nullptr);
+    EXPECT_EQ(request->asset->name, "EventSystem");
+}
+
+TEST_F(ResourceTest, InstantiateAtAPoseAndInactiveTemplatesStayAsleep)
+{
+    Resources::RegisterTemplate("Templets/Arrow",
+                                [](GameObject& root) { root.AddComponent<SceneTest::HookRecorder>(); },
+                                TemplateRoot::Object);
+    GameObject* templ = Resources::LoadTemplate("Templets/Arrow");
+    GameObject* placed = Instantiate(templ, Vector3(1, 2, 3), Quaternion::Euler(0, 90, 0));
+    EXPECT_EQ(placed->transform()->position(), Vector3(1, 2, 3));
+    SceneTest::Log().clear();
+    templ->SetActive(false);
+    GameObject* asleep = Instantiate(templ);
+    EXPECT_FALSE(asleep->activeSelf());
+    EXPECT_TRUE(SceneTest::Log().empty());
+    asleep->SetActive(true);
+    EXPECT_EQ(SceneTest::Log(), (std::vector<std::string>{"Arrow(Clone).Awake", "Arrow(Clone).OnEnable"}));
+}
+
+TEST(CurveTest, KeysWithoutTangentsAreFlatAndOvershootBetweenKeys)
+{
+    AnimationCurve curve({Keyframe(0, 0), Keyframe(0.34f, 1.56f), Keyframe(0.64f, 1), Keyframe(1, 1)});
+    EXPECT_FLOAT_EQ(curve.Evaluate(0.34f), 1.56f);
+    EXPECT_FLOAT_EQ(curve.Evaluate(2.0f), 1.0f);
+    EXPECT_GT(curve.Evaluate(0.4f), 1.0f);
+    AnimationCurve ease = AnimationCurve::EaseInOut(0, 0, 1, 10);
+    EXPECT_FLOAT_EQ(ease.Evaluate(0.5f), 5.0f);
+    EXPECT_LT(ease.Evaluate(0.1f), 1.0f);  // slow start
+    EXPECT_EQ(curve.AddKey(0.5f, 1.2f), 2);
+    EXPECT_EQ(curve.AddKey(0.5f, 3.0f), -1);
+    EXPECT_EQ(curve.length(), 5);
+}
+
+TEST(LayerTest, NamesAndMasks)
+{
+    LayerMask::ResetNames();
+    LayerMask::SetLayerName(9, "TransparentBrick");
+    EXPECT_EQ(LayerMask::NameToLayer("TransparentBrick"), 9);
+    EXPECT_EQ(LayerMask::NameToLayer("Nope"), -1);
+    EXPECT_EQ(LayerMask::LayerToName(5), "UI");
+    EXPECT_EQ(LayerMask::GetMask({"UI", "TransparentBrick", "Nope"}), (1u << 5) | (1u << 9));
+    EXPECT_EQ(LayerMask::MaskOf(33), 2u);
+    EXPECT_THROW(LayerMask::SetLayerName(3, "x"), std::out_of_range);
+    LayerMask::ResetNames();
+}
+
+}  // namespace
