@@ -241,7 +241,14 @@ public:
     {
         if (!ContainsKey(key))
             return std::nullopt;
-        return GetValue(key);
+        try
+        {
+            return GetValue(key);
+        }
+        catch (const KeyNotFoundException&)
+        {
+            return std::nullopt;  // removed by another thread in between
+        }
     }
 
     void SetValue(const TKey& key, std::istream& value) override

@@ -662,3 +662,50 @@ TEST_F(DiskCacheTest, TasksCanBeAwaitedFromAnyThread)
         th.join();
     EXPECT_EQ(cache->Count(), 81u);
 }
+
+TEST_F(DiskCacheTest, StoresReadsRemovalsAndTimedPassesAtOnce)
+{
+    // A small capacity and a 1 ms polling interval keep evictions and timed passes running while
+    // four threads store, read and remove.
+    Cache cache(dir.path, std::make_shared<LruCachePolicy<std::string>>(), 2000, Engine::TimeSpan::FromMilliseconds(1));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 60; ++i)
+                {
+                    const std::string key = "k" + std::to_string((t * 7 + i) % 25);
+                    try
+                    {
+                        std::istringstream value(Bytes(100 + i, static_cast<char>('a' + t)));
+                        cache.TrySetValueAsync(key, value).Result();
+                        if (auto stream = cache.TryGetValue(key))
+                            stream->ReadToEnd();
+                        if (i % 5 == 0)
+                            cache.Remove(key);
+                    }
+                    catch (const FileNotFoundException&)
+                    {
+                        // evicted between the test and the open: the entry is dropped, as designed
+                    }
+                    catch (const std::exception& e)
+                    {
+                        ADD_FAILURE() << e.what();
+                        ++failures;
+                    }
+                }
+            });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LE(cache.TotalSize(), 2000u);
+    // Every entry left has its file, and every content file belongs to an entry.
+    std::size_t files = 0;
+    for (const auto& f : dir.Files())
+        files += f.size() >= 67 ? 1 : 0;
+    EXPECT_EQ(files, cache.Count());
+    for (const auto& [key, entry] : cache.EntryLookup())
+        EXPECT_TRUE(fs::exists(cache.GetFullFilePath(key))) << key;
+}
