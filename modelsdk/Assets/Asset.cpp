@@ -230,7 +230,10 @@ std::string Asset::AddQueries(std::string url) const
 
 std::optional<std::string> Asset::BuildUrl() const
 {
-    auto uri = Engine::Uri::TryCreate(Args.FullUrl);
+    // An absolute local path (the streaming-assets and data folders) is read
+    // as a file URL.
+    const std::string text = !Args.FullUrl.empty() && Args.FullUrl[0] == '/' ? "file://" + Args.FullUrl : Args.FullUrl;
+    auto uri = Engine::Uri::TryCreate(text);
     if (!uri)
         return std::nullopt;
     std::string url = uri->AbsoluteUri();

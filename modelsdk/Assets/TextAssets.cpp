@@ -1,0 +1,158 @@
+#include "modelsdk/Assets/TextAssets.h"
+
+#include "engine/io/Application.h"
+#include "engine/io/TextEncoding.h"
+#include "engine/io/TextEscape.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+
+namespace VEXO::ModelSDK::Assets
+{
+namespace
+{
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void ReportWrongContent(const Asset& asset, const std::string& message)
+{
+    if (Asset::Tracking)
+        Asset::Tracking->RecordWrongAssetError(asset.TypeName(), asset.Args);
+    if (Asset::ContentChecker)
+        Asset::ContentChecker->RecordError(ContentErrorType::WrongAsset, message);
+}
+
+std::vector<std::uint8_t> Utf8(const std::string& text)
+{
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+}  // namespace
+
+std::string DecodeDocumentText(const std::vector<std::uint8_t>& bytes)
+{
+    static const std::string bom = "\xEF\xBB\xBF";
+    std::string text(bytes.begin(), bytes.end());
+    if (text.compare(0, bom.size(), bom) == 0)
+        text.erase(0, bom.size());
+    if (Engine::Text::IsValidUtf8(text))
+        return text;
+    // Invalid sequences become U+FFFD.
+    std::string decoded;
+    std::size_t pos = 0;
+    while (pos < text.size())
+        Engine::Text::AppendUtf8(decoded, Engine::Text::NextCodePoint(text, pos));
+    return decoded;
+}
+
+// ---- XmlAsset ----
+
+XmlAsset::XmlAsset(AssetArgs args, std::optional<std::string> text) : Asset(std::move(args))
+{
+    if (text)
+    {
+        XmlText = std::move(*text);
+        EntityStatus = ModelSDK::EntityStatus::Complete;
+    }
+    else if (!StartsWith(Args.FullUrl, Engine::Application::streamingAssetsPath().string()))
+    {
+        MarkedInvalid = true;
+    }
+}
+
+void XmlAsset::UnloadResources()
+{
+    XmlText.clear();
+    EntityStatus = ModelSDK::EntityStatus::Init;
+}
+
+bool XmlAsset::OnFinishedSuccessful()
+{
+    std::string text;
+    try
+    {
+        if (auto bytes = ReceivedBytes())
+            text = DecodeDocumentText(*bytes);
+    }
+    catch (const std::exception&)
+    {
+        text.clear();
+    }
+    if (text.empty())
+    {
+        std::string id = Args.ID;
+        if (id.empty() && Args.Queries && !Args.Queries->empty())
+            id = Args.Queries->begin()->second;
+        ReportWrongContent(*this, "Wrong XML data for ID " + id);
+        return false;
+    }
+    XmlText = std::move(text);
+    return true;
+}
+
+std::vector<std::uint8_t> XmlAsset::GetPostData()
+{
+    return Utf8(XmlText);
+}
+
+// ---- JsonAsset ----
+
+JsonAsset::JsonAsset(AssetArgs args, std::optional<std::string> text, bool forceComplete) : Asset(std::move(args))
+{
+    if (text)
+    {
+        JsonText = std::move(*text);
+        if (forceComplete)
+            EntityStatus = ModelSDK::EntityStatus::Complete;
+    }
+    else
+    {
+        MarkedInvalid = true;
+    }
+}
+
+void JsonAsset::UnloadResources()
+{
+    JsonText.clear();
+    EntityStatus = ModelSDK::EntityStatus::Init;
+}
+
+bool JsonAsset::OnFinishedSuccessful()
+{
+    if (WebRequest && WebRequest->Method() == "POST")
+    {
+        VEXOLogger::LogDebug(ModelSDKLogCategories::JsonAsset, "Post request completed successfully");
+        return true;
+    }
+    std::string text;
+    try
+    {
+        if (auto bytes = ReceivedBytes())
+            text = DecodeDocumentText(*bytes);
+    }
+    catch (const std::exception&)
+    {
+        text.clear();
+    }
+    if (text.empty())
+    {
+        ReportWrongContent(*this, "Wrong JSON data with ID: " + Args.ID);
+        return false;
+    }
+    JsonText = std::move(text);
+    return true;
+}
+
+std::vector<std::uint8_t> JsonAsset::GetPostData()
+{
+    return Utf8(JsonText);
+}
+
+std::string JsonAsset::UnescapedJsonText() const
+{
+    const std::string unescaped = Engine::Text::RegexUnescape(JsonText);
+    if (unescaped.size() < 2)
+        return "";
+    return unescaped.substr(1, unescaped.size() - 2);
+}
+
+}  // namespace VEXO::ModelSDK::Assets

@@ -1,0 +1,183 @@
+#include <filesystem>
+
+#include "PipelineTestSupport.h"
+#include "engine/io/Application.h"
+#include "engine/io/File.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Assets/Loaders.h"
+#include "modelsdk/Assets/TextAssets.h"
+#include "modelsdk/Assets/TextureAsset.h"
+
+namespace PipelineTest
+{
+namespace
+{
+using namespace VEXO::ModelSDK::Assets;
+using S = EntityStatus;
+
+struct Checker : IContentChecker
+{
+    std::vector<std::string> messages;
+    void RecordError(ContentErrorType, const std::string& message) override { messages.push_back(message); }
+};
+
+class LoaderTest : public PipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFixture::SetUp();
+        root = std::filesystem::temp_directory_path() / ("loaders-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root / "StreamingAssets");
+        Engine::Application::SetStreamingAssetsPath(root / "StreamingAssets");
+        checker = std::make_shared<Checker>();
+        Asset::ContentChecker = checker;
+    }
+    void TearDown() override
+    {
+        Asset::ContentChecker = nullptr;
+        std::filesystem::remove_all(root);
+        PipelineFixture::TearDown();
+    }
+    AssetArgs Args(const std::string& url)
+    {
+        AssetArgs a;
+        a.FullUrl = url;
+        return a;
+    }
+    void Run(const std::shared_ptr<Asset>& asset, Recorder& r)
+    {
+        op->ScheduleSingle(asset, r.Handler(), 1);
+        for (int i = 0; i < 20 && asset->IsDownloading(); ++i)
+            Frame();
+    }
+
+    std::filesystem::path root;
+    std::shared_ptr<Checker> checker;
+};
+
+TEST_F(LoaderTest, NoneGivesNothing)
+{
+    JsonLoader json;
+    EXPECT_EQ(json.GetAsset(LoadMethod::NONE), nullptr);
+    EXPECT_EQ(json.GetAsset(static_cast<LoadMethod>(9)), nullptr);
+    ASSERT_NE(json.GetAsset(LoadMethod::WEB), nullptr);
+    EXPECT_EQ(json.GetAsset(LoadMethod::WEB)->TypeName(), AssetTypeNames::JsonAsset);
+}
+
+TEST_F(LoaderTest, LocalTextFiles)
+{
+    Engine::File::WriteAllText(root / "doc.json", "\xEF\xBB\xBF{\"a\":1}");
+    JsonLoader json;
+    auto present = std::static_pointer_cast<JsonAsset>(json.LoadFileAsset(Args((root / "doc.json").string())));
+    EXPECT_TRUE(present->IsComplete());
+    EXPECT_EQ(present->JsonText, "{\"a\":1}");
+
+    auto missing = json.LoadFileAsset(Args((root / "missing.json").string()));
+    Recorder r;
+    Run(missing, r);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+    EXPECT_TRUE(transport->sent.empty());
+
+    XmlLoader xml;
+    auto outside = xml.LoadFileAsset(Args((root / "missing.xml").string()));
+    EXPECT_TRUE(std::static_pointer_cast<Asset>(outside)->MarkedInvalid);
+    const auto streamingPath = (root / "StreamingAssets" / "model.xml").string();
+    auto streaming = xml.LoadFileAsset(Args(streamingPath));
+    EXPECT_FALSE(streaming->MarkedInvalid);
+    transport->Script("file://", {Ok("<a/>")});
+    Recorder rs;
+    Run(streaming, rs);
+    EXPECT_EQ(rs.statuses, std::vector<S>{S::Complete});
+    ASSERT_EQ(transport->sent.size(), 1u);
+    EXPECT_EQ(transport->sent[0].url, "file://" + streamingPath);
+    EXPECT_EQ(std::static_pointer_cast<XmlAsset>(streaming)->XmlText, "<a/>");
+}
+
+TEST_F(LoaderTest, TextureFilesThatDoNotDecodeFailWhenRun)
+{
+    Engine::File::WriteAllText(root / "not-an-image.png", "plain text");
+    TextureLoader loader;
+    std::shared_ptr<Asset> asset;
+    EXPECT_NO_THROW(asset = loader.LoadFileAsset(Args((root / "not-an-image.png").string())));
+    EXPECT_EQ(logs.Count("Couldn't load texture into image buffer"), 1);
+    Recorder r;
+    Run(asset, r);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    EXPECT_TRUE(transport->sent.empty());
+
+    Engine::Texture2D image(4, 2, Engine::TextureFormat::RGBA32, false);
+    const auto png = image.EncodeToPNG();
+    Engine::File::WriteAllBytes(root / "image.png", png);
+    auto good = std::static_pointer_cast<TextureAsset>(loader.LoadFileAsset(Args((root / "image.png").string())));
+    EXPECT_TRUE(good->IsComplete());
+    ASSERT_NE(good->Texture, nullptr);
+    EXPECT_EQ(good->Texture->width(), 4);
+    EXPECT_EQ(good->Texture->height(), 2);
+
+    // A download that is not an image fails with FailedData and names the asset.
+    auto web = loader.LoadWebAsset(Args("http://host/tex"));
+    web->Args.ID = "T1";
+    transport->Script("http://host/tex", {Ok("garbage")});
+    Recorder rw;
+    Run(web, rw);
+    EXPECT_EQ(rw.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(checker->messages, std::vector<std::string>{"Can't load required data from TextureAsset with ID T1"});
+
+    TextureLoader::StreamingUrlMapper = [](const std::string& url) { return "/shipped/" + url.substr(url.rfind('/') + 1); };
+    EXPECT_EQ(loader.LoadStreamingFileAsset(Args("http://host/img/a.png"))->Args.FullUrl, "/shipped/a.png");
+    TextureLoader::StreamingUrlMapper = nullptr;
+}
+
+TEST_F(LoaderTest, TextAssetContentRules)
+{
+    // Only one leading byte-order mark goes.
+    EXPECT_EQ(DecodeDocumentText({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}), "\xEF\xBB\xBFx");
+
+    auto post = std::make_shared<JsonAsset>(Args("http://host/post"));
+    post->Args.OperationType = HTTPMethod::POST;
+    post->JsonText = "{\"sent\":true}";
+    transport->Script("http://host/post", {Ok("{\"reply\":1}")});
+    Recorder r;
+    Run(post, r);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(post->JsonText, "{\"sent\":true}");
+
+    auto xml = std::make_shared<XmlAsset>(Args("http://host/empty"));
+    xml->Args.Queries = OrderedStringMap{{"Sku", "10261"}, {"Rev", "2"}};
+    transport->Script("http://host/empty", {Ok("")});
+    Recorder rx;
+    Run(xml, rx);
+    EXPECT_EQ(rx.statuses, std::vector<S>{S::FailedData});
+    EXPECT_EQ(checker->messages, std::vector<std::string>{"Wrong XML data for ID 10261"});
+
+    JsonAsset escaped(Args("http://host/x"), std::string("\"{\\\"a\\\":\\\"b\\\\n\\\"}\""), true);
+    EXPECT_EQ(escaped.UnescapedJsonText(), "{\"a\":\"b\\n\"}");
+
+    escaped.UnloadResources();
+    escaped.UnloadResources();
+    EXPECT_TRUE(escaped.IsInit());
+    EXPECT_TRUE(escaped.JsonText.empty());
+}
+
+TEST(TextureAssetTest, CompressionDecision)
+{
+    struct Case
+    {
+        int w, h;
+        bool mips;
+        bool qualifies;
+    };
+    const std::vector<Case> cases = {
+        {1024, 512, true, true}, {1000, 500, true, false}, {1000, 500, false, true},
+        {1022, 512, false, false}, {0, 512, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextureAsset::QualifiesForCompression(c.w, c.h, c.mips), c.qualifies) << c.w << "x" << c.h;
+    EXPECT_FALSE(TextureAsset::IsFitForCompression(400, 20));
+    EXPECT_TRUE(TextureAsset::IsFitForCompression(64, 48));
+}
+
+}  // namespace
+}  // namespace PipelineTest
