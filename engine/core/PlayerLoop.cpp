@@ -199,6 +199,13 @@ double PlayerLoop::ClockNow(WaitClock clock)
 
 void PlayerLoop::QueueOnce(PlayerLoopTiming timing, std::function<void()> action)
 {
+    if (action && !MainThread::IsMainThread())
+    {
+        // From another thread the action is handed over at the next Update first.
+        MainThread::Post([timing, action = std::move(action)]() mutable
+                         { Instance().QueueOnce(timing, std::move(action)); });
+        return;
+    }
     if (action)
     {
         _impl->phases[Index(timing)].once.push_back(std::move(action));
@@ -207,6 +214,11 @@ void PlayerLoop::QueueOnce(PlayerLoopTiming timing, std::function<void()> action
 
 void PlayerLoop::AddItem(PlayerLoopTiming timing, std::function<bool()> step)
 {
+    if (step && !MainThread::IsMainThread())
+    {
+        MainThread::Post([timing, step = std::move(step)]() mutable { Instance().AddItem(timing, std::move(step)); });
+        return;
+    }
     if (step)
     {
         _impl->phases[Index(timing)].newItems.push_back(std::move(step));

@@ -73,11 +73,13 @@ public:
     static void Reset(bool virtualClock = true);
 
     /// Runs `action` once at the next occurrence of `timing` (a phase being run picks up actions
-    /// queued during it at its next occurrence). Main thread only.
+    /// queued during it at its next occurrence). From another thread the action is first handed to
+    /// the main thread (at the next Update), then queued.
     void QueueOnce(PlayerLoopTiming timing, std::function<void()> action);
 
     /// Runs `step` once per frame at `timing` until it returns false or throws. An item added during
-    /// its phase starts at the next occurrence. Main thread only.
+    /// its phase starts at the next occurrence. From another thread it is handed over like
+    /// `QueueOnce`.
     void AddItem(PlayerLoopTiming timing, std::function<bool()> step);
 
     /// A fixed part of a phase, run every occurrence in ascending `order` (equal orders in

@@ -297,3 +297,21 @@ TEST(IntervalTimerTest, WithoutAutoResetElapsesOnce)
     EXPECT_EQ(count.load(), 1);
     EXPECT_FALSE(timer.Enabled());
 }
+
+TEST_F(PlayerLoopTest, OneShotsAndItemsFromAnotherThreadAreHandedOver)
+{
+    int once = 0;
+    int steps = 0;
+    std::thread([&]()
+                {
+                    Loop().QueueOnce(PlayerLoopTiming::LateUpdate, [&]() { ++once; });
+                    Loop().AddItem(PlayerLoopTiming::LateUpdate, [&]() { return ++steps < 2; });
+                })
+        .join();
+    Loop().Tick(0.016f);  // handed over at Update, run at this frame's LateUpdate
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(steps, 1);
+    Loop().RunFrames(3);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(steps, 2);
+}
