@@ -1,0 +1,167 @@
+#include "platform/agents-framework/PAC/ControlFactory.h"
+
+#include <algorithm>
+
+#include "engine/core/PlayerLoop.h"
+
+namespace ZORVPlatform::PAC
+{
+
+namespace
+{
+struct ReleaseQueue
+{
+    std::vector<std::unique_ptr<IControl>> pending;
+    bool scheduled = false;
+    int scheduledFrame = 0;
+};
+
+ReleaseQueue& Queue()
+{
+    // Never destroyed: freeing a control at exit hands its children to this queue again.
+    static ReleaseQueue* queue = new ReleaseQueue();
+    return *queue;
+}
+
+void Schedule()
+{
+    ReleaseQueue& q = Queue();
+    auto& loop = Engine::PlayerLoop::Instance();
+    const int frame = loop.frameCount();
+    // A flush queued earlier is due at the end of its frame; when frames have gone by without it
+    // (the loop was reset), queue a new one.
+    if (q.scheduled && frame >= q.scheduledFrame && frame <= q.scheduledFrame + 1)
+    {
+        return;
+    }
+    q.scheduled = true;
+    q.scheduledFrame = frame;
+    loop.QueueOnce(Engine::PlayerLoopTiming::PostLateUpdate, [] { ControlFactory::FlushReleased(); });
+}
+}  // namespace
+
+ControlFactory::ControlFactory(IMediator* owner, IMediator* parent)
+    : _owner(owner), _parent(parent), _self(std::make_shared<ControlFactory*>(this))
+{
+}
+
+ControlFactory::~ControlFactory()
+{
+    *_self = nullptr;
+    for (auto& child : _immediateChildren)
+    {
+        ReleaseLater(std::move(child));
+    }
+}
+
+void ControlFactory::Send(const EventArgumentPtr& request)
+{
+    if (_parent != nullptr && !_disposed)
+    {
+        _parent->Notify(request);
+    }
+}
+
+void ControlFactory::Append(std::unique_ptr<IControl> child)
+{
+    _immediateChildren.push_back(std::move(child));
+}
+
+void ControlFactory::Abandon(std::unique_ptr<IControl> control)
+{
+    IControl* raw = control.get();
+    ReleaseLater(std::move(control));
+    raw->Dispose();
+}
+
+bool ControlFactory::RemoveChild(IControl* child)
+{
+    auto taken = TakeChild(child);
+    if (taken == nullptr)
+    {
+        return false;
+    }
+    ReleaseLater(std::move(taken));
+    return true;
+}
+
+std::unique_ptr<IControl> ControlFactory::TakeChild(IControl* child)
+{
+    if (child == nullptr)
+    {
+        return nullptr;
+    }
+    auto it = std::find_if(_immediateChildren.begin(), _immediateChildren.end(),
+                           [&](const std::unique_ptr<IControl>& c) { return c.get() == child; });
+    if (it == _immediateChildren.end())
+    {
+        return nullptr;
+    }
+    std::unique_ptr<IControl> taken = std::move(*it);
+    _immediateChildren.erase(it);
+    return taken;
+}
+
+void ControlFactory::DisposeChildren()
+{
+    // The walked list is taken out first, so a child's disposal cannot change it.
+    std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
+    _immediateChildren.clear();
+    for (auto& child : children)
+    {
+        child->Dispose();
+    }
+    for (auto& child : children)
+    {
+        ReleaseLater(std::move(child));
+    }
+}
+
+void ControlFactory::Dispose()
+{
+    DisposeChildren();
+    _owner = nullptr;
+    _parent = nullptr;
+    _disposed = true;
+}
+
+std::vector<IControl*> ControlFactory::GetChildren() const
+{
+    std::vector<IControl*> children;
+    children.reserve(_immediateChildren.size());
+    for (const auto& c : _immediateChildren)
+    {
+        children.push_back(c.get());
+    }
+    return children;
+}
+
+void ControlFactory::ReleaseLater(std::unique_ptr<IControl> control)
+{
+    if (control == nullptr)
+    {
+        return;
+    }
+    Queue().pending.push_back(std::move(control));
+    Schedule();
+}
+
+void ControlFactory::FlushReleased()
+{
+    ReleaseQueue& q = Queue();
+    q.scheduled = false;
+    // Freeing a control frees its factory, which hands its own children over again.
+    while (!q.pending.empty())
+    {
+        std::vector<std::unique_ptr<IControl>> batch = std::move(q.pending);
+        q.pending.clear();
+        batch.clear();
+    }
+}
+
+std::size_t ControlFactory::PendingReleases()
+{
+    return Queue().pending.size();
+}
+
+}  // namespace ZORVPlatform::PAC

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/device/Screen.h"
+#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
+#include "platform/agents-framework/PAC/AgentServices.h"
+#include "platform/agents-framework/PAC/Presentation.h"
+#include "platform/agents-framework/PAC/TypeNames.h"
+#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/Sorting/UISortingManager.h"
+
+namespace ZORVPlatform::PAC
+{
+
+/// Thrown when no template of a set fits the requested view class.
+class TemplateNotFoundException : public std::runtime_error
+{
+public:
+    explicit TemplateNotFoundException(const std::string& what) : std::runtime_error(what) {}
+};
+
+/// Finds a view template by type name and instantiates it into the draw order. Templates are
+/// the engine templates registered under "Presentations/<Name>" (default set) and
+/// "Presentations/NaturalScale/<Name>" (natural-scale set) whose root carries a `Presentation`;
+/// both sets are loaded once, here, in the resource loader's (ordinal) order.
+class PresentationFactory
+{
+public:
+    static constexpr const char* DefaultPresentationDirectory = "Presentations";
+    static constexpr const char* NaturalScalePresentationDirectory = "Presentations/NaturalScale";
+
+    using OrientationManagerMaker = std::function<std::shared_ptr<DesignSystem::IOrientationManager>(
+        const std::vector<Engine::ScreenOrientation>& phoneOrientations,
+        const std::vector<Engine::ScreenOrientation>& tabletOrientations)>;
+
+    /// A null `orientationManager` is replaced by the default maker's manager for landscape left
+    /// and right on phones (tablets: the phone list), when a maker is installed.
+    PresentationFactory(Engine::Transform* defaultParent, std::shared_ptr<UISortingManager> uiSortingManager,
+                        std::shared_ptr<HighRefreshRateManager> highRefreshRateManager,
+                        std::shared_ptr<Localization::ILocalizationService> localizationService,
+                        std::shared_ptr<DesignSystem::IOrientationManager> orientationManager);
+
+    /// With the default parent.
+    template <class T>
+    T* Create(SortOrderArgumentPtr sortOrderArgument, bool useNaturalScale)
+    {
+        return Create<T>(_defaultParent, std::move(sortOrderArgument), useNaturalScale);
+    }
+
+    /// The first template of the chosen set whose runtime class has T's registered full name,
+    /// else the first that is a T; a copy of it under `parent` (the default parent when null),
+    /// placed in the draw order and given the managers and the localization service.
+    template <class T>
+    T* Create(Engine::Transform* parent, SortOrderArgumentPtr sortOrderArgument, bool useNaturalScale)
+    {
+        static_assert(std::is_base_of_v<Presentation, T>, "T must be a view class");
+        Presentation* found = Find(typeid(T), useNaturalScale,
+                                   [](Presentation* p) { return dynamic_cast<T*>(p) != nullptr; });
+        Engine::GameObject* copy = Engine::Instantiate(found->gameObject(), parent != nullptr ? parent : _defaultParent);
+        T* view = copy->GetComponent<T>();
+        Wire(*view, sortOrderArgument.get());
+        return view;
+    }
+
+    const std::vector<Engine::Ref<Presentation>>& Templates(bool naturalScale) const
+    {
+        return naturalScale ? _naturalScalePresentations : _presentations;
+    }
+    std::shared_ptr<UISortingManager> GetUISortingManager() const { return _uiSortingManager; }
+    std::shared_ptr<HighRefreshRateManager> GetHighRefreshRateManager() const { return _highRefreshRateManager; }
+    std::shared_ptr<DesignSystem::IOrientationManager> GetOrientationManager() const { return _orientationManager; }
+
+    /// Installed by the design system: makes the default orientation manager.
+    static void SetDefaultOrientationManagerMaker(OrientationManagerMaker maker);
+
+private:
+    Presentation* Find(const std::type_info& type, bool naturalScale, const std::function<bool(Presentation*)>& isA) const;
+    void Wire(Presentation& view, const SortOrderArgument* sortOrderArgument);
+    static std::vector<Engine::Ref<Presentation>> LoadSet(const std::string& folder);
+
+    std::shared_ptr<UISortingManager> _uiSortingManager;
+    std::shared_ptr<HighRefreshRateManager> _highRefreshRateManager;
+    std::shared_ptr<Localization::ILocalizationService> _localizationService;
+    std::shared_ptr<DesignSystem::IOrientationManager> _orientationManager;
+    Engine::Transform* _defaultParent = nullptr;
+    std::vector<Engine::Ref<Presentation>> _presentations;
+    std::vector<Engine::Ref<Presentation>> _naturalScalePresentations;
+};
+
+}  // namespace ZORVPlatform::PAC

@@ -1,0 +1,130 @@
+#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/scene/GameObject.h"
+
+ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::ShowHideAnimator, void, "ZORVPlatform.PAC.ShowHideAnimator")
+
+namespace ZORVPlatform::PAC
+{
+
+ShowHideAnimator::ShowHideAnimator(const ShowHideAnimator& other)
+    : Engine::Component(other), IShowHideAnimator(other), _hideDuration(other._hideDuration)
+{
+}
+
+ShowHideAnimator::~ShowHideAnimator()
+{
+    if (_hideSequence != nullptr)
+    {
+        _hideSequence->Kill(false);
+    }
+}
+
+void ShowHideAnimator::SetHideSequence(std::shared_ptr<Engine::Sequence> sequence)
+{
+    if (_hideSequence != nullptr && _hideSequence != sequence)
+    {
+        _hideSequence->Kill(false);
+    }
+    _hideSequence = std::move(sequence);
+}
+
+void ShowHideAnimator::Call(const std::function<void()>& callback)
+{
+    if (callback)
+    {
+        callback();
+    }
+}
+
+bool ShowHideAnimator::IsShowing()
+{
+    if (_hideSequence == nullptr)
+    {
+        return gameObject() != nullptr && gameObject()->activeInHierarchy();
+    }
+    return _hideSequence->IsPlaying() || _hideSequence->IsAtStartAndIdle();
+}
+
+bool ShowHideAnimator::IsHidden()
+{
+    if (_hideSequence == nullptr)
+    {
+        return gameObject() == nullptr || !gameObject()->activeInHierarchy();
+    }
+    return _hideSequence->IsComplete();
+}
+
+void ShowHideAnimator::AnimateHide(std::function<void()> onComplete, float duration)
+{
+    if (duration < 0.0f)
+    {
+        duration = _hideDuration;
+    }
+    auto sequence = _hideSequence;  // a callback may replace or kill it
+    if (sequence == nullptr)
+    {
+        Call(onComplete);
+        return;
+    }
+    if (duration == 0.0f)
+    {
+        sequence->OnRewind(nullptr);
+        sequence->OnComplete(nullptr);
+        sequence->Rewind();
+        sequence->Complete();
+        Call(onComplete);
+        return;
+    }
+    sequence->timeScale = 1.0f / duration;
+    if (sequence->IsComplete())
+    {
+        Call(onComplete);
+        return;
+    }
+    sequence->OnComplete([onComplete] { Call(onComplete); });
+    sequence->PlayForward();
+}
+
+void ShowHideAnimator::AnimateShow(std::function<void()> onComplete, float duration)
+{
+    if (duration < 0.0f)
+    {
+        duration = _hideDuration;
+    }
+    auto sequence = _hideSequence;
+    if (sequence == nullptr)
+    {
+        Call(onComplete);
+        return;
+    }
+    if (duration == 0.0f)
+    {
+        sequence->OnRewind(nullptr);
+        sequence->OnComplete(nullptr);
+        sequence->Complete();
+        sequence->Rewind();
+        Call(onComplete);
+        return;
+    }
+    sequence->timeScale = 1.0f / duration;
+    if (sequence->IsAtStartAndIdle())
+    {
+        Call(onComplete);
+        return;
+    }
+    sequence->OnRewind([onComplete] { Call(onComplete); });
+    sequence->PlayBackwards();
+}
+
+void ShowHideAnimator::OnDestroy()
+{
+    if (_hideSequence != nullptr)
+    {
+        _hideSequence->Kill(false);
+        _hideSequence.reset();
+    }
+}
+
+}  // namespace ZORVPlatform::PAC
