@@ -120,6 +120,28 @@ const TypeInfo* TypeRegistry::FindByName(std::string_view name)
     return nullptr;
 }
 
+bool TypeRegistry::AddMethod(std::type_index type, const std::string& name,
+                             std::function<void(void*, const std::string&)> method)
+{
+    auto& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byType.find(type);
+    if (it == r.byType.end() || !method)
+    {
+        return false;
+    }
+    it->second->methods[name] = std::move(method);
+    return true;
+}
+
+std::function<void(void*, const std::string&)> TypeRegistry::FindMethod(const TypeInfo& info, std::string_view name)
+{
+    auto& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = info.methods.find(name);
+    return it == info.methods.end() ? nullptr : it->second;
+}
+
 std::vector<const TypeInfo*> TypeRegistry::All()
 {
     auto& r = TheRegistry();

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct TypeInfo
     std::type_index type = typeid(void);
     std::function<std::any()> create;                 // std::any holding std::shared_ptr<T>
     std::function<std::any(const std::any&)> upcast;  // shared_ptr<T> -> shared_ptr<Base>
+    std::function<void*(void*)> upcastPointer;         // T* -> Base*
+    /// Methods callable by name with one text argument (the method converts it), taking a T*.
+    std::map<std::string, std::function<void(void*, const std::string&)>, std::less<>> methods;
 
     /// This type, or one it derives from through registered bases, is `other`.
     bool IsOrDerivesFrom(const TypeInfo& other) const;
@@ -58,6 +62,7 @@ public:
         {
             info.upcast = [](const std::any& p)
             { return std::any(std::static_pointer_cast<Base>(std::any_cast<std::shared_ptr<T>>(p))); };
+            info.upcastPointer = [](void* p) -> void* { return static_cast<Base*>(static_cast<T*>(p)); };
         }
         return Add(std::move(info), std::is_void_v<Base> ? std::type_index(typeid(void)) : std::type_index(typeid(Base)));
     }
@@ -147,11 +152,49 @@ public:
         return nullptr;
     }
 
+    /// Makes `method` callable by name on objects of T (and of types derived from it) through
+    /// `SendMessage`. T must be registered; returns false otherwise.
+    template <class T>
+    static bool RegisterMethod(const std::string& name, std::function<void(T&, const std::string&)> method)
+    {
+        return AddMethod(typeid(T), name,
+                         [method = std::move(method)](void* self, const std::string& argument)
+                         { method(*static_cast<T*>(self), argument); });
+    }
+
+    /// Calls the method registered under `name` on the object's dynamic type or the nearest
+    /// registered base that has one, with `argument`. Returns false when there is none (the
+    /// object's dynamic type must be registered).
+    template <class T>
+    static bool SendMessage(T& object, std::string_view name, const std::string& argument)
+    {
+        static_assert(std::is_polymorphic_v<T>, "SendMessage needs a polymorphic type");
+        const TypeInfo* info = OfObject(object);
+        void* self = dynamic_cast<void*>(&object);
+        for (; info && self; info = info->base)
+        {
+            if (auto method = FindMethod(*info, name))
+            {
+                method(self, argument);
+                return true;
+            }
+            if (!info->base || !info->upcastPointer)
+            {
+                break;
+            }
+            self = info->upcastPointer(self);
+        }
+        return false;
+    }
+
     static std::vector<const TypeInfo*> All();
 
 private:
     static std::string ShortName(const std::string& fullName);
     static const TypeInfo& Add(TypeInfo info, std::type_index base);
+    static bool AddMethod(std::type_index type, const std::string& name,
+                          std::function<void(void*, const std::string&)> method);
+    static std::function<void(void*, const std::string&)> FindMethod(const TypeInfo& info, std::string_view name);
 };
 
 }  // namespace Engine

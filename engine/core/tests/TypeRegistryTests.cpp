@@ -15,8 +15,14 @@ struct TypedControl : Control
 struct Presentation
 {
 };
-struct StepViewControl : TypedControl<Presentation>
+struct Listener
 {
+    virtual ~Listener() = default;
+    std::string heard;
+};
+struct StepViewControl : Listener, TypedControl<Presentation>
+{
+    int steps = 0;
 };
 struct AbstractThing : Control
 {
@@ -67,4 +73,23 @@ TEST(TypeRegistryTest, CreateByFullName)
     EXPECT_EQ(TypeRegistry::Create<Sample::Control>("Sample.AbstractThing"), nullptr);  // abstract
     EXPECT_EQ(TypeRegistry::Create<Sample::AbstractThing>("Sample.Agents.StepViewControl"), nullptr);
     (void)abstractThing;
+}
+
+TEST(TypeRegistryTest, SendMessageCallsNearestRegisteredMethod)
+{
+    ASSERT_TRUE(TypeRegistry::RegisterMethod<Sample::Control>(
+        "AnimEvent", [](Sample::Control& c, const std::string& text)
+        { dynamic_cast<Sample::Listener&>(c).heard = "control:" + text; }));
+    ASSERT_TRUE(TypeRegistry::RegisterMethod<Sample::StepViewControl>(
+        "SetSteps", [](Sample::StepViewControl& v, const std::string& text) { v.steps = std::stoi(text); }));
+    EXPECT_FALSE(TypeRegistry::RegisterMethod<Sample::Presentation>("X", [](Sample::Presentation&, const std::string&) {}));
+
+    Sample::StepViewControl view;
+    Sample::Control& asControl = view;
+    EXPECT_TRUE(TypeRegistry::SendMessage(asControl, "SetSteps", "12"));
+    EXPECT_EQ(view.steps, 12);
+    EXPECT_TRUE(TypeRegistry::SendMessage(asControl, "AnimEvent", "pulse"));  // found on a base, reached through a
+                                                                           // second base class
+    EXPECT_EQ(view.heard, "control:pulse");
+    EXPECT_FALSE(TypeRegistry::SendMessage(asControl, "pressesBegan", ""));
 }
