@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 
+#include "engine/core/Time.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
 
@@ -459,7 +461,23 @@ std::mt19937& Utils::RandomEngine()
     return engine;
 }
 
+float Utils::RandomTimeFromVector2(const Engine::Vector2& randomValues)
+{
+    std::uniform_real_distribution<float> draw(std::min(randomValues.x, randomValues.y),
+                                               std::max(randomValues.x, randomValues.y));
+    return Engine::Time::time() + draw(RandomEngine());
+}
+
 // ---- files and streams ----
+
+std::unique_ptr<Engine::XmlWriter> Utils::CreateXmlWriter(bool writeStartDocument)
+{
+    Engine::XmlWriterSettings settings;
+    settings.indent = true;
+    settings.indentChars = "\t";
+    settings.writeDeclaration = writeStartDocument;
+    return std::make_unique<Engine::XmlWriter>(settings);
+}
 
 void Utils::SetDataFolder(std::string folder)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/io/EnumNames.h"
+#include "engine/xml/Xml.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "modelsdk/Utils/OrderedStringMap.h"
@@ -166,12 +168,19 @@ public:
         return (*collection)[index(RandomEngine())];
     }
 
+    // The engine time plus a uniform draw in [x, y].
+    static float RandomTimeFromVector2(const Engine::Vector2& randomValues);
+
     // The random source of the list helpers (seedable for tests).
     static std::mt19937& RandomEngine();
 
     // ---- files and streams ----
     static void WriteMemoryStreamToFile(const std::vector<std::uint8_t>& bytes, const std::string& path);
     static std::vector<std::uint8_t> GenerateStreamFromString(const std::string& text);
+    // An XML writer: indented with tabs, UTF-8 without byte-order mark, new lines
+    // written as character references, one root element; the declaration
+    // (standalone "no") only with writeStartDocument. The text is the writer's.
+    static std::unique_ptr<Engine::XmlWriter> CreateXmlWriter(bool writeStartDocument);
     // The data folder in force (the application's read-only data folder).
     static void SetDataFolder(std::string folder);
     static const std::string& DataFolder();

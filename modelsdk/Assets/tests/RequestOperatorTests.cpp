@@ -295,5 +295,22 @@ TEST_F(RequestOperatorTest, WorkPerFrameDoesNotDependOnTheQueueLength)
     EXPECT_EQ(transport->sent.size(), 12u);
 }
 
+TEST_F(RequestOperatorTest, DelayUnloadWaitsOneFrameAndPrintTiersListsTheQueue)
+{
+    auto texture = MakeAsset("http://host/tex");
+    texture->EntityStatus = S::Complete;
+    op->DelayUnload(texture);
+    EXPECT_EQ(texture->unloads, 0);
+    Frame();
+    EXPECT_EQ(texture->unloads, 1);
+
+    auto queued = MakeAsset("http://host/queued");
+    op->ScheduleSingle(queued, nullptr, 2);
+    op->PrintTiers();
+    EXPECT_EQ(logs.Count("<< PRINTING OPERATOR TIERS >>"), 1);
+    EXPECT_EQ(logs.Count("Current progress downloads -> 0"), 1);
+    EXPECT_EQ(logs.Count("Tier 2 asset -> VEXO.ModelSDK.Asset Status -> Scheduled"), 1);
+}
+
 }  // namespace
 }  // namespace PipelineTest

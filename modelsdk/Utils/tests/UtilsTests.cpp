@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/core/Time.h"
 #include "modelsdk/Utils/Utils.h"
 
 namespace
@@ -184,4 +185,28 @@ TEST(UtilsTest, FilesStayInsideTheDataFolder)
     std::filesystem::remove_all(root);
 }
 
+}  // namespace
+
+namespace
+{
+TEST(UtilsTest, XmlWriterAndRandomTime)
+{
+    auto writer = Utils::CreateXmlWriter(true);
+    writer->WriteStartElement("Prefs");
+    writer->WriteElementString("Version", "1.0");
+    writer->WriteEndDocument();
+    EXPECT_EQ(writer->Text().rfind("<?xml", 0), 0u);
+    EXPECT_NE(writer->Text().find("\n\t<Version>1.0</Version>"), std::string::npos);
+    auto bare = Utils::CreateXmlWriter(false);
+    bare->WriteStartElement("A");
+    bare->WriteEndDocument();
+    EXPECT_EQ(bare->Text().rfind("<A", 0), 0u);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const float t = Utils::RandomTimeFromVector2(Engine::Vector2(1.0f, 2.0f));
+        EXPECT_GE(t - Engine::Time::time(), 1.0f);
+        EXPECT_LE(t - Engine::Time::time(), 2.0f);
+    }
+}
 }  // namespace
