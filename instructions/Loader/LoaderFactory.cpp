@@ -2,14 +2,13 @@
 
 #include "instructions/Exceptions.h"
 #include "instructions/Loader/KordlLoaderBase.h"
+#include "instructions/Loader/KordlLoaderV9.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
 {
 namespace
 {
-// The reader of each major version. Versions 8 and 9 (uuid references and the flow
-// graph) get their readers in this table too; until then they are refused like any
-// other unknown version.
+// The reader of each major version.
 struct Entry
 {
     int32_t Major;
@@ -26,6 +25,8 @@ constexpr Entry Readers[] = {
     {5, &MakeLoader<Kordl5Loader>},
     {6, &MakeLoader<Kordl6Loader>},
     {7, &MakeLoader<Kordl7Loader>},
+    {8, &MakeLoader<Kordl8Loader>},
+    {9, &MakeLoader<Kordl9Loader>},
 };
 }  // namespace
 
