@@ -52,36 +52,54 @@ public:
         struct Item
         {
             std::int64_t sortValue;
-            const std::shared_ptr<ICacheEntry<TKey>>* entry;
+            std::size_t index;
         };
         std::vector<Item> items;
         items.reserve(entries.size());
-        for (const auto& e : entries)
-            if (e)
-                items.push_back(Item{SortValue(*e), &e});
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i])
+                items.push_back(Item{SortValue(*entries[i]), i});
         const bool descending = LatestFirst();
         std::stable_sort(items.begin(), items.end(),
                          [descending](const Item& a, const Item& b)
                          { return descending ? a.sortValue > b.sortValue : a.sortValue < b.sortValue; });
 
-        std::unordered_set<TKey, ComparerHash<TKey>, ComparerEqual<TKey>> kept(
-            items.size(), ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+        // Walk the order and keep the prefix that fits.
+        std::vector<char> kept(entries.size(), 0);
         std::uint64_t total = 0;
+        std::size_t keptCount = 0;
         for (const auto& item : items)
         {
-            const auto& entry = **item.entry;
+            const auto& entry = *entries[item.index];
             if (!PassesAgeTest(item.sortValue, now))
                 break;
             const std::uint64_t size = entry.Size();
             if (size > maximumStorageCapacity - std::min(total, maximumStorageCapacity))
                 break;
             total += size;
-            kept.insert(entry.Key());
+            kept[item.index] = 1;
+            ++keptCount;
         }
         EntryList<TKey> expired;
-        for (const auto& e : entries)
-            if (e && !kept.count(e->Key()))
-                expired.push_back(e);
+        if (keptCount == items.size())
+            return expired;
+        // An entry is evicted unless its key is a kept key (several entries may share a key):
+        // compare only the keys of the candidates, so a pass over many kept entries allocates
+        // nothing per entry.
+        std::unordered_set<TKey, ComparerHash<TKey>, ComparerEqual<TKey>> candidates(
+            0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] && !kept[i])
+                candidates.insert(entries[i]->Key());
+        std::unordered_set<TKey, ComparerHash<TKey>, ComparerEqual<TKey>> keptCandidates(
+            0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+        if (keptCount > 0)
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (kept[i] && candidates.count(entries[i]->Key()))
+                    keptCandidates.insert(entries[i]->Key());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] && !kept[i] && !keptCandidates.count(entries[i]->Key()))
+                expired.push_back(entries[i]);
         return expired;
     }
 
