@@ -242,3 +242,37 @@ TEST_F(TweenTest, EasesStartAtZeroAndEndAtOne)
 }
 
 }  // namespace
+
+namespace
+{
+TEST_F(TweenTest, IncrementalRotationBeyond360TurnsSteadily)
+{
+    GameObject* go = GameObject::Create("Spinner");
+    auto spin = DOLocalRotate(go->transform(), Vector3(0, 0, 180), 1.0f, RotateMode::FastBeyond360);
+    spin->SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+    std::vector<float> angles;
+    for (int i = 0; i < 6; ++i)
+    {
+        Step(0.5f);
+        angles.push_back(go->transform()->localEulerAngles().z);
+    }
+    const float expected[] = {90, 180, 270, 0, 90, 180};
+    for (size_t i = 0; i < angles.size(); ++i)
+    {
+        EXPECT_NEAR(std::fmod(angles[i] + 360.0f, 360.0f), expected[i], 0.05f) << i;
+    }
+    EXPECT_TRUE(spin->IsPlaying());
+    EXPECT_FLOAT_EQ(spin->Elapsed(), 3.0f);
+}
+
+TEST_F(TweenTest, PunchSettlesWhereItStarted)
+{
+    GameObject* go = GameObject::Create("Camera");
+    go->transform()->SetLocalPosition({1, 1, 1});
+    DOPunchPosition(go->transform(), Vector3(0, 0, 2), 1.0f, 5, 1.0f);
+    Step(0.1f);
+    EXPECT_NE(go->transform()->localPosition(), Vector3(1, 1, 1));
+    Step(0.5f, 2);
+    EXPECT_EQ(go->transform()->localPosition(), Vector3(1, 1, 1));
+}
+}  // namespace

@@ -254,3 +254,49 @@ TEST_F(EventTest, TextMeasurementIsDeterministic)
 }
 
 }  // namespace
+
+namespace
+{
+TEST_F(EventTest, ScrollRectNormalizedPositionMovesTheContentInsideTheViewport)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {100, 100});
+    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
+    GameObject* contentObject = GameObject::CreateUI("Content", viewportImage->transform());
+    auto* content = contentObject->transform()->rectTransform();
+    content->SetAnchorMin({0, 1});
+    content->SetAnchorMax({1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, 300});
+    content->SetAnchoredPosition({0, 0});
+    scroll->content = content;
+    scroll->viewport = viewportImage->rectTransform();
+    scroll->horizontal = false;
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1.0f, 1e-5f);  // at the top
+    std::vector<Vector2> changes;
+    scroll->onValueChanged.AddListener([&](Vector2 v) { changes.push_back(v); });
+    scroll->SetVerticalNormalizedPosition(0.0f);
+    EXPECT_NEAR(content->anchoredPosition().y, 200.0f, 1e-4f);
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.0f, 1e-5f);
+    ASSERT_EQ(changes.size(), 1u);
+    scroll->SetNormalizedPosition({0.3f, 0.5f});  // the horizontal part is ignored
+    EXPECT_NEAR(content->anchoredPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(content->anchoredPosition().y, 100.0f, 1e-4f);
+
+    // Dragging the content past its end springs back with elastic movement.
+    Input::InjectMousePosition({500, 500});
+    Input::InjectMouseButton(0, true);
+    Frame();
+    Input::InjectMousePosition({500, 520});  // past the drag threshold: the drag begins here
+    Frame();
+    Input::InjectMousePosition({500, 720});  // 200 px further up: 100 px beyond the end
+    Frame();
+    EXPECT_TRUE(scroll->isDragging());
+    const float stretched = content->anchoredPosition().y;
+    EXPECT_GT(stretched, 200.0f);
+    EXPECT_LT(stretched, 300.0f);  // rubber band: less than the pointer moved
+    Input::InjectMouseButton(0, false);
+    Frame();
+    EXPECT_FALSE(scroll->isDragging());
+}
+}  // namespace
