@@ -98,6 +98,29 @@ public:
     std::optional<QUIBLib::PreferredFitting> InternalPreferredFitting;
 
     bool DontShootInEye() const { return HasBehavior(Behaviors, "dontShootInTheEye"); }
+    // Members of the step's own view, for older callers.
+#define ZORV_STEP_VIEW_MEMBER(Type, Name)                                     \
+    [[deprecated("This value has been moved into View.")]] Type& Name()       \
+    {                                                                         \
+        return View->Name;                                                    \
+    }
+    ZORV_STEP_VIEW_MEMBER(std::vector<Explode*>, Explosions)
+    ZORV_STEP_VIEW_MEMBER(CameraInfo*, Camera)
+    ZORV_STEP_VIEW_MEMBER(Transformation, ModelTransformation)
+    ZORV_STEP_VIEW_MEMBER(BIOrientation*, Orientation)
+    ZORV_STEP_VIEW_MEMBER(BIOrientationReference*, OrientationReference)
+    ZORV_STEP_VIEW_MEMBER(Box, InBricksCameraFitting)
+    ZORV_STEP_VIEW_MEMBER(Box, VisibleElementsCameraFitting)
+    ZORV_STEP_VIEW_MEMBER(Box, SubBuildElementsCameraFitting)
+    ZORV_STEP_VIEW_MEMBER(Text, PersistentId)
+    ZORV_STEP_VIEW_MEMBER(Internal::BICamera*, BICamera)
+    ZORV_STEP_VIEW_MEMBER(BIOrientation*, LocalOrientation)
+    ZORV_STEP_VIEW_MEMBER(BIOrientationReference*, LocalOrientationReference)
+#undef ZORV_STEP_VIEW_MEMBER
+    [[deprecated("This value has been moved into View.")]] Box CameraRangeFitting() const
+    {
+        return View->CameraRangeFitting();
+    }
     bool RightVsWrong() const { return HasBehavior(Behaviors, "rightVsWrong"); }
     bool Customization() const { return HasBehavior(Behaviors, "basicCustomization"); }
 

@@ -1,0 +1,157 @@
+#pragma once
+// Queries over the flow graph of a building experience: traversals, parents, dependency
+// closures, the final end-on-a-high (EOAH) node, choice options, and the arrows of an
+// explosion.
+//
+// Graphs come from downloaded files, so every walk keeps a visited set (or the set of
+// nodes on its current path) and a bounded depth: cycles in the dependencies or in a
+// hand-made node tree end the walk instead of recursing without end.
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "instructions/Model/Model.h"
+
+namespace VEXO::QUIBLib
+{
+namespace FlowLimits
+{
+// Deepest nesting of groups and choices a walk follows.
+inline constexpr int MaxDepth = 1024;
+// Node visits one dependency closure may make before it stops (with a warning).
+inline constexpr size_t MaxClosureVisits = size_t{1} << 16;
+}  // namespace FlowLimits
+
+// The children of a group or a choice; null for any other node.
+const std::vector<BaseNode*>* ChildrenOf(const BaseNode* node);
+
+class GraphNodeExtensions
+{
+public:
+    // Every node of class T under the root (the root included), pre-order: a node before
+    // its contents. Appends to `nodes` when given. A node met twice is listed once.
+    template <class T>
+    static std::vector<T*> GetAllNodes(BaseNode* rootNode, std::vector<T*>* nodes = nullptr)
+    {
+        std::vector<T*> own;
+        std::vector<T*>& list = nodes ? *nodes : own;
+        ForEachPreOrder(rootNode, [&](BaseNode* node) {
+            if (auto* typed = dynamic_cast<T*>(node))
+                list.push_back(typed);
+        });
+        return nodes ? std::vector<T*>(*nodes) : own;
+    }
+
+    // The first ancestor of class T (the node itself never counts), or null.
+    template <class T>
+    static T* GetParentNode(const BaseNode* node)
+    {
+        return GetParentNodeWithCondition<T>(node, [](const T*) { return true; });
+    }
+    template <class T>
+    static T* GetParentNodeWithCondition(const BaseNode* node, const std::function<bool(const T*)>& condition)
+    {
+        T* found = nullptr;
+        ForEachAncestor(node, [&](BaseNode* ancestor) {
+            auto* typed = dynamic_cast<T*>(ancestor);
+            if (typed && condition(typed))
+            {
+                found = typed;
+                return false;
+            }
+            return true;
+        });
+        return found;
+    }
+    // The enclosing group; null for the root.
+    static GraphNode* GetParentGraphNode(const BaseNode* node);
+
+    // BI nodes below a node: those of nested groups first, then those of nested choices,
+    // then the direct BI children. A BI node gives itself; no node an empty list.
+    static std::vector<BINode*> GetAllBINodes(const BaseNode* node);
+    static void GetAllBINodes(const BaseNode* node, std::vector<BINode*>& biNodes);
+    // The BI nodes whose building instruction has more than one step.
+    static std::vector<BINode*> GetAllBINodesWithSteps(const BaseNode* node);
+    // The node is a BI node with the same persistent id, or a group or choice holding one.
+    static bool EqualsOrContains(const BaseNode* baseNode, const BINode* biNode);
+
+    // The node or an ancestor takes part in a dependency (or, without dependencies at
+    // all, is a choice node).
+    static bool IsConnected(const BaseNode* node, const std::vector<Dependency*>& allDependencies);
+    // Everything before (or after) the node: for each dependency into the node, the
+    // predecessor with its contents and then its own predecessors; a node without such
+    // dependencies inherits those of its parent. Duplicates are kept; a cycle is cut
+    // where it closes.
+    static std::vector<BaseNode*> GetAllPredecessorNodes(const BaseNode* node,
+                                                         const std::vector<Dependency*>& allDependencies);
+    static std::vector<BaseNode*> GetAllSuccessorNodes(const BaseNode* node,
+                                                       const std::vector<Dependency*>& allDependencies);
+    // Everything joined to the node, its parents' connections first, without repeats.
+    static std::vector<BaseNode*> GetAllConnectedNodes(const BaseNode* node,
+                                                       const std::vector<Dependency*>& allDependencies);
+
+    // The successor of the first dependency of the group that leads nowhere further.
+    static BaseNode* GetLastDependencyNode(const GraphNode* group);
+    // That node when it is a BI node whose last step has an EOAH view.
+    static BINode* GetEOAHBINode(const GraphNode* group);
+    static bool HasEOAHView(const GraphNode* group);
+    // The EOAH node's last step and that step's last EOAH view; both null without one.
+    static std::pair<Step*, EndOnHighView*> GetEOAHViewAndStepInfo(const GraphNode* group);
+    // For the root group: its single choice child, else the final node when it is a choice.
+    static ChoiceNode* GetRootChoiceNode(const GraphNode* group);
+    static bool HasRootChoice(const GraphNode* group);
+
+    // The dependencies of every group under the node (root first), concatenated.
+    static std::vector<Dependency*> GetAllDependencies(BaseNode* rootNode);
+    // True when the dependencies among the graph's nodes form a cycle.
+    static bool HasCyclicDependencies(BaseNode* rootNode);
+
+    // Calls f for the node and everything below it, pre-order, each node once.
+    static void ForEachPreOrder(BaseNode* rootNode, const std::function<void(BaseNode*)>& f);
+    // Calls f for each ancestor, nearest first, until f returns false.
+    static void ForEachAncestor(const BaseNode* node, const std::function<bool(BaseNode*)>& f);
+};
+
+class ChoiceNodeExtensions
+{
+public:
+    static std::vector<BINode*> GetAllBINodesWithSteps(const ChoiceNode* choice);
+    // The EOAH BI node of every option; empty as soon as one option has none.
+    static std::vector<BINode*> GetEOAHBiNodes(const ChoiceNode* choice);
+    static bool HasEOAHViews(const ChoiceNode* choice);
+    // Each option and its EOAH BI node (null when it has none), in option order.
+    static IdentityMap<BaseNode, BINode*> GetEoahForChoices(const ChoiceNode* choice);
+    // Options that each start with one single-step BI with one extra view.
+    static bool IsModulizeChoiceNode(const ChoiceNode* choice);
+    // The single BI node that starts the dependencies inside the node (itself for a BI node).
+    static BINode* GetFirstBIInDependencyChain(BaseNode* node);
+    static bool CanBeModulizeOptionNode(const BINode* biNode);
+
+private:
+    static BINode* GetEoahForChoice(const BaseNode* childNode);
+    static std::vector<BINode*> GetEOAHBiNodes(const ChoiceNode* choice, int depth);
+};
+
+class BiNodeExtensions
+{
+public:
+    // The last step of the BI has an EOAH view. A BI without steps has none.
+    static bool HasEOAHView(const BINode* biNode);
+    static View* GetEOAHView(const BINode* biNode);
+    static Step* GetEOAHStep(const BINode* biNode);
+};
+
+namespace Extensions
+{
+class ExplodeExtension
+{
+public:
+    // Some exploded part of the explode or of its nested explodes has an arrow.
+    static bool HasArrows(const Explode* explode);
+
+private:
+    static void GetExplodedParts(const Explode* explode, std::vector<ExplodedPart*>& parts);
+};
+}  // namespace Extensions
+}  // namespace VEXO::QUIBLib
