@@ -83,14 +83,13 @@ void RunPending()
     }
 }
 
-void DiscardPending()
+std::vector<std::function<void()>> TakePending()
 {
     auto& q = TheQueue();
-    std::vector<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(q.mutex);
-        dropped.swap(q.pending);
-    }
+    std::vector<std::function<void()>> taken;
+    std::lock_guard lock(q.mutex);
+    taken.swap(q.pending);
+    return taken;
 }
 
 }  // namespace Engine::MainThread

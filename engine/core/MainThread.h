@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace Engine::MainThread
 {
@@ -25,7 +26,7 @@ std::size_t PendingCount();
 
 /// Runs the posts queued so far (called by the frame loop at the start of Update).
 void RunPending();
-/// Drops every queued post without running it (frame-loop reset for tests).
-void DiscardPending();
+/// Hands back every queued post without running it (frame-loop reset for tests).
+std::vector<std::function<void()>> TakePending();
 
 }  // namespace Engine::MainThread

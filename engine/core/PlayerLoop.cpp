@@ -104,6 +104,10 @@ struct PlayerLoop::Impl
         {
             index = static_cast<std::uint32_t>(slots.size());
             slots.emplace_back();
+            // Generations continue across loop resets, so an id from before a reset never matches.
+            static std::uint32_t seed = 0;
+            seed += 7919;
+            slots.back().generation = seed == 0 ? 1 : seed;
         }
         Slot& s = slots[index];
         s.node = node;
@@ -623,82 +627,21 @@ void PlayerLoop::RunUpdateWaits()
 void PlayerLoop::Reset(bool virtualClock)
 {
     auto& loop = Instance();
-    auto& impl = *loop._impl;
     MainThread::BindToCurrentThread();
     loop._paused = false;
     loop._inFrame = false;
 
-    // Abandon every waiter: each resumes with OperationCanceledException so its frame unwinds and
-    // what it holds is released. Waiters that wait again while unwinding get a few more rounds.
-    detail::g_loopAbandoning = true;
-    for (int round = 0; round < 8; ++round)
+    // Everything still queued belongs to earlier work (usually an earlier test whose locals are
+    // gone): it is moved aside, never run and never destroyed. The old state stays reachable.
+    struct SetAside
     {
-        MainThread::RunPending();
-        bool any = false;
-        for (auto& phase : impl.phases)
-        {
-            if (phase.continuations.empty())
-            {
-                continue;
-            }
-            any = true;
-            std::vector<Impl::Continuation> batch;
-            batch.swap(phase.continuations);
-            for (const auto& c : batch)
-            {
-                if (c.wait == 0)
-                {
-                    Guarded([&] { c.handle.resume(); });
-                }
-                else
-                {
-                    impl.Resume(c.wait, true);
-                }
-            }
-        }
-        for (std::uint32_t k = 0; k < impl.slots.size(); ++k)
-        {
-            if (impl.slots[k].used)
-            {
-                any = true;
-                impl.Resume((static_cast<std::uint64_t>(impl.slots[k].generation) << 32) | (k + 1), true);
-            }
-        }
-        if (!any && MainThread::PendingCount() == 0)
-        {
-            break;
-        }
-    }
-    detail::g_loopAbandoning = false;
-    MainThread::DiscardPending();
+        std::vector<std::unique_ptr<Impl>> loops;
+        std::vector<std::vector<std::function<void()>>> posts;
+    };
+    static auto* setAside = new SetAside();
+    setAside->loops.push_back(std::exchange(loop._impl, std::make_unique<Impl>()));
+    setAside->posts.push_back(MainThread::TakePending());
 
-    for (auto& phase : impl.phases)
-    {
-        phase.continuations.clear();
-        phase.once.clear();
-        phase.items.clear();
-        phase.newItems.clear();
-        phase.systems.clear();
-        phase.newSystems.clear();
-        phase.systemsDirty = false;
-        phase.iteratingSystems = false;
-    }
-    for (auto& heap : impl.heaps)
-    {
-        heap = Impl::Heap();
-    }
-    impl.predicateWaits.clear();
-    for (std::uint32_t k = 0; k < impl.slots.size(); ++k)
-    {
-        if (impl.slots[k].used)
-        {
-            impl.slots[k].used = false;
-            impl.slots[k].node = nullptr;
-            impl.slots[k].action = nullptr;
-            ++impl.slots[k].generation;
-            impl.freeSlots.push_back(k);
-        }
-    }
     loop.targetFrameRate = -1;
     loop.vSyncCount = 0;
     loop.displayRefreshRate = 60.0f;

@@ -54,8 +54,6 @@ struct WaitNode
     std::exception_ptr error;  // a predicate that threw
 };
 using WaitId = std::uint64_t;  // 0 = none
-/// True while `PlayerLoop::Reset` resumes the waiters it abandons (they end cancelled).
-inline bool g_loopAbandoning = false;
 }  // namespace detail
 
 /// The frame loop: one process-wide instance on the main thread. Frames run either stepped
@@ -67,9 +65,10 @@ class PlayerLoop
 public:
     static PlayerLoop& Instance();
 
-    /// Abandons everything queued (waiting coroutines resume with OperationCanceledException so
-    /// their frames unwind), unregisters all systems and items, resets Time (virtual clock when
-    /// `virtualClock`), unpauses, and binds the main thread to the caller. For tests.
+    /// For tests: drops everything queued without running or destroying it (waiting coroutines,
+    /// posts, one-shots, items and systems are set aside for good, so no code of an earlier test
+    /// runs against its dead locals), resets Time (a fresh virtual clock when `virtualClock`),
+    /// unpauses, and binds the main thread to the caller.
     static void Reset(bool virtualClock = true);
 
     /// Runs `action` once at the next occurrence of `timing` (a phase being run picks up actions

@@ -567,7 +567,7 @@ struct LoopAwaitableBase
             token.State()->Unregister(&hook);
             registered = false;
         }
-        if (node.canceled || token.IsCancellationRequested() || g_loopAbandoning)
+        if (node.canceled || token.IsCancellationRequested())
         {
             throw OperationCanceledException(token);
         }
@@ -598,10 +598,6 @@ struct YieldAwaitable : LoopAwaitableBase
         if (token.CanBeCanceled())
         {
             Finish();
-        }
-        else if (g_loopAbandoning) [[unlikely]]
-        {
-            throw OperationCanceledException();
         }
     }
 };

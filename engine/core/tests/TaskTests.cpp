@@ -442,21 +442,26 @@ TEST_F(TaskTest, ProgressReportsToTheCallerOnMainThread)
     EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
 }
 
-TEST_F(TaskTest, ResetAbandonsWaitersAndUnwindsThem)
+TEST_F(TaskTest, ResetSetsWaitersAsideWithoutRunningThem)
 {
-    bool released = false;
-    bool after = false;
-    auto body = [&]() -> Task<void>
+    auto released = std::make_shared<bool>(false);
+    auto after = std::make_shared<bool>(false);
+    CancellationTokenSource source;
+    auto body = [](std::shared_ptr<bool> released, std::shared_ptr<bool> after, CancellationToken token) -> Task<void>
     {
-        Flag flag{&released};
+        Flag flag{released.get()};
         co_await Yield();
-        co_await Delay(100000);
-        after = true;
+        co_await Delay(100000, token);
+        *after = true;
     };
-    Task<void> t = body();
+    Task<void> t = body(released, after, source.Token());
     Loop().Tick(0.016f);
     PlayerLoop::Reset(true);
-    EXPECT_TRUE(released);
-    EXPECT_FALSE(after);
-    EXPECT_TRUE(t.IsCanceled());
+    source.Cancel();  // its wait id is stale now
+    Task<void> fresh = Delay(10);
+    Loop().RunFrames(5);
+    EXPECT_FALSE(*released);
+    EXPECT_FALSE(*after);
+    EXPECT_FALSE(t.IsCompleted());
+    EXPECT_TRUE(fresh.IsCompleted());
 }
