@@ -78,7 +78,7 @@ void BM_Store10000(benchmark::State& state)
     state.counters["ops_per_s"] = benchmark::Counter(double(kEntries) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["block_us_per_store"] = blocked / (double(kEntries) * state.iterations());
 }
-BENCHMARK(BM_Store10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Store10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_Read10000(benchmark::State& state)
 {
@@ -104,7 +104,7 @@ void BM_Read10000(benchmark::State& state)
     state.counters["ops_per_s"] = benchmark::Counter(double(kEntries) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["block_us_per_read"] = blocked / (double(kEntries) * state.iterations());
 }
-BENCHMARK(BM_Read10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Read10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_EvictFullCache(benchmark::State& state)
 {
@@ -130,7 +130,7 @@ void BM_EvictFullCache(benchmark::State& state)
     state.counters["ops_per_s"] = benchmark::Counter(double(kExtra) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["block_us_per_store"] = blocked / (double(kExtra) * state.iterations());
 }
-BENCHMARK(BM_EvictFullCache)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EvictFullCache)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
