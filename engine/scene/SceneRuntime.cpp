@@ -19,8 +19,10 @@ bool IsTransform(const Component& c)
 
 SceneRuntime& SceneRuntime::Instance()
 {
-    static SceneRuntime runtime;
-    return runtime;
+    // Never destroyed: scene objects alive at process exit must not run hooks against registries
+    // that static destruction has already taken down.
+    static SceneRuntime* runtime = new SceneRuntime();
+    return *runtime;
 }
 
 SceneRuntime::SceneRuntime() : _dontDestroy(std::make_unique<Scene>())

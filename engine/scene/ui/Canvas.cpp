@@ -101,11 +101,19 @@ void Canvas::UpdateRootRect()
     const float w = static_cast<float>(Screen::width());
     const float h = static_cast<float>(Screen::height());
     const float s = _scaleFactor;
-    rect->SetRaw(Vector2::zero, Vector2::zero, Vector2(w / 2.0f, h / 2.0f), Vector2(w / s, h / s),
-                 Vector2(0.5f, 0.5f));
+    const Vector2 size(w / s, h / s);
+    const Vector3 scale(s, s, s);
+    const Vector3 position(w / 2.0f, h / 2.0f, 0.0f);
+    if (rect->anchorMin() == Vector2::zero && rect->anchorMax() == Vector2::zero &&
+        rect->pivot() == Vector2(0.5f, 0.5f) && rect->sizeDelta() == size && rect->localScale() == scale &&
+        rect->localRotation() == Quaternion::identity && rect->localPosition() == position)
+    {
+        return;  // already fitted: no change notifications
+    }
+    rect->SetRaw(Vector2::zero, Vector2::zero, Vector2(w / 2.0f, h / 2.0f), size, Vector2(0.5f, 0.5f));
     rect->SetLocalRotation(Quaternion::identity);
-    rect->SetLocalScale(Vector3(s, s, s));
-    rect->SetLocalPosition(Vector3(w / 2.0f, h / 2.0f, 0.0f));
+    rect->SetLocalScale(scale);
+    rect->SetLocalPosition(position);
 }
 
 void Canvas::ForceUpdateCanvases()
