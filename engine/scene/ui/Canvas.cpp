@@ -128,6 +128,13 @@ void Canvas::ForceUpdateCanvases()
         c->UpdateRootRect();
     }
     LayoutRebuilder::RebuildMarked();
+    willRenderCanvases().Invoke();
+}
+
+Event<>& Canvas::willRenderCanvases()
+{
+    static Event<> event;
+    return event;
 }
 
 // ---------------------------------------------------------------- scaler

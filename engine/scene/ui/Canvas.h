@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/math/Vector2.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ui/RectTransform.h"
@@ -46,6 +47,9 @@ public:
 
     /// Brings every root canvas to the screen size and scaler state and rebuilds marked layouts.
     static void ForceUpdateCanvases();
+    /// Raised in the frame's layout step after the layouts were rebuilt, before anything is drawn
+    /// (the after-layout hook).
+    static Event<>& willRenderCanvases();
     /// Enabled canvases in enable order.
     static const std::vector<Canvas*>& AllCanvases();
     /// Fits the rectangle of a root screen-space canvas to the screen.
