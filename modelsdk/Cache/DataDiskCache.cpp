@@ -203,7 +203,12 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
         ByteStreamBuf buffer(bytes);
         std::istream stream(&buffer);
         // The write runs on a pool thread and never needs this one, so waiting cannot deadlock.
-        Require().TrySetValueAsync(k, stream).Result();
+        // A caller that is itself a pool thread (an event handler of the cache) writes in place,
+        // so it never waits for a worker it may be holding.
+        if (Engine::ThreadPool::IsPoolThread())
+            Require().TrySetValue(k, stream);
+        else
+            Require().TrySetValueAsync(k, stream).Result();
     }
     catch (const std::exception& e)
     {

@@ -162,6 +162,18 @@ TEST_F(DataDiskCacheTest, AFileDeletedFromOutsideFallsBackToDownloading)
     EXPECT_EQ(cache->LoadRawBytes("http://host/a/b"), B("alpha"));
 }
 
+TEST_F(DataDiskCacheTest, StoresFromPoolThreadsDoNotWaitForTheirOwnWorkers)
+{
+    auto cache = DataDiskCache::Instance();
+    std::vector<Engine::PoolTask<void>> tasks;
+    for (int i = 0; i < 4 * Engine::ThreadPool::WorkerCount(); ++i)
+        tasks.push_back(Engine::ThreadPool::Run(
+            [cache, i] { cache->SaveRawData("http://host/p" + std::to_string(i), B("v" + std::to_string(i))); }));
+    for (auto& t : tasks)
+        ASSERT_TRUE(t.Wait(20000));
+    EXPECT_EQ(cache->LoadRawBytes("http://host/p3"), B("v3"));
+}
+
 TEST_F(DataDiskCacheTest, DeleteAllRemovesTheVersionFileAndTheNextStartWritesItAgain)
 {
     auto cache = DataDiskCache::Instance();
