@@ -465,3 +465,36 @@ TEST_F(TaskTest, ResetSetsWaitersAsideWithoutRunningThem)
     EXPECT_FALSE(t.IsCompleted());
     EXPECT_TRUE(fresh.IsCompleted());
 }
+
+TEST_F(TaskTest, SeveralAwaitersOfOneTaskAllContinue)
+{
+    CompletionSource<int> source;
+    Task<int> shared = source.Task();
+    std::vector<int> seen;
+    auto reader = [&](int offset) -> Task<void> { seen.push_back(co_await shared + offset); };
+    Task<void> a = reader(0);
+    Task<void> b = reader(10);
+    Task<void> c = reader(20);
+    source.TrySetResult(1);
+    EXPECT_EQ(seen, (std::vector<int>{1, 11, 21}));
+    EXPECT_TRUE(a.IsCompleted() && b.IsCompleted() && c.IsCompleted());
+}
+
+TEST_F(TaskTest, LongChainOfAwaitsCompletesFromItsInnermostTask)
+{
+    CompletionSource<void> source;
+    std::function<Task<int>(int)> nest = [&](int depth) -> Task<int>
+    {
+        if (depth == 0)
+        {
+            co_await source.Task();
+            co_return 0;
+        }
+        co_return co_await nest(depth - 1) + 1;
+    };
+    Task<int> top = nest(2000);  // hot tasks: building the chain itself recurses
+    EXPECT_FALSE(top.IsCompleted());
+    source.TrySetResult();
+    ASSERT_TRUE(top.IsCompleted());
+    EXPECT_EQ(top.Result(), 2000);
+}
