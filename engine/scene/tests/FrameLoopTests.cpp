@@ -179,3 +179,54 @@ TEST_F(FrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
 }
 
 }  // namespace
+
+#include "engine/core/Debug.h"
+#include "engine/io/Application.h"
+
+namespace
+{
+TEST_F(FrameLoopTest, FocusAndPauseReachComponentsAndAThrowingHookIsLoggedWhileTheFrameGoesOn)
+{
+    struct Listener : Component
+    {
+        std::vector<std::string> calls;
+        void OnApplicationFocus(bool focused) override { calls.push_back(focused ? "focus" : "blur"); }
+        void OnApplicationPause(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
+    };
+    struct Thrower : Component
+    {
+        void Update() override { throw std::runtime_error("boom"); }
+    };
+    auto* listener = GameObject::Create("Listener")->AddComponent<Listener>();
+    GameObject::Create("Thrower")->AddComponent<Thrower>();
+    struct After : Component
+    {
+        int updates = 0;
+        void Update() override { ++updates; }
+    };
+    auto* after = GameObject::Create("After")->AddComponent<After>();
+    std::vector<std::string> logged;
+    Debug::SetConsoleOutput(false);
+    auto handle = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType type, bool)
+        {
+            if (type == LogType::Exception)
+            {
+                logged.push_back(message);
+            }
+        });
+    PlayerLoop::Instance().Tick(0.016f);
+    Debug::logMessageReceived.Remove(handle);
+    Debug::SetConsoleOutput(true);
+    EXPECT_EQ(after->updates, 1);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("boom"), std::string::npos);
+    EXPECT_NE(logged[0].find("Thrower"), std::string::npos);
+
+    Application::SetFocus(false);
+    Application::SetPaused(true);
+    Application::SetPaused(false);
+    Application::SetFocus(true);
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"blur", "pause", "resume", "focus"}));
+}
+}  // namespace
