@@ -376,3 +376,35 @@ TEST_F(LoggerTest, PluvoLogHandlerPassesMessagesOnAndForwardsWhenAsked)
     EXPECT_EQ(events[0].level, LogLevel::Warn);
     EXPECT_EQ(events[0].message, "forwarded {0}");
 }
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+TEST_F(LoggerTest, FileTargetWritesOneLinePerMessage)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zorv-log-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const auto path = std::filesystem::path(tmpl) / "logs" / "vexo.log";
+    {
+        auto file = std::make_shared<FileTarget>("file", path.string());
+        LoggingConfiguration c;
+        c.rules.push_back(LoggingRule{"ModelSDK.*", LogLevel::Warn, {file}});
+        VEXOLogger::Instance();  // building the instance sets every rule to Debug
+        LogManager::SetConfiguration(c);
+        VEXOLogger::LogWarning("ModelSDK.Storage", "disk {0} full", "A");
+        VEXOLogger::LogInfo("ModelSDK.Storage", "filtered");
+        VEXOLogger::LogError("Other", "no rule");
+        LogManager::Flush();
+        LogManager::SetConfiguration(LoggingConfiguration{});
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    EXPECT_NE(s.find("WARN ModelSDK.Storage disk A full\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("filtered"), std::string::npos);
+    EXPECT_EQ(s.find("no rule"), std::string::npos);
+    std::filesystem::remove_all(tmpl);
+}
