@@ -34,7 +34,6 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float /*volume
         return;
     }
     _oneShotRemaining.push_back(oneShot->length);
-    _oneShots = static_cast<int>(_oneShotRemaining.size());
 }
 
 void AudioSource::Stop()
@@ -43,7 +42,6 @@ void AudioSource::Stop()
     _paused = false;
     _time = 0.0f;
     _oneShotRemaining.clear();
-    _oneShots = 0;
 }
 
 void AudioSource::Advance(float deltaTime)
@@ -76,12 +74,94 @@ void AudioSource::Advance(float deltaTime)
     _oneShotRemaining.erase(std::remove_if(_oneShotRemaining.begin(), _oneShotRemaining.end(),
                                            [](float r) { return r <= 0.0f; }),
                             _oneShotRemaining.end());
-    _oneShots = static_cast<int>(_oneShotRemaining.size());
 }
 
 void AudioSource::Update()
 {
     Advance(Time::deltaTime());
+}
+
+}  // namespace Engine
+
+namespace Engine
+{
+
+void AudioMixerSnapshot::TransitionTo(float /*timeToReach*/)
+{
+    if (audioMixer != nullptr)
+    {
+        audioMixer->_current = this;
+    }
+}
+
+std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(const std::string& path)
+{
+    auto group = std::make_shared<AudioMixerGroup>();
+    auto slash = path.find_last_of('/');
+    group->name = slash == std::string::npos ? path : path.substr(slash + 1);
+    group->audioMixer = this;
+    _groups.emplace_back(path, group);
+    return group;
+}
+
+std::shared_ptr<AudioMixerSnapshot> AudioMixer::AddSnapshot(const std::string& snapshotName)
+{
+    auto snapshot = std::make_shared<AudioMixerSnapshot>();
+    snapshot->name = snapshotName;
+    snapshot->audioMixer = this;
+    _snapshots.push_back(snapshot);
+    if (_current == nullptr)
+    {
+        _current = snapshot.get();
+    }
+    return snapshot;
+}
+
+std::vector<std::shared_ptr<AudioMixerGroup>> AudioMixer::FindMatchingGroups(const std::string& subPath) const
+{
+    std::vector<std::shared_ptr<AudioMixerGroup>> result;
+    for (const auto& [path, group] : _groups)
+    {
+        if (path.compare(0, subPath.size(), subPath) == 0)
+        {
+            result.push_back(group);
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<AudioMixerSnapshot> AudioMixer::FindSnapshot(const std::string& snapshotName) const
+{
+    for (const auto& snapshot : _snapshots)
+    {
+        if (snapshot->name == snapshotName)
+        {
+            return snapshot;
+        }
+    }
+    return nullptr;
+}
+
+bool AudioMixer::SetFloat(const std::string& parameter, float value)
+{
+    auto it = _parameters.find(parameter);
+    if (it == _parameters.end())
+    {
+        return false;
+    }
+    it->second = value;
+    return true;
+}
+
+bool AudioMixer::GetFloat(const std::string& parameter, float& value) const
+{
+    auto it = _parameters.find(parameter);
+    if (it == _parameters.end())
+    {
+        return false;
+    }
+    value = it->second;
+    return true;
 }
 
 }  // namespace Engine

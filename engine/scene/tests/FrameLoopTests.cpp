@@ -137,6 +137,23 @@ TEST_F(FrameLoopTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
     source->Play();
     PlayerLoop::Instance().RunFrames(7, 0.1f);
     EXPECT_TRUE(source->isPlaying());
+    source->Stop();
+    source->PlayOneShot(clip);
+    EXPECT_TRUE(source->isPlaying());
+    PlayerLoop::Instance().RunFrames(6, 0.1f);
+    EXPECT_FALSE(source->isPlaying());
+
+    AudioMixer mixer;
+    mixer.AddGroup("Master");
+    mixer.AddGroup("Master/Sfx");
+    auto playing = mixer.AddSnapshot("Playing");
+    auto muted = mixer.AddSnapshot("Muted");
+    EXPECT_EQ(mixer.FindMatchingGroups("Master").size(), 2u);
+    EXPECT_EQ(mixer.FindMatchingGroups("Master/Sfx").front()->name, "Sfx");
+    EXPECT_EQ(mixer.currentSnapshot(), playing.get());
+    mixer.FindSnapshot("Muted")->TransitionTo(0.0f);
+    EXPECT_EQ(mixer.currentSnapshot(), muted.get());
+    EXPECT_FALSE(mixer.SetFloat("Volume", -80.0f));
 }
 
 TEST_F(FrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
