@@ -181,3 +181,55 @@ TEST(TextureAssetTest, CompressionDecision)
 
 }  // namespace
 }  // namespace PipelineTest
+
+#include "modelsdk/Assets/BundleLoader.h"
+
+namespace PipelineTest
+{
+namespace
+{
+struct FakeBundle
+{
+    std::size_t size = 0;
+};
+
+class FakeBundleAsset : public Asset
+{
+public:
+    using Bundle = FakeBundle;
+    FakeBundleAsset(AssetArgs args, std::shared_ptr<FakeBundle> bundle) : Asset(std::move(args)), bundle(std::move(bundle))
+    {
+        if (this->bundle)
+            EntityStatus = EntityStatus::Complete;
+    }
+    static std::shared_ptr<FakeBundle> LoadBundleFromMemory(const std::vector<std::uint8_t>& bytes)
+    {
+        return std::make_shared<FakeBundle>(FakeBundle{bytes.size()});
+    }
+    static std::shared_ptr<FakeBundle> LoadBundleFromFile(const std::string&) { return nullptr; }
+    bool IsBundleAsset() const override { return true; }
+    void UnloadResources() override {}
+    std::shared_ptr<FakeBundle> bundle;
+
+protected:
+    void CreateRequest(const std::string& url) override { CreateWebRequest(url); }
+    bool OnFinishedSuccessful() override { return true; }
+    std::vector<std::uint8_t> GetPostData() override { return {}; }
+};
+
+TEST_F(LoaderTest, BundleLoads)
+{
+    BundleLoader<FakeBundleAsset> loader;
+    EXPECT_EQ(loader.LoadStreamingFileAsset(Args("http://host/b/3001"))->Args.FullUrl, "http://host/b/3001.assetbundle");
+    auto missing = std::static_pointer_cast<FakeBundleAsset>(loader.LoadFileAsset(Args((root / "none").string())));
+    EXPECT_EQ(missing->bundle, nullptr);
+    EXPECT_EQ(logs.Count("Missing asset bundle at path -> " + (root / "none").string()), 1);
+    Engine::File::WriteAllText(root / "bundle.zip", "12345");
+    auto present = std::static_pointer_cast<FakeBundleAsset>(loader.LoadFileAsset(Args((root / "bundle.zip").string())));
+    ASSERT_NE(present->bundle, nullptr);
+    EXPECT_EQ(present->bundle->size, 5u);
+    EXPECT_TRUE(present->IsComplete());
+}
+
+}  // namespace
+}  // namespace PipelineTest
