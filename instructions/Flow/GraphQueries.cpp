@@ -1,0 +1,577 @@
+#include "instructions/Flow/GraphQueries.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "instructions/Log.h"
+
+namespace VEXO::QUIBLib
+{
+namespace
+{
+using Seen = std::unordered_set<const BaseNode*>;
+
+void DepthWarning(const char* walk)
+{
+    Log::Warning(std::string("Flow graph nested deeper than ") + std::to_string(FlowLimits::MaxDepth) +
+                 " levels: " + walk + " stops there");
+}
+
+void CollectBINodes(const std::vector<BaseNode*>& children, std::vector<BINode*>& out, Seen& seen, int depth)
+{
+    if (depth > FlowLimits::MaxDepth)
+    {
+        DepthWarning("BI node collection");
+        return;
+    }
+    for (BaseNode* child : children)
+        if (auto* group = dynamic_cast<GraphNode*>(child); group && seen.insert(group).second)
+            CollectBINodes(group->Children, out, seen, depth + 1);
+    for (BaseNode* child : children)
+        if (auto* choice = dynamic_cast<ChoiceNode*>(child); choice && seen.insert(choice).second)
+            CollectBINodes(choice->Children, out, seen, depth + 1);
+    for (BaseNode* child : children)
+        if (auto* bi = dynamic_cast<BINode*>(child))
+            out.push_back(bi);
+}
+
+bool EqualsOrContains(const BaseNode* node, const BINode* biNode, Seen& seen, int depth)
+{
+    if (!node || !biNode || depth > FlowLimits::MaxDepth)
+        return false;
+    if (auto* bi = dynamic_cast<const BINode*>(node))
+        return bi->PersistentId == biNode->PersistentId;
+    const auto* children = ChildrenOf(node);
+    if (!children || !seen.insert(node).second)
+        return false;
+    for (const BaseNode* child : *children)
+        if (EqualsOrContains(child, biNode, seen, depth + 1))
+            return true;
+    return false;
+}
+
+// Contents before their container.
+void AddNodeAndChildren(std::vector<BaseNode*>& list, BaseNode* node, Seen& seen, int depth)
+{
+    if (!node)
+        return;
+    if (const auto* children = ChildrenOf(node); children && depth <= FlowLimits::MaxDepth && seen.insert(node).second)
+        for (BaseNode* child : *children)
+            AddNodeAndChildren(list, child, seen, depth + 1);
+    list.push_back(node);
+}
+
+void AddNodeAndChildren(std::vector<BaseNode*>& list, BaseNode* node)
+{
+    Seen seen;
+    AddNodeAndChildren(list, node, seen, 0);
+}
+
+// One dependency closure: predecessors (or successors) of a node, as the public queries
+// describe them. `onPath` cuts cycles; `expanded`, when given, expands every node once
+// (exact for callers that drop repeats anyway, and linear on many converging paths).
+struct Closure
+{
+    Closure(const std::vector<Dependency*>& dependencies, bool towardsPredecessors, Seen* expandedOnce = nullptr)
+        : deps(dependencies), predecessors(towardsPredecessors), expanded(expandedOnce)
+    {
+    }
+
+    const std::vector<Dependency*>& deps;
+    bool predecessors;
+    Seen* expanded;
+    Seen onPath;
+    size_t budget = FlowLimits::MaxClosureVisits;
+    bool warned = false;
+
+    void Collect(const BaseNode* node, std::vector<BaseNode*>& out)
+    {
+        if (!node)
+            return;
+        if (budget == 0)
+        {
+            if (!warned)
+                Log::Warning("Flow graph dependency closure stopped after " +
+                             std::to_string(FlowLimits::MaxClosureVisits) + " visits");
+            warned = true;
+            return;
+        }
+        --budget;
+        if (expanded && !expanded->insert(node).second)
+            return;
+        if (!onPath.insert(node).second)
+            return;  // a cycle closes here
+        bool any = false;
+        for (const Dependency* d : deps)
+        {
+            if (!d)
+                continue;
+            const BaseNode* here = predecessors ? d->Successor : d->Predecessor;
+            BaseNode* other = predecessors ? d->Predecessor : d->Successor;
+            if (here != node)
+                continue;
+            any = true;
+            AddNodeAndChildren(out, other);
+            Collect(other, out);
+        }
+        if (!any && node->Parent)
+            Collect(node->Parent, out);
+        onPath.erase(node);
+    }
+};
+
+std::vector<BaseNode*> WithoutRepeats(const std::vector<BaseNode*>& list)
+{
+    std::vector<BaseNode*> out;
+    Seen seen;
+    for (BaseNode* node : list)
+        if (seen.insert(node).second)
+            out.push_back(node);
+    return out;
+}
+
+void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, std::vector<BaseNode*>& out,
+                    Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter)
+{
+    if (!node || !ancestors.insert(node).second)
+        return;
+    if (node->Parent)
+        ConnectedNodes(node->Parent, deps, out, ancestors, expandedBefore, expandedAfter);
+    for (const Dependency* d : deps)
+    {
+        if (!d)
+            continue;
+        if (d->Successor == node)
+        {
+            AddNodeAndChildren(out, d->Predecessor);
+            Closure before{deps, true, &expandedBefore};
+            before.Collect(d->Predecessor, out);
+        }
+        else if (d->Predecessor == node)
+        {
+            AddNodeAndChildren(out, d->Successor);
+            Closure after{deps, false, &expandedAfter};
+            after.Collect(d->Successor, out);
+        }
+    }
+}
+
+const Step* LastStep(const BINode* biNode)
+{
+    if (!biNode || !biNode->BI || biNode->BI->ChronologicalSteps.empty())
+        return nullptr;
+    return biNode->BI->ChronologicalSteps.back();
+}
+}  // namespace
+
+const std::vector<BaseNode*>* ChildrenOf(const BaseNode* node)
+{
+    if (auto* group = dynamic_cast<const GraphNode*>(node))
+        return &group->Children;
+    if (auto* choice = dynamic_cast<const ChoiceNode*>(node))
+        return &choice->Children;
+    return nullptr;
+}
+
+// --- GraphNodeExtensions ---
+
+void GraphNodeExtensions::ForEachPreOrder(BaseNode* rootNode, const std::function<void(BaseNode*)>& f)
+{
+    if (!rootNode)
+        return;
+    Seen seen;
+    std::vector<BaseNode*> stack{rootNode};
+    while (!stack.empty())
+    {
+        BaseNode* node = stack.back();
+        stack.pop_back();
+        if (!node || !seen.insert(node).second)
+            continue;
+        f(node);
+        if (const auto* children = ChildrenOf(node))
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                stack.push_back(*it);
+    }
+}
+
+void GraphNodeExtensions::ForEachAncestor(const BaseNode* node, const std::function<bool(BaseNode*)>& f)
+{
+    if (!node)
+        return;
+    Seen seen{node};
+    for (BaseNode* ancestor = node->Parent; ancestor && seen.insert(ancestor).second; ancestor = ancestor->Parent)
+        if (!f(ancestor))
+            return;
+}
+
+GraphNode* GraphNodeExtensions::GetParentGraphNode(const BaseNode* node)
+{
+    return GetParentNode<GraphNode>(node);
+}
+
+std::vector<BINode*> GraphNodeExtensions::GetAllBINodes(const BaseNode* node)
+{
+    std::vector<BINode*> list;
+    GetAllBINodes(node, list);
+    return list;
+}
+
+void GraphNodeExtensions::GetAllBINodes(const BaseNode* node, std::vector<BINode*>& biNodes)
+{
+    if (!node)
+        return;
+    if (auto* bi = dynamic_cast<const BINode*>(node))
+    {
+        biNodes.push_back(const_cast<BINode*>(bi));
+        return;
+    }
+    if (const auto* children = ChildrenOf(node))
+    {
+        Seen seen{node};
+        CollectBINodes(*children, biNodes, seen, 1);
+    }
+}
+
+std::vector<BINode*> GraphNodeExtensions::GetAllBINodesWithSteps(const BaseNode* node)
+{
+    std::vector<BINode*> list;
+    if (!ChildrenOf(node))
+        return list;
+    for (BINode* bi : GetAllBINodes(node))
+        if (bi->BI && bi->BI->ChronologicalSteps.size() > 1)
+            list.push_back(bi);
+    return list;
+}
+
+bool GraphNodeExtensions::EqualsOrContains(const BaseNode* baseNode, const BINode* biNode)
+{
+    Seen seen;
+    return QUIBLib::EqualsOrContains(baseNode, biNode, seen, 0);
+}
+
+bool GraphNodeExtensions::IsConnected(const BaseNode* node, const std::vector<Dependency*>& allDependencies)
+{
+    auto connected = [&](const BaseNode* n) {
+        for (const Dependency* d : allDependencies)
+            if (d && (d->Successor == n || d->Predecessor == n))
+                return true;
+        return allDependencies.empty() && dynamic_cast<const ChoiceNode*>(n) != nullptr;
+    };
+    if (!node)
+        return false;
+    if (connected(node))
+        return true;
+    bool found = false;
+    ForEachAncestor(node, [&](BaseNode* ancestor) {
+        found = connected(ancestor);
+        return !found;
+    });
+    return found;
+}
+
+std::vector<BaseNode*> GraphNodeExtensions::GetAllPredecessorNodes(const BaseNode* node,
+                                                                   const std::vector<Dependency*>& allDependencies)
+{
+    std::vector<BaseNode*> out;
+    Closure closure{allDependencies, true};
+    closure.Collect(node, out);
+    return out;
+}
+
+std::vector<BaseNode*> GraphNodeExtensions::GetAllSuccessorNodes(const BaseNode* node,
+                                                                 const std::vector<Dependency*>& allDependencies)
+{
+    std::vector<BaseNode*> out;
+    Closure closure{allDependencies, false};
+    closure.Collect(node, out);
+    return out;
+}
+
+std::vector<BaseNode*> GraphNodeExtensions::GetAllConnectedNodes(const BaseNode* node,
+                                                                 const std::vector<Dependency*>& allDependencies)
+{
+    std::vector<BaseNode*> out;
+    Seen ancestors, expandedBefore, expandedAfter;
+    ConnectedNodes(node, allDependencies, out, ancestors, expandedBefore, expandedAfter);
+    return WithoutRepeats(out);
+}
+
+BaseNode* GraphNodeExtensions::GetLastDependencyNode(const GraphNode* group)
+{
+    if (!group || group->Dependencies.empty())
+        return nullptr;
+    for (const Dependency* d : group->Dependencies)
+    {
+        if (!d || !d->Successor || !d->Successor->Parent)
+            continue;
+        bool leadsOn = false;
+        for (const Dependency* other : group->Dependencies)
+            if (other && other != d && other->Predecessor == d->Successor)
+            {
+                leadsOn = true;
+                break;
+            }
+        if (!leadsOn)
+            return d->Successor;
+    }
+    return nullptr;
+}
+
+BINode* GraphNodeExtensions::GetEOAHBINode(const GraphNode* group)
+{
+    auto* bi = dynamic_cast<BINode*>(GetLastDependencyNode(group));
+    return bi && BiNodeExtensions::HasEOAHView(bi) ? bi : nullptr;
+}
+
+bool GraphNodeExtensions::HasEOAHView(const GraphNode* group)
+{
+    return GetEOAHBINode(group) != nullptr;
+}
+
+std::pair<Step*, EndOnHighView*> GraphNodeExtensions::GetEOAHViewAndStepInfo(const GraphNode* group)
+{
+    BINode* bi = GetEOAHBINode(group);
+    if (!bi)
+        return {nullptr, nullptr};
+    Step* step = bi->BI->ChronologicalSteps.back();
+    return {step, step->EndOnHighViews.back()};
+}
+
+ChoiceNode* GraphNodeExtensions::GetRootChoiceNode(const GraphNode* group)
+{
+    if (!group || group->Parent)
+        return nullptr;
+    ChoiceNode* single = nullptr;
+    int count = 0;
+    for (BaseNode* child : group->Children)
+        if (auto* choice = dynamic_cast<ChoiceNode*>(child))
+        {
+            single = choice;
+            ++count;
+        }
+    if (count == 1)
+        return single;
+    return dynamic_cast<ChoiceNode*>(GetLastDependencyNode(group));
+}
+
+bool GraphNodeExtensions::HasRootChoice(const GraphNode* group)
+{
+    return GetRootChoiceNode(group) != nullptr;
+}
+
+std::vector<Dependency*> GraphNodeExtensions::GetAllDependencies(BaseNode* rootNode)
+{
+    std::vector<Dependency*> all;
+    for (GraphNode* group : GetAllNodes<GraphNode>(rootNode))
+        all.insert(all.end(), group->Dependencies.begin(), group->Dependencies.end());
+    return all;
+}
+
+bool GraphNodeExtensions::HasCyclicDependencies(BaseNode* rootNode)
+{
+    std::unordered_map<const BaseNode*, std::vector<const BaseNode*>> edges;
+    for (const Dependency* d : GetAllDependencies(rootNode))
+        if (d && d->Predecessor && d->Successor)
+            edges[d->Predecessor].push_back(d->Successor);
+
+    // Iterative depth-first search: 1 = on the current path, 2 = finished.
+    std::unordered_map<const BaseNode*, int> state;
+    for (const auto& [start, unused] : edges)
+    {
+        if (state[start] != 0)
+            continue;
+        std::vector<std::pair<const BaseNode*, size_t>> stack{{start, 0}};
+        state[start] = 1;
+        while (!stack.empty())
+        {
+            auto& [node, next] = stack.back();
+            auto it = edges.find(node);
+            if (it == edges.end() || next >= it->second.size())
+            {
+                state[node] = 2;
+                stack.pop_back();
+                continue;
+            }
+            const BaseNode* successor = it->second[next++];
+            int& s = state[successor];
+            if (s == 1)
+                return true;
+            if (s == 0)
+            {
+                s = 1;
+                stack.emplace_back(successor, 0);
+            }
+        }
+    }
+    return false;
+}
+
+// --- ChoiceNodeExtensions ---
+
+std::vector<BINode*> ChoiceNodeExtensions::GetAllBINodesWithSteps(const ChoiceNode* choice)
+{
+    return GraphNodeExtensions::GetAllBINodesWithSteps(choice);
+}
+
+BINode* ChoiceNodeExtensions::GetEoahForChoice(const BaseNode* childNode)
+{
+    if (!childNode)
+        return nullptr;
+    if (auto* bi = dynamic_cast<const BINode*>(childNode))
+        return BiNodeExtensions::HasEOAHView(bi) ? const_cast<BINode*>(bi) : nullptr;
+    if (auto* group = dynamic_cast<const GraphNode*>(childNode))
+        return GraphNodeExtensions::GetEOAHBINode(group);
+    return nullptr;
+}
+
+IdentityMap<BaseNode, BINode*> ChoiceNodeExtensions::GetEoahForChoices(const ChoiceNode* choice)
+{
+    IdentityMap<BaseNode, BINode*> map;
+    if (!choice)
+        return map;
+    for (BaseNode* child : choice->Children)
+        if (child)
+            map.TryAdd(child, GetEoahForChoice(child));
+    return map;
+}
+
+std::vector<BINode*> ChoiceNodeExtensions::GetEOAHBiNodes(const ChoiceNode* choice)
+{
+    return GetEOAHBiNodes(choice, 0);
+}
+
+std::vector<BINode*> ChoiceNodeExtensions::GetEOAHBiNodes(const ChoiceNode* choice, int depth)
+{
+    std::vector<BINode*> list;
+    if (!choice)
+        return list;
+    if (depth > FlowLimits::MaxDepth)
+    {
+        DepthWarning("EOAH node collection");
+        return {};
+    }
+    for (BaseNode* child : choice->Children)
+    {
+        if (!child)
+            continue;
+        if (auto* bi = dynamic_cast<BINode*>(child))
+        {
+            if (!BiNodeExtensions::HasEOAHView(bi))
+                return {};
+            list.push_back(bi);
+        }
+        else if (auto* nested = dynamic_cast<ChoiceNode*>(child))
+        {
+            std::vector<BINode*> inner = nested == choice ? std::vector<BINode*>{} : GetEOAHBiNodes(nested, depth + 1);
+            if (inner.empty())
+                return {};
+            list.insert(list.end(), inner.begin(), inner.end());
+        }
+        else if (auto* group = dynamic_cast<GraphNode*>(child))
+        {
+            BINode* eoah = GraphNodeExtensions::GetEOAHBINode(group);
+            if (!eoah)
+                return {};
+            list.push_back(eoah);
+        }
+    }
+    return list;
+}
+
+bool ChoiceNodeExtensions::HasEOAHViews(const ChoiceNode* choice)
+{
+    return !GetEOAHBiNodes(choice).empty();
+}
+
+BINode* ChoiceNodeExtensions::GetFirstBIInDependencyChain(BaseNode* node)
+{
+    if (!node)
+        return nullptr;
+    if (auto* bi = dynamic_cast<BINode*>(node))
+        return bi;
+    const std::vector<Dependency*> deps = GraphNodeExtensions::GetAllDependencies(node);
+    if (deps.empty())
+        return nullptr;
+    std::vector<BaseNode*> starts;
+    for (const Dependency* d : deps)
+    {
+        if (!d)
+            continue;
+        bool isSuccessor = false;
+        for (const Dependency* other : deps)
+            if (other && other->Successor == d->Predecessor)
+            {
+                isSuccessor = true;
+                break;
+            }
+        if (!isSuccessor && std::find(starts.begin(), starts.end(), d->Predecessor) == starts.end())
+            starts.push_back(d->Predecessor);
+    }
+    if (starts.size() != 1)
+        return nullptr;
+    auto biNodes = GraphNodeExtensions::GetAllNodes<BINode>(starts.front());
+    return biNodes.size() == 1 ? biNodes.front() : nullptr;
+}
+
+bool ChoiceNodeExtensions::CanBeModulizeOptionNode(const BINode* biNode)
+{
+    return biNode && biNode->BI && biNode->BI->ChronologicalSteps.size() == 1 &&
+           biNode->BI->ChronologicalSteps.front()->ExtraViews.size() == 1;
+}
+
+bool ChoiceNodeExtensions::IsModulizeChoiceNode(const ChoiceNode* choice)
+{
+    if (!choice)
+        return false;
+    for (BaseNode* child : choice->Children)
+        if (!CanBeModulizeOptionNode(GetFirstBIInDependencyChain(child)))
+            return false;
+    return true;
+}
+
+// --- BiNodeExtensions ---
+
+bool BiNodeExtensions::HasEOAHView(const BINode* biNode)
+{
+    const Step* last = LastStep(biNode);
+    return last && !last->EndOnHighViews.empty();
+}
+
+Step* BiNodeExtensions::GetEOAHStep(const BINode* biNode)
+{
+    return HasEOAHView(biNode) ? biNode->BI->ChronologicalSteps.back() : nullptr;
+}
+
+View* BiNodeExtensions::GetEOAHView(const BINode* biNode)
+{
+    Step* step = GetEOAHStep(biNode);
+    return step && step->EndOnHighViews.back() ? step->EndOnHighViews.back()->View : nullptr;
+}
+
+// --- Extensions::ExplodeExtension ---
+
+namespace Extensions
+{
+void ExplodeExtension::GetExplodedParts(const Explode* explode, std::vector<ExplodedPart*>& parts)
+{
+    // Depth first, each explode's own parts before those of its nested explodes.
+    std::unordered_set<const Explode*> seen;
+    std::function<void(const Explode*, int)> walk = [&](const Explode* e, int depth) {
+        if (!e || depth > FlowLimits::MaxDepth || !seen.insert(e).second)
+            return;
+        parts.insert(parts.end(), e->ExplodedParts.begin(), e->ExplodedParts.end());
+        for (const Explode* nested : e->Explosions)
+            walk(nested, depth + 1);
+    };
+    walk(explode, 0);
+}
+
+bool ExplodeExtension::HasArrows(const Explode* explode)
+{
+    std::vector<ExplodedPart*> parts;
+    GetExplodedParts(explode, parts);
+    return std::any_of(parts.begin(), parts.end(), [](const ExplodedPart* p) { return p && !p->Arrows.empty(); });
+}
+}  // namespace Extensions
+}  // namespace VEXO::QUIBLib
