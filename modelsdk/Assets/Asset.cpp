@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/web/Uri.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RESTHelper.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Cache/DataDiskCache.h"
@@ -16,9 +17,11 @@ namespace
 {
 constexpr const char* kCategory = ModelSDKLogCategories::Asset;
 
+// By default requests go through the engine's transport, which the frame
+// loop pumps.
 std::shared_ptr<IAssetWebRequestFactory>& FactorySlot()
 {
-    static std::shared_ptr<IAssetWebRequestFactory> factory;
+    static std::shared_ptr<IAssetWebRequestFactory> factory = std::make_shared<EngineAssetWebRequestFactory>();
     return factory;
 }
 

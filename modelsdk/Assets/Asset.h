@@ -80,7 +80,8 @@ public:
     // The number of requests an asset may make in all.
     static int RetryCount;
 
-    // Where requests come from; the composition root installs the engine's.
+    // Where requests come from: the engine's transport unless another factory
+    // is set (an empty factory: no request can be made, assets fail).
     static void SetWebRequestFactory(std::shared_ptr<IAssetWebRequestFactory> factory);
     static std::shared_ptr<IAssetWebRequestFactory> WebRequestFactory();
     // The data disk cache in use: the process's DataDiskCache unless another
