@@ -301,3 +301,37 @@ TEST_F(RectLayoutTest, CanvasGroupsCombineDownTheHierarchy)
 }
 
 }  // namespace
+
+#include "engine/scene/ui/Graphic.h"
+
+namespace
+{
+// A popup's column grows with its wrapped texts: vertical group + content size fitter.
+TEST_F(RectLayoutTest, ContentSizeFitterGrowsAColumnToItsWrappedTexts)
+{
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* column = MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, 1}, {0, 0}, {100, 10}, "Column");
+    auto* group = column->gameObject()->AddComponent<VerticalLayoutGroup>();
+    group->padding = RectOffset{0, 0, 10, 10};
+    group->spacing = 5;
+    group->childForceExpandHeight = false;
+    column->gameObject()->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    auto addText = [&](const std::string& value)
+    {
+        auto* text = GameObject::CreateUI("Text", column)->AddComponent<Text>();
+        text->fontSize = 10;
+        text->SetText(value);
+        return text;
+    };
+    addText("Hello");                    // one line: 12
+    auto* wrapped = addText("Hello Hello Hello Hello Hello");  // 122.5 px: wraps in the 100 px column
+    LayoutRebuilder::ForceRebuildLayoutImmediate(column);
+    const float wrappedHeight = wrapped->GetPreferredValues(wrapped->text(), 100).y;
+    EXPECT_FLOAT_EQ(wrappedHeight, 24.0f);
+    EXPECT_FLOAT_EQ(column->rect().height, 10 + 12 + 5 + 24 + 10);
+    EXPECT_FLOAT_EQ(wrapped->rectTransform()->rect().width, 100);
+    auto corners = wrapped->rectTransform()->GetWorldCorners();
+    EXPECT_NEAR(corners[1].y, 500 - 10 - 12 - 5, 0.01f);  // the column hangs from its top pivot
+}
+}  // namespace
