@@ -125,3 +125,37 @@ TEST_F(JavaInteropTest, UnknownClassesMethodsAndWrongTypesFailClearly)
 }
 
 }  // namespace
+
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/java/DisplayJavaClasses.h"
+
+namespace
+{
+TEST_F(JavaInteropTest, DisplayClassesAnswerFromTheScreen)
+{
+    Screen::Reset();
+    DisplayInfo info;
+    info.width = 2400;
+    info.height = 1080;
+    info.xdpi = 400;
+    info.ydpi = 410;
+    info.density = 2.75f;
+    info.safeArea = Rect(80, 0, 2240, 1050);
+    Screen::SetDisplay(info);
+    RegisterDisplayJavaClasses();
+
+    AndroidJavaClass player(AndroidPlayerClassName);
+    auto activity = player.GetStatic<std::shared_ptr<AndroidJavaObject>>("currentActivity");
+    auto metrics = std::make_shared<AndroidJavaObject>("android.util.DisplayMetrics");
+    activity->Call<std::shared_ptr<AndroidJavaObject>>("getWindowManager")
+        ->Call<std::shared_ptr<AndroidJavaObject>>("getDefaultDisplay")
+        ->Call("getMetrics", metrics);
+    EXPECT_FLOAT_EQ((metrics->Get<float>("xdpi") + metrics->Get<float>("ydpi")) * 0.5f, 405.0f);
+    EXPECT_FLOAT_EQ(metrics->Get<float>("density"), 2.75f);
+
+    AndroidJavaClass utility("com.vexo.sdk.zorv.tools.ui.DisplayUtility");
+    EXPECT_EQ(utility.CallStatic<std::vector<int>>("VexoInterfaceToolsGetDisplaySafeAreas"),
+              (std::vector<int>{30, 80, 0, 80}));
+    Screen::Reset();
+}
+}  // namespace
