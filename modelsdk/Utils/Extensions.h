@@ -202,6 +202,13 @@ private:
 
 struct NodeExtensions
 {
+    // True when parentId has a value equal to id.
+    template <typename TId>
+    static bool IsSameId(const TId& id, const std::optional<TId>& parentId)
+    {
+        return parentId.has_value() && *parentId == id;
+    }
+
     // The Value of each node, in order.
     template <typename NodePtr>
     static auto Values(const std::vector<NodePtr>& nodes)

@@ -124,6 +124,19 @@ TEST(OtherExtensionsTest, RandomEnumAndLinkedList)
     EXPECT_TRUE(tail.ToStandardList().empty());
 }
 
+TEST(NodeExtensionsTest, ValuesAndIds)
+{
+    struct N
+    {
+        int Value;
+    };
+    N a{1}, b{2};
+    EXPECT_EQ(NodeExtensions::Values(std::vector<N*>{&a, &b}), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(NodeExtensions::IsSameId(3, std::optional<int>(3)));
+    EXPECT_FALSE(NodeExtensions::IsSameId(3, std::optional<int>(4)));
+    EXPECT_FALSE(NodeExtensions::IsSameId(3, std::optional<int>()));
+}
+
 struct StoredRecord
 {
     static constexpr std::string_view JsonTypeName = "StoredRecord";
