@@ -152,6 +152,50 @@ int32_t GenericParser::ParseInt(std::string_view text)
     ThrowNumberFormat(text);
 }
 
+namespace
+{
+// Digits with at most one point and at most 7 significant digits ("1.25", "-0.5", "40"):
+// the integer of the digits and the power of ten are exact floats, so one float
+// division gives the correctly rounded value. Anything else goes to std::from_chars.
+bool FastParseFloat(std::string_view t, float& value)
+{
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    uint32_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point, -1 without a point
+    bool any = false;
+    for (char c : t)
+    {
+        if (c >= '0' && c <= '9')
+        {
+            any = true;
+            if (mantissa != 0 || c != '0')
+            {
+                if (++digits > 7)
+                    return false;
+            }
+            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        }
+        else if (c == '.' && fraction < 0)
+        {
+            fraction = 0;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (!any || fraction > 10)
+        return false;
+    value = static_cast<float>(mantissa);
+    if (fraction > 0)
+        value /= powers[fraction];
+    return true;
+}
+}  // namespace
+
 float GenericParser::ParseFloat(std::string_view text)
 {
     std::string_view t = Trim(text);
@@ -166,6 +210,8 @@ float GenericParser::ParseFloat(std::string_view text)
     if (t.empty() || t[0] == '+' || t[0] == '-')
         ThrowNumberFormat(text);
     float value = 0.0f;
+    if (FastParseFloat(t, value))
+        return negative ? -value : value;
     auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
     if (ptr != t.data() + t.size())
         ThrowNumberFormat(text);

@@ -20,7 +20,8 @@ namespace VEXO::QUIBLib::Internal
 class XmlNode
 {
 public:
-    XmlNode() = default;
+    // User-provided, so that a null view is not zero-filled.
+    XmlNode() {}  // NOLINT(modernize-use-equals-default)
     XmlNode(Engine::XmlNode node) : _node(node) {}  // NOLINT: a plain wrapper
     // A copy refers to the same element; it gathers its own table when used.
     XmlNode(const XmlNode& other) : _node(other._node) {}

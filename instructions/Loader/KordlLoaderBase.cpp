@@ -443,7 +443,7 @@ BIOrientationReference* KordlLoaderBase::ReadBIOrientationReference(const XmlNod
     return reference;
 }
 
-void KordlLoaderBase::ReadSubuild(SubBuild* target, XmlNode sourceNode, Step* parent, int depth)
+void KordlLoaderBase::ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, int depth)
 {
     CheckDepth(depth, "Sub-builds");
     target->Parent = parent;
@@ -467,7 +467,7 @@ void KordlLoaderBase::ReadSubuild(SubBuild* target, XmlNode sourceNode, Step* pa
     });
 }
 
-void KordlLoaderBase::ReadRootSubBuildOnInstruction(SubBuild* target, XmlNode instructionNode)
+void KordlLoaderBase::ReadRootSubBuildOnInstruction(SubBuild* target, const XmlNode& instructionNode)
 {
     target->Name = GenericParser::ReadString(instructionNode, "name");
     target->ArrowDesign = ReadArrowDesign(instructionNode, "explosionArrowColor", "explosionArrowStyle");

@@ -63,8 +63,8 @@ private:
     std::vector<Part*> ReadParts(const XmlNode& parentNode, Brick* parent);
     Build* ReadBuild(const XmlNode& node, int depth);
     std::vector<Brick*> ReadBrickRefs(const XmlNode& node) const;
-    void ReadSubuild(SubBuild* target, XmlNode sourceNode, Step* parent, int depth);
-    void ReadRootSubBuildOnInstruction(SubBuild* target, XmlNode instructionNode);
+    void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, int depth);
+    void ReadRootSubBuildOnInstruction(SubBuild* target, const XmlNode& instructionNode);
     std::vector<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, int depth);
     std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, int depth);
     std::vector<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step);

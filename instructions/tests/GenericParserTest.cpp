@@ -1,5 +1,7 @@
 // Attribute value syntax: defaults of absent attributes, list counts, number forms.
+#include <charconv>
 #include <clocale>
+#include <random>
 
 #include "TestSupport.h"
 #include "instructions/Internal/GenericParser.h"
@@ -33,6 +35,28 @@ TEST(GenericParserTest, NumbersAreInvariantAndTolerateWhiteSpace)
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     EXPECT_EQ(GP::ReadFloat(e.Node(), "f"), 0.5f);
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(GenericParserTest, FloatsReadExactlyAsTheStandardConversion)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string digits = std::to_string(rng() % 100000000u);
+        const size_t point = rng() % (digits.size() + 2);
+        if (point <= digits.size())
+            digits.insert(point, ".");
+        if (rng() % 4 == 0)
+            digits.insert(0, std::string(rng() % 4, '0'));
+        float expected = 0.0f;
+        auto r = std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+        ASSERT_EQ(r.ec, std::errc()) << digits;
+        EXPECT_EQ(GP::ParseFloat(digits), expected) << digits;
+        EXPECT_EQ(GP::ParseFloat("-" + digits), -expected) << digits;
+    }
+    for (const char* bad : {"", ".", "-", "+-1", "1..2", "1.2.3", "0x10", "1,5", "e5"})
+        EXPECT_THROW(GP::ParseFloat(bad), FormatException) << bad;
+    EXPECT_EQ(GP::ParseFloat(" +1.5e2 "), 150.0f);
 }
 
 TEST(GenericParserTest, AbsentAndEmptyAttributesGiveTheDefaults)
