@@ -1,7 +1,6 @@
 #include "engine/scene/Layers.h"
 
 #include <array>
-#include <mutex>
 #include <stdexcept>
 
 namespace Engine
