@@ -15,7 +15,7 @@ using SceneTest::Log;
 namespace
 {
 
-class FrameLoopTest : public SceneTest::SceneFixture
+class SceneFrameLoopTest : public SceneTest::SceneFixture
 {
 protected:
     void SetUp() override
@@ -35,7 +35,7 @@ protected:
 
 // The scene steps run inside the frame loop's phases: Start and Update, routines, tweens,
 // LateUpdate, deferred destroys, then end-of-frame routines.
-TEST_F(FrameLoopTest, SceneStepsFollowTheFramePhases)
+TEST_F(SceneFrameLoopTest, SceneStepsFollowTheFramePhases)
 {
     struct Probe : Component
     {
@@ -67,7 +67,7 @@ TEST_F(FrameLoopTest, SceneStepsFollowTheFramePhases)
     EXPECT_FALSE(ref);
 }
 
-TEST_F(FrameLoopTest, TweensFollowTimeScaleAndUnscaledTime)
+TEST_F(SceneFrameLoopTest, TweensFollowTimeScaleAndUnscaledTime)
 {
     float scaled = 0, unscaled = 0;
     Tweens::To([&] { return scaled; }, [&](const float& v) { scaled = v; }, 1.0f, 1.0f)->SetEase(Ease::Linear);
@@ -81,7 +81,7 @@ TEST_F(FrameLoopTest, TweensFollowTimeScaleAndUnscaledTime)
     Time::SetTimeScale(1.0f);
 }
 
-TEST_F(FrameLoopTest, KeysAreDownForOneFrameAndHeldUntilReleased)
+TEST_F(SceneFrameLoopTest, KeysAreDownForOneFrameAndHeldUntilReleased)
 {
     Input::InjectKeyDown(KeyCode::Escape);
     PlayerLoop::Instance().Tick(0.016f);
@@ -98,7 +98,7 @@ TEST_F(FrameLoopTest, KeysAreDownForOneFrameAndHeldUntilReleased)
     EXPECT_EQ(Input::KeyCodeToHid(KeyCode::Escape), 0x29);
 }
 
-TEST_F(FrameLoopTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
+TEST_F(SceneFrameLoopTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
 {
     GameObject* go = GameObject::Create("Confetti");
     auto* ps = go->AddComponent<ParticleSystem>();
@@ -120,7 +120,7 @@ TEST_F(FrameLoopTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
     EXPECT_EQ(stopped, 1);
 }
 
-TEST_F(FrameLoopTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
+TEST_F(SceneFrameLoopTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
 {
     GameObject* go = GameObject::Create("Audio");
     auto* source = go->AddComponent<AudioSource>();
@@ -156,7 +156,7 @@ TEST_F(FrameLoopTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
     EXPECT_FALSE(mixer.SetFloat("Volume", -80.0f));
 }
 
-TEST_F(FrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
+TEST_F(SceneFrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
 {
     struct Receiver : Component, IAnimationEventReceiver
     {
@@ -202,7 +202,7 @@ TEST_F(FrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
 
 namespace
 {
-TEST_F(FrameLoopTest, FocusAndPauseReachComponentsAndAThrowingHookIsLoggedWhileTheFrameGoesOn)
+TEST_F(SceneFrameLoopTest, FocusAndPauseReachComponentsAndAThrowingHookIsLoggedWhileTheFrameGoesOn)
 {
     struct Listener : Component
     {

@@ -14,7 +14,7 @@ using namespace Engine;
 namespace
 {
 
-class EventTest : public ::testing::Test
+class UIEventTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -83,7 +83,7 @@ protected:
 
 using Names = std::vector<std::string>;
 
-TEST_F(EventTest, RaycastReturnsTopMostFirstAndCanvasGroupsThatBlockNothingHideTheirChildren)
+TEST_F(UIEventTest, RaycastReturnsTopMostFirstAndCanvasGroupsThatBlockNothingHideTheirChildren)
 {
     GameObject* main = MakeCanvas("Main", 0);
     MakeGraphic("Background", main, {500, 500}, {1000, 1000});
@@ -112,7 +112,7 @@ TEST_F(EventTest, RaycastReturnsTopMostFirstAndCanvasGroupsThatBlockNothingHideT
     EXPECT_TRUE(NamesAt({500, 500}).empty());
 }
 
-TEST_F(EventTest, MaskClipsRaycastsToItsRectangle)
+TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
 {
     GameObject* main = MakeCanvas("Main", 0);
     auto* viewport = MakeGraphic("Viewport", main, {500, 500}, {100, 100});
@@ -123,7 +123,7 @@ TEST_F(EventTest, MaskClipsRaycastsToItsRectangle)
     EXPECT_TRUE(NamesAt({600, 500}).empty());  // the row reaches there, the mask does not
 }
 
-TEST_F(EventTest, ClickNeedsPressAndReleaseOnTheSameObject)
+TEST_F(UIEventTest, ClickNeedsPressAndReleaseOnTheSameObject)
 {
     GameObject* main = MakeCanvas("Main", 0);
     auto* image = MakeGraphic("Button", main, {500, 500}, {200, 100});
@@ -162,7 +162,7 @@ TEST_F(EventTest, ClickNeedsPressAndReleaseOnTheSameObject)
 }
 
 // A drag that began on the pressed object still ends in its click, which sees `dragging`.
-TEST_F(EventTest, TouchDragDeliversBeginDragAndEnd)
+TEST_F(UIEventTest, TouchDragDeliversBeginDragAndEnd)
 {
     struct Dragger : Component, IBeginDragHandler, IDragHandler, IEndDragHandler, IPointerClickHandler
     {
@@ -192,7 +192,7 @@ TEST_F(EventTest, TouchDragDeliversBeginDragAndEnd)
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
-TEST_F(EventTest, TogglesInAGroupAndSliderValues)
+TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
 {
     GameObject* root = GameObject::CreateUI("Root");
     auto* group = root->AddComponent<ToggleGroup>();
@@ -220,7 +220,7 @@ TEST_F(EventTest, TogglesInAGroupAndSliderValues)
     EXPECT_EQ(values, (std::vector<float>{10}));
 }
 
-TEST_F(EventTest, TextMeasurementIsDeterministic)
+TEST_F(UIEventTest, TextMeasurementIsDeterministic)
 {
     GameObject* main = MakeCanvas("Main", 0);
     auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {30, 100});
@@ -257,7 +257,7 @@ TEST_F(EventTest, TextMeasurementIsDeterministic)
 
 namespace
 {
-TEST_F(EventTest, ScrollRectNormalizedPositionMovesTheContentInsideTheViewport)
+TEST_F(UIEventTest, ScrollRectNormalizedPositionMovesTheContentInsideTheViewport)
 {
     GameObject* main = MakeCanvas("Main", 0);
     auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {100, 100});
