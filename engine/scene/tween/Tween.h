@@ -259,10 +259,7 @@ protected:
         T base = _startValue;
         if (_loopType == LoopType::Incremental && loopIndex > 0)
         {
-            for (int i = 0; i < loopIndex && i < 1 << 20; ++i)
-            {
-                base = base + _changeValue;
-            }
+            base = _startValue + _changeValue * static_cast<float>(loopIndex);
         }
         _setter(_lerp(base, _changeValue, eased, _snapping));
     }
