@@ -1,5 +1,7 @@
 #include "platform/agents-framework/PAC/AgentFactory.h"
 
+#include "platform/agents-framework/Services/AbTests/AbTests.h"
+
 namespace ZORVPlatform::PAC
 {
 
@@ -41,7 +43,7 @@ std::vector<int> AgentTable::RowNumbers() const
 AgentFactory::AgentFactory(std::shared_ptr<PresentationFactory> presentationFactory,
                            std::shared_ptr<Audio::IAudioManager> audioManager,
                            std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
-                           std::shared_ptr<Debugging::DebugSettingsController> debugSettingsController,
+                           std::shared_ptr<DataStorage::DebugSettingsController> debugSettingsController,
                            std::shared_ptr<Vessk::IZorvVesskService> vesskService,
                            std::shared_ptr<Localization::ILocalizationService> localizationService,
                            std::shared_ptr<DependencyContainer> dependencyContainer,
@@ -52,7 +54,8 @@ AgentFactory::AgentFactory(std::shared_ptr<PresentationFactory> presentationFact
       _debugSettingsController(std::move(debugSettingsController)),
       _vesskService(std::move(vesskService)),
       _localizationService(std::move(localizationService)),
-      _abTestFramework(std::move(abTestFramework)),
+      _abTestFramework(abTestFramework != nullptr ? std::move(abTestFramework)
+                                                  : std::make_shared<ZORVPlatform::AbTests::NoAbTestFramework>()),
       _dependencyContainer(dependencyContainer != nullptr ? std::move(dependencyContainer)
                                                           : std::make_shared<DependencyContainer>())
 {

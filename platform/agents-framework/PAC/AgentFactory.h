@@ -99,10 +99,11 @@ private:
 class AgentFactory : public IAgentFactory
 {
 public:
+    /// A null `abTestFramework` is replaced by a `NoAbTestFramework`, a null container by an empty one.
     AgentFactory(std::shared_ptr<PresentationFactory> presentationFactory,
                  std::shared_ptr<Audio::IAudioManager> audioManager,
                  std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
-                 std::shared_ptr<Debugging::DebugSettingsController> debugSettingsController,
+                 std::shared_ptr<DataStorage::DebugSettingsController> debugSettingsController,
                  std::shared_ptr<Vessk::IZorvVesskService> vesskService,
                  std::shared_ptr<Localization::ILocalizationService> localizationService,
                  std::shared_ptr<DependencyContainer> dependencyContainer,
@@ -141,7 +142,7 @@ public:
     {
         return _platformAppSettingsController;
     }
-    const std::shared_ptr<Debugging::DebugSettingsController>& GetDebugSettingsController() const
+    const std::shared_ptr<DataStorage::DebugSettingsController>& GetDebugSettingsController() const
     {
         return _debugSettingsController;
     }
@@ -160,7 +161,7 @@ protected:
     std::shared_ptr<PresentationFactory> _presentationFactory;
     std::shared_ptr<Audio::IAudioManager> _audioManager;
     std::shared_ptr<DataStorage::IPlatformAppSettingsController> _platformAppSettingsController;
-    std::shared_ptr<Debugging::DebugSettingsController> _debugSettingsController;
+    std::shared_ptr<DataStorage::DebugSettingsController> _debugSettingsController;
     std::shared_ptr<Vessk::IZorvVesskService> _vesskService;
     std::shared_ptr<Localization::ILocalizationService> _localizationService;
     std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> _abTestFramework;

@@ -9,9 +9,6 @@ class IAudioManager;
 namespace ZORVPlatform::DataStorage
 {
 class IPlatformAppSettingsController;
-}
-namespace ZORVPlatform::Debugging
-{
 class DebugSettingsController;
 }
 namespace ZORVPlatform::Vessk

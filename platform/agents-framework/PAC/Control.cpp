@@ -2,6 +2,8 @@
 
 #include <typeinfo>
 
+#include "platform/agents-framework/PAC/IAbstraction.h"
+
 namespace ZORVPlatform::PAC
 {
 
@@ -102,3 +104,6 @@ ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IUIPresentationSortOrder, void, "ZORVPla
 ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::SortOrderArgument, void, "ZORVPlatform.PAC.SortOrderArgument")
 ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::CreateControlEventArgument<>, ZORVPlatform::PAC::EventArgument,
                      "ZORVPlatform.PAC.CreateControlEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::EventArgument, void, "ZORVPlatform.PAC.EventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IAbstraction, void, "ZORVPlatform.PAC.IAbstraction")
+ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Abstraction, void, "ZORVPlatform.PAC.Abstraction")

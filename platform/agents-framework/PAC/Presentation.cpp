@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/ui/RectTransform.h"
 #include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
 #include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
@@ -189,14 +190,7 @@ Engine::Component* Presentation::GetRaycaster()
     if (!_raycasterLookedUp && gameObject() != nullptr)
     {
         _raycasterLookedUp = true;
-        for (const auto& component : gameObject()->GetAllComponents())
-        {
-            if (component->GetTypeName() == RaycasterTypeName)
-            {
-                _raycaster = Engine::Ref<Engine::Component>(component.get());
-                break;
-            }
-        }
+        _raycaster = Engine::Ref<Engine::Component>(GetComponent<Engine::BaseRaycaster>());
     }
     return _raycaster.Get();
 }

@@ -80,9 +80,6 @@ public:
     /// A requested sort order still waits for a ready canvas.
     bool HasPendingSortOrder() const { return _setSortOrder; }
 
-    /// The type name of the component that feeds touches to a view's canvas.
-    static constexpr const char* RaycasterTypeName = "GraphicRaycaster";
-
 protected:
     std::shared_ptr<Localization::ILocalizationService> GetLocalizationService() const { return _localizationService; }
 
@@ -97,7 +94,7 @@ protected:
 
     /// The canvas on the view's scene object (looked up again when the remembered one is gone).
     Engine::Canvas* GetCanvas();
-    /// The component that feeds touches to the canvas (looked up once).
+    /// The raycaster that feeds touches to the canvas (looked up once).
     Engine::Component* GetRaycaster();
 
     void Start() override;

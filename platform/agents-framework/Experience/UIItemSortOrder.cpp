@@ -1,0 +1,72 @@
+#include "platform/agents-framework/Experience/UIItemSortOrder.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
+
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::UIItemSortOrder, void, "ZORVPlatform.Experience.UIItemSortOrder")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::ShowParentalGateEventArgument,
+                     ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.ParentalGate.ShowParentalGateEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::CloseParentalGateEventArgument,
+                     ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.ParentalGate.CloseParentalGateEventArgument")
+
+namespace ZORVPlatform::Experience
+{
+
+UIItemSortOrder::UIItemSortOrder(const UIItemSortOrder& other)
+    : Engine::Component(other), PAC::IUIPresentationSortOrder(other), _sortOrder(other._sortOrder)
+{
+}
+
+Engine::Canvas* UIItemSortOrder::Canvas()
+{
+    if (!_canvas && gameObject() != nullptr)
+    {
+        _canvas = Engine::Ref<Engine::Canvas>(GetComponent<Engine::Canvas>());
+    }
+    return _canvas.Get();
+}
+
+void UIItemSortOrder::SetSortOrder(int sortOrder)
+{
+    _sortOrder = sortOrder;
+    Engine::Canvas* canvas = Canvas();
+    if (canvas == nullptr)
+    {
+        return;
+    }
+    if (sortOrder == -1)
+    {
+        canvas->overrideSorting = false;
+        canvas->sortingOrder = 0;
+        return;
+    }
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = sortOrder;
+}
+
+void UIItemSortOrder::DisableSortOrder()
+{
+    if (Engine::Canvas* canvas = Canvas())
+    {
+        canvas->overrideSorting = false;
+        canvas->sortingOrder = 0;
+    }
+}
+
+void UIItemSortOrder::Destroy()
+{
+    if (_sortingManager != nullptr)
+    {
+        _sortingManager->Remove(this);
+    }
+}
+
+void UIItemSortOrder::OnEnable()
+{
+    SetSortOrder(_sortOrder);
+}
+
+}  // namespace ZORVPlatform::Experience

@@ -1,0 +1,26 @@
+#include "platform/agents-framework/Tweening/ScrollViewHandler.h"
+
+#include "engine/core/TypeRegistry.h"
+
+ENGINE_REGISTER_TYPE(ZORVPlatform::ScrollViewHandler, void, "ZORVPlatform.ScrollViewHandler")
+
+namespace ZORVPlatform
+{
+
+void ScrollViewHandler::Update()
+{
+    if (!Engine::IsAlive(scrollRect) || !Engine::IsAlive(scrollRectTransform) || !Engine::IsAlive(content))
+    {
+        return;
+    }
+    scrollRect->vertical = scrollRectTransform->sizeDelta().y < content->rect().height;
+}
+
+void ScrollViewHandler::OnCloned(const Engine::CloneMap& map)
+{
+    map.Remap(scrollRect);
+    map.Remap(scrollRectTransform);
+    map.Remap(content);
+}
+
+}  // namespace ZORVPlatform

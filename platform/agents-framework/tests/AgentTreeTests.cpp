@@ -1,0 +1,338 @@
+#include "AgentTestSupport.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace AgentTests;
+
+namespace
+{
+TestControl* AsTest(IControl* c)
+{
+    return dynamic_cast<TestControl*>(c);
+}
+}  // namespace
+
+class AgentTreeTest : public AgentFixture
+{
+};
+
+TEST_F(AgentTreeTest, ThreeLevelTreeDisposesInExactOrderAndClearsParents)
+{
+    ITestControl* a = root->Make("a", rootRect);
+    ASSERT_NE(a, nullptr);
+    a->MakeChild("b1");
+    a->MakeChild("b2");
+    a->MakeChild("b3");
+    auto children = a->Children();
+    ASSERT_EQ(children.size(), 3u);
+    AsTest(children[0])->MakeChild("c1");
+    AsTest(children[0])->MakeChild("c2");
+    AsTest(children[2])->MakeChild("c3");
+    ITestControl* c1 = AsTest(AsTest(children[0])->Children()[0]);
+    ITestControl* b2 = AsTest(children[1]);
+    ASSERT_EQ(c1->ParentMediator(), children[0]);
+    ASSERT_EQ(b2->ParentMediator(), a);
+
+    Journal().clear();
+    a->Dispose();
+
+    const std::vector<std::string> expected{
+        "a.OnDispose",
+        "b1.OnDispose", "c1.OnDispose", "c1.view.Destroy", "c1.data.Dispose",
+        "c2.OnDispose", "c2.view.Destroy", "c2.data.Dispose", "b1.view.Destroy", "b1.data.Dispose",
+        "b2.OnDispose", "b2.view.Destroy", "b2.data.Dispose",
+        "b3.OnDispose", "c3.OnDispose", "c3.view.Destroy", "c3.data.Dispose", "b3.view.Destroy", "b3.data.Dispose",
+        "a.view.Destroy", "a.data.Dispose"};
+    EXPECT_EQ(Journal(), expected);
+
+    // The disposed controls are still in memory until the end of the frame: their references are cleared.
+    EXPECT_EQ(a->ParentMediator(), nullptr);
+    EXPECT_EQ(b2->ParentMediator(), nullptr);
+    EXPECT_EQ(c1->ParentMediator(), nullptr);
+    EXPECT_TRUE(a->Children().empty());
+    EXPECT_EQ(AsTest(a)->GetControlFactory(), nullptr);
+    // Disposing does not take the control out of its owner's list.
+    EXPECT_EQ(root->controlFactory.GetChildren().size(), 1u);
+
+    // The views go at the end of the frame.
+    Frame();
+    EXPECT_EQ(AsTest(a)->Presentation(), nullptr);
+    EXPECT_EQ(sorting->Entries().size(), 0u);
+    EXPECT_EQ(refresh->Count(), 0u);
+}
+
+TEST_F(AgentTreeTest, CreateRequestTravelsUpPastTheCreatorToTheRootFactory)
+{
+    ITestControl* a = root->Make("a", rootRect);
+    a->MakeChild("b");
+    auto* b = AsTest(a->Children()[0]);
+
+    ITestControl* received = nullptr;
+    int calls = 0;
+    b->CreateChild<ITestControl, TestOptions>(
+        [&](ITestControl& c)
+        {
+            received = &c;
+            ++calls;
+            // When the callback runs the new child is already the last one.
+            EXPECT_EQ(b->Children().back(), &c);
+        },
+        TestOptions{"c"}, nullptr);
+
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(received->Name(), "c");
+    EXPECT_EQ(received->ParentMediator(), b);
+    EXPECT_EQ(b->Children().size(), 1u);
+    // The creator's own Notify never saw the request; its ancestors did.
+    EXPECT_TRUE(std::none_of(b->Seen().begin(), b->Seen().end(), [](const std::string& s) { return s == "create"; }));
+    // b's own request went from a's factory to a's parent; c's request passed a.
+    EXPECT_EQ(std::count(a->Seen().begin(), a->Seen().end(), "create"), 1);
+    // Without a root rectangle the new view goes under the creator's own view.
+    EXPECT_EQ(AsTest(received)->Presentation()->GetRectTransform()->gameObject()->parent(),
+              b->Presentation()->GetRectTransform()->gameObject());
+}
+
+TEST_F(AgentTreeTest, NullCompletionStillJoinsTheList)
+{
+    ITestControl* a = root->Make("a", rootRect);
+    AsTest(a)->CreateChild<ITestControl, TestOptions>(nullptr, TestOptions{"b"}, nullptr);
+    ASSERT_EQ(a->Children().size(), 1u);
+    EXPECT_EQ(AsTest(a->Children()[0])->Name(), "b");
+}
+
+/// A mediator that swallows everything (answers nothing).
+class Swallower : public IMediator
+{
+public:
+    int seen = 0;
+    void Notify(const EventArgumentPtr&) override { ++seen; }
+};
+
+TEST_F(AgentTreeTest, UnansweredCreateRequestHasNoEffect)
+{
+    Swallower swallower;
+    ControlFactory factory(&swallower, &swallower);
+    bool called = false;
+    factory.Create<ITestControl, TestOptions>([&](ITestControl&) { called = true; }, TestOptions{"x"}, nullptr, rootRect);
+    EXPECT_EQ(swallower.seen, 1);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(factory.GetChildren().empty());
+
+    // A control without a parent drops every event, its own create requests included.
+    auto view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    auto orphan = MakeControl<TestControl>(view, std::make_unique<TestAbstraction>(), nullptr, "orphan");
+    orphan->MakeChild("never");
+    orphan->Notify(std::make_shared<PingEventArgument>("lost"));
+    EXPECT_TRUE(orphan->Children().empty());
+    EXPECT_TRUE(root->events.empty());
+    orphan->Dispose();
+}
+
+TEST_F(AgentTreeTest, UnknownAgentFailsWithTheFullTypeName)
+{
+    ControlFactory& factory = root->controlFactory;
+    bool called = false;
+    try
+    {
+        factory.Create<IUnknownControl>([&](IUnknownControl&) { called = true; }, nullptr, rootRect);
+        FAIL() << "expected out_of_range";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ(e.what(),
+                     "Received unexpected create control event of type: "
+                     "ZORVPlatform.PAC.CreateControlEventArgument`1[AgentTests.IUnknownControl]");
+    }
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(factory.GetChildren().empty());
+    EXPECT_EQ(sorting->Entries().size(), 0u);  // no view was made
+}
+
+/// An experience's factory: its own agents first, every other request to the platform's.
+class ExperienceAgentFactory : public AgentFactory
+{
+public:
+    using AgentFactory::AgentFactory;
+    AgentTable own;
+    void Create(CreateControlEventArgument<>& request) override
+    {
+        if (own.TryCreate(*this, request))
+        {
+            return;
+        }
+        AgentFactory::Create(request);
+    }
+};
+
+class ExperienceOnlyControl : public Control<ITestPresentation, ITestAbstraction>, public virtual IExperienceOnlyControl
+{
+public:
+    using Control::Control;
+};
+
+TEST_F(AgentTreeTest, DerivedFactoryAnswersItsOwnAgentsAndPassesTheRest)
+{
+    auto derived = std::make_shared<ExperienceAgentFactory>(presentations, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                            container, nullptr);
+    derived->own.Add<CreateControlEventArgument<IExperienceOnlyControl>>(
+        1,
+        [](AgentFactory& f, CreateControlEventArgument<IExperienceOnlyControl>& request)
+        {
+            auto* view = f.GetPresentationFactory().Create<TestPresentation>(request.PresentationRoot,
+                                                                              request.SortOrderArgument, false);
+            AgentFactory::Complete(request, MakeControl<ExperienceOnlyControl>(view, std::make_unique<TestAbstraction>(),
+                                                                              request.Parent));
+        });
+    TestRoot experience(derived);
+    IExperienceOnlyControl* own = nullptr;
+    experience.controlFactory.Create<IExperienceOnlyControl>([&](IExperienceOnlyControl& c) { own = &c; }, nullptr,
+                                                             rootRect);
+    EXPECT_NE(own, nullptr);
+    EXPECT_NE(experience.Make("platform", rootRect), nullptr);
+
+    // The platform's factory on its own does not know the experience's agent.
+    EXPECT_THROW(root->controlFactory.Create<IExperienceOnlyControl>(nullptr, nullptr, rootRect), std::out_of_range);
+    experience.controlFactory.Dispose();
+}
+
+TEST_F(AgentTreeTest, AgentTableKeepsRowOrderWhateverTheOrderOfAdding)
+{
+    AgentTable table;
+    std::vector<std::string> built;
+    // Row 2 (the form with options) derives from row 3's request class; it must be tried first.
+    table.Add<CreateControlEventArgument<ITestControl>>(3, [&](AgentFactory&, CreateControlEventArgument<ITestControl>&)
+                                                         { built.push_back("plain"); });
+    table.Add<CreateControlEventArgument<ITestControl, TestOptions>>(
+        2, [&](AgentFactory&, CreateControlEventArgument<ITestControl, TestOptions>&) { built.push_back("options"); });
+    EXPECT_EQ(table.RowNumbers(), (std::vector<int>{2, 3}));
+
+    CreateControlEventArgument<ITestControl, TestOptions> withOptions;
+    CreateControlEventArgument<ITestControl> plain;
+    EXPECT_TRUE(table.TryCreate(*agents, withOptions));
+    EXPECT_TRUE(table.TryCreate(*agents, plain));
+    EXPECT_EQ(built, (std::vector<std::string>{"options", "plain"}));
+    CreateControlEventArgument<IUnknownControl> unknown;
+    EXPECT_FALSE(table.TryCreate(*agents, unknown));
+}
+
+TEST_F(AgentTreeTest, ChildListCopiesAndRemoval)
+{
+    ITestControl* a = root->Make("a", rootRect);
+    for (const char* n : {"b1", "b2", "b3"})
+    {
+        a->MakeChild(n);
+    }
+    auto copy = a->Children();
+    copy.pop_back();
+    copy.push_back(nullptr);
+    EXPECT_EQ(a->Children().size(), 3u);
+    EXPECT_NE(a->Children()[2], nullptr);
+
+    auto* t = AsTest(a);
+    IControl* b1 = a->Children()[0];
+    IControl* b2 = a->Children()[1];
+    EXPECT_FALSE(t->RemoveChild(a));  // not a child
+    EXPECT_EQ(a->Children().size(), 3u);
+
+    // b1 disposed early and removed: not disposed again with the parent. b2 disposed early
+    // without removal: disposed again.
+    b1->Dispose();
+    EXPECT_TRUE(t->RemoveChild(b1));
+    b2->Dispose();
+    Journal().clear();
+    t->GetControlFactory()->DisposeChildren();
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b1.OnDispose"), 0);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b2.OnDispose"), 1);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b3.OnDispose"), 1);
+    EXPECT_TRUE(a->Children().empty());
+    EXPECT_GT(ControlFactory::PendingReleases(), 0u);
+    ControlFactory::FlushReleased();
+    EXPECT_EQ(ControlFactory::PendingReleases(), 0u);
+}
+
+/// Closes the child that pings it, from inside the child's own event handling.
+class ClosingParent : public TestControl
+{
+public:
+    using TestControl::TestControl;
+    void Notify(const EventArgumentPtr& argument) override
+    {
+        if (dynamic_cast<PingEventArgument*>(argument.get()) != nullptr)
+        {
+            for (IControl* child : GetChildren())
+            {
+                child->Dispose();
+                RemoveChild(child);
+                Journal().push_back("closed");
+            }
+            return;
+        }
+        TestControl::Notify(argument);
+    }
+};
+
+TEST_F(AgentTreeTest, AgentClosedFromInsideItsOwnEventIsDisposedAfterTheHandlingReturns)
+{
+    auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    auto parent = MakeControl<ClosingParent>(view, std::make_unique<TestAbstraction>(), root.get(), "p");
+    parent->MakeChild("child");
+    auto* child = AsTest(parent->Children()[0]);
+    Journal().clear();
+    child->Notify(std::make_shared<PingEventArgument>("close me"));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"closed", "child.OnDispose", "child.view.Destroy", "child.data.Dispose"}));
+    EXPECT_TRUE(parent->Children().empty());
+    parent->Dispose();
+}
+
+TEST_F(AgentTreeTest, EventsRouteUpByRuntimeType)
+{
+    ITestControl* a = root->Make("a", rootRect);
+    a->MakeChild("b");
+    auto* b = AsTest(a->Children()[0]);
+    b->Notify(std::make_shared<LoudPingEventArgument>("x"));
+    b->Notify(std::make_shared<PingEventArgument>("y"));
+    // b's and a's overrides saw both (a subclass passes the base test), the root told them apart.
+    EXPECT_EQ(b->Seen(), (std::vector<std::string>{"ping:x", "ping:y"}));
+    EXPECT_EQ(root->events, (std::vector<std::string>{"loud:x", "ping:y"}));
+}
+
+TEST_F(AgentTreeTest, SecondPhaseOfConstructionRunsDerivedHooksInOrder)
+{
+    struct Base : Control<ITestPresentation, ITestAbstraction>
+    {
+        Base(ITestPresentation* p) : Control(p, std::make_unique<TestAbstraction>(), nullptr) { order.push_back("base ctor"); }
+        std::vector<std::string> order;
+
+    protected:
+        void OnConstruct() override
+        {
+            order.push_back("base phase 2");
+            Hook();
+        }
+        virtual void Hook() { order.push_back("base hook"); }
+    };
+    struct Derived : Base
+    {
+        using Base::Base;
+
+    protected:
+        void OnConstruct() override
+        {
+            Base::OnConstruct();
+            order.push_back("derived phase 2");
+        }
+        void Hook() override { order.push_back("derived hook"); }
+    };
+    auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    auto made = MakeControl<Derived>(view);
+    made->CompleteConstruction();  // runs once
+    EXPECT_EQ(made->order, (std::vector<std::string>{"base ctor", "base phase 2", "derived hook", "derived phase 2"}));
+    made->Dispose();
+}
+
+TEST_F(AgentTreeTest, MissingAbTestFrameworkIsReplaced)
+{
+    EXPECT_NE(agents->GetAbTestFramework(), nullptr);
+}

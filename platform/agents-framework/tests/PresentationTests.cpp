@@ -1,0 +1,157 @@
+#include "AgentTestSupport.h"
+
+#include "engine/scene/ui/EventSystem.h"
+#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
+
+using namespace AgentTests;
+
+class PresentationTest : public AgentFixture
+{
+};
+
+TEST_F(PresentationTest, FactoryPicksTheExactClassBeforeDerivedOnesAndTheSetByFlag)
+{
+    auto* plain = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    EXPECT_EQ(typeid(*plain), typeid(TestPresentation));
+    EXPECT_FALSE(plain->naturalScale);
+    EXPECT_EQ(plain->gameObject()->name, "TestPresentation(Clone)");
+    EXPECT_EQ(plain->gameObject()->parent(), canvasObject);
+
+    auto* natural = presentations->Create<TestPresentation>(rootRect, nullptr, true);
+    EXPECT_TRUE(natural->naturalScale);
+
+    // Only a derived class in the set: the first that is one.
+    auto* derived = presentations->Create<DerivedTestPresentation>(rootRect, nullptr, false);
+    EXPECT_EQ(typeid(*derived), typeid(DerivedTestPresentation));
+    EXPECT_THROW(presentations->Create<DerivedTestPresentation>(rootRect, nullptr, true), TemplateNotFoundException);
+
+    // Every view is placed and wired before any control exists.
+    EXPECT_EQ(sorting->Entries().size(), 3u);
+    EXPECT_EQ(derived->GetSortingManager(), sorting);
+    EXPECT_EQ(derived->GetSortOrder(), 3);
+    EXPECT_EQ(refresh->Count(), 3u);
+    EXPECT_EQ(derived->localizations, 1);
+}
+
+TEST_F(PresentationTest, SortOrderWaitsForAnActiveCanvas)
+{
+    auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    auto* canvas = view->gameObject()->GetComponent<Engine::Canvas>();
+    EXPECT_TRUE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 1);
+
+    view->gameObject()->SetActive(false);
+    view->SetSortOrder(5);
+    EXPECT_EQ(canvas->sortingOrder, 1);  // untouched while inactive
+    EXPECT_TRUE(view->HasPendingSortOrder());
+    view->gameObject()->SetActive(true);  // the enable step applies it
+    EXPECT_TRUE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 5);
+
+    view->SetSortOrder(0);
+    EXPECT_FALSE(canvas->overrideSorting);
+
+    view->SetSortOrder(4);
+    view->DisableSortOrder();
+    EXPECT_FALSE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 0);
+    EXPECT_EQ(view->GetSortOrder(), 4);
+    view->SetEnabled(false);
+    view->SetEnabled(true);
+    EXPECT_TRUE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 4);
+}
+
+TEST_F(PresentationTest, PendingSortOrderIsRetriedEveryFrameUntilACanvasExists)
+{
+    auto* go = Engine::GameObject::CreateUI("NoCanvas", rootRect);
+    auto* view = go->AddComponent<TestPresentation>();
+    view->SetSortOrder(3);
+    Frame();
+    EXPECT_TRUE(view->HasPendingSortOrder());
+    auto* canvas = go->AddComponent<Engine::Canvas>();
+    Frame();
+    EXPECT_FALSE(view->HasPendingSortOrder());
+    EXPECT_EQ(canvas->sortingOrder, 3);
+}
+
+TEST_F(PresentationTest, LayoutRunsAtStartAndOncePerOrientationChange)
+{
+    auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    Frame();
+    EXPECT_EQ(view->layouts, 1);
+    Frame();
+    EXPECT_EQ(view->layouts, 1);
+    Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
+    Frame();
+    Frame();
+    EXPECT_EQ(view->layouts, 2);
+    Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeRight);
+    Frame();
+    EXPECT_EQ(view->layouts, 3);
+}
+
+TEST_F(PresentationTest, InputSwitchesTheRaycaster)
+{
+    auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    view->DisableInput();  // none yet: nothing happens
+    auto* go = Engine::GameObject::CreateUI("WithRaycaster", rootRect);
+    go->AddComponent<Engine::Canvas>();
+    auto* raycaster = go->AddComponent<Engine::GraphicRaycaster>();
+    auto* other = go->AddComponent<TestPresentation>();
+    other->DisableInput();
+    EXPECT_FALSE(raycaster->enabled());
+    other->EnableInput();
+    EXPECT_TRUE(raycaster->enabled());
+}
+
+namespace
+{
+class FakeSafeZones : public Engine::Component, public ZORVPlatform::DesignSystem::ISafeZonesFromSettings
+{
+public:
+    std::shared_ptr<ZORVPlatform::DesignSystem::SafeZoneSettings> settings;
+    int refreshed = 0;
+    void SetSettingsObject(std::shared_ptr<ZORVPlatform::DesignSystem::SafeZoneSettings> s) override { settings = std::move(s); }
+    void Refresh() override { ++refreshed; }
+};
+}  // namespace
+
+TEST_F(PresentationTest, SafeZoneSettingsGoToTheSafeZoneComponent)
+{
+    ITestControl* control = root->Make("panel", rootRect);
+    auto settings = std::make_shared<ZORVPlatform::DesignSystem::SafeZoneSettings>();
+    control->SetSafeZoneSettings(settings);  // no component: nothing happens
+    auto* safe = dynamic_cast<TestControl*>(control)->Presentation()->GetRectTransform()->gameObject()->AddComponent<FakeSafeZones>();
+    control->SetSafeZoneSettings(settings);
+    EXPECT_EQ(safe->settings, settings);
+    EXPECT_EQ(safe->refreshed, 1);
+}
+
+TEST_F(PresentationTest, ControlAnswersThroughItsView)
+{
+    ITestControl* control = root->Make("panel", rootRect);
+    auto* test = dynamic_cast<TestControl*>(control);
+    EXPECT_EQ(control->GetSortingManager(), sorting);
+    EXPECT_EQ(control->GetUIPresentationSortOrder(), static_cast<IUIPresentationSortOrder*>(test->Presentation()));
+    EXPECT_TRUE(control->IsShowing());
+    EXPECT_FALSE(control->IsHidden());
+
+    // A view destroyed by the engine: the control has no view any more.
+    Engine::DestroyImmediate(test->Presentation()->GetRectTransform()->gameObject());
+    EXPECT_EQ(test->Presentation(), nullptr);
+    EXPECT_EQ(control->GetSortingManager(), nullptr);
+    EXPECT_FALSE(control->IsShowing());
+    EXPECT_TRUE(sorting->Entries().empty());  // the view left its managers when it went
+    EXPECT_EQ(refresh->Count(), 0u);
+    control->Dispose();  // skips the missing view
+}
+
+TEST_F(PresentationTest, SafeZoneSettingsReadFromJson)
+{
+    ZORVPlatform::DesignSystem::SafeZoneSettings s;
+    s.FromJson(Engine::Json::parse(R"({"marginLeft": 12, "paddingBottom": 4, "marginTop": "x"})"));
+    EXPECT_EQ(s.marginLeft, 12);
+    EXPECT_EQ(s.paddingBottom, 4);
+    EXPECT_EQ(s.marginTop, 0);
+}

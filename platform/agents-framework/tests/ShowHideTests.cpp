@@ -1,0 +1,148 @@
+#include "AgentTestSupport.h"
+
+#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+
+using namespace AgentTests;
+
+class ShowHideTest : public AgentFixture
+{
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        auto* go = Engine::GameObject::CreateUI("Panel", rootRect);
+        animator = go->AddComponent<ShowHideAnimator>();
+        sequence = Engine::Tweens::NewSequence();
+        // One second long, paused, kept after completion, as views build it.
+        sequence->Append(Engine::Tweens::To([this] { return position; }, [this](const float& v) { position = v; }, 1.0f, 1.0f)
+                             ->SetEase(Engine::Ease::Linear));
+        sequence->SetAutoKill(false);
+        sequence->Pause();
+        sequence->OnComplete([this] { calls.push_back("sequence complete"); });
+        animator->SetHideSequence(sequence);
+    }
+    void Step(float dt) { Engine::Tweens::Update(Engine::UpdateType::Normal, dt, dt); }
+    std::function<void()> Record(const std::string& name)
+    {
+        return [this, name] { calls.push_back(name); };
+    }
+
+    ShowHideAnimator* animator = nullptr;
+    std::shared_ptr<Engine::Sequence> sequence;
+    float position = 0.0f;
+    std::vector<std::string> calls;
+};
+
+TEST_F(ShowHideTest, ShowInterruptedByHideCallsOnlyTheHideCallback)
+{
+    animator->AnimateHide(nullptr, 0.0f);  // start hidden
+    ASSERT_TRUE(animator->IsHidden());
+    EXPECT_TRUE(calls.empty());  // a jump runs none of the sequence's callbacks
+
+    animator->AnimateShow(Record("shown"), 1.0f);
+    Step(0.5f);
+    EXPECT_NEAR(position, 0.5f, 1e-4f);
+    EXPECT_TRUE(animator->IsShowing());
+    EXPECT_FALSE(animator->IsHidden());
+
+    animator->AnimateHide(Record("hidden"), 2.0f);  // turns around at half way, at the new speed
+    Step(0.5f);
+    EXPECT_NEAR(position, 0.75f, 1e-4f);
+    Step(0.6f);
+    EXPECT_TRUE(animator->IsHidden());
+    EXPECT_EQ(calls, (std::vector<std::string>{"hidden"}));
+}
+
+TEST_F(ShowHideTest, HideInterruptedByShowCallsOnlyTheShowCallback)
+{
+    animator->AnimateHide(Record("hidden"), 1.0f);
+    Step(0.5f);
+    animator->AnimateShow(Record("shown"), 1.0f);
+    Step(0.6f);
+    EXPECT_TRUE(animator->IsShowing());
+    EXPECT_FLOAT_EQ(position, 0.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"shown"}));
+    // The interrupted hide's callback stays attached and runs if the end is reached later.
+    sequence->PlayForward();
+    Step(1.1f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"shown", "hidden"}));
+}
+
+TEST_F(ShowHideTest, CallsThatHaveNothingToPlayCallBackAtOnce)
+{
+    animator->AnimateShow(Record("already shown"), 1.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"already shown"}));
+    EXPECT_FALSE(sequence->IsPlaying());
+
+    animator->AnimateHide(Record("jumped"), 0.0f);
+    EXPECT_TRUE(sequence->IsComplete());
+    animator->AnimateHide(Record("already hidden"), 1.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"already shown", "jumped", "already hidden"}));
+    animator->AnimateShow(Record("jumped back"), 0.0f);
+    EXPECT_TRUE(animator->IsShowing());
+    EXPECT_FLOAT_EQ(position, 0.0f);
+}
+
+TEST_F(ShowHideTest, NegativeDurationUsesTheHideDuration)
+{
+    EXPECT_FLOAT_EQ(animator->HideDuration(), 0.5f);
+    animator->AnimateHide(Record("hidden"), -1.0f);
+    Step(0.3f);
+    EXPECT_FALSE(animator->IsHidden());
+    Step(0.25f);
+    EXPECT_TRUE(animator->IsHidden());
+    EXPECT_EQ(calls, (std::vector<std::string>{"hidden"}));
+}
+
+TEST_F(ShowHideTest, PausedPartWayIsNeitherShowingNorHidden)
+{
+    animator->AnimateHide(nullptr, 1.0f);
+    Step(0.4f);
+    sequence->Pause();
+    EXPECT_FALSE(animator->IsShowing());
+    EXPECT_FALSE(animator->IsHidden());
+}
+
+TEST_F(ShowHideTest, WithoutASequenceOnlyTheCallbackRunsAndTheObjectDecides)
+{
+    animator->SetHideSequence(nullptr);
+    animator->AnimateHide(Record("hide"), 1.0f);
+    animator->AnimateShow(Record("show"), 1.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hide", "show"}));
+    EXPECT_TRUE(animator->IsShowing());
+    animator->gameObject()->SetActive(false);
+    EXPECT_TRUE(animator->IsHidden());
+}
+
+TEST_F(ShowHideTest, ViewReportsItsStateThroughItsAnimatorOrItsObject)
+{
+    auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    EXPECT_TRUE(view->IsShowing());
+    view->gameObject()->SetActive(false);
+    EXPECT_FALSE(view->IsShowing());
+    EXPECT_TRUE(view->IsHidden());
+    view->gameObject()->SetActive(true);
+
+    auto* own = view->gameObject()->AddComponent<ShowHideAnimator>();
+    auto seq = Engine::Tweens::NewSequence();
+    float v = 0.0f;
+    seq->Append(Engine::Tweens::To([&] { return v; }, [&](const float& x) { v = x; }, 1.0f, 1.0f));
+    seq->SetAutoKill(false);
+    seq->Pause();
+    own->SetHideSequence(seq);
+    own->AnimateHide(nullptr, 0.0f);
+    EXPECT_TRUE(view->IsHidden());  // found on the next call, though the object is active
+
+    // The base view's show and hide call back at once; a null callback is allowed.
+    int called = 0;
+    view->Show([&] { ++called; });
+    view->Hide([&] { ++called; });
+    view->Show(nullptr);
+    EXPECT_EQ(called, 2);
+}
+
+TEST_F(ShowHideTest, DestroyingTheAnimatorKillsItsSequence)
+{
+    Engine::DestroyImmediate(animator->gameObject());
+    EXPECT_FALSE(sequence->IsActive());
+}

@@ -1,0 +1,270 @@
+#include "AgentTestSupport.h"
+
+#include <functional>
+#include <map>
+
+#include "platform/agents-framework/Experience/UIItemSortOrder.h"
+
+using namespace AgentTests;
+using VEXO::ModelSDK::Logging::LogLevel;
+
+namespace
+{
+/// A sortable item that remembers the last number it was told.
+class FakeView : public IUIPresentationSortOrder
+{
+public:
+    explicit FakeView(std::string n) : name(std::move(n)) {}
+    std::string name;
+    int told = -99;
+    void SetSortOrder(int sortOrder) override { told = sortOrder; }
+    int GetSortOrder() override { return told; }
+    std::shared_ptr<IUISortingManager> GetSortingManager() override { return nullptr; }
+};
+class OtherFakeView : public FakeView
+{
+public:
+    using FakeView::FakeView;
+};
+
+struct Views
+{
+    std::map<std::string, std::unique_ptr<FakeView>> byName;
+    FakeView* operator[](const std::string& n)
+    {
+        auto& v = byName[n];
+        if (!v)
+        {
+            v = std::make_unique<FakeView>(n);
+        }
+        return v.get();
+    }
+};
+
+/// "A1 B2 C3": names in list order with their numbers, each checked against what the view was told.
+std::string Order(const UISortingManager& m)
+{
+    std::string out;
+    for (const SortUIObject& e : m.Entries())
+    {
+        auto* v = dynamic_cast<FakeView*>(e.UIObject);
+        out += (out.empty() ? "" : " ") + v->name + std::to_string(e.SortOrder);
+        if (v->told != e.SortOrder)
+        {
+            out += "(told " + std::to_string(v->told) + ")";
+        }
+    }
+    return out;
+}
+
+struct SortCase
+{
+    const char* title;
+    std::vector<std::string> initial;
+    std::function<void(UISortingManager&, Views&)> operation;
+    const char* expected;
+};
+}  // namespace
+
+ENGINE_REGISTER_TYPE(FakeView, void, "AgentTests.FakeView")
+ENGINE_REGISTER_TYPE(OtherFakeView, FakeView, "AgentTests.OtherFakeView")
+
+class SortingTest : public AgentFixture
+{
+};
+
+TEST_F(SortingTest, TableOfOperationsGivesTheDrawOrders)
+{
+    using PAC::InsertType;
+    const std::vector<SortCase> cases{
+        {"insert below", {"A", "B", "C"}, [](auto& m, auto& v) { m.InsertBellow(v["X"], v["B"]); }, "A1 X2 B3 C4"},
+        {"insert below then above",
+         {"A", "B", "C"},
+         [](auto& m, auto& v)
+         {
+             m.InsertBellow(v["X"], v["B"]);
+             m.InsertAbove(v["Y"], v["B"]);
+         },
+         "A1 X2 B3 Y4 C5"},
+        {"move below keeps one entry between", {"A", "B", "C", "D"}, [](auto& m, auto& v) { m.MoveBellow(v["D"], v["C"]); },
+         "A1 D2 B3 C4"},
+        {"move below the lowest", {"A", "B"}, [](auto& m, auto& v) { m.MoveBellow(v["B"], v["A"]); }, "B1 A2"},
+        {"move above", {"A", "B", "C", "D"}, [](auto& m, auto& v) { m.MoveAbove(v["A"], v["C"]); }, "B1 C2 A3 D4"},
+        {"move to front of the topmost", {"A", "B", "C"}, [](auto& m, auto& v) { m.MoveToFront(v["C"]); }, "A1 B2 C3"},
+        {"move to front", {"A", "B", "C"}, [](auto& m, auto& v) { m.MoveToFront(v["A"]); }, "B1 C2 A3"},
+        {"moves of strangers do nothing",
+         {"A", "B"},
+         [](auto& m, auto& v)
+         {
+             m.MoveToFront(v["Z"]);
+             m.MoveBellow(v["Z"], v["A"]);
+             m.MoveAbove(v["A"], v["Z"]);
+             m.ForceSortOrder(v["Z"], 9);
+         },
+         "A1 B2"},
+        {"insert at a negative position", {"A", "B"}, [](auto& m, auto& v) { m.InsertAt(v["X"], -3); }, "X1 A2 B3"},
+        {"insert beyond the length", {"A", "B"}, [](auto& m, auto& v) { m.InsertAt(v["X"], 10); }, "A1 B2 X3"},
+        {"insert top and bottom",
+         {"A"},
+         [](auto& m, auto& v)
+         {
+             m.InsertTop(v["T"]);
+             m.InsertBottom(v["Bo"]);
+         },
+         "Bo1 A2 T3"},
+        {"insert below a target not in the list", {"A"}, [](auto& m, auto& v) { m.InsertBellow(v["X"], v["Z"]); }, "A1 X2"},
+        {"insert above nothing goes on top", {"A", "B"}, [](auto& m, auto& v) { m.InsertAbove(v["X"], nullptr); }, "A1 B2 X3"},
+        {"remove renumbers", {"A", "B", "C"}, [](auto& m, auto& v) { m.Remove(v["B"]); }, "A1 C2"},
+        {"remove takes every entry of a view",
+         {"A", "B"},
+         [](auto& m, auto& v)
+         {
+             m.InsertTop(v["A"]);
+             m.Remove(v["A"]);
+         },
+         "B1"},
+        {"process by argument",
+         {"A", "B"},
+         [](auto& m, auto& v)
+         {
+             SortOrderArgument below(v["B"], InsertType::Bellow);
+             m.Process(v["X"], &below);
+             SortOrderArgument above(v["A"], InsertType::Above);
+             m.Process(v["Y"], &above);
+             SortOrderArgument at(nullptr, InsertType::At, 0);
+             m.Process(v["Z"], &at);
+             SortOrderArgument top(nullptr, InsertType::Top);
+             m.Process(v["T"], &top);
+             SortOrderArgument bottom(nullptr, InsertType::Bottom);
+             m.Process(v["Bo"], &bottom);
+         },
+         "Bo1 Z2 A3 Y4 X5 B6 T7"},
+    };
+    for (const SortCase& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        UISortingManager manager;
+        Views views;
+        for (const auto& n : c.initial)
+        {
+            manager.Process(views[n], nullptr);
+        }
+        c.operation(manager, views);
+        EXPECT_EQ(Order(manager), c.expected);
+    }
+}
+
+TEST_F(SortingTest, ProcessWithoutArgumentLogsEachNumber)
+{
+    UISortingManager manager;
+    Views v;
+    for (const char* n : {"A", "B", "C"})
+    {
+        manager.Process(v[n], nullptr);
+    }
+    EXPECT_EQ(Order(manager), "A1 B2 C3");
+    const auto debug = LogMessages(LogLevel::Debug);
+    ASSERT_EQ(debug.size(), 3u);
+    EXPECT_EQ(debug[2], "No Sorting Override for AgentTests.FakeView. Inserting at: 3");
+    EXPECT_EQ(manager.MaxSortingOrder(), 3);
+}
+
+TEST_F(SortingTest, NoOverrideForceAndUnknownTypesStayOutOfTheList)
+{
+    UISortingManager manager;
+    Views v;
+    manager.Process(v["A"], nullptr);
+    SortOrderArgument none;
+    manager.Process(v["N"], &none);
+    EXPECT_EQ(v["N"]->told, 0);
+    SortOrderArgument force(nullptr, PAC::InsertType::Force, 42);
+    manager.Process(v["F"], &force);
+    EXPECT_EQ(v["F"]->told, 42);
+    SortOrderArgument unknown(nullptr, static_cast<PAC::InsertType>(17));
+    manager.Process(v["U"], &unknown);
+    EXPECT_EQ(v["U"]->told, -99);
+    EXPECT_EQ(Order(manager), "A1");
+    EXPECT_EQ(LogMessages(LogLevel::Error), (std::vector<std::string>{"Unknown InsertType: 17"}));
+
+    manager.Remove(v["N"]);  // only renumbers
+    EXPECT_EQ(Order(manager), "A1");
+
+    manager.InsertAbove(v["X"], nullptr);
+    EXPECT_EQ(LogMessages(LogLevel::Warn),
+              (std::vector<std::string>{"UISorting Manager InsertWithOffset: targetItem is null"}));
+}
+
+TEST_F(SortingTest, ForcedOrderLastsUntilTheNextChange)
+{
+    UISortingManager manager;
+    Views v;
+    manager.Process(v["A"], nullptr);
+    manager.Process(v["B"], nullptr);
+    manager.ForceSortOrder(v["A"], 50);
+    EXPECT_EQ(v["A"]->told, 50);
+    EXPECT_EQ(manager.Entries()[0].OverrideSortOrder, 50);
+    manager.InsertTop(v["C"]);
+    EXPECT_EQ(v["A"]->told, 1);
+    EXPECT_EQ(Order(manager), "A1 B2 C3");
+}
+
+TEST_F(SortingTest, FindsByShortClassNameAndPrints)
+{
+    UISortingManager manager;
+    FakeView a("A");
+    OtherFakeView b("B");
+    manager.Process(&a, nullptr);
+    manager.Process(&b, nullptr);
+    EXPECT_EQ(manager.GetFirstPresentationSortOrderByTypeName("OtherFakeView"), &b);
+    EXPECT_EQ(manager.GetFirstPresentationSortOrderByTypeName("FakeView"), &a);
+    EXPECT_EQ(manager.GetFirstPresentationSortOrderByTypeName("Nothing"), nullptr);
+    manager.PrintAllSortOrders();
+    EXPECT_EQ(LogMessages(LogLevel::Info),
+              (std::vector<std::string>{"PrintAllSortOrders", "SortOrder: 1 UIObject: AgentTests.FakeView",
+                                        "SortOrder: 2 UIObject: AgentTests.OtherFakeView"}));
+}
+
+TEST_F(SortingTest, DestroyedViewsLeaveTheListAtTheNextRenumbering)
+{
+    auto* first = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    auto* second = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+    ASSERT_EQ(sorting->Entries().size(), 2u);
+    EXPECT_EQ(second->GetSortOrder(), 2);
+    EXPECT_EQ(UISortingManager::Describe(first), "TestPresentation(Clone) (TestPresentation)");
+    // Destroyed without going through Destroy(): the entry is dropped when the list changes.
+    Engine::DestroyImmediate(first->gameObject());
+    Views v;
+    sorting->InsertTop(v["X"]);
+    ASSERT_EQ(sorting->Entries().size(), 2u);
+    EXPECT_EQ(second->GetSortOrder(), 1);
+    sorting->Remove(v["X"]);  // the fake view goes with this test
+}
+
+TEST_F(SortingTest, UIItemSortOrderDrivesItsCanvas)
+{
+    auto* go = Engine::GameObject::CreateUI("Item", rootRect);
+    auto* canvas = go->AddComponent<Engine::Canvas>();
+    auto* item = go->AddComponent<ZORVPlatform::Experience::UIItemSortOrder>();
+    item->SetSortOrder(-1);
+    EXPECT_FALSE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 0);
+    EXPECT_EQ(item->GetSortOrder(), -1);
+
+    item->SetSortOrder(7);
+    EXPECT_TRUE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 7);
+    item->DisableSortOrder();
+    EXPECT_FALSE(canvas->overrideSorting);
+    EXPECT_EQ(item->GetSortOrder(), 7);
+    item->SetEnabled(false);
+    item->SetEnabled(true);
+    EXPECT_TRUE(canvas->overrideSorting);
+    EXPECT_EQ(canvas->sortingOrder, 7);
+
+    item->Destroy();  // no manager: nothing happens
+    item->SetSortingManager(sorting);
+    sorting->Process(item, nullptr);
+    EXPECT_EQ(canvas->sortingOrder, 1);
+    item->Destroy();
+    EXPECT_TRUE(sorting->Entries().empty());
+}
