@@ -792,7 +792,16 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
             FinishRoutine(*co);
             return false;
         }
-        co->_wait = StartRoutine(*current, std::move(*inner));
+        try
+        {
+            co->_wait = StartRoutine(*current, std::move(*inner));
+        }
+        catch (const std::exception& e)
+        {
+            detail::LogHookException("routine", current->GetTypeName(), current->name(), e.what());
+            FinishRoutine(*co);
+            return false;
+        }
     }
     return true;
 }
