@@ -205,3 +205,18 @@ TEST(ScreenRefreshRateTest, TargetFrameRates)
         EXPECT_EQ(HighRefreshRateManager::TargetFrameRate(ScreenRefreshRate::Third, c.display), c.third);
     }
 }
+
+TEST_F(RefreshRateTest, ScreenRefreshRateSetsTheFrameLoopTarget)
+{
+    Engine::DisplayInfo display;
+    display.refreshRate = 120.0f;
+    Engine::Screen::SetDisplay(display);
+    auto& loop = Engine::PlayerLoop::Instance();
+    loop.vSyncCount = 2;
+    HighRefreshRateManager::ApplyScreenRefreshRate(ZORVPlatform::ScreenRefreshRate::Half);
+    EXPECT_EQ(loop.targetFrameRate, 30);
+    EXPECT_EQ(loop.vSyncCount, 0);
+    HighRefreshRateManager::ApplyScreenRefreshRate(ZORVPlatform::ScreenRefreshRate::Full);
+    EXPECT_EQ(loop.targetFrameRate, 60);
+    loop.targetFrameRate = -1;
+}

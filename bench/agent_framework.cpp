@@ -1,0 +1,80 @@
+// Per-frame costs of the agent framework: the refresh-rate manager's query over every registered
+// refreshable (it runs every frame and must allocate nothing), and placing, moving and removing
+// views in the UI draw order.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "modelsdk/Logging/LogManager.h"
+#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/Refresh/Refreshable.h"
+#include "platform/agents-framework/Sorting/UISortingManager.h"
+
+namespace
+{
+using ZORVPlatform::HighRefreshRateManager;
+using ZORVPlatform::HighRefreshRateType;
+using ZORVPlatform::Refreshable;
+
+void BM_NeedsHighRefreshRate(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<std::unique_ptr<Refreshable>> refreshables;
+    HighRefreshRateManager manager;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        refreshables.push_back(std::make_unique<Refreshable>());
+        manager.AddRefreshable(refreshables.back().get());
+    }
+    refreshables[count / 2]->BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(manager.NeedsHighRefreshRate(HighRefreshRateType::ThreeDimensional));
+        benchmark::DoNotOptimize(manager.NeedsHighRefreshRate(HighRefreshRateType::TwoDimensional));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count) * 2);
+    for (auto& r : refreshables)
+    {
+        manager.RemoveRefreshable(r.get());
+    }
+}
+BENCHMARK(BM_NeedsHighRefreshRate)->Arg(100)->Arg(1000);
+
+class View : public ZORVPlatform::PAC::IUIPresentationSortOrder
+{
+public:
+    int order = 0;
+    void SetSortOrder(int sortOrder) override { order = sortOrder; }
+    int GetSortOrder() override { return order; }
+    std::shared_ptr<ZORVPlatform::IUISortingManager> GetSortingManager() override { return nullptr; }
+};
+
+void BM_SortingPlaceMoveRemove(benchmark::State& state)
+{
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});  // placement logs go nowhere
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<View> views(count);
+    for (auto _ : state)
+    {
+        ZORVPlatform::UISortingManager manager;
+        for (auto& v : views)
+        {
+            manager.Process(&v, nullptr);
+        }
+        manager.MoveToFront(&views.front());
+        manager.MoveAbove(&views[1], &views[count / 2]);
+        for (auto& v : views)
+        {
+            manager.Remove(&v);
+        }
+        benchmark::DoNotOptimize(manager.MaxSortingOrder());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_SortingPlaceMoveRemove)->Arg(20)->Arg(100);
+
+}  // namespace
+
+BENCHMARK_MAIN();
