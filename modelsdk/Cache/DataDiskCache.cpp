@@ -1,5 +1,6 @@
 #include "modelsdk/Cache/DataDiskCache.h"
 
+#include <cstdlib>
 #include <streambuf>
 
 #include "engine/io/Application.h"
@@ -54,6 +55,16 @@ DataDiskCache::~DataDiskCache() { Dispose(); }
 
 std::shared_ptr<DataDiskCache> DataDiskCache::Instance()
 {
+    // At exit the instance is disposed (pending statistics saved) while the logger still exists:
+    // the exit handler is registered after the logger has been built, so it runs before the
+    // logger's statics are destroyed.
+    static std::once_flag exitHook;
+    std::call_once(exitHook,
+                   []
+                   {
+                       VEXOLogger::Instance();
+                       std::atexit([] { DestroyInstance(); });
+                   });
     std::lock_guard lock(g_padlock);
     if (!g_instance)
     {

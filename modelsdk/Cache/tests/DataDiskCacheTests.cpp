@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,27 @@ TEST_F(DataDiskCacheTest, StoresFromPoolThreadsDoNotWaitForTheirOwnWorkers)
     for (auto& t : tasks)
         ASSERT_TRUE(t.Wait(20000));
     EXPECT_EQ(cache->LoadRawBytes("http://host/p3"), B("v3"));
+}
+
+TEST_F(DataDiskCacheTest, ExitingTheProcessSavesTheLookupFiles)
+{
+    // The child is a fresh run of this test binary; it finds the parent's folder in the
+    // environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv("ZORV_CACHE_EXIT_TEST_DIR", root.path.c_str(), 0);  // the child keeps the parent's
+    EXPECT_EXIT(
+        {
+            Engine::Application::SetPersistentDataPath(std::getenv("ZORV_CACHE_EXIT_TEST_DIR"));
+            auto cache = DataDiskCache::Instance();
+            cache->SaveRawData("http://host/at-exit", B("bytes"));
+            cache->LoadRawBytes("http://host/at-exit");  // a read: saved only by the debounced save
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("ZORV_CACHE_EXIT_TEST_DIR");
+    const std::string saved = ReadFile(root.path / "datacache" / "entrylookups.json");
+    EXPECT_NE(saved.find("http://host/at-exit|5|"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("|1|"), std::string::npos) << "the read was counted: " << saved;
 }
 
 TEST_F(DataDiskCacheTest, DeleteAllRemovesTheVersionFileAndTheNextStartWritesItAgain)
