@@ -18,7 +18,7 @@ bool DepthExceeded(int depth)
 {
     if (depth <= FlowLimits::MaxDepth)
         return false;
-    Log::Warning("Sub-builds nested deeper than " + std::to_string(FlowLimits::MaxDepth) +
+    Log::Warning("Flow graph or sub-builds nested deeper than " + std::to_string(FlowLimits::MaxDepth) +
                  " levels: the dependency walk stops there");
     return true;
 }
@@ -80,9 +80,9 @@ struct BiDependencyHelper::LevelWalk
     std::unordered_set<const BaseNode*> onPath;
     size_t budget = FlowLimits::MaxClosureVisits;
 
-    void Walk(BaseNode* node, int level)
+    void Walk(BaseNode* node, int level, int depth = 0)
     {
-        if (!node)
+        if (!node || DepthExceeded(depth))
             return;
         if (budget == 0)
         {
@@ -102,7 +102,7 @@ struct BiDependencyHelper::LevelWalk
         else if (auto* group = dynamic_cast<GraphNode*>(node))
         {
             for (BaseNode* child : group->Children)
-                Walk(child, level);
+                Walk(child, level, depth + 1);
         }
         std::vector<Dependency*> next;
         for (Dependency* d : rootDependencies)
@@ -118,7 +118,7 @@ struct BiDependencyHelper::LevelWalk
                 top = std::max(top, r.Level);
         }
         for (Dependency* d : next)
-            Walk(d->Successor, top + 1);
+            Walk(d->Successor, top + 1, depth + 1);
         onPath.erase(node);
     }
 };

@@ -85,10 +85,15 @@ struct Closure
     size_t budget = FlowLimits::MaxClosureVisits;
     bool warned = false;
 
-    void Collect(const BaseNode* node, std::vector<BaseNode*>& out)
+    void Collect(const BaseNode* node, std::vector<BaseNode*>& out, int depth = 0)
     {
         if (!node)
             return;
+        if (depth > FlowLimits::MaxDepth)
+        {
+            DepthWarning("a dependency closure");
+            return;
+        }
         if (budget == 0)
         {
             if (!warned)
@@ -113,10 +118,10 @@ struct Closure
                 continue;
             any = true;
             AddNodeAndChildren(out, other);
-            Collect(other, out);
+            Collect(other, out, depth + 1);
         }
         if (!any && node->Parent)
-            Collect(node->Parent, out);
+            Collect(node->Parent, out, depth + 1);
         onPath.erase(node);
     }
 };
@@ -132,12 +137,17 @@ std::vector<BaseNode*> WithoutRepeats(const std::vector<BaseNode*>& list)
 }
 
 void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, std::vector<BaseNode*>& out,
-                    Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter)
+                    Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter, int depth)
 {
     if (!node || !ancestors.insert(node).second)
         return;
+    if (depth > FlowLimits::MaxDepth)
+    {
+        DepthWarning("the connected-node walk");
+        return;
+    }
     if (node->Parent)
-        ConnectedNodes(node->Parent, deps, out, ancestors, expandedBefore, expandedAfter);
+        ConnectedNodes(node->Parent, deps, out, ancestors, expandedBefore, expandedAfter, depth + 1);
     for (const Dependency* d : deps)
     {
         if (!d)
@@ -293,7 +303,7 @@ std::vector<BaseNode*> GraphNodeExtensions::GetAllConnectedNodes(const BaseNode*
 {
     std::vector<BaseNode*> out;
     Seen ancestors, expandedBefore, expandedAfter;
-    ConnectedNodes(node, allDependencies, out, ancestors, expandedBefore, expandedAfter);
+    ConnectedNodes(node, allDependencies, out, ancestors, expandedBefore, expandedAfter, 0);
     return WithoutRepeats(out);
 }
 

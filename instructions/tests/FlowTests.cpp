@@ -1,0 +1,430 @@
+// Flow validation: a table of graph shapes with their base validity, archetype and derived
+// validity; the texts; the additional checks; and graphs of any shape (cycles, deep
+// trees, random dependencies) that must end in a result, never a hang or a crash.
+#include <random>
+
+#include "FlowTestSupport.h"
+#include "instructions/Flow/BiDependencyHelper.h"
+#include "instructions/Flow/BiFlowHelper.h"
+#include "instructions/Flow/GraphQueries.h"
+#include "instructions/Log.h"
+
+namespace QuibTest
+{
+namespace
+{
+using B = BaseGraphValidity;
+using D = DerivedGraphValidity;
+
+// Warnings of the walks are expected in some cases; keep the test output clean.
+struct QuietLog
+{
+    QuietLog() { Log::Delegate.push_back([](Log::Severity, const std::string&) {}); }
+    ~QuietLog() { Log::Delegate.pop_back(); }
+};
+
+struct ShapeCase
+{
+    const char* name;
+    std::vector<BiSpec> bis;
+    std::string graph;
+    bool hasGraph;
+    std::vector<B> base;
+    const char* archetype;  // "" for none
+    std::vector<D> derived;
+};
+
+BiSpec Bi(const char* id, bool eoah = false, int steps = 2)
+{
+    return BiSpec{id, steps, eoah};
+}
+
+BiSpec Option(const char* id)
+{
+    return BiSpec{id, 1, false, true};
+}
+
+std::string N(const char* id)
+{
+    return BiNode(id);
+}
+
+TEST(FlowShapeTest, ValidityAndArchetypeByGraphShape)
+{
+    const ShapeCase cases[] = {
+        {"single BI", {Bi("A", true)}, N("A"), false, {B::noGraph}, "", {D::invalid}},
+        {"two BIs, no dependency, no EOAH", {Bi("A"), Bi("B")}, N("A") + N("B"), true,
+         {B::missingEOAHView, B::disconnected}, "", {D::invalid}},
+        {"two BIs, no dependency", {Bi("A"), Bi("B", true)}, N("A") + N("B"), true, {B::disconnected}, "", {D::invalid}},
+        {"one BI and a group", {Bi("A", true)}, N("A") + "<GraphNode uuid=\"G\"/>", true, {B::notEnoughBiNodes, B::disconnected},
+         "", {D::invalid}},
+        {"chain", {Bi("A"), Bi("B"), Bi("C", true)}, N("A") + N("B") + N("C") + Dep("A", "B") + Dep("B", "C"), true,
+         {B::valid}, "LinearProgressionArchetype", {D::valid}},
+        {"chain without EOAH at the end", {Bi("A", true), Bi("B"), Bi("C")},
+         N("A") + N("B") + N("C") + Dep("A", "B") + Dep("B", "C"), true, {B::valid}, "LinearProgressionArchetype",
+         {D::missingEoahViewInFinalNode}},
+        {"two flows into one", {Bi("A"), Bi("B"), Bi("C", true)}, N("A") + N("B") + N("C") + Dep("A", "C") + Dep("B", "C"),
+         true, {B::valid}, "NonLinearProgressionArchetype", {D::valid}},
+        {"one dependency", {Bi("A"), Bi("B", true)}, N("A") + N("B") + Dep("A", "B"), true, {B::valid},
+         "NonLinearProgressionArchetype", {D::valid}},
+        {"chain with a side flow", {Bi("A"), Bi("B"), Bi("C", true), Bi("D")},
+         N("A") + N("B") + N("C") + N("D") + Dep("A", "B") + Dep("B", "C") + Dep("D", "B"), true, {B::valid},
+         "MixedProgressionWithoutChoiceGroupArchetype", {D::valid}},
+        {"dependencies only in a nested group", {Bi("A"), Bi("B", true)},
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + Dep("A", "B") + "</GraphNode>", true, {B::valid},
+         "MixedProgressionWithoutChoiceGroupArchetype", {D::finalNodeIsNotBiNode, D::missingEoahViewInFinalNode}},
+        {"upfront choice", {Bi("X", true), Bi("Y", true)}, "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>",
+         true, {B::valid}, "UpfrontChoiceArchetype", {D::valid}},
+        {"upfront choice beside a modulize choice", {Bi("X", true), Bi("Y", true), Option("P"), Option("Q")},
+         "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode><ChoiceNode uuid=\"M\">" + N("P") + N("Q") +
+             "</ChoiceNode>",
+         true, {B::valid}, "UpfrontChoiceArchetype", {D::tooManyNodesInRoot}},
+        {"upfront choice, two options without EOAH", {Bi("X", true), Bi("Y"), Bi("Z")},
+         "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + N("Z") + "</ChoiceNode>", true, {B::valid},
+         "UpfrontChoiceArchetype", {D::missingEoahViewInFinalNodeForSpecificArchetypes}},
+        {"upfront choice with a group option without dependencies", {Bi("X", true), Bi("Y", true)},
+         "<ChoiceNode uuid=\"C\">" + N("X") + "<GraphNode uuid=\"G\">" + N("Y") + "</GraphNode></ChoiceNode>", true,
+         {B::valid}, "UpfrontChoiceArchetype", {D::missingEoahViewInFinalNodeForSpecificArchetypes}},
+        {"upfront choice with one option", {Bi("X"), Bi("Y", true)},
+         "<ChoiceNode uuid=\"C\"><GraphNode uuid=\"G\">" + N("X") + N("Y") + Dep("X", "Y") + "</GraphNode></ChoiceNode>",
+         true, {B::valid}, "UpfrontChoiceArchetype", {D::choiceNodeDoesntHaveEnoughNodes}},
+        {"base model then a choice", {Bi("A", true), Bi("X", true), Bi("Y")},
+         N("A") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>" + Dep("A", "C"), true, {B::valid},
+         "MixedProgressionWithSingleChoiceGroupArchetype", {D::missingEoahViewInFinalNodeForSpecificArchetypes}},
+        {"base model, choice, something after", {Bi("A", true), Bi("X", true), Bi("Y"), Bi("D", true)},
+         N("A") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>" + N("D") + Dep("A", "C") + Dep("C", "D"),
+         true, {B::valid}, "MixedProgressionWithSingleChoiceGroupArchetype",
+         {D::missingEoahViewInFinalNodeForSpecificArchetypes, D::choiceNodeHasSuccessors}},
+        {"base model and choice inside a group", {Bi("A", true), Bi("X", true), Bi("Y")},
+         "<GraphNode uuid=\"G\">" + N("A") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>" +
+             Dep("A", "C") + "</GraphNode>",
+         true, {B::valid}, "MixedProgressionWithSingleChoiceGroupArchetype",
+         {D::missingEoahViewInFinalNodeForSpecificArchetypes, D::choiceNodeHasMultiplePredecessors,
+          D::choiceNodeHasPredecessorNotBiNode, D::choiceNodePredecessorMissingEOAHView}},
+        {"base model without EOAH, two predecessors", {Bi("A"), Bi("B"), Bi("X", true), Bi("Y", true)},
+         N("A") + N("B") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>" + Dep("A", "C") + Dep("B", "C"),
+         true, {B::valid}, "MixedProgressionWithSingleChoiceGroupArchetype",
+         {D::choiceNodeHasMultiplePredecessors, D::choiceNodePredecessorMissingEOAHView}},
+        // Two counted choices: no presentation exists; the product is reported as
+        // unsupported (the derived check used to throw "not implemented").
+        {"two choices", {Bi("X", true), Bi("Y", true), Bi("Z", true), Bi("W", true)},
+         "<ChoiceNode uuid=\"C1\">" + N("X") + N("Y") + "</ChoiceNode><ChoiceNode uuid=\"C2\">" + N("Z") + N("W") +
+             "</ChoiceNode>",
+         true, {B::valid}, "MixedProgressionWithMultipleChoiceGroupArchetype", {D::invalid}},
+        {"nested choices", {Bi("X", true), Bi("Y", true), Bi("Z", true)},
+         "<ChoiceNode uuid=\"C1\">" + N("X") + "<ChoiceNode uuid=\"C2\">" + N("Y") + N("Z") + "</ChoiceNode></ChoiceNode>",
+         true, {B::valid}, "MixedProgressionWithMultipleChoiceGroupArchetype", {D::invalid}},
+        {"an empty choice does not count", {Bi("A"), Bi("B", true)},
+         N("A") + N("B") + "<ChoiceNode uuid=\"E\"/>" + Dep("A", "B"), true, {B::valid}, "NonLinearProgressionArchetype",
+         {D::valid}},
+        // Dependencies in a circle have no build order.
+        {"cycle", {Bi("A"), Bi("B", true)}, N("A") + N("B") + Dep("A", "B") + Dep("B", "A"), true, {B::valid},
+         "LinearProgressionArchetype", {D::invalid}},
+        {"self dependency", {Bi("A"), Bi("B", true)}, N("A") + N("B") + Dep("A", "B") + Dep("B", "B"), true, {B::valid},
+         "NonLinearProgressionArchetype", {D::invalid}},
+        {"cycle inside a group", {Bi("A"), Bi("B"), Bi("C", true)},
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + Dep("A", "B") + Dep("B", "A") + "</GraphNode>" + N("C") +
+             Dep("G", "C"),
+         true, {B::valid}, "NonLinearProgressionArchetype", {D::invalid}},
+        // An instruction without steps has no end-on-a-high view (and no crash).
+        {"first BI without steps", {Bi("A", false, 0), Bi("B", true)}, N("A") + N("B") + Dep("A", "B"), true, {B::valid},
+         "NonLinearProgressionArchetype", {D::valid}},
+        {"last BI without steps", {Bi("A"), Bi("B", true, 0)}, N("A") + N("B") + Dep("A", "B"), true,
+         {B::missingEOAHView}, "", {D::invalid}},
+        {"BI node without instruction", {Bi("A", true)},
+         N("A") + "<BINode uuid=\"Z\"/>" + Dep("Z", "A"), true, {B::valid}, "NonLinearProgressionArchetype", {D::valid}},
+    };
+    QuietLog quiet;
+    for (const ShapeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Experience e = Read(FlowDoc(c.bis, c.graph));
+        BiFlowHelper helper(e.Value.get());
+        EXPECT_EQ(helper.HasBIGraph(), c.hasGraph);
+        EXPECT_EQ(helper.BaseGraphValidityList(), c.base);
+        EXPECT_EQ(helper.IsBaseGraphValid(), c.base == std::vector<B>{B::valid});
+        ASSERT_EQ(helper.Archetype() != nullptr, std::string(c.archetype) != "");
+        if (helper.Archetype())
+        {
+            EXPECT_EQ(ArchetypeClassName(*helper.Archetype()), c.archetype);
+            // The translator checks again and gets the same list.
+            std::vector<std::string> texts;
+            for (D d : c.derived)
+                texts.push_back(BiFlowErrorTranslator::Translate(d));
+            EXPECT_EQ(BiFlowErrorTranslator::Translate(*helper.Archetype()), texts);
+        }
+        EXPECT_EQ(helper.DerivedGraphValidityList(), c.derived);
+        EXPECT_EQ(helper.IsDerivedGraphValid(), c.derived == std::vector<D>{D::valid});
+        // The additional checks end on every shape.
+        EXPECT_FALSE(helper.AdditionalValidityList().empty());
+    }
+}
+
+TEST(FlowShapeTest, ArchetypeNodes)
+{
+    Experience linear = Read(FlowDoc({Bi("A"), Bi("B"), Bi("C", true)}, N("A") + N("B") + N("C") + Dep("A", "B") + Dep("B", "C")));
+    BiFlowHelper helper(linear.Value.get());
+    const auto* standard = dynamic_cast<const StandardProgressionArchetype*>(helper.Archetype());
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(standard->EoahNode(), nullptr);
+    EXPECT_EQ(standard->EoahNode()->PersistentId, "C");
+
+    Experience mixed = Read(FlowDoc({Bi("A", true), Bi("X", true), Bi("Y")},
+                                    N("A") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>" + Dep("A", "C")));
+    BiFlowHelper mixedHelper(mixed.Value.get());
+    const auto* single = dynamic_cast<const MixedProgressionWithSingleChoiceGroupArchetype*>(mixedHelper.Archetype());
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->ChoiceNode()->PersistentId, "C");
+    EXPECT_EQ(single->BaseModelEoahNode()->PersistentId, "A");
+    ASSERT_EQ(single->EoahForChoices().size(), 2u);
+    EXPECT_EQ(single->EoahForChoices().begin()->second->PersistentId, "X");
+    EXPECT_EQ((single->EoahForChoices().begin() + 1)->second, nullptr);
+}
+
+TEST(FlowTextTest, TranslatorAndHelperWithoutExperience)
+{
+    EXPECT_EQ(BiFlowErrorTranslator::Translate(static_cast<BaseGraphValidity>(7)), "Unknown");
+    EXPECT_EQ(BiFlowErrorTranslator::Translate(static_cast<DerivedGraphValidity>(11)), "Unknown");
+    EXPECT_EQ(BiFlowErrorTranslator::Translate(static_cast<AdditionalValidity>(4)), "Unknown");
+    EXPECT_EQ(BiFlowErrorTranslator::Translate(B::disconnected), "Disconnected nodes");
+    EXPECT_EQ(BiFlowErrorTranslator::Translate(D::finalNodeIsNotBiNode),
+              "We need the very last thing in your BI Flow to be a regular BI Node");
+    EXPECT_EQ(BiFlowErrorTranslator::Translate(AdditionalValidity::noGraph), "No graph");
+
+    BiFlowHelper none(nullptr);
+    EXPECT_FALSE(none.HasBIGraph());
+    EXPECT_EQ(none.BaseGraphValidityList(), std::vector<B>{B::noGraph});
+    EXPECT_EQ(none.DerivedGraphValidityList(), std::vector<D>{D::invalid});
+    EXPECT_EQ(none.Archetype(), nullptr);
+    EXPECT_EQ(none.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::valid});
+    EXPECT_FALSE(BiFlowHelper::CheckHasAnyChoiceNodes(nullptr));
+}
+
+TEST(FlowAdditionalTest, ParallelReuseOfBricksAndNestedAssemblySteps)
+{
+    // Two parallel BIs place the same brick.
+    const std::vector<BiSpec> bis = {BiSpec{"A", 2, false, false, {"b1", "b2"}}, BiSpec{"B", 2, true, false, {"b3", "b1"}}};
+    Experience parallel = Read(FlowDoc(bis, N("A") + N("B")));
+    BiFlowHelper helper(parallel.Value.get());
+    EXPECT_EQ(helper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::parallelBricksWithoutChoice});
+    // A choice anywhere in the graph lifts that check.
+    std::vector<BiSpec> withChoice = bis;
+    withChoice.push_back(Bi("X", true));
+    withChoice.push_back(Bi("Y", true));
+    Experience choice = Read(FlowDoc(withChoice, N("A") + N("B") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>"));
+    EXPECT_EQ(BiFlowHelper(choice.Value.get()).AdditionalValidityList(),
+              std::vector<AdditionalValidity>{AdditionalValidity::valid});
+    EXPECT_TRUE(BiFlowHelper::CheckHasAnyChoiceNodes(choice.Value.get()));
+    // In sequence the same bricks are fine.
+    Experience sequence = Read(FlowDoc(bis, N("A") + N("B") + Dep("A", "B")));
+    EXPECT_EQ(BiFlowHelper(sequence.Value.get()).AdditionalValidityList(),
+              std::vector<AdditionalValidity>{AdditionalValidity::valid});
+
+    // An assembly step inside a sub-build of the later BI.
+    const std::string doc = Doc(9, 0, R"(<Bricks><Brick uuid="b1"/><Brick uuid="b2"/></Bricks><BuildingInstructions>
+        <BuildingInstruction uuid="A"><Steps><Step uuid="a1"><In brickRef="b1"/></Step></Steps></BuildingInstruction>
+        <BuildingInstruction uuid="B"><Steps><Step uuid="t1"><SubBuild uuid="sb"><Step uuid="t11"><In brickRef="b1"/></Step></SubBuild>
+          <EndOnHighView/></Step></Steps></BuildingInstruction>
+      </BuildingInstructions>
+      <BIGraph><GraphNode uuid="root">)" + N("A") + N("B") + Dep("A", "B") + "</GraphNode></BIGraph>");
+    Experience nested = Read(doc);
+    BiFlowHelper nestedHelper(nested.Value.get());
+    EXPECT_EQ(nestedHelper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::nestedAssemblySteps});
+    nestedHelper.SetAdditionalValidityList({AdditionalValidity::valid});
+    EXPECT_EQ(nestedHelper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::valid});
+}
+
+std::vector<std::pair<std::string, int>> Order(const BuildingExperience& e)
+{
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& r : BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(e))
+        out.emplace_back(r.Current->PersistentId, r.Level);
+    return out;
+}
+
+TEST(BuildOrderTest, LevelsAndOrder)
+{
+    using L = std::vector<std::pair<std::string, int>>;
+    struct Case
+    {
+        const char* name;
+        std::vector<BiSpec> bis;
+        std::string graph;
+        L order;
+    };
+    const Case cases[] = {
+        {"diamond", {Bi("A"), Bi("B"), Bi("C")}, N("A") + N("B") + N("C") + Dep("A", "B") + Dep("A", "C") + Dep("B", "C"),
+         {{"A", 0}, {"B", 1}, {"C", 2}}},
+        {"two into one", {Bi("A"), Bi("B"), Bi("C")}, N("A") + N("B") + N("C") + Dep("A", "C") + Dep("B", "C"),
+         {{"A", 0}, {"B", 0}, {"C", 2}}},
+        {"group start", {Bi("X"), Bi("Y"), Bi("Z")},
+         "<GraphNode uuid=\"G\">" + N("X") + N("Y") + "</GraphNode>" + N("Z") + Dep("G", "Z"),
+         {{"X", 0}, {"Y", 0}, {"Z", 1}}},
+        // A start that records nothing: its successors follow its own level.
+        {"choice start", {Bi("X"), Bi("Z")}, "<ChoiceNode uuid=\"C\">" + N("X") + "</ChoiceNode>" + N("Z") + Dep("C", "Z"),
+         {{"Z", 1}}},
+        {"empty group start", {Bi("Z"), Bi("W")}, "<GraphNode uuid=\"E\"/>" + N("Z") + N("W") + Dep("E", "Z") + Dep("Z", "W"),
+         {{"Z", 1}, {"W", 2}}},
+        {"no dependencies", {Bi("A"), Bi("B")}, N("A") + N("B"), {}},
+        // Cycles are cut where they close; a pure cycle has no start.
+        {"cycle after a start", {Bi("S"), Bi("A"), Bi("B")},
+         N("S") + N("A") + N("B") + Dep("S", "A") + Dep("A", "B") + Dep("B", "A"), {{"S", 0}, {"A", 1}, {"B", 2}}},
+        {"pure cycle", {Bi("A"), Bi("B")}, N("A") + N("B") + Dep("A", "B") + Dep("B", "A"), {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Experience e = Read(FlowDoc(c.bis, c.graph));
+        EXPECT_EQ(Order(*e.Value), c.order);
+    }
+}
+
+// BI1: S0 places b3 (unless `withS0` is false), S1 mounts SB with b1 and b2; BI2 after it
+// places `placed` in its first root step.
+std::string AssemblyDoc(bool withS0, const std::string& placed)
+{
+    std::string bi2;
+    for (char c : placed)
+        bi2 += std::string("<In brickRef=\"b") + c + "\"/>";
+    return Doc(9, 0, std::string(R"(<Bricks><Brick uuid="b1"/><Brick uuid="b2"/><Brick uuid="b3"/></Bricks><BuildingInstructions>
+        <BuildingInstruction uuid="BI1"><Steps>)") +
+                         (withS0 ? R"(<Step uuid="s0"><In brickRef="b3"/></Step>)" : "") +
+                         R"(<Step uuid="s1"><SubBuild uuid="SB"><Step uuid="sb1"><In brickRef="b1"/><In brickRef="b2"/></Step></SubBuild></Step>
+        </Steps></BuildingInstruction>
+        <BuildingInstruction uuid="BI2"><Steps><Step uuid="t1">)" +
+                         bi2 + R"(</Step></Steps></BuildingInstruction>
+      </BuildingInstructions><BIGraph><GraphNode uuid="root">)" +
+                         N("BI1") + N("BI2") + Dep("BI1", "BI2") + "</GraphNode></BIGraph>");
+}
+
+TEST(BuildOrderTest, AssemblyStepDependencies)
+{
+    struct Case
+    {
+        const char* name;
+        bool withS0;
+        const char* placed;
+        const char* subBuild;  // "SB", or "root" for BI1's root sub-build
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"mounted sub-build", true, "12", "SB", {"b1", "b2"}},
+        {"all of the enclosing sub-build", false, "12", "root", {"b1", "b2"}},
+        {"part of the enclosing sub-build", false, "1", "root", {"b1", "b2"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Experience e = Read(AssemblyDoc(c.withS0, c.placed));
+        const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*e.Value);
+        const auto steps = BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(ordered);
+        ASSERT_EQ(steps.size(), 1u);
+        const Step* step = steps.begin()->first;
+        EXPECT_EQ(step, e->BuildingInstructions[1]->RootSubBuild->Steps[0]);
+        const auto& deps = steps.begin()->second;
+        ASSERT_EQ(deps.size(), 1u);
+        const SubBuild* expected = std::string(c.subBuild) == "SB"
+                                       ? e->BuildingInstructions[0]->RootSubBuild->Steps.back()->SubBuilds[0]
+                                       : e->BuildingInstructions[0]->RootSubBuild;
+        EXPECT_EQ(deps[0].SubBuild.SubBuild, expected);
+        EXPECT_EQ(deps[0].SubBuild.BiPersistentId, "BI1");
+        EXPECT_EQ(deps[0].DependantBrickPersistentIds, c.ids);
+    }
+}
+
+// Graphs a file cannot hold or that nobody would author: they still end in a result.
+TEST(FlowRobustnessTest, DeepTreesAndConvergingPaths)
+{
+    QuietLog quiet;
+    GraphBuilder g;
+    BaseNode* parent = g.Experience->Graph;
+    for (int i = 0; i < 3000; ++i)
+        parent = g.Group(parent, "g" + std::to_string(i));
+    BINode* deep = g.Bi(parent, "deep", 2, true);
+    BINode* top = g.Bi(g.Experience->Graph, "top", 2, false);
+    g.Link(g.Experience->Graph, top, g.Experience->Graph->Children[0]);
+    BiFlowHelper helper(g.Experience.get());
+    EXPECT_TRUE(helper.HasBIGraph());
+    (void)helper.AdditionalValidityList();
+    // Deeper than the walks follow: they stop there with a warning.
+    (void)GraphNodeExtensions::GetAllPredecessorNodes(deep, GraphNodeExtensions::GetAllDependencies(g.Experience->Graph));
+    (void)GraphNodeExtensions::GetAllBINodes(g.Experience->Graph);
+    EXPECT_EQ(GraphNodeExtensions::GetParentGraphNode(g.Experience->Graph), nullptr);
+
+    // Forty layers of two nodes, each joined to both of the next layer: 2^40 paths.
+    GraphBuilder layers;
+    GraphNode* root = layers.Experience->Graph;
+    std::vector<BINode*> previous;
+    std::vector<BINode*> all;
+    for (int layer = 0; layer < 40; ++layer)
+    {
+        std::vector<BINode*> current{layers.Bi(root, "l" + std::to_string(layer) + "a", 2, layer == 39),
+                                     layers.Bi(root, "l" + std::to_string(layer) + "b", 2, false)};
+        for (BINode* from : previous)
+            for (BINode* to : current)
+                layers.Link(root, from, to);
+        all.insert(all.end(), current.begin(), current.end());
+        previous = current;
+    }
+    const auto& deps = root->Dependencies;
+    EXPECT_EQ(GraphNodeExtensions::GetAllConnectedNodes(all.back(), deps).size(), 78u);
+    EXPECT_FALSE(GraphNodeExtensions::GetAllPredecessorNodes(all.back(), deps).empty());
+    BiFlowHelper layered(layers.Experience.get());
+    EXPECT_EQ(layered.BaseGraphValidityList(), std::vector<B>{B::valid});
+    (void)layered.AdditionalValidityList();
+    EXPECT_EQ(BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*layers.Experience).size() > 0, true);
+}
+
+TEST(FlowRobustnessTest, RandomGraphsWithCyclesEnd)
+{
+    QuietLog quiet;
+    std::mt19937 random(20261226);
+    for (int round = 0; round < 150; ++round)
+    {
+        GraphBuilder g;
+        std::vector<BaseNode*> containers{g.Experience->Graph};
+        std::vector<BaseNode*> nodes;
+        const int count = 3 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+        {
+            BaseNode* parent = containers[random() % containers.size()];
+            const std::string id = "n" + std::to_string(i);
+            BaseNode* node = nullptr;
+            switch (random() % 4)
+            {
+                case 0: node = g.Group(parent, id); containers.push_back(node); break;
+                case 1: node = g.Choice(parent, id); containers.push_back(node); break;
+                default:
+                    node = g.Bi(parent, id, static_cast<int>(random() % 3), random() % 2 == 0,
+                                {"b" + std::to_string(random() % 4), "b" + std::to_string(random() % 4)});
+            }
+            nodes.push_back(node);
+        }
+        std::vector<GraphNode*> groups = GraphNodeExtensions::GetAllNodes<GraphNode>(g.Experience->Graph);
+        const int links = static_cast<int>(random() % 20);
+        for (int i = 0; i < links; ++i)
+        {
+            BaseNode* from = random() % 10 == 0 ? nullptr : nodes[random() % nodes.size()];
+            BaseNode* to = nodes[random() % nodes.size()];
+            g.Link(groups[random() % groups.size()], from, to);
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        BiFlowHelper helper(g.Experience.get());
+        EXPECT_FALSE(helper.BaseGraphValidityList().empty());
+        EXPECT_FALSE(helper.DerivedGraphValidityList().empty());
+        EXPECT_FALSE(helper.AdditionalValidityList().empty());
+        const auto deps = GraphNodeExtensions::GetAllDependencies(g.Experience->Graph);
+        for (BaseNode* node : nodes)
+        {
+            (void)GraphNodeExtensions::GetAllPredecessorNodes(node, deps);
+            (void)GraphNodeExtensions::GetAllSuccessorNodes(node, deps);
+            (void)GraphNodeExtensions::GetAllConnectedNodes(node, deps);
+            (void)GraphNodeExtensions::IsConnected(node, deps);
+            (void)ChoiceNodeExtensions::GetFirstBIInDependencyChain(node);
+        }
+        (void)BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(
+            BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*g.Experience));
+    }
+}
+}  // namespace
+}  // namespace QuibTest
