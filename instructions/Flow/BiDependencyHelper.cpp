@@ -77,6 +77,7 @@ struct BiDependencyHelper::LevelWalk
 
     const std::vector<Dependency*>& rootDependencies;
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> records;
+    int highest = 0;  // the highest level among the records
     std::unordered_set<const BaseNode*> onPath;
     size_t budget = FlowLimits::MaxClosureVisits;
 
@@ -97,7 +98,10 @@ struct BiDependencyHelper::LevelWalk
         if (auto* bi = dynamic_cast<BINode*>(node))
         {
             if (bi->BI)
+            {
                 records.emplace_back(bi->BI, level);
+                highest = records.size() == 1 ? level : std::max(highest, level);
+            }
         }
         else if (auto* group = dynamic_cast<GraphNode*>(node))
         {
@@ -110,13 +114,7 @@ struct BiDependencyHelper::LevelWalk
                 next.push_back(d);
         // Before any BI is recorded there is no highest level: the successors follow the
         // walked node itself.
-        int top = level;
-        if (!records.empty())
-        {
-            top = records.front().Level;
-            for (const auto& r : records)
-                top = std::max(top, r.Level);
-        }
+        const int top = records.empty() ? level : highest;
         for (Dependency* d : next)
             Walk(d->Successor, top + 1, depth + 1);
         onPath.erase(node);
