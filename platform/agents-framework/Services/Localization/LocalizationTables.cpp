@@ -1,0 +1,169 @@
+#include "platform/agents-framework/Services/Localization/LocalizationTables.h"
+
+#include <algorithm>
+#include <set>
+#include <unicode/locid.h>
+
+#include "engine/io/Application.h"
+#include "engine/io/File.h"
+#include "engine/io/Json.h"
+#include "engine/io/Path.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+
+namespace ZORVPlatform::Localization
+{
+
+namespace
+{
+constexpr const char* LogCategory = "ZORVPlatform.Localization";
+constexpr std::size_t MaxTableBytes = 8u * 1024u * 1024u;
+
+std::string LanguageOf(const std::string& code)
+{
+    const auto dash = code.find_first_of("-_");
+    return dash == std::string::npos ? code : code.substr(0, dash);
+}
+}  // namespace
+
+bool LocaleCulture::IsKnown(const std::string& code)
+{
+    const std::string language = LanguageOf(code);
+    if (language.size() < 2 || language.size() > 3)
+    {
+        return false;
+    }
+    for (const char* const* iso = icu::Locale::getISOLanguages(); *iso != nullptr; ++iso)
+    {
+        if (language == *iso)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string LocaleCulture::Parent(const std::string& code)
+{
+    const auto dash = code.find_last_of("-_");
+    return dash == std::string::npos ? std::string() : code.substr(0, dash);
+}
+
+bool LocaleCulture::IsNeutral(const std::string& code)
+{
+    return !code.empty() && code.find_first_of("-_") == std::string::npos && IsKnown(code);
+}
+
+LocalizationTables& LocalizationTables::Instance()
+{
+    static LocalizationTables tables;
+    return tables;
+}
+
+void LocalizationTables::SetRoot(std::filesystem::path root)
+{
+    _root = std::move(root);
+    _loaded.clear();
+}
+
+void LocalizationTables::Reset()
+{
+    _root.clear();
+    _available.reset();
+    _fallbacks.clear();
+    _selected.reset();
+    _loaded.clear();
+}
+
+std::vector<Locale> LocalizationTables::AvailableLocales() const
+{
+    if (_available)
+    {
+        return *_available;
+    }
+    const std::filesystem::path root = _root.empty() ? Engine::Application::streamingAssetsPath() / "Localization" : _root;
+    std::set<std::string> codes;
+    std::error_code ec;
+    for (const auto& table : std::filesystem::directory_iterator(root, ec))
+    {
+        if (!table.is_directory())
+        {
+            continue;
+        }
+        for (const auto& file : std::filesystem::directory_iterator(table.path(), ec))
+        {
+            if (file.is_regular_file() && file.path().extension() == ".json")
+            {
+                codes.insert(file.path().stem().string());
+            }
+        }
+    }
+    std::vector<Locale> locales;
+    for (const auto& code : codes)
+    {
+        locales.push_back(Locale{code});
+    }
+    return locales;
+}
+
+void LocalizationTables::SetAvailableLocales(std::vector<Locale> locales) { _available = std::move(locales); }
+
+std::vector<Locale> LocalizationTables::FallbackLocales(const Locale& locale) const
+{
+    if (auto it = _fallbacks.find(locale.Code); it != _fallbacks.end())
+    {
+        return it->second;
+    }
+    const auto available = AvailableLocales();
+    std::vector<Locale> result;
+    for (std::string parent = LocaleCulture::Parent(locale.Code); !parent.empty(); parent = LocaleCulture::Parent(parent))
+    {
+        if (std::find(available.begin(), available.end(), Locale{parent}) != available.end())
+        {
+            result.push_back(Locale{parent});
+        }
+    }
+    return result;
+}
+
+void LocalizationTables::SetFallbackLocales(const std::string& code, std::vector<Locale> fallbacks)
+{
+    _fallbacks[code] = std::move(fallbacks);
+}
+
+const std::map<std::string, std::string>* LocalizationTables::GetTable(const std::string& tableName, const Locale& locale)
+{
+    const auto key = std::make_pair(tableName, locale.Code);
+    auto it = _loaded.find(key);
+    if (it == _loaded.end())
+    {
+        std::optional<std::map<std::string, std::string>> table;
+        const std::filesystem::path root =
+            _root.empty() ? Engine::Application::streamingAssetsPath() / "Localization" : _root;
+        try
+        {
+            const auto file = Engine::Path::SafeJoin(Engine::Path::SafeJoin(root, tableName), locale.Code + ".json");
+            if (std::filesystem::is_regular_file(file))
+            {
+                if (std::filesystem::file_size(file) > MaxTableBytes)
+                {
+                    throw std::runtime_error("the table file is too large");
+                }
+                const Engine::Json document = Engine::ParseJson(Engine::File::ReadAllText(file));
+                if (!document.is_object())
+                {
+                    throw std::runtime_error("the table file is not a JSON object");
+                }
+                table = Engine::ReadStringMap(document);
+            }
+        }
+        catch (const std::exception& error)
+        {
+            VEXO::ModelSDK::VEXOLogger::LogWarning(LogCategory, "String table {0} ({1}) cannot be read: {2}", tableName,
+                                                  locale.Code, std::string(error.what()));
+        }
+        it = _loaded.emplace(key, std::move(table)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace ZORVPlatform::Localization
