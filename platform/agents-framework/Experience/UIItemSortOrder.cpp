@@ -2,15 +2,8 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
-#include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
 
 ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::UIItemSortOrder, void, "ZORVPlatform.Experience.UIItemSortOrder")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::ShowParentalGateEventArgument,
-                     ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.ParentalGate.ShowParentalGateEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::CloseParentalGateEventArgument,
-                     ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.ParentalGate.CloseParentalGateEventArgument")
 
 namespace ZORVPlatform::Experience
 {

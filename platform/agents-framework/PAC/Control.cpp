@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
 #include "platform/agents-framework/PAC/IAbstraction.h"
 
 namespace ZORVPlatform::PAC
@@ -107,3 +108,10 @@ ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::CreateControlEventArgument<>, ZORVPlatfo
 ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::EventArgument, void, "ZORVPlatform.PAC.EventArgument")
 ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IAbstraction, void, "ZORVPlatform.PAC.IAbstraction")
 ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Abstraction, void, "ZORVPlatform.PAC.Abstraction")
+// Event arguments of the framework live here: this file is linked wherever a control is.
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::ShowParentalGateEventArgument,
+                     ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.ParentalGate.ShowParentalGateEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::CloseParentalGateEventArgument,
+                     ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.ParentalGate.CloseParentalGateEventArgument")

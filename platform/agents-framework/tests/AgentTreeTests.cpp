@@ -336,3 +336,25 @@ TEST_F(AgentTreeTest, MissingAbTestFrameworkIsReplaced)
 {
     EXPECT_NE(agents->GetAbTestFramework(), nullptr);
 }
+
+#include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
+
+TEST_F(AgentTreeTest, FrameworkTypesCarryTheirRegisteredNames)
+{
+    using namespace ZORVPlatform::Experience::ParentalGate;
+    EXPECT_EQ(FullTypeName<EventArgument>(), "ZORVPlatform.PAC.EventArgument");
+    EXPECT_EQ(FullTypeName<CloseParentalGateEventArgument>(), "ZORVPlatform.Experience.ParentalGate.CloseParentalGateEventArgument");
+    EXPECT_EQ(ShortTypeName<ShowParentalGateEventArgument>(), "ShowParentalGateEventArgument");
+    EXPECT_TRUE(Engine::TypeRegistry::Is<EventArgument>(CloseParentalGateEventArgument(true)));
+    using WithOptions = CreateControlEventArgument<ITestControl, TestOptions>;
+    EXPECT_EQ(FullTypeName<WithOptions>(),
+              "ZORVPlatform.PAC.CreateControlEventArgument`2[AgentTests.ITestControl,AgentTests.TestOptions]");
+    EXPECT_EQ(ShortTypeName<CreateControlEventArgument<ITestControl>>(), "CreateControlEventArgument`1");
+    WithOptions request;
+    EXPECT_TRUE(Engine::TypeRegistry::Is<CreateControlEventArgument<ITestControl>>(request));
+    EXPECT_TRUE(Engine::TypeRegistry::Is<CreateControlEventArgument<>>(request));
+    // Instantiations of generic classes are named from their first use.
+    DebugRequestResponse<IControl*>::RegisterType();
+    EXPECT_EQ(FullTypeName<DebugRequestResponse<IControl*>>(), "ZORVPlatform.PAC.DebugRequestResponse`1[ZORVPlatform.PAC.IControl]");
+    EXPECT_EQ(FullTypeName<IUnknownControl*>(), UnregisteredTypeName);
+}
