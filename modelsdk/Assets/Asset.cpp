@@ -505,8 +505,9 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
     // each other.
     while (RequestOperator::Instance().GetAssetLock(Args.ID) >= 1)
         co_yield nullptr;
-    auto& op = RequestOperator::Instance();
-    op.IncAssetLock(Args.ID);
+    // The operator may be replaced by a callback; the count goes back on the one it was taken on.
+    const auto op = RequestOperator::InstancePtr();
+    op->IncAssetLock(Args.ID);
     const EntityResultHandler callbacks = EntityResultHandler::Combine(entityResultHandler, FinishedCallback);
     FinishedCallback.Clear();
     try
@@ -515,10 +516,10 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
     }
     catch (...)
     {
-        RequestOperator::Instance().DecAssetLock(Args.ID);
+        op->DecAssetLock(Args.ID);
         throw;
     }
-    RequestOperator::Instance().DecAssetLock(Args.ID);
+    op->DecAssetLock(Args.ID);
 }
 
 }  // namespace VEXO::ModelSDK

@@ -98,8 +98,12 @@ void RequestOperator::DestroyInstance()
     if (old)
     {
         old->_active = false;
-        old->_routines.clear();
-        old->_tieredQueues.clear();
+        // Destroyed from inside its own frame: the frame ends first.
+        if (!old->_updating)
+        {
+            old->_routines.clear();
+            old->_tieredQueues.clear();
+        }
     }
 }
 
@@ -673,13 +677,29 @@ void RequestOperator::OnRoutineError(const std::shared_ptr<Entity>& owner, const
 
 void RequestOperator::Update()
 {
-    if (!_active)
+    if (!_active || _updating)
         return;
     ++_frame;
     auto keepAlive = shared_from_this();
+    struct UpdatingScope
+    {
+        RequestOperator& op;
+        explicit UpdatingScope(RequestOperator& o) : op(o) { op._updating = true; }
+        ~UpdatingScope()
+        {
+            op._updating = false;
+            if (!op._active && !HasInstance())
+            {
+                op._routines.clear();
+                op._tieredQueues.clear();
+            }
+        }
+    } scope(*this);
 
     for (auto& [number, tier] : _tieredQueues)
     {
+        if (!_active)
+            return;
         if (tier.members.empty())
             continue;
         std::vector<std::shared_ptr<Entity>> collected;
@@ -718,6 +738,8 @@ void RequestOperator::Update()
 
     for (auto it = _routines.begin(); it != _routines.end();)
     {
+        if (!_active)
+            return;
         if (it->startedInFrame >= _frame || !WaitOver(*it))
         {
             ++it;

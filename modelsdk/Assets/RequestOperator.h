@@ -155,6 +155,7 @@ private:
     std::uint64_t _frame = 0;
     bool _active = true;
     bool _awake = false;
+    bool _updating = false;
     Clock _clock;
 };
 

@@ -281,6 +281,18 @@ TEST_F(RequestOperatorTest, InstanceIsReplacedAfterDestroy)
     op = RequestOperator::InstancePtr();
 }
 
+TEST_F(RequestOperatorTest, DestroyedFromItsOwnCallbackEndsTheFrameSafely)
+{
+    auto a = MakeAsset("http://host/d1");
+    auto b = MakeAsset("http://host/d2");
+    op->ScheduleSingle(a, [](S, const std::shared_ptr<Entity>&) { RequestOperator::DestroyInstance(); }, 1);
+    op->ScheduleSingle(b, nullptr, 1);
+    Frames(3);
+    EXPECT_TRUE(a->IsComplete());
+    EXPECT_FALSE(RequestOperator::HasInstance());
+    op = RequestOperator::InstancePtr();
+}
+
 TEST_F(RequestOperatorTest, WorkPerFrameDoesNotDependOnTheQueueLength)
 {
     // 2000 queued assets: a frame starts at most limit + 1 of them and
