@@ -1,0 +1,484 @@
+// The one translation unit that compiles tinygltf. Images inside glTF files are not used: bundle
+// textures are separate PNG entries, so tinygltf's own image code is left out.
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#include "engine/scene/bundles/Gltf.h"
+
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include <tiny_gltf.h>
+
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+
+namespace Engine::Gltf
+{
+
+namespace
+{
+
+constexpr int kMaxNodeDepth = 64;
+
+template <class T>
+std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int components)
+{
+    std::vector<T> out;
+    if (accessorIndex < 0 || accessorIndex >= static_cast<int>(model.accessors.size()))
+    {
+        return out;
+    }
+    const tinygltf::Accessor& acc = model.accessors[static_cast<size_t>(accessorIndex)];
+    if (acc.bufferView < 0 || acc.bufferView >= static_cast<int>(model.bufferViews.size()))
+    {
+        throw std::runtime_error("glTF accessor without buffer view");
+    }
+    const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(acc.bufferView)];
+    if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size()))
+    {
+        throw std::runtime_error("glTF buffer view without buffer");
+    }
+    const auto& data = model.buffers[static_cast<size_t>(view.buffer)].data;
+    const int componentBytes = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(acc.componentType));
+    const int count = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(acc.type));
+    if (componentBytes <= 0 || count != components)
+    {
+        throw std::runtime_error("glTF accessor of an unexpected type");
+    }
+    const size_t elementBytes = static_cast<size_t>(componentBytes) * static_cast<size_t>(count);
+    const size_t stride = view.byteStride != 0 ? view.byteStride : elementBytes;
+    const size_t start = view.byteOffset + acc.byteOffset;
+    if (acc.count > 0 && (start + stride * (acc.count - 1) + elementBytes > data.size() ||
+                          start + stride * (acc.count - 1) + elementBytes > view.byteOffset + view.byteLength))
+    {
+        throw std::runtime_error("glTF accessor beyond its buffer");
+    }
+    out.reserve(acc.count);
+    for (size_t i = 0; i < acc.count; ++i)
+    {
+        const uint8_t* p = data.data() + start + stride * i;
+        float f[4] = {0, 0, 0, 0};
+        int n[4] = {0, 0, 0, 0};
+        for (int c = 0; c < count; ++c)
+        {
+            const uint8_t* q = p + c * componentBytes;
+            switch (acc.componentType)
+            {
+            case TINYGLTF_COMPONENT_TYPE_FLOAT:
+                std::memcpy(&f[c], q, 4);
+                n[c] = static_cast<int>(f[c]);
+                break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                n[c] = *q;
+                f[c] = acc.normalized ? static_cast<float>(*q) / 255.0f : static_cast<float>(*q);
+                break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            {
+                uint16_t v;
+                std::memcpy(&v, q, 2);
+                n[c] = v;
+                f[c] = acc.normalized ? static_cast<float>(v) / 65535.0f : static_cast<float>(v);
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+            {
+                uint32_t v;
+                std::memcpy(&v, q, 4);
+                n[c] = static_cast<int>(v);
+                f[c] = static_cast<float>(v);
+                break;
+            }
+            default:
+                throw std::runtime_error("glTF accessor of an unsupported component type");
+            }
+        }
+        if constexpr (std::is_same_v<T, Vector3>)
+            out.push_back(Vector3(f[0], f[1], f[2]));
+        else if constexpr (std::is_same_v<T, Vector2>)
+            out.push_back(Vector2(f[0], f[1]));
+        else if constexpr (std::is_same_v<T, Color>)
+            out.push_back(Color(f[0], f[1], f[2], f[3]));
+        else if constexpr (std::is_same_v<T, std::array<float, 4>>)
+            out.push_back({f[0], f[1], f[2], f[3]});
+        else if constexpr (std::is_same_v<T, std::array<int, 4>>)
+            out.push_back({n[0], n[1], n[2], n[3]});
+        else
+            out.push_back(static_cast<T>(n[0]));
+    }
+    return out;
+}
+
+int Attribute(const tinygltf::Primitive& prim, const std::string& name)
+{
+    auto it = prim.attributes.find(name);
+    return it == prim.attributes.end() ? -1 : it->second;
+}
+
+std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source)
+{
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = source.name;
+    std::vector<Vector3> vertices, normals;
+    std::vector<Color> colors;
+    std::array<std::vector<Vector2>, 4> uvs;
+    std::vector<BoneWeight> weights;
+    std::vector<std::vector<int>> subMeshes;
+    // Primitives that share their vertex streams (sub-meshes) share the vertices too.
+    std::map<int, std::pair<int, int>> sharedStreams;
+    for (const tinygltf::Primitive& prim : source.primitives)
+    {
+        if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1)
+        {
+            throw std::runtime_error("glTF primitive that is not a triangle list");
+        }
+        const int positionAccessor = Attribute(prim, "POSITION");
+        if (auto shared = sharedStreams.find(positionAccessor); shared != sharedStreams.end())
+        {
+            std::vector<int> indices;
+            for (int index : ReadAccessor<int>(model, prim.indices, 1))
+            {
+                if (index < 0 || index >= shared->second.second)
+                {
+                    throw std::runtime_error("glTF index beyond its vertices");
+                }
+                indices.push_back(shared->second.first + index);
+            }
+            subMeshes.push_back(std::move(indices));
+            continue;
+        }
+        const int base = static_cast<int>(vertices.size());
+        auto pos = ReadAccessor<Vector3>(model, positionAccessor, 3);
+        sharedStreams[positionAccessor] = {base, static_cast<int>(pos.size())};
+        auto nor = ReadAccessor<Vector3>(model, Attribute(prim, "NORMAL"), 3);
+        auto col = ReadAccessor<Color>(model, Attribute(prim, "COLOR_0"), 4);
+        auto joints = ReadAccessor<std::array<int, 4>>(model, Attribute(prim, "JOINTS_0"), 4);
+        auto wts = ReadAccessor<std::array<float, 4>>(model, Attribute(prim, "WEIGHTS_0"), 4);
+        vertices.insert(vertices.end(), pos.begin(), pos.end());
+        if (!nor.empty())
+        {
+            normals.resize(static_cast<size_t>(base));
+            normals.insert(normals.end(), nor.begin(), nor.end());
+        }
+        if (!col.empty())
+        {
+            colors.resize(static_cast<size_t>(base), Color(1, 1, 1, 1));
+            colors.insert(colors.end(), col.begin(), col.end());
+        }
+        for (int c = 0; c < 4; ++c)
+        {
+            auto uv = ReadAccessor<Vector2>(model, Attribute(prim, "TEXCOORD_" + std::to_string(c)), 2);
+            if (!uv.empty())
+            {
+                uvs[static_cast<size_t>(c)].resize(static_cast<size_t>(base));
+                uvs[static_cast<size_t>(c)].insert(uvs[static_cast<size_t>(c)].end(), uv.begin(), uv.end());
+            }
+        }
+        if (!joints.empty() && joints.size() == wts.size())
+        {
+            weights.resize(static_cast<size_t>(base));
+            for (size_t i = 0; i < joints.size(); ++i)
+            {
+                BoneWeight w;
+                w.boneIndex = joints[i];
+                w.weight = wts[i];
+                weights.push_back(w);
+            }
+        }
+        std::vector<int> indices;
+        if (prim.indices >= 0)
+        {
+            for (int index : ReadAccessor<int>(model, prim.indices, 1))
+            {
+                if (index < 0 || index >= static_cast<int>(pos.size()))
+                {
+                    throw std::runtime_error("glTF index beyond its vertices");
+                }
+                indices.push_back(base + index);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < static_cast<int>(pos.size()); ++i)
+            {
+                indices.push_back(base + i);
+            }
+        }
+        subMeshes.push_back(std::move(indices));
+    }
+    const size_t n = vertices.size();
+    auto fit = [n](auto& stream, auto fill)
+    {
+        if (!stream.empty())
+        {
+            stream.resize(n, fill);
+        }
+    };
+    fit(normals, Vector3());
+    fit(colors, Color(1, 1, 1, 1));
+    fit(weights, BoneWeight());
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetColors(std::move(colors));
+    mesh->SetBoneWeights(std::move(weights));
+    for (int c = 0; c < 4; ++c)
+    {
+        fit(uvs[static_cast<size_t>(c)], Vector2());
+        mesh->SetUVs(c, std::move(uvs[static_cast<size_t>(c)]));
+    }
+    mesh->SetSubMeshCount(static_cast<int>(subMeshes.size()));
+    for (size_t i = 0; i < subMeshes.size(); ++i)
+    {
+        mesh->SetTriangles(std::move(subMeshes[i]), static_cast<int>(i));
+    }
+    return mesh;
+}
+
+std::unique_ptr<GameObject> ReadNode(const tinygltf::Model& model, int nodeIndex,
+                                     std::vector<std::shared_ptr<Mesh>>& meshes, int depth)
+{
+    if (depth > kMaxNodeDepth || nodeIndex < 0 || nodeIndex >= static_cast<int>(model.nodes.size()))
+    {
+        throw std::runtime_error("glTF node tree too deep or broken");
+    }
+    const tinygltf::Node& node = model.nodes[static_cast<size_t>(nodeIndex)];
+    auto object = GameObject::CreateDetached(node.name.empty() ? "Node" + std::to_string(nodeIndex) : node.name);
+    Transform* t = object->transform();
+    if (node.translation.size() == 3)
+    {
+        t->SetLocalPosition(Vector3(static_cast<float>(node.translation[0]), static_cast<float>(node.translation[1]),
+                                    static_cast<float>(node.translation[2])));
+    }
+    if (node.rotation.size() == 4)
+    {
+        t->SetLocalRotation(Quaternion(static_cast<float>(node.rotation[0]), static_cast<float>(node.rotation[1]),
+                                       static_cast<float>(node.rotation[2]), static_cast<float>(node.rotation[3])));
+    }
+    if (node.scale.size() == 3)
+    {
+        t->SetLocalScale(Vector3(static_cast<float>(node.scale[0]), static_cast<float>(node.scale[1]),
+                                 static_cast<float>(node.scale[2])));
+    }
+    if (node.mesh >= 0)
+    {
+        if (node.mesh >= static_cast<int>(model.meshes.size()))
+        {
+            throw std::runtime_error("glTF node names a missing mesh");
+        }
+        auto& mesh = meshes[static_cast<size_t>(node.mesh)];
+        if (mesh == nullptr)
+        {
+            mesh = ReadMesh(model, model.meshes[static_cast<size_t>(node.mesh)]);
+        }
+        object->AddComponent<MeshFilter>()->sharedMesh = mesh;
+        object->AddComponent<MeshRenderer>();
+    }
+    for (int child : node.children)
+    {
+        object->AdoptDetachedChild(ReadNode(model, child, meshes, depth + 1));
+    }
+    return object;
+}
+
+// Appends raw bytes to the single buffer, padded to 4 bytes, and returns a view index.
+int AddView(tinygltf::Model& model, const void* data, size_t bytes, int target)
+{
+    auto& buffer = model.buffers[0].data;
+    while (buffer.size() % 4 != 0)
+    {
+        buffer.push_back(0);
+    }
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = buffer.size();
+    view.byteLength = bytes;
+    view.target = target;
+    const auto* p = static_cast<const uint8_t*>(data);
+    buffer.insert(buffer.end(), p, p + bytes);
+    model.bufferViews.push_back(view);
+    return static_cast<int>(model.bufferViews.size() - 1);
+}
+
+int AddFloatAccessor(tinygltf::Model& model, const float* data, size_t count, int type, int components,
+                     bool withBounds)
+{
+    tinygltf::Accessor acc;
+    acc.bufferView = AddView(model, data, count * static_cast<size_t>(components) * sizeof(float),
+                             TINYGLTF_TARGET_ARRAY_BUFFER);
+    acc.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+    acc.count = count;
+    acc.type = type;
+    if (withBounds && count > 0)
+    {
+        acc.minValues.assign(static_cast<size_t>(components), 1e30);
+        acc.maxValues.assign(static_cast<size_t>(components), -1e30);
+        for (size_t i = 0; i < count; ++i)
+        {
+            for (int c = 0; c < components; ++c)
+            {
+                const double v = data[i * static_cast<size_t>(components) + static_cast<size_t>(c)];
+                acc.minValues[static_cast<size_t>(c)] = std::min(acc.minValues[static_cast<size_t>(c)], v);
+                acc.maxValues[static_cast<size_t>(c)] = std::max(acc.maxValues[static_cast<size_t>(c)], v);
+            }
+        }
+    }
+    model.accessors.push_back(acc);
+    return static_cast<int>(model.accessors.size() - 1);
+}
+
+int WriteMesh(tinygltf::Model& model, const Mesh& mesh)
+{
+    tinygltf::Mesh out;
+    out.name = mesh.name;
+    std::vector<float> pos, nor, col;
+    for (const Vector3& v : mesh.vertices())
+    {
+        pos.insert(pos.end(), {v.x, v.y, v.z});
+    }
+    for (const Vector3& v : mesh.normals())
+    {
+        nor.insert(nor.end(), {v.x, v.y, v.z});
+    }
+    for (const Color& c : mesh.colors())
+    {
+        col.insert(col.end(), {c.r, c.g, c.b, c.a});
+    }
+    const size_t n = mesh.vertices().size();
+    std::map<std::string, int> attributes;
+    attributes["POSITION"] = AddFloatAccessor(model, pos.data(), n, TINYGLTF_TYPE_VEC3, 3, true);
+    if (mesh.normals().size() == n && n > 0)
+    {
+        attributes["NORMAL"] = AddFloatAccessor(model, nor.data(), n, TINYGLTF_TYPE_VEC3, 3, false);
+    }
+    if (mesh.colors().size() == n && n > 0)
+    {
+        attributes["COLOR_0"] = AddFloatAccessor(model, col.data(), n, TINYGLTF_TYPE_VEC4, 4, false);
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto& uv = mesh.GetUVs(c);
+        if (uv.size() == n && n > 0)
+        {
+            std::vector<float> flat;
+            for (const Vector2& v : uv)
+            {
+                flat.insert(flat.end(), {v.x, v.y});
+            }
+            attributes["TEXCOORD_" + std::to_string(c)] =
+                AddFloatAccessor(model, flat.data(), n, TINYGLTF_TYPE_VEC2, 2, false);
+        }
+    }
+    // Every sub-mesh shares the vertex streams; each is a primitive with its own indices.
+    for (int s = 0; s < std::max(1, mesh.subMeshCount()); ++s)
+    {
+        std::vector<uint32_t> indices;
+        for (int i : mesh.GetTriangles(s))
+        {
+            indices.push_back(static_cast<uint32_t>(i));
+        }
+        tinygltf::Primitive prim;
+        prim.attributes = attributes;
+        prim.mode = TINYGLTF_MODE_TRIANGLES;
+        tinygltf::Accessor acc;
+        acc.bufferView = AddView(model, indices.data(), indices.size() * sizeof(uint32_t),
+                                 TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        acc.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        acc.count = indices.size();
+        acc.type = TINYGLTF_TYPE_SCALAR;
+        model.accessors.push_back(acc);
+        prim.indices = static_cast<int>(model.accessors.size() - 1);
+        out.primitives.push_back(prim);
+    }
+    model.meshes.push_back(out);
+    return static_cast<int>(model.meshes.size() - 1);
+}
+
+int WriteNode(tinygltf::Model& model, const GameObject& object, std::map<const Mesh*, int>& meshIndex)
+{
+    tinygltf::Node node;
+    node.name = object.name;
+    const Transform* t = object.transform();
+    const Vector3 p = t->localPosition();
+    const Quaternion q = t->localRotation();
+    const Vector3 s = t->localScale();
+    node.translation = {p.x, p.y, p.z};
+    node.rotation = {q.x, q.y, q.z, q.w};
+    node.scale = {s.x, s.y, s.z};
+    if (const auto* filter = object.GetComponent<MeshFilter>(); filter != nullptr && filter->sharedMesh)
+    {
+        auto it = meshIndex.find(filter->sharedMesh.get());
+        node.mesh = it != meshIndex.end() ? it->second : (meshIndex[filter->sharedMesh.get()] = WriteMesh(model, *filter->sharedMesh));
+    }
+    const int index = static_cast<int>(model.nodes.size());
+    model.nodes.push_back(node);
+    for (int i = 0; i < object.childCount(); ++i)
+    {
+        const int child = WriteNode(model, *object.GetChild(i), meshIndex);
+        model.nodes[static_cast<size_t>(index)].children.push_back(child);
+    }
+    return index;
+}
+
+}  // namespace
+
+std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std::string& rootName)
+{
+    tinygltf::Model model;
+    tinygltf::TinyGLTF loader;
+    std::string error, warning;
+    if (bytes.size() > 0xFFFFFFFFu ||
+        !loader.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), static_cast<unsigned int>(bytes.size())))
+    {
+        throw std::runtime_error("Not a glTF binary file: " + error);
+    }
+    std::vector<int> roots;
+    if (!model.scenes.empty())
+    {
+        const int sceneIndex = model.defaultScene >= 0 && model.defaultScene < static_cast<int>(model.scenes.size())
+                                   ? model.defaultScene
+                                   : 0;
+        roots = model.scenes[static_cast<size_t>(sceneIndex)].nodes;
+    }
+    std::vector<std::shared_ptr<Mesh>> meshes(model.meshes.size());
+    if (roots.size() == 1)
+    {
+        auto root = ReadNode(model, roots.front(), meshes, 0);
+        if (!rootName.empty())
+        {
+            root->name = rootName;
+        }
+        return root;
+    }
+    auto root = GameObject::CreateDetached(rootName.empty() ? "Scene" : rootName);
+    for (int node : roots)
+    {
+        root->AdoptDetachedChild(ReadNode(model, node, meshes, 1));
+    }
+    return root;
+}
+
+std::vector<uint8_t> WriteBinary(const GameObject& root)
+{
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "zorv bundle writer";
+    model.buffers.emplace_back();
+    std::map<const Mesh*, int> meshIndex;
+    tinygltf::Scene scene;
+    scene.nodes.push_back(WriteNode(model, root, meshIndex));
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+    tinygltf::TinyGLTF writer;
+    std::ostringstream out;
+    if (!writer.WriteGltfSceneToStream(&model, out, false, true))
+    {
+        throw std::runtime_error("glTF binary could not be written");
+    }
+    const std::string text = out.str();
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace Engine::Gltf

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/io/File.h"
+#include "engine/io/ZipArchive.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/bundles/AssetBundle.h"
+#include "engine/scene/bundles/Gltf.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+
+namespace
+{
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+class BundleFormatTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("zorv-bundle-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "content");
+    }
+    void TearDown() override
+    {
+        AssetBundleCache::SetCacheFolder({});
+        fs::remove_all(root);
+    }
+
+    std::vector<uint8_t> Zip(const std::string& manifest, const std::map<std::string, std::vector<uint8_t>>& files)
+    {
+        fs::remove_all(root / "content");
+        fs::create_directories(root / "content");
+        File::WriteAllText(root / "content" / "bundle.json", manifest);
+        for (const auto& [path, bytes] : files)
+        {
+            fs::create_directories((root / "content" / path).parent_path());
+            File::WriteAllBytes(root / "content" / path, bytes);
+        }
+        CreateZipFromDirectory(root / "content", root / "b.zip");
+        return File::ReadAllBytes(root / "b.zip");
+    }
+
+    static std::unique_ptr<GameObject> Brick()
+    {
+        auto root = GameObject::CreateDetached("3001");
+        auto shell = GameObject::CreateDetached("Shell");
+        shell->transform()->SetLocalPosition(Vector3(1, 2, 3));
+        auto mesh = std::make_shared<Mesh>();
+        mesh->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)});
+        mesh->SetNormals({Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1), Vector3(0, 0, 1)});
+        mesh->SetUVs(0, {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)});
+        mesh->SetSubMeshCount(2);
+        mesh->SetTriangles({0, 1, 2}, 0);
+        mesh->SetTriangles({0, 2, 3}, 1);
+        shell->AddComponent<MeshFilter>()->sharedMesh = mesh;
+        shell->AddComponent<MeshRenderer>();
+        root->AdoptDetachedChild(std::move(shell));
+        return root;
+    }
+
+    fs::path root;
+};
+
+TEST_F(BundleFormatTest, GeometryTextureAndTextRoundTrip)
+{
+    auto glb = Gltf::WriteBinary(*Brick());
+    Texture2D tex(3, 2);
+    tex.SetPixel(2, 1, Color(1, 0, 0, 1));
+    const std::string manifest = R"({"format":1,"name":"b","assets":[
+        {"name":"3001","type":"geometry","path":"geo/3001.glb"},
+        {"name":"shell","type":"texture","path":"shell.png"},
+        {"name":"partinfo.json","type":"text","path":"partinfo.json"}]})";
+    auto bundle = AssetBundle::Open(
+        Zip(manifest, {{"geo/3001.glb", glb}, {"shell.png", tex.EncodeToPNG()}, {"partinfo.json", {'{', '}'}}}));
+    auto geometry = bundle->LoadGameObject("3001");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->name, "3001");
+    ASSERT_EQ(geometry->childCount(), 1);
+    GameObject* shell = geometry->GetChild(0);
+    EXPECT_EQ(shell->name, "Shell");
+    EXPECT_EQ(shell->transform()->localPosition(), Vector3(1, 2, 3));
+    auto mesh = shell->GetComponent<MeshFilter>()->sharedMesh;
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertexCount(), 4);
+    EXPECT_EQ(mesh->subMeshCount(), 2);
+    EXPECT_EQ(mesh->GetTriangles(1), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(mesh->normals().size(), 4u);
+    EXPECT_EQ(mesh->GetUVs(0)[3], Vector2(1, 1));
+    EXPECT_EQ(mesh->bounds().size(), Vector3(1, 1, 1));
+    EXPECT_NE(shell->GetComponent<MeshRenderer>(), nullptr);
+    EXPECT_EQ(bundle->LoadGameObject("shell"), nullptr);  // not a geometry entry
+    auto shellTex = bundle->LoadTexture("shell");
+    ASSERT_NE(shellTex, nullptr);
+    EXPECT_EQ(shellTex->width(), 3);
+    EXPECT_EQ(shellTex->GetPixel(2, 1), Color(1, 0, 0, 1));
+    EXPECT_EQ(bundle->LoadText("partinfo.json")->text, "{}");
+
+    // Unloading without destroying keeps what was taken out; with destroying, it goes.
+    bundle->Unload(false);
+    EXPECT_FALSE(bundle->isLoaded());
+    EXPECT_TRUE(IsAlive(geometry.get()));
+    EXPECT_TRUE(IsAlive(shellTex.get()));
+    EXPECT_THROW(bundle->LoadGameObject("3001"), BundleFormatException);
+
+    auto again = AssetBundle::Open(
+        Zip(manifest, {{"geo/3001.glb", glb}, {"shell.png", tex.EncodeToPNG()}, {"partinfo.json", {'{', '}'}}}));
+    auto tex2 = again->LoadTexture("shell");
+    again->Unload(true);
+    EXPECT_FALSE(IsAlive(tex2.get()));
+}
+
+TEST_F(BundleFormatTest, EntriesThatLeaveTheBundleAreRefused)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"../evil", "a.txt"}, {"a/b", "a.txt"}, {"ok", "../a.txt"}, {"ok", "/etc/passwd"}, {"ok", "x\\..\\a.txt"},
+        {"", "a.txt"},
+    };
+    for (const auto& [name, path] : cases)
+    {
+        const std::string manifest = R"({"format":1,"assets":[{"name":")" + Json(name).get<std::string>() +
+                                     R"(","type":"text","path":)" + Json(path).dump() + "}]}";
+        EXPECT_THROW(AssetBundle::Open(Zip(manifest, {{"a.txt", {'x'}}})), BundleFormatException) << name << " " << path;
+    }
+    EXPECT_EQ(AssetBundle::LoadFromMemory({1, 2, 3}), nullptr);
+    EXPECT_THROW(AssetBundle::Open(Zip(R"({"format":1,"assets":[{"name":"a","type":"text","path":"none"}]})", {})),
+                 BundleFormatException);
+    EXPECT_THROW(AssetBundle::Open(Zip(R"({"format":1,"assets":[{"name":"a","type":"geometry","path":"a.txt"}]})",
+                                       {{"a.txt", {'x'}}}))
+                     ->LoadGameObject("a"),
+                 BundleFormatException);
+}
+
+TEST_F(BundleFormatTest, VersionedCacheKeepsOneVersionPerNameInsideItsFolder)
+{
+    const Hash128 v1(1, 2), v2(3, 4);
+    std::vector<uint8_t> bytes{1, 2, 3};
+    EXPECT_FALSE(AssetBundleCache::Store("3001", v1, bytes));  // not set up
+    AssetBundleCache::SetCacheFolder(root / "bundles");
+    EXPECT_TRUE(AssetBundleCache::Store("3001", v1, bytes));
+    EXPECT_TRUE(AssetBundleCache::IsVersionCached("3001", v1));
+    EXPECT_FALSE(AssetBundleCache::IsVersionCached("3001", v2));
+    EXPECT_EQ(*AssetBundleCache::Load("3001", v1), bytes);
+    EXPECT_TRUE(AssetBundleCache::Store("3001", v2, bytes));
+    EXPECT_FALSE(AssetBundleCache::IsVersionCached("3001", v1));
+    for (const char* unsafe : {"..", "../x", "a/b", ""})
+    {
+        EXPECT_FALSE(AssetBundleCache::Store(unsafe, v1, bytes)) << unsafe;
+        EXPECT_FALSE(AssetBundleCache::Load(unsafe, v1).has_value());
+    }
+    EXPECT_FALSE(fs::exists(root / "x"));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Geometry.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/math/Vector4.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/graphics/Color.h"
+
+namespace Engine
+{
+
+/// Up to four bone influences of one vertex.
+struct BoneWeight
+{
+    std::array<int, 4> boneIndex{0, 0, 0, 0};
+    std::array<float, 4> weight{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+/// Triangle geometry kept on the CPU: vertex streams, sub-meshes of triangle indices and bounds.
+class Mesh : public Object
+{
+public:
+    static constexpr int kUvChannels = 8;
+
+    std::string name;
+    std::string GetTypeName() const override { return "Mesh"; }
+
+    const std::vector<Vector3>& vertices() const { return _vertices; }
+    void SetVertices(std::vector<Vector3> value);
+    int vertexCount() const { return static_cast<int>(_vertices.size()); }
+
+    const std::vector<Vector3>& normals() const { return _normals; }
+    void SetNormals(std::vector<Vector3> value) { _normals = std::move(value); }
+    const std::vector<Vector4>& tangents() const { return _tangents; }
+    void SetTangents(std::vector<Vector4> value) { _tangents = std::move(value); }
+    const std::vector<Color>& colors() const { return _colors; }
+    void SetColors(std::vector<Color> value) { _colors = std::move(value); }
+    const std::vector<BoneWeight>& boneWeights() const { return _boneWeights; }
+    void SetBoneWeights(std::vector<BoneWeight> value) { _boneWeights = std::move(value); }
+
+    /// Texture-coordinate set `channel` (0..7); empty when unset.
+    const std::vector<Vector2>& GetUVs(int channel) const;
+    void SetUVs(int channel, std::vector<Vector2> value);
+    const std::vector<Vector2>& uv() const { return GetUVs(0); }
+
+    int subMeshCount() const { return static_cast<int>(_subMeshes.size()); }
+    void SetSubMeshCount(int count);
+    const std::vector<int>& GetTriangles(int subMesh) const;
+    void SetTriangles(std::vector<int> triangles, int subMesh);
+    /// Every sub-mesh's indices in sub-mesh order.
+    std::vector<int> triangles() const;
+    void SetTriangles(std::vector<int> triangles) { SetSubMeshCount(1), SetTriangles(std::move(triangles), 0); }
+
+    const Bounds& bounds() const { return _bounds; }
+    void SetBounds(const Bounds& value) { _bounds = value; }
+    void RecalculateBounds();
+    void Clear();
+
+private:
+    std::vector<Vector3> _vertices;
+    std::vector<Vector3> _normals;
+    std::vector<Vector4> _tangents;
+    std::vector<Color> _colors;
+    std::vector<BoneWeight> _boneWeights;
+    std::array<std::vector<Vector2>, kUvChannels> _uvs;
+    std::vector<std::vector<int>> _subMeshes;
+    Bounds _bounds;
+};
+
+/// Holds the mesh a renderer draws.
+class MeshFilter : public Component
+{
+public:
+    std::shared_ptr<Mesh> sharedMesh;
+    std::string GetTypeName() const override { return "MeshFilter"; }
+};
+
+}  // namespace Engine
