@@ -18,6 +18,11 @@
 #include "engine/math/Vector3.h"
 #include "modelsdk/Utils/OrderedStringMap.h"
 
+namespace Engine
+{
+class AssetBundle;
+}
+
 namespace VEXO::ModelSDK
 {
 
@@ -26,6 +31,13 @@ class FormatException : public std::invalid_argument
 {
 public:
     using std::invalid_argument::invalid_argument;
+};
+
+// A file that must exist does not.
+class FileNotFoundException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A version of two to four dot-separated non-negative integers.
@@ -188,6 +200,12 @@ public:
     static void WriteXmlToFile(const std::vector<std::uint8_t>& bytes, const std::string& fileName);
     // Bytes of <data folder>/OfflineFiles/<path>; the path must stay inside that folder.
     static std::vector<std::uint8_t> LoadFileBytes(const std::string& path);
+
+    // An engine content bundle from <data folder>/OfflineFiles/<path>; a missing
+    // file is logged and raises FileNotFoundException.
+    static std::shared_ptr<Engine::AssetBundle> CreateFileSystemBundle(const std::string& path);
+    // An engine content bundle from the bytes of a resource; none without one.
+    static std::shared_ptr<Engine::AssetBundle> CreateResourceBundle(const std::string& path);
 
     static void ProfilerStartSample(const std::string& name) { (void)name; }
     static void ProfilerEndSample() {}

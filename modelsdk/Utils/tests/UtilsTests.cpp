@@ -210,3 +210,25 @@ TEST(UtilsTest, XmlWriterAndRandomTime)
     }
 }
 }  // namespace
+
+namespace
+{
+TEST(UtilsTest, MissingOfflineBundleIsAnError)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("utils-bundles-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "OfflineFiles");
+    Utils::SetDataFolder(root.string());
+    try
+    {
+        Utils::CreateFileSystemBundle("SKUs/missing.bundle");
+        FAIL() << "expected FileNotFoundException";
+    }
+    catch (const VEXO::ModelSDK::FileNotFoundException& e)
+    {
+        EXPECT_EQ(std::string(e.what()).rfind("PLUVO::ERROR::Missing asset bundle at path '", 0), 0u);
+    }
+    EXPECT_ANY_THROW(Utils::CreateFileSystemBundle("../outside.bundle"));
+    EXPECT_EQ(Utils::CreateResourceBundle("NoSuchResource/Bundle"), nullptr);
+    std::filesystem::remove_all(root);
+}
+}  // namespace
