@@ -1,5 +1,6 @@
 // zorv-tool model: inspect an instruction (model) file.
 //   zorv-tool model dump FILE [--json]
+//   zorv-tool model flow FILE   (cmd_model_flow.cpp)
 // Prints the format version, the counts and the building order of the sub-builds, or with
 // --json the whole finished model. A format or version error exits with status 2 and the
 // reader's message on standard error.
@@ -15,16 +16,23 @@
 #include "instructions/Log.h"
 #include "instructions/ModelDump.h"
 
+namespace ZorvTool
+{
+int RunModelFlow(const std::vector<std::string>& args);
+}
+
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: zorv-tool model dump FILE [--json]\n");
+    std::fprintf(stderr, "usage: zorv-tool model dump FILE [--json] | model flow FILE\n");
     return 1;
 }
 
 int RunModel(const std::vector<std::string>& args)
 {
+    if (!args.empty() && args[0] == "flow")
+        return ZorvTool::RunModelFlow(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.empty() || args[0] != "dump")
         return Usage();
     std::string path;
@@ -77,4 +85,4 @@ int RunModel(const std::vector<std::string>& args)
 }
 }  // namespace
 
-ZORV_TOOL_COMMAND("model", "model dump FILE [--json]: inspect an instruction file", &RunModel);
+ZORV_TOOL_COMMAND("model", "model dump FILE [--json] | model flow FILE: inspect an instruction file", &RunModel);
