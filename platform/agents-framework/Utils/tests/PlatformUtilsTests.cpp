@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "UtilsTestSupport.h"
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/ui/Canvas.h"
+#include "platform/agents-framework/Utils/DefaultPopupBuilder.h"
+#include "platform/agents-framework/Utils/NetworkUtils.h"
+#include "platform/agents-framework/Utils/Progress.h"
+
+using namespace ZORVPlatform::Utils;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+/// Loopback server: "/slow" answers only after Release(); anything else is 404.
+class ProbeServer
+{
+public:
+    ProbeServer()
+    {
+        _server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(_mutex);
+            _cv.wait_for(lock, 10s, [this] { return _released; });
+            res.set_content("late", "text/plain");
+        });
+        _server.set_keep_alive_max_count(1);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running())
+        {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~ProbeServer()
+    {
+        Release();
+        _server.stop();
+        _thread.join();
+    }
+    void Release()
+    {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _cv.notify_all();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+private:
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    bool _released = false;
+};
+
+// A port on which nothing listens: bound once, then closed.
+std::string RefusedUrl()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
+
+std::string Messages(const std::vector<VEXO::ModelSDK::Logging::LogEvent>& events)
+{
+    std::string out;
+    for (const auto& e : events)
+        out += e.loggerName + ": " + e.message + "\n";
+    return out;
+}
+
+class NetworkProbeTest : public UtilsTest::ServicesFixture
+{
+protected:
+    // Frames of `dt` with a short real pause, so the loopback server can answer.
+    bool StepUntil(const Engine::Task<bool>& task, float dt = 0.05f, int maxFrames = 2000)
+    {
+        for (int i = 0; i < maxFrames && !task.IsCompleted(); ++i)
+        {
+            Engine::PlayerLoop::Instance().Tick(dt);
+            std::this_thread::sleep_for(1ms);
+        }
+        return task.IsCompleted();
+    }
+    ProbeServer server;
+};
+
+TEST_F(NetworkProbeTest, AnHttpErrorCountsAsConnected)
+{
+    auto task = NetworkUtils::HasInternetConnection(5, {}, server.Url("/configs/zorv/zorvcomponent/"));
+    ASSERT_TRUE(StepUntil(task));
+    EXPECT_TRUE(task.Result());
+    EXPECT_TRUE(memory->Events().empty());
+    auto get = NetworkUtils::HasInternetConnection(5, {}, server.Url("/missing"), true);
+    ASSERT_TRUE(StepUntil(get));
+    EXPECT_TRUE(get.Result());
+}
+
+TEST_F(NetworkProbeTest, ARefusedConnectionIsNotConnectedAndLogsNothing)
+{
+    auto task = NetworkUtils::HasInternetConnection(5, {}, RefusedUrl());
+    ASSERT_TRUE(StepUntil(task));
+    EXPECT_FALSE(task.Result());
+    EXPECT_TRUE(memory->Events().empty()) << Messages(memory->Events());
+}
+
+TEST_F(NetworkProbeTest, ASlowServerTimesOutInFrameTime)
+{
+    auto task = NetworkUtils::HasInternetConnection(1, {}, server.Url("/slow"));
+    // While no frame runs, no time-out happens, however long it takes.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(task.IsCompleted());
+    ASSERT_TRUE(StepUntil(task, 0.1f, 200));
+    EXPECT_FALSE(task.Result());
+    EXPECT_EQ(LoggedContaining("HasInternetConnection timed out after 1 seconds!").size(), 1u);
+    EXPECT_EQ(LoggedContaining("timed out")[0].loggerName, "ZORVPlatform.Loaders");
+}
+
+TEST_F(NetworkProbeTest, CancellingTheCallersToken)
+{
+    Engine::CancellationTokenSource source;
+    auto task = NetworkUtils::HasInternetConnection(5, source.Token(), server.Url("/slow"));
+    Engine::PlayerLoop::Instance().Tick(0.05f);
+    source.Cancel();
+    ASSERT_TRUE(StepUntil(task));
+    EXPECT_FALSE(task.Result());
+    EXPECT_EQ(LoggedContaining("HasInternetConnection canceled!").size(), 1u);
+}
+
+TEST_F(NetworkProbeTest, BlockingProbeNeverRunsOnTheMainThread)
+{
+    EXPECT_FALSE(NetworkUtils::HasInternetConnectionSync(3, server.Url("/hello")));
+    EXPECT_EQ(LoggedContaining("would block the main thread").size(), 1u);
+
+    bool offThreadRefused = true;
+    std::thread worker([&] { offThreadRefused = NetworkUtils::HasInternetConnectionSync(3, RefusedUrl()); });
+    worker.join();
+    EXPECT_FALSE(offThreadRefused);
+}
+
+TEST(CleanUrl, MakesAPlainFileName)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://cdn.example.com/images/box.png", "cdn.example.com_images_box.png"},
+        {"no-scheme/a", "no-scheme_a"},
+        {"https://..", "_"},
+        {"file://.", "_"},
+        {"", "_"},
+        {"a://b://c", "b:__c"},
+        {std::string("x\0y", 3), "x_y"},
+    };
+    for (const auto& [in, out] : cases)
+    {
+        EXPECT_EQ(NetworkUtils::CleanUrl(in), out) << in;
+    }
+    EXPECT_EQ(NetworkUtils::CleanUrl(std::string(300, 'a')).size(), 255u);
+    EXPECT_EQ(NetworkUtils::DefaultProbeAddress().substr(0, 8), "https://");
+    EXPECT_TRUE(NetworkUtils::DefaultProbeAddress().ends_with("/configs/zorv/zorvcomponent/"));
+}
+
+class LoopUtilsTest : public UtilsTest::ServicesFixture
+{
+};
+
+TEST_F(LoopUtilsTest, SubscribableProgressReportsInOrder)
+{
+    SubscribableProgress<float> progress;
+    progress.Report(0.1f);
+    std::vector<std::string> heard;
+    progress.AddOnReport([&](float v) { heard.push_back("a" + std::to_string(static_cast<int>(v * 10))); });
+    const auto b = progress.AddOnReport([&](float v) { heard.push_back("b" + std::to_string(static_cast<int>(v * 10))); });
+    progress.Report(0.5f);
+    progress.RemoveOnReport(b);
+    progress.Report(0.7f);
+    progress.ClearSubscribers();
+    progress.Report(0.9f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a5", "b5", "a7"}));
+}
+
+TEST_F(LoopUtilsTest, ResultWithCallbackCallsAtMostOne)
+{
+    std::vector<std::string> calls;
+    auto onComplete = [&](int v) { calls.push_back("ok " + std::to_string(v)); };
+    auto onFail = [&](std::exception_ptr e) {
+        try
+        {
+            std::rethrow_exception(e);
+        }
+        catch (const Engine::OperationCanceledException&)
+        {
+            calls.push_back("canceled");
+        }
+        catch (const std::exception& ex)
+        {
+            calls.push_back(std::string("fail ") + ex.what());
+        }
+    };
+    Engine::CompletionSource<int> ok, failed, canceled, dropped, quiet;
+    TaskExtensions::ResultWithCallback<int>(ok.Task(), onComplete, onFail);
+    TaskExtensions::ResultWithCallback<int>(failed.Task(), onComplete, onFail);
+    TaskExtensions::ResultWithCallback<int>(canceled.Task(), onComplete, onFail);
+    Engine::CancellationTokenSource stop;
+    TaskExtensions::ResultWithCallback<int>(dropped.Task(), onComplete, onFail, stop.Token());
+    TaskExtensions::ResultWithCallback<int>(quiet.Task(), nullptr, onFail);
+    ok.TrySetResult(4);
+    failed.TrySetException(std::make_exception_ptr(std::runtime_error("boom")));
+    canceled.TrySetCanceled();
+    stop.Cancel();
+    dropped.TrySetResult(1);
+    quiet.TrySetResult(2);
+    Engine::PlayerLoop::Instance().RunFrames(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"ok 4", "fail boom", "canceled"}));
+}
+
+TEST_F(LoopUtilsTest, PlayerLoopUpdateRunsOncePerPassUntilStopped)
+{
+    PlayerLoopUpdate updater;
+    int calls = 0;
+    updater.StartUpdating([&] {
+        ++calls;
+        if (calls == 2)
+        {
+            throw std::runtime_error("the loop goes on");
+        }
+    });
+    updater.StartUpdating([&] { ++calls; });  // restarting does not add a second loop
+    Engine::PlayerLoop::Instance().RunFrames(3);
+    EXPECT_EQ(calls, 3);
+    updater.StopUpdating();
+    Engine::PlayerLoop::Instance().RunFrames(3);
+    EXPECT_EQ(calls, 3);
+    updater.StartUpdating([&] { calls += 10; }, Engine::PlayerLoopTiming::LateUpdate);
+    Engine::PlayerLoop::Instance().RunFrames(1);
+    EXPECT_EQ(calls, 13);
+    updater.Dispose();
+    Engine::PlayerLoop::Instance().RunFrames(2);
+    EXPECT_EQ(calls, 13);
+}
+
+class PopupBuilderTest : public UtilsTest::ServicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServicesFixture::SetUp();
+        Engine::SceneRuntime::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        Engine::SceneRuntime::Instance().Reset();
+        ServicesFixture::TearDown();
+    }
+};
+
+TEST_F(PopupBuilderTest, BuildsTheNamedTreeAboveOtherCanvases)
+{
+    Engine::GameObject* panel = nullptr;
+    Engine::GameObject* popup = DefaultPopupBuilder::CreatePopupPanel("Device Not Supported", panel);
+    EXPECT_EQ(popup->name, "Device Not SupportedPopup");
+    EXPECT_EQ(popup->parent(), nullptr);
+    ASSERT_EQ(panel->parent(), popup);
+    EXPECT_EQ(panel->name, "Panel");
+    ASSERT_NE(panel->FindChild("Title"), nullptr);
+    EXPECT_EQ(panel->FindChild("Title")->GetComponent<Engine::Text>()->text(), "Device Not Supported");
+    auto* canvas = popup->GetComponent<Engine::Canvas>();
+    EXPECT_EQ(canvas->sortingOrder, 3000);
+    EXPECT_EQ(canvas->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
+    auto* scaler = popup->GetComponent<Engine::CanvasScaler>();
+    EXPECT_EQ(scaler->uiScaleMode, Engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    auto* panelRect = dynamic_cast<Engine::RectTransform*>(panel->transform());
+    EXPECT_EQ(panelRect->sizeDelta().x, 800);
+    EXPECT_FLOAT_EQ(panel->GetComponent<Engine::Image>()->color.a, 0.8f);
+
+    Engine::Button* ok = DefaultPopupBuilder::CreateButton(panel, "Ok", {-100, -30});
+    EXPECT_EQ(ok->gameObject()->name, "OkButton");
+    EXPECT_EQ(ok->gameObject()->parent(), panel);
+    ASSERT_NE(ok->gameObject()->FindChild("OkText"), nullptr);
+    auto* rect = dynamic_cast<Engine::RectTransform*>(ok->gameObject()->transform());
+    EXPECT_EQ(rect->anchoredPosition().x, -100);
+    EXPECT_EQ(rect->sizeDelta().y, 50);
+    ok->onClick.AddListener([] {});
+
+    DefaultPopupBuilder::CleanupPopup(popup, {ok});
+    EXPECT_EQ(ok->onClick.GetListenerCount(), 0);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+    EXPECT_EQ(Engine::GameObject::Find("Device Not SupportedPopup"), nullptr);
+}
+
+}  // namespace
