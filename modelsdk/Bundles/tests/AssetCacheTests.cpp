@@ -1,0 +1,175 @@
+#include "BundlesTestSupport.h"
+#include "modelsdk/Bundles/AssetCache.h"
+
+namespace
+{
+
+using namespace BundlesTest;
+using namespace VEXO::ModelSDK::Assets;
+
+// An asset that records the frames its resources were released in.
+class FrameAsset : public Asset
+{
+public:
+    FrameAsset(std::string id, std::string revision, std::vector<int>* releases) : _releases(releases)
+    {
+        Args.ID = std::move(id);
+        Args.Revision = std::move(revision);
+    }
+    bool IsBundleAsset() const override { return true; }
+    void UnloadResources() override
+    {
+        if (_releases)
+            _releases->push_back(Engine::Time::frameCount());
+        ++unloads;
+    }
+    int unloads = 0;
+
+protected:
+    void CreateRequest(const std::string&) override {}
+    bool OnFinishedSuccessful() override { return true; }
+    std::vector<std::uint8_t> GetPostData() override { return {}; }
+
+private:
+    std::vector<int>* _releases;
+};
+
+class OtherAsset : public FrameAsset
+{
+public:
+    using FrameAsset::FrameAsset;
+};
+
+class AssetCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::PlayerLoop::Reset();
+        AssetCache::Initialize();
+        MaterialReferenceCounter::Reset();
+    }
+    void TearDown() override
+    {
+        AssetCache::Initialize();
+        MaterialReferenceCounter::Reset();
+    }
+    AssetCache::BundleAssetFactory Factory()
+    {
+        return [this](const AssetDescription& d, bool useRevisions)
+        {
+            ++made;
+            return std::make_shared<FrameAsset>(d.first, useRevisions ? d.second : std::string(), &releases);
+        };
+    }
+    LogCapture logs;
+    std::vector<int> releases;
+    int made = 0;
+};
+
+TEST_F(AssetCacheTest, KeysFollowTheRevisionSetting)
+{
+    // Revisions off: two revisions of one id share one asset under "3001_".
+    auto off = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"3001", "1"}, {"3001", "2"}, {"3002", "1"}}, Factory());
+    ASSERT_EQ(off.size(), 3u);
+    EXPECT_EQ(off[0], off[1]);
+    EXPECT_NE(off[0], off[2]);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(AssetCache::GetBundleAsset<FrameAsset>("3001_"), off[0]);
+    EXPECT_EQ(AssetCache::GetBundleAsset<OtherAsset>("3001_"), nullptr);  // another class
+
+    // Revisions on: the key carries the revision.
+    auto on = AssetCache::GetAddBundleAssets<FrameAsset>(true, {{"3003", "7"}, {"3003", "7"}}, Factory());
+    EXPECT_EQ(on[0], on[1]);
+    EXPECT_NE(AssetCache::GetBundleAsset<FrameAsset>("3003_7"), nullptr);
+
+    // An asset keeping its revision while lookups leave it out is made again every time.
+    auto keeping = [this](const AssetDescription& d, bool)
+    {
+        ++made;
+        return std::make_shared<FrameAsset>(d.first, d.second, &releases);
+    };
+    made = 0;
+    auto first = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"3004", "5"}}, keeping);
+    auto second = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"3004", "5"}}, keeping);
+    EXPECT_EQ(made, 2);
+    EXPECT_NE(first[0], second[0]);
+    EXPECT_EQ(logs.Count("Trying to add duplicate assets to cache"), 1);
+
+    // A provider that makes nothing leaves a null in place and says so.
+    auto none = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"9", ""}}, [](const AssetDescription&, bool)
+                                                           { return std::shared_ptr<Asset>(); });
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0], nullptr);
+    EXPECT_EQ(logs.Count("No bundle asset could be made for ID '9'"), 1);
+}
+
+TEST_F(AssetCacheTest, ClearingWithUnloadingSpreadsOneIdOverFrames)
+{
+    AssetCache::AddBundleAsset<FrameAsset>(std::make_shared<FrameAsset>("7", "1", &releases));
+    AssetCache::AddBundleAsset<OtherAsset>(std::make_shared<OtherAsset>("7", "1", &releases));
+    AssetCache::AddBundleAsset<OtherAsset>(std::make_shared<OtherAsset>("7", "2", &releases));
+    AssetCache::AddResource(std::make_shared<Engine::Material>(nullptr), "Mat");
+    auto& loop = Engine::PlayerLoop::Instance();
+    auto task = AssetCache::ClearCache(true);
+    ASSERT_TRUE(loop.AdvanceUntil([&] { return task.IsCompleted(); }, 20));
+    ASSERT_EQ(releases.size(), 3u);
+    // The second asset with that id waits two frames; the third does not wait again.
+    EXPECT_EQ(releases[1] - releases[0], 2);
+    EXPECT_EQ(releases[2], releases[1]);
+    EXPECT_EQ(AssetCache::BundleAssetCount(), 0u);
+    EXPECT_EQ(AssetCache::ResourceCount(), 0u);
+
+    // Without unloading nothing is released.
+    auto kept = std::make_shared<FrameAsset>("8", "", &releases);
+    AssetCache::AddBundleAsset<FrameAsset>(kept);
+    auto quiet = AssetCache::ClearCache(false);
+    EXPECT_TRUE(loop.AdvanceUntil([&] { return quiet.IsCompleted(); }, 5));
+    EXPECT_EQ(kept->unloads, 0);
+    EXPECT_EQ(AssetCache::GetBundleAsset<FrameAsset>("8_"), nullptr);
+}
+
+TEST_F(AssetCacheTest, ResourcesAndMaterialPruning)
+{
+    auto used = std::make_shared<Engine::Material>(nullptr);
+    auto unusedAgain = std::make_shared<Engine::Material>(nullptr);
+    auto unknown = std::make_shared<Engine::Material>(nullptr);
+    EXPECT_TRUE(AssetCache::AddResource(used, "Used"));
+    EXPECT_FALSE(AssetCache::AddResource(unknown, "Used"));  // taken, the first stays
+    EXPECT_EQ(AssetCache::GetResource<Engine::Material>("Used"), used);
+    AssetCache::AddResource(unusedAgain, "Dropped");
+    AssetCache::AddResource(unknown, "Unknown");
+    EXPECT_EQ(AssetCache::GetResource<Engine::TextAsset>("Used"), nullptr);
+    EXPECT_EQ(AssetCache::GetAddResource<Engine::TextAsset>("Nowhere/None"), nullptr);  // nothing cached, tried again later
+
+    MaterialReferenceCounter::Increment("Used");
+    EXPECT_EQ(MaterialReferenceCounter::Increment("Dropped"), 1);
+    EXPECT_TRUE(MaterialReferenceCounter::Decrement("Dropped"));
+    AssetCache::PruneMaterialsCache();
+    EXPECT_EQ(AssetCache::GetResource<Engine::Material>("Used"), used);
+    EXPECT_EQ(AssetCache::GetResource<Engine::Material>("Unknown"), unknown);
+    EXPECT_EQ(AssetCache::GetResource<Engine::Material>("Dropped"), nullptr);
+    EXPECT_TRUE(IsAlive(unusedAgain.get()));  // forgotten, not destroyed
+
+    AssetCache::PrintResourceCache();
+    EXPECT_EQ(logs.Count("ASSET ENTRY TYPE -> Material   NAME -> Used"), 1);
+}
+
+TEST_F(AssetCacheTest, ReferenceCounterNeverGoesBelowZero)
+{
+    EXPECT_FALSE(MaterialReferenceCounter::Decrement("none"));
+    EXPECT_EQ(logs.Count("reference counter should not go below 0"), 0);
+    EXPECT_EQ(MaterialReferenceCounter::GetRefCount("none"), -1);
+    MaterialReferenceCounter::Increment("m");
+    EXPECT_TRUE(MaterialReferenceCounter::Decrement("m"));
+    EXPECT_FALSE(MaterialReferenceCounter::Decrement("m"));
+    EXPECT_EQ(MaterialReferenceCounter::GetRefCount("m"), 0);
+    EXPECT_EQ(logs.Count("Material 'm' reference counter should not go below 0"), 1);
+    EXPECT_EQ(MaterialReferenceCounter::GetUniqueMaterialCount(), 1);
+    MaterialReferenceCounter::Print("Material");
+    EXPECT_EQ(logs.Count("Material Entry."), 0);
+    MaterialReferenceCounter::Print();
+    EXPECT_EQ(logs.Count("Material Entry. NAME -> m   VALUE -> 0"), 1);
+}
+
+}  // namespace
