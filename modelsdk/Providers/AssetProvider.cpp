@@ -72,7 +72,7 @@ std::shared_ptr<Asset> ConfigurationProvider::LoadStreamingFileAsset(AssetArgs a
 {
     auto path = Engine::Path::TrySafeJoinRelative(Engine::Application::streamingAssetsPath(), FileStem() + ".json");
     args.FullUrl = path ? path->string() : std::string();
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::string ConfigurationProvider::ConfigurationBase(WebBackend environment, const Storage::BaseEndpoints* endpoints)
@@ -163,7 +163,7 @@ std::shared_ptr<Asset> KordlAssetProvider::LoadStreamingFileAsset(AssetArgs args
     if (!path)
         VEXOLogger::LogError(kCategory, "Unsafe path from content rejected: '{0}'", _kordlAssetProviderOptions->Url);
     args.FullUrl = path ? path->string() : std::string();
-    return XmlLoader::LoadStreamingFileAsset(std::move(args));
+    return XmlLoader::LoadWebAsset(std::move(args));
 }
 
 }  // namespace VEXO::ModelSDK::Providers

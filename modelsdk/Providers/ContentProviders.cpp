@@ -98,6 +98,16 @@ std::shared_ptr<Asset> EnrichmentResource(const std::string& skuId, AssetArgs ar
     return std::make_shared<ModelSDK::Assets::JsonAsset>(std::move(args), resource->text, true);
 }
 
+// The streaming loads read their copy by request, like a download; the
+// loaders' own web operation is called directly so a provider's web
+// arguments never replace the streaming path.
+AssetArgs MapStreaming(AssetArgs args)
+{
+    if (ModelSDK::Assets::TextureLoader::StreamingUrlMapper)
+        args.FullUrl = ModelSDK::Assets::TextureLoader::StreamingUrlMapper(args.FullUrl);
+    return args;
+}
+
 LoadMethod Overridden(LoadMethod overrideMethod, LoadMethod asked)
 {
     return overrideMethod != LoadMethod::NONE ? overrideMethod : asked;
@@ -123,7 +133,7 @@ std::shared_ptr<Asset> SkuRecipeProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     const auto& sku = _skuRecipeProviderOptions->SkuName;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, sku + ".json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SkuRecipeProvider::LoadFileAsset(AssetArgs args)
@@ -167,7 +177,7 @@ std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadStreamingFileAsset(Ass
 {
     const auto& sku = _specificSubmodelAssetProviderOptions->SkuName;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, sku + ".json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadFileAsset(AssetArgs args)
@@ -196,7 +206,7 @@ std::shared_ptr<Asset> StoryEnrichmentProvider::LoadStreamingFileAsset(AssetArgs
     const auto& o = *_storyEnrichmentProviderOptions;
     args.FullUrl =
         Or(ContentPath(Streaming(), {"Skus", o.SkuId, o.SkuId + "." + o.ModelId + "." + o.Revision + ".en-us.json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> StoryEnrichmentProvider::LoadResourceAsset(AssetArgs args)
@@ -226,7 +236,7 @@ std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadStreamingFileAsset(A
     }
     args.FullUrl = Or(ContentPath(
         Streaming(), {"Skus", o.SkuId, "Enrichment." + o.SkuId + "." + *id + "." + *revision + ".en-us.json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadResourceAsset(AssetArgs args)
@@ -250,13 +260,18 @@ std::shared_ptr<Asset> StyledThemeProvider::LoadStreamingFileAsset(AssetArgs arg
         return nullptr;
     }
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", *number, "StyledTheme." + *number + ".json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> DependencyGraphProvider::LoadWebAsset(AssetArgs args)
 {
     FillWeb(args, *_dependencyGraphProviderOptions, _dependencyGraphProviderOptions->Path, std::nullopt,
             ResponseRequest::JSON, false);
+    return JsonLoader::LoadWebAsset(std::move(args));
+}
+
+std::shared_ptr<Asset> DependencyGraphProvider::LoadStreamingFileAsset(AssetArgs args)
+{
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
@@ -275,7 +290,7 @@ std::shared_ptr<Asset> MiscDataProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     const auto& o = *_miscDataProviderOptions;
     args.FullUrl = Or(ContentPath(Streaming(), {FOLDER, o.SkuId, o.ModelId + "_" + o.Revision + ".json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> MiscDataProvider::LoadResourceAsset(AssetArgs args)
@@ -373,7 +388,7 @@ std::shared_ptr<Asset> BiProductDataProvider::LoadStreamingFileAsset(AssetArgs a
 {
     const auto& sku = _biProductDataProviderOptions->SkuId;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, "ProductData." + sku + ".json"}));
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> BiProductDataProvider::LoadResourceAsset(AssetArgs args)
@@ -401,7 +416,7 @@ std::shared_ptr<Asset> ConflictingElementsProvider::LoadWebAsset(AssetArgs args)
 std::shared_ptr<Asset> ConflictingElementsProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     args.FullUrl = (Streaming() / "Text" / "ZORVConflictingElements.json").string();
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> ConflictingElementsProvider::LoadFileAsset(AssetArgs args)
@@ -432,7 +447,7 @@ std::shared_ptr<Asset> MaterialLibraryProvider::LoadWebAsset(AssetArgs args)
 std::shared_ptr<Asset> MaterialLibraryProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     args.FullUrl = (Streaming() / "Text" / "SpecialMaterials.json").string();
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SkuPerformanceConfigProviderHelper::LoadWebAsset(AssetArgs args)
@@ -449,7 +464,7 @@ std::shared_ptr<Asset> SkuPerformanceConfigProviderHelper::LoadStreamingFileAsse
 {
     args.FullUrl = (Streaming() / "Text" / "sku_performance_config.json").string();
     args.PreferredResponseType = ResponseRequest::JSON;
-    return JsonLoader::LoadStreamingFileAsset(std::move(args));
+    return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 // ---- XML -------------------------------------------------------------------------
@@ -470,7 +485,7 @@ std::shared_ptr<Asset> SubmodelAssetProvider::LoadStreamingFileAsset(AssetArgs a
         path.replace(pos, from.size(), ".xml");
     o.AbsPath = path;
     args.FullUrl = Or(ContentPathWithRelative(Streaming(), {"Skus", o.SkuID}, o.AbsPath));
-    return XmlLoader::LoadStreamingFileAsset(std::move(args));
+    return XmlLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SubmodelAssetProvider::LoadFileAsset(AssetArgs args)
@@ -498,7 +513,7 @@ std::shared_ptr<Asset> StickerRotationsProvider::LoadWebAsset(AssetArgs args)
 std::shared_ptr<Asset> StickerRotationsProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     args.FullUrl = (Streaming() / "Text" / "sticker_rotations.xml").string();
-    return XmlLoader::LoadStreamingFileAsset(std::move(args));
+    return XmlLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> StickerRotationsProvider::LoadFileAsset(AssetArgs args)
@@ -541,7 +556,7 @@ std::shared_ptr<Asset> BoxImageTextureProvider::LoadWebAsset(AssetArgs args)
 std::shared_ptr<Asset> BoxImageTextureProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     args.FullUrl = _boxImageTextureProviderOptions->Url;
-    return TextureLoader::LoadStreamingFileAsset(std::move(args));
+    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> BoxImageTextureProvider::LoadFileAsset(AssetArgs args)
@@ -562,7 +577,7 @@ std::shared_ptr<Asset> PathTextureProviderBase::LoadStreamingFileAsset(AssetArgs
     args.FullUrl = Or(ContentPathWithRelative(Streaming(), {"Skus", _pathOptions->SkuID}, _pathOptions->AbsPath));
     if (_saveStreaming)
         args.SaveToDisk = true;
-    return TextureLoader::LoadStreamingFileAsset(std::move(args));
+    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> PathTextureProviderBase::LoadFileAsset(AssetArgs args)
@@ -614,7 +629,7 @@ std::shared_ptr<Asset> StoryAssetProvider::LoadStreamingFileAsset(AssetArgs args
 {
     args.FullUrl = _storyAssetProviderOptions->AbsPath;
     args.SaveToDisk = true;
-    return TextureLoader::LoadStreamingFileAsset(std::move(args));
+    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> StoryAssetProvider::LoadFileAsset(AssetArgs)
@@ -634,6 +649,11 @@ std::shared_ptr<Asset> ChoiceMomentTextureProvider::LoadWebAsset(AssetArgs args)
     return TextureLoader::LoadWebAsset(std::move(args));
 }
 
+std::shared_ptr<Asset> ChoiceMomentTextureProvider::LoadStreamingFileAsset(AssetArgs args)
+{
+    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
+}
+
 std::shared_ptr<Asset> FranchiseAssetProvider::LoadWebAsset(AssetArgs args)
 {
     FillWeb(args, *_franchiseAssetProviderOptions, _franchiseAssetProviderOptions->AbsPath, std::nullopt,
@@ -645,7 +665,7 @@ std::shared_ptr<Asset> FranchiseAssetProvider::LoadStreamingFileAsset(AssetArgs 
 {
     args.FullUrl = _franchiseAssetProviderOptions->AbsPath;
     args.SaveToDisk = true;
-    return TextureLoader::LoadStreamingFileAsset(std::move(args));
+    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> NpsCardProvider::LoadWebAsset(AssetArgs args)
@@ -653,6 +673,11 @@ std::shared_ptr<Asset> NpsCardProvider::LoadWebAsset(AssetArgs args)
     FillWeb(args, *_npsCardProviderOptions, _npsCardProviderOptions->AbsPath, std::nullopt, ResponseRequest::NONE,
             false);
     return TextureLoader::LoadWebAsset(std::move(args));
+}
+
+std::shared_ptr<Asset> NpsCardProvider::LoadStreamingFileAsset(AssetArgs args)
+{
+    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> AudioProvider::LoadWebAsset(AssetArgs args)

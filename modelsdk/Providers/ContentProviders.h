@@ -254,6 +254,8 @@ public:
     {
     }
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
+    // No streaming copy: the loader's streaming load with the arguments as given.
+    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 
 private:
     std::shared_ptr<DependencyGraphProviderOptions> _dependencyGraphProviderOptions;
@@ -498,6 +500,8 @@ public:
     {
     }
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
+    // No streaming copy: the loader's streaming load with the arguments as given.
+    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 
 private:
     std::shared_ptr<ChoiceMomentTextureProviderOptions> _choiceMomentTextureProviderOptions;
@@ -525,6 +529,8 @@ public:
     {
     }
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
+    // No streaming copy: the loader's streaming load with the arguments as given.
+    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 
 private:
     std::shared_ptr<NpsCardProviderOptions> _npsCardProviderOptions;

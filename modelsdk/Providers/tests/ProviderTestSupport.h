@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/io/Application.h"
+#include "engine/io/File.h"
+#include "engine/scene/Resources.h"
+#include "modelsdk/Assets/tests/PipelineTestSupport.h"
+#include "modelsdk/Providers/IZorvVesskService.h"
+#include "modelsdk/Providers/QUIBUrlSanitize.h"
+#include "modelsdk/Providers/Storage.h"
+
+namespace ProviderTest
+{
+using namespace VEXO::ModelSDK;
+
+// Hands out one header per host and records every host it was asked for.
+class FakeVessk : public ZORVPlatform::Vessk::IZorvVesskService
+{
+public:
+    std::optional<OrderedStringMap> GetAuthHeader(const std::string& host, const std::optional<OrderedStringMap>&,
+                                                  ServiceBackend environment) override
+    {
+        hosts.push_back(host);
+        environments.push_back(environment);
+        if (!answer)
+            return std::nullopt;
+        return OrderedStringMap{{"Authorization", "Bearer token"}, {"X-Empty", ""}};
+    }
+    std::vector<std::string> hosts;
+    std::vector<ServiceBackend> environments;
+    bool answer = true;
+};
+
+// Temporary streaming-assets, data and resource folders, the scripted
+// transport and the streaming URL mapping.
+class ProviderFixture : public PipelineTest::PipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFixture::SetUp();
+        root = std::filesystem::temp_directory_path() /
+               ("providers-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "StreamingAssets");
+        std::filesystem::create_directories(root / "Data");
+        std::filesystem::create_directories(root / "Persistent");
+        std::filesystem::create_directories(root / "res");
+        Engine::Application::SetStreamingAssetsPath(root / "StreamingAssets");
+        Engine::Application::SetDataPath(root / "Data");
+        Engine::Application::SetPersistentDataPath(root / "Persistent");
+        Engine::Resources::Reset();
+        Engine::Resources::ClearSearchPaths();
+        Engine::Resources::AddSearchPath(root / "res");
+        QUIBUrlSanitize::InstallStreamingUrlMapper();
+        AssetArgs::CurrentSkuId.clear();
+        vessk = std::make_shared<FakeVessk>();
+    }
+    void TearDown() override
+    {
+        Engine::Resources::ClearSearchPaths();
+        Engine::Resources::Reset();
+        std::filesystem::remove_all(root);
+        PipelineFixture::TearDown();
+    }
+
+    void Write(const std::filesystem::path& path, const std::string& text)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        Engine::File::WriteAllText(path, text);
+    }
+    std::string Streaming() const { return (root / "StreamingAssets").string(); }
+    std::string Data() const { return (root / "Data").string(); }
+
+    std::filesystem::path root;
+    std::shared_ptr<FakeVessk> vessk;
+};
+
+}  // namespace ProviderTest
