@@ -1,0 +1,314 @@
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+
+#include "modelsdk/Logging/VEXOLogger.h"
+
+namespace VEXO::ModelSDK::Assets
+{
+
+namespace
+{
+
+MaterialLibraryAsset* g_instance = nullptr;
+
+std::string Text(const Engine::Json& json, const char* key)
+{
+    auto it = json.find(key);
+    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A decimal integer of the whole text (an optional sign), as the index reads material ids.
+std::optional<int> ParseDecimal(const std::string& text)
+{
+    int value = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end)
+        return std::nullopt;
+    return value;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y)
+                                              { return std::tolower(static_cast<unsigned char>(x)) ==
+                                                       std::tolower(static_cast<unsigned char>(y)); });
+}
+
+int Int(const Engine::Json& json, const char* key)
+{
+    auto it = json.find(key);
+    if (it == json.end() || !it->is_number())
+        throw Engine::JsonException(std::string("special bricks: '") + key + "' is not a number");
+    return it->get<int>();
+}
+
+const Engine::Json& Array(const Engine::Json& json, const char* key)
+{
+    static const Engine::Json empty = Engine::Json::array();
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return empty;
+    if (!it->is_array())
+        throw Engine::JsonException(std::string("special bricks: '") + key + "' is not an array");
+    return *it;
+}
+
+MaterialLibraryAsset::BrickSet ReadBrickSet(const Engine::Json& doc)
+{
+    using L = MaterialLibraryAsset;
+    if (!doc.is_object())
+        throw Engine::JsonException("special bricks: the document is not an object");
+    L::BrickSet set;
+    for (const auto& b : Array(doc, "bricks"))
+    {
+        L::BrickData brick;
+        brick.brickId = Int(b, "brickId");
+        for (const auto& p : Array(b, "parts"))
+        {
+            L::PartData part;
+            part.partId = Int(p, "partId");
+            for (const auto& s : Array(p, "surfaces"))
+            {
+                L::SurfaceData surface;
+                surface.surfacePath = Text(s, "surfacePath");
+                surface.materialType = Text(s, "materialType");
+                for (const auto& m : Array(s, "materialParameters"))
+                    surface.materialParameters.push_back({Text(m, "name"), Text(m, "value")});
+                for (const auto& f : Array(s, "flags"))
+                    if (f.is_string())
+                        surface.flags.push_back(f.get<std::string>());
+                for (const auto& k : Array(s, "skus"))
+                    if (k.is_number_integer())
+                        surface.skus.push_back(k.get<int>());
+                part.surfaces.push_back(std::move(surface));
+            }
+            brick.parts.push_back(std::move(part));
+        }
+        set.bricks.push_back(std::move(brick));
+    }
+    return set;
+}
+
+}  // namespace
+
+WypdData WypdData::FromJson(const Engine::Json& json)
+{
+    WypdData d;
+#include "modelsdk/Materials/WypdReads.inc"
+    return d;
+}
+
+WypdDataSet WypdDataSet::FromJson(const Engine::Json& json)
+{
+    WypdDataSet set;
+    for (const auto& item : Array(json, "_DATA"))
+        if (item.is_object())
+            set._DATA.push_back(WypdData::FromJson(item));
+    return set;
+}
+
+bool MaterialLibraryAsset::SurfaceData::HasFlag(const std::string& flag) const
+{
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+bool MaterialLibraryAsset::SurfaceData::UseOnSku(int skuId) const
+{
+    return !HasFlag("per-sku") || std::find(skus.begin(), skus.end(), skuId) != skus.end();
+}
+
+const MaterialLibraryAsset::SurfaceData* MaterialLibraryAsset::PartData::GetSurfaceData(const std::string& path) const
+{
+    for (const auto& surface : surfaces)
+        if (surface.surfacePath == "*" || EqualsIgnoreCase(surface.surfacePath, path))
+            return &surface;
+    return nullptr;
+}
+
+void MaterialLibraryAsset::FromJson(const Engine::Json& json)
+{
+    materials.clear();
+    for (const auto& m : Array(json, "materials"))
+    {
+        MaterialData data;
+        data.id = Text(m, "id");
+        data.vexoName = Text(m, "vexoName");
+        data.shaderMode = static_cast<Shader>(m.value("shaderMode", 0));
+        if (auto c = m.find("currentColor"); c != m.end() && c->is_array() && c->size() == 4)
+            data.currentColor = Engine::Color((*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
+                                              (*c)[3].get<float>());
+        data.extended = m.value("extended", false);
+        data.wypdSupport = static_cast<WypdSupportMode>(m.value("wypdSupport", 0));
+        if (auto s = m.find("specificData"); s != m.end() && s->is_array() && s->size() == 4)
+            for (size_t i = 0; i < 4; ++i)
+                data.specificData[i] = (*s)[i].get<float>();
+        materials.push_back(std::move(data));
+    }
+    specialMaterials.clear();
+    for (const auto& s : Array(json, "specialMaterials"))
+    {
+        SpecialMaterial special;
+        special.materialId = Text(s, "materialId");
+        for (const auto& e : Array(s, "materials"))
+        {
+            SpecialMaterialPipelineEntry entry;
+            entry.targetPipeline = static_cast<MaterialFactory::TargetPipeline>(e.value("targetPipeline", 0));
+            entry.materialPath = Text(e, "material");
+            special.materials.push_back(std::move(entry));
+        }
+        specialMaterials.push_back(std::move(special));
+    }
+    const std::string bricksPath = Text(json, "specialBricksJson");
+    specialBricksJson = bricksPath.empty() ? nullptr : Engine::Resources::LoadText(bricksPath);
+}
+
+void MaterialLibraryAsset::OnEnable()
+{
+    if (g_instance != nullptr)
+        return;
+    g_instance = this;
+    Load();
+    LoadBrickSet();
+}
+
+MaterialLibraryAsset* MaterialLibraryAsset::Instance()
+{
+    return g_instance;
+}
+
+void MaterialLibraryAsset::Dispose()
+{
+    if (g_instance != nullptr)
+    {
+        Engine::Resources::UnloadAsset(g_instance);
+        g_instance = nullptr;
+    }
+}
+
+void MaterialLibraryAsset::Load()
+{
+    int largest = 0;
+    for (const auto& m : materials)
+        largest = std::max(largest, ParseDecimal(m.id).value_or(0));
+    materialsArray.assign(static_cast<size_t>(largest) + 1, std::nullopt);
+    for (const auto& m : materials)
+        if (auto id = ParseDecimal(m.id); id && *id >= 0)
+            materialsArray[static_cast<size_t>(*id)] = m;
+}
+
+void MaterialLibraryAsset::LoadBrickSet()
+{
+    if (!_specialBricks && specialBricksJson)
+        ProcessLibraryJson(specialBricksJson->text);
+}
+
+bool MaterialLibraryAsset::ProcessLibraryJson(const std::string& json)
+{
+    BrickSet set;
+    try
+    {
+        set = ReadBrickSet(Engine::Json::parse(json));
+    }
+    catch (const std::exception& e)
+    {
+        VEXOLogger::LogError(ModelSDKLogCategories::MaterialLibraryAsset,
+                             std::string("Special bricks document could not be read: ") + e.what());
+        return false;
+    }
+    std::map<int, BrickData> table;
+    for (auto& brick : set.bricks)
+    {
+        if (table.count(brick.brickId) != 0)
+        {
+            VEXOLogger::LogWarning(ModelSDKLogCategories::MaterialLibraryAsset,
+                                   "Duplicate special brick id " + std::to_string(brick.brickId) +
+                                       ": the first entry is kept");
+            continue;
+        }
+        const int id = brick.brickId;
+        table.emplace(id, std::move(brick));
+    }
+    _specialBricks = std::move(table);
+    return true;
+}
+
+const MaterialLibraryAsset::BrickData* MaterialLibraryAsset::GetBrickData(int brickId) const
+{
+    if (!_specialBricks)
+        return nullptr;
+    auto it = _specialBricks->find(brickId);
+    return it == _specialBricks->end() ? nullptr : &it->second;
+}
+
+const MaterialLibraryAsset::MaterialData* MaterialLibraryAsset::Indexed(int materialId)
+{
+    if (materialsArray.empty())
+        Load();
+    if (materialId < 0 || static_cast<size_t>(materialId) >= materialsArray.size())
+        return nullptr;
+    const auto& entry = materialsArray[static_cast<size_t>(materialId)];
+    return entry ? &*entry : nullptr;
+}
+
+Engine::Color MaterialLibraryAsset::GetColor(int materialId)
+{
+    const MaterialData* m = Indexed(materialId);
+    return m ? m->currentColor : Engine::Color(1, 1, 1, 1);
+}
+
+MaterialLibraryAsset::Shader MaterialLibraryAsset::GetShaderMode(int materialId)
+{
+    const MaterialData* m = Indexed(materialId);
+    return m ? m->shaderMode : Shader::ShinyPlastic;
+}
+
+void MaterialLibraryAsset::ImportFromDataSet(const WypdDataSet& dataSet)
+{
+    std::vector<MaterialData> ordered;
+    std::map<std::string, size_t> byId;
+    for (const auto& m : materials)
+    {
+        if (!byId.emplace(m.id, ordered.size()).second)
+        {
+            VEXOLogger::LogError(ModelSDKLogCategories::MaterialLibraryAsset,
+                                 "Material import stopped: the material id '" + m.id + "' is repeated");
+            return;
+        }
+        ordered.push_back(m);
+    }
+    for (const auto& record : dataSet._DATA)
+    {
+        std::string key = record.YYCOLOUR;
+        key.erase(0, std::min(key.find_first_not_of('0'), key.size()));
+        if (auto it = byId.find(key); it != byId.end())
+        {
+            ordered[it->second].vexoName = record.LN_DESC;
+            continue;
+        }
+        MaterialData added;
+        added.vexoName = record.LN_DESC;
+        added.id = key;
+        added.extended = true;
+        if (record.INK_EFFECT == "X")
+            added.shaderMode = Shader::InkMetal;
+        else if (record.RESIN_EFFECT == "X")
+            added.shaderMode = record.TRANSPARENT == "X" ? Shader::Glitter : Shader::WarmMetal;
+        byId.emplace(key, ordered.size());
+        ordered.push_back(std::move(added));
+    }
+    materials = std::move(ordered);
+    Load();
+    materials.clear();
+    for (const auto& entry : materialsArray)
+        if (entry)
+            materials.push_back(*entry);
+}
+
+}  // namespace VEXO::ModelSDK::Assets

@@ -1,0 +1,124 @@
+#include "MaterialsTestSupport.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+
+namespace
+{
+
+using namespace BundlesTest;
+using namespace VEXO::ModelSDK::Assets;
+using Lib = MaterialLibraryAsset;
+using Shader = Lib::Shader;
+
+Lib::MaterialData Mat(const std::string& id, Engine::Color c = Engine::Color(0.5f, 0.25f, 0, 1),
+                      Shader s = Shader::MattePlastic)
+{
+    Lib::MaterialData m;
+    m.id = id;
+    m.currentColor = c;
+    m.shaderMode = s;
+    return m;
+}
+
+TEST(MaterialLibraryTest, IndexSkipsIdsThatAreNotNumbers)
+{
+    Lib lib;
+    lib.materials = {Mat("1"), Mat("26", Engine::Color(0, 0, 1, 1)), Mat("x")};
+    EXPECT_EQ(lib.GetColor(26), Engine::Color(0, 0, 1, 1));  // builds the index first
+    EXPECT_EQ(lib.materialsArray.size(), 27u);
+    EXPECT_EQ(lib.GetColor(5), Engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(lib.GetColor(-1), Engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(lib.GetColor(27), Engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(lib.GetShaderMode(1), Shader::MattePlastic);
+    EXPECT_EQ(lib.GetShaderMode(400), Shader::ShinyPlastic);
+}
+
+TEST(MaterialLibraryTest, RepeatedSpecialBrickIsLoggedAndTheReadGoesOn)
+{
+    LogCapture logs;
+    Lib lib;
+    EXPECT_EQ(lib.GetBrickData(3001), nullptr);  // nothing read yet
+    const std::string doc = R"({"bricks":[
+        {"brickId":3001,"parts":[{"partId":1,"surfaces":[{"surfacePath":"Body","materialType":"chrome"}]}]},
+        {"brickId":3002,"parts":[]},
+        {"brickId":3001,"parts":[{"partId":2,"surfaces":[]}]},
+        {"brickId":3003,"parts":[]}]})";
+    EXPECT_TRUE(lib.ProcessLibraryJson(doc));
+    EXPECT_EQ(logs.Count("Duplicate special brick id 3001: the first entry is kept"), 1);
+    EXPECT_EQ(logs.Count("special brick not found"), 0);
+    ASSERT_NE(lib.GetBrickData(3001), nullptr);
+    EXPECT_EQ(lib.GetBrickData(3001)->parts.at(0).partId, 1);
+    EXPECT_NE(lib.GetBrickData(3002), nullptr);
+    EXPECT_NE(lib.GetBrickData(3003), nullptr);  // bricks after the repeat are read too
+
+    // An unreadable document keeps the table that was there.
+    EXPECT_FALSE(lib.ProcessLibraryJson("{not json"));
+    EXPECT_FALSE(lib.ProcessLibraryJson(R"({"bricks":[{"brickId":"x"}]})"));
+    EXPECT_NE(lib.GetBrickData(3001), nullptr);
+    // A new document replaces the table.
+    EXPECT_TRUE(lib.ProcessLibraryJson(R"({"bricks":[{"brickId":7,"parts":[]}]})"));
+    EXPECT_EQ(lib.GetBrickData(3001), nullptr);
+}
+
+TEST(MaterialLibraryTest, SurfaceLookupAndFlags)
+{
+    Lib lib;
+    ASSERT_TRUE(lib.ProcessLibraryJson(R"({"bricks":[{"brickId":1,"parts":[
+        {"partId":1,"surfaces":[{"surfacePath":"*","materialType":"a"},{"surfacePath":"Body","materialType":"b"}]},
+        {"partId":2,"surfaces":[{"surfacePath":"Body","materialType":"b","flags":["skip","no-batch"]},
+                                {"surfacePath":"*","materialType":"c","flags":["per-sku"],"skus":[10001]}]}]}]})"));
+    const auto& parts = lib.GetBrickData(1)->parts;
+    EXPECT_EQ(parts[0].GetSurfaceData("Anything")->materialType, "a");
+    EXPECT_EQ(parts[0].GetSurfaceData("Body")->materialType, "a");
+    const auto* body = parts[1].GetSurfaceData("BODY");
+    EXPECT_EQ(body->materialType, "b");
+    EXPECT_TRUE(body->Skip());
+    EXPECT_FALSE(body->IsBatching());
+    EXPECT_TRUE(body->UseOnSku(5));  // no per-sku flag: every product
+    const auto* other = parts[1].GetSurfaceData("Rim");
+    EXPECT_EQ(other->materialType, "c");
+    EXPECT_TRUE(other->IsBatching());
+    EXPECT_TRUE(other->UseOnSku(10001));
+    EXPECT_FALSE(other->UseOnSku(10002));
+    EXPECT_FALSE(other->HasFlag("Per-Sku"));  // flags compare exactly
+    Lib::PartData empty;
+    EXPECT_EQ(empty.GetSurfaceData("Body"), nullptr);
+}
+
+TEST(MaterialLibraryTest, ImportMergesDesignerColours)
+{
+    Lib lib;
+    lib.materials = {Mat("24"), Mat("x")};
+    auto set = WypdDataSet::FromJson(Engine::Json::parse(R"({"_DATA":[
+        {"YYCOLOUR":"0024","LN_DESC":"Yellow"},
+        {"YYCOLOUR":"0300","LN_DESC":"Ink","INK_EFFECT":"X"},
+        {"YYCOLOUR":"0005","LN_DESC":"Glitter","RESIN_EFFECT":"X","TRANSPARENT":"X"},
+        {"YYCOLOUR":"0006","LN_DESC":"Warm","RESIN_EFFECT":"X"},
+        {"YYCOLOUR":"0007","LN_DESC":"Plain"}]})"));
+    lib.ImportFromDataSet(set);
+    std::vector<std::string> ids;
+    for (const auto& m : lib.materials)
+        ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"5", "6", "7", "24", "300"}));  // x drops out, ascending order
+    EXPECT_EQ(lib.materials[3].vexoName, "Yellow");
+    EXPECT_EQ(lib.materials[3].shaderMode, Shader::MattePlastic);  // only the name changes
+    EXPECT_FALSE(lib.materials[3].extended);
+    EXPECT_EQ(lib.GetShaderMode(300), Shader::InkMetal);
+    EXPECT_EQ(lib.GetShaderMode(5), Shader::Glitter);
+    EXPECT_EQ(lib.GetShaderMode(6), Shader::WarmMetal);
+    EXPECT_EQ(lib.GetShaderMode(7), Shader::ShinyPlastic);
+    EXPECT_TRUE(lib.materials[4].extended);
+}
+
+TEST(MaterialLibraryTest, FirstEnabledLibraryIsTheInstance)
+{
+    Lib first, second;
+    first.materials = {Mat("3")};
+    first.OnEnable();
+    second.OnEnable();
+    EXPECT_EQ(Lib::Instance(), &first);
+    EXPECT_EQ(first.materialsArray.size(), 4u);
+    Lib::Dispose();
+    EXPECT_EQ(Lib::Instance(), nullptr);
+}
+
+}  // namespace
