@@ -9,6 +9,10 @@
 #include "engine/io/Application.h"
 #include "engine/io/File.h"
 #include "engine/scene/Resources.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include <chrono>
+#include <thread>
 #include "modelsdk/Assets/tests/PipelineTestSupport.h"
 #include "modelsdk/Providers/IZorvVesskService.h"
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
@@ -75,11 +79,27 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         Engine::File::WriteAllText(path, text);
     }
+    // Runs an asset through the engine's transport (file URLs, the loopback
+    // server) until it has reported.
+    void RunOverEngine(const std::shared_ptr<Asset>& asset, PipelineTest::Recorder& recorder)
+    {
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>(&webTransport));
+        op->ScheduleSingle(asset, recorder.Handler(), 1);
+        for (int i = 0; i < 1000 && asset->IsDownloading(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            transport->now += 0.01;
+            webTransport.Pump(0.01);
+            op->Update();
+        }
+    }
+
     std::string Streaming() const { return (root / "StreamingAssets").string(); }
     std::string Data() const { return (root / "Data").string(); }
 
     std::filesystem::path root;
     std::shared_ptr<FakeVessk> vessk;
+    Engine::WebRequestTransport webTransport;
 };
 
 }  // namespace ProviderTest
