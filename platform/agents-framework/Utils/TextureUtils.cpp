@@ -1,0 +1,141 @@
+#include "platform/agents-framework/Utils/TextureUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/core/Debug.h"
+#include "engine/io/Application.h"
+#include "engine/io/File.h"
+#include "engine/io/IOError.h"
+#include "engine/io/Path.h"
+#include "engine/scene/device/Screen.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Utils/DeviceFacts.h"
+
+namespace ZORVPlatform::Utils
+{
+
+namespace
+{
+std::optional<float>& CachedDpi()
+{
+    static std::optional<float> dpi;
+    return dpi;
+}
+}  // namespace
+
+std::filesystem::path TextureExtensions::ResolveOutputPath(const std::string& filePath)
+{
+    const std::filesystem::path path(filePath);
+    const std::string name = path.filename().string();
+    if (filePath.empty() || !Engine::Path::IsSafeFileName(name))
+    {
+        throw Engine::UnsafePathException("Not a file name: '" + filePath + "'");
+    }
+    if (path.is_relative())
+    {
+        return Engine::Path::SafeJoinRelative(Engine::Application::persistentDataPath(), path.generic_string());
+    }
+    if (!Engine::Path::IsInside(Engine::Application::rootFolder(), path))
+    {
+        throw Engine::UnsafePathException("Outside the application's data folder: '" + filePath + "'");
+    }
+    return std::filesystem::path(Engine::Path::GetFullPath(path));
+}
+
+void TextureExtensions::SaveAsPNG(const Engine::Texture2D& texture2D, const std::string& filePath)
+{
+    const auto target = ResolveOutputPath(filePath);
+    const auto bytes = texture2D.EncodeToPNG();
+    std::filesystem::create_directories(target.parent_path());
+    Engine::File::WriteAllBytes(target, bytes);
+    Engine::Debug::Log("Saved RenderTexture to: " + filePath);
+}
+
+std::uint8_t TextureExtensions::ChannelByte(float value)
+{
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f))
+    {
+        return 0;  // negative values and NaN
+    }
+    return static_cast<std::uint8_t>(std::min(255.0f, std::trunc(scaled)));
+}
+
+std::vector<std::uint8_t> TextureExtensions::GetTGABytes(const Engine::Texture2D& texture)
+{
+    const int width = texture.width();
+    const int height = texture.height();
+    std::vector<std::uint8_t> bytes(18, 0);
+    bytes[2] = 2;
+    bytes[12] = static_cast<std::uint8_t>(width & 0xFF);
+    bytes[13] = static_cast<std::uint8_t>((width >> 8) & 0xFF);
+    bytes[14] = static_cast<std::uint8_t>(height & 0xFF);
+    bytes[15] = static_cast<std::uint8_t>((height >> 8) & 0xFF);
+    bytes[16] = 24;
+    bytes[17] = 0;
+    bytes.reserve(18 + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const Engine::Color c = texture.GetPixel(x, y);
+            bytes.push_back(ChannelByte(c.b));
+            bytes.push_back(ChannelByte(c.g));
+            bytes.push_back(ChannelByte(c.r));
+        }
+    }
+    return bytes;
+}
+
+void TextureExtensions::SaveAsTGA(const Engine::Texture2D& texture, const std::string& filePath)
+{
+    const auto target = ResolveOutputPath(filePath);
+    std::filesystem::create_directories(target.parent_path());
+    Engine::File::WriteAllBytes(target, GetTGABytes(texture));
+}
+
+std::shared_ptr<Engine::Texture2D> TextureExtensions::CropTexture(const Engine::Texture2D& texture)
+{
+    auto result = std::make_shared<Engine::Texture2D>(texture.width(), texture.height(), Engine::TextureFormat::RGBA32,
+                                                      false);
+    result->SetPixels(texture.GetPixels());
+    result->Apply();
+    return result;
+}
+
+// ---- device size ------------------------------------------------------------------------------
+
+void DeviceSizeUtil::ResetCache() { CachedDpi().reset(); }
+
+float DeviceSizeUtil::GetDpi()
+{
+    auto& cached = CachedDpi();
+    if (cached)
+    {
+        return *cached;
+    }
+    cached = DpiSource ? DpiSource() : VEXO::Base::DeviceUtils::GetDpi();
+    if (*cached > 0.0f && std::fabs(*cached) > 1e-6f)
+    {
+        return *cached;
+    }
+    cached = FORCED_EDITOR_DPI;
+    VEXO::ModelSDK::VEXOLogger::LogWarning("ZORVPlatform.Rendering", "Unable to get valid DPI value! DPI set to {0}",
+                                          static_cast<int>(FORCED_EDITOR_DPI));
+    return *cached;
+}
+
+Engine::Vector2 DeviceSizeUtil::GetDeviceSizeCm()
+{
+    const Engine::Vector2 screen =
+        BaseScreenSizeProvider
+            ? BaseScreenSizeProvider()
+            : Engine::Vector2{static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    const float dpi = GetDpi();
+    deviceSizeCentimeters = {screen.x / dpi * CM_PER_INCH, screen.y / dpi * CM_PER_INCH};
+    return deviceSizeCentimeters;
+}
+
+}  // namespace ZORVPlatform::Utils
