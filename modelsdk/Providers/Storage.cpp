@@ -7,6 +7,7 @@
 #include "engine/io/Guid.h"
 #include "engine/io/Json.h"
 #include "engine/io/Path.h"
+#include "engine/scene/bundles/AssetBundle.h"
 #include "engine/web/Uri.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -105,6 +106,8 @@ std::filesystem::path BundleManifest::BundleCacheFolder()
 {
     if (BundleFolderSlot())
         return *BundleFolderSlot();
+    if (Engine::AssetBundleCache::IsReady())
+        return Engine::AssetBundleCache::CacheFolder();
     return DataDiskCache::BundleCachePath();
 }
 
@@ -150,13 +153,16 @@ bool BundleManifest::TryGetCacheEntryChecksum(const std::string& fullId, std::st
     bool found = false;
     for (const auto& version : std::filesystem::directory_iterator(folder, ec))
     {
-        if (!version.is_directory(ec))
+        // The engine keeps each version as a file named by its hash; a
+        // version folder counts the same.
+        const std::string versionName = version.path().filename().string();
+        if (!Engine::Hash128::TryParseHex(versionName))
             continue;
         const auto written = version.last_write_time(ec);
         if (!found || written > newest)
         {
             newest = written;
-            checksum = version.path().filename().string();
+            checksum = versionName;
             found = true;
         }
     }

@@ -74,8 +74,9 @@ public:
     const HashMap& StickerSheetBundleHashes() const { return _stickerSheetBundleHashes; }
 
     // The folder holding one folder per cached bundle name, each with one
-    // folder per cached version; the data disk cache's "bundles" folder
-    // unless set.
+    // entry (file or folder) per cached version named by its hash: the
+    // engine's bundle cache folder, else the data disk cache's "bundles"
+    // folder, unless set.
     static std::filesystem::path BundleCacheFolder();
     static void SetBundleCacheFolder(std::optional<std::filesystem::path> folder);
 

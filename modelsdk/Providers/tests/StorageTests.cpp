@@ -117,8 +117,10 @@ TEST_F(ManifestTest, MissingRevisionUsesTheNewestCachedVersion)
     EXPECT_EQ(Entry(AssetTypeNames::BrickGeometryAsset, "3001", "2").hash, Engine::Hash128::Parse(kHashB));
     std::filesystem::last_write_time(folder / kHashA, now);
     EXPECT_EQ(Entry(AssetTypeNames::BrickGeometryAsset, "3001", "2").hash, Engine::Hash128::Parse(kHashA));
-    // An id the manifest does not know at all also takes the newest copy.
-    std::filesystem::create_directories(root / "bundles" / "BrickGeometryAsset_7_1" / kHashB);
+    // An id the manifest does not know at all also takes the newest copy
+    // (the engine's cache keeps a version as a file).
+    Write(root / "bundles" / "BrickGeometryAsset_7_1" / kHashB, "bundle");
+    Write(root / "bundles" / "BrickGeometryAsset_7_1" / "notes.txt", "");
     EXPECT_EQ(Entry(AssetTypeNames::BrickGeometryAsset, "7", "1").hash, Engine::Hash128::Parse(kHashB));
 }
 
