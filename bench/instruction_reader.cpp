@@ -3,6 +3,7 @@
 // sub-builds, views with explodes, arrows, view-brick lists and function arrows.
 //   build/release/bench_instruction_reader
 // "x_bare" on the full read is its time over the bare parse (the goal: at most 3).
+// BM_FullReadV9 reads a generated version-9 file (several instructions, overrides, graph).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -94,6 +95,113 @@ std::string GenerateFile(int bricks, int subBuilds, int stepsPerSubBuild)
     return s;
 }
 
+// The same kind of content in the version 9 form: uuid references, several instructions
+// joined by a flow graph, part and bone overrides per instruction (private brick copies),
+// variant bone lists.
+std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int stepsPerSubBuild)
+{
+    std::string s;
+    s.reserve(static_cast<size_t>(bricks) * 500 +
+              static_cast<size_t>(instructions * subBuilds * stepsPerSubBuild) * 900);
+    s += R"(<?xml version="1.0" encoding="utf-8"?>)"
+         "\n<KORDL versionMajor=\"9\" versionMinor=\"0\" name=\"generated\">\n"
+         "<Meta><Set number=\"1\"/></Meta>\n<Cameras><Camera uuid=\"cam\" name=\"c\" distance=\"10\" "
+         "position=\"1,2,3\" rotation=\"0,0,0,1\" fieldOfView=\"30\"/></Cameras>\n<Bricks>\n";
+    for (int b = 0; b < bricks; ++b)
+    {
+        const std::string id = std::to_string(b);
+        const std::string design = std::to_string(3000 + b % 500);
+        s += "<Brick uuid=\"brick-" + id + "\" designID=\"" + design + ";1\" itemNos=\"" +
+             std::to_string(400000 + b) + "\"><Part uuid=\"part-" + id + "\" designID=\"" + design +
+             ";1\" materials=\"" + std::to_string(b % 300) + ":ShinyPlastic\"";
+        if (b % 7 == 0)
+            s += " partType=\"Flex\" variantID=\"" + design + ";2\"><Bone uuid=\"bone-" + id +
+                 "\" transformation=\"1,0,0,0,1,0,0,0,1,0.5,1.25,-2\"/><Variant variantID=\"" + design +
+                 ";3\"><Bone uuid=\"vbone-" + id + "\" position=\"0,1,0\"/></Variant></Part>";
+        else if (b % 11 == 0)
+            s += " partType=\"Sticker\" decoration=\"" + std::to_string(4000 + b) +
+                 "_1:front\"><Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"part-" + std::to_string(b - 1) +
+                 "\"/></Part>";
+        else
+            s += " decoration=\"print" + id + ";1:top\"/>";
+        s += "</Brick>\n";
+    }
+    s += "</Bricks>\n<Bags>";
+    for (int bag = 0; bag < 20; ++bag)
+    {
+        s += "<NumberedBag uuid=\"bag" + std::to_string(bag) + "\" name=\"" + std::to_string(bag + 1) + "\">";
+        for (int b = bag; b < bricks; b += 20)
+            s += "<Brick brickRef=\"brick-" + std::to_string(b) + "\"/>";
+        s += "</NumberedBag>";
+    }
+    s += "</Bags>\n<BuildingInstructions>\n";
+    int step = 0;
+    int explode = 0;
+    int subBuild = 0;
+    auto brick = [&](int b) { return "brick-" + std::to_string(b % bricks); };
+    for (int bi = 0; bi < instructions; ++bi)
+    {
+        s += "<BuildingInstruction uuid=\"bi-" + std::to_string(bi) + "\" name=\"bi " + std::to_string(bi) +
+             "\"><Configuration>";
+        for (int o = 0; o < 20; ++o)
+        {
+            const int flex = ((bi * 20 + o) * 7) % bricks / 7 * 7;
+            s += "<Part partRef=\"part-" + std::to_string(flex) + "\" variantID=\"" + std::to_string(3000 + flex % 500) +
+                 ";3\" decoration=\"alt" + std::to_string(o) + ";1:top\"/>";
+        }
+        s += "</Configuration><Steps name=\"root\" cameraType=\"Standard\" cameraDistance=\"50\">\n";
+        auto emitStep = [&](const std::string& inner) {
+            const int b = step;
+            const std::string id = std::to_string(step++);
+            s += "<Step uuid=\"step-" + id + "\" name=\"step " + id +
+                 "\" cameraDistance=\"25\" cameraFocusPoint=\"0,1.5,0\" inBricksFitting=\"-1,-1,-1,1,1,1\" "
+                 "visibleFitting=\"-2,-2,-2,2,2,2\" subBuildFitting=\"-3,-3,-3,3,3,3\">";
+            s += "<In brickRef=\"" + brick(b) + "\"/><In brickRef=\"" + brick(b + 1) + "\"/>";
+            s += inner;
+            s += "<Added><Brick brickRef=\"" + brick(b) + "\"/><Brick brickRef=\"" + brick(b + 1) + "\"/></Added>";
+            s += "<Ghosted opacity=\"0.4\"><Brick brickRef=\"" + brick(b + 2) + "\"/></Ghosted>";
+            if (step % 3 == 0)
+            {
+                const int flex = (b % bricks) / 7 * 7;
+                s += "<Explode uuid=\"explode-" + std::to_string(explode++) +
+                     "\" position=\"0,0,1\" explosionPosition=\"0,0,3\"><Part partRef=\"part-" + std::to_string(flex) +
+                     "\"/></Explode>";
+                s += "<FunctionArrows><StraightArrow length=\"2\" position=\"0,1,0\" rotation=\"0,0,0,1\"/></FunctionArrows>";
+            }
+            s += "</Step>\n";
+        };
+        for (int sb = 0; sb < subBuilds; ++sb)
+        {
+            std::string inner = "<SubBuild uuid=\"sb-" + std::to_string(subBuild) + "\" name=\"sub " +
+                                std::to_string(subBuild) + "\">";
+            ++subBuild;
+            std::string saved;
+            saved.swap(s);
+            for (int i = 0; i < stepsPerSubBuild; ++i)
+                emitStep("");
+            inner += s + "</SubBuild>";
+            s.swap(saved);
+            emitStep(inner);
+        }
+        s += "</Steps></BuildingInstruction>\n";
+    }
+    s += "</BuildingInstructions>\n<BIGraph><GraphNode uuid=\"root\">";
+    for (int bi = 0; bi < instructions; ++bi)
+        s += "<BINode uuid=\"node-" + std::to_string(bi) + "\" buildingInstructionRef=\"bi-" + std::to_string(bi) +
+             "\"/>";
+    for (int bi = 1; bi < instructions; ++bi)
+        s += "<Dependency predecessorRef=\"node-" + std::to_string(bi - 1) + "\" successorRef=\"node-" +
+             std::to_string(bi) + "\"/>";
+    s += "</GraphNode></BIGraph>\n</KORDL>\n";
+    return s;
+}
+
+const std::string& FileV9()
+{
+    static const std::string file = GenerateFileV9(5000, 5, 50, 12);
+    return file;
+}
+
 const std::string& File()
 {
     static const std::string file = GenerateFile(5000, 250, 12);
@@ -151,6 +259,46 @@ void BM_FullRead(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(File().size()) / 1e6;
 }
 
+void BM_BarePugixmlParseV9(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(FileV9().data(), FileV9().size()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FileV9().size()));
+}
+
+void BM_FullReadV9(benchmark::State& state)
+{
+    using VEXO::QUIBLib::BuildingExperienceFactory;
+    std::pair<int32_t, int32_t> version;
+    double bare = 0;
+    {
+        pugi::xml_document doc;
+        doc.load_buffer(FileV9().data(), FileV9().size());  // the file is generated outside the timing
+        const int rounds = 10;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            doc.load_buffer(FileV9().data(), FileV9().size());
+        bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    }
+    double total = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto experience = BuildingExperienceFactory::Create(FileV9(), version, BuildingExperienceFactory::Options::None);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(experience.get());
+        state.PauseTiming();
+        experience.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FileV9().size()));
+    state.counters["x_bare"] = total / static_cast<double>(state.iterations()) / bare;
+    state.counters["MB"] = static_cast<double>(FileV9().size()) / 1e6;
+}
+
 void BM_ModelRead(benchmark::State& state)
 {
     for (auto _ : state)
@@ -162,6 +310,8 @@ BENCHMARK(BM_BarePugixmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineXmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePugixmlParseV9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullReadV9)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
