@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/Geometry.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/RectTransform.h"
+
+namespace VEXO::ModelSDK
+{
+
+/// Geometry, texture and mesh helpers of the model SDK (bounds, scene-object chores, textures,
+/// curvature baking). Kept beside the bundle assets that use them; the text, list and file
+/// helpers are in `Utils`.
+class GeometryUtils
+{
+public:
+    /// The eight corners in the order of (x, y, z) extent signs (−,−,−), (−,−,+), (−,+,−), … (+,+,+).
+    static std::array<Engine::Vector3, 8> GetBoundsCorners(const Engine::Bounds& bounds);
+    /// The union of the bounds of every renderer of type T on the object and its children
+    /// (inactive included); an object without one gives an empty box at its position.
+    template <class T = Engine::Renderer>
+    static Engine::Bounds GetAABounds(const Engine::GameObject& go)
+    {
+        auto renderers = go.GetComponentsInChildren<T>(true);
+        if (renderers.empty())
+            return Engine::Bounds(go.transform()->position(), Engine::Vector3());
+        Engine::Bounds b = renderers.front()->bounds();
+        for (auto* r : renderers)
+            b.Encapsulate(r->bounds());
+        return b;
+    }
+    static Engine::Vector3 GlobalScale(const Engine::Transform& t);
+    /// Shrinks the object's meshes towards the centre of its renderers' bounds so the overall size
+    /// shrinks by `byPercent` world units per axis. An axis of zero extent is left unchanged.
+    static void ScaleDownTransform(Engine::GameObject& go, float byPercent);
+    /// Clears the shared materials of every renderer of the object and its active children.
+    static void DeleteMaterialReferences(Engine::GameObject& go);
+    /// Without the engine's copy suffix "(Clone)" when the name does not end in a digit; names
+    /// shorter than the suffix are left as they are.
+    static void SanitizeName(Engine::GameObject* obj);
+    static bool IsTablet(int screenWidth, int screenHeight);
+
+    /// Crops fully transparent borders; the source itself when no pixel is visible (else the
+    /// source is destroyed and the new texture returned).
+    static std::shared_ptr<Engine::Texture2D> TrimImage(const std::shared_ptr<Engine::Texture2D>& src);
+    static float GreyScale(float r, float g, float b) { return 0.21f * r + 0.72f * g + 0.07f * b; }
+
+    static float GetRadius(Engine::Vector3 p1, Engine::Vector3 n1, Engine::Vector3 p2, Engine::Vector3 n2,
+                           float maxRadius);
+    /// Bakes 1 / curvature radius per vertex into the fourth texture-coordinate set.
+    static void ProcessMesh(Engine::Mesh& mesh, float maxRadius);
+    /// The renderer form: only meshes without a fourth texture-coordinate set.
+    static void ProcessMesh(const Engine::Renderer& renderer, float maxRadius);
+};
+
+/// Free helpers over engine objects.
+struct BoundsExtensions
+{
+    /// Width and height of a world box as a camera with this forward and up direction sees it.
+    static Engine::Vector2 ToCameraSpaceSize(const Engine::Bounds& bounds, Engine::Vector3 forward, Engine::Vector3 up);
+    static Engine::Vector2 ToCameraSpaceSize(const Engine::Bounds& bounds, const Engine::Transform& camera)
+    {
+        return ToCameraSpaceSize(bounds, camera.forward(), camera.up());
+    }
+};
+
+struct MathfExtensions
+{
+    static bool Equals(float a, float b, float epsilon);
+    static Engine::Rect Clamp01(Engine::Rect rect);
+};
+
+struct RawImageExtensions
+{
+    /// Fits the raw image inside its parent keeping the texture's aspect ratio; returns its size delta.
+    static Engine::Vector2 SizeToParent(Engine::RawImage& image, float padding = 0.0f, bool alignTop = false);
+};
+
+}  // namespace VEXO::ModelSDK

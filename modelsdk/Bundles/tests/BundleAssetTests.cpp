@@ -1,0 +1,293 @@
+#include <map>
+
+#include "BundlesTestSupport.h"
+#include "engine/scene/Transform.h"
+#include "modelsdk/Bundles/BundleAssets.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
+#include "modelsdk/Providers/Storage.h"
+
+namespace
+{
+
+using namespace BundlesTest;
+using namespace VEXO::ModelSDK::Assets;
+using VEXO::ModelSDK::Bundles::BundleWriter;
+using VEXO::ModelSDK::Bundles::CommonParts;
+
+class MemoryDiskCache : public IDataDiskCache
+{
+public:
+    AccessMethod method = AccessMethod::DownloadOnly;
+    AccessMethod DataAccessMethod() const override { return method; }
+    bool Exists(const std::string& key) override { return entries.count(key) != 0; }
+    std::optional<std::vector<std::uint8_t>> LoadRawBytes(const std::string& key) override
+    {
+        auto it = entries.find(key);
+        return it == entries.end() ? std::nullopt : std::optional(it->second);
+    }
+    void SaveRawData(const std::string& key, const std::vector<std::uint8_t>& bytes) override { entries[key] = bytes; }
+    std::map<std::string, std::vector<std::uint8_t>> entries;
+};
+
+class CountingManifest : public ICacheManifest
+{
+public:
+    CachedAssetBundle GetCacheEntry(const Asset& asset) override
+    {
+        ++asked;
+        return {asset.Args.ID, Engine::Hash128(7, 9)};
+    }
+    void LoadSessionAdditive(const ITextAsset&) override {}
+    void ClearManifestMap() override {}
+    int asked = 0;
+};
+
+// Exposes the request step.
+class ProbeGeometry : public BrickGeometryAsset
+{
+public:
+    using BrickGeometryAsset::BrickGeometryAsset;
+    using BundleAsset::CreateRequest;
+};
+
+class BundleAssetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cache = std::make_shared<MemoryDiskCache>();
+        Asset::SetDiskCacheProvider([this] { return cache.get(); });
+        Asset::ContentChecker = checker = std::make_shared<RecordingChecker>();
+        Asset::Tracking = tracking = std::make_shared<RecordingTracking>();
+        BrickGeometryAsset::LowTierOverride = false;
+    }
+    void TearDown() override
+    {
+        Asset::SetDiskCacheProvider(nullptr);
+        Asset::ContentChecker = nullptr;
+        Asset::Tracking = nullptr;
+        BrickGeometryAsset::LowTierOverride.reset();
+        Engine::AssetBundleCache::SetCacheFolder({});
+    }
+    static AssetArgs Args(const std::string& id, const std::string& revision = "3")
+    {
+        AssetArgs a;
+        a.ID = id;
+        a.Revision = revision;
+        return a;
+    }
+    static std::shared_ptr<Engine::AssetBundle> Open(const std::vector<std::uint8_t>& bytes)
+    {
+        return Engine::AssetBundle::Open(bytes);
+    }
+    std::string LastCheckerMessage() const { return checker->errors.empty() ? "" : checker->errors.back().second; }
+
+    LogCapture logs;
+    std::shared_ptr<MemoryDiskCache> cache;
+    std::shared_ptr<RecordingChecker> checker;
+    std::shared_ptr<RecordingTracking> tracking;
+};
+
+TEST_F(BundleAssetTest, GeometryBundleUnpacksIntoItsTemplate)
+{
+    CommonParts::GeometryBundleOptions o;
+    o.part = {2, 4, 3, true};
+    o.metaXml = "<VEXOPrimitive>meta</VEXOPrimitive>";
+    o.partInfoJson = R"({"ItemId":"300101","ElementLength":"4","IsFoil":"TRUE"})";
+    o.shellNormalMap = true;
+    o.alphaMap = true;
+    auto bundle = Open(CommonParts::BrickGeometryBundle("3001", o));
+    BrickGeometryAsset asset(Args("3001"), bundle);
+    EXPECT_TRUE(asset.IsComplete());
+    ASSERT_NE(asset.FbxGeometry, nullptr);
+    EXPECT_EQ(asset.FbxGeometry->name, "3001");
+    EXPECT_NE(asset.FbxGeometry->FindChild("Shell"), nullptr);
+    EXPECT_EQ(asset.FbxGeometry->FindChild("Knobs")->childCount(), 8);
+    EXPECT_EQ(asset.FbxGeometry->FindChild("Tubes")->childCount(), 3);
+    EXPECT_NE(asset.ShellNormalMap, nullptr);
+    EXPECT_NE(asset.AlphaMap, nullptr);
+    EXPECT_EQ(asset.Bundle_, nullptr);  // released once the content is out
+    EXPECT_FALSE(bundle->isLoaded());
+    // The meta XML lives in the data disk cache and is read from there later.
+    ASSERT_TRUE(cache->Exists("MetaXmlText_3001.xml"));
+    EXPECT_EQ(asset.MetaXml(), "<VEXOPrimitive>meta</VEXOPrimitive>");
+    ASSERT_TRUE(asset.PartMetaData.has_value());
+    EXPECT_EQ(asset.PartMetaData->ElementLength, "4");
+    EXPECT_TRUE(asset.IsFoil());
+    EXPECT_TRUE(checker->errors.empty());
+
+    // Decoration surfaces sit 0.01 along their normals; the shell does not move.
+    auto* deco = asset.FbxGeometry->FindDeep("Decoration_Front");
+    auto decoMesh = deco->GetComponent<Engine::MeshFilter>()->sharedMesh;
+    EXPECT_NEAR(decoMesh->bounds().center.z, -1.6f - 0.01f, 1e-5f);
+    auto shellMesh = asset.FbxGeometry->FindChild("Shell")->GetComponent<Engine::MeshFilter>()->sharedMesh;
+    EXPECT_NEAR(shellMesh->bounds().size().z, 3.2f, 1e-5f);
+
+    // Releasing destroys the content unless it is custom geometry.
+    auto geometry = asset.FbxGeometry;
+    asset.UnloadResources();
+    EXPECT_FALSE(IsAlive(geometry.get()));
+    EXPECT_EQ(asset.FbxGeometry, nullptr);
+    EXPECT_TRUE(asset.IsInit());
+}
+
+TEST_F(BundleAssetTest, PartInfoFoilAndTierVariants)
+{
+    struct Case
+    {
+        std::optional<std::string> partInfo;
+        bool lowTier;
+        bool foil;
+        bool shell;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, false, false, true},
+        {R"({"IsFoil":""})", false, false, true},
+        {R"({"IsFoil":"false"})", true, false, false},
+        {R"({"IsFoil":"True"})", true, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        BrickGeometryAsset::LowTierOverride = c.lowTier;
+        CommonParts::GeometryBundleOptions o;
+        o.partInfoJson = c.partInfo;
+        o.shellNormalMap = true;
+        BrickGeometryAsset asset(Args("3002"), Open(CommonParts::BrickGeometryBundle("3002", o)));
+        EXPECT_TRUE(asset.IsComplete());
+        EXPECT_EQ(asset.IsFoil(), c.foil);
+        EXPECT_EQ(asset.ShellNormalMap != nullptr, c.shell);
+    }
+    // Custom geometry survives releasing.
+    auto object = std::shared_ptr<Engine::GameObject>(CommonParts::MakeGeometry("3003", {}).release());
+    BrickGeometryAsset wrapped(object);
+    EXPECT_EQ(wrapped.Args.ID, "3003");
+    wrapped.CustomGeometry = true;
+    wrapped.UnloadResources();
+    EXPECT_EQ(wrapped.FbxGeometry, object);
+    BrickGeometryAsset none(std::shared_ptr<Engine::GameObject>{});
+    EXPECT_TRUE(none.MarkedInvalid);
+}
+
+TEST_F(BundleAssetTest, GeometryFailuresAreReportedAsWrongAssets)
+{
+    BundleWriter noGeometry("3004");
+    noGeometry.AddText("partinfo.json", "{}");
+    BrickGeometryAsset missing(Args("3004"), Open(noGeometry.ToBytes()));
+    EXPECT_EQ(LastCheckerMessage(),
+              "Brick with ID: '3004' in revision: '3' did not have any FBX content in it. Notify Pipeline team");
+    EXPECT_EQ(checker->errors.back().first, ContentErrorType::WrongAsset);
+
+    BundleWriter broken("3005");
+    broken.AddRaw("3005", Engine::BundleEntryType::Geometry, {1, 2, 3, 4});
+    BrickGeometryAsset corrupted(Args("3005"), Open(broken.ToBytes()));
+    EXPECT_EQ(LastCheckerMessage(),
+              "Brick with ID: '3005' in revision: '3' is corrupted and could not be decompressed. Notify pipeline team.");
+    EXPECT_EQ(logs.Count("is corrupted and could not be decompressed"), 1);
+    EXPECT_EQ(tracking->wrong.size(), 2u);
+}
+
+TEST_F(BundleAssetTest, StickerSheetMessagesAndRotations)
+{
+    const std::string rotations = CommonParts::RotationsXml({{"S1", "a", 90}, {"S1", "b", -45}, {"S2", "a", 10}, {"S1", "a", 180}});
+    StickerSheetAsset sheet(Args("S1"), Open(CommonParts::StickerSheetBundle("S1", {"a", "b"}, rotations)));
+    EXPECT_TRUE(checker->errors.empty());
+    EXPECT_EQ(sheet.StickerRotations["S1"]["a"], 180);  // a repeated pair keeps the last value
+    EXPECT_EQ(sheet.StickerRotations["S1"]["b"], -45);
+    EXPECT_EQ(sheet.StickerRotations["S2"]["a"], 10);
+    EXPECT_NE(sheet.GetStickerDeco("a"), nullptr);
+    EXPECT_NE(sheet.GetStickerGeometry("b_geometry"), nullptr);
+    EXPECT_EQ(sheet.GetStickerDeco(""), nullptr);
+
+    struct Case
+    {
+        bool images, geometry;
+        std::optional<std::string> rotations;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {true, false, std::nullopt, "No diecut geometry found in Sticker Sheet with ID: 'S9' in revision: '3'. Notify pipeline team."},
+        {false, false, std::nullopt, "No sticker images found in Sticker Sheet with ID: 'S9' in revision: '3'. Notify pipeline team."},
+        {false, true, std::nullopt, "No sticker images found in Sticker Sheet with ID: 'S9' in revision: '3'. Notify pipeline team."},
+        {true, true, "<rotations><r sheet=\"S9\" sticker=\"a\">ninety</r></rotations>",
+         "Sticker Sheet with ID: 'S9' in revision: '3' is corrupted and could not be decompressed. Notify pipeline team."},
+        {true, true, "<other/>",
+         "Sticker Sheet with ID: 'S9' in revision: '3' is corrupted and could not be decompressed. Notify pipeline team."},
+        {true, true, "not xml <",
+         "Sticker Sheet with ID: 'S9' in revision: '3' is corrupted and could not be decompressed. Notify pipeline team."},
+    };
+    for (const auto& c : cases)
+    {
+        StickerSheetAsset failed(Args("S9"), Open(CommonParts::StickerSheetBundle("S9", {"a"}, c.rotations, c.images, c.geometry)));
+        EXPECT_EQ(LastCheckerMessage(), c.message);
+    }
+    // Elements without attributes are skipped; namespaces and white space are fine.
+    std::map<std::string, std::map<std::string, int>> read;
+    StickerSheetAsset::ReadRotations(
+        "<x:rotations xmlns:x=\"urn:r\"><note/><r sheet=\"S\" sticker=\"k\"> +7 </r></x:rotations>", read);
+    EXPECT_EQ(read["S"]["k"], 7);
+    EXPECT_EQ(read.size(), 1u);
+
+    auto image = sheet.GetStickerDeco("a");
+    sheet.UnloadResources();
+    EXPECT_FALSE(IsAlive(image.get()));
+    EXPECT_EQ(sheet.StickerRotations.size(), 2u);  // rotations stay
+}
+
+TEST_F(BundleAssetTest, DecorationsByName)
+{
+    CompoundDecorationAsset compound(Args("D1"), Open(CommonParts::DecorationBundle({"D1_a", "D1_b"})));
+    EXPECT_TRUE(compound.IsComplete());
+    EXPECT_EQ(compound.Decorations.size(), 2u);
+    EXPECT_EQ(compound.GetAtomicDecoration("D1_b")->name, "D1_b");
+    EXPECT_EQ(compound.GetAtomicDecoration(""), nullptr);
+    EXPECT_EQ(compound.GetAtomicDecoration("D1"), nullptr);
+
+    BundleWriter empty("D2");
+    empty.AddText("readme", "x");
+    CompoundDecorationAsset none(Args("D2", "1"), Open(empty.ToBytes()));
+    EXPECT_EQ(LastCheckerMessage(), "Decoration with ID: 'D2' in revision: '1' did not have any PNG content in it. Notify Pipeline team");
+
+    DecorationAsset single(Args("D3"), Open(CommonParts::DecorationBundle({"D3"})));
+    EXPECT_NE(single.Decoration, nullptr);
+    DecorationAsset wrong(Args("D4"), Open(CommonParts::DecorationBundle({"D3"})));
+    EXPECT_EQ(LastCheckerMessage(), "Can't load required data from DecorationAsset ID 'D4'");
+}
+
+TEST_F(BundleAssetTest, RequestsUseTheVersionedBundleCache)
+{
+    const auto root = std::filesystem::temp_directory_path() / ("zorv-bundle-cache-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    Engine::AssetBundleCache::SetCacheFolder(root);
+    auto manifest = std::make_shared<CountingManifest>();
+
+    // Cache-only mode: the latest cached version is asked for and the manifest is not consulted.
+    ProbeGeometry cacheOnly(Args("3001"), nullptr);
+    cacheOnly.Args.Manifest = manifest;
+    cacheOnly.SetTryLoadLatestFromCache(true);
+    cacheOnly.CreateRequest("http://content/3001");
+    EXPECT_EQ(cacheOnly.LastRequest.version, std::optional<int>(0));
+    EXPECT_EQ(manifest->asked, 0);
+
+    // With a manifest: cache name and hash from it; not cached yet, so a real request is made.
+    ProbeGeometry first(Args("3001"), nullptr);
+    first.Args.Manifest = manifest;
+    first.CreateRequest("http://content/3001");
+    EXPECT_EQ(manifest->asked, 1);
+    EXPECT_TRUE(first.LastRequest.usesBundleCache);
+    EXPECT_FALSE(first.LastRequest.servedFromCache);
+
+    // Once the version is cached, it is served without a request.
+    const auto bytes = CommonParts::BrickGeometryBundle("3001", {});
+    ASSERT_TRUE(Engine::AssetBundleCache::Store("3001", Engine::Hash128(7, 9), bytes));
+    ProbeGeometry second(Args("3001"), nullptr);
+    second.Args.Manifest = manifest;
+    second.CreateRequest("http://content/3001");
+    EXPECT_TRUE(second.LastRequest.servedFromCache);
+    ASSERT_NE(second.WebRequest, nullptr);
+    EXPECT_TRUE(second.WebRequest->IsDone());
+    EXPECT_TRUE(second.Unpack());
+    EXPECT_NE(second.FbxGeometry, nullptr);
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
