@@ -1,0 +1,228 @@
+#include <zip.h>
+
+#include "ProviderTestSupport.h"
+#include "engine/io/File.h"
+#include "engine/io/Path.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Assets/TextureAsset.h"
+#include "modelsdk/Providers/MediaAssets.h"
+#include "modelsdk/Providers/QUIBUrlSanitize.h"
+
+namespace ProviderTest
+{
+namespace
+{
+using namespace VEXO::ModelSDK::Assets;
+
+// A ZIP archive with the given entries.
+std::string Zip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    std::vector<std::string> keep;
+    keep.reserve(entries.size());
+    for (const auto& [name, body] : entries)
+    {
+        keep.push_back(body);
+        zip_source_t* source = zip_source_buffer(archive, keep.back().data(), keep.back().size(), 0);
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    auto bytes = Engine::File::ReadAllBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Png(int width, int height)
+{
+    Engine::Texture2D texture(width, height, Engine::TextureFormat::RGBA32, false);
+    auto bytes = texture.EncodeToPNG();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class MediaTest : public ProviderFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProviderFixture::SetUp();
+        VideoAsset::SetVideoFolder(root / "videos");
+    }
+    void TearDown() override
+    {
+        VideoAsset::SetVideoFolder(std::nullopt);
+        ProviderFixture::TearDown();
+    }
+    template <class T>
+    std::shared_ptr<T> Download(const std::string& url, std::string body)
+    {
+        transport->Script(url, {PipelineTest::Ok(std::move(body))});
+        AssetArgs args;
+        args.FullUrl = url;
+        args.ID = "id1";
+        auto asset = std::make_shared<T>(args);
+        PipelineTest::Recorder recorder;
+        op->ScheduleSingle(asset, recorder.Handler(), 1);
+        for (int i = 0; i < 20 && asset->IsDownloading(); ++i)
+            Frame();
+        return asset;
+    }
+};
+
+TEST(TextureCompressionTest, DecisionTable)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        bool mipmaps;
+        bool qualifies;
+        bool fit;
+    };
+    const std::vector<Case> cases = {
+        {1024, 512, true, true, true},  {1000, 500, true, false, true}, {1000, 500, false, true, true},
+        {1022, 512, false, false, true}, {0, 512, false, false, false}, {512, 0, true, false, false},
+        {2048, 64, true, true, false},  {640, 64, false, true, false},  {636, 64, false, true, true},
+        {1, 1, true, true, true},       {4, 4, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.mipmaps ? " mip" : ""));
+        EXPECT_EQ(TextureAsset::QualifiesForCompression(c.width, c.height, c.mipmaps), c.qualifies);
+        EXPECT_EQ(TextureAsset::IsFitForCompression(c.width, c.height), c.fit);
+    }
+}
+
+TEST_F(MediaTest, DownloadedTexturesRecordTheCompressionDecision)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        bool ignore;
+        bool compressed;
+    };
+    const std::vector<Case> cases = {
+        {8, 4, false, true},
+        {6, 4, false, false},
+        {80, 4, false, false},  // 20 times as wide as high
+        {8, 4, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(n);
+        const std::string url = "https://img.test/t" + std::to_string(n++) + ".png";
+        transport->Script(url, {PipelineTest::Ok(Png(c.width, c.height))});
+        AssetArgs args;
+        args.FullUrl = url;
+        args.ID = "t";
+        args.IgnoreCompression = c.ignore;
+        auto asset = std::make_shared<TextureAsset>(args);
+        PipelineTest::Recorder recorder;
+        op->ScheduleSingle(asset, recorder.Handler(), 1);
+        Frames(5);
+        ASSERT_EQ(asset->EntityStatus, EntityStatus::Complete);
+        ASSERT_NE(asset->Texture, nullptr);
+        EXPECT_EQ(asset->Texture->width(), c.width);
+        EXPECT_EQ(asset->Texture->name, url + "_t");
+        EXPECT_EQ(asset->Compressed, c.compressed);
+    }
+}
+
+TEST_F(MediaTest, UndecodableTextureFails)
+{
+    auto asset = Download<TextureAsset>("https://img.test/bad.png", "not an image");
+    EXPECT_EQ(asset->EntityStatus, EntityStatus::FailedData);
+    EXPECT_EQ(asset->Texture, nullptr);
+}
+
+TEST_F(MediaTest, VideoBundleGivesTheClip)
+{
+    const std::string bundle = Zip(root / "v.zip", {{"VEXO1080p_exported.mp4", "mp4 bytes"}, {"bundle.json", "{}"}});
+    auto video = Download<VideoAsset>("https://vid.test/a", bundle);
+    ASSERT_EQ(video->EntityStatus, EntityStatus::Complete);
+    ASSERT_TRUE(video->Clip.has_value());
+    EXPECT_EQ(Engine::File::ReadAllText(video->Clip->path), "mp4 bytes");
+    EXPECT_TRUE(Engine::Path::IsInside(root / "videos", video->Clip->path));
+}
+
+TEST_F(MediaTest, VideosKeepOneFileEach)
+{
+    const std::string first = Zip(root / "1.zip", {{"VEXO1080p_exported.mp4", "first"}});
+    const std::string second = Zip(root / "2.zip", {{"VEXO1080p_exported.mp4", "second"}});
+    auto a = Download<VideoAsset>("https://vid.test/a", first);
+    auto b = Download<VideoAsset>("https://vid.test/b", second);
+    ASSERT_TRUE(a->Clip && b->Clip);
+    EXPECT_NE(a->Clip->path, b->Clip->path);
+    EXPECT_EQ(Engine::File::ReadAllText(a->Clip->path), "first");
+    EXPECT_EQ(Engine::File::ReadAllText(b->Clip->path), "second");
+    EXPECT_NE(VideoAsset::BundleFileFor("https://vid.test/a"), VideoAsset::BundleFileFor("https://vid.test/b"));
+}
+
+TEST_F(MediaTest, VideoWithoutClipFails)
+{
+    struct Case
+    {
+        std::string name;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"bundle without the clip", Zip(root / "x.zip", {{"other.mp4", "x"}})},
+        {"not a bundle", "garbage"},
+        {"empty", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto video = Download<VideoAsset>("https://vid.test/bad" + std::to_string(n++), c.body);
+        EXPECT_EQ(video->EntityStatus, EntityStatus::FailedData);
+        EXPECT_FALSE(video->Clip.has_value());
+    }
+}
+
+TEST_F(MediaTest, AudioKeepsTheDownloadAndUnloads)
+{
+    auto audio = Download<AudioAsset>("https://snd.test/a.mp3", "ID3 sound");
+    ASSERT_EQ(audio->EntityStatus, EntityStatus::Complete);
+    ASSERT_NE(audio->Clip, nullptr);
+    EXPECT_EQ(std::string(audio->ClipData.begin(), audio->ClipData.end()), "ID3 sound");
+    audio->UnloadResources();
+    EXPECT_EQ(audio->Clip, nullptr);
+    EXPECT_EQ(audio->EntityStatus, EntityStatus::Init);
+
+    auto silent = Download<AudioAsset>("https://snd.test/empty.mp3", "");
+    EXPECT_EQ(silent->EntityStatus, EntityStatus::FailedData);
+}
+
+TEST_F(MediaTest, StreamingUrlMapping)
+{
+    struct Case
+    {
+        std::string url;
+        std::string sku;
+        std::string expected;  // relative to the streaming folder; "=" for unchanged
+    };
+    const std::vector<Case> cases = {
+        {"", "P", "="},
+        {"/x/StreamingAssets/Skus/P/a.png", "P", "="},
+        {"https://h/v/adaptive.m3u8", "P", "Skus/P/h_v_video_1080p.mp4"},
+        {"http://h/i.png?a=1&b=2", "P", "Skus/P/h_i.png_a_1_b_2"},
+        {"HTTPS://h/i.png", "P", "Skus/P/HTTPS___h_i.png"},
+        {"https://h/i.png\"\"", "", "Skus/h_i.png"},
+        {"https://h/i.png", "../..", "="},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        const std::string expected = c.expected == "=" ? c.url : Streaming() + "/" + c.expected;
+        EXPECT_EQ(QUIBUrlSanitize::ConvertToStreamingAssetsURL(c.url, c.sku), expected);
+    }
+    AssetArgs::CurrentSkuId = "Q";
+    EXPECT_EQ(QUIBUrlSanitize::ConvertToStreamingAssetsURL("https://h/a b.png"), Streaming() + "/Skus/Q/h_a_b.png");
+    AssetArgs::CurrentSkuId.clear();
+}
+
+}  // namespace
+}  // namespace ProviderTest
