@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/ui/RectTransform.h"
+#include "modelsdk/Bundles/GeometryUtils.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
+
+namespace
+{
+
+using namespace VEXO::ModelSDK;
+using Engine::Vector2;
+using Engine::Vector3;
+
+class GeometryUtilsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Engine::SceneRuntime::Instance().Reset(); }
+    void TearDown() override { Engine::SceneRuntime::Instance().Reset(); }
+};
+
+TEST_F(GeometryUtilsTest, BoundsCornersInSignOrder)
+{
+    const auto corners = GeometryUtils::GetBoundsCorners(Engine::Bounds(Vector3(), Vector3(2, 4, 6)));
+    EXPECT_EQ(corners.front(), Vector3(-1, -2, -3));
+    EXPECT_EQ(corners[1], Vector3(-1, -2, 3));
+    EXPECT_EQ(corners[2], Vector3(-1, 2, -3));
+    EXPECT_EQ(corners[4], Vector3(1, -2, -3));
+    EXPECT_EQ(corners.back(), Vector3(1, 2, 3));
+}
+
+TEST_F(GeometryUtilsTest, CameraSpaceSizes)
+{
+    const Engine::Bounds box(Vector3(), Vector3(2, 4, 6));
+    struct Case
+    {
+        Vector3 forward, up;
+        Vector2 size;
+    };
+    const std::vector<Case> cases = {
+        {Vector3(0, 0, -1), Vector3(0, 1, 0), Vector2(2, 4)},
+        {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector2(6, 4)},
+        {Vector3(1, 0, 0), Vector3(0, 0, 1), Vector2(4, 6)},
+        {Vector3(0, -1, 0), Vector3(1, 0, 0), Vector2(6, 2)},
+        {Vector3(0, -1, 0), Vector3(0, 0, 1), Vector2(2, 6)},
+        {Vector3(0, 0, 1), Vector3(1, 0, 0), Vector2(4, 2)},
+        {Vector3(0.7f, 0.7f, 0), Vector3(0, 1, 0), Vector2(6, 4)},  // a tie goes to X
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(BoundsExtensions::ToCameraSpaceSize(box, c.forward, c.up), c.size)
+            << c.forward.x << "," << c.forward.y << "," << c.forward.z;
+    }
+    EXPECT_EQ(MathfExtensions::Clamp01(Engine::Rect(5, 5, 2, -1)).width, 1.0f);
+    EXPECT_EQ(MathfExtensions::Clamp01(Engine::Rect(5, 5, 2, -1)).height, 0.0f);
+    EXPECT_EQ(MathfExtensions::Clamp01(Engine::Rect(5, 5, 2, -1)).x, 5.0f);
+}
+
+TEST_F(GeometryUtilsTest, SizeToParentKeepsTheAspectRatio)
+{
+    struct Case
+    {
+        Vector2 parent;
+        float rotation;
+        float padding;
+        Vector2 size;
+    };
+    const std::vector<Case> cases = {
+        {Vector2(300, 300), 0, 0, Vector2(300, 150)},
+        {Vector2(300, 600), 90, 0, Vector2(600, 300)},
+        {Vector2(300, 600), -270, 0, Vector2(600, 300)},
+        {Vector2(400, 100), 0, 0.5f, Vector2(100, 50)},
+    };
+    for (const auto& c : cases)
+    {
+        auto* parent = Engine::GameObject::CreateUI("Parent");
+        parent->GetComponent<Engine::RectTransform>()->SetSizeDelta(c.parent);
+        auto* child = Engine::GameObject::CreateUI("Image", parent->transform());
+        child->transform()->SetLocalEulerAngles(Vector3(0, 0, c.rotation));
+        auto* image = child->AddComponent<Engine::RawImage>();
+        image->texture = std::make_shared<Engine::Texture2D>(200, 100);
+        const Vector2 size = RawImageExtensions::SizeToParent(*image, c.padding);
+        EXPECT_NEAR(size.x, c.size.x, 1e-3f) << c.rotation;
+        EXPECT_NEAR(size.y, c.size.y, 1e-3f) << c.rotation;
+    }
+    // No texture: zero size; texture without a parent rectangle: unchanged.
+    auto* loose = Engine::GameObject::CreateUI("Loose");
+    auto* image = loose->AddComponent<Engine::RawImage>();
+    loose->GetComponent<Engine::RectTransform>()->SetSizeDelta(Vector2(10, 20));
+    image->texture = std::make_shared<Engine::Texture2D>(200, 100);
+    EXPECT_EQ(RawImageExtensions::SizeToParent(*image), Vector2(10, 20));
+    image->texture.reset();
+    EXPECT_EQ(RawImageExtensions::SizeToParent(*image), Vector2(0, 0));
+}
+
+TEST_F(GeometryUtilsTest, TrimImageCropsTransparentBorders)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            texture->SetPixel(x, y, Engine::Color(0, 0, 0, 0));
+    auto same = GeometryUtils::TrimImage(texture);
+    EXPECT_EQ(same, texture);  // nothing visible: the source itself
+    texture->SetPixel(5, 7, Engine::Color(1, 0, 0, 1));
+    auto one = GeometryUtils::TrimImage(texture);
+    EXPECT_EQ(one->width(), 1);
+    EXPECT_EQ(one->height(), 1);
+    EXPECT_EQ(one->GetPixel(0, 0), Engine::Color(1, 0, 0, 1));
+    EXPECT_FALSE(IsAlive(texture.get()));  // the source is destroyed
+
+    auto wide = std::make_shared<Engine::Texture2D>(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            wide->SetPixel(x, y, (x >= 2 && x <= 5 && y >= 1 && y <= 3) ? Engine::Color(0, 1, 0, 0.5f) : Engine::Color(0, 0, 0, 0));
+    auto cropped = GeometryUtils::TrimImage(wide);
+    EXPECT_EQ(cropped->width(), 4);
+    EXPECT_EQ(cropped->height(), 3);
+}
+
+TEST_F(GeometryUtilsTest, ScalingDownLeavesFlatAxesAlone)
+{
+    auto root = Engine::GameObject::CreateDetached("Sticker");
+    auto mesh = Bundles::CommonParts::MakeBox(Vector3(), Vector3(2, 4, 0));  // flat along z
+    root->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+    root->AddComponent<Engine::MeshRenderer>();
+    auto* owned = Engine::GameObject::Attach(std::move(root), nullptr);
+    GeometryUtils::ScaleDownTransform(*owned, 0.5f);
+    const Vector3 size = mesh->bounds().size();
+    EXPECT_NEAR(size.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(size.y, 3.5f, 1e-5f);
+    EXPECT_EQ(size.z, 0.0f);
+    for (const Vector3& v : mesh->vertices())
+        EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
+}
+
+TEST_F(GeometryUtilsTest, GlobalScaleAndNames)
+{
+    auto* grand = Engine::GameObject::Create("G");
+    grand->transform()->SetLocalScale(Vector3(3, 3, 3));
+    auto* parent = Engine::GameObject::Create("P", grand->transform());
+    parent->transform()->SetLocalScale(Vector3(2, 2, 2));
+    auto* child = Engine::GameObject::Create("C", parent->transform());
+    child->transform()->SetLocalScale(Vector3(1, 0.5f, 2));
+    EXPECT_EQ(GeometryUtils::GlobalScale(*grand->transform()), Vector3(3, 3, 3));
+    EXPECT_EQ(GeometryUtils::GlobalScale(*child->transform()), Vector3(6, 3, 12));
+
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"Brick(Clone)", "Brick"}, {"Brick7", "Brick7"}, {"abc", "abc"}, {"", ""}};
+    for (const auto& [before, after] : names)
+    {
+        child->name = before;
+        GeometryUtils::SanitizeName(child);
+        EXPECT_EQ(child->name, after);
+    }
+    EXPECT_TRUE(GeometryUtils::IsTablet(2048, 1536));
+    EXPECT_FALSE(GeometryUtils::IsTablet(2400, 1080));
+    EXPECT_TRUE(GeometryUtils::IsTablet(1080, 2400));
+}
+
+TEST_F(GeometryUtilsTest, CurvatureBakingSkipsMeshesThatHaveIt)
+{
+    auto* object = Engine::GameObject::Create("Part");
+    auto mesh = Bundles::CommonParts::MakeBox(Vector3(), Vector3(1, 1, 1));
+    object->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+    auto* renderer = object->AddComponent<Engine::MeshRenderer>();
+    GeometryUtils::ProcessMesh(*renderer, 1000000.0f);
+    ASSERT_EQ(mesh->GetUVs(3).size(), 24u);
+    // Flat faces only: no pair lowers the start value, so every value is 1 / max radius.
+    EXPECT_NEAR(mesh->GetUVs(3)[0].x, 1.0f / 1000000.0f, 1e-12f);
+    mesh->SetUVs(3, std::vector<Vector2>(24, Vector2(9, 9)));
+    GeometryUtils::ProcessMesh(*renderer, 1.0f);
+    EXPECT_EQ(mesh->GetUVs(3)[0], Vector2(9, 9));
+    EXPECT_NEAR(GeometryUtils::GetRadius(Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(1, 0, 0), 5),
+                1.0f / std::sqrt(2.0f), 1e-6f);
+}
+
+}  // namespace
