@@ -68,17 +68,41 @@ void AddNodeAndChildren(std::vector<BaseNode*>& list, BaseNode* node)
     AddNodeAndChildren(list, node, seen, 0);
 }
 
+// The dependencies by the node they lead into (successor) and out of (predecessor), each
+// list in the order of the dependency list; built once per query.
+struct DependencyIndex
+{
+    explicit DependencyIndex(const std::vector<Dependency*>& deps)
+    {
+        for (const Dependency* d : deps)
+            if (d)
+            {
+                bySuccessor[d->Successor].push_back(d->Predecessor);
+                byPredecessor[d->Predecessor].push_back(d->Successor);
+            }
+    }
+    const std::vector<BaseNode*>* Towards(const BaseNode* node, bool predecessors) const
+    {
+        const auto& map = predecessors ? bySuccessor : byPredecessor;
+        auto it = map.find(node);
+        return it == map.end() ? nullptr : &it->second;
+    }
+
+    std::unordered_map<const BaseNode*, std::vector<BaseNode*>> bySuccessor;
+    std::unordered_map<const BaseNode*, std::vector<BaseNode*>> byPredecessor;
+};
+
 // One dependency closure: predecessors (or successors) of a node, as the public queries
 // describe them. `onPath` cuts cycles; `expanded`, when given, expands every node once
 // (exact for callers that drop repeats anyway, and linear on many converging paths).
 struct Closure
 {
-    Closure(const std::vector<Dependency*>& dependencies, bool towardsPredecessors, Seen* expandedOnce = nullptr)
-        : deps(dependencies), predecessors(towardsPredecessors), expanded(expandedOnce)
+    Closure(const DependencyIndex& dependencies, bool towardsPredecessors, Seen* expandedOnce = nullptr)
+        : index(dependencies), predecessors(towardsPredecessors), expanded(expandedOnce)
     {
     }
 
-    const std::vector<Dependency*>& deps;
+    const DependencyIndex& index;
     bool predecessors;
     Seen* expanded;
     Seen onPath;
@@ -107,20 +131,14 @@ struct Closure
             return;
         if (!onPath.insert(node).second)
             return;  // a cycle closes here
-        bool any = false;
-        for (const Dependency* d : deps)
-        {
-            if (!d)
-                continue;
-            const BaseNode* here = predecessors ? d->Successor : d->Predecessor;
-            BaseNode* other = predecessors ? d->Predecessor : d->Successor;
-            if (here != node)
-                continue;
-            any = true;
-            AddNodeAndChildren(out, other);
-            Collect(other, out, depth + 1);
-        }
-        if (!any && node->Parent)
+        const std::vector<BaseNode*>* others = index.Towards(node, predecessors);
+        if (others)
+            for (BaseNode* other : *others)
+            {
+                AddNodeAndChildren(out, other);
+                Collect(other, out, depth + 1);
+            }
+        else if (node->Parent)
             Collect(node->Parent, out, depth + 1);
         onPath.erase(node);
     }
@@ -136,8 +154,8 @@ std::vector<BaseNode*> WithoutRepeats(const std::vector<BaseNode*>& list)
     return out;
 }
 
-void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, std::vector<BaseNode*>& out,
-                    Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter, int depth)
+void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, const DependencyIndex& index,
+                    std::vector<BaseNode*>& out, Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter, int depth)
 {
     if (!node || !ancestors.insert(node).second)
         return;
@@ -147,7 +165,7 @@ void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, 
         return;
     }
     if (node->Parent)
-        ConnectedNodes(node->Parent, deps, out, ancestors, expandedBefore, expandedAfter, depth + 1);
+        ConnectedNodes(node->Parent, deps, index, out, ancestors, expandedBefore, expandedAfter, depth + 1);
     for (const Dependency* d : deps)
     {
         if (!d)
@@ -155,13 +173,13 @@ void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, 
         if (d->Successor == node)
         {
             AddNodeAndChildren(out, d->Predecessor);
-            Closure before{deps, true, &expandedBefore};
+            Closure before{index, true, &expandedBefore};
             before.Collect(d->Predecessor, out);
         }
         else if (d->Predecessor == node)
         {
             AddNodeAndChildren(out, d->Successor);
-            Closure after{deps, false, &expandedAfter};
+            Closure after{index, false, &expandedAfter};
             after.Collect(d->Successor, out);
         }
     }
@@ -284,7 +302,8 @@ std::vector<BaseNode*> GraphNodeExtensions::GetAllPredecessorNodes(const BaseNod
                                                                    const std::vector<Dependency*>& allDependencies)
 {
     std::vector<BaseNode*> out;
-    Closure closure{allDependencies, true};
+    const DependencyIndex index(allDependencies);
+    Closure closure{index, true};
     closure.Collect(node, out);
     return out;
 }
@@ -293,7 +312,8 @@ std::vector<BaseNode*> GraphNodeExtensions::GetAllSuccessorNodes(const BaseNode*
                                                                  const std::vector<Dependency*>& allDependencies)
 {
     std::vector<BaseNode*> out;
-    Closure closure{allDependencies, false};
+    const DependencyIndex index(allDependencies);
+    Closure closure{index, false};
     closure.Collect(node, out);
     return out;
 }
@@ -303,7 +323,8 @@ std::vector<BaseNode*> GraphNodeExtensions::GetAllConnectedNodes(const BaseNode*
 {
     std::vector<BaseNode*> out;
     Seen ancestors, expandedBefore, expandedAfter;
-    ConnectedNodes(node, allDependencies, out, ancestors, expandedBefore, expandedAfter, 0);
+    const DependencyIndex index(allDependencies);
+    ConnectedNodes(node, allDependencies, index, out, ancestors, expandedBefore, expandedAfter, 0);
     return WithoutRepeats(out);
 }
 
