@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -475,6 +476,34 @@ struct DragState
             NegativeVisits = std::max(NegativeVisits, StartIndex - value);
         }
         EndIndex = value;
+    }
+};
+
+/// Step-type naming for `StepTrackingContext::StepType`. The step kinds are product loading's:
+/// a custom step (with `IsLastInCurrentTimeline`), a model-format step, a media step (with
+/// `StoryItem->Type`) and a multi-build overview step.
+struct StepTypeNames
+{
+    template <class TCustomBiStep, class TKordlStep, class TMediaStep, class TMultiBuildOverviewStep, class TStep>
+    static std::string GetStepType(const TStep* step)
+    {
+        if (const auto* custom = dynamic_cast<const TCustomBiStep*>(step))
+        {
+            return custom->IsLastInCurrentTimeline ? "CustomBiStep_Last" : "CustomBiStep";
+        }
+        if (dynamic_cast<const TKordlStep*>(step) != nullptr)
+        {
+            return "KordlStep";
+        }
+        if (const auto* media = dynamic_cast<const TMediaStep*>(step))
+        {
+            return "MediaStep_" + (media->StoryItem ? std::string(media->StoryItem->Type) : std::string());
+        }
+        if (dynamic_cast<const TMultiBuildOverviewStep*>(step) != nullptr)
+        {
+            return "MultiBuildOverviewStep";
+        }
+        throw std::out_of_range("currentStep: not a known kind of timeline step");
     }
 };
 

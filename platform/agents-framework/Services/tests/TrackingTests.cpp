@@ -340,3 +340,54 @@ TEST(CustomTrackingEvents, VideoThatNeverPlayedHasNoPlaybackStart)
 }
 
 }  // namespace
+
+namespace
+{
+struct StoryItemData
+{
+    std::string Type;
+};
+struct TimelineStepBase
+{
+    virtual ~TimelineStepBase() = default;
+};
+struct CustomBiStep : TimelineStepBase
+{
+    bool IsLastInCurrentTimeline = false;
+};
+struct KordlStep : TimelineStepBase
+{
+};
+struct MediaStep : TimelineStepBase
+{
+    std::shared_ptr<StoryItemData> StoryItem;
+};
+struct MultiBuildOverviewStep : TimelineStepBase
+{
+};
+struct OtherStep : TimelineStepBase
+{
+};
+
+std::string StepType(const TimelineStepBase* step)
+{
+    return StepTypeNames::GetStepType<CustomBiStep, KordlStep, MediaStep, MultiBuildOverviewStep>(step);
+}
+
+TEST(TrackingPayloads, StepTypeNames)
+{
+    CustomBiStep last;
+    last.IsLastInCurrentTimeline = true;
+    MediaStep media;
+    media.StoryItem = std::make_shared<StoryItemData>(StoryItemData{"Video"});
+    KordlStep kordl;
+    MultiBuildOverviewStep overview;
+    OtherStep other;
+    EXPECT_EQ(StepType(&last), "CustomBiStep_Last");
+    EXPECT_EQ(StepType(&media), "MediaStep_Video");
+    EXPECT_EQ(StepType(&kordl), "KordlStep");
+    EXPECT_EQ(StepType(&overview), "MultiBuildOverviewStep");
+    EXPECT_THROW(StepType(&other), std::out_of_range);
+    EXPECT_THROW(StepType(nullptr), std::out_of_range);
+}
+}  // namespace
