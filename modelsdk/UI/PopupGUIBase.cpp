@@ -1,0 +1,161 @@
+#include "modelsdk/UI/PopupGUIBase.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/ui/Graphic.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+
+namespace VEXO::ModelSDK
+{
+
+void PopupGUIBase::Start()
+{
+    _popupPanels.clear();
+    _panelSleepTimers.clear();
+}
+
+void PopupGUIBase::SetupPanels()
+{
+    for (Engine::GameObject* panel : AllPopupPanels)
+    {
+        if (panel == nullptr)
+            continue;
+        Engine::GameObject* top = panel->FindDeep("PanelTopBounds");
+        const Engine::Vector3 position = panel->transform()->position();
+        const float b = top != nullptr ? top->transform()->position().y : position.y;
+        _popupPanels[panel->name] = {panel->transform(), position, Engine::Vector3(position.x, b - position.y, 0.0f)};
+    }
+    _setupDone = true;
+}
+
+Engine::Transform* PopupGUIBase::ShowPopUpPanel(const std::string& panelName, bool ignoreSleepTimer,
+                                                Action interfaceLockHandler, Action first, Action second,
+                                                ObjectAction third)
+{
+    if (!_setupDone)
+        SetupPanels();
+    auto panel = _popupPanels.find(panelName);
+    if (panel == _popupPanels.end())
+    {
+        VEXOLogger::LogError<MissingMemberException>(ModelSDKLogCategories::PopupGUIBase,
+                                                     "Couldn't find popup panel with name -> '{0}'", panelName);
+    }
+    const float now = Engine::Time::time();
+    auto slept = _panelSleepTimers.find(panelName);
+    const bool awake = ignoreSleepTimer || slept == _panelSleepTimers.end() || now - slept->second > PopupSleepTime;
+    if (!_activePopup && awake)
+    {
+        _activePopup = SpawnedPopup{panelName, first ? std::move(first) : interfaceLockHandler, std::move(second),
+                                    std::move(third)};
+        _panelSleepTimers[panelName] = now;
+        StartCoroutine(ShowPopUpPanelRoutine());
+        return panel->second.transform;
+    }
+    if (interfaceLockHandler)
+        interfaceLockHandler();
+    return panel->second.transform;
+}
+
+bool PopupGUIBase::DiscardPopup()
+{
+    if (_activePopup && !inputLocked)
+    {
+        FirstActionHandler(true);
+        return true;
+    }
+    return false;
+}
+
+void PopupGUIBase::FirstActionHandler(bool closesPopup)
+{
+    if (inputLocked || !_activePopup)
+        return;
+    if (closesPopup)
+        StartCoroutine(HidePopUpPanelRoutine(_activePopup->firstCallback));
+    else if (_activePopup->firstCallback)
+        _activePopup->firstCallback();
+}
+
+void PopupGUIBase::SecondActionHandler(bool closesPopup)
+{
+    if (!_activePopup)
+        return;
+    if (closesPopup)
+        StartCoroutine(HidePopUpPanelRoutine(_activePopup->secondCallback));
+    else if (_activePopup->secondCallback)
+        _activePopup->secondCallback();
+}
+
+void PopupGUIBase::ThirdActionHandler(Engine::Object* someObj)
+{
+    if (_activePopup && _activePopup->thirdCallback)
+        _activePopup->thirdCallback(someObj);
+}
+
+Engine::Routine PopupGUIBase::ShowPopUpPanelRoutine()
+{
+    StartCoroutine(ScreenDim(true));
+    co_yield SlidePanel(true);
+    if (PopupsCanvasGroup != nullptr)
+        PopupsCanvasGroup->blocksRaycasts = true;
+}
+
+Engine::Routine PopupGUIBase::HidePopUpPanelRoutine(Action callback)
+{
+    StartCoroutine(ScreenDim(false));
+    co_yield SlidePanel(false);
+    if (PopupsCanvasGroup != nullptr)
+        PopupsCanvasGroup->blocksRaycasts = false;
+    _activePopup.reset();
+    if (callback)
+        callback();
+}
+
+Engine::Routine PopupGUIBase::ScreenDim(bool state)
+{
+    Engine::GameObject* dim = PopupsCanvasGroup != nullptr ? PopupsCanvasGroup->gameObject()->FindDeep("ScreenDim") : nullptr;
+    Engine::RawImage* image = dim != nullptr ? dim->GetComponent<Engine::RawImage>() : nullptr;
+    if (image == nullptr)
+        co_return;
+    const float start = state ? 0.0f : TargetDimAlpha;
+    const float target = state ? TargetDimAlpha : 0.0f;
+    image->raycastTarget = state;
+    float elapsed = 0.0f;
+    float progress = 0.0f;
+    while (progress < 1.0f)
+    {
+        progress = DimDuration > 0.0f ? std::clamp(elapsed / DimDuration, 0.0f, 1.0f) : 1.0f;
+        Engine::Color c = image->color;
+        c.a = start + progress * (target - start);
+        image->color = c;
+        elapsed += Engine::SceneRuntime::Instance().deltaTime();
+        co_yield nullptr;
+    }
+}
+
+Engine::Routine PopupGUIBase::SlidePanel(bool slideIn)
+{
+    if (!_activePopup)
+        co_return;
+    auto panel = _popupPanels.find(_activePopup->panelName);
+    if (panel == _popupPanels.end())
+        co_return;
+    const PanelPlaces places = panel->second;
+    const Engine::Vector3 start = slideIn ? places.rest : places.shown;
+    const Engine::Vector3 target = slideIn ? places.shown : places.rest;
+    float elapsed = 0.0f;
+    float progress = 0.0f;
+    while (progress < 1.0f)
+    {
+        progress = PanelTweenDuration > 0.0f ? std::clamp(elapsed / PanelTweenDuration, 0.0f, 1.0f) : 1.0f;
+        const float k = std::clamp(TweenCurve.Evaluate(progress), 0.0f, 1.0f);
+        places.transform->SetPosition(start + (target - start) * k);
+        elapsed += Engine::SceneRuntime::Instance().deltaTime();
+        co_yield nullptr;
+    }
+}
+
+}  // namespace VEXO::ModelSDK

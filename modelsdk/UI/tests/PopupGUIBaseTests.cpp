@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Time.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/ui/Graphic.h"
+#include "modelsdk/UI/PopupGUIBase.h"
+
+namespace
+{
+
+using namespace VEXO::ModelSDK;
+using Engine::Vector3;
+
+class TestPopups : public PopupGUIBase
+{
+public:
+    void LocalizePanels(const std::string&) override {}
+};
+
+class PopupGUIBaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::SceneRuntime::Instance().Reset();
+        auto* layer = Engine::GameObject::Create("Popups");
+        group = layer->AddComponent<Engine::CanvasGroup>();
+        group->blocksRaycasts = false;
+        dim = Engine::GameObject::Create("ScreenDim", layer->transform())->AddComponent<Engine::RawImage>();
+        dim->color = Engine::Color(0, 0, 0, 0);
+        panel = Engine::GameObject::Create("Rate", layer->transform());
+        panel->transform()->SetPosition(Vector3(5, -100, 0));
+        Engine::GameObject::Create("PanelTopBounds", panel->transform())->transform()->SetPosition(Vector3(5, 20, 0));
+        popups = Engine::GameObject::Create("Gui")->AddComponent<TestPopups>();
+        popups->AllPopupPanels = {panel};
+        popups->PopupsCanvasGroup = group;
+        popups->PanelTweenDuration = 0.4f;
+        popups->DimDuration = 0.2f;
+        popups->TargetDimAlpha = 0.8f;
+        popups->PopupSleepTime = 5.0f;
+        Frame();
+    }
+    void TearDown() override { Engine::SceneRuntime::Instance().Reset(); }
+    static void Frame(float dt = 0.1f) { Engine::SceneRuntime::Instance().RunFrameSteps(dt); }
+
+    Engine::CanvasGroup* group = nullptr;
+    Engine::RawImage* dim = nullptr;
+    Engine::GameObject* panel = nullptr;
+    TestPopups* popups = nullptr;
+};
+
+TEST_F(PopupGUIBaseTest, SlidesAndDimsOverSteppedFrames)
+{
+    int locked = 0, first = 0;
+    popups->ShowPopUpPanel("Rate", false, [&] { ++locked; }, [&] { ++first; });
+    // Shown place: (x, top bound y − panel y, 0) = (5, 120, 0).
+    std::vector<float> ys, alphas;
+    for (int i = 0; i < 7; ++i)
+    {
+        Frame();
+        ys.push_back(panel->transform()->position().y);
+        alphas.push_back(dim->color.a);
+    }
+    EXPECT_NEAR(ys.back(), 120.0f, 1e-4f);
+    for (size_t i = 1; i < ys.size(); ++i)
+        EXPECT_GE(ys[i], ys[i - 1]);
+    // A linear curve over 0.4 s in frames of 0.1 s passes through the quarter points.
+    for (float expected : {-45.0f, 10.0f, 65.0f})
+        EXPECT_TRUE(std::any_of(ys.begin(), ys.end(), [&](float y) { return std::fabs(y - expected) < 1e-3f; }))
+            << expected;
+    EXPECT_TRUE(std::any_of(alphas.begin(), alphas.end(), [](float a) { return std::fabs(a - 0.4f) < 1e-5f; }));
+    EXPECT_NEAR(alphas.back(), 0.8f, 1e-5f);
+    EXPECT_TRUE(dim->raycastTarget);
+    EXPECT_TRUE(group->blocksRaycasts);
+
+    // Sleeping: the same panel is refused while it is active, even ignoring the timer.
+    popups->ShowPopUpPanel("Rate", true, [&] { ++locked; });
+    EXPECT_EQ(locked, 1);
+
+    EXPECT_TRUE(popups->DiscardPopup());
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_NEAR(panel->transform()->position().y, -100.0f, 1e-4f);
+    EXPECT_NEAR(dim->color.a, 0.0f, 1e-5f);
+    EXPECT_FALSE(dim->raycastTarget);
+    EXPECT_FALSE(group->blocksRaycasts);
+    EXPECT_FALSE(popups->ActivePopup().has_value());
+    EXPECT_EQ(first, 1);  // the first action ran after the slide out
+
+    // Shown a moment ago: asleep, so only the lock handler runs; with the timer ignored it shows.
+    popups->ShowPopUpPanel("Rate", false, [&] { ++locked; });
+    EXPECT_EQ(locked, 2);
+    EXPECT_FALSE(popups->ActivePopup().has_value());
+    popups->ShowPopUpPanel("Rate", true, [&] { ++locked; });
+    EXPECT_TRUE(popups->ActivePopup().has_value());
+}
+
+TEST_F(PopupGUIBaseTest, ActionsAndLocks)
+{
+    int locked = 0, second = 0;
+    Engine::Object* received = nullptr;
+    popups->ShowPopUpPanel("Rate", false, [&] { ++locked; }, {}, [&] { ++second; },
+                           [&](Engine::Object* o) { received = o; });
+    // Without a first action the lock handler stands in for it.
+    popups->FirstActionHandler(false);
+    EXPECT_EQ(locked, 1);
+    popups->ThirdActionHandler(panel);
+    EXPECT_EQ(received, panel);
+    EXPECT_TRUE(popups->ActivePopup().has_value());  // the third action never closes
+    popups->inputLocked = true;
+    EXPECT_FALSE(popups->DiscardPopup());
+    popups->FirstActionHandler(false);
+    EXPECT_EQ(locked, 1);
+    popups->SecondActionHandler(false);  // not subject to the input lock
+    EXPECT_EQ(second, 1);
+    EXPECT_THROW(popups->ShowPopUpPanel("Nope"), MissingMemberException);
+}
+
+}  // namespace
