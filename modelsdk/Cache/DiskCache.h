@@ -515,7 +515,7 @@ public:
             throw ArgumentException("The file size must be non-zero.", "value");
 
         const std::uint64_t capacity = _capacity.load();
-        TempFile temp(_cachePath / NewTemporaryName());
+        TempFile temp(*this, NewTemporaryName());
         std::uint64_t total = heldCount;
         std::string digest;
         {
@@ -641,17 +641,27 @@ private:
         EntryView entry;
     };
 
+    // A temporary file of a store in progress: Load leaves it alone, and it is deleted unless
+    // it was moved into place.
     struct TempFile
     {
-        explicit TempFile(std::filesystem::path p) : path(std::move(p)) {}
+        TempFile(DiskCache& cache, std::string n) : owner(cache), name(std::move(n)), path(cache._cachePath / name)
+        {
+            std::lock_guard lock(owner._mutex);
+            owner._temporaryNames.insert(name);
+        }
         ~TempFile()
         {
             if (!path.empty())
                 Detail::DeleteFileQuiet(path);
+            std::lock_guard lock(owner._mutex);
+            owner._temporaryNames.erase(name);
         }
         TempFile(const TempFile&) = delete;
         TempFile& operator=(const TempFile&) = delete;
         void Release() { path.clear(); }
+        DiskCache& owner;
+        std::string name;
         std::filesystem::path path;
     };
 
@@ -921,6 +931,7 @@ private:
     EntryMap _entryLookup;
     std::unordered_map<TKey, std::string, ComparerHash<TKey>, ComparerEqual<TKey>> _fileLookup;
     std::unordered_set<std::string> _usedNames;
+    std::unordered_set<std::string> _temporaryNames;  // stores in progress
     std::uint64_t _totalSize = 0;
     std::uint64_t _journalBytes = 0;
     bool _dirty = false;
@@ -1065,7 +1076,9 @@ void DiskCache<TKey>::LoadLocked()
         _totalSize += entry->Size();
         _entryLookup.emplace(key, entry);
     }
-    const std::size_t orphans = Detail::DeleteOrphanFiles(_cachePath, _usedNames);
+    std::unordered_set<std::string> keep = _usedNames;
+    keep.insert(_temporaryNames.begin(), _temporaryNames.end());
+    const std::size_t orphans = Detail::DeleteOrphanFiles(_cachePath, keep);
     if (skipped > 0)
         Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +
                            _cachePath.string() + "'.");
