@@ -1,0 +1,61 @@
+#include "BundlesTestSupport.h"
+#include "engine/io/Path.h"
+#include "modelsdk/Bundles/BundleAssetProvider.h"
+
+namespace
+{
+
+using namespace BundlesTest;
+using namespace VEXO::ModelSDK::Assets;
+using VEXO::ModelSDK::Providers::BundleAssetProvider;
+using VEXO::ModelSDK::Providers::BundleAssetProviderOptions;
+
+std::shared_ptr<BundleAssetProviderOptions> Options(std::string id, std::string revision, bool useRevisions)
+{
+    auto o = std::make_shared<BundleAssetProviderOptions>();
+    o->Description = {std::move(id), std::move(revision)};
+    o->UseRevisions = useRevisions;
+    return o;
+}
+
+TEST(BundleAssetProviderTest, WebArgumentsFollowTheRevisionSetting)
+{
+    for (bool useRevisions : {true, false})
+    {
+        BundleAssetProvider<BrickGeometryAsset> provider(Options("3001", "4", useRevisions));
+        auto asset = provider.GetAsset(LoadMethod::WEB);
+        ASSERT_NE(std::dynamic_pointer_cast<BrickGeometryAsset>(asset), nullptr);
+        EXPECT_EQ(asset->Args.ID, "3001");
+        EXPECT_EQ(asset->Args.Revision, useRevisions ? "4" : "");
+        EXPECT_EQ(asset->Args.PreferredResponseType, ResponseRequest::OCTETSTREAM);
+        ASSERT_TRUE(asset->Args.QueriesTuple.has_value());
+        const auto& q = *asset->Args.QueriesTuple;
+        ASSERT_EQ(q.size(), useRevisions ? 2u : 1u);
+        EXPECT_EQ(q.back().first, "Platform");
+        if (useRevisions)
+        {
+            EXPECT_EQ(q.front(), (std::pair<std::string, std::string>{"Revision", "4"}));
+        }
+    }
+}
+
+TEST(BundleAssetProviderTest, StreamingKeepsTheRevisionAndStaysInsideItsFolder)
+{
+    BundleAssetProvider<StickerSheetAsset> provider(Options("S1", "2", false));
+    auto asset = provider.GetAsset(LoadMethod::STREAMING_ASSETS);
+    EXPECT_EQ(asset->Args.Revision, "2");
+    const auto folder = Engine::Application::streamingAssetsPath() / "AssetBundles" / "StickerSheetAsset" / "android";
+    EXPECT_EQ(asset->Args.FullUrl, (folder / "S1_2").string() + ".assetbundle");
+
+    for (const char* id : {"../../x", "a/b"})
+    {
+        BundleAssetProvider<BrickGeometryAsset> unsafe(Options(id, "1", true));
+        EXPECT_ANY_THROW(unsafe.GetAsset(LoadMethod::STREAMING_ASSETS)) << id;
+        EXPECT_ANY_THROW(unsafe.GetAsset(LoadMethod::FILESYSTEM)) << id;
+    }
+    BundleAssetProvider<CompoundDecorationAsset> refused(Options("D", "1", true));
+    EXPECT_THROW(refused.GetAsset(LoadMethod::RESOURCES), NotSupportedException);
+    EXPECT_THROW(refused.GetAsset(LoadMethod::NONE), NotSupportedException);
+}
+
+}  // namespace
