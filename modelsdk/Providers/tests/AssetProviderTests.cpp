@@ -159,3 +159,41 @@ TEST_F(AssetProviderTest, ModelFilesByMethod)
 
 }  // namespace
 }  // namespace ProviderTest
+
+namespace ProviderTest
+{
+namespace
+{
+// A bundle provider stand-in: records its options, answers with a JSON asset.
+class RecordingBundleProvider : public Assets::JsonLoader
+{
+public:
+    explicit RecordingBundleProvider(std::shared_ptr<Providers::BundleAssetProviderOptions> options)
+    {
+        last = std::move(options);
+    }
+    static inline std::shared_ptr<Providers::BundleAssetProviderOptions> last;
+};
+
+TEST_F(AssetProviderTest, BundleAssetsThroughTheirProvider)
+{
+    auto manifest = std::make_shared<Storage::BundleManifest>();
+    AssetProvider provider(LoadMethod::WEB, LoadMethod::WEB, WebBackend::LIVE, manifest, endpoints, true, vessk, true);
+    auto asset = provider.BundleAsset<RecordingBundleProvider>({"3001", "4"}, false);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_NE(RecordingBundleProvider::last, nullptr);
+    EXPECT_EQ(RecordingBundleProvider::last->Description, (std::pair<std::string, std::string>{"3001", "4"}));
+    EXPECT_EQ(RecordingBundleProvider::last->Manifest, manifest);
+    EXPECT_EQ(RecordingBundleProvider::last->Endpoints, endpoints);
+    EXPECT_FALSE(RecordingBundleProvider::last->UseRevisions);
+    EXPECT_EQ(RecordingBundleProvider::last->ZorvVesskService, vessk);
+    // Bundles go to the engine's bundle cache, not the data disk cache.
+    EXPECT_FALSE(asset->Args.SaveToDisk);
+    // A type that cannot be built from the options gives none.
+    EXPECT_EQ((AssetProvider::GetProvider<Providers::ConfigurationProvider>(
+                  std::make_shared<Providers::KordlAssetProviderOptions>())),
+              nullptr);
+}
+
+}  // namespace
+}  // namespace ProviderTest
