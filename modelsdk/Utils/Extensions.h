@@ -206,7 +206,9 @@ struct NodeExtensions
     template <typename TId>
     static bool IsSameId(const TId& id, const std::optional<TId>& parentId)
     {
-        return parentId.has_value() && *parentId == id;
+        if (!parentId.has_value())
+            return false;
+        return parentId.value() == id;
     }
 
     // The Value of each node, in order.

@@ -134,7 +134,8 @@ TEST(NodeExtensionsTest, ValuesAndIds)
     EXPECT_EQ(NodeExtensions::Values(std::vector<N*>{&a, &b}), (std::vector<int>{1, 2}));
     EXPECT_TRUE(NodeExtensions::IsSameId(3, std::optional<int>(3)));
     EXPECT_FALSE(NodeExtensions::IsSameId(3, std::optional<int>(4)));
-    EXPECT_FALSE(NodeExtensions::IsSameId(3, std::optional<int>()));
+    const std::optional<int> none = std::nullopt;
+    EXPECT_FALSE(NodeExtensions::IsSameId(3, none));
 }
 
 struct StoredRecord
