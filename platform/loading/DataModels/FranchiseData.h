@@ -1,0 +1,139 @@
+#pragma once
+
+// One product-line theme (colours, images, music) as read from theme JSON, and the small colour records.
+
+#include <string>
+
+#include "engine/io/JsonConverters.h"
+#include "engine/io/JsonSerializer.h"
+#include "engine/scene/graphics/Color.h"
+
+namespace ZORVPlatform
+{
+
+// Colours of theme JSON as hex texts: read "RGB", "RGBA", "RRGGBB" or "RRGGBBAA" with or without '#';
+// an empty text (or null) is transparent black. Written as "RRGGBBAA", transparent black as "".
+// A text that is not a colour fails the read.
+struct HexStringColorConverter
+{
+    Engine::Json Write(const Engine::Color& color, const Engine::JsonContext&) const;
+    void Read(const Engine::Json& j, Engine::Color& color, const Engine::JsonContext&) const;
+};
+
+struct HostedTexture
+{
+    std::string ImageUrl;
+    std::string WrapMode;
+
+    bool operator==(const HostedTexture&) const = default;
+};
+ZORV_JSON_FIELDS(HostedTexture, ImageUrl, WrapMode)
+
+struct FranchiseData
+{
+    std::string ThemeId;
+    std::string ThemeName;
+    Engine::Color PrimaryColor = Engine::Color::clear();
+    Engine::Color SecondaryColor = Engine::Color::clear();
+    Engine::Color ProgressBarColor = Engine::Color::clear();
+    std::string BackgroundTextureName;
+    std::optional<HostedTexture> BackgroundTexture;
+    Engine::Color LoadingBarEmptyColor = Engine::Color::clear();
+    Engine::Color LoadingBarFullColor = Engine::Color::clear();
+    Engine::Color LoadingBackgroundColor = Engine::Color::clear();
+    Engine::Color EopBackgroundColor = Engine::Color::clear();
+    Engine::Color EopOutlineColor = Engine::Color::clear();
+    float EopOutlineThickness = 0;
+    Engine::Color ButtonOutlineColor = Engine::Color::clear();
+    Engine::Color SliderHandleBottomColor = Engine::Color::clear();
+    Engine::Color SliderHandleTopColor = Engine::Color::clear();
+    std::string ProgressBarTextureName;
+    std::optional<HostedTexture> ProgressBarTexture;
+    std::string SliderHandleTextureName;
+    std::optional<HostedTexture> SliderHandleTexture;
+    float SliderHandleSizeMultiplier = 0;
+    bool HasMusic = false;
+    Engine::Color SideBarColor = Engine::Color::clear();
+    Engine::Color PathCompleteColor = Engine::Color::clear();
+    Engine::Color AssemblyPathBackgroundColor = Engine::Color::clear();
+    Engine::Color AssemblyPathOutlineColor = Engine::Color::clear();
+    Engine::Color CypBackgroundColor = Engine::Color::clear();
+    std::string CypBackgroundImageName;
+    std::optional<HostedTexture> CypBackgroundTexture;
+    std::optional<HostedTexture> HoymBackgroundTexture;
+    std::string AmbientMusic;
+    Engine::Color BxLight = Engine::Color::clear();
+    Engine::Color BxDark = Engine::Color::clear();
+
+    virtual ~FranchiseData() = default;
+    FranchiseData() = default;
+    FranchiseData(const FranchiseData&) = default;
+    FranchiseData& operator=(const FranchiseData&) = default;
+
+    static auto JsonFields()
+    {
+        using F = FranchiseData;
+        constexpr HexStringColorConverter hex{};
+        return std::tuple{Engine::Field("ThemeId", &F::ThemeId),
+                          Engine::Field("ThemeName", &F::ThemeName),
+                          Engine::Field("PrimaryColor", &F::PrimaryColor, hex),
+                          Engine::Field("SecondaryColor", &F::SecondaryColor, hex),
+                          Engine::Field("ProgressBarColor", &F::ProgressBarColor, hex),
+                          Engine::Field("BackgroundTextureName", &F::BackgroundTextureName),
+                          Engine::Field("BackgroundTexture", &F::BackgroundTexture),
+                          Engine::Field("LoadingBarEmptyColor", &F::LoadingBarEmptyColor, hex),
+                          Engine::Field("LoadingBarFullColor", &F::LoadingBarFullColor, hex),
+                          Engine::Field("LoadingBackgroundColor", &F::LoadingBackgroundColor, hex),
+                          Engine::Field("EopBackgroundColor", &F::EopBackgroundColor, hex),
+                          Engine::Field("EopOutlineColor", &F::EopOutlineColor, hex),
+                          Engine::Field("EopOutlineThickness", &F::EopOutlineThickness),
+                          Engine::Field("ButtonOutlineColor", &F::ButtonOutlineColor, hex),
+                          Engine::Field("SliderHandleBottomColor", &F::SliderHandleBottomColor, hex),
+                          Engine::Field("SliderHandleTopColor", &F::SliderHandleTopColor, hex),
+                          Engine::Field("ProgressBarTextureName", &F::ProgressBarTextureName),
+                          Engine::Field("ProgressBarTexture", &F::ProgressBarTexture),
+                          Engine::Field("SliderHandleTextureName", &F::SliderHandleTextureName),
+                          Engine::Field("SliderHandleTexture", &F::SliderHandleTexture),
+                          Engine::Field("SliderHandleSizeMultiplier", &F::SliderHandleSizeMultiplier),
+                          Engine::Field("HasMusic", &F::HasMusic),
+                          Engine::Field("SideBarColor", &F::SideBarColor, hex),
+                          Engine::Field("PathCompleteColor", &F::PathCompleteColor, hex),
+                          Engine::Field("AssemblyPathBackgroundColor", &F::AssemblyPathBackgroundColor, hex),
+                          Engine::Field("AssemblyPathOutlineColor", &F::AssemblyPathOutlineColor, hex),
+                          Engine::Field("CypBackgroundColor", &F::CypBackgroundColor, hex),
+                          Engine::Field("CypBackgroundImageName", &F::CypBackgroundImageName),
+                          Engine::Field("CypBackgroundTexture", &F::CypBackgroundTexture),
+                          Engine::Field("HoymBackgroundTexture", &F::HoymBackgroundTexture),
+                          Engine::Field("AmbientMusic", &F::AmbientMusic),
+                          Engine::Field("BxLight", &F::BxLight, hex),
+                          Engine::Field("BxDark", &F::BxDark, hex)};
+    }
+
+    // Throws Engine::JsonException for text that is not a theme.
+    static FranchiseData FromJson(std::string_view json);
+    std::string ToJson() const;
+
+    // The built-in theme "FranchiseDataAssets/<name>" of the resources; an empty name or "none" (any
+    // case) is "Default". The "Default" theme is built in when no resource replaces it; any other
+    // missing theme throws std::runtime_error.
+    static FranchiseData FromResources(const std::string& name);
+    static FranchiseData Default() { return FromResources("Default"); }
+};
+
+struct OutlineColorData
+{
+    Engine::Color color;
+    float hue = 0;
+    float lum = 0;
+    float sat = 0;
+
+    OutlineColorData() = default;
+    explicit OutlineColorData(const Engine::Color& c);
+
+    // 0.21 R + 0.72 G + 0.07 B.
+    static float GetLuma(const Engine::Color& c);
+    // Hue h, saturation 1, value l (above 1 allowed), alpha 1.
+    static Engine::Color MakeColor(float h, float l);
+};
+
+}  // namespace ZORVPlatform

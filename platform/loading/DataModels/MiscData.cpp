@@ -1,0 +1,236 @@
+#include "platform/loading/DataModels/MiscData.h"
+
+#include <utility>
+
+#include "engine/core/Debug.h"
+#include "engine/io/Random.h"
+#include "engine/scene/animation/Animator.h"
+
+namespace ZORVPlatform
+{
+
+AdvCalloutsVisibilityConfig AdvCalloutsVisibilityConfig::New()
+{
+    AdvCalloutsVisibilityConfig c;
+    c.bricks.emplace();
+    return c;
+}
+
+AdvCalloutsFocusConfig AdvCalloutsFocusConfig::New()
+{
+    AdvCalloutsFocusConfig c;
+    c.focusAreaRadius = 64;
+    c.focusArea.emplace();
+    return c;
+}
+
+AdvCalloutsStep AdvCalloutsStep::New()
+{
+    AdvCalloutsStep s;
+    s.widgetPositionInWorldSpace = true;
+    s.widgetPivot = {0.0f, 1.0f};
+    s.isWindowLinkedToButton = true;
+    s.mainView = AdvCalloutsVisibilityConfig::New();
+    s.mainViewFocusAreas = AdvCalloutsFocusConfig::New();
+    s.widgetView = AdvCalloutsVisibilityConfig::New();
+    s.widgetViewFocusAreas = AdvCalloutsFocusConfig::New();
+    return s;
+}
+
+AdvCalloutsStep AdvCalloutsStep::Clone() const
+{
+    return Engine::JsonUtility::FromJson<AdvCalloutsStep>(Engine::JsonUtility::ToJson(*this));
+}
+
+LineModel LineModel::New()
+{
+    LineModel l;
+    l.color = {0.0f, 1.0f, 0.0f, 1.0f};
+    return l;
+}
+
+namespace
+{
+
+template <class List>
+auto FirstWithId(const std::optional<List>& list, const std::string& id) -> typename List::value_type
+{
+    if (!list)
+    {
+        return nullptr;
+    }
+    for (const auto& entry : *list)
+    {
+        if (entry && entry->id && *entry->id == id)
+        {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+// An explicit null keeps the value the authoring tools give a new entry; other nulls are dropped so
+// that the member reads as absent.
+void ReplaceNulls(Engine::Json& j)
+{
+    if (j.is_array())
+    {
+        for (auto& item : j)
+        {
+            ReplaceNulls(item);
+        }
+        return;
+    }
+    if (!j.is_object())
+    {
+        return;
+    }
+    std::vector<std::string> drop;
+    for (auto it = j.begin(); it != j.end(); ++it)
+    {
+        Engine::Json& value = it.value();
+        if (!value.is_null())
+        {
+            ReplaceNulls(value);
+            continue;
+        }
+        const std::string& key = it.key();
+        if (key == "widgetPositionInWorldSpace" || key == "isWindowLinkedToButton")
+        {
+            value = true;
+        }
+        else if (key == "widgetPivot")
+        {
+            value = Engine::Json{{"x", 0.0f}, {"y", 1.0f}};
+        }
+        else if (key == "mainView" || key == "widgetView")
+        {
+            value = Engine::JsonConvert::ToJson(AdvCalloutsVisibilityConfig::New());
+        }
+        else if (key == "mainViewFocusAreas" || key == "widgetViewFocusAreas")
+        {
+            value = Engine::JsonConvert::ToJson(AdvCalloutsFocusConfig::New());
+        }
+        else if (key == "focusAreaRadius")
+        {
+            value = 64;
+        }
+        else if (key == "color")
+        {
+            value = Engine::Json{{"r", 0.0f}, {"g", 1.0f}, {"b", 0.0f}, {"a", 1.0f}};
+        }
+        else if (key == "Distance")
+        {
+            value = DefaultBrickAnimationDistance;
+        }
+        else if (key == "bricks" || key == "focusArea")
+        {
+            value = Engine::Json::array();
+        }
+        else if (key != "version")
+        {
+            drop.push_back(key);
+        }
+    }
+    for (const auto& key : drop)
+    {
+        j.erase(key);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<MiscDataStep> MiscDataPath::GetMiscDataForStep(const std::string& stepId) const
+{
+    return FirstWithId(steps, stepId);
+}
+
+std::shared_ptr<MiscDataPath> MiscDataSubmodel_Old::GetMiscDataForPath(const std::string& pathName) const
+{
+    return FirstWithId(paths, pathName);
+}
+
+MiscDataSubmodel::MiscDataSubmodel(const MiscDataSubmodel_Old& old, const std::string& buildingInstructionId)
+    : id(old.id), biLastModifiedDate(old.biLastModifiedDate), shouldAnimateBricks(old.shouldAnimateBricks)
+{
+    auto bi = std::make_shared<MiscDataBuildingInstruction>();
+    bi->id = buildingInstructionId;
+    bi->paths = old.paths;
+    buildingInstructions.emplace();
+    buildingInstructions->push_back(std::move(bi));
+}
+
+std::shared_ptr<MiscDataBuildingInstruction> MiscDataSubmodel::GetMiscDataForBuildingInstruction(
+    const std::string& biId) const
+{
+    return FirstWithId(buildingInstructions, biId);
+}
+
+std::string MiscDataSubmodel::ToString() const
+{
+    Engine::JsonSettings settings;
+    settings.omitNulls = true;
+    return Engine::JsonConvert::SerializeObject(*this, settings);
+}
+
+MiscDataSubmodel MiscDataSubmodel::Read(std::string_view json, const std::string& firstBuildingInstructionId)
+{
+    Engine::Json document = Engine::ParseJson(json);
+    if (!document.is_object())
+    {
+        throw Engine::JsonException("The misc data is not a JSON object.");
+    }
+    const auto versionIt = document.find("version");
+    const bool current = versionIt != document.end() && versionIt->is_string() &&
+                         !versionIt->get_ref<const std::string&>().empty();
+    ReplaceNulls(document);
+    if (current)
+    {
+        MiscDataSubmodel result;
+        result.version.reset();
+        Engine::JsonConvert::Populate(document, result);
+        return result;
+    }
+    document.erase("version");
+    const auto old = Engine::JsonConvert::FromJson<MiscDataSubmodel_Old>(document);
+    return MiscDataSubmodel(old, firstBuildingInstructionId);
+}
+
+AnimationCollection::AnimationCollection(std::vector<std::shared_ptr<Engine::AnimationClip>> clips)
+    : _clips(std::move(clips))
+{
+}
+
+void AnimationCollection::SetAnimationClips(std::vector<std::shared_ptr<Engine::AnimationClip>> clips)
+{
+    _clips = std::move(clips);
+    _queue.clear();
+}
+
+std::shared_ptr<Engine::AnimationClip> AnimationCollection::GetRandomClip()
+{
+    if (_clips.empty())
+    {
+        Engine::Debug::LogWarning("AnimationCollection is empty, returning null.");
+        return nullptr;
+    }
+    if (_queue.empty())
+    {
+        std::vector<size_t> order(_clips.size());
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            order[i] = i;
+        }
+        for (size_t i = order.size() - 1; i >= 1; --i)
+        {
+            const auto j = static_cast<size_t>(Engine::Random::Range(0, static_cast<int32_t>(i) + 1));
+            std::swap(order[i], order[j]);
+        }
+        _queue.assign(order.begin(), order.end());
+    }
+    const size_t position = _queue.front();
+    _queue.pop_front();
+    return _clips[position];
+}
+
+}  // namespace ZORVPlatform
