@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "modelsdk/Logging/VEXOLogger.h"
+
 namespace VEXO::ModelSDK
 {
 
@@ -99,6 +101,172 @@ std::shared_ptr<Engine::Texture2D> GeometryUtils::TrimImage(const std::shared_pt
     trimmed->Apply();
     src->ReleaseAsset();
     return trimmed;
+}
+
+Engine::Color GeometryUtils::AdjustForAbsorbance(Engine::Color c, float absorbance)
+{
+    constexpr float eps = 0.00001f;
+    if (std::fabs(absorbance) < eps)
+        return Engine::Color(0, 0, 0, c.a);
+    if (std::fabs(absorbance - 1.0f) < eps)
+        return Engine::Color(1, 1, 1, c.a);
+    if (std::fabs(c.r - c.g) < eps && std::fabs(c.r - c.b) < eps)
+        return Engine::Color(absorbance, absorbance, absorbance, c.a);
+    auto map = [](float x) { return x * 0.98f + 0.01f; };
+    const float r = map(c.r), g = map(c.g), b = map(c.b), a = map(c.a);
+    float p = 1.0f, low = 0.0f, high = 1000.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        const float grey = GreyScale(std::pow(r, p), std::pow(g, p), std::pow(b, p));
+        if (std::fabs(grey - absorbance) < eps)
+            break;
+        if (grey < absorbance)
+            high = p;
+        else
+            low = p;
+        p = (low + high) * 0.5f;
+    }
+    return Engine::Color(std::pow(r, p), std::pow(g, p), std::pow(b, p), a);
+}
+
+std::shared_ptr<Engine::Texture2D> GeometryUtils::CreateTextureForColor(Engine::Color c, int sizeX, int sizeY)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(sizeX, sizeY, Engine::TextureFormat::RGB24, false);
+    texture->SetPixels(std::vector<Engine::Color>(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), c));
+    texture->Apply();
+    return texture;
+}
+
+std::shared_ptr<Engine::Texture2D> GeometryUtils::CopyTexture(const std::shared_ptr<Engine::Texture2D>& src)
+{
+    if (src->isReadable())
+    {
+        auto copy = std::make_shared<Engine::Texture2D>(src->width(), src->height(), Engine::TextureFormat::RGBA32, false);
+        copy->SetPixels(src->GetPixels());
+        copy->Apply();
+        return copy;
+    }
+    VEXOLogger::LogDebug(ModelSDKLogCategories::Utils,
+                         "Can't clone texture with raw data and can't clone unreadable texture. This is bad.");
+    return src;
+}
+
+std::shared_ptr<Engine::Texture2D> GeometryUtils::ScaleTexture(const Engine::Texture2D& source, int targetWidth,
+                                                               int targetHeight)
+{
+    auto result = std::make_shared<Engine::Texture2D>(targetWidth, targetHeight, source.format(), false);
+    std::vector<Engine::Color> pixels;
+    pixels.reserve(static_cast<size_t>(targetWidth) * static_cast<size_t>(targetHeight));
+    for (int j = 0; j < targetHeight; ++j)
+        for (int i = 0; i < targetWidth; ++i)
+            pixels.push_back(source.GetPixelBilinear(static_cast<float>(i) / static_cast<float>(targetWidth),
+                                                     static_cast<float>(j) / static_cast<float>(targetHeight)));
+    result->SetPixels(pixels);
+    result->Compress(true);
+    result->Apply();
+    return result;
+}
+
+std::shared_ptr<Engine::Sprite> GeometryUtils::CreateSpriteFromTexture(const std::shared_ptr<Engine::Texture2D>& tex2D)
+{
+    return Engine::Sprite::Create(tex2D, Engine::Rect(0, 0, static_cast<float>(tex2D->width()),
+                                                      static_cast<float>(tex2D->height())),
+                                  Vector2(0.5f, 0.5f));
+}
+
+bool GeometryUtils::ApproxVectors(Vector3 one, Vector3 two, float dotThreshhold, float displacementThreshold)
+{
+    auto normalise = [](Vector3 v) { return v.magnitude() > 0.00001f ? v / v.magnitude() : Vector3(); };
+    return Vector3::Dot(normalise(one), normalise(two)) >= dotThreshhold &&
+           std::fabs(one.x - two.x) <= displacementThreshold && std::fabs(one.y - two.y) <= displacementThreshold &&
+           std::fabs(one.z - two.z) <= displacementThreshold;
+}
+
+bool GeometryUtils::ApproxVectorsMagnitudePercent(Vector3 one, Vector3 two, float dif)
+{
+    const float limit = dif * one.magnitude();
+    return (one - two).sqrMagnitude() <= limit * limit;
+}
+
+Engine::Matrix4x4 GeometryUtils::MatrixLerp(const Engine::Matrix4x4& from, const Engine::Matrix4x4& to, float time)
+{
+    const float t = std::clamp(time, 0.0f, 1.0f);
+    Engine::Matrix4x4 m;
+    for (int i = 0; i < 16; ++i)
+        m[i] = from[i] + t * (to[i] - from[i]);
+    return m;
+}
+
+Engine::Matrix4x4 GeometryUtils::RotationQuarternion(const Engine::Quaternion& q)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    Engine::Matrix4x4 m;
+    const float rows[4][4] = {
+        {1 - 2 * (y * y + z * z), 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y, 0},
+        {2 * x * y - 2 * w * z, 1 - 2 * (x * x + z * z), 2 * y * z + 2 * w * x, 0},
+        {2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * (x * x + y * y), 0},
+        {0, 0, 0, 1},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 4; ++col)
+            m(r, col) = rows[r][col];
+    return m;
+}
+
+Vector3 GeometryUtils::CalculatePosition(float angleXY, float angleXZ, float zoomDistance, Vector3 center)
+{
+    constexpr float deg = 0.017453292f;
+    const float xy = angleXY * deg, xz = angleXZ * deg;
+    return center + Vector3(std::cos(xy) * std::sin(xz), std::sin(xy), std::cos(xy) * std::cos(xz)) * zoomDistance;
+}
+
+Engine::GameObject* GeometryUtils::GetChildScenode(Engine::GameObject& root, const std::string& withName)
+{
+    if (root.name == withName)
+        return &root;
+    for (int i = 0; i < root.childCount(); ++i)
+    {
+        Engine::GameObject* child = root.GetChild(i);
+        if (!child->activeSelf())
+            continue;
+        if (Engine::GameObject* found = GetChildScenode(*child, withName))
+            return found;
+    }
+    return nullptr;
+}
+
+std::vector<Engine::GameObject*>& GeometryUtils::GetAllChildren(Engine::GameObject& root, const std::string& name,
+                                                                std::vector<Engine::GameObject*>& list)
+{
+    if (root.name == name)
+        list.push_back(&root);
+    for (int i = 0; i < root.childCount(); ++i)
+        GetAllChildren(*root.GetChild(i), name, list);
+    return list;
+}
+
+void GeometryUtils::SetLayer(Engine::GameObject& go, int layer)
+{
+    go.SetLayerRecursively(layer);
+}
+
+void GeometryUtils::RendererState(Engine::GameObject& go, bool state)
+{
+    for (auto* renderer : go.GetComponentsInChildren<Engine::MeshRenderer>(false))
+        if (renderer->gameObject()->name.rfind("Decoration", 0) != 0)
+            renderer->SetEnabled(state);
+}
+
+void GeometryUtils::ToggleCanvasGroup(Engine::CanvasGroup* canvasGroup, bool on)
+{
+    if (canvasGroup == nullptr)
+    {
+        VEXOLogger::LogDebug(ModelSDKLogCategories::Utils, "No Canvas Given to toggle...");
+        return;
+    }
+    canvasGroup->alpha = on ? 1.0f : 0.0f;
+    canvasGroup->interactable = on;
+    canvasGroup->blocksRaycasts = on;
 }
 
 float GeometryUtils::GetRadius(Vector3 p1, Vector3 n1, Vector3 p2, Vector3 n2, float maxRadius)

@@ -13,6 +13,9 @@
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/math/Quaternion.h"
+#include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/RectTransform.h"
 
@@ -55,6 +58,33 @@ public:
     /// source is destroyed and the new texture returned).
     static std::shared_ptr<Engine::Texture2D> TrimImage(const std::shared_ptr<Engine::Texture2D>& src);
     static float GreyScale(float r, float g, float b) { return 0.21f * r + 0.72f * g + 0.07f * b; }
+
+    /// A colour of the same hue whose grey value matches the absorbance.
+    static Engine::Color AdjustForAbsorbance(Engine::Color c, float absorbance);
+    /// A sizeX × sizeY texture with three 8-bit channels filled with the colour.
+    static std::shared_ptr<Engine::Texture2D> CreateTextureForColor(Engine::Color c, int sizeX, int sizeY);
+    /// A readable RGBA copy of the source (the source itself when it cannot be copied).
+    static std::shared_ptr<Engine::Texture2D> CopyTexture(const std::shared_ptr<Engine::Texture2D>& src);
+    /// Bilinear resampling into a new texture of the target size and the source's format.
+    static std::shared_ptr<Engine::Texture2D> ScaleTexture(const Engine::Texture2D& source, int targetWidth,
+                                                           int targetHeight);
+    static std::shared_ptr<Engine::Sprite> CreateSpriteFromTexture(const std::shared_ptr<Engine::Texture2D>& tex2D);
+
+    static bool ApproxVectors(Engine::Vector3 vectorOne, Engine::Vector3 vectorTwo, float dotThreshhold,
+                              float displacementThreshold);
+    static bool ApproxVectorsMagnitudePercent(Engine::Vector3 vectorOne, Engine::Vector3 vectorTwo, float dif);
+    static Engine::Matrix4x4 MatrixLerp(const Engine::Matrix4x4& from, const Engine::Matrix4x4& to, float time);
+    static Engine::Matrix4x4 RotationQuarternion(const Engine::Quaternion& q);
+    static Engine::Vector3 CalculatePosition(float angleXY, float angleXZ, float zoomDistance, Engine::Vector3 center);
+
+    /// First object (depth first over the root and its active descendants) named exactly `withName`.
+    static Engine::GameObject* GetChildScenode(Engine::GameObject& root, const std::string& withName);
+    static std::vector<Engine::GameObject*>& GetAllChildren(Engine::GameObject& root, const std::string& name,
+                                                            std::vector<Engine::GameObject*>& list);
+    static void SetLayer(Engine::GameObject& go, int layer);
+    /// Enables or disables the mesh renderers of the object's active hierarchy except decoration surfaces.
+    static void RendererState(Engine::GameObject& go, bool state);
+    static void ToggleCanvasGroup(Engine::CanvasGroup* canvasGroup, bool on);
 
     static float GetRadius(Engine::Vector3 p1, Engine::Vector3 n1, Engine::Vector3 p2, Engine::Vector3 n2,
                            float maxRadius);

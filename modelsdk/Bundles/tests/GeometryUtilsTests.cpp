@@ -175,4 +175,33 @@ TEST_F(GeometryUtilsTest, CurvatureBakingSkipsMeshesThatHaveIt)
                 1.0f / std::sqrt(2.0f), 1e-6f);
 }
 
+TEST_F(GeometryUtilsTest, ColoursVectorsAndMatrices)
+{
+    const Engine::Color white = GeometryUtils::AdjustForAbsorbance(Engine::Color(0.2f, 0.5f, 0.1f, 0.3f), 1.0f);
+    EXPECT_EQ(white, Engine::Color(1, 1, 1, 0.3f));
+    EXPECT_EQ(GeometryUtils::AdjustForAbsorbance(Engine::Color(0.7f, 0.7f, 0.7f, 1), 0.25f), Engine::Color(0.25f, 0.25f, 0.25f, 1));
+    const Engine::Color hue = GeometryUtils::AdjustForAbsorbance(Engine::Color(1, 0.2f, 0.1f, 1), 0.4f);
+    EXPECT_NEAR(GeometryUtils::GreyScale(hue.r, hue.g, hue.b), 0.4f, 1e-3f);
+    EXPECT_GT(hue.r, hue.g);
+
+    EXPECT_TRUE(GeometryUtils::ApproxVectors(Vector3(1, 0, 0), Vector3(1, 0.01f, 0), 0.99f, 0.02f));
+    EXPECT_FALSE(GeometryUtils::ApproxVectors(Vector3(1, 0, 0), Vector3(0, 1, 0), 0.5f, 2.0f));
+    EXPECT_TRUE(GeometryUtils::ApproxVectorsMagnitudePercent(Vector3(10, 0, 0), Vector3(10.5f, 0, 0), 0.1f));
+
+    const auto id = GeometryUtils::RotationQuarternion(Engine::Quaternion(0, 0, 0, 1));
+    const auto half = GeometryUtils::MatrixLerp(Engine::Matrix4x4(), id, 0.5f);
+    EXPECT_FLOAT_EQ(half(0, 0), 0.5f);
+    EXPECT_FLOAT_EQ(GeometryUtils::MatrixLerp(Engine::Matrix4x4(), id, 7.0f)(3, 3), 1.0f);  // time clamped
+    const Vector3 p = GeometryUtils::CalculatePosition(0, 90, 2, Vector3(1, 1, 1));
+    EXPECT_NEAR(p.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 1.0f, 1e-5f);
+
+    auto colour = GeometryUtils::CreateTextureForColor(Engine::Color(1, 0, 0, 1), 3, 2);
+    EXPECT_EQ(colour->format(), Engine::TextureFormat::RGB24);
+    EXPECT_EQ(colour->GetPixel(2, 1).r, 1.0f);
+    auto scaled = GeometryUtils::ScaleTexture(*colour, 6, 4);
+    EXPECT_EQ(scaled->width(), 6);
+    EXPECT_EQ(GeometryUtils::CreateSpriteFromTexture(colour)->pivot(), Vector2(1.5f, 1.0f));  // centre, in pixels
+}
+
 }  // namespace
