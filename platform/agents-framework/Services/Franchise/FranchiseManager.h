@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Event.h"
 #include "engine/io/Json.h"
@@ -50,7 +51,7 @@ public:
         return settings;
     }
 
-    FranchiseManagerT() : FranchiseManagerT(TFranchiseData::Default()) {}
+    FranchiseManagerT() : FranchiseManagerT(MakeDefault()) {}
     explicit FranchiseManagerT(DataPtr franchiseData) : _current(franchiseData), _default(std::move(franchiseData)) {}
 
     DataPtr CurrentFranchiseData() const override { return _current; }
@@ -98,22 +99,44 @@ public:
         SetFranchiseData(std::move(result));
     }
 
-    /// Disposes the current and the default theme.
+    /// Disposes the current and the default theme (when the theme type releases anything).
     void Dispose() override
     {
         if (_current)
         {
-            _current->Dispose();
+            DisposeTheme(*_current);
         }
         if (_default && _default != _current)
         {
-            _default->Dispose();
+            DisposeTheme(*_default);
+        }
+    }
+
+    /// The theme "Default", whether the theme type gives it as a value or as a shared object.
+    static DataPtr MakeDefault()
+    {
+        auto theme = TFranchiseData::Default();
+        if constexpr (std::is_same_v<decltype(theme), DataPtr>)
+        {
+            return theme;
+        }
+        else
+        {
+            return std::make_shared<TFranchiseData>(std::move(theme));
         }
     }
 
     Engine::Event<const DataPtr&> FranchiseChanged;
 
 private:
+    static void DisposeTheme(TFranchiseData& theme)
+    {
+        if constexpr (requires { theme.Dispose(); })
+        {
+            theme.Dispose();
+        }
+    }
+
     DataPtr _current;
     DataPtr _default;
 };

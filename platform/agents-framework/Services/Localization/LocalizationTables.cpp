@@ -63,6 +63,7 @@ void LocalizationTables::SetRoot(std::filesystem::path root)
 {
     _root = std::move(root);
     _loaded.clear();
+    _found.reset();
 }
 
 void LocalizationTables::Reset()
@@ -72,6 +73,7 @@ void LocalizationTables::Reset()
     _fallbacks.clear();
     _selected.reset();
     _loaded.clear();
+    _found.reset();
 }
 
 std::vector<Locale> LocalizationTables::AvailableLocales() const
@@ -80,9 +82,14 @@ std::vector<Locale> LocalizationTables::AvailableLocales() const
     {
         return *_available;
     }
+    if (_found)
+    {
+        return *_found;
+    }
     const std::filesystem::path root = _root.empty() ? Engine::Application::streamingAssetsPath() / "Localization" : _root;
     std::set<std::string> codes;
     std::error_code ec;
+    const bool rootExists = std::filesystem::is_directory(root, ec);
     for (const auto& table : std::filesystem::directory_iterator(root, ec))
     {
         if (!table.is_directory())
@@ -101,6 +108,10 @@ std::vector<Locale> LocalizationTables::AvailableLocales() const
     for (const auto& code : codes)
     {
         locales.push_back(Locale{code});
+    }
+    if (rootExists)
+    {
+        _found = locales;
     }
     return locales;
 }

@@ -60,6 +60,7 @@ public:
 private:
     std::filesystem::path _root;
     std::optional<std::vector<Locale>> _available;
+    mutable std::optional<std::vector<Locale>> _found;  // the files found, scanned once per root
     std::map<std::string, std::vector<Locale>> _fallbacks;
     std::optional<Locale> _selected;
     std::map<std::pair<std::string, std::string>, std::optional<std::map<std::string, std::string>>> _loaded;

@@ -40,8 +40,20 @@ Engine::Task<DSPopupResult> ShowFallback(std::string title, std::vector<Fallback
         button->onClick.AddListener([source, answer] { source.TrySetResult(answer); });
         created.push_back(button);
     }
+    // The popup may be gone by the time the answer comes (its scene was unloaded): clean up only
+    // what still exists.
+    const Engine::Ref<Engine::GameObject> popupRef(popup);
+    std::vector<Engine::Ref<Engine::Button>> buttonRefs(created.begin(), created.end());
     const bool answer = co_await source.Task();
-    DefaultPopupBuilder::CleanupPopup(popup, created);
+    std::vector<Engine::Button*> alive;
+    for (const auto& ref : buttonRefs)
+    {
+        if (ref)
+        {
+            alive.push_back(ref.Get());
+        }
+    }
+    DefaultPopupBuilder::CleanupPopup(popupRef.Get(), alive);
     co_return DefaultDeviceSupportPopupProvider::CreateDSResult(answer);
 }
 

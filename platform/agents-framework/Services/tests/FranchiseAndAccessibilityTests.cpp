@@ -106,3 +106,26 @@ TEST(Accessibility, HookWithoutSubscribersAndAfterTearDown)
 }
 
 }  // namespace
+
+#include "platform/agents-framework/Services/Franchise/PlatformFranchiseManager.h"
+
+namespace
+{
+TEST(FranchiseManager, WorksOverTheProductThemeRecord)
+{
+    FranchiseManager manager;
+    ASSERT_NE(manager.CurrentFranchiseData(), nullptr);
+    int raised = 0;
+    manager.AddFranchiseChanged([&](const std::shared_ptr<ZORVPlatform::FranchiseData>&) { ++raised; });
+    const auto defaults = *manager.DefaultFranchiseData();
+    manager.ApplyFranchiseData(Engine::ParseJson(R"({"PrimaryColor":"FF0000FF","ThemeName":""})"));
+    EXPECT_EQ(raised, 1);
+    const auto& current = *manager.CurrentFranchiseData();
+    EXPECT_FLOAT_EQ(current.PrimaryColor.r, 1);
+    EXPECT_FLOAT_EQ(current.PrimaryColor.g, 0);
+    EXPECT_EQ(current.ThemeName, defaults.ThemeName);
+    EXPECT_FLOAT_EQ(current.SecondaryColor.r, defaults.SecondaryColor.r);
+    EXPECT_NE(manager.CurrentFranchiseData(), manager.DefaultFranchiseData());
+    manager.Dispose();
+}
+}  // namespace
