@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+
+namespace
+{
+
+using namespace Engine;
+
+TEST(MeshMaterialTest, MeshStreamsSubMeshesAndBounds)
+{
+    Mesh mesh;
+    mesh.SetVertices({Vector3(-1, 0, 0), Vector3(3, 2, 0), Vector3(0, 0, 5)});
+    EXPECT_EQ(mesh.bounds().center, Vector3(1, 1, 2.5f));
+    EXPECT_EQ(mesh.bounds().size(), Vector3(4, 2, 5));
+    mesh.SetSubMeshCount(2);
+    mesh.SetTriangles({0, 1, 2}, 1);
+    EXPECT_TRUE(mesh.GetTriangles(0).empty());
+    EXPECT_EQ(mesh.triangles(), (std::vector<int>{0, 1, 2}));
+    EXPECT_THROW(mesh.SetTriangles({0, 1, 3}, 0), std::out_of_range);
+    EXPECT_TRUE(mesh.GetUVs(3).empty());
+    EXPECT_TRUE(mesh.GetUVs(42).empty());
+    EXPECT_THROW(mesh.SetUVs(8, {}), std::out_of_range);
+    BoneWeight w;
+    w.boneIndex = {1, 2, 0, 0};
+    w.weight = {0.75f, 0.25f, 0, 0};
+    mesh.SetBoneWeights({w, w, w});
+    EXPECT_EQ(mesh.boneWeights()[2].boneIndex[1], 2);
+}
+
+TEST(MeshMaterialTest, MaterialsAndRendererBounds)
+{
+    Shader::ClearRegistry();
+    auto shader = Shader::Register("Brick/Plastic", {"_FOIL", "_GLITTER"}, 2450);
+    EXPECT_EQ(Shader::Find("Brick/Plastic"), shader);
+    EXPECT_EQ(Shader::Find("None"), nullptr);
+    Material m(shader);
+    EXPECT_EQ(m.renderQueue(), 2450);
+    m.SetRenderQueue(3000);
+    EXPECT_EQ(m.renderQueue(), 3000);
+    m.EnableKeyword("_FOIL");
+    m.SetColor("_Color", Color(1, 0, 0, 1));
+    m.SetFloat("_Gloss", 0.5f);
+    m.SetVector("_Size", Vector4(1, 2, 0, 0));
+    auto tex = std::make_shared<Texture2D>(2, 2);
+    m.SetTexture("_MainTex", tex);
+    Material copy(m);
+    copy.DisableKeyword("_FOIL");
+    EXPECT_TRUE(m.IsKeywordEnabled("_FOIL"));
+    EXPECT_FALSE(copy.IsKeywordEnabled("_FOIL"));
+    EXPECT_EQ(copy.color(), Color(1, 0, 0, 1));
+    EXPECT_EQ(copy.GetFloat("_Gloss"), 0.5f);
+    EXPECT_EQ(copy.GetVector("_Size"), Vector4(1, 2, 0, 0));
+    EXPECT_EQ(copy.mainTexture(), tex);
+    EXPECT_FALSE(copy.HasProperty("_Other"));
+
+    auto object = GameObject::CreateDetached("Box");
+    object->transform()->SetLocalPosition(Vector3(10, 0, 0));
+    object->transform()->SetLocalScale(Vector3(2, 2, 2));
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices({Vector3(-1, -1, -1), Vector3(1, 1, 1)});
+    object->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    auto* renderer = object->AddComponent<MeshRenderer>();
+    EXPECT_EQ(renderer->bounds().center, Vector3(10, 0, 0));
+    EXPECT_EQ(renderer->bounds().size(), Vector3(4, 4, 4));
+    EXPECT_EQ(renderer->sharedMaterial(), nullptr);
+    renderer->SetSharedMaterial(std::make_shared<Material>(shader));
+    EXPECT_EQ(renderer->sharedMaterials().size(), 1u);
+    Shader::ClearRegistry();
+}
+
+}  // namespace
