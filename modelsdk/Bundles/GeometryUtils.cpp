@@ -372,3 +372,24 @@ Vector2 RawImageExtensions::SizeToParent(Engine::RawImage& image, float padding,
 }
 
 }  // namespace VEXO::ModelSDK
+
+namespace VEXO::ModelSDK
+{
+
+void RawImageExtensions::UpdateOutlinePixelSizeInShader(Engine::RawImage& image)
+{
+    const Engine::Rect r = image.rectTransform()->rect();
+    auto material = std::dynamic_pointer_cast<Engine::Material>(image.material);
+    if (material == nullptr)
+        return;
+    if (material->name.find("Clone") == std::string::npos)
+    {
+        auto copy = std::make_shared<Engine::Material>(*material);
+        copy->name = material->name + " (Clone)";
+        material = copy;
+    }
+    material->SetVector("_Size", Engine::Vector4(r.width, r.height, 0, 0));
+    image.material = material;
+}
+
+}  // namespace VEXO::ModelSDK

@@ -85,6 +85,15 @@ public:
     /// Enables or disables the mesh renderers of the object's active hierarchy except decoration surfaces.
     static void RendererState(Engine::GameObject& go, bool state);
     static void ToggleCanvasGroup(Engine::CanvasGroup* canvasGroup, bool on);
+    /// The first T on the transform's object or on its nearest ancestor that has one.
+    template <class T>
+    static T* FindRecursivelyUpward(Engine::Transform* transform)
+    {
+        for (Engine::Transform* t = transform; t != nullptr; t = t->parent())
+            if (T* found = t->gameObject()->GetComponent<T>())
+                return found;
+        return nullptr;
+    }
 
     static float GetRadius(Engine::Vector3 p1, Engine::Vector3 n1, Engine::Vector3 p2, Engine::Vector3 n2,
                            float maxRadius);
@@ -115,6 +124,9 @@ struct RawImageExtensions
 {
     /// Fits the raw image inside its parent keeping the texture's aspect ratio; returns its size delta.
     static Engine::Vector2 SizeToParent(Engine::RawImage& image, float padding = 0.0f, bool alignTop = false);
+    /// Gives the image its own copy of its material once (copies carry "Clone" in their names) and
+    /// sets the vector property "_Size" to the image's rectangle size.
+    static void UpdateOutlinePixelSizeInShader(Engine::RawImage& image);
 };
 
 }  // namespace VEXO::ModelSDK

@@ -84,6 +84,20 @@ TEST_F(GeometryUtilsTest, SizeToParentKeepsTheAspectRatio)
         EXPECT_NEAR(size.x, c.size.x, 1e-3f) << c.rotation;
         EXPECT_NEAR(size.y, c.size.y, 1e-3f) << c.rotation;
     }
+    // The outline size goes to a copy of the material, made once.
+    auto* outlined = Engine::GameObject::CreateUI("Outlined")->AddComponent<Engine::RawImage>();
+    outlined->rectTransform()->SetSizeDelta(Vector2(30, 40));
+    auto shared = std::make_shared<Engine::Material>(nullptr);
+    shared->name = "Outline";
+    outlined->material = shared;
+    RawImageExtensions::UpdateOutlinePixelSizeInShader(*outlined);
+    auto own = outlined->material;
+    EXPECT_NE(own, shared);
+    RawImageExtensions::UpdateOutlinePixelSizeInShader(*outlined);
+    EXPECT_EQ(outlined->material, own);
+    EXPECT_EQ(std::static_pointer_cast<Engine::Material>(own)->GetVector("_Size"), Engine::Vector4(30, 40, 0, 0));
+    EXPECT_FALSE(shared->HasProperty("_Size"));
+
     // No texture: zero size; texture without a parent rectangle: unchanged.
     auto* loose = Engine::GameObject::CreateUI("Loose");
     auto* image = loose->AddComponent<Engine::RawImage>();
