@@ -119,8 +119,8 @@ bool ConfigurationLoaderOptions::SameRequest(const ConfigurationLoaderOptions& o
     return ServiceEnvironment == other.ServiceEnvironment && ConfigLoadMethod == other.ConfigLoadMethod &&
            ModelLoadMethod == other.ModelLoadMethod && ResourcesLoadMethod == other.ResourcesLoadMethod &&
            WebEnvironment == other.WebEnvironment && EqualsIgnoreCase(Locale, other.Locale) &&
-           UseBrickRevisioning == other.UseBrickRevisioning && ConfigsFromResources == other.ConfigsFromResources &&
-           LoadEnrichmentFromResources == other.LoadEnrichmentFromResources;
+           UseBrickRevisioning == other.UseBrickRevisioning &&
+           ConfigsFromResources == other.ConfigsFromResources;
 }
 
 GlobalDataAccessorCacheOptions::GlobalDataAccessorCacheOptions(const BiLoadManagerOptions* options)

@@ -1,0 +1,453 @@
+// zorv-tool samples: writes the sample content, a product tree laid out as the content services
+// serve it, into a folder.
+//   zorv-tool samples write [--out DIR] [--large BRICKS]
+// The same command writes the same bytes: no clock, no random source other than a fixed-seed
+// sequence, objects in a fixed member order. Without --large it writes the small product 70001 that
+// is checked in under samples/content; --large BRICKS adds product 79999 with that many bricks (and
+// half as many steps) for benchmarks.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "engine/io/Json.h"
+
+namespace
+{
+
+using Json = Engine::Json;
+namespace fs = std::filesystem;
+
+// The base address of the embedded default in every document; a host serving the tree elsewhere
+// rewrites it.
+constexpr const char* kBase = "file:///samples/content";
+
+struct Sequence
+{
+    std::uint32_t state = 12345u;
+    std::uint32_t Next(std::uint32_t bound)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    }
+};
+
+bool Write(const fs::path& path, const std::string& text)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string JsonText(const Json& j)
+{
+    return j.dump(2) + "\n";
+}
+
+std::string Xml(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// ---- instruction files (version-9 model format) ----------------------------------------------------
+
+struct Design
+{
+    const char* id;
+    const char* itemNo;
+};
+
+const Design kDesigns[] = {{"3001;1", "300101"}, {"3003;1", "300301"}, {"3004;1", "300401"},
+                           {"3020;1", "302001"}, {"3069;1", "306901"}, {"32062;1", "3206201"}};
+const int kColours[] = {21, 23, 24, 26, 194, 1};
+
+struct BrickSpec
+{
+    std::string uuid;
+    std::string part;
+    std::string design;
+    std::string itemNo;
+    int colour = 0;
+    bool decorated = false;
+    bool sticker = false;
+};
+
+struct PathSpec
+{
+    std::string uuid;
+    std::string name;
+    std::vector<std::vector<int>> steps;  // brick indexes per step
+};
+
+struct ModelSpec
+{
+    std::string id;
+    std::string name;
+    std::vector<BrickSpec> bricks;
+    std::vector<PathSpec> paths;  // first: base; more than one: the rest are alternatives
+    int bags = 1;
+};
+
+ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCount, int bricksPerStep,
+                    int alternatives, int bags, Sequence& seq)
+{
+    ModelSpec m;
+    m.id = id;
+    m.name = name;
+    m.bags = bags;
+    for (int i = 0; i < brickCount; ++i)
+    {
+        const Design& d = kDesigns[seq.Next(5)];
+        BrickSpec b;
+        b.uuid = id + "-b" + std::to_string(i + 1);
+        b.part = id + "-p" + std::to_string(i + 1);
+        b.design = d.id;
+        b.itemNo = d.itemNo;
+        b.colour = kColours[seq.Next(6)];
+        m.bricks.push_back(b);
+    }
+    if (brickCount >= 4)
+    {
+        m.bricks[1].decorated = true;
+        BrickSpec& s = m.bricks[brickCount - 1];
+        s.sticker = true;
+        s.design = "99001;1";
+        s.itemNo = "9900101";
+    }
+    const int pathCount = 1 + alternatives;
+    const int shared = alternatives > 0 ? brickCount / 2 : brickCount;
+    auto makePath = [&](int p, int from, int to)
+    {
+        PathSpec path;
+        path.uuid = id + "-bi" + std::to_string(p + 1);
+        path.name = p == 0 ? name : name + " option " + std::string(1, static_cast<char>('A' + p - 1));
+        for (int i = from; i < to; i += bricksPerStep)
+        {
+            std::vector<int> step;
+            for (int k = i; k < to && k < i + bricksPerStep; ++k)
+            {
+                step.push_back(k);
+            }
+            path.steps.push_back(step);
+        }
+        return path;
+    };
+    m.paths.push_back(makePath(0, 0, shared));
+    const int rest = brickCount - shared;
+    for (int p = 1; p < pathCount; ++p)
+    {
+        const int per = rest / alternatives;
+        const int from = shared + (p - 1) * per;
+        m.paths.push_back(makePath(p, from, p == pathCount - 1 ? brickCount : from + per));
+    }
+    return m;
+}
+
+std::string KordlText(const ModelSpec& m, const std::string& sku)
+{
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    x << "<KORDL versionMajor=\"9\" versionMinor=\"3\" name=\"" << Xml(m.name) << "\">\n";
+    x << "  <Meta>\n    <Set number=\"" << Xml(sku) << "\" />\n    <Theme name=\"City\" year=\"2026\" />\n  </Meta>\n";
+    x << "  <Bricks>\n";
+    for (const auto& b : m.bricks)
+    {
+        x << "    <Brick uuid=\"" << b.uuid << "\" designID=\"" << b.design << "\" itemNos=\"" << b.itemNo << "\">\n";
+        if (b.sticker)
+        {
+            x << "      <Part uuid=\"" << b.part << "\" partType=\"Sticker\" designID=\"" << b.design
+              << "\" decoration=\"" << sku << "_1:front\">\n";
+            x << "        <Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"" << m.bricks[0].part << "\" />\n";
+            x << "      </Part>\n";
+        }
+        else
+        {
+            x << "      <Part uuid=\"" << b.part << "\" designID=\"" << b.design << "\" materials=\"" << b.colour
+              << ":ShinyPlastic\"" << (b.decorated ? " decoration=\"print1;1:top\"" : "") << ">\n";
+            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" />\n";
+            x << "      </Part>\n";
+        }
+        x << "    </Brick>\n";
+    }
+    x << "  </Bricks>\n";
+    x << "  <Bags>\n";
+    const size_t perBag = (m.bricks.size() + static_cast<size_t>(m.bags) - 1) / static_cast<size_t>(m.bags);
+    for (int bag = 0; bag < m.bags; ++bag)
+    {
+        x << "    <NumberedBag uuid=\"" << m.id << "-bag" << (bag + 1) << "\" name=\"" << (bag + 1) << "\">";
+        for (size_t i = static_cast<size_t>(bag) * perBag; i < m.bricks.size() && i < (bag + 1) * perBag; ++i)
+        {
+            x << "<Brick brickRef=\"" << m.bricks[i].uuid << "\" />";
+        }
+        x << "</NumberedBag>\n";
+    }
+    x << "  </Bags>\n";
+    x << "  <BuildingInstructions>\n";
+    int stepNo = 0;
+    for (const auto& path : m.paths)
+    {
+        x << "    <BuildingInstruction uuid=\"" << path.uuid << "\" name=\"" << Xml(path.name) << "\">\n";
+        x << "      <Steps name=\"" << Xml(path.name) << "\">\n";
+        for (size_t s = 0; s < path.steps.size(); ++s)
+        {
+            ++stepNo;
+            x << "        <Step uuid=\"" << m.id << "-s" << stepNo << "\" name=\"" << (s + 1) << "\">";
+            for (int i : path.steps[s])
+            {
+                x << "<In brickRef=\"" << m.bricks[static_cast<size_t>(i)].uuid << "\" />";
+            }
+            if (s + 1 == path.steps.size())
+            {
+                x << "<EndOnHighView name=\"" << Xml(path.name) << " done\" />";
+            }
+            x << "</Step>\n";
+        }
+        x << "      </Steps>\n";
+        x << "    </BuildingInstruction>\n";
+    }
+    x << "  </BuildingInstructions>\n";
+    if (m.paths.size() > 1)
+    {
+        x << "  <BIGraph>\n    <GraphNode uuid=\"" << m.id << "-g\" name=\"root\">\n";
+        x << "      <BINode uuid=\"" << m.id << "-n1\" name=\"base\" buildingInstructionRef=\"" << m.paths[0].uuid
+          << "\" />\n";
+        x << "      <ChoiceNode uuid=\"" << m.id << "-choice\" name=\"pick one\">\n";
+        for (size_t p = 1; p < m.paths.size(); ++p)
+        {
+            x << "        <BINode uuid=\"" << m.id << "-n" << (p + 1) << "\" name=\"" << Xml(m.paths[p].name)
+              << "\" buildingInstructionRef=\"" << m.paths[p].uuid << "\" />\n";
+        }
+        x << "      </ChoiceNode>\n";
+        x << "      <Dependency predecessorRef=\"" << m.id << "-n1\" successorRef=\"" << m.id << "-choice\" />\n";
+        x << "    </GraphNode>\n  </BIGraph>\n";
+    }
+    x << "</KORDL>\n";
+    return x.str();
+}
+
+// ---- documents ---------------------------------------------------------------------------------------
+
+Json Configuration()
+{
+    Json assets = Json::array();
+    auto asset = [&assets](const char* name, const std::string& url) { assets.push_back({{"name", name}, {"url", url}}); };
+    const std::string base = kBase;
+    asset("stickersrotation", base + "/globaldata/stickersrotation.xml");
+    asset("sku_performance_configs", base + "/globaldata/sku_performance_configs.json");
+    asset("ravapp_products", base + "/products");
+    asset("konvo_config", base + "/globaldata/konvo_config.json");
+    asset("npscard_available_default", base + "/globaldata/npscard_available_default.png");
+    asset("npscard_taken_default", base + "/globaldata/npscard_taken_default.png");
+    Json services = Json::array({{{"environment", "PRODUCTION"}, {"url", base}}, {{"environment", "QA"}, {"url", base}}});
+    Json configuration = {{"contentlanguage", "en-us"},
+                          {"experience", "zorv"},
+                          {"name", "sample"},
+                          {"platform", "android"},
+                          {"version", "1"},
+                          {"npsUrl", base + "/nps"},
+                          {"assets", assets},
+                          {"zorvservices", services},
+                          {"customvalues", {{"appversion", "1.0.0"}, {"enablenps", "True"}, {"npscompletioncondition", "3"}}},
+                          {"abTests", Json::array({{{"title", "sample-test"}, {"isEnabled", false}, {"testAChance", 50},
+                                                    {"locales", Json::array({"en-us"})}}})}};
+    return {{"configuration", configuration}};
+}
+
+Json Theme(const std::string& id, const std::string& name, const char* primary, const char* secondary)
+{
+    return {{"ThemeId", id},
+            {"ThemeName", name},
+            {"PrimaryColor", primary},
+            {"SecondaryColor", secondary},
+            {"ProgressBarColor", "2E7D32FF"},
+            {"LoadingBarEmptyColor", "DDDDDDFF"},
+            {"LoadingBarFullColor", primary},
+            {"LoadingBackgroundColor", "FFFFFFFF"},
+            {"EopBackgroundColor", "F2F2F2FF"},
+            {"EopOutlineColor", "B0B0B0FF"},
+            {"EopOutlineThickness", 2},
+            {"SliderHandleSizeMultiplier", 1},
+            {"HasMusic", false},
+            {"CypBackgroundColor", "E6E6E6FF"},
+            {"BxLight", "FFFFFFFF"},
+            {"BxDark", "1A1A1AFF"}};
+}
+
+Json Enrichment(const std::string& sku, const ModelSpec& m)
+{
+    Json story = Json::array();
+    story.push_back({{"Type", "BagOpening"}, {"BagNumber", "1"}});
+    story.push_back({{"Type", "StepRange"}, {"StartStep", 1}, {"EndStep", 1}, {"Steps", Json::array({{{"Name", "1"}, {"Uuid", m.id + "-s1"}}})}});
+    story.push_back({{"Type", "Video"}, {"Url", std::string(kBase) + "/media/" + m.id + "-story.mp4"}, {"TrackingName", m.id + "-story"},
+                     {"LinkType", "After"}, {"Augmentations", Json::array({{{"Type", "Headline"}, {"Text", {{"Text", "Well done"}}}}})}});
+    Json paths = Json::array();
+    for (const auto& p : m.paths)
+    {
+        paths.push_back({{"Name", p.name}, {"Uuid", p.uuid}, {"Headline", {{"Text", p.name}}}, {"Story", story}});
+    }
+    Json doc = {{"ProductNumber", sku},
+                {"BuildingInstructionId", m.id},
+                {"Revision", "1"},
+                {"Updated", "2026-01-01T00:00:00.0000000Z"},
+                {"DisableBags", false},
+                {"Configuration", {{"LockProgression", false}, {"ColorTheme", Theme("city", "City", "0055BFFF", "FFCC00FF")}}},
+                {"Paths", paths}};
+    if (m.paths.size() > 1)
+    {
+        Json choices = Json::array();
+        for (size_t p = 1; p < m.paths.size(); ++p)
+        {
+            choices.push_back({{"Identifier", m.id + "-n" + std::to_string(p + 1)}, {"ImageUrl", std::string(kBase) + "/media/" + m.paths[p].uuid + ".png"}});
+        }
+        doc["StoryChoices"] = {{"ChoiceNodeUuid", m.id + "-choice"}, {"BackgroundImageUrl", ""}, {"Choices", choices}};
+    }
+    return doc;
+}
+
+Json Misc(const ModelSpec& m)
+{
+    Json paths = Json::array();
+    for (const auto& p : m.paths)
+    {
+        Json step = {{"id", m.id + "-s1"},
+                     {"brickAnimationData", Json::array({{{"AnimationDirection", "Up"}, {"BrickId", m.bricks[0].uuid}, {"Distance", 1.8}}})},
+                     {"shouldIgnoreStep", false}};
+        paths.push_back({{"id", p.name}, {"steps", Json::array({step})}});
+    }
+    return {{"id", m.id}, {"biLastModifiedDate", "2026-01-01"}, {"buildingInstructions", Json::array({{{"id", m.paths[0].uuid}, {"paths", paths}}})},
+            {"shouldAnimateBricks", true}, {"version", "2"}};
+}
+
+bool WriteProduct(const fs::path& root, const std::string& sku, const std::vector<ModelSpec>& models)
+{
+    bool ok = true;
+    const fs::path dir = root / "products" / sku;
+    Json instructions = Json::array();
+    for (const auto& m : models)
+    {
+        ok &= Write(dir / "models" / (m.id + ".kordl"), KordlText(m, sku));
+        ok &= Write(dir / "enrichment" / (m.id + ".json"), JsonText(Enrichment(sku, m)));
+        ok &= Write(dir / "misc" / (m.id + ".json"), JsonText(Misc(m)));
+        Json paths = Json::array();
+        for (size_t p = 1; p < m.paths.size(); ++p)
+        {
+            paths.push_back({{"Name", m.paths[p].name}, {"ImageUrl", "media/" + m.paths[p].uuid + ".png"}});
+        }
+        Json instruction = {{"Name", m.name},
+                            {"Id", m.id},
+                            {"Url", std::string(kBase) + "/products/" + sku + "/models/" + m.id + ".kordl"},
+                            {"EnrichmentUrl", std::string(kBase) + "/products/" + sku + "/enrichment/" + m.id + ".json"},
+                            {"StyledThemeUrl", std::string(kBase) + "/themes/City.json"},
+                            {"HasEnrichment", "true"},
+                            {"ImageUrl", "media/" + m.id + ".png"},
+                            {"ModelImageMode", 0},
+                            {"LastModifiedDate", "2026-01-01"},
+                            {"Revision", "1"},
+                            {"Maturity", "Released"},
+                            {"TargetPlatform", "Mobile"},
+                            {"CYPImageMode", 0}};
+        if (!paths.empty())
+        {
+            instruction["Paths"] = paths;
+        }
+        instructions.push_back(instruction);
+    }
+    Json recipe = {{"ProductNumber", sku},
+                   {"Suitability", {{"Description", "6+"}, {"From", "6"}, {"To", "99"}}},
+                   {"HasDependencyGraph", false},
+                   {"DependencyGraphUrl", ""},
+                   {"BuildingInstructions", instructions}};
+    ok &= Write(dir / "recipe.json", JsonText(recipe));
+    return ok;
+}
+
+bool WriteContent(const fs::path& root, int largeBricks)
+{
+    bool ok = true;
+    ok &= Write(root / "configs/zorv/zorvcomponent/android/1/en-us.json", JsonText(Configuration()));
+    ok &= Write(root / "themes/Default.json", JsonText(Theme("default", "Default", "0055BFFF", "FFCC00FF")));
+    ok &= Write(root / "themes/City.json", JsonText(Theme("city", "City", "0055BFFF", "E53935FF")));
+    ok &= Write(root / "globaldata/stickersrotation.xml",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rotations>\n"
+                "  <rotation sheet=\"70001_1\" sticker=\"1\">0</rotation>\n"
+                "  <rotation sheet=\"70001_1\" sticker=\"2\">90</rotation>\n</rotations>\n");
+    Json performance = Json::array({{{"SkuId", "70001"}, {"Platforms", Json::array({{{"Platform", "Android"}, {"Min", 2}, {"Reduced", 1}},
+                                                                                     {{"Platform", "iOS"}, {"Min", 2}, {"Reduced", 1}}})}},
+                                    {{"SkuId", "79999"}, {"Platforms", Json::array({{{"Platform", "Android"}, {"Min", 4}, {"Reduced", 3}}})}}});
+    ok &= Write(root / "globaldata/sku_performance_configs.json", JsonText(performance));
+    Json elements = {
+        {"ConflictingElements", {{"Configurations", Json::array({{{"Id", "default"}, {"Conflicts", Json::array({{{"Id", "3001"}, {"Bricks", Json::array({{{"Id", "3003"}}})}}})}}})}}},
+        {"AlignmentElements", {{"Axels", Json::array({{{"DesignId", "32062"}, {"Text", "2"}, {"Type", 0}}})}, {"Beams", Json::array()}, {"Panels", Json::array()}}},
+        {"SpecialElements", {{"SpecialElementsList", Json::array()}}}};
+    ok &= Write(root / "api/v1/conflictingelements.json", JsonText(elements));
+
+    Sequence seq;
+    std::vector<ModelSpec> small;
+    small.push_back(MakeModel("TUG1", "Harbour tug", 20, 2, 2, 2, seq));
+    small.push_back(MakeModel("DOCK1", "Dock", 14, 1, 0, 1, seq));
+    small.push_back(MakeModel("CRATE1", "Crate", 8, 1, 0, 1, seq));
+    ok &= WriteProduct(root, "70001", small);
+    if (largeBricks > 0)
+    {
+        std::vector<ModelSpec> large;
+        large.push_back(MakeModel("BIG1", "Large model", largeBricks, 2, 2, 10, seq));
+        ok &= WriteProduct(root, "79999", large);
+    }
+    return ok;
+}
+
+int RunSamples(const std::vector<std::string>& args)
+{
+    if (args.empty() || args[0] != "write")
+    {
+        std::fprintf(stderr, "usage: zorv-tool samples write [--out DIR] [--large BRICKS]\n");
+        return 1;
+    }
+    fs::path out = fs::path(ZORV_SOURCE_DIR) / "samples" / "content";
+    int large = 0;
+    for (size_t i = 1; i + 1 < args.size(); i += 2)
+    {
+        if (args[i] == "--out")
+        {
+            out = args[i + 1];
+        }
+        else if (args[i] == "--large")
+        {
+            large = std::max(0, std::atoi(args[i + 1].c_str()));
+        }
+        else
+        {
+            std::fprintf(stderr, "unknown option %s\n", args[i].c_str());
+            return 1;
+        }
+    }
+    if (!WriteContent(out, large))
+    {
+        std::fprintf(stderr, "could not write the sample content into %s\n", out.string().c_str());
+        return 2;
+    }
+    std::printf("sample content written to %s\n", out.string().c_str());
+    return 0;
+}
+
+}  // namespace
+
+ZORV_TOOL_COMMAND("samples", "write the sample content (samples write [--out DIR] [--large BRICKS])", &RunSamples);

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/PlayerLoop.h"
+#include "platform/loading/Config/ConfigurationLoading.h"
+#include "platform/loading/Config/LoadArgs.h"
+
+using namespace ZORVPlatform;
+
+namespace
+{
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string kSampleConfiguration = std::string(ZORV_SOURCE_DIR) + "/samples/content/configs/zorv/zorvcomponent/android/1/en-us.json";
+
+template <class T>
+T RunTask(Engine::Task<T> task)
+{
+    for (int i = 0; i < 20 && !task.IsCompleted(); ++i)
+    {
+        Engine::PlayerLoop::Instance().Tick(1.0f / 60.0f);
+    }
+    return task.Result();
+}
+
+class FakeVessk : public Vessk::IZorvVesskService
+{
+public:
+    std::optional<VEXO::ModelSDK::OrderedStringMap> GetAuthHeader(const std::string&,
+                                                                  const std::optional<VEXO::ModelSDK::OrderedStringMap>&,
+                                                                  VEXO::ModelSDK::ServiceBackend) override
+    {
+        return std::nullopt;
+    }
+};
+
+class ConfigurationCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Engine::PlayerLoop::Reset(true); }
+
+    ConfigurationAccessorCache MakeCache()
+    {
+        return ConfigurationAccessorCache(
+            [this](const ConfigurationLoaderOptions& options, std::shared_ptr<Vessk::IZorvVesskService>,
+                   Engine::CancellationToken) -> Engine::Task<std::shared_ptr<ConfigurationAccessor>>
+            {
+                ++loads;
+                if (fail)
+                {
+                    throw std::runtime_error("download failed");
+                }
+                auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(options.ServiceEnvironment);
+                co_return ConfigurationLoader::BuildAccessor(ReadFile(kSampleConfiguration), nullptr, endpoints);
+            });
+    }
+
+    int loads = 0;
+    bool fail = false;
+};
+
+TEST_F(ConfigurationCacheTest, SameOptionsInAnotherCaseReturnTheSameAccessorWithoutALoad)
+{
+    auto cache = MakeCache();
+    auto service = std::make_shared<FakeVessk>();
+    LoadArgs args;
+    ZorvAppSettings settings;
+    ConfigurationLoaderOptions first(&args, &settings);
+    auto a = RunTask(cache.Get(first, service));
+    ASSERT_TRUE(a);
+    args.Locale = "EN-US";
+    auto b = RunTask(cache.Get(ConfigurationLoaderOptions(&args, &settings), service));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(loads, 1);
+
+    // Another service object reloads.
+    auto c = RunTask(cache.Get(first, std::make_shared<FakeVessk>()));
+    EXPECT_NE(a.get(), c.get());
+    EXPECT_EQ(loads, 2);
+}
+
+TEST_F(ConfigurationCacheTest, AFailedReloadDoesNotRecordItsOptions)
+{
+    auto cache = MakeCache();
+    LoadArgs args;
+    ZorvAppSettings settings;
+    auto original = RunTask(cache.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
+    args.Locale = "de-de";
+    const ConfigurationLoaderOptions german(&args, &settings);
+    fail = true;
+    EXPECT_THROW(RunTask(cache.Get(german, nullptr)), std::runtime_error);
+    EXPECT_EQ(cache.Accessor().get(), original.get());
+    EXPECT_FALSE(cache.IsSameAsCached(german));
+    fail = false;
+    auto reloaded = RunTask(cache.Get(german, nullptr));
+    EXPECT_NE(reloaded.get(), original.get()) << "the next request loads for the new options";
+    EXPECT_EQ(loads, 3);
+}
+
+TEST(ConfigurationLoader, SampleConfigurationFillsTheEndpoints)
+{
+    const std::string text = ReadFile(kSampleConfiguration);
+    ASSERT_FALSE(text.empty());
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
+    auto accessor = ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    EXPECT_EQ(accessor->EnableNPS, "True");
+    EXPECT_EQ(accessor->NPSCompletionCondition, "3");
+    EXPECT_TRUE(endpoints->FindEndpoint("stickersrotation").has_value());
+    EXPECT_EQ(accessor->DefaultTheme.ThemeName, "Default");
+
+    EXPECT_THROW(ConfigurationLoader::BuildAccessor(R"({"configuration":{"assets":[]}})", nullptr, endpoints),
+                 std::runtime_error);
+    EXPECT_THROW(ConfigurationLoader::BuildAccessor("{}", nullptr, endpoints), std::runtime_error);
+}
+
+TEST(LoaderOptions, CopiesFromTheLaunchRecords)
+{
+    LoadArgs args;
+    EXPECT_EQ(args.ServiceEnvironment, ServiceBackend::PRODUCTION);
+    EXPECT_EQ(args.ConfigLoadMethod, LoadMethod::WEB);
+    EXPECT_EQ(args.VexoUserGuid, "00000000-0000-0000-0000-000000000000");
+    ZorvAppSettings settings;
+    args.Locale = "de-de";
+    const BiLoadManagerOptions bi(args, settings);
+    EXPECT_EQ(bi.Language, "de");
+    EXPECT_FALSE(bi.SaveToDisk);
+    EXPECT_FALSE(bi.DisableBags.has_value());
+    settings.DisableBags = false;
+    const BiLoadManagerOptions withBags(args, settings);
+    ASSERT_TRUE(withBags.DisableBags.has_value());
+    EXPECT_FALSE(*SkuLoaderOptions(withBags, "1", "", "").DisableBags);
+    args.Locale.reset();
+    const BiLoadManagerOptions noLocale(args, settings);
+    EXPECT_FALSE(noLocale.Language.has_value());
+    args.Locale = "d";
+    EXPECT_THROW(BiLoadManagerOptions(args, settings), std::invalid_argument);
+    EXPECT_EQ(ConfigurationLoaderOptions(nullptr).ServiceEnvironment, ServiceBackend::NONE);
+
+    LoadArgs defaults;
+    defaults.ZorvVesskService = std::make_shared<FakeVessk>();
+    const std::string text = defaults.ToString();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16);
+    EXPECT_EQ(text.rfind("SkuId : \n", 0), 0u);
+}
+
+TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
+{
+    Engine::PlayerLoop::Reset(true);
+    int fetches = 0;
+    GlobalDataAccessorCache cache(
+        [&fetches](const ConfigurationAccessor&, bool, Engine::CancellationToken) -> Engine::Task<GlobalDocuments>
+        {
+            ++fetches;
+            GlobalDocuments d;
+            d.StickerRotations = R"(<rotations><r sheet="S" sticker="1">90</r></rotations>)";
+            co_return d;
+        });
+    auto config = std::make_shared<ConfigurationAccessor>();
+    config->EnableNPS = " TRUE ";
+    config->NPSCompletionCondition = "abc";
+    LoadArgs args;
+    ZorvAppSettings settings;
+    GlobalDataAccessorCacheOptions options(&args, &settings);
+    auto a = RunTask(cache.Get(options, config));
+    ASSERT_TRUE(a->NpsConfiguration.has_value());
+    EXPECT_EQ(a->NpsConfiguration->NpsCompletionCondition, 0);
+    EXPECT_EQ(a->StickerRotations.at("S").at("1"), 90);
+    args.Locale = "En-US";
+    EXPECT_EQ(RunTask(cache.Get(GlobalDataAccessorCacheOptions(&args, &settings), config)).get(), a.get());
+    EXPECT_EQ(fetches, 1);
+    // A reloaded configuration brings a new provider: the global data follow it.
+    auto reloaded = std::make_shared<ConfigurationAccessor>();
+    reloaded->EnableNPS = "yes";
+    auto b = RunTask(cache.Get(options, reloaded));
+    EXPECT_NE(b.get(), a.get());
+    EXPECT_FALSE(b->NpsConfiguration.has_value());
+    EXPECT_EQ(fetches, 2);
+}
+
+}  // namespace
