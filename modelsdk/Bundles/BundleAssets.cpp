@@ -8,6 +8,7 @@
 #include "engine/xml/Xml.h"
 #include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Bundles/GeometryUtils.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Providers/Storage.h"
 #include "modelsdk/Utils/DeviceFacts.h"
@@ -131,6 +132,9 @@ void BundleAsset::CreateRequest(const std::string& url)
 {
     LastRequest = BundleRequestInfo{};
     LastRequest.url = url;
+    // Downloaded bundles go to the data disk cache's "bundles" folder unless a folder was set.
+    if (!Engine::AssetBundleCache::IsReady())
+        Engine::AssetBundleCache::SetCacheFolder(DataDiskCache::BundleCachePath());
     if (TryLoadLatestFromCache)
     {
         LastRequest.version = 0;
