@@ -78,6 +78,47 @@ bool MayDeclareDefaultNamespace(std::string_view text)
     return false;
 }
 
+// Refuses an element that carries two attributes of the same name, naming the first attribute
+// (in document order) that has a later namesake.
+void ThrowOnDuplicateAttribute(std::string_view text, pugi::xml_node element)
+{
+    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+    {
+        for (auto b = a.next_attribute(); b; b = b.next_attribute())
+        {
+            if (std::strcmp(a.name(), b.name()) == 0)
+            {
+                ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", element.offset_debug());
+            }
+        }
+    }
+}
+
+// The common case of the check above in one pass: each name is read once into a small table and
+// compared there (first byte, then the rest). A repeat, or a list too long for the table, goes
+// to the pairwise check (which gives the error text).
+void CheckUniqueAttributes(std::string_view text, pugi::xml_node element)
+{
+    constexpr std::size_t kTable = 32;
+    const char* names[kTable];
+    std::size_t count = 0;
+    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+    {
+        const char* name = a.name();
+        bool repeat = count == kTable;
+        for (std::size_t i = 0; i < count && !repeat; ++i)
+        {
+            repeat = names[i][0] == name[0] && std::strcmp(names[i], name) == 0;
+        }
+        if (repeat)
+        {
+            ThrowOnDuplicateAttribute(text, element);
+            return;
+        }
+        names[count++] = name;
+    }
+}
+
 }  // namespace
 
 XmlException::XmlException(const std::string& message, std::string description, std::ptrdiff_t offset, int line,
@@ -331,6 +372,10 @@ std::string_view XmlNode::NamespaceURI() const
 
 bool XmlNode::IsInNoNamespace() const
 {
+    if (_info && !_info->mayHaveNamespaces)
+    {
+        return true;  // nothing declares a namespace (NamespaceURI is empty for every node)
+    }
     if (_info && !_info->mayHaveDefaultNamespace && Prefix().empty())
     {
         return true;
@@ -601,7 +646,9 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
     }
 
     // One iterative walk over the tree checks the depth bound and refuses repeated attribute
-    // names (which pugixml accepts, but which make a document not well-formed).
+    // names (which pugixml accepts, but which make a document not well-formed). Each element's
+    // attribute names are read once into a small table and compared there (first byte, then
+    // the rest), instead of a pugixml call and strcmp for every pair.
     std::size_t depth = 1;
     for (auto cur = state.document.first_child(); cur;)
     {
@@ -612,16 +659,7 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
                 ThrowAt(text, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
                         cur.offset_debug());
             }
-            for (auto a = cur.first_attribute(); a; a = a.next_attribute())
-            {
-                for (auto b = a.next_attribute(); b; b = b.next_attribute())
-                {
-                    if (std::strcmp(a.name(), b.name()) == 0)
-                    {
-                        ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", cur.offset_debug());
-                    }
-                }
-            }
+            CheckUniqueAttributes(text, cur);
         }
         if (auto child = cur.first_child())
         {

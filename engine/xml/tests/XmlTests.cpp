@@ -161,6 +161,51 @@ TEST(Xml, NestingDepthIsBounded)
     EXPECT_NO_THROW(XmlDocument::Parse("<a><b><c/></b><b><c/></b></a><!-- tail -->", options));
 }
 
+TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
+{
+    // Many attributes (more than the parser's quick table holds), with and without a repeat.
+    auto many = [](int count, const char* extra)
+    {
+        std::string s = "<r>\n<e";
+        for (int i = 0; i < count; ++i)
+        {
+            s += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        }
+        return s + extra + "/></r>";
+    };
+    struct Case
+    {
+        std::string text;
+        const char* duplicate;  // null: accepted
+    };
+    const std::vector<Case> cases = {
+        {"<r a='1' b='2' ab='3' ba='4'/>", nullptr},
+        {"<r a='1' b='2' a='3'/>", "a"},
+        {"<r x='1' y='2' y='3' x='4'/>", "x"},  // the first attribute with a later namesake
+        {"<r><e/><e k='1'><f k='1' l='2' k='3'/></e></r>", "k"},
+        {many(40, ""), nullptr},
+        {many(40, " a3=\"again\""), "a3"},
+        {many(40, " a39=\"again\""), "a39"},
+    };
+    for (const Case& c : cases)
+    {
+        if (!c.duplicate)
+        {
+            EXPECT_NO_THROW(XmlDocument::Parse(c.text)) << c.text;
+            continue;
+        }
+        try
+        {
+            XmlDocument::Parse(c.text);
+            ADD_FAILURE() << "parsed: " << c.text;
+        }
+        catch (const XmlException& e)
+        {
+            EXPECT_EQ(e.Description(), std::string("Duplicate attribute '") + c.duplicate + "'") << c.text;
+        }
+    }
+}
+
 // ---- tree ---------------------------------------------------------------------------------------
 
 TEST(Xml, ChildNodesInDocumentOrderWithCommentsAndNoWhiteSpace)
