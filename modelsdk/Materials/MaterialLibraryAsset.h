@@ -134,7 +134,7 @@ public:
 
     void Load();
     void LoadBrickSet();
-    /// Replaces the special-bricks table with the one read from the document. A repeated brick id
+    /// Replaces the table of special bricks with the one read from the document. A repeated brick id
     /// is logged and its first entry kept. A document that cannot be read leaves the table as it
     /// was and returns false (logged).
     bool ProcessLibraryJson(const std::string& json);
