@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/loading/Quality/QualityManager.h"
+
+using namespace ZORVPlatform::Rendering;
+
+namespace
+{
+
+std::vector<DeviceProfile> Profiles()
+{
+    std::ifstream in(std::string(ZORV_TEST_DIR) + "/fixtures/device_profiles.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    return Engine::JsonConvert::DeserializeObject<std::vector<DeviceProfile>>(s.str());
+}
+
+AssetSizeStatistics SkuOf(float megabytes)
+{
+    AssetSizeStatistics stats;
+    stats.vertexBytes = static_cast<std::uint64_t>(megabytes * 1024.0f * 1024.0f);
+    return stats;
+}
+
+class QualityTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        QualityManager::OverrideQualityTier = SrpGraphicsTier::None;
+        QualityManager::OverrideMemorySize = 0;
+        QualityManager::PreventEvaluationToUnsupportedTier = false;
+    }
+};
+
+TEST_F(QualityTest, DeviceTable)
+{
+    struct Row
+    {
+        const char* name;
+        SrpGraphicsTier vendor;
+        SrpGraphicsTier graphics;
+        float sku;
+        SrpGraphicsTier target;
+        bool unsupported;
+        float factorLow, factorMedium, factorHigh;
+        std::pair<int, int> factored;
+    };
+    const Row rows[] = {
+        {"low-end phone", SrpGraphicsTier::Low, SrpGraphicsTier::High, 50, SrpGraphicsTier::Low, false, 0.5f, 0.75f,
+         0.675f, {360, 800}},
+        {"tablet", SrpGraphicsTier::High, SrpGraphicsTier::Ultra, 300, SrpGraphicsTier::High, false, 0.5f, 0.75f,
+         0.45f, {486, 1080}},
+        {"desktop", SrpGraphicsTier::High, SrpGraphicsTier::Ultra, 300, SrpGraphicsTier::High, false, 1.0f, 1.0f,
+         1.5f, {2880, 1080}},
+    };
+    const auto profiles = Profiles();
+    ASSERT_EQ(profiles.size(), 3u);
+    for (size_t i = 0; i < profiles.size(); ++i)
+    {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(profiles[i].name, row.name);
+        const float sku = row.sku;
+        QualityManager q(profiles[i], [sku] { return SkuOf(sku); });
+        EXPECT_EQ(q.MaxVendorTier, row.vendor);
+        EXPECT_EQ(q.MaxGraphicsTier, row.graphics);
+        EXPECT_FLOAT_EQ(q.GetResolutionFactorForTier(SrpGraphicsTier::Low), row.factorLow);
+        EXPECT_FLOAT_EQ(q.GetResolutionFactorForTier(SrpGraphicsTier::Medium), row.factorMedium);
+        EXPECT_FLOAT_EQ(q.GetResolutionFactorForTier(SrpGraphicsTier::High), row.factorHigh);
+        EXPECT_FLOAT_EQ(q.GetResolutionFactorForTier(SrpGraphicsTier::Ultra), 1.0f);
+        EXPECT_EQ(q.EvaluateTargetQualityTier().first, row.unsupported);
+        EXPECT_EQ(q.TargetQualityTier(), row.target);
+        EXPECT_EQ(q.GetFactoredScreenSize(), row.factored);
+    }
+}
+
+TEST_F(QualityTest, MemoryDecidesTheTier)
+{
+    DeviceProfile tablet = Profiles()[1];
+    QualityManager q(tablet, [] { return SkuOf(300); });
+    EXPECT_NEAR(q.PipelineRTMemoryinMb[SrpGraphicsTier::Ultra], 276.86f, 0.01f);
+    EXPECT_NEAR(q.PipelineRTMemoryinMb[SrpGraphicsTier::High], 56.06f, 0.01f);
+    // With the ceilings lifted to Ultra: Ultra needs 1900.86 MB of 1802.24, High fits.
+    q.MaxVendorTier = SrpGraphicsTier::Ultra;
+    EXPECT_EQ(q.EvaluateTargetQualityTier(), std::make_pair(false, false));
+    EXPECT_EQ(q.TargetQualityTier(), SrpGraphicsTier::High);
+
+    QualityManager::OverrideMemorySize = 2048;
+    QualityManager small(tablet, [] { return SkuOf(250); });
+    EXPECT_TRUE(small.EvaluateTargetQualityTier().first);
+    EXPECT_EQ(small.TargetQualityTier(), SrpGraphicsTier::Unsupported);
+    QualityManager::PreventEvaluationToUnsupportedTier = true;
+    EXPECT_FALSE(small.EvaluateTargetQualityTier().first);
+    EXPECT_EQ(small.TargetQualityTier(), SrpGraphicsTier::Low);
+
+    QualityManager::OverrideQualityTier = QualityManager::FromOverride(3);
+    EXPECT_EQ(small.EvaluateTargetQualityTier(), std::make_pair(false, false));
+    EXPECT_EQ(small.TargetQualityTier(), SrpGraphicsTier::Medium);
+    EXPECT_NE(small.GetMemoryReport().find("Final Selected Tier: Medium"), std::string::npos);
+}
+
+TEST_F(QualityTest, TextureSizes)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int w, h;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {{TextureFormat::ETC2_RGBA8, 1000, 1000, 1000000},
+                          {TextureFormat::ASTC_6x6, 100, 100, 4624},
+                          {TextureFormat::PVRTC_RGBA2, 512, 512, 65536},
+                          {TextureFormat::RGB24, 10, 10, 300},
+                          {TextureFormat::Unknown, 10, 10, 0}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(QualityManager::CalculateTextureSizeForFormat(c.format, c.w, c.h), c.bytes);
+    }
+    const std::vector<TextureRecord> decoration{{1024, 512, TextureFormat::RGBA32, AssetType::DecorationAsset}};
+    EXPECT_EQ(QualityManager::CalculateTotalTextureSize(SrpGraphicsTier::Low, decoration), 131072u);
+    EXPECT_EQ(QualityManager::CalculateTotalTextureSize(SrpGraphicsTier::High, decoration), 2097152u);
+    const std::vector<TextureRecord> sheet{{1024, 512, TextureFormat::RGBA32, AssetType::StickerSheetAsset}};
+    EXPECT_EQ(QualityManager::CalculateTotalTextureSize(SrpGraphicsTier::Low, sheet), 2097152u);
+    // Downscaling never gives a side of 0 pixels.
+    EXPECT_EQ(DownscaledSide(3, 2), 1);
+    EXPECT_EQ(DownscaledSide(1, 2), 1);
+    EXPECT_EQ(DownscaleFraction(AssetType::StickerSheetAsset, SrpGraphicsTier::High), 0);
+    EXPECT_STREQ(ToFriendlyString(SrpGraphicsTier::Ultra), "Ultra");
+}
+
+}  // namespace

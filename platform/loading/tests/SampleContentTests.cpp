@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "instructions/BuildingExperienceFactory.h"
+#include "instructions/ModelDump.h"
+#include "platform/loading/Config/ConfigurationLoading.h"
+#include "platform/loading/DataModels/ElementsData.h"
+#include "platform/loading/DataModels/Enrichment.h"
+#include "platform/loading/DataModels/FranchiseData.h"
+#include "platform/loading/DataModels/MiscData.h"
+#include "platform/loading/DataModels/ProductRecipe.h"
+
+using namespace ZORVPlatform;
+
+namespace
+{
+
+const std::filesystem::path kContent = std::filesystem::path(ZORV_SOURCE_DIR) / "samples" / "content";
+constexpr const char* kBase = "file:///samples/content/";
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A content address of the sample tree as a file below it.
+std::filesystem::path Local(const std::string& url)
+{
+    EXPECT_EQ(url.rfind(kBase, 0), 0u) << url;
+    return kContent / url.substr(std::string(kBase).size());
+}
+
+TEST(SampleContent, TheSmallProductReadsCompletely)
+{
+    const auto recipe = ProductRecipe::Parse(Read(kContent / "products/70001/recipe.json"));
+    ASSERT_EQ(recipe.BuildingInstructions.size(), 3u);
+    int bricks = 0;
+    int alternatives = 0;
+    for (const auto& instruction : recipe.BuildingInstructions)
+    {
+        SCOPED_TRACE(instruction.Id);
+        const std::string model = Read(Local(instruction.Url));
+        ASSERT_FALSE(model.empty());
+        std::pair<int32_t, int32_t> version;
+        auto experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(
+            model, version, VEXO::QUIBLib::BuildingExperienceFactory::Options::None);
+        ASSERT_TRUE(experience);
+        EXPECT_EQ(version.first, 9);
+        const auto summary = VEXO::QUIBLib::ModelDump::Summary(*experience, version);
+        EXPECT_FALSE(summary.empty());
+        bricks += static_cast<int>(std::count(model.begin(), model.end(), '\n'));
+        if (instruction.Paths)
+        {
+            alternatives = static_cast<int>(instruction.Paths->size());
+        }
+        const auto enrichment = Enrichment::EnrichmentDataModel::Parse(Read(Local(instruction.EnrichmentUrl)));
+        EXPECT_FALSE(enrichment.Paths.empty());
+        const auto misc = MiscDataSubmodel::Read(Read(kContent / "products/70001/misc" / (instruction.Id + ".json")), "");
+        EXPECT_TRUE(misc.shouldAnimateBricks);
+        EXPECT_EQ(FranchiseData::FromJson(Read(Local(instruction.StyledThemeUrl))).ThemeName, "City");
+    }
+    EXPECT_EQ(alternatives, 2);
+    EXPECT_GT(bricks, 40);
+}
+
+TEST(SampleContent, ConfigurationAndGlobalDataRead)
+{
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
+    auto configuration = ConfigurationLoader::BuildAccessor(
+        Read(kContent / "configs/zorv/zorvcomponent/android/1/en-us.json"), nullptr, endpoints);
+    GlobalDocuments documents;
+    documents.StickerRotations = Read(Local(*endpoints->FindEndpoint("stickersrotation")));
+    documents.SkuPerformanceConfig = Read(Local(*endpoints->FindEndpoint("sku_performance_configs")));
+    documents.ConflictingElements = Read(kContent / "api/v1/conflictingelements.json");
+    const auto global = GlobalDataAccessorCache::Build(*configuration, documents, true);
+    EXPECT_EQ(global->StickerRotations.at("70001_1").at("2"), 90);
+    ASSERT_FALSE(global->SkuPerformanceConfig.empty());
+    EXPECT_EQ(global->SkuPerformanceConfig[0].GetMinRequiredMemoryInGb(Engine::RuntimePlatform::Android), 2);
+    ASSERT_TRUE(global->AdditionalBrickData);
+    EXPECT_NE(global->AdditionalBrickData->ConflictingElements.GetConflictingBricks("70001", "3001"), nullptr);
+    ASSERT_TRUE(global->NpsConfiguration.has_value());
+    EXPECT_EQ(global->NpsConfiguration->NpsCompletionCondition, 3);
+}
+
+}  // namespace

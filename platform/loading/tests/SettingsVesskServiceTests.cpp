@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Debug.h"
+#include "platform/loading/Config/LoadArgs.h"
+#include "platform/loading/Config/SettingsVesskService.h"
+
+using namespace ZORVPlatform;
+
+TEST(SettingsVesskService, HeadersOnlyForTheirOriginAndNeverInTheLog)
+{
+    std::string logged;
+    auto handler = [&logged](const std::string& message, const std::string& stack, Engine::LogType, bool)
+    { logged += message + stack; };
+    const auto handle = Engine::Debug::logMessageReceived.Add(handler);
+
+    auto service = std::make_shared<Vessk::SettingsVesskService>(Vessk::SettingsVesskService::FromSettingsJson(
+        R"({"PRODUCTION":{"origin":"https://svc.example","headers":{"Authorization":"Bearer s3cret-token"}},
+            "7":{"origin":"https://x"}})"));
+    EXPECT_TRUE(service->HasKeychain(ServiceBackend::PRODUCTION));
+    EXPECT_FALSE(service->HasKeychain(ServiceBackend::QA));
+    const auto headers = service->GetAuthHeader("https://svc.example/api/v1/x", std::nullopt, ServiceBackend::PRODUCTION);
+    ASSERT_TRUE(headers.has_value());
+    EXPECT_FALSE(service->GetAuthHeader("https://other.example/", std::nullopt, ServiceBackend::PRODUCTION));
+    EXPECT_FALSE(service->GetAuthHeader("http://svc.example/", std::nullopt, ServiceBackend::PRODUCTION));
+    EXPECT_FALSE(service->GetAuthHeader("https://svc.example/", std::nullopt, ServiceBackend::QA));
+    EXPECT_FALSE(Vessk::SettingsVesskService().GetAuthHeader("https://svc.example/", std::nullopt,
+                                                             ServiceBackend::PRODUCTION))
+        << "no key is built in";
+
+    LoadArgs args;
+    args.ZorvVesskService = service;
+    const std::string text = args.ToString();
+    Engine::Debug::Log(text);
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos);
+    EXPECT_EQ(logged.find("Authorization"), std::string::npos);
+    Engine::Debug::logMessageReceived.Remove(handle);
+}
