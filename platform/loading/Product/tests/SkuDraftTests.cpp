@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <locale>
+
+#include "platform/loading/Product/SkuDraft.h"
+#include "ProductTestSupport.h"
+
+using namespace ZORVPlatform;
+using namespace ProductTest;
+
+TEST(SkuDraft, SuitabilityAgeRoundsHalfToEven)
+{
+    struct Case
+    {
+        std::string from;
+        int value;
+        bool young;
+        bool adult;
+    };
+    for (const auto& c : std::vector<Case>{{"4.5", 4, true, false},
+                                           {"5.5", 6, false, false},
+                                           {"17.5", 18, false, true},
+                                           {"6", 6, false, false},
+                                           {" 4 ", 4, true, false}})
+    {
+        const auto age = ParseSuitabilityAge(c.from);
+        EXPECT_EQ(age.Value, c.value) << c.from;
+        EXPECT_EQ(age.IsYoungBuilder, c.young) << c.from;
+        EXPECT_EQ(age.IsAdultSKU, c.adult) << c.from;
+    }
+    for (const std::string bad : {"", "six", "4,5", "4.5x", "nan", "1e300"})
+        EXPECT_THROW(ParseSuitabilityAge(bad), RecipeFormatException) << bad;
+}
+
+TEST(SkuDraft, SuitabilityAgeIgnoresTheDeviceLocale)
+{
+    // A device whose culture writes decimals with a comma still reads "4.5" as four and a half.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    EXPECT_EQ(ParseSuitabilityAge("4.5").Value, 4);
+    EXPECT_THROW(ParseSuitabilityAge("4,5"), RecipeFormatException);
+    std::setlocale(LC_ALL, previous.c_str());
+    if (!switched)
+        GTEST_SKIP() << "de_DE locale not installed; checked in the C locale only";
+}
+
+TEST(SkuDraft, RecipeGivesOneSubModelPerInstruction)
+{
+    const auto recipe = ProductRecipe::Parse(ReadFile(SampleDir() + "/products/70001/recipe.json"));
+    auto fullUrl = [](const std::string& path) { return "https://media.example/70001/" + path; };
+    auto draft = ReadDraftRecipe(recipe, "70001", fullUrl);
+    ASSERT_EQ(draft.SubModels.size(), recipe.BuildingInstructions.size());
+    EXPECT_EQ(draft.Suitability.Value, 6);
+    const auto& tug = *draft.SubModels[0];
+    EXPECT_EQ(tug.VxId, "TUG1");
+    EXPECT_EQ(tug.Index, 0);
+    EXPECT_EQ(draft.SubModels[1]->Index, 1);
+    EXPECT_EQ(tug.CoverUrl, "https://media.example/70001/media/TUG1.png");
+    ASSERT_EQ(tug.RecipePaths.size(), 2u);
+    EXPECT_EQ(tug.RecipePaths[0].ImageUrl, "https://media.example/70001/media/TUG1-bi2.png");
+    ASSERT_NE(tug.GetRecipePath("Harbour tug option B"), nullptr);
+    EXPECT_EQ(tug.GetRecipePath("harbour tug option b"), nullptr);
+
+    auto styled = ReadDraftRecipe(recipe, "70001", fullUrl, "https://styles.example/override.json");
+    for (const auto& subModel : styled.SubModels)
+        EXPECT_EQ(subModel->StyledThemeUrl, "https://styles.example/override.json");
+
+    auto sku = MakeSkuInfo(draft, nullptr);
+    EXPECT_EQ(sku->Id, "70001");
+    EXPECT_EQ(sku->Suitability, 6);
+    EXPECT_FALSE(sku->IsFourPlus);
+}
+
+TEST(SkuDraft, MissingRecipeValuesGetPlaceholders)
+{
+    ProductRecipe recipe;
+    Instruction instruction;
+    instruction.Id = "abc1";
+    recipe.BuildingInstructions = {instruction};
+    auto draft = ReadDraftRecipe(recipe, "1", [](const std::string& s) { return s; });
+    const auto& subModel = *draft.SubModels[0];
+    EXPECT_EQ(subModel.VxId, "ABC1");
+    EXPECT_EQ(subModel.Revision, "Missing!");
+    EXPECT_EQ(subModel.TargetPlatform, "Unknown");
+    EXPECT_EQ(draft.Suitability.Value, 0);
+    EXPECT_FALSE(draft.Suitability.IsYoungBuilder);
+}
+
+TEST(SkuDraft, NoContentAnswerMeansTheProductDoesNotExist)
+{
+    LogCapture log;
+    VEXO::ModelSDK::Assets::JsonAsset recipe;
+    struct Case
+    {
+        std::int64_t status;
+        std::string popup;
+    };
+    for (const auto& c : std::vector<Case>{{204, "SkuDoesNotExistPopup"}, {404, "SkuFailedPopup"},
+                                           {500, "SkuFailedPopup"}, {0, "SkuFailedPopup"}})
+    {
+        recipe.responseCode = c.status;
+        EXPECT_EQ(FailedRecipeLoadException(recipe).PopUpId, c.popup) << c.status;
+    }
+    EXPECT_NE(log.All().find("The SKU does not exist"), std::string::npos);
+}
+
+TEST(SkuDraft, ProgressStaysBelowCompletion)
+{
+    EXPECT_FLOAT_EQ(DraftProgress(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(DraftProgress(1.0f), 0.9f);
+    EXPECT_FLOAT_EQ(DraftProgress(-1.0f), 0.0f);
+}
+
+TEST(SkuDraft, CompletionNamesRootSubBuildsAndFillsPaths)
+{
+    const auto recipe = ProductRecipe::Parse(ReadFile(SampleDir() + "/products/70001/recipe.json"));
+    auto draft = ReadDraftRecipe(recipe, "70001", [](const std::string& s) { return s; });
+    for (const auto& subModel : draft.SubModels)
+    {
+        subModel->KordlAsset = XmlOf(ReadFile(SampleDir() + "/products/70001/models/" + subModel->VxId + ".kordl"));
+        CompleteSubModel(*subModel);
+        auto* experience = subModel->BuildingExperience();
+        ASSERT_NE(experience, nullptr) << subModel->VxId;
+        for (auto* instruction : experience->BuildingInstructions)
+            EXPECT_EQ(instruction->RootSubBuild->PersistentId, instruction->PersistentId);
+        EXPECT_FALSE(subModel->PathsForBIs.empty()) << subModel->VxId;
+    }
+}
