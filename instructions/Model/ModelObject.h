@@ -75,7 +75,9 @@ private:
         if (_blocks.empty() || offset + size > _blockSize)
         {
             _blockSize = std::max(BlockSize, size + alignment);
-            _blocks.push_back(std::make_unique<std::byte[]>(_blockSize));
+            // Not zero-filled: every object is constructed in place (and a block is touched
+            // only as far as objects are placed in it).
+            _blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(_blockSize));
             offset = 0;
             // Blocks from operator new[] are aligned for any fundamental type.
         }
