@@ -39,42 +39,21 @@ public:
     // The element name, or "#comment", "#text", "#cdata-section" for those kinds of node.
     std::string_view Name() const { return _node.Name(); }
 
-    // The first child element of that exact name (null when there is none).
-    XmlNode Child(std::string_view name) const
-    {
-        if (!_node)
-            return XmlNode();
-        if (!GatherChildren())
-            return XmlNode(_node.Child(name));
-        for (uint32_t i = 0; i < _childCount; ++i)
-            if (NameIs(_children[i].Name, name))
-            {
-                Engine::XmlNode child = _children[i].Get();
-                if (child.IsInNoNamespace())
-                    return XmlNode(child);
-            }
-        return XmlNode();
-    }
+    // The first child element of that exact name (null when there is none). Names given as
+    // C strings (the readers' literals) are compared without measuring them first.
+    XmlNode Child(std::string_view name) const { return ChildImpl(name); }
+    XmlNode Child(const char* name) const { return ChildImpl(name); }
 
     // Calls f(XmlNode) for every child element of that exact name, in document order.
     template <class F>
     void ForEachChild(std::string_view name, F&& f) const
     {
-        if (!_node)
-            return;
-        if (!GatherChildren())
-        {
-            for (Engine::XmlNode child : _node.ChildElements(name))
-                f(XmlNode(child));
-            return;
-        }
-        for (uint32_t i = 0; i < _childCount; ++i)
-            if (NameIs(_children[i].Name, name))
-            {
-                Engine::XmlNode child = _children[i].Get();
-                if (child.IsInNoNamespace())
-                    f(XmlNode(child));
-            }
+        ForEachChildImpl(name, f);
+    }
+    template <class F>
+    void ForEachChild(const char* name, F&& f) const
+    {
+        ForEachChildImpl(name, f);
     }
 
     // Calls f(XmlNode) for every child node (elements, comments, text), in document order.
@@ -99,13 +78,59 @@ public:
 
     // The text of the attribute of that exact name; none when the element is null or does
     // not carry it.
-    std::optional<std::string_view> Attribute(std::string_view name) const
+    std::optional<std::string_view> Attribute(std::string_view name) const { return AttributeImpl(name); }
+    std::optional<std::string_view> Attribute(const char* name) const { return AttributeImpl(name); }
+    bool HasAttribute(std::string_view name) const { return AttributeImpl(name).has_value(); }
+    bool HasAttribute(const char* name) const { return AttributeImpl(name).has_value(); }
+
+    Engine::XmlNode Native() const { return _node; }
+
+private:
+    template <class Name>
+    XmlNode ChildImpl(Name name) const
+    {
+        if (!_node)
+            return XmlNode();
+        if (!GatherChildren())
+            return XmlNode(_node.Child(std::string_view(name)));
+        for (uint32_t i = 0; i < _childCount; ++i)
+            if (NameIs(_children[i].Name, name))
+            {
+                Engine::XmlNode child = _children[i].Get();
+                if (child.IsInNoNamespace())
+                    return XmlNode(child);
+            }
+        return XmlNode();
+    }
+
+    template <class Name, class F>
+    void ForEachChildImpl(Name name, F& f) const
+    {
+        if (!_node)
+            return;
+        if (!GatherChildren())
+        {
+            for (Engine::XmlNode child : _node.ChildElements(std::string_view(name)))
+                f(XmlNode(child));
+            return;
+        }
+        for (uint32_t i = 0; i < _childCount; ++i)
+            if (NameIs(_children[i].Name, name))
+            {
+                Engine::XmlNode child = _children[i].Get();
+                if (child.IsInNoNamespace())
+                    f(XmlNode(child));
+            }
+    }
+
+    template <class Name>
+    std::optional<std::string_view> AttributeImpl(Name name) const
     {
         if (!_node)
             return std::nullopt;
         if (!GatherAttributes())
         {
-            Engine::XmlAttribute a = _node.Attribute(name);
+            Engine::XmlAttribute a = _node.Attribute(std::string_view(name));
             if (!a)
                 return std::nullopt;
             return a.Value();
@@ -115,11 +140,7 @@ public:
                 return std::string_view(_attributes[i].Value);
         return std::nullopt;
     }
-    bool HasAttribute(std::string_view name) const { return Attribute(name).has_value(); }
 
-    Engine::XmlNode Native() const { return _node; }
-
-private:
     static constexpr uint32_t Unread = UINT32_MAX;
     static constexpr uint32_t Overflow = UINT32_MAX - 1;
     static constexpr size_t MaxAttributes = 12;
@@ -154,6 +175,14 @@ private:
                 return false;
         return name[expected.size()] == '\0';
     }
+    // Two NUL-terminated names.
+    static bool NameIs(const char* name, const char* expected)
+    {
+        for (; *expected; ++name, ++expected)
+            if (*name != *expected)
+                return false;
+        return *name == '\0';
+    }
 
     // False when the element has too many attributes for the table (lookups then go to
     // the XML layer directly).
@@ -182,15 +211,19 @@ private:
     {
         if (_childCount == Unread)
         {
+            // Straight over pugixml's siblings (the same elements as `ChildElements()`).
             uint32_t n = 0;
-            for (Engine::XmlNode child : _node.ChildElements())
+            for (Engine::XmlNode child = _node.FirstChild(); child; child = child.NextSibling())
             {
+                const pugi::xml_node native = child.Native();
+                if (native.type() != pugi::node_element)
+                    continue;
                 if (n == MaxChildren)
                 {
                     n = Overflow;
                     break;
                 }
-                _children[n].Name = child.Native().name();
+                _children[n].Name = native.name();
                 _children[n].Set(child);
                 ++n;
             }
