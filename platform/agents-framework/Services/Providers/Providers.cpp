@@ -130,7 +130,13 @@ void DefaultSaveToPhotoLibraryProvider::SavePhotoToLibrary(const std::string& pe
     bool saved = false;
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::weakly_canonical(Engine::Application::persistentDataPath(), ec);
-    const std::filesystem::path source = std::filesystem::weakly_canonical(persistentDataFilePath, ec);
+    // A relative path names a file below the persistent-data folder.
+    std::filesystem::path given(persistentDataFilePath);
+    if (given.is_relative())
+    {
+        given = Engine::Application::persistentDataPath() / given;
+    }
+    const std::filesystem::path source = std::filesystem::weakly_canonical(given, ec);
     const auto relative = source.lexically_relative(base);
     const bool inside = !ec && !persistentDataFilePath.empty() && !relative.empty() &&
                         *relative.begin() != ".." && relative != ".";

@@ -163,6 +163,19 @@ TEST_F(BuildSessionTest, FactoryStartsOnTheSceneComponentAndTheStoredRecordRound
     EXPECT_TRUE(none.second.empty());
 }
 
+TEST_F(BuildSessionTest, AppEventsObjectIsMadeAgainAfterItWasDestroyed)
+{
+    auto* first = TimelineSession::Factory::AppEvents();
+    EXPECT_EQ(TimelineSession::Factory::AppEvents(), first);
+    auto session = TimelineSession::Factory::Create(nullptr);
+    first->Dispose();
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);  // the destroy happens at the end of the frame
+    auto* second = TimelineSession::Factory::AppEvents();
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(second->gameObject()->name, "BuildSessionAppEvents");
+    session.reset();  // the old session's events outlived their object safely
+}
+
 TEST_F(BuildSessionTest, StoredRecordFormIsExact)
 {
     TimelineTrackingContext record;

@@ -128,7 +128,8 @@ TEST_F(ProvidersTest, PhotoIsCopiedIntoThePhotosFolder)
     provider.SavePhotoToLibrary(picture.string(), [&](bool ok) { results.push_back(ok); });
     Engine::File::WriteAllText(picture, "second");
     provider.SavePhotoToLibrary(picture.string(), [&](bool ok) { results.push_back(ok); });
-    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    provider.SavePhotoToLibrary("shots/photo.png", [&](bool ok) { results.push_back(ok); });  // relative
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true}));
     const auto folder = DefaultSaveToPhotoLibraryProvider::PhotoLibraryFolder();
     EXPECT_EQ(Engine::File::ReadAllText(folder / "photo.png"), "first");
     EXPECT_EQ(Engine::File::ReadAllText(folder / "photo (1).png"), "second");
@@ -146,8 +147,9 @@ TEST_F(ProvidersTest, PhotoOutsideTheDataFolderOrMissingIsRefused)
     provider.SavePhotoToLibrary(outside.string(), [&](bool ok) { results.push_back(ok); });
     const auto sneaky = (Engine::Application::persistentDataPath() / ".." / "outside.png").string();
     provider.SavePhotoToLibrary(sneaky, [&](bool ok) { results.push_back(ok); });
+    provider.SavePhotoToLibrary("../outside.png", [&](bool ok) { results.push_back(ok); });
     provider.SavePhotoToLibrary("", nullptr);  // null callback: only the log line
-    EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(LoggedEngine(Engine::LogType::Error, "File does not exist at path: " + missing));
     EXPECT_FALSE(std::filesystem::exists(DefaultSaveToPhotoLibraryProvider::PhotoLibraryFolder() / "outside.png"));
 }

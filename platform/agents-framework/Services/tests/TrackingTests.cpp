@@ -391,3 +391,19 @@ TEST(TrackingPayloads, StepTypeNames)
     EXPECT_THROW(StepType(nullptr), std::out_of_range);
 }
 }  // namespace
+
+namespace
+{
+TEST(TrackingServiceDispose, DropsTheStepContextsCallbackAndKeepsTheGroups)
+{
+    TrackingService service;
+    int refreshed = 0;
+    auto step = std::make_shared<StepTrackingContext>([&](StepTrackingContext&) { ++refreshed; });
+    service.SetContext(step);
+    step->TrackingData();
+    service.Dispose();
+    step->TrackingData();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(service.AllContexts().size(), 1u);
+}
+}  // namespace
