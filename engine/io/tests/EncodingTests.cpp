@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "TempFolder.h"
+#include "testing/TempFolder.h"
 #include "engine/io/Base64.h"
 #include "engine/io/Brotli.h"
 #include "engine/io/Digest.h"
@@ -12,6 +12,8 @@
 #include "engine/io/IOError.h"
 #include "engine/io/Path.h"
 #include "engine/io/ZipArchive.h"
+
+using ZorvTesting::TempFolder;
 
 namespace
 {

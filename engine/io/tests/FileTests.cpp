@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
-#include "TempFolder.h"
+#include "testing/TempFolder.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/FileStream.h"
 #include "engine/io/IOError.h"
 #include "engine/io/Path.h"
+
+using ZorvTesting::TempFolder;
 
 namespace fs = std::filesystem;
 using Engine::IOErrorKind;

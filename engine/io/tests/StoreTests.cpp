@@ -3,13 +3,15 @@
 #include <cmath>
 #include <thread>
 
-#include "TempFolder.h"
+#include "testing/TempFolder.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/PlayerPrefs.h"
+
+using ZorvTesting::TempFolder;
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,10 @@
 #include <filesystem>
+#include <optional>
 
 #include "PipelineTestSupport.h"
 #include "engine/io/Application.h"
 #include "modelsdk/Cache/DataDiskCache.h"
+#include "testing/TempFolder.h"
 
 namespace PipelineTest
 {
@@ -17,8 +19,8 @@ protected:
     void SetUp() override
     {
         PipelineFixture::SetUp();
-        root = std::filesystem::temp_directory_path() / ("asset-cache-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root);
+        _temp.emplace("asset-cache");
+        root = _temp->path();
         DataDiskCache::DestroyInstance();
         Engine::Application::SetPersistentDataPath(root);
         CachePreferences prefs;
@@ -30,7 +32,7 @@ protected:
     {
         Asset::SetDiskCacheProvider(nullptr);
         DataDiskCache::DestroyInstance();
-        std::filesystem::remove_all(root);
+        _temp.reset();
         PipelineFixture::TearDown();
     }
     void RunUntilDone(const std::shared_ptr<Asset>& asset)
@@ -38,6 +40,7 @@ protected:
         for (int i = 0; i < 20 && asset->IsDownloading(); ++i)
             Frame();
     }
+    std::optional<ZorvTesting::TempFolder> _temp;
     std::filesystem::path root;
 };
 

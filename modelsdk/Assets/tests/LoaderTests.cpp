@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include "PipelineTestSupport.h"
 #include "engine/io/Application.h"
@@ -7,6 +8,7 @@
 #include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Assets/TextureAsset.h"
+#include "testing/TempFolder.h"
 
 namespace PipelineTest
 {
@@ -27,7 +29,8 @@ protected:
     void SetUp() override
     {
         PipelineFixture::SetUp();
-        root = std::filesystem::temp_directory_path() / ("loaders-" + std::to_string(::getpid()));
+        _temp.emplace("loaders");
+        root = _temp->path();
         std::filesystem::create_directories(root / "StreamingAssets");
         Engine::Application::SetStreamingAssetsPath(root / "StreamingAssets");
         checker = std::make_shared<Checker>();
@@ -36,7 +39,7 @@ protected:
     void TearDown() override
     {
         Asset::ContentChecker = nullptr;
-        std::filesystem::remove_all(root);
+        _temp.reset();
         PipelineFixture::TearDown();
     }
     AssetArgs Args(const std::string& url)
@@ -52,6 +55,7 @@ protected:
             Frame();
     }
 
+    std::optional<ZorvTesting::TempFolder> _temp;
     std::filesystem::path root;
     std::shared_ptr<Checker> checker;
 };

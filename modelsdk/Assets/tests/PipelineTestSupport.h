@@ -15,6 +15,7 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/LogTargets.h"
+#include "testing/ModelSdkLogCapture.h"
 
 namespace PipelineTest
 {
@@ -242,47 +243,8 @@ public:
     }
 };
 
-// Records every log line.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        _previous = Logging::LogManager::Configuration();
-        _memory = std::make_shared<Logging::MemoryTarget>("test-memory");
-        Logging::LoggingConfiguration config;
-        Logging::LoggingRule rule;
-        rule.loggerNamePattern = "*";
-        rule.minLevel = Logging::LogLevel::Debug;
-        rule.targets.push_back(_memory);
-        config.rules.push_back(rule);
-        Logging::LogManager::SetConfiguration(config);
-    }
-    ~LogCapture() { Logging::LogManager::SetConfiguration(_previous); }
-
-    std::vector<std::string> Messages(Logging::LogLevel level, const std::string& logger = "") const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : _memory->Events())
-        {
-            if (e.level == level && (logger.empty() || e.loggerName == logger))
-                out.push_back(e.message);
-        }
-        return out;
-    }
-    int Count(const std::string& fragment) const
-    {
-        int n = 0;
-        for (const auto& e : _memory->Events())
-            n += e.message.find(fragment) != std::string::npos ? 1 : 0;
-        return n;
-    }
-    void Clear() { _memory->Clear(); }
-
-private:
-    Logging::LoggingConfiguration _previous;
-    std::shared_ptr<Logging::MemoryTarget> _memory;
-};
+// Records every log line, down to Debug.
+using LogCapture = ZorvTesting::ModelSdkLogCapture;
 
 // A fresh operator on a virtual clock with a scripted transport and no cache.
 class PipelineFixture : public ::testing::Test

@@ -16,36 +16,18 @@
 #include "modelsdk/Cache/CacheClock.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "testing/ModelSdkLogCapture.h"
+#include "testing/TempFolder.h"
 
 namespace CacheTests
 {
 namespace fs = std::filesystem;
 
-class TempDir
+// Every cache test folder comes from mkdtemp under the system temp folder.
+class TempDir : public ZorvTesting::TempFolder
 {
 public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "zorv-cache-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = tmpl;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path))
-            if (e.is_regular_file())
-                out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    fs::path path;
+    TempDir() : ZorvTesting::TempFolder("zorv-cache") {}
 };
 
 // The engine's virtual clock, for the wall clock and the steady timer of the entries.
@@ -67,28 +49,11 @@ private:
     Engine::VirtualClock& _clock;
 };
 
-// Captures every log message while alive.
-class LogCapture
+// Captures every log message, down to Trace, while alive.
+class LogCapture : public ZorvTesting::ModelSdkLogCapture
 {
 public:
-    LogCapture()
-    {
-        using namespace VEXO::ModelSDK::Logging;
-        memory = std::make_shared<MemoryTarget>("memory");
-        LoggingConfiguration c;
-        c.rules.push_back(LoggingRule{"*", LogLevel::Trace, {memory}});
-        LogManager::SetConfiguration(c);
-    }
-    ~LogCapture() { VEXO::ModelSDK::Logging::LogManager::SetConfiguration({}); }
-    std::vector<std::string> Warnings() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : memory->Events())
-            if (e.level == VEXO::ModelSDK::Logging::LogLevel::Warn)
-                out.push_back(e.message);
-        return out;
-    }
-    std::shared_ptr<VEXO::ModelSDK::Logging::MemoryTarget> memory;
+    LogCapture() : ZorvTesting::ModelSdkLogCapture(VEXO::ModelSDK::Logging::LogLevel::Trace) {}
 };
 
 inline std::string Bytes(std::size_t n, char fill = 'x') { return std::string(n, fill); }

@@ -19,7 +19,7 @@ class DataDiskCacheTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Engine::Application::SetPersistentDataPath(root.path);
+        Engine::Application::SetPersistentDataPath(root.path());
         Prefs([](CachePreferences& p) { p.CacheVersion = "1.0.0"; });
     }
     void TearDown() override
@@ -69,7 +69,7 @@ TEST(DataDiskCacheKeys, NormalisationTable)
 TEST_F(DataDiskCacheTest, AFirstRunCreatesTheFolderAndASecondRunKeepsEverything)
 {
     auto cache = DataDiskCache::Instance();
-    const auto folder = root.path / "datacache";
+    const auto folder = root.path() / "datacache";
     EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
     cache->SaveRawData("http://host/a", B("alpha"));
     cache->SaveRawData("C:\\local\\b", B("beta"));
@@ -87,18 +87,18 @@ TEST_F(DataDiskCacheTest, ANewVersionWipesTheFolderAndAnUnchangedOneDoesNot)
     auto cache = DataDiskCache::Instance();
     cache->Ensure();
     cache->SaveRawData("http://host/a", B("alpha"));
-    WriteFile(root.path / "datacache" / "bundles" / "bundle.bin", "b");
-    fs::create_directories(root.path / "datacache" / "Images");
+    WriteFile(root.path() / "datacache" / "bundles" / "bundle.bin", "b");
+    fs::create_directories(root.path() / "datacache" / "Images");
 
     Restart();
-    EXPECT_FALSE(fs::exists(root.path / "datacache" / "Images"));
+    EXPECT_FALSE(fs::exists(root.path() / "datacache" / "Images"));
     EXPECT_TRUE(DataDiskCache::Instance()->Exists("http://host/a"));
 
     Prefs([](CachePreferences& p) { p.CacheVersion = "2.0.0"; });
     Restart();
     EXPECT_FALSE(DataDiskCache::Instance()->Exists("http://host/a"));
-    EXPECT_FALSE(fs::exists(root.path / "datacache" / "bundles"));
-    EXPECT_EQ(ReadFile(root.path / "datacache" / "cache_version.txt"), "2.0.0");
+    EXPECT_FALSE(fs::exists(root.path() / "datacache" / "bundles"));
+    EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "2.0.0");
 }
 
 TEST_F(DataDiskCacheTest, AnEmptyVersionDoesNotWipeTheCacheOnEveryStart)
@@ -180,7 +180,7 @@ TEST_F(DataDiskCacheTest, ExitingTheProcessSavesTheLookupFiles)
     // The child is a fresh run of this test binary; it finds the parent's folder in the
     // environment.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ::setenv("ZORV_CACHE_EXIT_TEST_DIR", root.path.c_str(), 0);  // the child keeps the parent's
+    ::setenv("ZORV_CACHE_EXIT_TEST_DIR", root.path().c_str(), 0);  // the child keeps the parent's
     EXPECT_EXIT(
         {
             Engine::Application::SetPersistentDataPath(std::getenv("ZORV_CACHE_EXIT_TEST_DIR"));
@@ -191,7 +191,7 @@ TEST_F(DataDiskCacheTest, ExitingTheProcessSavesTheLookupFiles)
         },
         ::testing::ExitedWithCode(0), "");
     ::unsetenv("ZORV_CACHE_EXIT_TEST_DIR");
-    const std::string saved = ReadFile(root.path / "datacache" / "entrylookups.json");
+    const std::string saved = ReadFile(root.path() / "datacache" / "entrylookups.json");
     EXPECT_NE(saved.find("http://host/at-exit|5|"), std::string::npos) << saved;
     EXPECT_NE(saved.find("|1|"), std::string::npos) << "the read was counted: " << saved;
 }
@@ -201,10 +201,10 @@ TEST_F(DataDiskCacheTest, DeleteAllRemovesTheVersionFileAndTheNextStartWritesItA
     auto cache = DataDiskCache::Instance();
     cache->SaveRawData("http://host/a", B("alpha"));
     cache->DeleteAll();
-    EXPECT_FALSE(fs::exists(root.path / "datacache" / "cache_version.txt"));
+    EXPECT_FALSE(fs::exists(root.path() / "datacache" / "cache_version.txt"));
     EXPECT_FALSE(cache->Exists("http://host/a"));
     Restart();
-    EXPECT_EQ(ReadFile(root.path / "datacache" / "cache_version.txt"), "1.0.0");
+    EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "1.0.0");
 }
 
 TEST_F(DataDiskCacheTest, TexturesDecodeAndWarnWhenNotCompressible)
@@ -254,12 +254,12 @@ TEST(SpikeCache, StoresRequestResultsAsBase64Files)
 {
     using VEXO::ModelSDK::Assets::SpikeCache;
     TempDir dir;
-    SpikeCache::SetBaseFolder(dir.path);
+    SpikeCache::SetBaseFolder(dir.path());
     EXPECT_EQ(SpikeCache::GetCachedName("abc"), "98500190-d23c-b04f-d696-3f7d28e17f72");
     EXPECT_NE(SpikeCache::GetCachedName("http://Host/A"), SpikeCache::GetCachedName("http://host/a"));
 
     EXPECT_FALSE(SpikeCache::LoadRequestResult("http://never").has_value());
-    const auto folder = dir.path / "SPIKE_CACHE";
+    const auto folder = dir.path() / "SPIKE_CACHE";
     EXPECT_TRUE(fs::is_empty(folder));
 
     SpikeCache::SaveRequestResult("http://u", {1, 2, 3});

@@ -41,7 +41,7 @@ protected:
     {
         if (!policy)
             policy = std::make_shared<LruCachePolicy<std::string>>();
-        return std::make_unique<Cache>(dir.path, policy, capacity, std::nullopt, nullptr, persistent);
+        return std::make_unique<Cache>(dir.path(), policy, capacity, std::nullopt, nullptr, persistent);
     }
 
     static bool Store(Cache& c, const std::string& key, const std::string& bytes)
@@ -220,7 +220,7 @@ TEST_F(DiskCacheTest, AFailedCopyLeavesNoTemporaryFile)
 
 TEST_F(DiskCacheTest, AStoreOntoALeftoverFileReplacesIt)
 {
-    WriteFile(dir.path / (kHelloDigest + "000"), "stale leftover");
+    WriteFile(dir.path() / (kHelloDigest + "000"), "stale leftover");
     auto cache = Make();
     ASSERT_TRUE(Store(*cache, "k", "hello"));
     EXPECT_EQ(Read(*cache, "k"), "hello");
@@ -281,7 +281,7 @@ TEST_F(DiskCacheTest, AReaderHoldingAFileBlocksItsEvictionAndRemoval)
     cache->ApplyCachePolicy();
     EXPECT_FALSE(cache->ContainsKey("held"));
     EXPECT_TRUE(ContentFiles().empty());
-    EXPECT_TRUE(FileInfoExtensions::IsFileLocked(dir.path / "missing"));
+    EXPECT_TRUE(FileInfoExtensions::IsFileLocked(dir.path() / "missing"));
 }
 
 TEST_F(DiskCacheTest, EntriesWhoseFilesVanishStopCountingAndAreSwept)
@@ -347,14 +347,14 @@ TEST_F(DiskCacheTest, LookupFilesKeepTheirLayout)
         ASSERT_TRUE(Store(*cache, "k", "hello"));
         cache->Save();
     }
-    const auto entries = Engine::ParseJson(ReadFile(dir.path / "entrylookups.json"));
-    const auto files = Engine::ParseJson(ReadFile(dir.path / "filelookups.json"));
+    const auto entries = Engine::ParseJson(ReadFile(dir.path() / "entrylookups.json"));
+    const auto files = Engine::ParseJson(ReadFile(dir.path() / "filelookups.json"));
     ASSERT_TRUE(entries.contains("$type"));
     ASSERT_EQ(entries["$values"].size(), 1u);
     EXPECT_EQ(entries["$values"][0]["Key"], "k");
     EXPECT_EQ(entries["$values"][0]["Value"].template get<std::string>().substr(0, 8), "k|5|0|0|");
     EXPECT_EQ(files["$values"][0]["Value"], kHelloDigest + "000");
-    EXPECT_FALSE(fs::exists(dir.path / "cachejournal.log"));
+    EXPECT_FALSE(fs::exists(dir.path() / "cachejournal.log"));
 }
 
 TEST_F(DiskCacheTest, ACrashBetweenContentAndLookupFilesLosesNothingReportedStored)
@@ -371,9 +371,9 @@ TEST_F(DiskCacheTest, ACrashBetweenContentAndLookupFilesLosesNothingReportedStor
     EXPECT_THROW(Store(*first, "unreported", "other bytes"), std::runtime_error);
 
     // A new process over the same folder, while nothing was saved by the first.
-    ASSERT_FALSE(fs::exists(dir.path / "entrylookups.json"));
+    ASSERT_FALSE(fs::exists(dir.path() / "entrylookups.json"));
     TempDir unused;
-    auto second = std::make_unique<Cache>(dir.path, std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    auto second = std::make_unique<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
     second->Load();
     EXPECT_TRUE(second->ContainsKey("reported"));
     EXPECT_EQ(Read(*second, "reported"), "hello");
@@ -390,7 +390,7 @@ TEST_F(DiskCacheTest, ACrashWhileSavingTheLookupFilesKeepsTheJournal)
     EXPECT_ANY_THROW(cache->Save());
     Engine::File::SetBeforeReplaceHookForTests(nullptr);
 
-    auto other = std::make_unique<Cache>(dir.path, std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    auto other = std::make_unique<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
     other->Load();
     EXPECT_TRUE(other->ContainsKey("a"));
 }
@@ -406,14 +406,14 @@ TEST_F(DiskCacheTest, BadLookupFilesNeverDisableTheCache)
     }
     // One unreadable record among readable ones, an odd type label, a record for a file that
     // no longer exists, and a stray content file.
-    auto entries = Engine::ParseJson(ReadFile(dir.path / "entrylookups.json"));
+    auto entries = Engine::ParseJson(ReadFile(dir.path() / "entrylookups.json"));
     entries["$type"] = "Some.Unknown.Type, Evil.Assembly";
     entries["$values"].push_back({{"$type", "X"}, {"Key", "broken"}, {"Value", "broken|x|y"}});
     entries["$values"].push_back({{"Key", "ghost"}, {"Value", "ghost|5|0|0|1"}});
-    WriteFile(dir.path / "entrylookups.json", Engine::WriteJson(entries));
+    WriteFile(dir.path() / "entrylookups.json", Engine::WriteJson(entries));
     const std::string stray = std::string(64, 'A') + "000";
-    WriteFile(dir.path / stray, "stray");
-    WriteFile(dir.path / "cache_version.txt", "1.0");  // not the cache's: stays
+    WriteFile(dir.path() / stray, "stray");
+    WriteFile(dir.path() / "cache_version.txt", "1.0");  // not the cache's: stays
 
     auto cache = Make();
     cache->Load();
@@ -421,15 +421,15 @@ TEST_F(DiskCacheTest, BadLookupFilesNeverDisableTheCache)
     EXPECT_TRUE(cache->ContainsKey("pipe|key"));
     EXPECT_FALSE(cache->ContainsKey("broken"));
     EXPECT_FALSE(cache->ContainsKey("ghost"));
-    EXPECT_FALSE(fs::exists(dir.path / stray));
-    EXPECT_TRUE(fs::exists(dir.path / "cache_version.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / stray));
+    EXPECT_TRUE(fs::exists(dir.path() / "cache_version.txt"));
     EXPECT_FALSE(logs.Warnings().empty());
 
     // An unreadable or oversized lookup file is an empty cache.
     cache.reset();
     for (const std::string text : {"{not json", "[]", "{\"$values\": 5}"})
     {
-        WriteFile(dir.path / "entrylookups.json", text);
+        WriteFile(dir.path() / "entrylookups.json", text);
         auto c = Make();
         EXPECT_NO_THROW(c->Load()) << text;
         EXPECT_EQ(c->Count(), 0u) << text;
@@ -448,14 +448,14 @@ TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
     cache->SaveDebounceTicks = 50 * 10'000;  // 50 ms
     ASSERT_TRUE(Store(*cache, "k", "hello"));
     cache->Save();
-    const std::string saved = ReadFile(dir.path / "entrylookups.json");
+    const std::string saved = ReadFile(dir.path() / "entrylookups.json");
     for (int i = 0; i < 5; ++i)
         Read(*cache, "k");
-    EXPECT_EQ(ReadFile(dir.path / "entrylookups.json"), saved);
+    EXPECT_EQ(ReadFile(dir.path() / "entrylookups.json"), saved);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ReadFile(dir.path / "entrylookups.json") == saved && std::chrono::steady_clock::now() < deadline)
+    while (ReadFile(dir.path() / "entrylookups.json") == saved && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_NE(ReadFile(dir.path / "entrylookups.json").find("k|5|0|5|"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.path() / "entrylookups.json").find("k|5|0|5|"), std::string::npos);
 }
 
 namespace
@@ -476,7 +476,7 @@ struct FlakyPolicy : ICachePolicy<std::string>
 TEST_F(DiskCacheTest, TheEvictionLoopLogsAFailedPassAndGoesOn)
 {
     auto policy = std::make_shared<FlakyPolicy>();
-    Cache cache(dir.path, policy, 1000, Engine::TimeSpan::FromMilliseconds(10));
+    Cache cache(dir.path(), policy, 1000, Engine::TimeSpan::FromMilliseconds(10));
     std::istringstream in("hello");
     policy->calls = 1;  // the store's own pass evicts at once...
     ASSERT_TRUE(cache.TrySetValue("k", in));
@@ -514,7 +514,7 @@ TEST_F(DiskCacheTest, ClearWaitsBoundedForAFileInUse)
     events.Attach(*cache);
     ASSERT_TRUE(Store(*cache, "held", "hello"));
     ASSERT_TRUE(Store(*cache, "free", "other"));
-    fs::create_directories(dir.path / "bundles" / "x");
+    fs::create_directories(dir.path() / "bundles" / "x");
     cache->ClearLockedFileTimeoutTicks = 100 * 10'000;  // 100 ms
     auto reader = cache->GetValue("held");
     const auto start = std::chrono::steady_clock::now();
@@ -522,7 +522,7 @@ TEST_F(DiskCacheTest, ClearWaitsBoundedForAFileInUse)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(cache->Count(), 0u);
     EXPECT_TRUE(dir.Files().empty());
-    EXPECT_FALSE(fs::exists(dir.path / "bundles"));
+    EXPECT_FALSE(fs::exists(dir.path() / "bundles"));
     EXPECT_EQ(events.log.size(), 4u);  // two added, two removed
     EXPECT_FALSE(logs.Warnings().empty());
     EXPECT_EQ(reader.ReadToEnd().size(), 5u);  // the reader still reads its file
@@ -546,12 +546,12 @@ TEST_F(DiskCacheTest, ClearWithoutFilesKeepsThemForTheNextLoad)
 
 TEST_F(DiskCacheTest, NonPersistentCachesEmptyTheirFolder)
 {
-    WriteFile(dir.path / "old.bin", "x");
-    fs::create_directories(dir.path / "sub");
+    WriteFile(dir.path() / "old.bin", "x");
+    fs::create_directories(dir.path() / "sub");
     {
         auto cache = Make(1000, false);
         EXPECT_TRUE(dir.Files().empty());
-        EXPECT_FALSE(fs::exists(dir.path / "sub"));
+        EXPECT_FALSE(fs::exists(dir.path() / "sub"));
         ASSERT_TRUE(Store(*cache, "k", "hello"));
     }
     EXPECT_TRUE(dir.Files().empty());
@@ -587,10 +587,10 @@ TEST_F(DiskCacheTest, ConstructorAndPathChecks)
     };
     const Case cases[] = {
         {[&] { Cache(" ", lru, 10); }, "directoryPath", ""},
-        {[&] { Cache(dir.path, lru, 0); }, "storageCapacity", "The storage capacity must be at least 1 byte. Given: 0"},
-        {[&] { Cache(dir.path, lru, 10, Engine::TimeSpan::FromSeconds(-2)); }, "pollingInterval",
+        {[&] { Cache(dir.path(), lru, 0); }, "storageCapacity", "The storage capacity must be at least 1 byte. Given: 0"},
+        {[&] { Cache(dir.path(), lru, 10, Engine::TimeSpan::FromSeconds(-2)); }, "pollingInterval",
          "The polling time interval must be a non-negative and non-zero timespan. Given: -00:00:02"},
-        {[&] { Cache(dir.path, nullptr, 10); }, "cachePolicy", ""},
+        {[&] { Cache(dir.path(), nullptr, 10); }, "cachePolicy", ""},
     };
     for (const auto& c : cases)
     {
@@ -608,7 +608,7 @@ TEST_F(DiskCacheTest, ConstructorAndPathChecks)
             }
         }
     }
-    const auto missing = dir.path / "missing";
+    const auto missing = dir.path() / "missing";
     try
     {
         Cache(missing, lru, 10);
@@ -620,7 +620,7 @@ TEST_F(DiskCacheTest, ConstructorAndPathChecks)
                   "The cache directory does not exist. The directory at '" + missing.string() + "' must be present.");
     }
 
-    Cache cache(dir.path, lru, 10);
+    Cache cache(dir.path(), lru, 10);
     EXPECT_EQ(cache.PollingInterval(), Engine::TimeSpan::FromMinutes(1));
     EXPECT_EQ(cache.GetPath(kHelloDigest, -1).filename().string(), kHelloDigest);
     EXPECT_EQ(cache.GetPath(kHelloDigest, 12).filename().string(), kHelloDigest + "012");
@@ -667,7 +667,7 @@ TEST_F(DiskCacheTest, StoresReadsRemovalsAndTimedPassesAtOnce)
 {
     // A small capacity and a 1 ms polling interval keep evictions and timed passes running while
     // four threads store, read and remove.
-    Cache cache(dir.path, std::make_shared<LruCachePolicy<std::string>>(), 2000, Engine::TimeSpan::FromMilliseconds(1));
+    Cache cache(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 2000, Engine::TimeSpan::FromMilliseconds(1));
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)

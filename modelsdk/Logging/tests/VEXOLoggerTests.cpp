@@ -9,6 +9,7 @@
 #include "modelsdk/Logging/IndexedFormat.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "testing/TempFolder.h"
 
 using namespace VEXO::ModelSDK;
 using namespace VEXO::ModelSDK::Logging;
@@ -384,9 +385,8 @@ TEST_F(LoggerTest, PluvoLogHandlerPassesMessagesOnAndForwardsWhenAsked)
 
 TEST_F(LoggerTest, FileTargetWritesOneLinePerMessage)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zorv-log-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const auto path = std::filesystem::path(tmpl) / "logs" / "vexo.log";
+    const ZorvTesting::TempFolder temp("zorv-log");
+    const auto path = temp.path() / "logs" / "vexo.log";
     {
         auto file = std::make_shared<FileTarget>("file", path.string());
         LoggingConfiguration c;
@@ -406,5 +406,4 @@ TEST_F(LoggerTest, FileTargetWritesOneLinePerMessage)
     EXPECT_NE(s.find("WARN ModelSDK.Storage disk A full\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("filtered"), std::string::npos);
     EXPECT_EQ(s.find("no rule"), std::string::npos);
-    std::filesystem::remove_all(tmpl);
 }

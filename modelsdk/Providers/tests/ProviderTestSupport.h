@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "modelsdk/Providers/IZorvVesskService.h"
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
 #include "modelsdk/Providers/Storage.h"
+#include "testing/TempFolder.h"
 
 namespace ProviderTest
 {
@@ -48,10 +50,8 @@ protected:
     void SetUp() override
     {
         PipelineFixture::SetUp();
-        root = std::filesystem::temp_directory_path() /
-               ("providers-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
+        _temp.emplace("providers");
+        root = _temp->path();
         std::filesystem::create_directories(root / "StreamingAssets");
         std::filesystem::create_directories(root / "Data");
         std::filesystem::create_directories(root / "Persistent");
@@ -70,7 +70,7 @@ protected:
     {
         Engine::Resources::ClearSearchPaths();
         Engine::Resources::Reset();
-        std::filesystem::remove_all(root);
+        _temp.reset();
         PipelineFixture::TearDown();
     }
 
@@ -97,6 +97,7 @@ protected:
     std::string Streaming() const { return (root / "StreamingAssets").string(); }
     std::string Data() const { return (root / "Data").string(); }
 
+    std::optional<ZorvTesting::TempFolder> _temp;
     std::filesystem::path root;
     std::shared_ptr<FakeVessk> vessk;
     Engine::WebRequestTransport webTransport;

@@ -8,6 +8,7 @@
 #include "engine/scene/device/Screen.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Utils/DeviceFacts.h"
+#include "testing/TempFolder.h"
 
 namespace
 {
@@ -104,8 +105,8 @@ ZORV_JSON_FIELDS(Setting, name, level)
 
 TEST(PrefboxSerializerTest, SavesLoadsAndForgetsBrokenValues)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("prefbox-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
+    const ZorvTesting::TempFolder temp("prefbox");
+    const auto root = temp.path();
     Engine::Application::SetRootFolder(root);
     Engine::PlayerPrefs::DeleteAll();
 
@@ -124,7 +125,6 @@ TEST(PrefboxSerializerTest, SavesLoadsAndForgetsBrokenValues)
     EXPECT_FALSE(PrefboxSerializer::Load<Setting>("setting").has_value());
     EXPECT_FALSE(Engine::PlayerPrefs::HasKey("setting"));
     Engine::PlayerPrefs::DeleteAll();
-    std::filesystem::remove_all(root);
 }
 
 class TestApplication : public VEXOApplication

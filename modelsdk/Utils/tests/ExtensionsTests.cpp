@@ -5,6 +5,7 @@
 
 #include "engine/io/JsonFields.h"
 #include "modelsdk/Utils/Extensions.h"
+#include "testing/TempFolder.h"
 
 namespace
 {
@@ -155,8 +156,8 @@ ZORV_JSON_FIELDS(OtherRecord, count)
 
 TEST(FileSerializerTest, RoundTripAndForeignFiles)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("fileserializer-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ZorvTesting::TempFolder temp("fileserializer");
+    const auto dir = temp.path();
     const auto path = (dir / "record.bin").string();
     FileSerializer::Save(path, StoredRecord{"brick", 3});
     auto loaded = FileSerializer::Load<StoredRecord>(path);
@@ -167,7 +168,6 @@ TEST(FileSerializerTest, RoundTripAndForeignFiles)
     EXPECT_FALSE(FileSerializer::Load<StoredRecord>((dir / "missing.bin").string()).has_value());
     Engine::File::WriteAllText(dir / "broken.bin", "garbage");
     EXPECT_FALSE(FileSerializer::Load<StoredRecord>((dir / "broken.bin").string()).has_value());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "modelsdk/Utils/Utils.h"
+#include "testing/TempFolder.h"
 
 namespace
 {
@@ -171,7 +172,8 @@ TEST(UtilsTest, SanitizeNameAndShrinking)
 
 TEST(UtilsTest, FilesStayInsideTheDataFolder)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("utils-test-" + std::to_string(::getpid()));
+    const ZorvTesting::TempFolder temp("utils-test");
+    const auto root = temp.path();
     std::filesystem::create_directories(root / "OfflineFiles" / "SKUs");
     Utils::SetDataFolder(root.string());
     Utils::WriteMemoryStreamToFile(Utils::GenerateStreamFromString("hello"),
@@ -182,7 +184,6 @@ TEST(UtilsTest, FilesStayInsideTheDataFolder)
     Utils::WriteXmlToFile(Utils::GenerateStreamFromString("<a/>"), "prefs");
     EXPECT_TRUE(std::filesystem::exists(root / "Resources" / "prefs.xml"));
     EXPECT_ANY_THROW(Utils::WriteXmlToFile(Utils::GenerateStreamFromString("<a/>"), "../escape"));
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace
@@ -215,7 +216,8 @@ namespace
 {
 TEST(UtilsTest, MissingOfflineBundleIsAnError)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("utils-bundles-" + std::to_string(::getpid()));
+    const ZorvTesting::TempFolder temp("utils-bundles");
+    const auto root = temp.path();
     std::filesystem::create_directories(root / "OfflineFiles");
     Utils::SetDataFolder(root.string());
     try
@@ -229,6 +231,5 @@ TEST(UtilsTest, MissingOfflineBundleIsAnError)
     }
     EXPECT_ANY_THROW(Utils::CreateFileSystemBundle("../outside.bundle"));
     EXPECT_EQ(Utils::CreateResourceBundle("NoSuchResource/Bundle"), nullptr);
-    std::filesystem::remove_all(root);
 }
 }  // namespace
