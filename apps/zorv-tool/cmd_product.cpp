@@ -1,0 +1,294 @@
+// zorv-tool product load: loads a product as a launch does (recipe, every sub-model's documents
+// through the request pipeline, the instruction readers, the device compatibility check) and
+// prints what it holds.
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Command.h"
+#include "engine/io/Json.h"
+#include "engine/web/WebRequestTransport.h"
+#include "instructions/Exceptions.h"
+#include "instructions/Queries/StepQueries.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Logging/LogManager.h"
+#include "platform/loading/DataModels/ElementsData.h"
+#include "platform/loading/Product/SkuLoader.h"
+#include "platform/loading/Product/ZorvCompatibility.h"
+
+namespace
+{
+using namespace ZORVPlatform;
+
+const std::string kSamplePrefix = "file:///samples/content/";
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: zorv-tool product load --product N [--content DIR|--url URL] [--locale L] [--json]\n");
+    return 2;
+}
+
+struct Options
+{
+    std::string product;
+    std::string content;
+    std::string url;
+    std::string locale = "en-US";
+    bool json = false;
+};
+
+class Progress
+{
+public:
+    Progress() : _terminal(::isatty(STDERR_FILENO) == 1) {}
+    void Report(float value)
+    {
+        if (_terminal)
+        {
+            const int filled = static_cast<int>(value * 30.0f + 0.5f);
+            std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                         std::string(static_cast<size_t>(30 - filled), ' ').c_str(), static_cast<int>(value * 100.0f));
+            if (value >= 1.0f)
+                std::fprintf(stderr, "\n");
+        }
+        else
+        {
+            std::fprintf(stderr, "progress %.2f\n", static_cast<double>(value));
+        }
+        std::fflush(stderr);
+    }
+    void Abort()
+    {
+        if (_terminal)
+            std::fprintf(stderr, "\n");
+    }
+
+private:
+    bool _terminal;
+};
+
+std::string JsonText(const std::string& s)
+{
+    return Engine::Json(s).dump();
+}
+
+int Load(const Options& o)
+{
+    namespace fs = std::filesystem;
+    std::string base;
+    if (!o.url.empty())
+    {
+        base = o.url;
+        if (base.back() != '/')
+            base += '/';
+    }
+    else
+    {
+        const fs::path dir = o.content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(o.content);
+        if (!fs::is_directory(dir))
+        {
+            std::fprintf(stderr, "zorv-tool product: no content folder %s\n", dir.string().c_str());
+            return 1;
+        }
+        base = "file://" + fs::absolute(dir).lexically_normal().string();
+        if (base.back() != '/')
+            base += '/';
+        // A content folder does not know a product without a recipe: the same answer the content
+        // service gives (no content).
+        if (!fs::is_regular_file(dir / "products" / o.product / "recipe.json"))
+        {
+            std::fprintf(stderr, "zorv-tool product: %s\n", SkuDoesNotExistException().what());
+            return 2;
+        }
+    }
+
+    // Quiet logs: the command's output is the product.
+    VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
+
+    Engine::WebRequestTransport transport;
+    VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
+    VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
+    auto op = VEXO::ModelSDK::RequestOperator::InstancePtr();
+    const auto start = std::chrono::steady_clock::now();
+    auto now = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    op->SetClock(now);
+    double last = 0.0;
+    auto pump = [&]
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double t = now();
+        transport.Pump(t - last);
+        last = t;
+        op->Update();
+    };
+
+    SkuLoader::Request request;
+    request.SkuId = o.product;
+    request.RecipeUrl = base + "products/" + o.product + "/recipe.json";
+    request.ResolveUrl = [base](const std::string& url)
+    {
+        if (url.rfind(kSamplePrefix, 0) == 0)
+            return base + url.substr(kSamplePrefix.size());
+        if (url.find("://") == std::string::npos)
+            return base + "products/" + url;
+        return url;
+    };
+    request.MiscDataUrl = [base, sku = o.product](const SubModelInfo& subModel)
+    { return base + "products/" + sku + "/misc/" + subModel.VxId + ".json"; };
+
+    Progress progress;
+    SkuLoader loader;
+    std::shared_ptr<SkuInfo> sku;
+    try
+    {
+        sku = loader.Load(request, [&progress](float v) { progress.Report(v); }, pump, 600000);
+    }
+    catch (const PlatformLoadingException& error)
+    {
+        progress.Abort();
+        std::fprintf(stderr, "zorv-tool product: %s\n", error.what());
+        return error.PopUpId == "SkuDoesNotExistPopup" ? 2 : 1;
+    }
+    catch (const std::exception& error)
+    {
+        progress.Abort();
+        std::fprintf(stderr, "zorv-tool product: %s: %s\n", PopUpIdForLoadFailure(std::current_exception()).c_str(),
+                     error.what());
+        return 1;
+    }
+
+    // The device check over the content's performance configurations (none: no requirements).
+    std::vector<SkuPerformanceConfigModel> configs;
+    if (o.url.empty())
+    {
+        const fs::path file = fs::path(base.substr(7)) / "globaldata/sku_performance_configs.json";
+        if (fs::is_regular_file(file))
+        {
+            std::FILE* f = std::fopen(file.c_str(), "rb");
+            std::string text;
+            char buffer[4096];
+            for (size_t n; f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                text.append(buffer, n);
+            if (f)
+                std::fclose(f);
+            configs = ParseSkuPerformanceConfig(text);
+        }
+    }
+    const bool compatible = ZorvCompatibility(configs).IsSkuCompatible(sku->Id);
+
+    if (o.json)
+    {
+        std::printf("{\"product\":%s,\"locale\":%s,\"suitability\":%d,\"compatible\":%s,\"subModels\":[",
+                    JsonText(sku->Id).c_str(), JsonText(o.locale).c_str(), sku->Suitability,
+                    compatible ? "true" : "false");
+    }
+    else
+    {
+        std::printf("product %s (suitability %d+, %s on this device)\n", sku->Id.c_str(), sku->Suitability,
+                    compatible ? "compatible" : "UNSUPPORTED");
+    }
+    bool first = true;
+    for (const auto& subModel : sku->SubModels)
+    {
+        auto* experience = subModel->BuildingExperience();
+        const auto version = subModel->KordlVersion();
+        size_t bricks = 0;
+        size_t bags = 0;
+        if (experience)
+        {
+            for (auto* instruction : experience->BuildingInstructions)
+                if (instruction && instruction->RootSubBuild)
+                    bricks += VEXO::ModelSDK::SubBuildExtensions::GetBricks(instruction->RootSubBuild).size();
+            if (experience->Bags)
+                bags = experience->Bags->Numbered.size();
+        }
+        std::vector<std::string> paths;
+        for (const auto& path : subModel->RecipePaths)
+            paths.push_back(path.Name);
+        if (o.json)
+        {
+            std::printf("%s{\"vxid\":%s,\"name\":%s,\"version\":\"%d.%d\",\"bags\":%zu,\"bricks\":%zu,\"paths\":[",
+                        first ? "" : ",", JsonText(subModel->VxId).c_str(), JsonText(subModel->Name).c_str(),
+                        version.Major, version.Minor, bags, bricks);
+            for (size_t i = 0; i < paths.size(); ++i)
+                std::printf("%s%s", i ? "," : "", JsonText(paths[i]).c_str());
+            std::printf("]}");
+        }
+        else
+        {
+            std::printf("  %-10s %-24s KORDL %d.%d  bags %zu  bricks %zu\n", subModel->VxId.c_str(),
+                        subModel->Name.c_str(), version.Major, version.Minor, bags, bricks);
+            for (const auto& path : paths)
+                std::printf("      path: %s\n", path.c_str());
+        }
+        first = false;
+    }
+    if (o.json)
+        std::printf("]}\n");
+    VEXO::ModelSDK::RequestOperator::DestroyInstance();
+    VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
+    return compatible ? 0 : 3;
+}
+
+int Run(const std::vector<std::string>& a)
+{
+    if (a.empty() || a[0] != "load")
+        return Usage();
+    Options o;
+    for (size_t i = 1; i < a.size(); ++i)
+    {
+        const auto value = [&](std::string& out)
+        {
+            if (i + 1 >= a.size())
+                return false;
+            out = a[++i];
+            return true;
+        };
+        if (a[i] == "--product" && value(o.product))
+            continue;
+        if (a[i] == "--content" && value(o.content))
+            continue;
+        if (a[i] == "--url" && value(o.url))
+            continue;
+        if (a[i] == "--locale" && value(o.locale))
+            continue;
+        if (a[i] == "--json")
+        {
+            o.json = true;
+            continue;
+        }
+        return Usage();
+    }
+    if (o.product.empty() || (!o.content.empty() && !o.url.empty()))
+        return Usage();
+    // The product number becomes part of a path and an address: letters, digits, '-' and '_' only.
+    for (char c : o.product)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+        {
+            std::fprintf(stderr, "zorv-tool product: not a product number: %s\n", o.product.c_str());
+            return 2;
+        }
+    try
+    {
+        return Load(o);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zorv-tool product: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+ZORV_TOOL_COMMAND("product", "load a product as a launch does and print its sub-models", Run);
