@@ -21,9 +21,13 @@ void AnimatorEventsCatcher::RegisterCallbackOnClip(const std::string& key, std::
     eventsList.emplace(key, std::move(callback));
 }
 
-void AnimatorEventsCatcher::UnRegisterCallbackOnClip(const std::string& key) { eventsList.erase(key); }
+void AnimatorEventsCatcher::UnRegisterCallbackOnClip(const std::string& key)
+{
+    eventsList.erase(key);
+}
 
-void AnimatorEventsCatcher::OnAnimationEvent(const std::string& functionName, const Engine::AnimationEvent& animationEvent)
+void AnimatorEventsCatcher::OnAnimationEvent(const std::string& functionName,
+                                             const Engine::AnimationEvent& animationEvent)
 {
     if (functionName == FunctionName)
     {
@@ -56,7 +60,8 @@ void AnimatorExtensions::PulseTrigger(Engine::Animator* animator, const std::str
 void AnimatorExtensions::PulseTrigger(Engine::Animator* animator, int id)
 {
     animator->SetTrigger(id);
-    if (animator->gameObject() != nullptr && animator->gameObject()->activeInHierarchy() && animator->enabled())
+    if (animator->gameObject() != nullptr && animator->gameObject()->activeInHierarchy() &&
+        animator->enabled())
     {
         animator->StartCoroutine(ResetAfterFrames(animator, id, 2));
     }
@@ -65,7 +70,8 @@ void AnimatorExtensions::PulseTrigger(Engine::Animator* animator, int id)
 std::string AnimatorExtensions::CallbackKey(const Engine::Animator* animator, const std::string& clipName,
                                             const std::string& callbackName)
 {
-    const std::string controller = animator->runtimeAnimatorController ? animator->runtimeAnimatorController->name : "";
+    const std::string controller =
+        animator->runtimeAnimatorController ? animator->runtimeAnimatorController->name : "";
     return controller + clipName + "|" + callbackName;
 }
 
@@ -106,7 +112,8 @@ void AnimatorExtensions::RegisterCallbackOnClip(Engine::Animator* animator, floa
 
 namespace
 {
-std::shared_ptr<Engine::AnimationClip> FindOrLog(const Engine::Animator* animator, const std::string& clipName)
+std::shared_ptr<Engine::AnimationClip> FindOrLog(const Engine::Animator* animator,
+                                                 const std::string& clipName)
 {
     auto clip = AnimatorExtensions::FindClip(animator, clipName);
     if (!clip)
@@ -136,8 +143,8 @@ void AnimatorExtensions::RegisterCallbackOnClipEnd(Engine::Animator* animator, c
     }
 }
 
-void AnimatorExtensions::RegisterCallbackOnClipTime(Engine::Animator* animator, const std::string& clipName, float time,
-                                                    const NamedCallback& callback)
+void AnimatorExtensions::RegisterCallbackOnClipTime(Engine::Animator* animator, const std::string& clipName,
+                                                    float time, const NamedCallback& callback)
 {
     if (auto clip = FindOrLog(animator, clipName))
     {

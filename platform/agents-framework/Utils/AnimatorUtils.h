@@ -30,7 +30,8 @@ public:
     /// Keeps the first callback registered under a key.
     void RegisterCallbackOnClip(const std::string& key, std::function<void()> callback);
     void UnRegisterCallbackOnClip(const std::string& key);
-    void OnAnimationEvent(const std::string& functionName, const Engine::AnimationEvent& animationEvent) override;
+    void OnAnimationEvent(const std::string& functionName,
+                          const Engine::AnimationEvent& animationEvent) override;
 
     std::map<std::string, std::function<void()>> eventsList;
 };
@@ -53,14 +54,15 @@ struct AnimatorExtensions
                                             const NamedCallback& callback);
     static void RegisterCallbackOnClipEnd(Engine::Animator* animator, const std::string& clipName,
                                           const NamedCallback& callback);
-    static void RegisterCallbackOnClipTime(Engine::Animator* animator, const std::string& clipName, float time,
-                                           const NamedCallback& callback);
+    static void RegisterCallbackOnClipTime(Engine::Animator* animator, const std::string& clipName,
+                                           float time, const NamedCallback& callback);
     static void UnRegisterCallbackOnClip(Engine::Animator* animator, const std::string& clipName,
                                          const std::string& callbackName);
     static bool IsCurrentAnimationStateAndFinished(const Engine::Animator* animator,
                                                    const std::string& animationStateName);
     /// The first clip of the controller with that name, or null.
-    static std::shared_ptr<Engine::AnimationClip> FindClip(const Engine::Animator* animator, const std::string& clipName);
+    static std::shared_ptr<Engine::AnimationClip> FindClip(const Engine::Animator* animator,
+                                                           const std::string& clipName);
 };
 
 }  // namespace ZORVPlatform::Utils

@@ -10,7 +10,8 @@ namespace
 // Wrap-around signed 32-bit arithmetic, done on unsigned values.
 std::int32_t Combine(std::int32_t hash, std::int32_t value)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(hash) * 23u + static_cast<std::uint32_t>(value));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(hash) * 23u +
+                                     static_cast<std::uint32_t>(value));
 }
 }  // namespace
 

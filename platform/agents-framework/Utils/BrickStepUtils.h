@@ -38,8 +38,14 @@ public:
 
 namespace Detail
 {
-inline std::string TextOf(const std::string& text) { return text; }
-inline std::string TextOf(const std::optional<std::string>& text) { return text.value_or(std::string()); }
+inline std::string TextOf(const std::string& text)
+{
+    return text;
+}
+inline std::string TextOf(const std::optional<std::string>& text)
+{
+    return text.value_or(std::string());
+}
 }  // namespace Detail
 
 /// Matching timeline steps by id and name. `TStep` is a timeline step with the text fields `Id`,

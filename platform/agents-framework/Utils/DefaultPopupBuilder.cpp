@@ -26,7 +26,8 @@ void DefaultPopupBuilder::ConfigureText(Engine::Text* text, const std::string& v
     text->fontSize = 16;
     text->alignment = Engine::TextAlignment::Center;
     text->color = Engine::Color(0, 0, 0, 1);
-    ConfigureRectTransform(dynamic_cast<Engine::RectTransform*>(text->gameObject()->transform()), size, position);
+    ConfigureRectTransform(dynamic_cast<Engine::RectTransform*>(text->gameObject()->transform()), size,
+                           position);
 }
 
 Engine::GameObject* DefaultPopupBuilder::CreateCanvas(const std::string& name)
@@ -55,7 +56,8 @@ Engine::GameObject* DefaultPopupBuilder::CreatePanel(Engine::Transform* parent, 
     return panel;
 }
 
-Engine::GameObject* DefaultPopupBuilder::CreatePopupPanel(const std::string& title, Engine::GameObject*& panel)
+Engine::GameObject* DefaultPopupBuilder::CreatePopupPanel(const std::string& title,
+                                                          Engine::GameObject*& panel)
 {
     Engine::GameObject* root = CreateCanvas(title + "Popup");
     root->GetComponent<Engine::Canvas>()->sortingOrder = SortingOrder;
@@ -66,7 +68,8 @@ Engine::GameObject* DefaultPopupBuilder::CreatePopupPanel(const std::string& tit
 Engine::Button* DefaultPopupBuilder::CreateButton(Engine::GameObject* parent, const std::string& text,
                                                   Engine::Vector2 position)
 {
-    Engine::GameObject* object = Engine::GameObject::CreateUI(text + "Button", parent ? parent->transform() : nullptr);
+    Engine::GameObject* object =
+        Engine::GameObject::CreateUI(text + "Button", parent ? parent->transform() : nullptr);
     auto* button = object->AddComponent<Engine::Button>();
     auto* image = object->AddComponent<Engine::Image>();
     image->color = Engine::Color(0.5f, 0.5f, 0.5f, 1);

@@ -67,7 +67,8 @@ Engine::Task<bool> NetworkUtils::HasInternetConnection(int timeout, Engine::Canc
     bool timedOut = false;
     Engine::CancellationTokenSource timerStop;
     auto timer = [](int seconds, Engine::CancellationToken stop, bool* fired,
-                    Engine::CancellationTokenSource* target) -> Engine::Task<void> {
+                    Engine::CancellationTokenSource* target) -> Engine::Task<void>
+    {
         co_await Engine::Delay(seconds * 1000, stop);
         *fired = true;
         target->Cancel();
@@ -96,8 +97,8 @@ Engine::Task<bool> NetworkUtils::HasInternetConnection(int timeout, Engine::Canc
         request->Abort();
         if (timedOut)
         {
-            VEXO::ModelSDK::VEXOLogger::LogWarning(LogCategory, "HasInternetConnection timed out after {0} seconds!",
-                                                  timeout);
+            VEXO::ModelSDK::VEXOLogger::LogWarning(
+                LogCategory, "HasInternetConnection timed out after {0} seconds!", timeout);
         }
         else if (cancelToken.IsCancellationRequested())
         {
@@ -126,8 +127,8 @@ bool NetworkUtils::HasInternetConnectionSync(int timeout, std::string webSiteEnd
     if (Engine::PlayerLoop::IsMainThread())
     {
         VEXO::ModelSDK::VEXOLogger::LogError(LogCategory,
-                                            "HasInternetConnectionSync would block the main thread; await "
-                                            "HasInternetConnection there");
+                                             "HasInternetConnectionSync would block the main thread; await "
+                                             "HasInternetConnection there");
         return false;
     }
     try

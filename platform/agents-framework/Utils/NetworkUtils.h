@@ -23,13 +23,15 @@ public:
     /// A HEAD (or GET) request to `webSiteEndPoint`: true when any server answered (an HTTP error
     /// included), false when none was reached, the request timed out after `timeout` seconds of
     /// scaled frame time, or the caller cancelled. Never fails for a network reason.
-    static Engine::Task<bool> HasInternetConnection(int timeout = 5, Engine::CancellationToken cancelToken = {},
+    static Engine::Task<bool> HasInternetConnection(int timeout = 5,
+                                                    Engine::CancellationToken cancelToken = {},
                                                     std::string webSiteEndPoint = DefaultProbeAddress(),
                                                     bool useGet = false);
     /// The same on the calling thread, blocking it for up to `timeout` seconds. Refused on the main
     /// thread (it would stall the frame loop): there it logs an error and returns false at once;
     /// main-thread code awaits `HasInternetConnection`.
-    static bool HasInternetConnectionSync(int timeout = 3, std::string webSiteEndPoint = DefaultProbeAddress(),
+    static bool HasInternetConnectionSync(int timeout = 3,
+                                          std::string webSiteEndPoint = DefaultProbeAddress(),
                                           bool useGet = false);
     /// Drops everything up to the first "://", replaces '/' and NUL by '_', cuts to 255 characters.
     /// "", "." and ".." become "_" so the result is always a plain file name.

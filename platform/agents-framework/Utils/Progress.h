@@ -18,7 +18,10 @@ template <class T>
 class SubscribableProgress final : public Engine::IProgress<T>
 {
 public:
-    Engine::EventHandle AddOnReport(std::function<void(T)> callback) { return OnReport.Add(std::move(callback)); }
+    Engine::EventHandle AddOnReport(std::function<void(T)> callback)
+    {
+        return OnReport.Add(std::move(callback));
+    }
     void RemoveOnReport(Engine::EventHandle handle) { OnReport.Remove(handle); }
     void Report(T currentProgress) override { OnReport.Invoke(currentProgress); }
     void ClearSubscribers() { OnReport.Clear(); }
@@ -34,10 +37,12 @@ namespace TaskExtensions
 /// before the task ends, neither runs.
 template <class T>
 void ResultWithCallback(Engine::Task<T> task, std::function<void(T)> onComplete,
-                        std::function<void(std::exception_ptr)> onFail, Engine::CancellationToken cancellationToken = {})
+                        std::function<void(std::exception_ptr)> onFail,
+                        Engine::CancellationToken cancellationToken = {})
 {
     [](Engine::Task<T> t, std::function<void(T)> complete, std::function<void(std::exception_ptr)> fail,
-       Engine::CancellationToken token) -> Engine::Task<void> {
+       Engine::CancellationToken token) -> Engine::Task<void>
+    {
         std::exception_ptr failure;
         std::optional<T> value;
         bool canceled = false;
@@ -72,7 +77,7 @@ void ResultWithCallback(Engine::Task<T> task, std::function<void(T)> onComplete,
             complete(std::move(*value));
         }
     }(std::move(task), std::move(onComplete), std::move(onFail), std::move(cancellationToken))
-        .Forget();
+                                               .Forget();
 }
 
 }  // namespace TaskExtensions
@@ -119,19 +124,21 @@ private:
     static void QueuePass(const std::shared_ptr<State>& state)
     {
         state->_passQueued = true;
-        Engine::PlayerLoop::Instance().QueueOnce(state->_updateTiming, [state] {
-            state->_passQueued = false;
-            if (!state->_isRunning)
-            {
-                return;
-            }
-            QueuePass(state);
-            if (state->_updateAction)
-            {
-                auto action = state->_updateAction;
-                action();
-            }
-        });
+        Engine::PlayerLoop::Instance().QueueOnce(state->_updateTiming,
+                                                 [state]
+                                                 {
+                                                     state->_passQueued = false;
+                                                     if (!state->_isRunning)
+                                                     {
+                                                         return;
+                                                     }
+                                                     QueuePass(state);
+                                                     if (state->_updateAction)
+                                                     {
+                                                         auto action = state->_updateAction;
+                                                         action();
+                                                     }
+                                                 });
     }
 
     std::shared_ptr<State> _state;

@@ -22,7 +22,10 @@ Engine::Vector2 BaseScreenSize()
     return {static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
 }
 
-Engine::Vector3 Rounded(Engine::Vector3 v) { return Vector3Extensions::Round(v, 3); }
+Engine::Vector3 Rounded(Engine::Vector3 v)
+{
+    return Vector3Extensions::Round(v, 3);
+}
 
 // Children that take part in a layout measure: active in the hierarchy, not ignored, not excepted.
 template <class F>
@@ -48,7 +51,8 @@ void ForLaidOutChildren(const Engine::Component* group, const Engine::RectTransf
 
 // ---- transforms -------------------------------------------------------------------------------
 
-Engine::Transform* TransformExtensions::FindChildIfItContains(const Engine::Transform* transform, const std::string& name)
+Engine::Transform* TransformExtensions::FindChildIfItContains(const Engine::Transform* transform,
+                                                              const std::string& name)
 {
     for (int i = 0; i < transform->childCount(); ++i)
     {
@@ -83,7 +87,8 @@ std::vector<Engine::Transform*> TransformExtensions::GetRecursiveChildren(const 
     return all;
 }
 
-std::vector<Engine::Transform*> TransformExtensions::GetRecursiveChildrenBreadthFirst(Engine::Transform* transform)
+std::vector<Engine::Transform*> TransformExtensions::GetRecursiveChildrenBreadthFirst(
+    Engine::Transform* transform)
 {
     std::vector<Engine::Transform*> all{transform};
     for (std::size_t i = 0; i < all.size(); ++i)
@@ -120,7 +125,8 @@ Engine::Vector2 RectTransformExtensions::GetScreenCenterPosition(const Engine::R
     return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
 }
 
-void RectTransformExtensions::AlignAnchoredPositionAndSize(Engine::RectTransform* to, const Engine::RectTransform* from)
+void RectTransformExtensions::AlignAnchoredPositionAndSize(Engine::RectTransform* to,
+                                                           const Engine::RectTransform* from)
 {
     to->SetAnchoredPosition(from->anchoredPosition());
     const Engine::Rect size = from->rect();
@@ -164,9 +170,9 @@ float VerticalLayoutExtensions::GetOccupiedHeight(const Engine::VerticalLayoutGr
                                                   const Engine::RectTransform* exceptRt)
 {
     float height = 0;
-    ForLaidOutChildren(group, exceptRt, [&](const Engine::RectTransform& child) {
-        height += child.rect().height + group->spacing;
-    });
+    ForLaidOutChildren(group, exceptRt,
+                       [&](const Engine::RectTransform& child)
+                       { height += child.rect().height + group->spacing; });
     return height + static_cast<float>(group->padding.top + group->padding.bottom);
 }
 
@@ -174,9 +180,9 @@ float HorizontalLayoutExtensions::GetOccupiedWidth(const Engine::HorizontalLayou
                                                    const Engine::RectTransform* exceptRt)
 {
     float widest = 0;
-    ForLaidOutChildren(group, exceptRt, [&](const Engine::RectTransform& child) {
-        widest = std::max(widest, child.rect().width);
-    });
+    ForLaidOutChildren(group, exceptRt,
+                       [&](const Engine::RectTransform& child)
+                       { widest = std::max(widest, child.rect().width); });
     return widest + static_cast<float>(group->padding.left + group->padding.right);
 }
 
@@ -192,7 +198,8 @@ Engine::Toggle* ToggleGroupExtensions::Get(const Engine::ToggleGroup* grp, int i
     const auto toggles = GetToggles(grp);
     if (index < 0 || static_cast<std::size_t>(index) >= toggles.size())
     {
-        throw std::out_of_range("Index was out of range. Must be non-negative and less than the size of the collection.");
+        throw std::out_of_range(
+            "Index was out of range. Must be non-negative and less than the size of the collection.");
     }
     return toggles[static_cast<std::size_t>(index)];
 }

@@ -20,7 +20,8 @@ namespace ZORVPlatform::Utils
 struct TransformExtensions
 {
     /// The first direct child whose name contains `name` (case-sensitive), or null.
-    static Engine::Transform* FindChildIfItContains(const Engine::Transform* transform, const std::string& name);
+    static Engine::Transform* FindChildIfItContains(const Engine::Transform* transform,
+                                                    const std::string& name);
     static std::vector<Engine::Transform*> GetRootChildren(const Engine::Transform* transform);
     /// All descendants depth first (a child, its descendants, then the next child), without `transform`.
     static std::vector<Engine::Transform*> GetRecursiveChildren(const Engine::Transform* transform);
@@ -44,7 +45,8 @@ struct RectTransformExtensions
     static void AlignAnchoredPositionAndSize(Engine::RectTransform* to, const Engine::RectTransform* from);
     /// All four world corners, rounded to 3 decimals, inside (0,0)–(base screen size); the border counts.
     static bool IsWithinScreen(const Engine::RectTransform* rectTransform);
-    static bool HasSamePosition(const Engine::RectTransform* rectTransform, const Engine::RectTransform* other);
+    static bool HasSamePosition(const Engine::RectTransform* rectTransform,
+                                const Engine::RectTransform* other);
 };
 
 struct VerticalLayoutExtensions

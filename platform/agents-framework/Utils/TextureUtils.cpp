@@ -35,7 +35,8 @@ std::filesystem::path TextureExtensions::ResolveOutputPath(const std::string& fi
     }
     if (path.is_relative())
     {
-        return Engine::Path::SafeJoinRelative(Engine::Application::persistentDataPath(), path.generic_string());
+        return Engine::Path::SafeJoinRelative(Engine::Application::persistentDataPath(),
+                                              path.generic_string());
     }
     if (!Engine::Path::IsInside(Engine::Application::rootFolder(), path))
     {
@@ -98,8 +99,8 @@ void TextureExtensions::SaveAsTGA(const Engine::Texture2D& texture, const std::s
 
 std::shared_ptr<Engine::Texture2D> TextureExtensions::CropTexture(const Engine::Texture2D& texture)
 {
-    auto result = std::make_shared<Engine::Texture2D>(texture.width(), texture.height(), Engine::TextureFormat::RGBA32,
-                                                      false);
+    auto result = std::make_shared<Engine::Texture2D>(texture.width(), texture.height(),
+                                                      Engine::TextureFormat::RGBA32, false);
     result->SetPixels(texture.GetPixels());
     result->Apply();
     return result;
@@ -107,7 +108,10 @@ std::shared_ptr<Engine::Texture2D> TextureExtensions::CropTexture(const Engine::
 
 // ---- device size ------------------------------------------------------------------------------
 
-void DeviceSizeUtil::ResetCache() { CachedDpi().reset(); }
+void DeviceSizeUtil::ResetCache()
+{
+    CachedDpi().reset();
+}
 
 float DeviceSizeUtil::GetDpi()
 {
@@ -122,17 +126,18 @@ float DeviceSizeUtil::GetDpi()
         return *cached;
     }
     cached = FORCED_EDITOR_DPI;
-    VEXO::ModelSDK::VEXOLogger::LogWarning("ZORVPlatform.Rendering", "Unable to get valid DPI value! DPI set to {0}",
-                                          static_cast<int>(FORCED_EDITOR_DPI));
+    VEXO::ModelSDK::VEXOLogger::LogWarning("ZORVPlatform.Rendering",
+                                           "Unable to get valid DPI value! DPI set to {0}",
+                                           static_cast<int>(FORCED_EDITOR_DPI));
     return *cached;
 }
 
 Engine::Vector2 DeviceSizeUtil::GetDeviceSizeCm()
 {
-    const Engine::Vector2 screen =
-        BaseScreenSizeProvider
-            ? BaseScreenSizeProvider()
-            : Engine::Vector2{static_cast<float>(Engine::Screen::width()), static_cast<float>(Engine::Screen::height())};
+    const Engine::Vector2 screen = BaseScreenSizeProvider
+                                       ? BaseScreenSizeProvider()
+                                       : Engine::Vector2{static_cast<float>(Engine::Screen::width()),
+                                                         static_cast<float>(Engine::Screen::height())};
     const float dpi = GetDpi();
     deviceSizeCentimeters = {screen.x / dpi * CM_PER_INCH, screen.y / dpi * CM_PER_INCH};
     return deviceSizeCentimeters;

@@ -18,7 +18,8 @@ std::string StringExtensions::FastAppend(std::string_view str1, std::string_view
 
 bool StringExtensions::HasUrlPrefix(std::string_view input)
 {
-    auto startsWith = [input](std::string_view prefix) {
+    auto startsWith = [input](std::string_view prefix)
+    {
         if (input.size() < prefix.size())
         {
             return false;
@@ -90,11 +91,14 @@ bool Vector2Extensions::EqualsWithTolerance(Engine::Vector2 first, Engine::Vecto
     return std::fabs(first.x - second.x) < tolerance && std::fabs(first.y - second.y) < tolerance;
 }
 
-std::vector<std::pair<Engine::Vector3, Engine::Vector3>> DebugExtensions::WireCubeEdges(const Engine::Bounds& bounds)
+std::vector<std::pair<Engine::Vector3, Engine::Vector3>> DebugExtensions::WireCubeEdges(
+    const Engine::Bounds& bounds)
 {
     const Engine::Vector3 lo = bounds.min();
     const Engine::Vector3 hi = bounds.max();
-    auto corner = [&](int i) { return Engine::Vector3{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z}; };
+    auto corner = [&](int i) {
+        return Engine::Vector3{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+    };
     std::vector<std::pair<Engine::Vector3, Engine::Vector3>> edges;
     for (int i = 0; i < 8; ++i)
     {

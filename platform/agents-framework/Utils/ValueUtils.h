@@ -139,7 +139,8 @@ struct DebugExtensions
     static void DrawWireCube(const Engine::Bounds& bounds, Engine::Color color = Engine::Color(0, 0, 0, 0),
                              float duration = 0.0f);
     /// The twelve edges of the box, as pairs of corners.
-    static std::vector<std::pair<Engine::Vector3, Engine::Vector3>> WireCubeEdges(const Engine::Bounds& bounds);
+    static std::vector<std::pair<Engine::Vector3, Engine::Vector3>> WireCubeEdges(
+        const Engine::Bounds& bounds);
 };
 
 struct DateTimeUtils

@@ -34,7 +34,10 @@ void AbTestPrefboxSerializationHandler::ClearSavedTestType(const std::string& ti
     Engine::PlayerPrefs::DeleteKey(KeyPrefix + title);
 }
 
-int RandomWrapper::GetRandomInt(int minIncluded, int maxExcluded) { return Engine::Random::Range(minIncluded, maxExcluded); }
+int RandomWrapper::GetRandomInt(int minIncluded, int maxExcluded)
+{
+    return Engine::Random::Range(minIncluded, maxExcluded);
+}
 
 float RandomWrapper::GetRandomFloat(float minIncluded, float maxIncluded)
 {
@@ -43,7 +46,8 @@ float RandomWrapper::GetRandomFloat(float minIncluded, float maxIncluded)
 
 // ---- framework --------------------------------------------------------------------------------
 
-AbTestFramework::AbTestFramework(AbTestFrameworkConfig config, std::shared_ptr<IAbTestTrackingHandler> trackingHandler,
+AbTestFramework::AbTestFramework(AbTestFrameworkConfig config,
+                                 std::shared_ptr<IAbTestTrackingHandler> trackingHandler,
                                  std::shared_ptr<IAbTestSerializationHandler> serializationHandler,
                                  std::shared_ptr<IRandom> random)
     : _config(std::move(config)),
@@ -60,23 +64,27 @@ AbTestFramework::AbTestFramework(AbTestFrameworkConfig config, std::shared_ptr<I
 bool AbTestFramework::IsAbTestEnabled(const std::string& title) const
 {
     const auto& tests = *_config.AbTests;
-    return std::any_of(tests.begin(), tests.end(), [&](const AbTestConfig& t) { return t.title == title && t.isEnabled; });
+    return std::any_of(tests.begin(), tests.end(),
+                       [&](const AbTestConfig& t) { return t.title == title && t.isEnabled; });
 }
 
 bool AbTestFramework::IsAbTestAvailableOnLocale(const std::string& title, const std::string& locale) const
 {
     const auto& tests = *_config.AbTests;
-    return std::any_of(tests.begin(), tests.end(), [&](const AbTestConfig& t) {
-        if (t.title != title)
-        {
-            return false;
-        }
-        if (locale.empty())
-        {
-            return true;
-        }
-        return t.locales && std::find(t.locales->begin(), t.locales->end(), locale) != t.locales->end();
-    });
+    return std::any_of(tests.begin(), tests.end(),
+                       [&](const AbTestConfig& t)
+                       {
+                           if (t.title != title)
+                           {
+                               return false;
+                           }
+                           if (locale.empty())
+                           {
+                               return true;
+                           }
+                           return t.locales &&
+                                  std::find(t.locales->begin(), t.locales->end(), locale) != t.locales->end();
+                       });
 }
 
 const AbTestConfig* AbTestFramework::GetTestConfig(const std::string& title) const
@@ -105,9 +113,9 @@ TestType AbTestFramework::GetTestType(const std::string& title, const std::strin
             return saved;
         }
         // Only A or B is ever stored; anything else is damage: forget it and draw again.
-        VEXO::ModelSDK::VEXOLogger::LogWarning("VEXO.AbTestFramework",
-                                              "Stored group {0} of A/B test '{1}' is not a group; drawing again",
-                                              static_cast<int>(saved), title);
+        VEXO::ModelSDK::VEXOLogger::LogWarning(
+            "VEXO.AbTestFramework", "Stored group {0} of A/B test '{1}' is not a group; drawing again",
+            static_cast<int>(saved), title);
         _serializationHandler->ClearSavedTestType(title);
     }
     const AbTestConfig* config = GetTestConfig(title);
@@ -141,7 +149,8 @@ void AbTestFramework::TriggerActionTrackingEvent(const std::string& title, const
     const AbTestConfig* config = GetTestConfig(title);
     if (_trackingHandler)
     {
-        _trackingHandler->TrackCustomAbTest(title, type, config ? config->testAChance : 0, pickedOption, details);
+        _trackingHandler->TrackCustomAbTest(title, type, config ? config->testAChance : 0, pickedOption,
+                                            details);
     }
 }
 

@@ -114,7 +114,8 @@ class AbTestFramework final : public IAbTestFramework
 {
 public:
     AbTestFramework(AbTestFrameworkConfig config, std::shared_ptr<IAbTestTrackingHandler> trackingHandler,
-                    std::shared_ptr<IAbTestSerializationHandler> serializationHandler, std::shared_ptr<IRandom> random);
+                    std::shared_ptr<IAbTestSerializationHandler> serializationHandler,
+                    std::shared_ptr<IRandom> random);
 
     TestType GetTestType(const std::string& title, const std::string& locale) override;
     std::optional<std::vector<std::string>> GetTestLocales(const std::string& title) override;

@@ -3,8 +3,9 @@
 namespace ZORVPlatform::AbTests
 {
 
-void AbTestTrackingHandler::TrackCustomAbTest(const std::string& title, const std::string& testType, int testAChance,
-                                              const std::string& pickedOption, const std::string& details)
+void AbTestTrackingHandler::TrackCustomAbTest(const std::string& title, const std::string& testType,
+                                              int testAChance, const std::string& pickedOption,
+                                              const std::string& details)
 {
     if (!_trackingCallback)
     {
@@ -36,7 +37,8 @@ void AbTestTrackingHandler::TrackCustomAbTestExposure(const std::string& title, 
 Tracking::TrackingDataMap AbGroupTrackingContext::TrackingData()
 {
     Tracking::TrackingDataMap map = Tracking::TrackingDataMap::object();
-    auto add = [&map](const char* key, const std::optional<std::string>& value) {
+    auto add = [&map](const char* key, const std::optional<std::string>& value)
+    {
         if (value && !value->empty())
         {
             map[key] = *value;

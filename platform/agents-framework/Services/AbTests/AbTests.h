@@ -23,7 +23,10 @@ class AbTestTrackingHandler final : public VEXO::AbTestFramework::IAbTestTrackin
 {
 public:
     using TrackingCallback = std::function<void(const std::string&, const Tracking::TrackingDataMap&)>;
-    explicit AbTestTrackingHandler(TrackingCallback trackingCallback) : _trackingCallback(std::move(trackingCallback)) {}
+    explicit AbTestTrackingHandler(TrackingCallback trackingCallback)
+        : _trackingCallback(std::move(trackingCallback))
+    {
+    }
 
     void TrackCustomAbTest(const std::string& title, const std::string& testType, int testAChance,
                            const std::string& pickedOption, const std::string& details) override;

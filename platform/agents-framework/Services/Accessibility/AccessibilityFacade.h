@@ -43,7 +43,8 @@ public:
 private:
     static IAccessibility& Accessibility()
     {
-        static const std::unique_ptr<IAccessibility> _accessibility = std::make_unique<DefaultAccessibility>();
+        static const std::unique_ptr<IAccessibility> _accessibility =
+            std::make_unique<DefaultAccessibility>();
         return *_accessibility;
     }
 };

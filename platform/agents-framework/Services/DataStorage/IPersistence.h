@@ -38,21 +38,22 @@ public:
     std::shared_ptr<T> Load(const std::string& key)
     {
         std::shared_ptr<T> result;
-        LoadWith(key, [&result](const std::string& storeKey) {
-            if (auto loaded = VEXO::ModelSDK::PrefboxSerializer::Load<T>(storeKey))
-            {
-                result = std::make_shared<T>(std::move(*loaded));
-            }
-        });
+        LoadWith(key,
+                 [&result](const std::string& storeKey)
+                 {
+                     if (auto loaded = VEXO::ModelSDK::PrefboxSerializer::Load<T>(storeKey))
+                     {
+                         result = std::make_shared<T>(std::move(*loaded));
+                     }
+                 });
         return result;
     }
 
     template <class T>
     void Save(const std::string& key, const T& instance)
     {
-        SaveWith(key, [&instance](const std::string& storeKey) {
-            VEXO::ModelSDK::PrefboxSerializer::Save(storeKey, instance);
-        });
+        SaveWith(key, [&instance](const std::string& storeKey)
+                 { VEXO::ModelSDK::PrefboxSerializer::Save(storeKey, instance); });
     }
 
 protected:

@@ -12,7 +12,10 @@ class PersistenceFactory
 {
 public:
     /// A new store over the preferences; it reads the stored index afresh.
-    static std::shared_ptr<IPersistence> CreatePrefboxPersistence() { return std::make_shared<PrefboxPersistence>(); }
+    static std::shared_ptr<IPersistence> CreatePrefboxPersistence()
+    {
+        return std::make_shared<PrefboxPersistence>();
+    }
     static std::shared_ptr<IPersistence> CreateNoPersistence() { return std::make_shared<NoPersistence>(); }
 };
 

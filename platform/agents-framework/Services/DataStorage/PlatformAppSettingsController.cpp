@@ -6,13 +6,18 @@ namespace ZORVPlatform::DataStorage
 PlatformAppSettingsController::PlatformAppSettingsController(std::shared_ptr<IPersistence> persistence,
                                                              DefaultFactory defaultSettings)
     : SettingsController(std::move(persistence),
-                         defaultSettings ? std::move(defaultSettings)
-                                         : DefaultFactory([] { return std::make_shared<PlatformUserSettings>(); }))
+                         defaultSettings
+                             ? std::move(defaultSettings)
+                             : DefaultFactory([] { return std::make_shared<PlatformUserSettings>(); }))
 {
-    _relay = SettingsSaved.Add([this](const PlatformUserSettings& settings) { OwnSettingsSaved.Invoke(settings); });
+    _relay = SettingsSaved.Add([this](const PlatformUserSettings& settings)
+                               { OwnSettingsSaved.Invoke(settings); });
 }
 
-PlatformAppSettingsController::~PlatformAppSettingsController() { SettingsSaved.Remove(_relay); }
+PlatformAppSettingsController::~PlatformAppSettingsController()
+{
+    SettingsSaved.Remove(_relay);
+}
 
 ElementOverviewState PlatformAppSettingsController::GetElementOverviewPreferredState() const
 {

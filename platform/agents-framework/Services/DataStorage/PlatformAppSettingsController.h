@@ -23,7 +23,8 @@ public:
 class IPlatformAppSettingsController : public IElementOverviewSettingsProvider
 {
 public:
-    virtual Engine::EventHandle AddSettingsSaved(std::function<void(const PlatformUserSettings&)> handler) = 0;
+    virtual Engine::EventHandle AddSettingsSaved(
+        std::function<void(const PlatformUserSettings&)> handler) = 0;
     virtual void RemoveSettingsSaved(Engine::EventHandle handle) = 0;
     virtual bool GetMusicStatus() const = 0;
     virtual void SetMusicStatus(bool value) = 0;

@@ -81,7 +81,10 @@ void PrefboxPersistence::SetDefaultEnvironment(const std::string& defaultEnviron
     DefaultEnvironmentValue() = defaultEnvironmentIdentifier;
 }
 
-std::string PrefboxPersistence::DefaultEnvironment() { return DefaultEnvironmentValue(); }
+std::string PrefboxPersistence::DefaultEnvironment()
+{
+    return DefaultEnvironmentValue();
+}
 
 std::vector<std::string> PrefboxPersistence::GetKeys()
 {
@@ -122,14 +125,18 @@ PrefboxPersistence::Key PrefboxPersistence::ResolveKey(const std::string& identi
     return key;
 }
 
-void PrefboxPersistence::StoreIndex() { VEXO::ModelSDK::PrefboxSerializer::Save(KeysKey, _index->keys); }
+void PrefboxPersistence::StoreIndex()
+{
+    VEXO::ModelSDK::PrefboxSerializer::Save(KeysKey, _index->keys);
+}
 
 void PrefboxPersistence::LoadWith(const std::string& key, const std::function<void(const std::string&)>& read)
 {
     read(ResolveKey(key).ToString());
 }
 
-void PrefboxPersistence::SaveWith(const std::string& key, const std::function<void(const std::string&)>& write)
+void PrefboxPersistence::SaveWith(const std::string& key,
+                                  const std::function<void(const std::string&)>& write)
 {
     write(ResolveKey(key).ToString());
 }
@@ -167,7 +174,10 @@ void PrefboxPersistence::DeleteEnvironment(const std::string& environmentIdentif
     StoreIndex();
 }
 
-void PrefboxPersistence::DeleteAllEnvironments() { DeleteAllEnvironmentsExcept(""); }
+void PrefboxPersistence::DeleteAllEnvironments()
+{
+    DeleteAllEnvironmentsExcept("");
+}
 
 void PrefboxPersistence::DeleteAllEnvironmentsExcept(const std::string& except)
 {

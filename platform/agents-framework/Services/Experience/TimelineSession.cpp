@@ -18,7 +18,10 @@ namespace ZORVPlatform::Experience
 
 namespace
 {
-Engine::DateTime UtcNow() { return Engine::DateTime::UtcNow(); }
+Engine::DateTime UtcNow()
+{
+    return Engine::DateTime::UtcNow();
+}
 
 Engine::Ref<TimelineSessionAppEvents>& AppEventsRef()
 {
@@ -68,14 +71,17 @@ bool PrefboxTimelineSessionPersistence::TryLoad(TimelineTrackingContext& session
     catch (const std::exception& error)
     {
         VEXO::ModelSDK::VEXOLogger::LogWarning("ZORVPlatform.Experience",
-                                              "The stored build session could not be read and is kept: {0}",
-                                              std::string(error.what()));
+                                               "The stored build session could not be read and is kept: {0}",
+                                               std::string(error.what()));
         session = TimelineTrackingContext{};
         return false;
     }
 }
 
-void PrefboxTimelineSessionPersistence::Clear() { Engine::PlayerPrefs::DeleteKey(Key); }
+void PrefboxTimelineSessionPersistence::Clear()
+{
+    Engine::PlayerPrefs::DeleteKey(Key);
+}
 
 bool PrefboxTimelineSessionPersistence::HasStored() const
 {
@@ -101,11 +107,15 @@ TimelineSession::TimelineSession(std::shared_ptr<IAppEvents> appEvents,
     }
     _appEvents = std::move(appEvents);
     _persistence = std::move(persistence);
-    _context = timelineTrackingContext ? std::move(timelineTrackingContext) : std::make_shared<TimelineTrackingContext>();
+    _context = timelineTrackingContext ? std::move(timelineTrackingContext)
+                                       : std::make_shared<TimelineTrackingContext>();
     Start();
 }
 
-TimelineSession::~TimelineSession() { Stop(); }
+TimelineSession::~TimelineSession()
+{
+    Stop();
+}
 
 void TimelineSession::Start()
 {
@@ -163,7 +173,10 @@ void TimelineSession::SetStepInfo(const TimelineStepInfo& stepInfo)
     Touch();
 }
 
-void TimelineSession::SetTotalStepCount(int totalStepCount) { _context->TotalStepsInTimeline = totalStepCount; }
+void TimelineSession::SetTotalStepCount(int totalStepCount)
+{
+    _context->TotalStepsInTimeline = totalStepCount;
+}
 
 void TimelineSession::ManualExit()
 {
@@ -228,11 +241,9 @@ TimelineSessionAppEvents* TimelineSession::Factory::AppEvents()
     return ref.Get();
 }
 
-std::unique_ptr<TimelineSession> TimelineSession::Factory::StartTracking(const std::string& skuId,
-                                                                         const std::string& subModelName,
-                                                                         const std::optional<std::string>& submodelVxid,
-                                                                         const std::string& pathName,
-                                                                         const TimelineStepInfo* startStepInfo)
+std::unique_ptr<TimelineSession> TimelineSession::Factory::StartTracking(
+    const std::string& skuId, const std::string& subModelName, const std::optional<std::string>& submodelVxid,
+    const std::string& pathName, const TimelineStepInfo* startStepInfo)
 {
     auto context = std::make_shared<TimelineTrackingContext>();
     context->ExitType = ExitType::NotDetermined;
@@ -255,10 +266,12 @@ std::unique_ptr<TimelineSession> TimelineSession::Factory::Create(
     std::shared_ptr<TimelineTrackingContext> timelineTrackingContext)
 {
     TimelineSessionAppEvents* component = AppEvents();
-    return std::make_unique<TimelineSession>(component->Events(), Persistence(), std::move(timelineTrackingContext));
+    return std::make_unique<TimelineSession>(component->Events(), Persistence(),
+                                             std::move(timelineTrackingContext));
 }
 
-std::pair<bool, std::pair<std::string, Engine::Json>> TimelineSession::Factory::TryLoadPreviousBuildContextEvent()
+std::pair<bool, std::pair<std::string, Engine::Json>>
+TimelineSession::Factory::TryLoadPreviousBuildContextEvent()
 {
     auto persistence = Persistence();
     TimelineTrackingContext stored;

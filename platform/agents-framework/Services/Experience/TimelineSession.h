@@ -90,7 +90,8 @@ struct TimelineStepInfo
 class TimelineSession
 {
 public:
-    TimelineSession(std::shared_ptr<IAppEvents> appEvents, std::shared_ptr<ITimelineSessionPersistence> persistence,
+    TimelineSession(std::shared_ptr<IAppEvents> appEvents,
+                    std::shared_ptr<ITimelineSessionPersistence> persistence,
                     std::shared_ptr<TimelineTrackingContext> timelineTrackingContext);
     ~TimelineSession();
     TimelineSession(const TimelineSession&) = delete;
@@ -112,11 +113,13 @@ public:
     class Factory
     {
     public:
-        static std::unique_ptr<TimelineSession> StartTracking(const std::string& skuId, const std::string& subModelName,
+        static std::unique_ptr<TimelineSession> StartTracking(const std::string& skuId,
+                                                              const std::string& subModelName,
                                                               const std::optional<std::string>& submodelVxid,
                                                               const std::string& pathName,
                                                               const TimelineStepInfo* startStepInfo);
-        static std::unique_ptr<TimelineSession> Create(std::shared_ptr<TimelineTrackingContext> timelineTrackingContext);
+        static std::unique_ptr<TimelineSession> Create(
+            std::shared_ptr<TimelineTrackingContext> timelineTrackingContext);
         /// The session-exit event of a record left by a process that ended while paused: found,
         /// then the event name and its arguments. The stored record is cleared once read.
         static std::pair<bool, std::pair<std::string, Engine::Json>> TryLoadPreviousBuildContextEvent();

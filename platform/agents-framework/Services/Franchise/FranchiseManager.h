@@ -52,7 +52,10 @@ public:
     }
 
     FranchiseManagerT() : FranchiseManagerT(MakeDefault()) {}
-    explicit FranchiseManagerT(DataPtr franchiseData) : _current(franchiseData), _default(std::move(franchiseData)) {}
+    explicit FranchiseManagerT(DataPtr franchiseData)
+        : _current(franchiseData), _default(std::move(franchiseData))
+    {
+    }
 
     DataPtr CurrentFranchiseData() const override { return _current; }
     DataPtr DefaultFranchiseData() const override { return _default; }
@@ -82,8 +85,8 @@ public:
 
     void ApplyFranchiseData(const Engine::Json& franchiseData) override
     {
-        Engine::Json merged = _default ? Engine::JsonConvert::ToJson(*_default, SerializerSettings())
-                                       : Engine::Json::object();
+        Engine::Json merged =
+            _default ? Engine::JsonConvert::ToJson(*_default, SerializerSettings()) : Engine::Json::object();
         if (franchiseData.is_object())
         {
             for (auto it = franchiseData.begin(); it != franchiseData.end(); ++it)

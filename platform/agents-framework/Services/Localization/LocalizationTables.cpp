@@ -1,8 +1,8 @@
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 
+#include <unicode/locid.h>
 #include <algorithm>
 #include <set>
-#include <unicode/locid.h>
 
 #include "engine/io/Application.h"
 #include "engine/io/File.h"
@@ -86,7 +86,8 @@ std::vector<Locale> LocalizationTables::AvailableLocales() const
     {
         return *_found;
     }
-    const std::filesystem::path root = _root.empty() ? Engine::Application::streamingAssetsPath() / "Localization" : _root;
+    const std::filesystem::path root =
+        _root.empty() ? Engine::Application::streamingAssetsPath() / "Localization" : _root;
     std::set<std::string> codes;
     std::error_code ec;
     const bool rootExists = std::filesystem::is_directory(root, ec);
@@ -116,7 +117,10 @@ std::vector<Locale> LocalizationTables::AvailableLocales() const
     return locales;
 }
 
-void LocalizationTables::SetAvailableLocales(std::vector<Locale> locales) { _available = std::move(locales); }
+void LocalizationTables::SetAvailableLocales(std::vector<Locale> locales)
+{
+    _available = std::move(locales);
+}
 
 std::vector<Locale> LocalizationTables::FallbackLocales(const Locale& locale) const
 {
@@ -126,7 +130,8 @@ std::vector<Locale> LocalizationTables::FallbackLocales(const Locale& locale) co
     }
     const auto available = AvailableLocales();
     std::vector<Locale> result;
-    for (std::string parent = LocaleCulture::Parent(locale.Code); !parent.empty(); parent = LocaleCulture::Parent(parent))
+    for (std::string parent = LocaleCulture::Parent(locale.Code); !parent.empty();
+         parent = LocaleCulture::Parent(parent))
     {
         if (std::find(available.begin(), available.end(), Locale{parent}) != available.end())
         {
@@ -141,7 +146,8 @@ void LocalizationTables::SetFallbackLocales(const std::string& code, std::vector
     _fallbacks[code] = std::move(fallbacks);
 }
 
-const std::map<std::string, std::string>* LocalizationTables::GetTable(const std::string& tableName, const Locale& locale)
+const std::map<std::string, std::string>* LocalizationTables::GetTable(const std::string& tableName,
+                                                                       const Locale& locale)
 {
     const auto key = std::make_pair(tableName, locale.Code);
     auto it = _loaded.find(key);
@@ -152,7 +158,8 @@ const std::map<std::string, std::string>* LocalizationTables::GetTable(const std
             _root.empty() ? Engine::Application::streamingAssetsPath() / "Localization" : _root;
         try
         {
-            const auto file = Engine::Path::SafeJoin(Engine::Path::SafeJoin(root, tableName), locale.Code + ".json");
+            const auto file =
+                Engine::Path::SafeJoin(Engine::Path::SafeJoin(root, tableName), locale.Code + ".json");
             if (std::filesystem::is_regular_file(file))
             {
                 if (std::filesystem::file_size(file) > MaxTableBytes)
@@ -169,8 +176,8 @@ const std::map<std::string, std::string>* LocalizationTables::GetTable(const std
         }
         catch (const std::exception& error)
         {
-            VEXO::ModelSDK::VEXOLogger::LogWarning(LogCategory, "String table {0} ({1}) cannot be read: {2}", tableName,
-                                                  locale.Code, std::string(error.what()));
+            VEXO::ModelSDK::VEXOLogger::LogWarning(LogCategory, "String table {0} ({1}) cannot be read: {2}",
+                                                   tableName, locale.Code, std::string(error.what()));
         }
         it = _loaded.emplace(key, std::move(table)).first;
     }

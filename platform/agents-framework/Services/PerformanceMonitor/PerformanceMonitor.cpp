@@ -1,8 +1,8 @@
 #include "platform/agents-framework/Services/PerformanceMonitor/PerformanceMonitor.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Task.h"
@@ -86,7 +86,10 @@ Engine::Task<void> SamplingLoop(std::shared_ptr<PerformanceMonitor::State> state
 
 }  // namespace
 
-std::unique_ptr<IMemoryRecorder> CreateSystemUsedMemoryRecorder() { return std::make_unique<ResidentMemoryRecorder>(); }
+std::unique_ptr<IMemoryRecorder> CreateSystemUsedMemoryRecorder()
+{
+    return std::make_unique<ResidentMemoryRecorder>();
+}
 
 PerformanceMonitor::PerformanceMonitor(RecorderFactory recorderFactory) : _state(std::make_shared<State>())
 {
@@ -99,12 +102,30 @@ PerformanceMonitor::~PerformanceMonitor()
     ++_state->generation;
 }
 
-float PerformanceMonitor::GetMinFps() { return _state->_minFps; }
-float PerformanceMonitor::GetMaxFps() { return _state->_maxFps; }
-float PerformanceMonitor::GetMaxMemoryUsageMB() { return _state->_maxMemoryUsageMB; }
-float PerformanceMonitor::GetCurrentMemoryUsageMB() { return _state->CurrentMemory(); }
-bool PerformanceMonitor::IsRunning() { return _state->_isUpdatingMetrics; }
-void PerformanceMonitor::Sample(float deltaTime) { _state->Sample(deltaTime); }
+float PerformanceMonitor::GetMinFps()
+{
+    return _state->_minFps;
+}
+float PerformanceMonitor::GetMaxFps()
+{
+    return _state->_maxFps;
+}
+float PerformanceMonitor::GetMaxMemoryUsageMB()
+{
+    return _state->_maxMemoryUsageMB;
+}
+float PerformanceMonitor::GetCurrentMemoryUsageMB()
+{
+    return _state->CurrentMemory();
+}
+bool PerformanceMonitor::IsRunning()
+{
+    return _state->_isUpdatingMetrics;
+}
+void PerformanceMonitor::Sample(float deltaTime)
+{
+    _state->Sample(deltaTime);
+}
 
 float PerformanceMonitor::GetAverageFps()
 {
@@ -150,6 +171,9 @@ void PerformanceMonitor::StopSession()
     _state->_systemUsedMemoryRecorder.reset();
 }
 
-void PerformanceMonitor::Dispose() { _state->_systemUsedMemoryRecorder.reset(); }
+void PerformanceMonitor::Dispose()
+{
+    _state->_systemUsedMemoryRecorder.reset();
+}
 
 }  // namespace ZORVPlatform::PerformanceMonitor

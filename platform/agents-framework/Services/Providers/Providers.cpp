@@ -9,7 +9,8 @@
 #include "engine/io/Path.h"
 #include "platform/agents-framework/Utils/DefaultPopupBuilder.h"
 
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SavePhotoToLibraryEventArgument, ZORVPlatform::PAC::EventArgument,
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SavePhotoToLibraryEventArgument,
+                     ZORVPlatform::PAC::EventArgument,
                      "ZORVPlatform.Experience.SavePhotoToLibraryEventArgument");
 
 namespace ZORVPlatform::Providers
@@ -58,12 +59,14 @@ Engine::Task<DSPopupResult> ShowFallback(std::string title, std::vector<Fallback
 }
 
 Engine::Task<DSPopupResult> ShowDebug(std::shared_ptr<IDebugPopupPresenter> manager, std::string message,
-                                      std::string primary, std::optional<std::string> secondary, bool primaryAnswer)
+                                      std::string primary, std::optional<std::string> secondary,
+                                      bool primaryAnswer)
 {
     Engine::CompletionSource<bool> source;
     manager->ShowDebugPopup(
         message, primary, secondary, [source] { source.TrySetResult(false); },
-        [source, primaryAnswer] { source.TrySetResult(primaryAnswer); }, [source] { source.TrySetResult(false); });
+        [source, primaryAnswer] { source.TrySetResult(primaryAnswer); },
+        [source] { source.TrySetResult(false); });
     const bool answer = co_await source.Task();
     co_return DefaultDeviceSupportPopupProvider::CreateDSResult(answer);
 }
@@ -88,8 +91,8 @@ Engine::Task<DSPopupResult> DefaultDeviceSupportPopupProvider::ShowDeviceBarelyS
     if (_popupManager)
     {
         return ShowDebug(_popupManager,
-                         "Proceed with caution!\nYour device might not be able to handle this model.\n", "Continue",
-                         std::string("Cancel"), true);
+                         "Proceed with caution!\nYour device might not be able to handle this model.\n",
+                         "Continue", std::string("Cancel"), true);
     }
     return ShowFallback("Your device might not be able to handle this model.",
                         {{"Ok", {-100, -30}, true}, {"Cancel", {100, -30}, false}});
@@ -129,7 +132,8 @@ void DefaultSaveToPhotoLibraryProvider::SavePhotoToLibrary(const std::string& pe
 {
     bool saved = false;
     std::error_code ec;
-    const std::filesystem::path base = std::filesystem::weakly_canonical(Engine::Application::persistentDataPath(), ec);
+    const std::filesystem::path base =
+        std::filesystem::weakly_canonical(Engine::Application::persistentDataPath(), ec);
     // A relative path names a file below the persistent-data folder.
     std::filesystem::path given(persistentDataFilePath);
     if (given.is_relative())
@@ -159,7 +163,8 @@ void DefaultSaveToPhotoLibraryProvider::SavePhotoToLibrary(const std::string& pe
             auto target = Engine::Path::SafeJoin(PhotoLibraryFolder(), source.filename().string());
             for (int n = 1; std::filesystem::exists(target); ++n)
             {
-                target = Engine::Path::SafeJoin(PhotoLibraryFolder(), stem + " (" + std::to_string(n) + ")" + extension);
+                target = Engine::Path::SafeJoin(PhotoLibraryFolder(),
+                                                stem + " (" + std::to_string(n) + ")" + extension);
             }
             Engine::File::Copy(source, target, false);
             saved = true;
@@ -167,7 +172,8 @@ void DefaultSaveToPhotoLibraryProvider::SavePhotoToLibrary(const std::string& pe
         }
         catch (const std::exception& error)
         {
-            Engine::Debug::LogError("Save Photo To Library failed: " + persistentDataFilePath + ": " + error.what());
+            Engine::Debug::LogError("Save Photo To Library failed: " + persistentDataFilePath + ": " +
+                                    error.what());
         }
     }
     if (photoSaved)
@@ -178,7 +184,8 @@ void DefaultSaveToPhotoLibraryProvider::SavePhotoToLibrary(const std::string& pe
 
 // ---- web addresses --------------------------------------------------------------------------
 
-void DefaultUrlHandler::OpenUrl(const std::string& url, bool /*useParentalGate*/, std::function<void(bool)> urlOpened)
+void DefaultUrlHandler::OpenUrl(const std::string& url, bool /*useParentalGate*/,
+                                std::function<void(bool)> urlOpened)
 {
     if (urlOpened)
     {

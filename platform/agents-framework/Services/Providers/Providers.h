@@ -42,8 +42,8 @@ public:
     virtual ~IDebugPopupPresenter() = default;
     /// `secondaryText` none: no secondary button.
     virtual void ShowDebugPopup(const std::string& message, const std::string& primaryText,
-                                const std::optional<std::string>& secondaryText, std::function<void()> onClose,
-                                std::function<void()> onPrimaryButtonClicked,
+                                const std::optional<std::string>& secondaryText,
+                                std::function<void()> onClose, std::function<void()> onPrimaryButtonClicked,
                                 std::function<void()> onSecondaryButtonClicked) = 0;
 };
 
@@ -87,7 +87,8 @@ class ISaveToPhotoLibraryProvider
 {
 public:
     virtual ~ISaveToPhotoLibraryProvider() = default;
-    virtual void SavePhotoToLibrary(const std::string& persistentDataFilePath, std::function<void(bool)> photoSaved) = 0;
+    virtual void SavePhotoToLibrary(const std::string& persistentDataFilePath,
+                                    std::function<void(bool)> photoSaved) = 0;
 };
 
 /// Without a host photo library, pictures are copied into "<persistentDataPath>/Photos" (the
@@ -97,7 +98,8 @@ class DefaultSaveToPhotoLibraryProvider final : public ISaveToPhotoLibraryProvid
 {
 public:
     static constexpr const char* PhotosFolder = "Photos";
-    void SavePhotoToLibrary(const std::string& persistentDataFilePath, std::function<void(bool)> photoSaved) override;
+    void SavePhotoToLibrary(const std::string& persistentDataFilePath,
+                            std::function<void(bool)> photoSaved) override;
     /// The folder the pictures go to.
     static std::filesystem::path PhotoLibraryFolder();
 };
@@ -108,7 +110,8 @@ class IUrlHandlingProvider
 {
 public:
     virtual ~IUrlHandlingProvider() = default;
-    virtual void OpenUrl(const std::string& url, bool useParentalGate, std::function<void(bool)> urlOpened) = 0;
+    virtual void OpenUrl(const std::string& url, bool useParentalGate,
+                         std::function<void(bool)> urlOpened) = 0;
 };
 
 /// Opens nothing: reports false, then logs the address.
@@ -164,7 +167,8 @@ namespace ZORVPlatform::Experience
 class SavePhotoToLibraryEventArgument final : public PAC::EventArgument
 {
 public:
-    SavePhotoToLibraryEventArgument(std::string persistentDataFilePath, std::function<void(bool)> onPhotoSaved)
+    SavePhotoToLibraryEventArgument(std::string persistentDataFilePath,
+                                    std::function<void(bool)> onPhotoSaved)
         : PersistentDataFilePath(std::move(persistentDataFilePath)), OnPhotoSaved(std::move(onPhotoSaved))
     {
     }

@@ -130,11 +130,8 @@ public:
     static TrackingDataMap BuildData(const T& payload)
     {
         TrackingDataMap data = TrackingDataMap::object();
-        std::apply(
-            [&](const auto&... property) {
-                (AddMember(data, payload, property), ...);
-            },
-            T::TrackingMembers());
+        std::apply([&](const auto&... property) { (AddMember(data, payload, property), ...); },
+                   T::TrackingMembers());
         return data;
     }
 
@@ -157,7 +154,8 @@ public:
         {
             return Engine::JsonFloat(value);
         }
-        else if constexpr (std::is_same_v<V, bool> || std::is_arithmetic_v<V> || std::is_same_v<V, std::string>)
+        else if constexpr (std::is_same_v<V, bool> || std::is_arithmetic_v<V> ||
+                           std::is_same_v<V, std::string>)
         {
             return TrackingDataMap(value);
         }
@@ -183,7 +181,8 @@ public:
 
 private:
     template <class T, class Owner, class Member>
-    static void AddMember(TrackingDataMap& data, const T& payload, const TrackingProperty<Owner, Member>& property)
+    static void AddMember(TrackingDataMap& data, const T& payload,
+                          const TrackingProperty<Owner, Member>& property)
     {
         const Member& value = static_cast<const Owner&>(payload).*(property.member);
         if (Detail::IsNull(value))
@@ -204,7 +203,10 @@ class MarkedTrackingContext : public ITrackingContext
 public:
     bool HasFullIdentifier() const override { return true; }
     std::string Identifier() const override { return Derived::Schema; }
-    TrackingDataMap TrackingData() override { return TrackingUtility::BuildData(static_cast<const Derived&>(*this)); }
+    TrackingDataMap TrackingData() override
+    {
+        return TrackingUtility::BuildData(static_cast<const Derived&>(*this));
+    }
 };
 
 }  // namespace ZORVPlatform::Tracking

@@ -5,12 +5,30 @@
 namespace ZORVPlatform::Tracking
 {
 
-std::string DeviceContext::GraphicsTier() const { return GraphicsTierProvider ? GraphicsTierProvider() : "None"; }
-int DeviceContext::GraphicsMemorySize() const { return Engine::SystemInfo::graphicsMemorySize; }
-std::string DeviceContext::GraphicsName() const { return Engine::SystemInfo::graphicsDeviceName; }
-std::string DeviceContext::GraphicsDeviceVersion() const { return Engine::SystemInfo::graphicsDeviceVersion; }
-std::string DeviceContext::GraphicsDeviceType() const { return Engine::SystemInfo::graphicsDeviceType; }
-int DeviceContext::SystemMemory() const { return Engine::SystemInfo::systemMemorySize; }
+std::string DeviceContext::GraphicsTier() const
+{
+    return GraphicsTierProvider ? GraphicsTierProvider() : "None";
+}
+int DeviceContext::GraphicsMemorySize() const
+{
+    return Engine::SystemInfo::graphicsMemorySize;
+}
+std::string DeviceContext::GraphicsName() const
+{
+    return Engine::SystemInfo::graphicsDeviceName;
+}
+std::string DeviceContext::GraphicsDeviceVersion() const
+{
+    return Engine::SystemInfo::graphicsDeviceVersion;
+}
+std::string DeviceContext::GraphicsDeviceType() const
+{
+    return Engine::SystemInfo::graphicsDeviceType;
+}
+int DeviceContext::SystemMemory() const
+{
+    return Engine::SystemInfo::systemMemorySize;
+}
 
 TrackingDataMap DeviceContext::TrackingData()
 {

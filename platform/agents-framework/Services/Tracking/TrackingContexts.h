@@ -161,7 +161,8 @@ public:
             ZORV_TRACKED(T, "step_type", StepType),
             ZORV_TRACKED(T, "name", Name),
             ZORV_TRACKED(T, "uuid", Uuid),
-            ZORV_TRACKED_AS(T, "element_overview_current_state", ElementOverviewCurrentState, EnumHandling::AsString),
+            ZORV_TRACKED_AS(T, "element_overview_current_state", ElementOverviewCurrentState,
+                            EnumHandling::AsString),
             ZORV_TRACKED_AS(T, "element_overview_preferred_state", ElementOverviewPreferredState,
                             EnumHandling::AsString),
             ZORV_TRACKED(T, "multi_build_state", MultiBuildState),
@@ -194,7 +195,8 @@ public:
     static auto TrackingMembers()
     {
         using T = TimelineTrackingContext;
-        return std::tuple{ZORV_TRACKED(T, "timeline_name", TimelineName), ZORV_TRACKED(T, "start_step_index", StartStepIndex),
+        return std::tuple{ZORV_TRACKED(T, "timeline_name", TimelineName),
+                          ZORV_TRACKED(T, "start_step_index", StartStepIndex),
                           ZORV_TRACKED(T, "steps", Steps), ZORV_TRACKED(T, "media_steps", MediaSteps)};
     }
 };
@@ -217,7 +219,8 @@ public:
     {
         using T = TutorialResultContext;
         return std::tuple{ZORV_TRACKED(T, "result", TutorialResult), ZORV_TRACKED(T, "name", TutorialName),
-                          ZORV_TRACKED(T, "duration", Duration), ZORV_TRACKED(T, "repeated_show", RepeatedShow)};
+                          ZORV_TRACKED(T, "duration", Duration),
+                          ZORV_TRACKED(T, "repeated_show", RepeatedShow)};
     }
 };
 ZORV_ENUM_NAMES(TutorialResultContext::Result, Success, Skip, DismissedByGesture)
@@ -225,7 +228,8 @@ ZORV_ENUM_NAMES(TutorialResultContext::Result, Success, Skip, DismissedByGesture
 class MediaPlayerContext final : public MarkedTrackingContext<MediaPlayerContext>
 {
 public:
-    static constexpr const char* Schema = ZORV_SCHEMA("com.snowplowanalytics.snowplow", "media_player", "2-0-0");
+    static constexpr const char* Schema =
+        ZORV_SCHEMA("com.snowplowanalytics.snowplow", "media_player", "2-0-0");
     double CurrentTime = 0;
     std::optional<double> Duration;
     bool Ended = false;
@@ -244,14 +248,21 @@ public:
     static auto TrackingMembers()
     {
         using T = MediaPlayerContext;
-        return std::tuple{ZORV_TRACKED(T, "currentTime", CurrentTime), ZORV_TRACKED(T, "duration", Duration),
-                          ZORV_TRACKED(T, "ended", Ended), ZORV_TRACKED(T, "fullscreen", Fullscreen),
-                          ZORV_TRACKED(T, "livestream", Livestream), ZORV_TRACKED(T, "label", Label),
-                          ZORV_TRACKED(T, "loop", Loop), ZORV_TRACKED(T, "mediaType", MediaType),
-                          ZORV_TRACKED(T, "muted", Muted), ZORV_TRACKED(T, "paused", Paused),
+        return std::tuple{ZORV_TRACKED(T, "currentTime", CurrentTime),
+                          ZORV_TRACKED(T, "duration", Duration),
+                          ZORV_TRACKED(T, "ended", Ended),
+                          ZORV_TRACKED(T, "fullscreen", Fullscreen),
+                          ZORV_TRACKED(T, "livestream", Livestream),
+                          ZORV_TRACKED(T, "label", Label),
+                          ZORV_TRACKED(T, "loop", Loop),
+                          ZORV_TRACKED(T, "mediaType", MediaType),
+                          ZORV_TRACKED(T, "muted", Muted),
+                          ZORV_TRACKED(T, "paused", Paused),
                           ZORV_TRACKED(T, "pictureInPicture", PictureInPicture),
-                          ZORV_TRACKED(T, "playbackRate", PlaybackRate), ZORV_TRACKED(T, "playerType", PlayerType),
-                          ZORV_TRACKED(T, "quality", Quality), ZORV_TRACKED(T, "volume", Volume)};
+                          ZORV_TRACKED(T, "playbackRate", PlaybackRate),
+                          ZORV_TRACKED(T, "playerType", PlayerType),
+                          ZORV_TRACKED(T, "quality", Quality),
+                          ZORV_TRACKED(T, "volume", Volume)};
     }
 };
 
@@ -260,7 +271,8 @@ public:
 class ButtonClick final : public MarkedTrackingContext<ButtonClick>
 {
 public:
-    static constexpr const char* Schema = ZORV_SCHEMA("com.snowplowanalytics.snowplow", "button_click", "1-0-0");
+    static constexpr const char* Schema =
+        ZORV_SCHEMA("com.snowplowanalytics.snowplow", "button_click", "1-0-0");
     std::optional<std::string> Label;
     std::optional<std::string> Id;
     std::optional<std::vector<std::string>> Classes;
@@ -271,7 +283,8 @@ public:
     }
 };
 
-class ElementOverviewFullscreenTimeSpent final : public MarkedTrackingContext<ElementOverviewFullscreenTimeSpent>
+class ElementOverviewFullscreenTimeSpent final
+    : public MarkedTrackingContext<ElementOverviewFullscreenTimeSpent>
 {
 public:
     static constexpr const char* Schema = ZORV_OWN_SCHEMA("zorv-timespentinstep_fullscreen_eop", "2-0-0");
@@ -285,9 +298,13 @@ public:
 class ExposeElement final : public MarkedTrackingContext<ExposeElement>
 {
 public:
-    static constexpr const char* Schema = ZORV_SCHEMA("com.snowplowanalytics.snowplow", "expose_element", "1-0-0");
+    static constexpr const char* Schema =
+        ZORV_SCHEMA("com.snowplowanalytics.snowplow", "expose_element", "1-0-0");
     std::optional<std::string> ElementName;
-    static auto TrackingMembers() { return std::tuple{ZORV_TRACKED(ExposeElement, "element_name", ElementName)}; }
+    static auto TrackingMembers()
+    {
+        return std::tuple{ZORV_TRACKED(ExposeElement, "element_name", ElementName)};
+    }
 };
 
 class InputWithoutResponse final : public MarkedTrackingContext<InputWithoutResponse>
@@ -300,8 +317,8 @@ public:
     static auto TrackingMembers()
     {
         using T = InputWithoutResponse;
-        return std::tuple{ZORV_TRACKED(T, "ui_context", UiContext), ZORV_TRACKED(T, "swipe_count", SwipeCount),
-                          ZORV_TRACKED(T, "tap_count", TapCount)};
+        return std::tuple{ZORV_TRACKED(T, "ui_context", UiContext),
+                          ZORV_TRACKED(T, "swipe_count", SwipeCount), ZORV_TRACKED(T, "tap_count", TapCount)};
     }
 };
 
@@ -361,14 +378,16 @@ public:
     }
 };
 
-class DontShowAlignmentElementsActivated final : public MarkedTrackingContext<DontShowAlignmentElementsActivated>
+class DontShowAlignmentElementsActivated final
+    : public MarkedTrackingContext<DontShowAlignmentElementsActivated>
 {
 public:
     static constexpr const char* Schema = ZORV_OWN_SCHEMA("zorv-dontshow-elementruler-exposure", "1-0-0");
     int DontShowSeenCounter = 0;
     static auto TrackingMembers()
     {
-        return std::tuple{ZORV_TRACKED(DontShowAlignmentElementsActivated, "dont_show_seen_counter", DontShowSeenCounter)};
+        return std::tuple{
+            ZORV_TRACKED(DontShowAlignmentElementsActivated, "dont_show_seen_counter", DontShowSeenCounter)};
     }
 };
 
@@ -405,7 +424,10 @@ class PanInteraction final : public MarkedTrackingContext<PanInteraction>
 public:
     static constexpr const char* Schema = ZORV_OWN_SCHEMA("zorv-interaction-pan", "2-0-0");
     PanInteraction() = default;
-    PanInteraction(float fromX, float fromY, float toX, float toY) : FromX(fromX), FromY(fromY), ToX(toX), ToY(toY) {}
+    PanInteraction(float fromX, float fromY, float toX, float toY)
+        : FromX(fromX), FromY(fromY), ToX(toX), ToY(toY)
+    {
+    }
     float FromX = 0;
     float FromY = 0;
     float ToX = 0;
@@ -423,7 +445,10 @@ class ZoomInteraction final : public MarkedTrackingContext<ZoomInteraction>
 public:
     static constexpr const char* Schema = ZORV_OWN_SCHEMA("zorv-interaction-zoom", "2-0-0");
     float ZoomAmount = 0;
-    static auto TrackingMembers() { return std::tuple{ZORV_TRACKED(ZoomInteraction, "zoom_amount", ZoomAmount)}; }
+    static auto TrackingMembers()
+    {
+        return std::tuple{ZORV_TRACKED(ZoomInteraction, "zoom_amount", ZoomAmount)};
+    }
 };
 
 class RotateInteraction final : public MarkedTrackingContext<RotateInteraction>
@@ -444,8 +469,8 @@ public:
     static auto TrackingMembers()
     {
         using T = RotateInteraction;
-        return std::tuple{ZORV_TRACKED(T, "from_x", FromX), ZORV_TRACKED(T, "from_y", FromY),
-                          ZORV_TRACKED(T, "to_x", ToX),     ZORV_TRACKED(T, "to_y", ToY),
+        return std::tuple{ZORV_TRACKED(T, "from_x", FromX),   ZORV_TRACKED(T, "from_y", FromY),
+                          ZORV_TRACKED(T, "to_x", ToX),       ZORV_TRACKED(T, "to_y", ToY),
                           ZORV_TRACKED(T, "orbit_x", OrbitX), ZORV_TRACKED(T, "orbit_y", OrbitY)};
     }
 };
@@ -484,7 +509,8 @@ struct DragState
 /// `StoryItem->Type`) and a multi-build overview step.
 struct StepTypeNames
 {
-    template <class TCustomBiStep, class TKordlStep, class TMediaStep, class TMultiBuildOverviewStep, class TStep>
+    template <class TCustomBiStep, class TKordlStep, class TMediaStep, class TMultiBuildOverviewStep,
+              class TStep>
     static std::string GetStepType(const TStep* step)
     {
         if (const auto* custom = dynamic_cast<const TCustomBiStep*>(step))
@@ -548,7 +574,8 @@ public:
     std::optional<std::string> ErrorDescription;
     static auto TrackingMembers()
     {
-        return std::tuple{ZORV_TRACKED(ErrorEvent, "errorCode", ErrorCode), ZORV_TRACKED(ErrorEvent, "errorName", ErrorName),
+        return std::tuple{ZORV_TRACKED(ErrorEvent, "errorCode", ErrorCode),
+                          ZORV_TRACKED(ErrorEvent, "errorName", ErrorName),
                           ZORV_TRACKED(ErrorEvent, "errorDescription", ErrorDescription)};
     }
 };
@@ -565,8 +592,9 @@ public:
     static auto TrackingMembers()
     {
         using T = QualityChangeEvent;
-        return std::tuple{ZORV_TRACKED(T, "previousQuality", PreviousQuality), ZORV_TRACKED(T, "newQuality", NewQuality),
-                          ZORV_TRACKED(T, "bitrate", Bitrate), ZORV_TRACKED(T, "framesPerSecond", FramesPerSecond),
+        return std::tuple{ZORV_TRACKED(T, "previousQuality", PreviousQuality),
+                          ZORV_TRACKED(T, "newQuality", NewQuality), ZORV_TRACKED(T, "bitrate", Bitrate),
+                          ZORV_TRACKED(T, "framesPerSecond", FramesPerSecond),
                           ZORV_TRACKED(T, "automatic", Automatic)};
     }
 };

@@ -27,9 +27,15 @@ namespace
 using C = TrackingArgumentConstants;
 using Text = std::optional<std::string>;
 
-std::string OrNotAvailable(const Text& text) { return text && !text->empty() ? *text : std::string("N/A"); }
+std::string OrNotAvailable(const Text& text)
+{
+    return text && !text->empty() ? *text : std::string("N/A");
+}
 
-TrackingDataMap TextOrNull(const Text& text) { return text ? TrackingDataMap(*text) : TrackingDataMap(nullptr); }
+TrackingDataMap TextOrNull(const Text& text)
+{
+    return text ? TrackingDataMap(*text) : TrackingDataMap(nullptr);
+}
 
 std::shared_ptr<TrackingCustomEventArgument> Custom(const char* name)
 {
@@ -127,13 +133,14 @@ const std::vector<std::string>& TrackingEventFactory::excludeIdentifiersAppendSk
     return list;
 }
 
-std::shared_ptr<TrackingStateEventArgument> TrackingEventFactory::CreateTrackingStateEventArgument(const std::string& name)
+std::shared_ptr<TrackingStateEventArgument> TrackingEventFactory::CreateTrackingStateEventArgument(
+    const std::string& name)
 {
     return std::make_shared<TrackingStateEventArgument>(name);
 }
 
-std::shared_ptr<TrackingSettingsChangedEvent> TrackingEventFactory::SettingToggled(const std::string& settingIdentifier,
-                                                                                  bool on)
+std::shared_ptr<TrackingSettingsChangedEvent> TrackingEventFactory::SettingToggled(
+    const std::string& settingIdentifier, bool on)
 {
     return std::make_shared<TrackingSettingsChangedEvent>(settingIdentifier, on);
 }
@@ -182,7 +189,7 @@ TrackingEventFactory::CustomPtr TrackingEventFactory::TimelineSessionExitEvent(
 }
 
 TrackingEventFactory::CustomPtr TrackingEventFactory::ChoiceMomentSelectionEvent(const Text& chosenSubModel,
-                                                                                  float seconds)
+                                                                                 float seconds)
 {
     auto e = Custom(TrackingEventConstants::CUSTOM_CHOICE_MOMENT_SELECTION);
     TrackingBuildInfoExtensions::SetSelectedSubModel(*e, chosenSubModel);
@@ -190,9 +197,8 @@ TrackingEventFactory::CustomPtr TrackingEventFactory::ChoiceMomentSelectionEvent
     return e;
 }
 
-TrackingEventFactory::CustomPtr TrackingEventFactory::TrackTimeFullscreenEop(const Text& sku, const Text& subModel,
-                                                                              const Text& pathName,
-                                                                              const Text& stepName, float seconds)
+TrackingEventFactory::CustomPtr TrackingEventFactory::TrackTimeFullscreenEop(
+    const Text& sku, const Text& subModel, const Text& pathName, const Text& stepName, float seconds)
 {
     auto e = Custom(TrackingEventConstants::CUSTOM_EOP_FULLSCREEN_TIMESPENT);
     TrackingBuildInfoExtensions::SetSku(*e, sku);
@@ -203,11 +209,9 @@ TrackingEventFactory::CustomPtr TrackingEventFactory::TrackTimeFullscreenEop(con
     return e;
 }
 
-TrackingEventFactory::CustomPtr TrackingEventFactory::TrackInputWithoutResponse(const Text& sku, const Text& subModel,
-                                                                                 const Text& pathName,
-                                                                                 const Text& stepName,
-                                                                                 const Text& contextName,
-                                                                                 int swipeCount, int tapCount)
+TrackingEventFactory::CustomPtr TrackingEventFactory::TrackInputWithoutResponse(
+    const Text& sku, const Text& subModel, const Text& pathName, const Text& stepName,
+    const Text& contextName, int swipeCount, int tapCount)
 {
     auto e = Custom(TrackingEventConstants::CUSTOM_INPUT_WITHOUT_RESPONSE);
     TrackingBuildInfoExtensions::SetSku(*e, sku);
@@ -234,7 +238,8 @@ TrackingEventFactory::CustomPtr TrackingEventFactory::TrackHelpFeatureButtonClic
     return e;
 }
 
-TrackingEventFactory::CustomPtr TrackingEventFactory::TrackHelpFeatureTimeSpent(const Text& featureName, float seconds)
+TrackingEventFactory::CustomPtr TrackingEventFactory::TrackHelpFeatureTimeSpent(const Text& featureName,
+                                                                                float seconds)
 {
     auto e = Custom(TrackingEventConstants::CUSTOM_HELP_FEATURE_TIME_SPENT);
     e->Arguments[C::HelpFeatureName] = TextOrNull(featureName);

@@ -19,7 +19,10 @@ namespace ZORVPlatform::Tracking
 class TrackingStateEventArgument : public PAC::EventArgument
 {
 public:
-    explicit TrackingStateEventArgument(std::string eventIdentifier) : EventIdentifier(std::move(eventIdentifier)) {}
+    explicit TrackingStateEventArgument(std::string eventIdentifier)
+        : EventIdentifier(std::move(eventIdentifier))
+    {
+    }
     std::string EventIdentifier;
 };
 
@@ -44,7 +47,8 @@ public:
 class TrackingConnectionErrorEvent final : public TrackingCustomEventArgument
 {
 public:
-    TrackingConnectionErrorEvent(const std::optional<std::string>& skuId, const std::optional<std::string>& subModelName);
+    TrackingConnectionErrorEvent(const std::optional<std::string>& skuId,
+                                 const std::optional<std::string>& subModelName);
 };
 
 /// Not sent by any agent; kept for the tree's event set. The step is the owner's business.
@@ -60,7 +64,9 @@ class GenericEventContext final : public ITrackingContext
 {
 public:
     GenericEventContext(std::string identifier, bool hasFullIdentifier, TrackingDataMap arguments)
-        : _identifier(std::move(identifier)), _hasFullIdentifier(hasFullIdentifier), _arguments(std::move(arguments))
+        : _identifier(std::move(identifier)),
+          _hasFullIdentifier(hasFullIdentifier),
+          _arguments(std::move(arguments))
     {
     }
     bool HasFullIdentifier() const override { return _hasFullIdentifier; }
@@ -147,7 +153,8 @@ struct TrackingBuildInfoExtensions
     static void SetContextIdentifier(TrackingCustomEventArgument& e, const Text& context);
     static void SetSwipeCount(TrackingCustomEventArgument& e, int count);
     static void SetTapCount(TrackingCustomEventArgument& e, int count);
-    static void SetBuildInfo(TrackingCustomEventArgument& e, const Text& subModel, const Text& subBuild, int stepIndex);
+    static void SetBuildInfo(TrackingCustomEventArgument& e, const Text& subModel, const Text& subBuild,
+                             int stepIndex);
 };
 
 class TrackingEventFactory
@@ -158,8 +165,10 @@ public:
     static constexpr const char* dateTimeFormat = "o";
     static const std::vector<std::string>& excludeIdentifiersAppendSkus();
 
-    static std::shared_ptr<TrackingStateEventArgument> CreateTrackingStateEventArgument(const std::string& name);
-    static std::shared_ptr<TrackingSettingsChangedEvent> SettingToggled(const std::string& settingIdentifier, bool on);
+    static std::shared_ptr<TrackingStateEventArgument> CreateTrackingStateEventArgument(
+        const std::string& name);
+    static std::shared_ptr<TrackingSettingsChangedEvent> SettingToggled(const std::string& settingIdentifier,
+                                                                        bool on);
     static CustomPtr SliderUsedEvent();
     static CustomPtr ReAnimateBricksInteractionEvent();
     static std::shared_ptr<TrackingStateEventArgument> VoiceControlEnabledEvent();
@@ -179,8 +188,8 @@ public:
     static CustomPtr TrackHelpFeatureButtonClicked(const Text& featureName);
     static CustomPtr TrackHelpFeatureTimeSpent(const Text& featureName, float seconds);
     static std::shared_ptr<PAC::EventArgument> TrackEopFullscreenTimeSpentEvent(float seconds);
-    static std::shared_ptr<HelpFeatureTrackingContext> CreateHelpFeatureTrackingContext(const Text& featureTrackingName,
-                                                                                        const Text& brickId);
+    static std::shared_ptr<HelpFeatureTrackingContext> CreateHelpFeatureTrackingContext(
+        const Text& featureTrackingName, const Text& brickId);
     static bool ShouldAppendSku(const TrackingStateEventArgument& argument);
 
     /// A battery level (fraction of a full charge) as a whole percentage, halves to even.
@@ -191,14 +200,13 @@ template <class TPlayback>
 TrackingEventFactory::CustomPtr TrackingEventFactory::VideoPlaybackEvent(const TPlayback& playback)
 {
     auto e = std::make_shared<TrackingCustomEventArgument>(TrackingEventConstants::CUSTOM_VIDEO_PLAYBACK);
-    auto text = [](const auto& value) {
-        return value ? TrackingDataMap(*value) : TrackingDataMap(nullptr);
-    };
+    auto text = [](const auto& value) { return value ? TrackingDataMap(*value) : TrackingDataMap(nullptr); };
     e->Arguments["TrackingId"] = text(playback.TrackingId);
     e->Arguments["Error"] = text(playback.Error);
     e->Arguments["Show"] = playback.Show.ToIsoString();
-    e->Arguments["PlaybackStart"] = playback.PlaybackStart.Ticks() == 0 ? TrackingDataMap(nullptr)
-                                                                        : TrackingDataMap(playback.PlaybackStart.ToIsoString());
+    e->Arguments["PlaybackStart"] = playback.PlaybackStart.Ticks() == 0
+                                        ? TrackingDataMap(nullptr)
+                                        : TrackingDataMap(playback.PlaybackStart.ToIsoString());
     e->Arguments["Exit"] = playback.Exit.ToIsoString();
     e->Arguments["VideoLength"] = Engine::JsonFloat(playback.VideoLength);
     e->Arguments["WatchDuration"] = Engine::JsonFloat(playback.WatchDuration);

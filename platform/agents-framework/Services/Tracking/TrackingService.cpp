@@ -52,8 +52,9 @@ bool TrackingService::TryGetContextOf(std::type_index group, TrackingContextPtr&
 void TrackingService::RemoveGroup(std::type_index group)
 {
     auto& groups = *_groups;
-    groups.erase(std::remove_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == group; }),
-                 groups.end());
+    groups.erase(
+        std::remove_if(groups.begin(), groups.end(), [&](const Group& g) { return g.type == group; }),
+        groups.end());
 }
 
 void TrackingService::SetContextOf(std::type_index group, TrackingContextPtr context)
@@ -102,22 +103,27 @@ void TrackingService::Deliver(TrackingContextPtr event, std::vector<TrackingCont
         return;
     }
     std::weak_ptr<std::vector<Group>> groups = _groups;
-    TrackingEvent record(std::move(event), [groups, local = std::move(localContexts)]() {
-        std::vector<TrackingContextPtr> all;
-        if (auto held = groups.lock())
-        {
-            for (const auto& group : *held)
-            {
-                all.insert(all.end(), group.contexts.begin(), group.contexts.end());
-            }
-        }
-        all.insert(all.end(), local.begin(), local.end());
-        return all;
-    });
+    TrackingEvent record(std::move(event),
+                         [groups, local = std::move(localContexts)]()
+                         {
+                             std::vector<TrackingContextPtr> all;
+                             if (auto held = groups.lock())
+                             {
+                                 for (const auto& group : *held)
+                                 {
+                                     all.insert(all.end(), group.contexts.begin(), group.contexts.end());
+                                 }
+                             }
+                             all.insert(all.end(), local.begin(), local.end());
+                             return all;
+                         });
     TrackingEventHandlers.Invoke(record);
 }
 
-void TrackingService::TrackEvent(TrackingContextPtr event) { Deliver(std::move(event), {}); }
+void TrackingService::TrackEvent(TrackingContextPtr event)
+{
+    Deliver(std::move(event), {});
+}
 
 void TrackingService::TrackEvent(TrackingContextPtr event, TrackingContextPtr localContext)
 {

@@ -43,8 +43,10 @@ public:
     virtual ~ITrackingService() = default;
 
     virtual void TrackEvent(Tracking::TrackingContextPtr event) = 0;
-    virtual void TrackEvent(Tracking::TrackingContextPtr event, Tracking::TrackingContextPtr localContext) = 0;
-    virtual void TrackEvent(Tracking::TrackingContextPtr event, std::vector<Tracking::TrackingContextPtr> localContexts) = 0;
+    virtual void TrackEvent(Tracking::TrackingContextPtr event,
+                            Tracking::TrackingContextPtr localContext) = 0;
+    virtual void TrackEvent(Tracking::TrackingContextPtr event,
+                            std::vector<Tracking::TrackingContextPtr> localContexts) = 0;
     virtual Engine::EventHandle AddTrackingEvent(Handler handler) = 0;
     virtual void RemoveTrackingEvent(Engine::EventHandle handle) = 0;
     virtual void UpdateScreen(const std::string& screen) = 0;
@@ -96,8 +98,12 @@ public:
 
     void TrackEvent(Tracking::TrackingContextPtr event) override;
     void TrackEvent(Tracking::TrackingContextPtr event, Tracking::TrackingContextPtr localContext) override;
-    void TrackEvent(Tracking::TrackingContextPtr event, std::vector<Tracking::TrackingContextPtr> localContexts) override;
-    Engine::EventHandle AddTrackingEvent(Handler handler) override { return TrackingEventHandlers.Add(std::move(handler)); }
+    void TrackEvent(Tracking::TrackingContextPtr event,
+                    std::vector<Tracking::TrackingContextPtr> localContexts) override;
+    Engine::EventHandle AddTrackingEvent(Handler handler) override
+    {
+        return TrackingEventHandlers.Add(std::move(handler));
+    }
     void RemoveTrackingEvent(Engine::EventHandle handle) override { TrackingEventHandlers.Remove(handle); }
     void UpdateScreen(const std::string& screen) override;
     const ScreenState& GetScreenState() const override { return _screenState; }
@@ -135,7 +141,10 @@ public:
     void TrackEvent(Tracking::TrackingContextPtr) override {}
     void TrackEvent(Tracking::TrackingContextPtr, Tracking::TrackingContextPtr) override {}
     void TrackEvent(Tracking::TrackingContextPtr, std::vector<Tracking::TrackingContextPtr>) override {}
-    Engine::EventHandle AddTrackingEvent(Handler handler) override { return _handlers.Add(std::move(handler)); }
+    Engine::EventHandle AddTrackingEvent(Handler handler) override
+    {
+        return _handlers.Add(std::move(handler));
+    }
     void RemoveTrackingEvent(Engine::EventHandle handle) override { _handlers.Remove(handle); }
     void UpdateScreen(const std::string&) override {}
     const ScreenState& GetScreenState() const override { return _screenState; }

@@ -33,7 +33,7 @@ public:
 };
 
 AbTestConfig Cfg(std::string title, bool enabled, int chance,
-                  std::optional<std::vector<std::string>> locales = std::nullopt)
+                 std::optional<std::vector<std::string>> locales = std::nullopt)
 {
     AbTestConfig c;
     c.title = std::move(title);
@@ -49,11 +49,11 @@ protected:
     std::unique_ptr<AbTestFramework> Make(std::vector<AbTestConfig> tests)
     {
         auto handler = std::make_shared<AbTestTrackingHandler>(
-            [this](const std::string& id, const ZORVPlatform::Tracking::TrackingDataMap& map) {
-                sent.push_back(id + " " + Engine::WriteJson(map));
-            });
+            [this](const std::string& id, const ZORVPlatform::Tracking::TrackingDataMap& map)
+            { sent.push_back(id + " " + Engine::WriteJson(map)); });
         return std::make_unique<AbTestFramework>(AbTestFrameworkConfig(std::move(tests)), handler,
-                                                 std::make_shared<AbTestPrefboxSerializationHandler>(), random);
+                                                 std::make_shared<AbTestPrefboxSerializationHandler>(),
+                                                 random);
     }
     std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
     std::vector<std::string> sent;
@@ -93,7 +93,8 @@ TEST_F(AbTestFrameworkTest, DisabledTestStoresNothingUntilEnabled)
 
 TEST_F(AbTestFrameworkTest, LocaleFilters)
 {
-    auto framework = Make({Cfg("t", true, 100, std::vector<std::string>{"de", "fr"}), Cfg("open", true, 100)});
+    auto framework =
+        Make({Cfg("t", true, 100, std::vector<std::string>{"de", "fr"}), Cfg("open", true, 100)});
     EXPECT_EQ(framework->GetTestType("t", "de"), TestType::A);
     EXPECT_EQ(framework->GetTestType("t", "en"), TestType::None);
     EXPECT_EQ(framework->GetTestType("t", "DE"), TestType::None);  // exact match
@@ -131,11 +132,13 @@ TEST_F(AbTestFrameworkTest, TrackingEventsCarryTheGroup)
     framework->TriggerExposureTrackingEvent("off", "shown", "");
     framework->TriggerActionTrackingEvent("unconfigured", "x", "y", "");  // no configuration: no crash
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0],
-              R"(custom-ab_test {"test_type":"A","title":"cards","a_test_chance":"40","picked_option":"easy","details":"d"})");
+    EXPECT_EQ(
+        sent[0],
+        R"(custom-ab_test {"test_type":"A","title":"cards","a_test_chance":"40","picked_option":"easy","details":"d"})");
     EXPECT_EQ(sent[1], R"(custom-ab_test_exposure {"test_type":"None","title":"off","details":"shown"})");
-    EXPECT_EQ(sent[2],
-              R"(custom-ab_test {"test_type":"None","title":"unconfigured","a_test_chance":"0","picked_option":"x","details":"y"})");
+    EXPECT_EQ(
+        sent[2],
+        R"(custom-ab_test {"test_type":"None","title":"unconfigured","a_test_chance":"0","picked_option":"x","details":"y"})");
 }
 
 TEST_F(AbTestFrameworkTest, NullCallbackAndInertFramework)

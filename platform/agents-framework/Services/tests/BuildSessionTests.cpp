@@ -79,7 +79,7 @@ struct PauseCase
 
 TEST_F(BuildSessionTest, PauseStoresTheExitTypeOfTheTimeOutTable)
 {
-    const PauseCase cases[] = {{5, ExitType::AppClosed},       {590, ExitType::AppClosed},
+    const PauseCase cases[] = {{5, ExitType::AppClosed},        {590, ExitType::AppClosed},
                                {591, ExitType::ForegroundIdle}, {600, ExitType::ForegroundIdle},
                                {609, ExitType::ForegroundIdle}, {610, ExitType::AppClosed}};
     for (const auto& c : cases)
@@ -182,11 +182,12 @@ TEST_F(BuildSessionTest, StoredRecordFormIsExact)
     record.SKUId = "1";
     record.StartTime = Engine::DateTime::FromTicks(638000000000000000, Engine::DateTimeKind::Utc);
     persistence->Save(record);
-    EXPECT_EQ(Engine::PlayerPrefs::GetString(PrefboxTimelineSessionPersistence::Key),
-              R"({"SKUId":"1","SubModel":"","SubModelVxid":null,"PathName":"","StartStepId":"","StartStepIndex":-1,)"
-              R"("ExitStepId":"","ExitStepIndex":0,"TotalStepsInTimeline":0,"StartBatteryLevel":0.0,)"
-              R"("ExitBatteryLevel":0.0,"ExitType":0,"StartTime":"2022-09-28T22:13:20.0000000Z",)"
-              R"("EndTime":"0001-01-01T00:00:00.0000000","AppSession":null,"LastTouch":"0001-01-01T00:00:00.0000000"})");
+    EXPECT_EQ(
+        Engine::PlayerPrefs::GetString(PrefboxTimelineSessionPersistence::Key),
+        R"({"SKUId":"1","SubModel":"","SubModelVxid":null,"PathName":"","StartStepId":"","StartStepIndex":-1,)"
+        R"("ExitStepId":"","ExitStepIndex":0,"TotalStepsInTimeline":0,"StartBatteryLevel":0.0,)"
+        R"("ExitBatteryLevel":0.0,"ExitType":0,"StartTime":"2022-09-28T22:13:20.0000000Z",)"
+        R"("EndTime":"0001-01-01T00:00:00.0000000","AppSession":null,"LastTouch":"0001-01-01T00:00:00.0000000"})");
 }
 
 TEST_F(BuildSessionTest, UnreadableStoredRecordIsNeitherLostNorTakenAsNothing)

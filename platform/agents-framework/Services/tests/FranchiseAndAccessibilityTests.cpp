@@ -48,7 +48,8 @@ TEST(FranchiseManager, ApplyingJsonMergesOverTheDefault)
     std::vector<std::shared_ptr<Theme>> changes;
     manager.AddFranchiseChanged([&](const std::shared_ptr<Theme>& t) { changes.push_back(t); });
 
-    manager.ApplyFranchiseData(Engine::ParseJson(R"({"PrimaryColor":"FF0000FF","ThemeName":"","Music":null})"));
+    manager.ApplyFranchiseData(
+        Engine::ParseJson(R"({"PrimaryColor":"FF0000FF","ThemeName":"","Music":null})"));
     ASSERT_EQ(changes.size(), 1u);
     const auto& current = *manager.CurrentFranchiseData();
     EXPECT_EQ(current.ThemeName, "Default");

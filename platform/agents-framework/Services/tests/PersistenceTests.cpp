@@ -43,7 +43,8 @@ TEST_F(PersistenceTest, SavingDefaultUserSettingsWritesRecordAndIndexExactly)
     EXPECT_EQ(PlayerPrefs::GetString("Default_PlatformUserSettings"),
               R"({"music":true,"sfx":true,"videoAudio":true,"brickPreview":true,)"
               R"("elementOverviewPreferredState":2,"videoSubtitles":true})");
-    EXPECT_EQ(PlayerPrefs::GetString("Keys"), R"([{"Environment":"Default","Identifier":"PlatformUserSettings"}])");
+    EXPECT_EQ(PlayerPrefs::GetString("Keys"),
+              R"([{"Environment":"Default","Identifier":"PlatformUserSettings"}])");
 
     // The store reached the disk: a restart reads the same.
     PlayerPrefs::Close();
@@ -79,7 +80,8 @@ TEST_F(PersistenceTest, ScriptedStoresAndLoadsLeaveTheExpectedStore)
 
     // ... the next store drops entries without records (two adjacent ones included) and writes it.
     auto next = PersistenceFactory::CreatePrefboxPersistence();
-    EXPECT_EQ(next->GetKeys(), (std::vector<std::string>{"Test_SkuProgressController_1234", "Default_TutorialState"}));
+    EXPECT_EQ(next->GetKeys(),
+              (std::vector<std::string>{"Test_SkuProgressController_1234", "Default_TutorialState"}));
     EXPECT_EQ(PlayerPrefs::GetString("Keys"),
               R"([{"Environment":"Test","Identifier":"SkuProgressController_1234"},)"
               R"({"Environment":"Default","Identifier":"TutorialState"}])");
@@ -192,10 +194,12 @@ TEST_F(PersistenceTest, SaveRaisesAfterStoringOncePerSaveAndReplace)
     controller->Load();
     std::vector<std::string> storedAtEvent;
     IPlatformAppSettingsController& facade = *controller;
-    facade.AddSettingsSaved([&](const PlatformUserSettings& s) {
-        storedAtEvent.push_back(PlayerPrefs::GetString("Default_PlatformUserSettings"));
-        EXPECT_EQ(&s, controller->GetCurrentSettings().get());
-    });
+    facade.AddSettingsSaved(
+        [&](const PlatformUserSettings& s)
+        {
+            storedAtEvent.push_back(PlayerPrefs::GetString("Default_PlatformUserSettings"));
+            EXPECT_EQ(&s, controller->GetCurrentSettings().get());
+        });
     controller->SetMusicStatus(false);
     EXPECT_FALSE(PlayerPrefs::HasKey("Default_PlatformUserSettings"));  // setters change memory only
     controller->Save();

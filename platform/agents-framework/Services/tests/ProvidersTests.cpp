@@ -57,7 +57,12 @@ protected:
 
 TEST_F(ProvidersTest, BarelySupportedWithAPopupManager)
 {
-    enum Way { Close, Primary, Secondary };
+    enum Way
+    {
+        Close,
+        Primary,
+        Secondary
+    };
     const std::pair<Way, bool> cases[] = {{Close, true}, {Primary, false}, {Secondary, true}};
     for (const auto& [way, exits] : cases)
     {
@@ -65,7 +70,8 @@ TEST_F(ProvidersTest, BarelySupportedWithAPopupManager)
         DefaultDeviceSupportPopupProvider provider;
         provider.Initialize(manager);
         auto task = provider.ShowDeviceBarelySupportedPopup();
-        EXPECT_EQ(manager->message, "Proceed with caution!\nYour device might not be able to handle this model.\n");
+        EXPECT_EQ(manager->message,
+                  "Proceed with caution!\nYour device might not be able to handle this model.\n");
         EXPECT_EQ(manager->primaryText, "Continue");
         EXPECT_EQ(manager->secondaryText, "Cancel");
         (way == Close ? manager->onClose : way == Primary ? manager->onPrimary : manager->onSecondary)();
@@ -151,17 +157,20 @@ TEST_F(ProvidersTest, PhotoOutsideTheDataFolderOrMissingIsRefused)
     provider.SavePhotoToLibrary("", nullptr);  // null callback: only the log line
     EXPECT_EQ(results, (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(LoggedEngine(Engine::LogType::Error, "File does not exist at path: " + missing));
-    EXPECT_FALSE(std::filesystem::exists(DefaultSaveToPhotoLibraryProvider::PhotoLibraryFolder() / "outside.png"));
+    EXPECT_FALSE(
+        std::filesystem::exists(DefaultSaveToPhotoLibraryProvider::PhotoLibraryFolder() / "outside.png"));
 }
 
 TEST_F(ProvidersTest, UrlHandlerReportsFalseBeforeLogging)
 {
     DefaultUrlHandler handler;
     std::size_t logLinesAtCallback = 99;
-    handler.OpenUrl("https://example.com", true, [&](bool opened) {
-        EXPECT_FALSE(opened);
-        logLinesAtCallback = EngineLog().size();
-    });
+    handler.OpenUrl("https://example.com", true,
+                    [&](bool opened)
+                    {
+                        EXPECT_FALSE(opened);
+                        logLinesAtCallback = EngineLog().size();
+                    });
     EXPECT_EQ(logLinesAtCallback, 0u);
     EXPECT_TRUE(LoggedEngine(Engine::LogType::Log, "Open URL: https://example.com"));
 }

@@ -11,7 +11,10 @@ using namespace ZORVPlatform::Tracking;
 namespace
 {
 
-std::string DataOf(ITrackingContext& context) { return Engine::WriteJson(context.TrackingData()); }
+std::string DataOf(ITrackingContext& context)
+{
+    return Engine::WriteJson(context.TrackingData());
+}
 
 /// Counts how often its data is read.
 class CountingContext final : public ITrackingContext
@@ -43,14 +46,16 @@ class TrackingServiceTest : public ::testing::Test
 protected:
     void Listen(ITrackingService& service)
     {
-        service.AddTrackingEvent([this](const TrackingEvent& e) {
-            Delivered d{e.Event->Identifier(), DataOf(*e.Event), {}};
-            for (const auto& c : e.TrackingContexts())
+        service.AddTrackingEvent(
+            [this](const TrackingEvent& e)
             {
-                d.contexts.push_back(c->Identifier() + " " + DataOf(*c));
-            }
-            delivered.push_back(d);
-        });
+                Delivered d{e.Event->Identifier(), DataOf(*e.Event), {}};
+                for (const auto& c : e.TrackingContexts())
+                {
+                    d.contexts.push_back(c->Identifier() + " " + DataOf(*c));
+                }
+                delivered.push_back(d);
+            });
     }
     std::vector<Delivered> delivered;
 };
@@ -126,8 +131,9 @@ TEST_F(TrackingServiceTest, ContextGroupsAndLocalContexts)
     service.SetContext(first);
     service.SetContext(first);  // same object: one entry
     service.SetContext(second);
-    auto asInterface = std::static_pointer_cast<ITrackingContext>(std::make_shared<CountingContext>("generic"));
-    service.SetContext(asInterface);  // its own group, keyed by the named type
+    auto asInterface =
+        std::static_pointer_cast<ITrackingContext>(std::make_shared<CountingContext>("generic"));
+    service.SetContext(asInterface);             // its own group, keyed by the named type
     service.RemoveContext<ExperienceContext>();  // never set: nothing happens
 
     std::shared_ptr<ProductTrackingContext> got;
@@ -142,7 +148,8 @@ TEST_F(TrackingServiceTest, ContextGroupsAndLocalContexts)
     ASSERT_EQ(delivered.size(), 1u);
     const std::string product = "iglu:com.vexo.ravappglobal/zorv-product-context/jsonschema/1-0-0 ";
     EXPECT_EQ(delivered[0].contexts,
-              (std::vector<std::string>{product + R"({"product_number":"1"})", product + R"({"product_number":"2"})",
+              (std::vector<std::string>{product + R"({"product_number":"1"})",
+                                        product + R"({"product_number":"2"})",
                                         R"(iglu:test/counting/jsonschema/1-0-0 {"label":"generic"})",
                                         R"(iglu:test/counting/jsonschema/1-0-0 {"label":"local"})"}));
     EXPECT_EQ(delivered[0].data, "{}");
@@ -185,14 +192,15 @@ TEST(TrackingPayloads, MarkedMembersSerialiseToTheirPayloads)
     step.StepType = "KordlStep";
     step.ElementOverviewCurrentState = ElementOverviewState::Fullscreen;
     step.MultiBuildState = std::vector<MultiBuildTrackingState>{{"m1", 3, 0, 2}, {"m1", 3, 1, 2}};
-    EXPECT_EQ(DataOf(step),
-              R"({"step_type":"KordlStep","element_overview_current_state":"Fullscreen",)"
-              R"("element_overview_preferred_state":"Collapsed","multi_build_state":[)"
-              R"({"master_sub_build_id":"m1","sub_build_step_count":3,"index":0,"total":2},)"
-              R"({"master_sub_build_id":"m1","sub_build_step_count":3,"index":1,"total":2}],)"
-              R"("index":7,"chronological_index":0,"has_customizations":false,"has_alignment_validation":false,)"
-              R"("has_right_vs_wrong":false,"has_alignment_elements":false,"has_conflicting_elements":false,)"
-              R"("has_special_elements":false,"has_dollet_animation":false})");
+    EXPECT_EQ(
+        DataOf(step),
+        R"({"step_type":"KordlStep","element_overview_current_state":"Fullscreen",)"
+        R"("element_overview_preferred_state":"Collapsed","multi_build_state":[)"
+        R"({"master_sub_build_id":"m1","sub_build_step_count":3,"index":0,"total":2},)"
+        R"({"master_sub_build_id":"m1","sub_build_step_count":3,"index":1,"total":2}],)"
+        R"("index":7,"chronological_index":0,"has_customizations":false,"has_alignment_validation":false,)"
+        R"("has_right_vs_wrong":false,"has_alignment_elements":false,"has_conflicting_elements":false,)"
+        R"("has_special_elements":false,"has_dollet_animation":false})");
     step.Dispose();
     step.Index = 1;
     EXPECT_NE(DataOf(step).find(R"("index":1,)"), std::string::npos);
@@ -218,7 +226,8 @@ TEST(TrackingPayloads, MarkedMembersSerialiseToTheirPayloads)
     tutorial.Duration = 0.1f;
     EXPECT_EQ(DataOf(tutorial), R"({"result":"Skip","duration":0.1,"repeated_show":0})");
     RotateInteraction rotate(1, 2, 3, 4, 5, 6.5f);
-    EXPECT_EQ(DataOf(rotate), R"({"from_x":1.0,"from_y":2.0,"to_x":3.0,"to_y":4.0,"orbit_x":5.0,"orbit_y":6.5})");
+    EXPECT_EQ(DataOf(rotate),
+              R"({"from_x":1.0,"from_y":2.0,"to_x":3.0,"to_y":4.0,"orbit_x":5.0,"orbit_y":6.5})");
 }
 
 TEST(TrackingPayloads, PerformanceContextReadsTheMonitorAtDelivery)
@@ -233,8 +242,10 @@ TEST(TrackingPayloads, PerformanceContextReadsTheMonitorAtDelivery)
     EXPECT_FLOAT_EQ(data["min_fps"].get<float>(), 20.0f);
     EXPECT_FLOAT_EQ(data["max_fps"].get<float>(), 60.0f);
     EXPECT_FLOAT_EQ(data["one_percent_low_fps"].get<float>(), 20.0f);
-    EXPECT_EQ(std::vector<std::string>({"min_fps", "max_fps", "average_fps", "one_percent_low_fps", "max_memory_usage"}),
-              [&] {
+    EXPECT_EQ(std::vector<std::string>(
+                  {"min_fps", "max_fps", "average_fps", "one_percent_low_fps", "max_memory_usage"}),
+              [&]
+              {
                   std::vector<std::string> keys;
                   for (auto it = data.begin(); it != data.end(); ++it)
                       keys.push_back(it.key());
@@ -287,7 +298,8 @@ TEST(CustomTrackingEvents, BuildersWriteTheirArguments)
     auto modelError = TrackingConnectionErrorEvent("1234", "Car");
     EXPECT_EQ(modelError.EventIdentifier, "zorv-connectionerror-model");
 
-    EXPECT_FALSE(TrackingEventFactory::ShouldAppendSku(*TrackingEventFactory::TrackHelpFeatureButtonClicked("a")));
+    EXPECT_FALSE(
+        TrackingEventFactory::ShouldAppendSku(*TrackingEventFactory::TrackHelpFeatureButtonClicked("a")));
     EXPECT_TRUE(TrackingEventFactory::ShouldAppendSku(*TrackingEventFactory::SliderUsedEvent()));
 }
 
@@ -333,10 +345,11 @@ struct Playback
 TEST(CustomTrackingEvents, VideoThatNeverPlayedHasNoPlaybackStart)
 {
     auto e = TrackingEventFactory::VideoPlaybackEvent(Playback{});
-    EXPECT_EQ(Engine::WriteJson(e->Arguments),
-              R"({"TrackingId":"video-1","Error":null,"Show":"2022-09-28T22:13:20.0000000Z","PlaybackStart":null,)"
-              R"("Exit":"2022-09-28T22:13:30.0000000Z","VideoLength":30.0,"WatchDuration":10.0,)"
-              R"("WatchDurationNormalized":0.33333334})");
+    EXPECT_EQ(
+        Engine::WriteJson(e->Arguments),
+        R"({"TrackingId":"video-1","Error":null,"Show":"2022-09-28T22:13:20.0000000Z","PlaybackStart":null,)"
+        R"("Exit":"2022-09-28T22:13:30.0000000Z","VideoLength":30.0,"WatchDuration":10.0,)"
+        R"("WatchDurationNormalized":0.33333334})");
 }
 
 }  // namespace

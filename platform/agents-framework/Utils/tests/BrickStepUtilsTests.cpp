@@ -52,8 +52,10 @@ TEST_F(BrickUtilsTest, GroupKeysAndComparer)
     Brick* otherColor = MakeBrick({{23}}, 3001, "p3");
     Brick* otherDesign = MakeBrick({{21}}, 3002, "p1");
     EXPECT_EQ(SceneBrickExtensions::GetGroupKey(*a, false), SceneBrickExtensions::GetGroupKey(*b, false));
-    EXPECT_NE(SceneBrickExtensions::GetGroupKey(*a, false), SceneBrickExtensions::GetGroupKey(*otherColor, false));
-    EXPECT_NE(SceneBrickExtensions::GetGroupKey(*a, false), SceneBrickExtensions::GetGroupKey(*otherDesign, false));
+    EXPECT_NE(SceneBrickExtensions::GetGroupKey(*a, false),
+              SceneBrickExtensions::GetGroupKey(*otherColor, false));
+    EXPECT_NE(SceneBrickExtensions::GetGroupKey(*a, false),
+              SceneBrickExtensions::GetGroupKey(*otherDesign, false));
 
     SceneBrickEqualityComparer comparer;
     EXPECT_TRUE(comparer.Equals(a, otherDesign));
@@ -73,9 +75,9 @@ struct Step
 
 TEST(StepUtils, UniqueFormatAndMatching)
 {
-    const std::pair<const char*, bool> forms[] = {{"s1_M1", true}, {"s1_M12", true}, {"s1_M", false},
-                                                   {"s1_Mx", false}, {"a_M1_M2", true}, {"a_M1_Mb", false},
-                                                   {"plain", false}};
+    const std::pair<const char*, bool> forms[] = {{"s1_M1", true},  {"s1_M12", true},  {"s1_M", false},
+                                                  {"s1_Mx", false}, {"a_M1_M2", true}, {"a_M1_Mb", false},
+                                                  {"plain", false}};
     for (const auto& [text, unique] : forms)
     {
         EXPECT_EQ(StepInfoExtensions::IsUniqueFormat(text), unique) << text;

@@ -31,11 +31,13 @@ class ProbeServer
 public:
     ProbeServer()
     {
-        _server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(_mutex);
-            _cv.wait_for(lock, 10s, [this] { return _released; });
-            res.set_content("late", "text/plain");
-        });
+        _server.Get("/slow",
+                    [this](const httplib::Request&, httplib::Response& res)
+                    {
+                        std::unique_lock lock(_mutex);
+                        _cv.wait_for(lock, 10s, [this] { return _released; });
+                        res.set_content("late", "text/plain");
+                    });
         _server.set_keep_alive_max_count(1);
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
@@ -56,7 +58,10 @@ public:
         _released = true;
         _cv.notify_all();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
 
 private:
     httplib::Server _server;
@@ -189,7 +194,8 @@ TEST_F(LoopUtilsTest, SubscribableProgressReportsInOrder)
     progress.Report(0.1f);
     std::vector<std::string> heard;
     progress.AddOnReport([&](float v) { heard.push_back("a" + std::to_string(static_cast<int>(v * 10))); });
-    const auto b = progress.AddOnReport([&](float v) { heard.push_back("b" + std::to_string(static_cast<int>(v * 10))); });
+    const auto b = progress.AddOnReport([&](float v)
+                                        { heard.push_back("b" + std::to_string(static_cast<int>(v * 10))); });
     progress.Report(0.5f);
     progress.RemoveOnReport(b);
     progress.Report(0.7f);
@@ -202,7 +208,8 @@ TEST_F(LoopUtilsTest, ResultWithCallbackCallsAtMostOne)
 {
     std::vector<std::string> calls;
     auto onComplete = [&](int v) { calls.push_back("ok " + std::to_string(v)); };
-    auto onFail = [&](std::exception_ptr e) {
+    auto onFail = [&](std::exception_ptr e)
+    {
         try
         {
             std::rethrow_exception(e);
@@ -237,13 +244,15 @@ TEST_F(LoopUtilsTest, PlayerLoopUpdateRunsOncePerPassUntilStopped)
 {
     PlayerLoopUpdate updater;
     int calls = 0;
-    updater.StartUpdating([&] {
-        ++calls;
-        if (calls == 2)
+    updater.StartUpdating(
+        [&]
         {
-            throw std::runtime_error("the loop goes on");
-        }
-    });
+            ++calls;
+            if (calls == 2)
+            {
+                throw std::runtime_error("the loop goes on");
+            }
+        });
     updater.StartUpdating([&] { ++calls; });  // restarting does not add a second loop
     Engine::PlayerLoop::Instance().RunFrames(3);
     EXPECT_EQ(calls, 3);

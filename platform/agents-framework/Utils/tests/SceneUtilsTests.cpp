@@ -31,8 +31,12 @@ protected:
         ScaleWithBreakpoint::IsTablet = nullptr;
         ServicesFixture::TearDown();
     }
-    static Engine::RectTransform* Rect(Engine::GameObject* o) { return dynamic_cast<Engine::RectTransform*>(o->transform()); }
-    static Engine::GameObject* Child(Engine::GameObject* parent, const std::string& name, Engine::Vector2 size = {0, 0})
+    static Engine::RectTransform* Rect(Engine::GameObject* o)
+    {
+        return dynamic_cast<Engine::RectTransform*>(o->transform());
+    }
+    static Engine::GameObject* Child(Engine::GameObject* parent, const std::string& name,
+                                     Engine::Vector2 size = {0, 0})
     {
         auto* o = Engine::GameObject::CreateUI(name, parent->transform());
         Rect(o)->SetSizeDelta(size);
@@ -134,7 +138,8 @@ TEST_F(SceneUtilsTest, TogglesScenesClicksAndLayers)
     std::vector<Engine::Toggle*> toggles;
     for (const char* name : {"Easy", "Hard"})
     {
-        auto* t = Engine::GameObject::CreateUI(name, groupObject->transform())->AddComponent<Engine::Toggle>();
+        auto* t =
+            Engine::GameObject::CreateUI(name, groupObject->transform())->AddComponent<Engine::Toggle>();
         t->SetIsOnWithoutNotify(false);
         t->SetGroup(group);
         toggles.push_back(t);

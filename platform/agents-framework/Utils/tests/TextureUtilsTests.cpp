@@ -27,8 +27,8 @@ TEST_F(TextureUtilsTest, TgaOfATwoPixelPictureIsExact)
     Engine::Texture2D texture(2, 1);
     texture.SetPixel(0, 0, Engine::Color(1, 0, 0, 1));
     texture.SetPixel(1, 0, Engine::Color(0, 0, 1, 0.5f));
-    const std::vector<std::uint8_t> expected{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0,
-                                             0, 0, 255, 255, 0, 0};
+    const std::vector<std::uint8_t> expected{0, 0, 2, 0, 0,  0, 0, 0, 0,   0,   0, 0,
+                                             2, 0, 1, 0, 24, 0, 0, 0, 255, 255, 0, 0};
     EXPECT_EQ(TextureExtensions::GetTGABytes(texture), expected);
 }
 
@@ -84,7 +84,8 @@ TEST_F(TextureUtilsTest, CropCopiesTheWholePicture)
 TEST_F(TextureUtilsTest, DeviceSizeAndDensity)
 {
     int asked = 0;
-    DeviceSizeUtil::DpiSource = [&] {
+    DeviceSizeUtil::DpiSource = [&]
+    {
         ++asked;
         return 0.0f;
     };

@@ -40,13 +40,15 @@ protected:
 
         memory = std::make_shared<VEXO::ModelSDK::Logging::MemoryTarget>("memory");
         VEXO::ModelSDK::Logging::LoggingConfiguration c;
-        c.rules.push_back(VEXO::ModelSDK::Logging::LoggingRule{"*", VEXO::ModelSDK::Logging::LogLevel::Trace, {memory}});
+        c.rules.push_back(
+            VEXO::ModelSDK::Logging::LoggingRule{"*", VEXO::ModelSDK::Logging::LogLevel::Trace, {memory}});
         VEXO::ModelSDK::Logging::LogManager::SetConfiguration(c);
         VEXO::ModelSDK::Logging::LogManager::SetConfigurationSource(nullptr);
         VEXO::ModelSDK::VEXOLogger::ReleaseInstance();
 
         _engineLogHandle = Engine::Debug::logMessageReceived.Add(
-            [this](const std::string& message, const std::string&, Engine::LogType type, bool) {
+            [this](const std::string& message, const std::string&, Engine::LogType type, bool)
+            {
                 std::lock_guard lock(_engineLogMutex);
                 engineLog.push_back({type, message});
             });
@@ -59,7 +61,8 @@ protected:
         Engine::PlayerPrefs::Close();
         VEXO::ModelSDK::VEXOLogger::ReleaseInstance();
         VEXO::ModelSDK::Logging::LogManager::SetConfigurationSource(nullptr);
-        VEXO::ModelSDK::Logging::LogManager::SetConfiguration(VEXO::ModelSDK::Logging::LoggingConfiguration{});
+        VEXO::ModelSDK::Logging::LogManager::SetConfiguration(
+            VEXO::ModelSDK::Logging::LoggingConfiguration{});
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

@@ -47,8 +47,8 @@ TEST(StringExtensionsTest, NumberSuffix)
 {
     Engine::CultureInfo::SetCurrentCulture("en-US");
     const std::tuple<std::int64_t, int, std::string> cases[] = {
-        {999, 2, "999"},    {1000, 2, "1K"},   {2468000, 2, "2.47M"}, {1500, 0, "2K"},
-        {2500, 0, "2K"},    {0, 2, "0"},       {-5, 2, "-5"},          {3000000000000000LL, 2, "3Q"},
+        {999, 2, "999"},         {1000, 2, "1K"}, {2468000, 2, "2.47M"}, {1500, 0, "2K"},
+        {2500, 0, "2K"},         {0, 2, "0"},     {-5, 2, "-5"},         {3000000000000000LL, 2, "3Q"},
         {1234567890, 1, "1.2B"},
     };
     for (const auto& [number, places, text] : cases)
@@ -92,8 +92,9 @@ TEST(DateTimeUtilsTest, UnixSecondsByKind)
     const auto utc = Engine::DateTime::UnixEpoch().AddSeconds(90.9);
     EXPECT_EQ(DateTimeUtils::ToUnixTimeSeconds(utc), 90);
     Engine::Time::UseVirtualClock().SetLocalOffsetMinutes(120);
-    const auto local = Engine::DateTime::FromTicks(Engine::DateTime::UnixEpoch().Ticks(), Engine::DateTimeKind::Unspecified)
-                           .AddSeconds(7200);
+    const auto local =
+        Engine::DateTime::FromTicks(Engine::DateTime::UnixEpoch().Ticks(), Engine::DateTimeKind::Unspecified)
+            .AddSeconds(7200);
     EXPECT_EQ(DateTimeUtils::ToUnixTimeSeconds(local), 0);
     Engine::Time::UseVirtualClock().SetLocalOffsetMinutes(0);
 }
