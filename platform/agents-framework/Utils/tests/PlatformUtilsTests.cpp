@@ -95,7 +95,7 @@ std::string Messages(const std::vector<VEXO::ModelSDK::Logging::LogEvent>& event
     return out;
 }
 
-class NetworkProbeTest : public UtilsTest::ServicesFixture
+class NetworkProbeTest : public UtilsTest::UtilsFixture
 {
 protected:
     // Frames of `dt` with a short real pause, so the loopback server can answer.
@@ -184,7 +184,7 @@ TEST(CleanUrl, MakesAPlainFileName)
     EXPECT_TRUE(NetworkUtils::DefaultProbeAddress().ends_with("/configs/zorv/zorvcomponent/"));
 }
 
-class LoopUtilsTest : public UtilsTest::ServicesFixture
+class LoopUtilsTest : public UtilsTest::UtilsFixture
 {
 };
 
@@ -267,18 +267,18 @@ TEST_F(LoopUtilsTest, PlayerLoopUpdateRunsOncePerPassUntilStopped)
     EXPECT_EQ(calls, 13);
 }
 
-class PopupBuilderTest : public UtilsTest::ServicesFixture
+class PopupBuilderTest : public UtilsTest::UtilsFixture
 {
 protected:
     void SetUp() override
     {
-        ServicesFixture::SetUp();
+        UtilsFixture::SetUp();
         Engine::SceneRuntime::Instance().Reset();
     }
     void TearDown() override
     {
         Engine::SceneRuntime::Instance().Reset();
-        ServicesFixture::TearDown();
+        UtilsFixture::TearDown();
     }
 };
 

@@ -16,12 +16,12 @@ using namespace ZORVPlatform::Utils;
 namespace
 {
 
-class SceneUtilsTest : public UtilsTest::ServicesFixture
+class SceneUtilsTest : public UtilsTest::UtilsFixture
 {
 protected:
     void SetUp() override
     {
-        ServicesFixture::SetUp();
+        UtilsFixture::SetUp();
         Engine::SceneRuntime::Instance().Reset();
     }
     void TearDown() override
@@ -29,7 +29,7 @@ protected:
         Engine::SceneRuntime::Instance().Reset();
         RectTransformExtensions::BaseScreenSizeProvider = nullptr;
         ScaleWithBreakpoint::IsTablet = nullptr;
-        ServicesFixture::TearDown();
+        UtilsFixture::TearDown();
     }
     static Engine::RectTransform* Rect(Engine::GameObject* o)
     {

@@ -10,7 +10,7 @@ using namespace ZORVPlatform::Utils;
 namespace
 {
 
-class TextureUtilsTest : public UtilsTest::ServicesFixture
+class TextureUtilsTest : public UtilsTest::UtilsFixture
 {
 protected:
     void TearDown() override
@@ -18,7 +18,7 @@ protected:
         DeviceSizeUtil::DpiSource = nullptr;
         DeviceSizeUtil::BaseScreenSizeProvider = nullptr;
         DeviceSizeUtil::ResetCache();
-        ServicesFixture::TearDown();
+        UtilsFixture::TearDown();
     }
 };
 

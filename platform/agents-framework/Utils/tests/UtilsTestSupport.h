@@ -24,7 +24,7 @@ namespace UtilsTest
 
 /// A fresh data root (so a fresh preferences file), a reset frame loop on a virtual clock, and
 /// capture of both the system logger and the engine log.
-class ServicesFixture : public ::testing::Test
+class UtilsFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
