@@ -1,0 +1,77 @@
+#pragma once
+
+// The launcher the host drives. It judges every launch on its own: launch arguments that can't be
+// read, an empty product number (single-device) or a bad service backend are reported to the host
+// as "OnLoadingError" followed by "OnExitZorv"; a start while an experience runs is refused the
+// same way. A sound launch goes to the experience manager that `IExperienceManagerFactory` makes.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/EntryPoint.h"
+#include "host/ExperienceEvents.h"
+#include "host/HostRecords.h"
+
+namespace Tavro
+{
+
+enum class ExperienceType
+{
+    VANILLA = 0,
+    KONVO = 1,
+    NONE = 2,
+};
+
+/// One running experience as the launcher sees it.
+class IExperienceManager
+{
+public:
+    virtual ~IExperienceManager() = default;
+    virtual void RequestExperienceExit() = 0;
+    virtual void CancelLoading() = 0;
+    /// Whether the experience has finished its exit (or never started).
+    virtual bool HasExited() const = 0;
+    /// Unwires the manager (engine unload); does not run the exit.
+    virtual void Dispose() = 0;
+};
+
+/// Makes the manager of a launch and starts it (after its compatibility check). The listener
+/// receives the manager's reports.
+class IExperienceManagerFactory
+{
+public:
+    virtual ~IExperienceManagerFactory() = default;
+    virtual std::shared_ptr<IExperienceManager> StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
+                                                             IVanillaExperienceEventListener& listener) = 0;
+    virtual std::shared_ptr<IExperienceManager> StartKonvo(const LaunchArgs::LaunchArgsKonvo& args,
+                                                           LaunchArgs::ServiceBackend backend,
+                                                           IKonvoExperienceEventListener& listener) = 0;
+};
+
+class ZorvExperience final : public IZorvExperience
+{
+public:
+    ZorvExperience(std::shared_ptr<ZorvExperienceEventRNBridge> listener, std::shared_ptr<IExperienceManagerFactory> managers);
+
+    void StartVanillaExperience(const std::string& launchArgsJson) override;
+    void StartKonvoExperience(const std::string& launchArgsJson) override;
+    void RequestExperienceExit() override;
+    void CancelLoading() override;
+    void Dispose() override;
+
+    ExperienceType CurrentExperienceType() const { return _currentExperienceType; }
+
+    /// Sends "OnLoadingError" with the launch-failure popup, then the "OnExitZorv" report.
+    static void ReportLaunchError(const std::string& description, const std::string& productNumber);
+
+private:
+    bool Running() const;
+
+    std::shared_ptr<ZorvExperienceEventRNBridge> _listener;
+    std::shared_ptr<IExperienceManagerFactory> _managers;
+    std::shared_ptr<IExperienceManager> _manager;
+    ExperienceType _currentExperienceType = ExperienceType::NONE;
+};
+
+}  // namespace Tavro
