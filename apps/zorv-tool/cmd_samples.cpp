@@ -5,6 +5,7 @@
 // sequence, objects in a fixed member order. Without --large it writes the small product 70001 that
 // is checked in under samples/content; --large BRICKS adds product 79999 with that many bricks (and
 // half as many steps) for benchmarks.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "Command.h"
 #include "engine/io/Json.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
 
 namespace
 {
@@ -379,16 +381,124 @@ bool WriteProduct(const fs::path& root, const std::string& sku, const std::vecto
     return ok;
 }
 
+std::uint32_t Le(const std::vector<std::uint8_t>& b, size_t at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+    {
+        v = (v << 8) | b[at + static_cast<size_t>(i)];
+    }
+    return v;
+}
+
+// Zeroes the modification times of extended-timestamp extra fields in [at, at + length).
+void ClearExtraTimes(std::vector<std::uint8_t>& b, size_t at, size_t length)
+{
+    const size_t end = std::min(b.size(), at + length);
+    while (at + 4 <= end)
+    {
+        const std::uint32_t id = Le(b, at, 2);
+        const std::uint32_t size = Le(b, at + 2, 2);
+        if (id == 0x5455 && at + 4 + size <= end && size > 1)
+        {
+            std::fill(b.begin() + static_cast<std::ptrdiff_t>(at + 5), b.begin() + static_cast<std::ptrdiff_t>(at + 4 + size), 0);
+        }
+        at += 4 + size;
+    }
+}
+
+// The archive with every entry's time set to a fixed date (1 January 2026), so that the same content
+// gives the same bytes.
+std::vector<std::uint8_t> FixedTimes(std::vector<std::uint8_t> b)
+{
+    if (b.size() < 22)
+    {
+        return b;
+    }
+    size_t eocd = b.size() - 22;
+    while (eocd > 0 && Le(b, eocd, 4) != 0x06054b50)
+    {
+        --eocd;
+    }
+    if (Le(b, eocd, 4) != 0x06054b50)
+    {
+        return b;
+    }
+    const std::uint32_t count = Le(b, eocd + 10, 2);
+    size_t at = Le(b, eocd + 16, 4);
+    const auto stamp = [&b](size_t where)
+    {
+        // 00:00:00 and 2026-01-01 in the DOS format.
+        const std::uint16_t time = 0;
+        const std::uint16_t date = static_cast<std::uint16_t>(((2026 - 1980) << 9) | (1 << 5) | 1);
+        b[where] = static_cast<std::uint8_t>(time & 0xFF);
+        b[where + 1] = static_cast<std::uint8_t>(time >> 8);
+        b[where + 2] = static_cast<std::uint8_t>(date & 0xFF);
+        b[where + 3] = static_cast<std::uint8_t>(date >> 8);
+    };
+    for (std::uint32_t i = 0; i < count && at + 46 <= b.size() && Le(b, at, 4) == 0x02014b50; ++i)
+    {
+        stamp(at + 12);
+        const size_t nameLength = Le(b, at + 28, 2);
+        const size_t extraLength = Le(b, at + 30, 2);
+        const size_t commentLength = Le(b, at + 32, 2);
+        ClearExtraTimes(b, at + 46 + nameLength, extraLength);
+        const size_t local = Le(b, at + 42, 4);
+        if (local + 30 <= b.size() && Le(b, local, 4) == 0x04034b50)
+        {
+            stamp(local + 10);
+            ClearExtraTimes(b, local + 30 + Le(b, local + 26, 2), Le(b, local + 28, 2));
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return b;
+}
+
+bool WriteBytes(const fs::path& path, std::vector<std::uint8_t> bytes)
+{
+    bytes = FixedTimes(std::move(bytes));
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Geometry bundles per design (by design number), the decoration and the sticker sheet, where the
+// service paths name them ({service}/bricks/, /decorations/, /stickersheets/).
+bool WriteBundles(const fs::path& root, const std::string& rotationsXml)
+{
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    bool ok = true;
+    int index = 0;
+    for (const Design& d : kDesigns)
+    {
+        const std::string number = std::string(d.id).substr(0, std::string(d.id).find(';'));
+        CommonParts::GeometryBundleOptions options;
+        options.part.studsX = 1 + index % 2;
+        options.part.studsZ = 1 + index % 4;
+        options.part.heightPlates = index % 3 == 0 ? 3 : 1;
+        options.part.decorationSurface = number == "3003";
+        ok &= WriteBytes(root / "api/v1/bricks" / number, CommonParts::BrickGeometryBundle(number, options));
+        ++index;
+    }
+    ok &= WriteBytes(root / "api/v1/decorations/print1", CommonParts::DecorationBundle({"print1"}));
+    ok &= WriteBytes(root / "api/v1/stickersheets/70001_1",
+                     CommonParts::StickerSheetBundle("70001_1", {"1", "2"}, rotationsXml));
+    return ok;
+}
+
 bool WriteContent(const fs::path& root, int largeBricks)
 {
     bool ok = true;
     ok &= Write(root / "configs/zorv/zorvcomponent/android/1/en-us.json", JsonText(Configuration()));
     ok &= Write(root / "themes/Default.json", JsonText(Theme("default", "Default", "0055BFFF", "FFCC00FF")));
     ok &= Write(root / "themes/City.json", JsonText(Theme("city", "City", "0055BFFF", "E53935FF")));
-    ok &= Write(root / "globaldata/stickersrotation.xml",
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rotations>\n"
-                "  <rotation sheet=\"70001_1\" sticker=\"1\">0</rotation>\n"
-                "  <rotation sheet=\"70001_1\" sticker=\"2\">90</rotation>\n</rotations>\n");
+    const std::string rotations = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rotations>\n"
+                                  "  <rotation sheet=\"70001_1\" sticker=\"1\">0</rotation>\n"
+                                  "  <rotation sheet=\"70001_1\" sticker=\"2\">90</rotation>\n</rotations>\n";
+    ok &= Write(root / "globaldata/stickersrotation.xml", rotations);
+    ok &= WriteBundles(root, rotations);
     Json performance = Json::array({{{"SkuId", "70001"}, {"Platforms", Json::array({{{"Platform", "Android"}, {"Min", 2}, {"Reduced", 1}},
                                                                                      {{"Platform", "iOS"}, {"Min", 2}, {"Reduced", 1}}})}},
                                     {{"SkuId", "79999"}, {"Platforms", Json::array({{{"Platform", "Android"}, {"Min", 4}, {"Reduced", 3}}})}}});

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/scene/bundles/AssetBundle.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/ModelDump.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
@@ -87,6 +88,19 @@ TEST(SampleContent, ConfigurationAndGlobalDataRead)
     EXPECT_NE(global->AdditionalBrickData->ConflictingElements.GetConflictingBricks("70001", "3001"), nullptr);
     ASSERT_TRUE(global->NpsConfiguration.has_value());
     EXPECT_EQ(global->NpsConfiguration->NpsCompletionCondition, 3);
+}
+
+TEST(SampleContent, BundlesOpen)
+{
+    for (const char* file : {"api/v1/bricks/3001", "api/v1/bricks/32062", "api/v1/decorations/print1",
+                             "api/v1/stickersheets/70001_1"})
+    {
+        SCOPED_TRACE(file);
+        auto bundle = Engine::AssetBundle::LoadFromFile(kContent / file);
+        ASSERT_TRUE(bundle);
+        EXPECT_FALSE(bundle->GetAllAssetNames().empty());
+        bundle->Unload(true);
+    }
 }
 
 }  // namespace
