@@ -56,13 +56,31 @@ void ForEachPiece(std::string_view text, char separator, F&& f)
     }
 }
 
+// N comma-separated floats; false (nothing parsed) when the text is absent or has another
+// number of pieces. The pieces are split in one scan, then parsed in order.
 template <size_t N>
 bool ReadFloats(std::optional<std::string_view> text, std::array<float, N>& out)
 {
-    if (!text || PieceCount(*text) != N)
+    if (!text)
         return false;
-    size_t i = 0;
-    ForEachPiece(*text, ',', [&](std::string_view piece) { out[i++] = GenericParser::ParseFloat(piece); });
+    std::array<std::string_view, N> pieces;
+    size_t count = 0;
+    size_t start = 0;
+    const std::string_view t = *text;
+    for (size_t i = 0; i < t.size(); ++i)
+    {
+        if (t[i] != ',')
+            continue;
+        if (count + 1 == N)
+            return false;
+        pieces[count++] = t.substr(start, i - start);
+        start = i + 1;
+    }
+    if (count + 1 != N)
+        return false;
+    pieces[count] = t.substr(start);
+    for (size_t i = 0; i < N; ++i)
+        out[i] = GenericParser::ParseFloat(pieces[i]);
     return true;
 }
 
