@@ -4,6 +4,7 @@
 
 #include "engine/core/Cancellation.h"
 #include "engine/core/Task.h"
+#include "platform/loading/Config/ZORVPlatformLogCategories.h"
 
 namespace ZORVPlatform::Utils
 {
@@ -13,7 +14,7 @@ class NetworkUtils
 {
 public:
     static constexpr const char* ProbePath = "/configs/zorv/zorvcomponent/";
-    static constexpr const char* LogCategory = "ZORVPlatform.Loaders";
+    static constexpr const char* LogCategory = ZORVPlatformLogCategories::Loaders;
 
     /// The probe address: the remote configuration service's base address (an environment
     /// setting) with the probe path.

@@ -12,6 +12,7 @@
 #include "engine/scene/device/Screen.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Utils/DeviceFacts.h"
+#include "platform/loading/Config/ZORVPlatformLogCategories.h"
 
 namespace ZORVPlatform::Utils
 {
@@ -126,7 +127,7 @@ float DeviceSizeUtil::GetDpi()
         return *cached;
     }
     cached = FORCED_EDITOR_DPI;
-    VEXO::ModelSDK::VEXOLogger::LogWarning("ZORVPlatform.Rendering",
+    VEXO::ModelSDK::VEXOLogger::LogWarning(ZORVPlatform::ZORVPlatformLogCategories::Rendering,
                                            "Unable to get valid DPI value! DPI set to {0}",
                                            static_cast<int>(FORCED_EDITOR_DPI));
     return *cached;
