@@ -118,7 +118,7 @@ LoadMethod Overridden(LoadMethod overrideMethod, LoadMethod asked)
 
 void SkuRecipeProvider::FillLoadWebAssetArgs(AssetArgs& args)
 {
-    const auto& o = *_skuRecipeProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, Service(o.Endpoints, &ZorvEndpoints::BuildingInstructions),
             OrderedStringMap{{"ProductNumber", o.SkuName}}, ResponseRequest::JSON, false);
 }
@@ -131,21 +131,21 @@ std::shared_ptr<Asset> SkuRecipeProvider::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> SkuRecipeProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& sku = _skuRecipeProviderOptions->SkuName;
+    const auto& sku = _options->SkuName;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, sku + ".json"}));
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SkuRecipeProvider::LoadFileAsset(AssetArgs args)
 {
-    const auto& sku = _skuRecipeProviderOptions->SkuName;
+    const auto& sku = _options->SkuName;
     args.FullUrl = Or(ContentPath(Offline(), {"SKUs", sku, sku + ".json"}));
     return JsonLoader::LoadFileAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SkuRecipeProvider::LoadResourceAsset(AssetArgs args)
 {
-    const auto& sku = _skuRecipeProviderOptions->SkuName;
+    const auto& sku = _options->SkuName;
     args.FullUrl = Or(ResourcePath({"Skus", sku, sku}));
     return JsonLoader::LoadResourceAsset(std::move(args));
 }
@@ -164,7 +164,7 @@ void SkuFilteredRecipeProvider::FillLoadWebAssetArgs(AssetArgs& args)
 
 std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_specificSubmodelAssetProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, Service(o.Endpoints, &ZorvEndpoints::BuildingInstructionsSpecific),
             OrderedStringMap{{"ProductNumber", o.SkuName},
                              {"BuildingInstructionId", o.SubmodelVXID},
@@ -175,14 +175,14 @@ std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadWebAsset(AssetArgs arg
 
 std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& sku = _specificSubmodelAssetProviderOptions->SkuName;
+    const auto& sku = _options->SkuName;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, sku + ".json"}));
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadFileAsset(AssetArgs args)
 {
-    const auto& sku = _specificSubmodelAssetProviderOptions->SkuName;
+    const auto& sku = _options->SkuName;
     args.FullUrl = Or(ContentPath(Offline(), {"SKUs", sku, sku + ".json"}));
     return JsonLoader::LoadFileAsset(std::move(args));
 }
@@ -191,7 +191,7 @@ std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadFileAsset(AssetArgs ar
 
 std::shared_ptr<Asset> StoryEnrichmentProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_storyEnrichmentProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, Service(o.Endpoints, &ZorvEndpoints::Enrichment),
             OrderedStringMap{{"ProductNumber", o.SkuId},
                              {"BuildingInstructionId", o.ModelId},
@@ -203,7 +203,7 @@ std::shared_ptr<Asset> StoryEnrichmentProvider::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> StoryEnrichmentProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& o = *_storyEnrichmentProviderOptions;
+    const auto& o = *_options;
     args.FullUrl =
         Or(ContentPath(Streaming(), {"Skus", o.SkuId, o.SkuId + "." + o.ModelId + "." + o.Revision + ".en-us.json"}));
     return JsonLoader::LoadWebAsset(std::move(args));
@@ -211,19 +211,19 @@ std::shared_ptr<Asset> StoryEnrichmentProvider::LoadStreamingFileAsset(AssetArgs
 
 std::shared_ptr<Asset> StoryEnrichmentProvider::LoadResourceAsset(AssetArgs args)
 {
-    return EnrichmentResource(_storyEnrichmentProviderOptions->SkuId, std::move(args));
+    return EnrichmentResource(_options->SkuId, std::move(args));
 }
 
 std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_fullPortfolioEnrichmentProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, o.Path, std::nullopt, ResponseRequest::JSON, false);
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& o = *_fullPortfolioEnrichmentProviderOptions;
+    const auto& o = *_options;
     auto id = QueryValue(o.Path, "BuildingInstructionId");
     // The revision ends at the next parameter, like the id.
     auto revision = QueryValue(o.Path, "Revision");
@@ -241,19 +241,19 @@ std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadStreamingFileAsset(A
 
 std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadResourceAsset(AssetArgs args)
 {
-    return EnrichmentResource(_fullPortfolioEnrichmentProviderOptions->SkuId, std::move(args));
+    return EnrichmentResource(_options->SkuId, std::move(args));
 }
 
 std::shared_ptr<Asset> StyledThemeProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_styledThemeProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, o.Path, std::nullopt, ResponseRequest::JSON, false);
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> StyledThemeProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    auto number = QueryValue(_styledThemeProviderOptions->Path, "ProductNumber");
+    auto number = QueryValue(_options->Path, "ProductNumber");
     if (!number)
     {
         Engine::Debug::LogError("StyledThemeProvider: Path does not contain ProductNumber");
@@ -265,7 +265,7 @@ std::shared_ptr<Asset> StyledThemeProvider::LoadStreamingFileAsset(AssetArgs arg
 
 std::shared_ptr<Asset> DependencyGraphProvider::LoadWebAsset(AssetArgs args)
 {
-    FillWeb(args, *_dependencyGraphProviderOptions, _dependencyGraphProviderOptions->Path, std::nullopt,
+    FillWeb(args, *_options, _options->Path, std::nullopt,
             ResponseRequest::JSON, false);
     return JsonLoader::LoadWebAsset(std::move(args));
 }
@@ -279,7 +279,7 @@ std::shared_ptr<Asset> DependencyGraphProvider::LoadStreamingFileAsset(AssetArgs
 
 std::shared_ptr<Asset> MiscDataProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_miscDataProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, Service(o.Endpoints, &ZorvEndpoints::MiscData),
             OrderedStringMap{{"ProductNumber", o.SkuId}, {"ModelId", o.ModelId}, {"Revision", o.Revision}},
             ResponseRequest::JSON, false);
@@ -288,14 +288,14 @@ std::shared_ptr<Asset> MiscDataProvider::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> MiscDataProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& o = *_miscDataProviderOptions;
+    const auto& o = *_options;
     args.FullUrl = Or(ContentPath(Streaming(), {FOLDER, o.SkuId, o.ModelId + "_" + o.Revision + ".json"}));
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> MiscDataProvider::LoadResourceAsset(AssetArgs args)
 {
-    const auto& o = *_miscDataProviderOptions;
+    const auto& o = *_options;
     args.FullUrl = Or(ResourcePath({FOLDER, o.SkuId, o.ModelId + "_" + o.Revision}));
     return JsonLoader::LoadResourceAsset(std::move(args));
 }
@@ -303,7 +303,7 @@ std::shared_ptr<Asset> MiscDataProvider::LoadResourceAsset(AssetArgs args)
 OrderedStringMap MiscDataProvider::MiscHeaders(const std::shared_ptr<ZorvEndpoints>& endpoints) const
 {
     const std::string tokenUrl = Service(endpoints, &ZorvEndpoints::MiscData);
-    auto headers = AuthHeadersFor(_miscDataProviderOptions->ZorvVesskService, tokenUrl, tokenUrl)
+    auto headers = AuthHeadersFor(_options->ZorvVesskService, tokenUrl, tokenUrl)
                        .value_or(OrderedStringMap{});
     headers.Set("Content-Type", "application/json");
     return headers;
@@ -375,7 +375,7 @@ std::shared_ptr<Asset> MiscDataProvider::GetDeleteAsset(const std::string& skuId
 
 std::shared_ptr<Asset> BiProductDataProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_biProductDataProviderOptions;
+    const auto& o = *_options;
     const std::string endpoint = o.Endpoints ? o.Endpoints->FindEndpoint("ravapp_products").value_or("") : "";
     FillWeb(args, o, endpoint + "/" + o.SkuId, OrderedStringMap{{"culture", o.Culture}, {"market", o.Market}},
             ResponseRequest::JSON, endpoint, false);
@@ -386,14 +386,14 @@ std::shared_ptr<Asset> BiProductDataProvider::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> BiProductDataProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& sku = _biProductDataProviderOptions->SkuId;
+    const auto& sku = _options->SkuId;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, "ProductData." + sku + ".json"}));
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> BiProductDataProvider::LoadResourceAsset(AssetArgs args)
 {
-    const auto& sku = _biProductDataProviderOptions->SkuId;
+    const auto& sku = _options->SkuId;
     args.FullUrl = Or(ResourcePath({FOLDER, sku, sku}));
     return JsonLoader::LoadResourceAsset(std::move(args));
 }
@@ -402,12 +402,12 @@ std::shared_ptr<Asset> BiProductDataProvider::LoadResourceAsset(AssetArgs args)
 
 std::shared_ptr<Asset> ConflictingElementsProvider::GetAsset(LoadMethod loadMethod)
 {
-    return JsonLoader::GetAsset(Overridden(_conflictingElementsProviderOptions->OverrideMethod, loadMethod));
+    return JsonLoader::GetAsset(Overridden(_options->OverrideMethod, loadMethod));
 }
 
 std::shared_ptr<Asset> ConflictingElementsProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_conflictingElementsProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, Service(o.Endpoints, &ZorvEndpoints::ConflictingElements), std::nullopt, ResponseRequest::JSON,
             false);
     return JsonLoader::LoadWebAsset(std::move(args));
@@ -433,12 +433,12 @@ std::shared_ptr<Asset> ConflictingElementsProvider::LoadResourceAsset(AssetArgs 
 
 std::shared_ptr<Asset> MaterialLibraryProvider::GetAsset(LoadMethod loadMethod)
 {
-    return JsonLoader::GetAsset(Overridden(_materialLibraryProviderOptions->OverrideMethod, loadMethod));
+    return JsonLoader::GetAsset(Overridden(_options->OverrideMethod, loadMethod));
 }
 
 std::shared_ptr<Asset> MaterialLibraryProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_materialLibraryProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, Service(o.Endpoints, &ZorvEndpoints::SpecialMaterials), std::nullopt, ResponseRequest::JSON,
             false);
     return JsonLoader::LoadWebAsset(std::move(args));
@@ -452,7 +452,7 @@ std::shared_ptr<Asset> MaterialLibraryProvider::LoadStreamingFileAsset(AssetArgs
 
 std::shared_ptr<Asset> SkuPerformanceConfigProviderHelper::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_skuPerformanceConfigProviderOptions;
+    const auto& o = *_options;
     const std::string endpoint = o.Endpoints ? o.Endpoints->FindEndpoint("sku_performance_configs").value_or("") : "";
     if (endpoint.empty())
         return std::make_shared<ModelSDK::Assets::JsonAsset>(std::move(args), std::string(), true);
@@ -471,14 +471,14 @@ std::shared_ptr<Asset> SkuPerformanceConfigProviderHelper::LoadStreamingFileAsse
 
 std::shared_ptr<Asset> SubmodelAssetProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_submodelAssetProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, o.AbsPath, std::nullopt, ResponseRequest::NONE, false);
     return XmlLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> SubmodelAssetProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    auto& o = *_submodelAssetProviderOptions;
+    auto& o = *_options;
     std::string path = o.AbsPath;
     const std::string from = ".kordl";
     for (auto pos = path.find(from); pos != std::string::npos; pos = path.find(from, pos + 4))
@@ -491,19 +491,19 @@ std::shared_ptr<Asset> SubmodelAssetProvider::LoadStreamingFileAsset(AssetArgs a
 std::shared_ptr<Asset> SubmodelAssetProvider::LoadFileAsset(AssetArgs args)
 {
     // Under the data folder like every other offline copy.
-    const auto& o = *_submodelAssetProviderOptions;
+    const auto& o = *_options;
     args.FullUrl = Or(ContentPathWithRelative(Offline(), {"SKUs", o.SkuID}, o.AbsPath));
     return XmlLoader::LoadFileAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> StickerRotationsProvider::GetAsset(LoadMethod loadMethod)
 {
-    return XmlLoader::GetAsset(Overridden(_stickerRotationsProviderOptions->OverrideMethod, loadMethod));
+    return XmlLoader::GetAsset(Overridden(_options->OverrideMethod, loadMethod));
 }
 
 std::shared_ptr<Asset> StickerRotationsProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_stickerRotationsProviderOptions;
+    const auto& o = *_options;
     if (!o.Endpoints)
         throw EndpointNotFoundException("The endpoint 'stickersrotation' is not configured");
     FillWeb(args, o, o.Endpoints->GetEndpoint("stickersrotation"), std::nullopt, ResponseRequest::XML, false);
@@ -545,7 +545,7 @@ std::string BoxImageTextureProvider::CleanedFileName(const std::string& url)
 
 std::shared_ptr<Asset> BoxImageTextureProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_boxImageTextureProviderOptions;
+    const auto& o = *_options;
     OrderedStringMap queries{{"autocrop", "0"}};
     if (o.Width > 0)
         queries.Set("width", std::to_string(o.Width));
@@ -555,13 +555,13 @@ std::shared_ptr<Asset> BoxImageTextureProvider::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> BoxImageTextureProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    args.FullUrl = _boxImageTextureProviderOptions->Url;
+    args.FullUrl = _options->Url;
     return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> BoxImageTextureProvider::LoadFileAsset(AssetArgs args)
 {
-    const auto& o = *_boxImageTextureProviderOptions;
+    const auto& o = *_options;
     args.FullUrl = Or(ContentPath(Offline(), {"SKUs", o.SkuId, CleanedFileName(o.Url)}));
     return TextureLoader::LoadFileAsset(std::move(args));
 }
@@ -619,7 +619,7 @@ std::string StoryAssetProvider::FixImageResolutionsInUrlParams(const std::string
 
 std::shared_ptr<Asset> StoryAssetProvider::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_storyAssetProviderOptions;
+    const auto& o = *_options;
     FillWeb(args, o, FixImageResolutionsInUrlParams(o.AbsPath, o.StoryAssetImageResolution), std::nullopt,
             ResponseRequest::NONE, o.AbsPath, true);
     return TextureLoader::LoadWebAsset(std::move(args));
@@ -627,7 +627,7 @@ std::shared_ptr<Asset> StoryAssetProvider::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> StoryAssetProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    args.FullUrl = _storyAssetProviderOptions->AbsPath;
+    args.FullUrl = _options->AbsPath;
     args.SaveToDisk = true;
     return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
@@ -644,7 +644,7 @@ std::shared_ptr<Asset> StoryAssetProvider::LoadResourceAsset(AssetArgs)
 
 std::shared_ptr<Asset> ChoiceMomentTextureProvider::LoadWebAsset(AssetArgs args)
 {
-    FillWeb(args, *_choiceMomentTextureProviderOptions, _choiceMomentTextureProviderOptions->AbsPath, std::nullopt,
+    FillWeb(args, *_options, _options->AbsPath, std::nullopt,
             ResponseRequest::NONE, true);
     return TextureLoader::LoadWebAsset(std::move(args));
 }
@@ -656,21 +656,21 @@ std::shared_ptr<Asset> ChoiceMomentTextureProvider::LoadStreamingFileAsset(Asset
 
 std::shared_ptr<Asset> FranchiseAssetProvider::LoadWebAsset(AssetArgs args)
 {
-    FillWeb(args, *_franchiseAssetProviderOptions, _franchiseAssetProviderOptions->AbsPath, std::nullopt,
+    FillWeb(args, *_options, _options->AbsPath, std::nullopt,
             ResponseRequest::NONE, true);
     return TextureLoader::LoadWebAsset(std::move(args));
 }
 
 std::shared_ptr<Asset> FranchiseAssetProvider::LoadStreamingFileAsset(AssetArgs args)
 {
-    args.FullUrl = _franchiseAssetProviderOptions->AbsPath;
+    args.FullUrl = _options->AbsPath;
     args.SaveToDisk = true;
     return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 
 std::shared_ptr<Asset> NpsCardProvider::LoadWebAsset(AssetArgs args)
 {
-    FillWeb(args, *_npsCardProviderOptions, _npsCardProviderOptions->AbsPath, std::nullopt, ResponseRequest::NONE,
+    FillWeb(args, *_options, _options->AbsPath, std::nullopt, ResponseRequest::NONE,
             false);
     return TextureLoader::LoadWebAsset(std::move(args));
 }
@@ -682,7 +682,7 @@ std::shared_ptr<Asset> NpsCardProvider::LoadStreamingFileAsset(AssetArgs args)
 
 std::shared_ptr<Asset> AudioProvider::LoadWebAsset(AssetArgs args)
 {
-    FillWeb(args, *_audioProviderOptions, _audioProviderOptions->AbsPath, std::nullopt, ResponseRequest::NONE, false);
+    FillWeb(args, *_options, _options->AbsPath, std::nullopt, ResponseRequest::NONE, false);
     return AudioLoader::LoadWebAsset(std::move(args));
 }
 

@@ -155,23 +155,29 @@ struct AudioProviderOptions : ChoiceMomentTextureProviderOptions
 {
 };
 
-// ---- JSON ----------------------------------------------------------------
-
-class SkuRecipeProvider : public ModelSDK::Assets::JsonLoader
+// A provider built from its options record: the loader it extends and the
+// shared options it reads on every load.
+template <class Loader, class Options>
+class ProviderWithOptions : public Loader
 {
 public:
-    explicit SkuRecipeProvider(std::shared_ptr<SkuRecipeProviderOptions> options)
-        : _skuRecipeProviderOptions(std::move(options))
-    {
-    }
+    explicit ProviderWithOptions(std::shared_ptr<Options> options) : _options(std::move(options)) {}
+
+protected:
+    std::shared_ptr<Options> _options;
+};
+
+// ---- JSON ----------------------------------------------------------------
+
+class SkuRecipeProvider : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, SkuRecipeProviderOptions>
+{
+public:
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
     virtual void FillLoadWebAssetArgs(AssetArgs& args);
-
-protected:
-    std::shared_ptr<SkuRecipeProviderOptions> _skuRecipeProviderOptions;
 };
 
 class SkuFilteredRecipeProvider : public SkuRecipeProvider
@@ -187,83 +193,59 @@ private:
     std::shared_ptr<SkuFilteredProviderOptions> _skuFilteredRecipeProviderOptions;
 };
 
-class SpecificSubmodelAssetProvider : public ModelSDK::Assets::JsonLoader
+class SpecificSubmodelAssetProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, SpecificSubmodelAssetProviderOptions>
 {
 public:
-    explicit SpecificSubmodelAssetProvider(std::shared_ptr<SpecificSubmodelAssetProviderOptions> options)
-        : _specificSubmodelAssetProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<SpecificSubmodelAssetProviderOptions> _specificSubmodelAssetProviderOptions;
 };
 
-class StoryEnrichmentProvider : public ModelSDK::Assets::JsonLoader
+class StoryEnrichmentProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, StoryEnrichmentProviderOptions>
 {
 public:
-    explicit StoryEnrichmentProvider(std::shared_ptr<StoryEnrichmentProviderOptions> options)
-        : _storyEnrichmentProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<StoryEnrichmentProviderOptions> _storyEnrichmentProviderOptions;
 };
 
-class FullPortfolioEnrichmentProvider : public ModelSDK::Assets::JsonLoader
+class FullPortfolioEnrichmentProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, FullPortfolioEnrichmentProviderOptions>
 {
 public:
-    explicit FullPortfolioEnrichmentProvider(std::shared_ptr<FullPortfolioEnrichmentProviderOptions> options)
-        : _fullPortfolioEnrichmentProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<FullPortfolioEnrichmentProviderOptions> _fullPortfolioEnrichmentProviderOptions;
 };
 
-class StyledThemeProvider : public ModelSDK::Assets::JsonLoader
+class StyledThemeProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, StyledThemeProviderOptions>
 {
 public:
-    explicit StyledThemeProvider(std::shared_ptr<StyledThemeProviderOptions> options)
-        : _styledThemeProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<StyledThemeProviderOptions> _styledThemeProviderOptions;
 };
 
-class DependencyGraphProvider : public ModelSDK::Assets::JsonLoader
+class DependencyGraphProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, DependencyGraphProviderOptions>
 {
 public:
-    explicit DependencyGraphProvider(std::shared_ptr<DependencyGraphProviderOptions> options)
-        : _dependencyGraphProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     // No streaming copy: the loader's streaming load with the arguments as given.
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<DependencyGraphProviderOptions> _dependencyGraphProviderOptions;
 };
 
-class MiscDataProvider : public ModelSDK::Assets::JsonLoader
+class MiscDataProvider : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, MiscDataProviderOptions>
 {
 public:
+    using ProviderWithOptions::ProviderWithOptions;
     static constexpr const char* FOLDER = "MiscData";
 
     // The wire record of the save and delete calls.
@@ -275,10 +257,6 @@ public:
         std::optional<std::string> body;
     };
 
-    explicit MiscDataProvider(std::shared_ptr<MiscDataProviderOptions> options)
-        : _miscDataProviderOptions(std::move(options))
-    {
-    }
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
@@ -294,119 +272,86 @@ public:
 
 private:
     ModelSDK::OrderedStringMap MiscHeaders(const std::shared_ptr<ZorvEndpoints>& endpoints) const;
-    std::shared_ptr<MiscDataProviderOptions> _miscDataProviderOptions;
 };
 
-class BiProductDataProvider : public ModelSDK::Assets::JsonLoader
+class BiProductDataProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, BiProductDataProviderOptions>
 {
 public:
+    using ProviderWithOptions::ProviderWithOptions;
     static constexpr const char* FOLDER = "ProductData";
 
-    explicit BiProductDataProvider(std::shared_ptr<BiProductDataProviderOptions> options)
-        : _biProductDataProviderOptions(std::move(options))
-    {
-    }
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     // Optional: a failed product-data load does not fail a group load.
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<BiProductDataProviderOptions> _biProductDataProviderOptions;
 };
 
-class ConflictingElementsProvider : public ModelSDK::Assets::JsonLoader
+class ConflictingElementsProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, ConflictingElementsProviderOptions>
 {
 public:
-    explicit ConflictingElementsProvider(std::shared_ptr<ConflictingElementsProviderOptions> options)
-        : _conflictingElementsProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override;
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<ConflictingElementsProviderOptions> _conflictingElementsProviderOptions;
 };
 
-class MaterialLibraryProvider : public ModelSDK::Assets::JsonLoader
+class MaterialLibraryProvider
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, MaterialLibraryProviderOptions>
 {
 public:
-    explicit MaterialLibraryProvider(std::shared_ptr<MaterialLibraryProviderOptions> options)
-        : _materialLibraryProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<MaterialLibraryProviderOptions> _materialLibraryProviderOptions;
 };
 
-class SkuPerformanceConfigProviderHelper : public ModelSDK::Assets::JsonLoader
+class SkuPerformanceConfigProviderHelper
+    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, SkuPerformanceConfigProviderOptions>
 {
 public:
-    explicit SkuPerformanceConfigProviderHelper(std::shared_ptr<SkuPerformanceConfigProviderOptions> options)
-        : _skuPerformanceConfigProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<SkuPerformanceConfigProviderOptions> _skuPerformanceConfigProviderOptions;
 };
 
 // ---- XML -----------------------------------------------------------------
 
-class SubmodelAssetProvider : public ModelSDK::Assets::XmlLoader
+class SubmodelAssetProvider
+    : public ProviderWithOptions<ModelSDK::Assets::XmlLoader, SubmodelAssetProviderOptions>
 {
 public:
-    explicit SubmodelAssetProvider(std::shared_ptr<SubmodelAssetProviderOptions> options)
-        : _submodelAssetProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     // The offline copy: <data>/OfflineFiles/SKUs/<SkuID>/<AbsPath>.
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     // Stores AbsPath with ".kordl" replaced by ".xml" back into the options.
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<SubmodelAssetProviderOptions> _submodelAssetProviderOptions;
 };
 
-class StickerRotationsProvider : public ModelSDK::Assets::XmlLoader
+class StickerRotationsProvider
+    : public ProviderWithOptions<ModelSDK::Assets::XmlLoader, StickerRotationsProviderOptions>
 {
 public:
-    explicit StickerRotationsProvider(std::shared_ptr<StickerRotationsProviderOptions> options)
-        : _stickerRotationsProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override;
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     // EndpointNotFoundException without the "stickersrotation" endpoint.
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<StickerRotationsProviderOptions> _stickerRotationsProviderOptions;
 };
 
 // ---- textures and sound --------------------------------------------------
 
-class BoxImageTextureProvider : public ModelSDK::Assets::TextureLoader
+class BoxImageTextureProvider
+    : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, BoxImageTextureProviderOptions>
 {
 public:
-    explicit BoxImageTextureProvider(std::shared_ptr<BoxImageTextureProviderOptions> options)
-        : _boxImageTextureProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
@@ -414,9 +359,6 @@ public:
     // The offline file name of a box-image URL: the URL without its scheme,
     // "/" made "_", then ".png".
     static std::string CleanedFileName(const std::string& url);
-
-private:
-    std::shared_ptr<BoxImageTextureProviderOptions> _boxImageTextureProviderOptions;
 };
 
 // The image providers that read <AbsPath> on the web and under the product's
@@ -473,13 +415,11 @@ private:
     std::shared_ptr<PathVideoTextureAssetProviderOptions> _pathVideoTextureAssetProviderOptions;
 };
 
-class StoryAssetProvider : public ModelSDK::Assets::TextureLoader
+class StoryAssetProvider
+    : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, StoryAssetProviderOptions>
 {
 public:
-    explicit StoryAssetProvider(std::shared_ptr<StoryAssetProviderOptions> options)
-        : _storyAssetProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
@@ -487,66 +427,41 @@ public:
 
     // url with its "width" and "height" query parameters set (replaced when present).
     static std::string FixImageResolutionsInUrlParams(const std::string& url, std::pair<std::int32_t, std::int32_t> size);
-
-private:
-    std::shared_ptr<StoryAssetProviderOptions> _storyAssetProviderOptions;
 };
 
-class ChoiceMomentTextureProvider : public ModelSDK::Assets::TextureLoader
+class ChoiceMomentTextureProvider
+    : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, ChoiceMomentTextureProviderOptions>
 {
 public:
-    explicit ChoiceMomentTextureProvider(std::shared_ptr<ChoiceMomentTextureProviderOptions> options)
-        : _choiceMomentTextureProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     // No streaming copy: the loader's streaming load with the arguments as given.
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<ChoiceMomentTextureProviderOptions> _choiceMomentTextureProviderOptions;
 };
 
-class FranchiseAssetProvider : public ModelSDK::Assets::TextureLoader
+class FranchiseAssetProvider
+    : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, FranchiseAssetProviderOptions>
 {
 public:
-    explicit FranchiseAssetProvider(std::shared_ptr<FranchiseAssetProviderOptions> options)
-        : _franchiseAssetProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<FranchiseAssetProviderOptions> _franchiseAssetProviderOptions;
 };
 
-class NpsCardProvider : public ModelSDK::Assets::TextureLoader
+class NpsCardProvider : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, NpsCardProviderOptions>
 {
 public:
-    explicit NpsCardProvider(std::shared_ptr<NpsCardProviderOptions> options)
-        : _npsCardProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     // No streaming copy: the loader's streaming load with the arguments as given.
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<NpsCardProviderOptions> _npsCardProviderOptions;
 };
 
-class AudioProvider : public ModelSDK::Assets::AudioLoader
+class AudioProvider : public ProviderWithOptions<ModelSDK::Assets::AudioLoader, AudioProviderOptions>
 {
 public:
-    explicit AudioProvider(std::shared_ptr<AudioProviderOptions> options)
-        : _audioProviderOptions(std::move(options))
-    {
-    }
+    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-
-private:
-    std::shared_ptr<AudioProviderOptions> _audioProviderOptions;
 };
 
 }  // namespace VEXO::ZORV::Providers
