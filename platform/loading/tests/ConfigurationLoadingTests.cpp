@@ -122,6 +122,20 @@ TEST(ConfigurationLoader, SampleConfigurationFillsTheEndpoints)
     EXPECT_THROW(ConfigurationLoader::BuildAccessor("{}", nullptr, endpoints), std::runtime_error);
 }
 
+TEST(ConfigurationLoader, OnlyDefinedEnvironmentsNameServices)
+{
+    const std::string text = R"({"configuration":{"assets":[{"name":"a","url":"https://one.example/a"},
+        {"name":"a","url":"https://two.example/a"}],
+        "zorvservices":[{"environment":"3","url":"https://number.example"},{"environment":"qa","url":"https://qa.example"},
+                        {"environment":"QA","url":"https://later.example"}],
+        "customvalues":{"enablenps":"false","npscompletioncondition":"1"}}})";
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::QA);
+    auto accessor = ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    EXPECT_EQ(endpoints->Microservice(), "https://qa.example/api/v1");
+    EXPECT_EQ(endpoints->FindEndpoint("a"), "https://two.example/a");
+    EXPECT_TRUE(accessor->AbTests.empty());
+}
+
 TEST(LoaderOptions, CopiesFromTheLaunchRecords)
 {
     LoadArgs args;
