@@ -1,0 +1,514 @@
+// zorv-host: the desktop stand-in for the host app. It registers the host's Java-side bridge class
+// in the engine's interop registry, boots the module, prints every call the module makes to the
+// host as one JSON line on stdout ({"call": name, "args": [...]}), starts an experience from a
+// launch-arguments file or flags, answers host services from a script, and runs the frame loop.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Debug.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
+#include "engine/io/Application.h"
+#include "engine/io/Json.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/java/DisplayJavaClasses.h"
+#include "engine/scene/java/JavaInterop.h"
+#include "host/EntryPoint.h"
+#include "host/ExperienceEvents.h"
+#include "host/NativeBridge.h"
+#include "host/WebSocketApi.h"
+#include "host/ZorvExperience.h"
+
+namespace
+{
+
+const char* const Usage = R"(usage: zorv-host [options]
+  --experience vanilla|konvo   start this experience once the module has loaded
+  --launch FILE                launch arguments (JSON) for the start
+  --product N                  product number of the launch
+  --user ID                    user id of the launch
+  --locale L                   locale of the launch
+  --exit-delay S               exit delay of the launch in seconds (0 ... 10)
+  --content DIR|URL            root of the content services (default: samples/content/)
+  --device FILE                device profile (JSON) to play
+  --script FILE                timed host calls and host answers (JSON)
+  --exit-after S               the host requests the exit after S seconds of frame time
+  --fixed-step MS              run as fast as possible with a fixed frame step
+  --websocket-api PORT         also offer the host API over a websocket on 127.0.0.1:PORT
+  --websocket-token TOKEN      token a websocket client must send (generated when missing)
+  --help                       this text
+Script: {"events": [{"at": S, "call": "OnRequestExperienceExit", "args": [...]}, ...],
+         "answers": {"OnLogin": {"call": "OnLoginComplete", "args": ["{...}"]}, ...}}
+)";
+
+struct Options
+{
+    std::string experience;
+    std::string launchFile;
+    std::optional<std::string> product, user, locale;
+    std::optional<double> exitDelay;
+    std::string content = std::string(ZORV_SOURCE_DIR) + "/samples/content/";
+    std::string device;
+    std::string script;
+    std::optional<double> exitAfter;
+    std::optional<double> fixedStepMs;
+    std::optional<int> websocketPort;
+    std::string websocketToken;
+};
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    std::cerr << "zorv-host: " << message << "\n" << Usage;
+    std::exit(2);
+}
+
+double Number(const std::string& flag, const std::string& text)
+{
+    try
+    {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used == text.size())
+        {
+            return value;
+        }
+    }
+    catch (const std::exception&)
+    {
+    }
+    Fail(flag + " needs a number, got '" + text + "'");
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h")
+        {
+            std::cout << Usage;
+            std::exit(0);
+        }
+        if (i + 1 >= argc)
+        {
+            Fail("unknown option or missing value: " + flag);
+        }
+        const std::string value = argv[++i];
+        if (flag == "--experience")
+        {
+            if (value != "vanilla" && value != "konvo")
+                Fail("--experience is vanilla or konvo");
+            o.experience = value;
+        }
+        else if (flag == "--launch")
+            o.launchFile = value;
+        else if (flag == "--product")
+            o.product = value;
+        else if (flag == "--user")
+            o.user = value;
+        else if (flag == "--locale")
+            o.locale = value;
+        else if (flag == "--exit-delay")
+            o.exitDelay = Number(flag, value);
+        else if (flag == "--content")
+            o.content = value;
+        else if (flag == "--device")
+            o.device = value;
+        else if (flag == "--script")
+            o.script = value;
+        else if (flag == "--exit-after")
+            o.exitAfter = Number(flag, value);
+        else if (flag == "--fixed-step")
+        {
+            o.fixedStepMs = Number(flag, value);
+            if (*o.fixedStepMs <= 0)
+                Fail("--fixed-step needs a positive step");
+        }
+        else if (flag == "--websocket-api")
+        {
+            const double port = Number(flag, value);
+            if (port < 1 || port > 65535)
+                Fail("--websocket-api needs a port from 1 to 65535");
+            o.websocketPort = static_cast<int>(port);
+        }
+        else if (flag == "--websocket-token")
+            o.websocketToken = value;
+        else
+            Fail("unknown option: " + flag);
+    }
+    if (!o.launchFile.empty() && o.experience.empty())
+    {
+        o.experience = "vanilla";
+    }
+    return o;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        Fail("can't read " + path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+Engine::Json ToJson(const Engine::JavaValue& value)
+{
+    if (const auto* s = std::get_if<std::string>(&value))
+        return *s;
+    if (const auto* i = std::get_if<int>(&value))
+        return *i;
+    if (const auto* l = std::get_if<long long>(&value))
+        return *l;
+    if (const auto* b = std::get_if<bool>(&value))
+        return *b;
+    if (const auto* f = std::get_if<float>(&value))
+        return *f;
+    if (const auto* v = std::get_if<std::vector<int>>(&value))
+        return *v;
+    return nullptr;
+}
+
+Engine::JavaValue FromJson(const Engine::Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_integer())
+        return value.get<int>();
+    if (value.is_number())
+        return value.get<float>();
+    if (value.is_null())
+        return std::monostate{};
+    return Engine::WriteJson(value);
+}
+
+struct HostApp
+{
+    std::mutex outMutex;
+    std::shared_ptr<Engine::AndroidJavaProxy> proxy;
+    Engine::Json answers = Engine::Json::object();
+    std::unique_ptr<Tavro::WebSocketApi> websocket;
+    bool loaded = false;
+    bool experienceStarted = false;
+    bool done = false;
+    int exitCode = 0;
+
+    void Print(const std::string& call, const Engine::JavaArgs& args)
+    {
+        Engine::Json line = Engine::Json::object();
+        line["call"] = call;
+        line["args"] = Engine::Json::array();
+        for (const auto& a : args)
+        {
+            line["args"].push_back(ToJson(a));
+        }
+        std::lock_guard lock(outMutex);
+        std::cout << Engine::WriteJson(line) << std::endl;
+    }
+
+    /// The host calls into the module.
+    void Invoke(const std::string& method, const Engine::JavaArgs& args)
+    {
+        if (!proxy)
+        {
+            std::cerr << "zorv-host: the module has not handed over its callbacks yet; dropped " << method << "\n";
+            return;
+        }
+        try
+        {
+            proxy->Invoke(method, args);
+        }
+        catch (const std::exception& e)
+        {
+            std::cerr << "zorv-host: " << method << ": " << e.what() << "\n";
+        }
+    }
+
+    void Answer(const std::string& call)
+    {
+        const Engine::Json* answer = Engine::FindMember(answers, call);
+        if (!answer || !answer->is_object())
+        {
+            return;
+        }
+        const std::string method = answer->value("call", std::string());
+        Engine::JavaArgs args;
+        if (const Engine::Json* a = Engine::FindMember(*answer, "args"); a && a->is_array())
+        {
+            for (const auto& v : *a)
+                args.push_back(FromJson(v));
+        }
+        // Answer on the next frame, as a host would after its UI has run.
+        Engine::MainThread::Post([this, method, args] { Invoke(method, args); });
+    }
+
+    void Mirror(const std::string& call, const Engine::JavaArgs& args)
+    {
+        if (!websocket)
+            return;
+        const std::string text = args.empty() ? std::string() : std::get<std::string>(args[0]);
+        static const std::map<std::string, void (Tavro::WebSocketApi::*)(const std::string&)> withText = {
+            {"OnExitZorv", &Tavro::WebSocketApi::OnExitZorv},
+            {"OnSkuLoaded", &Tavro::WebSocketApi::OnSkuLoaded},
+            {"OnUserSettingsUpdated", &Tavro::WebSocketApi::OnUserSettingsUpdated},
+            {"OnOrientationChangeRequested", &Tavro::WebSocketApi::OnOrientationChangeRequested},
+            {"OnSkuProgressUpdated", &Tavro::WebSocketApi::OnSkuProgressUpdated},
+            {"OnKVSkuProgressUpdated", &Tavro::WebSocketApi::OnKVSkuProgressUpdated},
+            {"OnLoadingProgress", &Tavro::WebSocketApi::OnLoadingProgress},
+            {"OnShowLoadingScreen", &Tavro::WebSocketApi::OnShowLoadingScreen},
+            {"OnHideLoadingScreen", &Tavro::WebSocketApi::OnHideLoadingScreen},
+            {"OnSetLoadingScreenProductId", &Tavro::WebSocketApi::OnSetLoadingScreenProductId},
+            {"OnLoadingError", &Tavro::WebSocketApi::OnLoadingError},
+            {"OnOpenUrl", &Tavro::WebSocketApi::OnOpenUrl},
+            {"OnSavePhotoToLibrary", &Tavro::WebSocketApi::OnSavePhotoToLibrary}};
+        static const std::map<std::string, void (Tavro::WebSocketApi::*)()> withoutArgs = {
+            {"OnExperienceExitEnd", &Tavro::WebSocketApi::OnExperienceExitEnd},
+            {"OnExperienceStart", &Tavro::WebSocketApi::OnExperienceStart},
+            {"OnUpgradeRequiredEvent", &Tavro::WebSocketApi::OnUpgradeRequiredEvent},
+            {"OnPluvoLoaded", &Tavro::WebSocketApi::OnPluvoLoaded},
+            {"OnLogin", &Tavro::WebSocketApi::OnLogin},
+            {"OnShowDeviceBarelySupportedPopup", &Tavro::WebSocketApi::OnShowDeviceBarelySupportedPopup},
+            {"OnShowDeviceNotSupportedPopup", &Tavro::WebSocketApi::OnShowDeviceNotSupportedPopup}};
+        if (auto it = withText.find(call); it != withText.end())
+            (websocket.get()->*it->second)(text);
+        else if (auto it2 = withoutArgs.find(call); it2 != withoutArgs.end())
+            (websocket.get()->*it2->second)();
+    }
+
+    void OnHostCall(const std::string& call, const Engine::JavaArgs& args)
+    {
+        Print(call, args);
+        Mirror(call, args);
+        if (call == "OnPluvoLoaded")
+            loaded = true;
+        else if (call == "OnExperienceStart")
+            experienceStarted = true;
+        else if (call == "OnExperienceExitEnd")
+            done = true;
+        else if (call == "OnExitZorv" && !experienceStarted)
+            done = true;  // the launch ended before an experience started: nothing follows
+        Answer(call);
+    }
+
+    void RegisterBridgeClass()
+    {
+        Engine::JavaClassDefinition definition;
+        definition.construct = [this](const Engine::JavaArgs&) {
+            auto instance = std::make_shared<Engine::JavaInstance>();
+            instance->methods["SetPluvoCallbacks"] = [this](const Engine::JavaArgs& args) -> Engine::JavaValue {
+                proxy = std::get<std::shared_ptr<Engine::AndroidJavaProxy>>(args.at(0));
+                return {};
+            };
+            return instance;
+        };
+        for (const char* name :
+             {"OnExitZorv", "OnExperienceExitEnd", "OnExperienceStart", "OnSkuLoaded", "OnUpgradeRequiredEvent",
+              "OnPluvoLoaded", "OnPluvoLog", "OnTrackingEvent", "OnUserSettingsUpdated",
+              "OnOrientationChangeRequested", "OnSkuProgressUpdated", "OnKVSkuProgressUpdated", "OnLoadingProgress",
+              "OnShowLoadingScreen", "OnHideLoadingScreen", "OnSetLoadingScreenProductId", "OnLoadingError",
+              "OnOpenUrl", "OnSavePhotoToLibrary", "OnLogin", "OnShowDeviceBarelySupportedPopup",
+              "OnShowDeviceNotSupportedPopup"})
+        {
+            definition.staticMethods[name] = [this, call = std::string(name)](const Engine::JavaArgs& args) {
+                OnHostCall(call, args);
+                return Engine::JavaValue{};
+            };
+        }
+        Engine::JavaRegistry::RegisterClass(Tavro::AndroidBridgeClassName, std::move(definition));
+    }
+};
+
+std::atomic<bool> interrupted{false};
+
+std::string LaunchJson(const Options& o)
+{
+    Engine::Json launch = Engine::Json::object();
+    if (!o.launchFile.empty())
+    {
+        const std::optional<Engine::Json> document = Engine::TryParseJson(ReadFile(o.launchFile));
+        if (!document)
+        {
+            // Handed over unchanged: the module reports unreadable launch arguments itself.
+            return ReadFile(o.launchFile);
+        }
+        launch = *document;
+    }
+    if (launch.is_object())
+    {
+        if (o.product)
+            launch["productNumber"] = *o.product;
+        if (o.user)
+            launch["userId"] = *o.user;
+        if (o.locale)
+            launch["locale"] = *o.locale;
+        if (o.exitDelay)
+            launch["exitDelay"] = static_cast<int>(*o.exitDelay * 1000.0);
+        if (o.experience == "konvo" && !Engine::FindMember(launch, "serviceBackend", true))
+            launch["serviceBackend"] = "PRODUCTION";
+    }
+    return Engine::WriteJson(launch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = Parse(argc, argv);
+    std::signal(SIGINT, [](int) { interrupted = true; });
+
+    Engine::PlayerLoop::Reset(options.fixedStepMs.has_value());
+    Engine::Application::SetBatchMode(options.fixedStepMs.has_value());
+    if (!options.device.empty())
+    {
+        try
+        {
+            Engine::SystemInfo::LoadProfile(options.device);
+        }
+        catch (const std::exception& e)
+        {
+            Fail("device profile " + options.device + ": " + e.what());
+        }
+    }
+
+    HostApp app;
+    struct TimedCall
+    {
+        double at;
+        std::string call;
+        Engine::JavaArgs args;
+    };
+    std::vector<TimedCall> timed;
+    if (!options.script.empty())
+    {
+        const std::optional<Engine::Json> script = Engine::TryParseJson(ReadFile(options.script));
+        if (!script || !script->is_object())
+            Fail("the script " + options.script + " is not a JSON object");
+        if (const Engine::Json* answers = Engine::FindMember(*script, "answers"); answers && answers->is_object())
+            app.answers = *answers;
+        if (const Engine::Json* events = Engine::FindMember(*script, "events"); events && events->is_array())
+        {
+            for (const auto& e : *events)
+            {
+                TimedCall t{e.value("at", 0.0), e.value("call", std::string()), {}};
+                if (const Engine::Json* a = Engine::FindMember(e, "args"); a && a->is_array())
+                    for (const auto& v : *a)
+                        t.args.push_back(FromJson(v));
+                if (t.call.empty())
+                    Fail("every script event needs a \"call\"");
+                timed.push_back(std::move(t));
+            }
+        }
+    }
+    if (options.exitAfter)
+    {
+        timed.push_back({*options.exitAfter, "OnRequestExperienceExit", {}});
+    }
+
+    app.RegisterBridgeClass();
+    Engine::RegisterDisplayJavaClasses();
+
+    if (options.websocketPort)
+    {
+        Tavro::WebSocketApiSettings settings;
+        settings.port = static_cast<std::uint16_t>(*options.websocketPort);
+        settings.token = options.websocketToken.empty() ? Tavro::WebSocketApi::GenerateToken() : options.websocketToken;
+        app.websocket = std::make_unique<Tavro::WebSocketApi>(settings);
+        if (!app.websocket->IsListening())
+            Fail("the websocket host API can't listen on 127.0.0.1:" + std::to_string(*options.websocketPort));
+        if (options.websocketToken.empty())
+            std::cerr << "zorv-host: websocket token " << settings.token << "\n";
+        std::cerr << "zorv-host: websocket host API on ws://127.0.0.1:" << app.websocket->Port() << Tavro::WebSocketApiPath
+                  << "\n";
+        // A websocket client plays the host: its messages reach the module like the host's calls.
+        auto& ws = *app.websocket;
+        ws.ConnectStartVanillaExperienceCallback([&app](const std::string& j) { app.Invoke("OnStartVanillaExperience", {j}); });
+        ws.ConnectStartKonvoExperienceCallback([&app](const std::string& j) { app.Invoke("OnStartKonvoExperience", {j}); });
+        ws.ConnectRequestExperienceExitCallback([&app] { app.Invoke("OnRequestExperienceExit", {}); });
+        ws.ConnectCancelLoadingCallback([&app] { app.Invoke("OnCancelLoading", {}); });
+        ws.ConnectSetCurrentOrientationCallback([&app](const std::string& o) { app.Invoke("OnSetCurrentOrientation", {o}); });
+        ws.ConnectSetUrlPassedCallback([&app](bool b) { app.Invoke("OnSetUrlPassed", {b}); });
+        ws.ConnectSaveToPhotoLibraryHandlerCallback([&app](bool b) { app.Invoke("OnSaveToPhotoLibraryHandled", {b}); });
+        ws.ConnectLoginCompleteCallback([&app](const std::string& j) { app.Invoke("OnLoginComplete", {j}); });
+        ws.ConnectDeviceBarelySupportedPopupExitedCallback([&app] { app.Invoke("OnDeviceBarelySupportedPopupExited", {}); });
+        ws.ConnectDeviceBarelySupportedPopupContinuedCallback([&app] { app.Invoke("OnDeviceBarelySupportedPopupContinued", {}); });
+        ws.ConnectDeviceNotSupportedPopupExitedCallback([&app] { app.Invoke("OnDeviceNotSupportedPopupExited", {}); });
+    }
+
+    // The experience managers plug in here once they exist; until then every start is reported
+    // to the host as a load error and an exit.
+    Tavro::EntryPoint::SetLauncherFactory([] {
+        return std::make_shared<Tavro::ZorvExperience>(std::make_shared<Tavro::ZorvExperienceEventRNBridge>(), nullptr);
+    });
+    Tavro::EntryPoint::OnInitialized();
+
+    bool started = false;
+    std::size_t nextTimed = 0;
+    std::sort(timed.begin(), timed.end(), [](const TimedCall& a, const TimedCall& b) { return a.at < b.at; });
+    const bool waitForever = options.experience.empty() && timed.empty() && !options.websocketPort;
+    std::optional<float> lastCallAt;
+
+    const auto keepRunning = [&]() -> bool {
+        if (interrupted || app.done)
+            return false;
+        const float now = Engine::Time::time();
+        if (app.loaded && !started && !options.experience.empty())
+        {
+            started = true;
+            app.Invoke(options.experience == "konvo" ? "OnStartKonvoExperience" : "OnStartVanillaExperience",
+                       {LaunchJson(options)});
+        }
+        while (app.loaded && nextTimed < timed.size() && timed[nextTimed].at <= now)
+        {
+            app.Invoke(timed[nextTimed].call, timed[nextTimed].args);
+            ++nextTimed;
+            lastCallAt = now;
+        }
+        // Without an experience to wait for, the run ends once the script has been played.
+        if (!waitForever && app.loaded && options.experience.empty() && !options.websocketPort &&
+            nextTimed == timed.size() && lastCallAt && now - *lastCallAt > 1.0f)
+            return false;
+        if (waitForever && app.loaded)
+            return false;
+        return true;
+    };
+
+    if (options.fixedStepMs)
+    {
+        const float step = static_cast<float>(*options.fixedStepMs / 1000.0);
+        while (keepRunning())
+        {
+            Engine::PlayerLoop::Instance().RunFrames(1, step);
+        }
+    }
+    else
+    {
+        Engine::PlayerLoop::Instance().RunRealTime(keepRunning);
+    }
+    // Let the last reports leave before the engine unloads.
+    Engine::PlayerLoop::Instance().RunFrames(2, 1.0f / 60.0f);
+    Engine::Application::Unload();
+    Engine::PlayerLoop::Instance().AdvanceUntil([] { return !Tavro::EntryPoint::IsLoaded(); }, 600);
+    if (app.websocket)
+        app.websocket->Dispose();
+    Tavro::EntryPoint::Reset();
+    Tavro::AndroidNativeAPI::Reset();
+    return app.exitCode;
+}
