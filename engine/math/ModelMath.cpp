@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <limits>
 
@@ -18,21 +20,64 @@ void AppendFloat(std::string& out, float value)
     out.append(buffer, result.ptr);
 }
 
+// Each value after its own prefix, then the closing character.
+std::string Labelled(std::initializer_list<std::pair<const char*, float>> parts, char close)
+{
+    std::string s;
+    for (const auto& [prefix, value] : parts)
+    {
+        s += prefix;
+        AppendFloat(s, value);
+    }
+    s += close;
+    return s;
+}
+
+// The first-row cofactors of a matrix and the 2x2 minors of its lower two rows they are made of.
+struct LowerMinors
+{
+    float kp_lo, jp_ln, jo_kn, ip_lm, io_km, in_jm;
+    float a11, a12, a13, a14;
+};
+
+LowerMinors MinorsOf(const float4x4& m)
+{
+    const float e = m.M21, f = m.M22, g = m.M23, h = m.M24;
+    const float i = m.M31, j = m.M32, k = m.M33, l = m.M34;
+    const float mm = m.M41, n = m.M42, o = m.M43, p = m.M44;
+    LowerMinors r;
+    r.kp_lo = k * p - l * o;
+    r.jp_ln = j * p - l * n;
+    r.jo_kn = j * o - k * n;
+    r.ip_lm = i * p - l * mm;
+    r.io_km = i * o - k * mm;
+    r.in_jm = i * n - j * mm;
+    r.a11 = +(f * r.kp_lo - g * r.jp_ln + h * r.jo_kn);
+    r.a12 = -(e * r.kp_lo - g * r.ip_lm + h * r.io_km);
+    r.a13 = +(e * r.jp_ln - f * r.ip_lm + h * r.in_jm);
+    r.a14 = -(e * r.jo_kn - f * r.io_km + g * r.in_jm);
+    return r;
+}
+
+// A matrix whose element i (row-major) is op(i).
+template <class Op>
+float4x4 EachElement(Op op)
+{
+    float4x4 r;
+    for (int i = 0; i < 16; ++i)
+    {
+        (&r.M11)[i] = op(i);
+    }
+    return r;
+}
+
 }  // namespace
 
 // ---- vectors ------------------------------------------------------------------------------------
 
 float float2::Length() const { return std::sqrt(LengthSquared()); }
 
-std::string float2::ToString() const
-{
-    std::string s = "<";
-    AppendFloat(s, X);
-    s += ", ";
-    AppendFloat(s, Y);
-    s += '>';
-    return s;
-}
+std::string float2::ToString() const { return Labelled({{"<", X}, {", ", Y}}, '>'); }
 
 float float3::Length() const { return std::sqrt(LengthSquared()); }
 
@@ -42,31 +87,9 @@ float3 float3::Min(float3 a, float3 b) { return {std::min(a.X, b.X), std::min(a.
 
 float3 float3::Max(float3 a, float3 b) { return {std::max(a.X, b.X), std::max(a.Y, b.Y), std::max(a.Z, b.Z)}; }
 
-std::string float3::ToString() const
-{
-    std::string s = "<";
-    AppendFloat(s, X);
-    s += ", ";
-    AppendFloat(s, Y);
-    s += ", ";
-    AppendFloat(s, Z);
-    s += '>';
-    return s;
-}
+std::string float3::ToString() const { return Labelled({{"<", X}, {", ", Y}, {", ", Z}}, '>'); }
 
-std::string float4::ToString() const
-{
-    std::string s = "<";
-    AppendFloat(s, X);
-    s += ", ";
-    AppendFloat(s, Y);
-    s += ", ";
-    AppendFloat(s, Z);
-    s += ", ";
-    AppendFloat(s, W);
-    s += '>';
-    return s;
-}
+std::string float4::ToString() const { return Labelled({{"<", X}, {", ", Y}, {", ", Z}, {", ", W}}, '>'); }
 
 // ---- quaternion ---------------------------------------------------------------------------------
 
@@ -163,16 +186,7 @@ quaternion quaternion::Concatenate(quaternion a, quaternion b) { return b * a; }
 
 std::string quaternion::ToString() const
 {
-    std::string s = "{X:";
-    AppendFloat(s, X);
-    s += " Y:";
-    AppendFloat(s, Y);
-    s += " Z:";
-    AppendFloat(s, Z);
-    s += " W:";
-    AppendFloat(s, W);
-    s += '}';
-    return s;
+    return Labelled({{"{X:", X}, {" Y:", Y}, {" Z:", Z}, {" W:", W}}, '}');
 }
 
 // ---- float4x4 -----------------------------------------------------------------------------------
@@ -248,18 +262,8 @@ float4x4 float4x4::Transpose(const float4x4& m)
 
 float float4x4::Determinant() const
 {
-    const float a = M11, b = M12, c = M13, d = M14;
-    const float e = M21, f = M22, g = M23, h = M24;
-    const float i = M31, j = M32, k = M33, l = M34;
-    const float m = M41, n = M42, o = M43, p = M44;
-    const float kp_lo = k * p - l * o;
-    const float jp_ln = j * p - l * n;
-    const float jo_kn = j * o - k * n;
-    const float ip_lm = i * p - l * m;
-    const float io_km = i * o - k * m;
-    const float in_jm = i * n - j * m;
-    return a * (f * kp_lo - g * jp_ln + h * jo_kn) - b * (e * kp_lo - g * ip_lm + h * io_km) +
-           c * (e * jp_ln - f * ip_lm + h * in_jm) - d * (e * jo_kn - f * io_km + g * in_jm);
+    const LowerMinors r = MinorsOf(*this);
+    return M11 * r.a11 + M12 * r.a12 + M13 * r.a13 + M14 * r.a14;
 }
 
 bool float4x4::Invert(const float4x4& matrix, float4x4& result)
@@ -269,17 +273,10 @@ bool float4x4::Invert(const float4x4& matrix, float4x4& result)
     const float i = matrix.M31, j = matrix.M32, k = matrix.M33, l = matrix.M34;
     const float m = matrix.M41, n = matrix.M42, o = matrix.M43, p = matrix.M44;
 
-    const float kp_lo = k * p - l * o;
-    const float jp_ln = j * p - l * n;
-    const float jo_kn = j * o - k * n;
-    const float ip_lm = i * p - l * m;
-    const float io_km = i * o - k * m;
-    const float in_jm = i * n - j * m;
-
-    const float a11 = +(f * kp_lo - g * jp_ln + h * jo_kn);
-    const float a12 = -(e * kp_lo - g * ip_lm + h * io_km);
-    const float a13 = +(e * jp_ln - f * ip_lm + h * in_jm);
-    const float a14 = -(e * jo_kn - f * io_km + g * in_jm);
+    const LowerMinors minors = MinorsOf(matrix);
+    const float kp_lo = minors.kp_lo, jp_ln = minors.jp_ln, jo_kn = minors.jo_kn;
+    const float ip_lm = minors.ip_lm, io_km = minors.io_km, in_jm = minors.in_jm;
+    const float a11 = minors.a11, a12 = minors.a12, a13 = minors.a13, a14 = minors.a14;
 
     const float det = a * a11 + b * a12 + c * a13 + d * a14;
     if (std::fabs(det) < std::numeric_limits<float>::epsilon())
@@ -360,32 +357,17 @@ float4x4 operator*(const float4x4& a, const float4x4& b)
 
 float4x4 operator*(const float4x4& a, float s)
 {
-    float4x4 r;
-    for (int i = 0; i < 16; ++i)
-    {
-        (&r.M11)[i] = (&a.M11)[i] * s;
-    }
-    return r;
+    return EachElement([&](int i) { return (&a.M11)[i] * s; });
 }
 
 float4x4 operator+(const float4x4& a, const float4x4& b)
 {
-    float4x4 r;
-    for (int i = 0; i < 16; ++i)
-    {
-        (&r.M11)[i] = (&a.M11)[i] + (&b.M11)[i];
-    }
-    return r;
+    return EachElement([&](int i) { return (&a.M11)[i] + (&b.M11)[i]; });
 }
 
 float4x4 operator-(const float4x4& a, const float4x4& b)
 {
-    float4x4 r;
-    for (int i = 0; i < 16; ++i)
-    {
-        (&r.M11)[i] = (&a.M11)[i] - (&b.M11)[i];
-    }
-    return r;
+    return EachElement([&](int i) { return (&a.M11)[i] - (&b.M11)[i]; });
 }
 
 std::string float4x4::ToString() const
