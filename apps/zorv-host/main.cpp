@@ -22,6 +22,7 @@
 #include "engine/core/Time.h"
 #include "engine/io/Application.h"
 #include "engine/io/Json.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
@@ -387,6 +388,11 @@ int main(int argc, char** argv)
             Fail("device profile " + options.device + ": " + e.what());
         }
     }
+
+    // The build's first scene: what the engine shows before the module starts and after it unloads.
+    Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+    Engine::SceneManager::SetBuildScenes({"Host"});
+    Engine::SceneManager::LoadScene(0);
 
     HostApp app;
     struct TimedCall
