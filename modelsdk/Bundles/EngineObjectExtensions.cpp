@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/scene/SceneRuntime.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "modelsdk/Bundles/GeometryUtils.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -76,6 +77,25 @@ bool RectTransformExtensions::Overlaps(const Engine::RectTransform& a, const Eng
     const auto cb = b.GetWorldCorners();
     // Corner 0 is the lower left, corner 2 the upper right.
     return ca[0].x < cb[2].x && cb[0].x < ca[2].x && ca[0].y < cb[2].y && cb[0].y < ca[2].y;
+}
+
+}  // namespace VEXO
+
+namespace VEXO
+{
+
+bool RectTransformExtensions::IsPartlyVisible(const Engine::RectTransform& rectTransform, const void* /*camera*/)
+{
+    const Engine::Rect r = ModelSDK::GeometryUtils::GetScreenRect(rectTransform);
+    const float sw = static_cast<float>(Engine::Screen::width());
+    const float sh = static_cast<float>(Engine::Screen::height());
+    const float xs[2] = {r.x - r.width, r.x + r.width};
+    const float ys[2] = {r.y - r.height, r.y + r.height};
+    for (float px : xs)
+        for (float py : ys)
+            if (px >= 0.0f && px < sw && py >= 0.0f && py < sh)
+                return true;
+    return false;
 }
 
 }  // namespace VEXO

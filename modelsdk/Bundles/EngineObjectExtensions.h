@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/math/Geometry.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Transform.h"
@@ -62,6 +64,18 @@ struct RectTransformExtensions
     static void SetPivot(Engine::RectTransform& source, PivotPresets preset);
     static Engine::Rect GetScreenSpaceRect(const Engine::RectTransform& rectTransform);
     static bool Overlaps(const Engine::RectTransform& rectTransform, const Engine::RectTransform& other);
+    /// True when a corner of the element's screen rectangle grown by its own size on each side
+    /// lies on the screen. The camera is not used (screen-space elements).
+    static bool IsPartlyVisible(const Engine::RectTransform& rectTransform, const void* camera = nullptr);
+};
+
+struct OtherExtensions
+{
+    static bool IsNaN(Engine::Vector3 value)
+    {
+        return std::isnan(value.x) || std::isnan(value.y) || std::isnan(value.z);
+    }
+    static Engine::Vector2 Flip(Engine::Vector2 value) { return Engine::Vector2(value.y, value.x); }
 };
 
 struct TransformExtensions

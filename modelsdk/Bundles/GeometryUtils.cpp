@@ -1,9 +1,16 @@
 #include "modelsdk/Bundles/GeometryUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unordered_set>
 #include <limits>
 
+#include "engine/scene/device/Screen.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Utils/DeviceFacts.h"
 
 namespace VEXO::ModelSDK
 {
@@ -139,12 +146,27 @@ std::shared_ptr<Engine::Texture2D> GeometryUtils::CreateTextureForColor(Engine::
 
 std::shared_ptr<Engine::Texture2D> GeometryUtils::CopyTexture(const std::shared_ptr<Engine::Texture2D>& src)
 {
-    if (src->isReadable())
+    try
     {
         auto copy = std::make_shared<Engine::Texture2D>(src->width(), src->height(), Engine::TextureFormat::RGBA32, false);
         copy->SetPixels(src->GetPixels());
         copy->Apply();
         return copy;
+    }
+    catch (const std::exception&)
+    {
+        // Not readable as pixels: fall back to the raw data in the source's own format.
+    }
+    try
+    {
+        auto copy = std::make_shared<Engine::Texture2D>(src->width(), src->height(), src->format(), false);
+        const std::vector<uint8_t> raw = src->GetRawTextureData();
+        copy->LoadRawTextureData(raw);
+        copy->Apply();
+        return copy;
+    }
+    catch (const std::exception&)
+    {
     }
     VEXOLogger::LogDebug(ModelSDKLogCategories::Utils,
                          "Can't clone texture with raw data and can't clone unreadable texture. This is bad.");
@@ -390,6 +412,270 @@ void RawImageExtensions::UpdateOutlinePixelSizeInShader(Engine::RawImage& image)
     }
     material->SetVector("_Size", Engine::Vector4(r.width, r.height, 0, 0));
     image.material = material;
+}
+
+// ---- screen ----
+
+float GeometryUtils::GetScreenDpi()
+{
+    if (_screenDpi != 0.0f)
+        return _screenDpi;
+    float dpi = VEXO::Base::DeviceUtils::GetDpi();
+    if (!(dpi > 0.0f))
+    {
+        const float engineDpi = Engine::Screen::dpi();
+        dpi = engineDpi > 0.0f ? engineDpi : 72.0f;
+    }
+    _screenDpi = dpi;
+    return _screenDpi;
+}
+
+std::pair<Engine::Vector2, Engine::Vector2> GeometryUtils::GetSafeArea(const Engine::Rect& rect)
+{
+    const float w = static_cast<float>(Engine::Screen::width());
+    const float h = static_cast<float>(Engine::Screen::height());
+    return {Engine::Vector2(rect.x / w, rect.y / h), Engine::Vector2((rect.x + rect.width) / w, (rect.y + rect.height) / h)};
+}
+
+Engine::Rect GeometryUtils::RelScreenRect(const Engine::Rect& rect)
+{
+    const float w = static_cast<float>(Engine::Screen::width());
+    const float h = static_cast<float>(Engine::Screen::height());
+    return Engine::Rect(rect.x * w, rect.y * h, rect.width * w, rect.height * h);
+}
+
+Engine::Rect GeometryUtils::RelAddTwoRects(const Engine::Rect& r1, const Engine::Rect& r2)
+{
+    return Engine::Rect(r1.x + r1.width * r2.x, r1.y + r1.height * r2.y, r1.width * r2.width, r1.height * r2.height);
+}
+
+Engine::Rect GeometryUtils::GetScreenRect(const Engine::RectTransform& rectTransform)
+{
+    const auto corners = rectTransform.GetWorldCorners();
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& c : corners)
+    {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    return Engine::Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Engine::Vector2 GeometryUtils::InputToScreen(Engine::Vector2 input)
+{
+    return Engine::Vector2(input.x, static_cast<float>(Engine::Screen::height()) - input.y);
+}
+
+// ---- bounds and cameras ----
+
+Engine::Bounds GeometryUtils::GetCombinedBounds(const std::vector<Engine::GameObject*>& objs)
+{
+    if (objs.empty() || objs.front() == nullptr)
+        return Engine::Bounds();
+    Engine::Bounds b = GetAABounds<Engine::MeshRenderer>(*objs.front());
+    for (size_t i = 1; i < objs.size(); ++i)
+        if (objs[i] != nullptr)
+            b.Encapsulate(GetAABounds<Engine::MeshRenderer>(*objs[i]));
+    return b;
+}
+
+Engine::Bounds GeometryUtils::GetObjectBoundsWithOffset(Engine::GameObject& go, Engine::Vector3& offset)
+{
+    Engine::Transform* t = go.transform();
+    const Engine::Quaternion rotation = t->rotation();
+    t->SetRotation(Engine::Quaternion::identity);
+    const Engine::Bounds unrotated = GetAABounds<Engine::MeshRenderer>(go);
+    offset = t->position() - unrotated.center;
+    t->SetRotation(rotation);
+    return GetAABounds<Engine::MeshRenderer>(go);
+}
+
+Engine::Matrix4x4 CameraView::worldToCameraMatrix() const
+{
+    // Camera space looks down −z while the camera's forward is its +z.
+    return Engine::Matrix4x4::Scale(Engine::Vector3(1.0f, 1.0f, -1.0f)) *
+           Engine::Matrix4x4::TRS(position, rotation, Engine::Vector3(1.0f, 1.0f, 1.0f)).inverse();
+}
+
+Engine::Matrix4x4 CameraView::projectionMatrix() const
+{
+    return Engine::Matrix4x4::Perspective(fieldOfView, aspect, nearClipPlane, farClipPlane);
+}
+
+Engine::Vector3 CameraView::WorldToScreenPoint(Engine::Vector3 world) const
+{
+    const Engine::Vector3 view = worldToCameraMatrix().MultiplyPoint3x4(world);
+    const Engine::Vector3 ndc = projectionMatrix().MultiplyPoint(view);
+    return Engine::Vector3((ndc.x + 1.0f) * 0.5f * static_cast<float>(pixelWidth),
+                           (ndc.y + 1.0f) * 0.5f * static_cast<float>(pixelHeight), -view.z);
+}
+
+Engine::Vector3 CameraView::ScreenToWorldPoint(Engine::Vector3 screen) const
+{
+    const float ndcX = screen.x / static_cast<float>(pixelWidth) * 2.0f - 1.0f;
+    const float ndcY = screen.y / static_cast<float>(pixelHeight) * 2.0f - 1.0f;
+    const float tanHalf = std::tan(fieldOfView * 0.017453292f * 0.5f);
+    const Engine::Vector3 view(ndcX * screen.z * tanHalf * aspect, ndcY * screen.z * tanHalf, -screen.z);
+    return worldToCameraMatrix().inverse().MultiplyPoint3x4(view);
+}
+
+float GeometryUtils::GetBoundsDistance(const Engine::Bounds& bounds, const CameraView& camera, float targetXY,
+                                       float targetXZ)
+{
+    // Works on a copy, so the caller's camera pose is left as it was.
+    CameraView cam = camera;
+    cam.position = CalculatePosition(targetXY, targetXZ, 20.0f, bounds.center);
+    cam.rotation = Engine::Quaternion::LookRotation(bounds.center - cam.position);
+    const Engine::Vector3 c = cam.WorldToScreenPoint(bounds.center);
+    float minX = c.x, maxX = c.x, minY = c.y, maxY = c.y;
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const auto& corner : GetBoundsCorners(bounds))
+    {
+        const Engine::Vector3 s = cam.WorldToScreenPoint(corner);
+        minX = std::min(minX, s.x);
+        maxX = std::max(maxX, s.x);
+        minY = std::min(minY, s.y);
+        maxY = std::max(maxY, s.y);
+        nearest = std::min(nearest, s.z);
+    }
+    const Engine::Vector3 a = cam.ScreenToWorldPoint(Engine::Vector3(minX, maxY, nearest));
+    const Engine::Vector3 b = cam.ScreenToWorldPoint(Engine::Vector3(maxX, minY, nearest));
+    const float h = std::atan(std::tan(cam.fieldOfView * 0.017453292f / 2.0f) * cam.aspect);
+    return (a - b).magnitude() * 0.5f / std::tan(2.0f * h * 0.25f);
+}
+
+float GeometryUtils::ComputeOrthoCameraBoundsDistance(const Engine::Bounds& groupBounds, float fieldOfView)
+{
+    const float size = std::max(2.0f * groupBounds.extents.x, 2.0f * groupBounds.extents.y);
+    return size * 1.5f / std::sin(fieldOfView * 0.017453292f / 1.5f);
+}
+
+bool GeometryUtils::AreBoundsWithinFrustrum(const Engine::Bounds& b, const Engine::Matrix4x4& worldToProjection,
+                                            float scale)
+{
+    const auto planes = Engine::GeometryUtility::CalculateFrustumPlanes(worldToProjection);
+    const Engine::Bounds scaled(b.center, b.extents * (2.0f * scale));
+    for (const auto& corner : GetBoundsCorners(scaled))
+        for (const auto& plane : planes)
+            if (!(Engine::Vector3::Dot(plane.normal, corner) + plane.distance > 0.0f))
+                return false;
+    return true;
+}
+
+// ---- components ----
+
+std::map<std::type_index, GeometryUtils::Copier>& GeometryUtils::CopierRegistry()
+{
+    static std::map<std::type_index, Copier> registry;
+    return registry;
+}
+
+Engine::Component* GeometryUtils::CopyComponent(const Engine::Component& source, Engine::GameObject& destination)
+{
+    const auto found = CopierRegistry().find(std::type_index(typeid(source)));
+    if (found == CopierRegistry().end())
+        return nullptr;
+    Engine::Component* target = nullptr;
+    for (Engine::Component* c : destination.GetComponents<Engine::Component>())
+        if (std::type_index(typeid(*c)) == std::type_index(typeid(source)))
+        {
+            target = c;
+            break;
+        }
+    if (target == nullptr)
+        target = found->second.add(destination);
+    if (target != &source)
+        found->second.copy(source, *target);
+    return target;
+}
+
+Engine::GameObject* GeometryUtils::ClearNonEssentialComponents(Engine::GameObject& go, bool clone)
+{
+    Engine::GameObject* target = clone ? Engine::Instantiate(&go) : &go;
+    for (Engine::Component* c : target->GetComponentsInChildren<Engine::Component>(true))
+    {
+        if (dynamic_cast<Engine::Transform*>(c) != nullptr || dynamic_cast<Engine::MeshFilter*>(c) != nullptr ||
+            dynamic_cast<Engine::MeshRenderer*>(c) != nullptr)
+            continue;
+        Engine::DestroyImmediate(c);
+    }
+    return target;
+}
+
+// ---- textures ----
+
+std::shared_ptr<Engine::Texture2D> GeometryUtils::LoadTextureFromImage(const std::filesystem::path& imagePath,
+                                                                       int textureWidth, int textureHeight)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(imagePath, ec))
+        throw std::filesystem::filesystem_error("cannot read image", imagePath,
+                                                ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+    std::ifstream in(imagePath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto texture = std::make_shared<Engine::Texture2D>(std::max(1, textureWidth), std::max(1, textureHeight),
+                                                       Engine::TextureFormat::RGBA32, false);
+    if (!texture->LoadImage(bytes))
+        throw std::runtime_error("not an image: " + imagePath.string());
+    texture->name = imagePath.filename().string();
+    return texture;
+}
+
+std::shared_ptr<Engine::Texture2D> GeometryUtils::BlitTextures(const Engine::Texture2D& t1, const Engine::Material& blitMat)
+{
+    const Engine::Color tint = blitMat.HasProperty("_Color") ? blitMat.GetColor("_Color") : Engine::Color(1, 1, 1, 1);
+    std::vector<Engine::Color> pixels = t1.GetPixels();
+    for (auto& p : pixels)
+        p = p * tint;
+    auto result = std::make_shared<Engine::Texture2D>(t1.width(), t1.height(), Engine::TextureFormat::RGB24, false);
+    result->SetPixels(pixels);
+    result->Apply();
+    return result;
+}
+
+// ---- vertex groups ----
+
+void GeometryUtils::MergeElements(std::vector<std::shared_ptr<ElementData>>& elements, size_t v1, size_t v2)
+{
+    if (v1 >= elements.size() || v2 >= elements.size())
+        throw std::out_of_range("MergeElements: vertex index outside the element list");
+    std::shared_ptr<ElementData> a = elements[v1];
+    std::shared_ptr<ElementData> c = elements[v2];
+    if (a == nullptr || a == c)
+        return;
+    if (c == nullptr)
+    {
+        elements[v2] = a;
+        a->verts.push_back(static_cast<uint32_t>(v2));
+        return;
+    }
+    for (uint32_t v : c->verts)
+    {
+        a->verts.push_back(v);
+        if (v < elements.size())
+            elements[v] = a;
+    }
+    elements[v2] = a;
+    a->minRadius = std::min(a->minRadius, c->minRadius);
+}
+
+std::vector<std::shared_ptr<ElementData>> GeometryUtils::MakeUniqueElements(std::vector<std::shared_ptr<ElementData>>& elements)
+{
+    std::vector<std::shared_ptr<ElementData>> unique;
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        std::shared_ptr<ElementData> group = elements[i];
+        if (group == nullptr)
+            continue;
+        unique.push_back(group);
+        for (uint32_t v : group->verts)
+            if (v < elements.size())
+                elements[v] = nullptr;
+        elements[i] = nullptr;
+    }
+    return unique;
 }
 
 }  // namespace VEXO::ModelSDK
