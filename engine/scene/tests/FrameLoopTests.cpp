@@ -199,6 +199,7 @@ TEST_F(SceneFrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
 
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
+#include "testing/EngineLogCapture.h"
 
 namespace
 {
@@ -223,18 +224,11 @@ TEST_F(SceneFrameLoopTest, FocusAndPauseReachComponentsAndAThrowingHookIsLoggedW
     };
     auto* after = GameObject::Create("After")->AddComponent<After>();
     std::vector<std::string> logged;
-    Debug::SetConsoleOutput(false);
-    auto handle = Debug::logMessageReceived.Add(
-        [&](const std::string& message, const std::string&, LogType type, bool)
-        {
-            if (type == LogType::Exception)
-            {
-                logged.push_back(message);
-            }
-        });
-    PlayerLoop::Instance().Tick(0.016f);
-    Debug::logMessageReceived.Remove(handle);
-    Debug::SetConsoleOutput(true);
+    {
+        const ZorvTesting::EngineLogCapture capture;
+        PlayerLoop::Instance().Tick(0.016f);
+        logged = capture.Messages(LogType::Exception);
+    }
     EXPECT_EQ(after->updates, 1);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("boom"), std::string::npos);

@@ -14,6 +14,7 @@
 #include "engine/web/Uri.h"
 #include "engine/web/WebRequest.h"
 #include "engine/web/WebRequestTransport.h"
+#include "testing/EngineLogCapture.h"
 
 namespace Engine
 {
@@ -613,16 +614,11 @@ TEST_F(WebRequestTest, CompletionCallbacksMayStartAndDisposeRequests)
             first->Dispose();
         });
     std::vector<std::string> logged;
-    const auto handle = Debug::logMessageReceived.Add(
-        [&](const std::string& message, const std::string&, LogType type, bool)
-        {
-            if (type == LogType::Exception)
-            {
-                logged.push_back(message);
-            }
-        });
-    PumpUntilDone(*first);
-    Debug::logMessageReceived.Remove(handle);
+    {
+        const ZorvTesting::EngineLogCapture capture(false);
+        PumpUntilDone(*first);
+        logged = capture.Messages(LogType::Exception);
+    }
     EXPECT_EQ(logged, std::vector<std::string>{"handler failure"});
     EXPECT_TRUE(threwAndWentOn);
     ASSERT_TRUE(second);
