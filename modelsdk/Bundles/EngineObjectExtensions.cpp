@@ -84,7 +84,7 @@ bool RectTransformExtensions::Overlaps(const Engine::RectTransform& a, const Eng
 namespace VEXO
 {
 
-bool RectTransformExtensions::IsPartlyVisible(const Engine::RectTransform& rectTransform, const void* /*camera*/)
+bool RectTransformExtensions::IsPartlyVisible(const Engine::RectTransform& rectTransform)
 {
     const Engine::Rect r = ModelSDK::GeometryUtils::GetScreenRect(rectTransform);
     const float sw = static_cast<float>(Engine::Screen::width());

@@ -65,8 +65,8 @@ struct RectTransformExtensions
     static Engine::Rect GetScreenSpaceRect(const Engine::RectTransform& rectTransform);
     static bool Overlaps(const Engine::RectTransform& rectTransform, const Engine::RectTransform& other);
     /// True when a corner of the element's screen rectangle grown by its own size on each side
-    /// lies on the screen. The camera is not used (screen-space elements).
-    static bool IsPartlyVisible(const Engine::RectTransform& rectTransform, const void* camera = nullptr);
+    /// lies on the screen (screen-space elements: no camera is needed).
+    static bool IsPartlyVisible(const Engine::RectTransform& rectTransform);
 };
 
 struct OtherExtensions
