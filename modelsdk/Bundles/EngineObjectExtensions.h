@@ -69,6 +69,8 @@ struct RectTransformExtensions
     static bool IsPartlyVisible(const Engine::RectTransform& rectTransform);
 };
 
+/// The vector members of the other extensions; the text and collection members are
+/// `VEXO::ModelSDK::OtherExtensions` in modelsdk/Utils/Extensions.h.
 struct OtherExtensions
 {
     static bool IsNaN(Engine::Vector3 value)
