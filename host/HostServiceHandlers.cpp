@@ -1,0 +1,190 @@
+#include "host/HostServiceHandlers.h"
+
+#include "engine/io/JsonSerializer.h"
+#include "host/HostRecords.h"
+#include "host/NativeBridge.h"
+
+namespace ZORVPlatform::VEXOAuth
+{
+ZORV_JSON_FIELDS(UserInfo, id, nickname, age, consents, country, isAdult, isEmailVerified, isVPCVerified)
+}  // namespace ZORVPlatform::VEXOAuth
+
+namespace Tavro
+{
+
+using ZORVPlatform::Providers::DSPopupResult;
+using ZORVPlatform::VEXOAuth::LoginResult;
+
+RNBridgeVexoAuthHandler::RNBridgeVexoAuthHandler()
+{
+    NativeBridge::ConnectLoginCompleteCallback([this, alive = std::weak_ptr<bool>(_alive)](const std::string& answer) {
+        if (alive.lock())
+            OnLoginComplete(answer);
+    });
+}
+
+LoginResult RNBridgeVexoAuthHandler::ReadAnswer(const std::string& answer)
+{
+    const std::optional<Engine::Json> document = Engine::TryParseJson(answer);
+    if (!document || !document->is_object())
+    {
+        return {};
+    }
+    const auto success = document->find("success");
+    const auto user = document->find("user");
+    if (success == document->end() || !success->is_boolean() || !success->get<bool>() || user == document->end() ||
+        !user->is_object() || user->empty())
+    {
+        return {};
+    }
+    LoginResult result;
+    try
+    {
+        Engine::JsonConvert::Populate(*user, result.user);
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+    result.success = true;
+    return result;
+}
+
+Engine::Task<LoginResult> RNBridgeVexoAuthHandler::Login()
+{
+    Engine::CompletionSource<LoginResult> source;
+    _waiting.push_back(source);
+    NativeBridge::OnLogin();
+    return source.Task();
+}
+
+void RNBridgeVexoAuthHandler::OnLoginComplete(const std::string& answer)
+{
+    const LoginResult result = ReadAnswer(answer);
+    for (auto& waiting : std::exchange(_waiting, {}))
+    {
+        waiting.TrySetResult(result);
+    }
+}
+
+void RNBridgeVexoAuthHandler::CancelPendingLogins()
+{
+    for (auto& waiting : std::exchange(_waiting, {}))
+    {
+        waiting.TrySetResult(LoginResult{});
+    }
+}
+
+RNSaveToPhotoLibraryHandler::RNSaveToPhotoLibraryHandler()
+{
+    NativeBridge::ConnectSaveToPhotoLibraryHandlerCallback([this, alive = std::weak_ptr<bool>(_alive)](bool saved) {
+        if (alive.lock())
+            OnSaveToPhotoLibraryHandled(saved);
+    });
+}
+
+void RNSaveToPhotoLibraryHandler::SavePhotoToLibrary(const std::string& persistentDataFilePath,
+                                                     std::function<void(bool)> photoSaved)
+{
+    _callbacks.push_back(std::move(photoSaved));
+    NativeBridge::OnSavePhotoToLibrary(Engine::JsonUtility::ToJson(SaveToPhotoLibraryEvent{persistentDataFilePath}));
+}
+
+void RNSaveToPhotoLibraryHandler::OnSaveToPhotoLibraryHandled(bool saved)
+{
+    if (_callbacks.empty())
+    {
+        return;
+    }
+    auto callback = std::move(_callbacks.front());
+    _callbacks.pop_front();
+    if (callback)
+    {
+        callback(saved);
+    }
+}
+
+ExperienceUrlHandler::ExperienceUrlHandler()
+{
+    NativeBridge::ConnectSetUrlPassedCallback([this, alive = std::weak_ptr<bool>(_alive)](bool opened) {
+        if (alive.lock())
+            OnOpenUrlHandled(opened);
+    });
+}
+
+void ExperienceUrlHandler::OpenUrl(const std::string& url, bool useParentalGate, std::function<void(bool)> urlOpened)
+{
+    _callbacks.push_back(std::move(urlOpened));
+    NativeBridge::OnOpenUrl(Engine::JsonUtility::ToJson(OpenUrlEvent{url, useParentalGate}));
+}
+
+void ExperienceUrlHandler::OnOpenUrlHandled(bool opened)
+{
+    if (_callbacks.empty())
+    {
+        return;
+    }
+    auto callback = std::move(_callbacks.front());
+    _callbacks.pop_front();
+    if (callback)
+    {
+        callback(opened);
+    }
+}
+
+RNDeviceSupportPopupHandler::RNDeviceSupportPopupHandler()
+{
+    NativeBridge::ConnectDeviceBarelySupportedPopupExitedCallback([this, alive = std::weak_ptr<bool>(_alive)] {
+        if (alive.lock())
+            OnDeviceBarelySupportedPopupExited();
+    });
+    NativeBridge::ConnectDeviceBarelySupportedPopupContinuedCallback([this, alive = std::weak_ptr<bool>(_alive)] {
+        if (alive.lock())
+            OnDeviceBarelySupportedPopupContinued();
+    });
+    NativeBridge::ConnectDeviceNotSupportedPopupExitedCallback([this, alive = std::weak_ptr<bool>(_alive)] {
+        if (alive.lock())
+            OnDeviceNotSupportedPopupExited();
+    });
+}
+
+void RNDeviceSupportPopupHandler::Finish(Waiters& waiters, bool exit)
+{
+    DSPopupResult result;
+    if (exit)
+        result.userEvent = std::make_shared<ZORVPlatform::Providers::DSPopupUserEventExit>();
+    else
+        result.userEvent = std::make_shared<ZORVPlatform::Providers::DSPopupUserEventContinue>();
+    for (auto& waiting : std::exchange(waiters, {}))
+    {
+        waiting.TrySetResult(result);
+    }
+}
+
+Engine::Task<DSPopupResult> RNDeviceSupportPopupHandler::ShowDeviceBarelySupportedPopup()
+{
+    Engine::CompletionSource<DSPopupResult> source;
+    _barelySupported.push_back(source);
+    NativeBridge::OnShowDeviceBarelySupportedPopup();
+    return source.Task();
+}
+
+Engine::Task<DSPopupResult> RNDeviceSupportPopupHandler::ShowDeviceUnsupportedPopup()
+{
+    Engine::CompletionSource<DSPopupResult> source;
+    _notSupported.push_back(source);
+    NativeBridge::OnShowDeviceNotSupportedPopup();
+    return source.Task();
+}
+
+void RNDeviceSupportPopupHandler::OnDeviceBarelySupportedPopupExited() { Finish(_barelySupported, true); }
+void RNDeviceSupportPopupHandler::OnDeviceBarelySupportedPopupContinued() { Finish(_barelySupported, false); }
+void RNDeviceSupportPopupHandler::OnDeviceNotSupportedPopupExited() { Finish(_notSupported, true); }
+
+void RNDeviceSupportPopupHandler::CancelPendingPopups()
+{
+    Finish(_barelySupported, true);
+    Finish(_notSupported, true);
+}
+
+}  // namespace Tavro

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/PlayerLoop.h"
+#include "host/HostServiceHandlers.h"
+#include "FakeHost.h"
+
+using namespace Tavro;
+
+namespace
+{
+const char* const GoodAnswer = R"({"success":true,"user":{"id":"u1","nickname":"N","age":9}})";
+}
+
+TEST(LoginHandler, EachRequestStartsFromNoUser)
+{
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    RNBridgeVexoAuthHandler handler;
+
+    auto first = handler.Login();
+    auto second = handler.Login();
+    EXPECT_EQ(host.Calls("OnLogin").size(), 2u);
+    host.Invoke("OnLoginComplete", {std::string(GoodAnswer)});
+    ASSERT_TRUE(first.IsCompletedSuccessfully());
+    EXPECT_TRUE(first.Result().success);
+    EXPECT_EQ(first.Result().user.id, "u1");
+    EXPECT_EQ(second.Result().user.nickname, "N");
+
+    for (const char* answer : {"", "not json", R"({"success":false,"user":{"id":"u2"}})", R"({"success":true,"user":{}})",
+                               R"({"success":true})", R"({"success":"true","user":{"id":"u2"}})"})
+    {
+        auto login = handler.Login();
+        host.Invoke("OnLoginComplete", {std::string(answer)});
+        ASSERT_TRUE(login.IsCompletedSuccessfully()) << answer;
+        EXPECT_FALSE(login.Result().success) << answer;
+        EXPECT_FALSE(login.Result().user.id.has_value()) << answer;
+    }
+
+    auto cancelled = handler.Login();
+    handler.CancelPendingLogins();
+    ASSERT_TRUE(cancelled.IsCompletedSuccessfully());
+    EXPECT_FALSE(cancelled.Result().success);
+}
+
+TEST(PhotoAndUrlHandlers, EachAnswerGoesToItsOwnRequest)
+{
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    RNSaveToPhotoLibraryHandler photos;
+    std::vector<std::string> answers;
+    photos.SavePhotoToLibrary("a.png", [&](bool ok) { answers.push_back(std::string("a ") + (ok ? "1" : "0")); });
+    photos.SavePhotoToLibrary("b.png", [&](bool ok) { answers.push_back(std::string("b ") + (ok ? "1" : "0")); });
+    host.Invoke("OnSaveToPhotoLibraryHandled", {true});
+    host.Invoke("OnSaveToPhotoLibraryHandled", {false});
+    host.Invoke("OnSaveToPhotoLibraryHandled", {true});  // nothing waits: dropped
+    EXPECT_EQ(answers, (std::vector<std::string>{"a 1", "b 0"}));
+    EXPECT_EQ(host.Calls("OnSavePhotoToLibrary")[0].Text(), R"({"path":"a.png"})");
+
+    std::vector<bool> opened;
+    {
+        ExperienceUrlHandler firstLaunch;
+        firstLaunch.OpenUrl("https://x", true, [&](bool ok) { opened.push_back(ok); });
+    }
+    ExperienceUrlHandler secondLaunch;
+    secondLaunch.OpenUrl("https://y", false, [&](bool ok) { opened.push_back(!ok); });
+    host.Invoke("OnSetUrlPassed", {false});
+    EXPECT_EQ(opened, (std::vector<bool>{true})) << "only the latest launch's handler receives the answer";
+    EXPECT_EQ(host.Calls("OnOpenUrl")[0].Text(), R"({"url":"https://x","useParentalGate":true})");
+}
+
+TEST(DeviceSupportPopupHandler, AnswersAndCancellation)
+{
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    RNDeviceSupportPopupHandler handler;
+    auto barely = handler.ShowDeviceBarelySupportedPopup();
+    host.Invoke("OnDeviceBarelySupportedPopupContinued");
+    ASSERT_TRUE(barely.IsCompletedSuccessfully());
+    EXPECT_FALSE(barely.Result().IsExit());
+    auto notSupported = handler.ShowDeviceUnsupportedPopup();
+    EXPECT_FALSE(notSupported.IsCompleted());
+    handler.CancelPendingPopups();
+    ASSERT_TRUE(notSupported.IsCompletedSuccessfully());
+    EXPECT_TRUE(notSupported.Result().IsExit());
+    EXPECT_EQ(host.Calls("OnShowDeviceNotSupportedPopup").size(), 1u);
+}
