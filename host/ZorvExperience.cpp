@@ -2,6 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/io/JsonSerializer.h"
+#include "host/HostServiceHandlers.h"
 #include "host/NativeBridge.h"
 #include "modelsdk/Logging/LogManager.h"
 
@@ -40,6 +41,20 @@ bool ZorvExperience::Running() const
     return _manager && !_manager->HasExited();
 }
 
+LaunchServices ZorvExperience::MakeServices() const
+{
+    LaunchServices services;
+    services.vexoAuthHandler = VexoAuthHandler ? VexoAuthHandler : std::make_shared<ZORVPlatform::VEXOAuth::DefaultVexoAuthHandler>();
+    services.saveToPhotoLibraryProvider = SaveToPhotoLibraryProvider
+                                              ? SaveToPhotoLibraryProvider
+                                              : std::make_shared<ZORVPlatform::Providers::DefaultSaveToPhotoLibraryProvider>();
+    services.deviceSupportPopupProvider = DeviceSupportPopupProvider
+                                              ? DeviceSupportPopupProvider
+                                              : std::make_shared<ZORVPlatform::Providers::DefaultDeviceSupportPopupProvider>();
+    services.urlHandlingProvider = std::make_shared<ExperienceUrlHandler>();
+    return services;
+}
+
 void ZorvExperience::StartVanillaExperience(const std::string& launchArgsJson)
 {
     LogLaunch("ExperienceManager.StartVanillaExperience: ", launchArgsJson);
@@ -71,7 +86,7 @@ void ZorvExperience::StartVanillaExperience(const std::string& launchArgsJson)
     _currentExperienceType = ExperienceType::VANILLA;
     try
     {
-        _manager = _managers->StartVanilla(args, *_listener);
+        _manager = _managers->StartVanilla(args, MakeServices(), *_listener);
     }
     catch (const std::exception& e)
     {
@@ -108,7 +123,7 @@ void ZorvExperience::StartKonvoExperience(const std::string& launchArgsJson)
     _currentExperienceType = ExperienceType::KONVO;
     try
     {
-        _manager = _managers->StartKonvo(args, backend, *_listener);
+        _manager = _managers->StartKonvo(args, backend, MakeServices(), *_listener);
     }
     catch (const std::exception& e)
     {

@@ -12,6 +12,7 @@
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
 #include "host/HostRecords.h"
+#include "platform/agents-framework/Services/Providers/Providers.h"
 
 namespace Tavro
 {
@@ -36,6 +37,15 @@ public:
     virtual void Dispose() = 0;
 };
 
+/// The host services a launch hands to its manager; the URL handler is made anew for each launch.
+struct LaunchServices
+{
+    std::shared_ptr<ZORVPlatform::VEXOAuth::IVexoAuthHandler> vexoAuthHandler;
+    std::shared_ptr<ZORVPlatform::Providers::ISaveToPhotoLibraryProvider> saveToPhotoLibraryProvider;
+    std::shared_ptr<ZORVPlatform::Providers::IDeviceSupportPopupProvider> deviceSupportPopupProvider;
+    std::shared_ptr<ZORVPlatform::Providers::IUrlHandlingProvider> urlHandlingProvider;
+};
+
 /// Makes the manager of a launch and starts it (after its compatibility check). The listener
 /// receives the manager's reports.
 class IExperienceManagerFactory
@@ -43,9 +53,11 @@ class IExperienceManagerFactory
 public:
     virtual ~IExperienceManagerFactory() = default;
     virtual std::shared_ptr<IExperienceManager> StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
+                                                             const LaunchServices& services,
                                                              IVanillaExperienceEventListener& listener) = 0;
     virtual std::shared_ptr<IExperienceManager> StartKonvo(const LaunchArgs::LaunchArgsKonvo& args,
                                                            LaunchArgs::ServiceBackend backend,
+                                                           const LaunchServices& services,
                                                            IKonvoExperienceEventListener& listener) = 0;
 };
 
@@ -60,6 +72,11 @@ public:
     void CancelLoading() override;
     void Dispose() override;
 
+    /// The host handlers; where one is missing, a launch uses the platform's default.
+    std::shared_ptr<ZORVPlatform::VEXOAuth::IVexoAuthHandler> VexoAuthHandler;
+    std::shared_ptr<ZORVPlatform::Providers::ISaveToPhotoLibraryProvider> SaveToPhotoLibraryProvider;
+    std::shared_ptr<ZORVPlatform::Providers::IDeviceSupportPopupProvider> DeviceSupportPopupProvider;
+
     ExperienceType CurrentExperienceType() const { return _currentExperienceType; }
 
     /// Sends "OnLoadingError" with the launch-failure popup, then the "OnExitZorv" report.
@@ -67,6 +84,7 @@ public:
 
 private:
     bool Running() const;
+    LaunchServices MakeServices() const;
 
     std::shared_ptr<ZorvExperienceEventRNBridge> _listener;
     std::shared_ptr<IExperienceManagerFactory> _managers;

@@ -28,6 +28,7 @@
 #include "engine/scene/java/JavaInterop.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
+#include "host/HostServiceHandlers.h"
 #include "host/NativeBridge.h"
 #include "host/WebSocketApi.h"
 #include "host/ZorvExperience.h"
@@ -461,7 +462,13 @@ int main(int argc, char** argv)
     // The experience managers plug in here once they exist; until then every start is reported
     // to the host as a load error and an exit.
     Tavro::EntryPoint::SetLauncherFactory([] {
-        return std::make_shared<Tavro::ZorvExperience>(std::make_shared<Tavro::ZorvExperienceEventRNBridge>(), nullptr);
+        auto launcher =
+            std::make_shared<Tavro::ZorvExperience>(std::make_shared<Tavro::ZorvExperienceEventRNBridge>(), nullptr);
+        // Connected in this order: login answer, photo answer, the three popup answers.
+        launcher->VexoAuthHandler = std::make_shared<Tavro::RNBridgeVexoAuthHandler>();
+        launcher->SaveToPhotoLibraryProvider = std::make_shared<Tavro::RNSaveToPhotoLibraryHandler>();
+        launcher->DeviceSupportPopupProvider = std::make_shared<Tavro::RNDeviceSupportPopupHandler>();
+        return launcher;
     });
     Tavro::EntryPoint::OnInitialized();
 

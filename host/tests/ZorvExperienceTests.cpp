@@ -25,14 +25,15 @@ class FakeFactory final : public IExperienceManagerFactory
 public:
     std::vector<std::string> started;
     std::shared_ptr<FakeManager> last;
-    std::shared_ptr<IExperienceManager> StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
+    std::shared_ptr<IExperienceManager> StartVanilla(const LaunchArgs::LaunchArgsVanilla& args, const LaunchServices& services,
                                                      IVanillaExperienceEventListener&) override
     {
+        EXPECT_TRUE(services.urlHandlingProvider && services.vexoAuthHandler);
         started.push_back("vanilla " + args.ProductNumber);
         return last = std::make_shared<FakeManager>();
     }
     std::shared_ptr<IExperienceManager> StartKonvo(const LaunchArgs::LaunchArgsKonvo& args, LaunchArgs::ServiceBackend,
-                                                   IKonvoExperienceEventListener&) override
+                                                   const LaunchServices&, IKonvoExperienceEventListener&) override
     {
         started.push_back("konvo " + args.ProductNumber);
         return last = std::make_shared<FakeManager>();
