@@ -159,18 +159,23 @@ std::shared_ptr<SkuInfo> SkuLoader::Load(const Request& request, const ProgressS
     auto draft = std::make_shared<SkuDraft>(request.SkuId, request.RecipeUrl, request.ResolveUrl, request.StylingUrl,
                                             request.MiscDataUrl);
     _currentSkuDraft = draft;
-    bool finished = false;
-    EntityStatus finalStatus = EntityStatus::Init;
+    // Shared with the pipeline's callback, which may outlive this call when the load ends early.
+    struct Outcome
+    {
+        bool finished = false;
+        EntityStatus status = EntityStatus::Init;
+    };
+    auto outcome = std::make_shared<Outcome>();
     RequestOperator::Instance().ScheduleSingle(
-        draft, [&finished, &finalStatus](EntityStatus status, const std::shared_ptr<Entity>&)
+        draft, [outcome](EntityStatus status, const std::shared_ptr<Entity>&)
         {
-            finished = true;
-            finalStatus = status;
+            outcome->finished = true;
+            outcome->status = status;
         },
         1);
 
     float lastReported = 0.0f;
-    for (int frame = 0; !finished && !draft->Error; ++frame)
+    for (int frame = 0; !outcome->finished && !draft->Error; ++frame)
     {
         if (frame >= maxFrames)
             throw SkuLoadFailedException();
@@ -185,7 +190,7 @@ std::shared_ptr<SkuInfo> SkuLoader::Load(const Request& request, const ProgressS
     }
     if (draft->Error)
         std::rethrow_exception(draft->Error);
-    if (finalStatus != EntityStatus::Complete)
+    if (outcome->status != EntityStatus::Complete)
     {
         if (draft->RecipeAsset && draft->RecipeAsset->IsFailed())
             throw FailedRecipeLoadException(*draft->RecipeAsset);
