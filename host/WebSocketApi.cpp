@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -366,6 +367,10 @@ void WebSocketApi::Server::Stop()
     // Give the closes a moment to reach the clients, then stop for good.
     asio::post(_io, [this] { _io.stop(); });
     _thread.join();
+    // Finish the operations the closes aborted, so no session (which holds the server) is left
+    // waiting inside the io context.
+    _io.restart();
+    _io.run_for(std::chrono::seconds(2));
     _sessions.clear();
 }
 
