@@ -2,6 +2,7 @@
 # Builds the project twice (Release with -Werror; ASan+UBSan) and runs ctest on both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 jobs=$(nproc)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_WERROR=ON >/dev/null
