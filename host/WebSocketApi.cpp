@@ -194,7 +194,7 @@ public:
 
     void Send(const std::string& text)
     {
-        if (!_open)
+        if (!_open || _closing)
         {
             return;
         }
@@ -205,19 +205,19 @@ public:
         }
     }
 
+    /// Sends what is queued, then a close frame; a connection still in its handshake is dropped.
     void Close()
     {
-        if (_open)
+        if (!_open)
         {
-            _open = false;
             beast::error_code ec;
-            _ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
             _ws.next_layer().close(ec);
+            return;
         }
-        else
+        _closing = true;
+        if (_outbox.empty())
         {
-            beast::error_code ec;
-            _ws.next_layer().close(ec);
+            SendClose();
         }
     }
 
@@ -325,10 +325,26 @@ private:
         _ws.text(true);
         _ws.async_write(asio::buffer(_outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->_outbox.pop_front();
-            if (!ec && !self->_outbox.empty() && self->_open)
+            if (ec)
+            {
+                return;
+            }
+            if (!self->_outbox.empty())
             {
                 self->WriteNext();
             }
+            else if (self->_closing)
+            {
+                self->SendClose();
+            }
+        });
+    }
+
+    void SendClose()
+    {
+        _ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](beast::error_code) {
+            beast::error_code ignored;
+            self->_ws.next_layer().close(ignored);
         });
     }
 
@@ -348,6 +364,7 @@ private:
     VoidCallback _exitCallback;
     std::string _peer;
     bool _open = false;
+    bool _closing = false;
 };
 
 void WebSocketApi::Server::Stop()
