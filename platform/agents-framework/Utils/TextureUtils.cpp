@@ -98,12 +98,72 @@ void TextureExtensions::SaveAsTGA(const Engine::Texture2D& texture, const std::s
     Engine::File::WriteAllBytes(target, GetTGABytes(texture));
 }
 
+std::shared_ptr<Engine::Texture2D> TextureExtensions::ToTexture2D(Engine::RenderTexture& renderTexture)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(renderTexture.width(), renderTexture.height(),
+                                                       Engine::TextureFormat::RGBA32, false);
+    Engine::RenderTexture* const previous = Engine::RenderTexture::active();
+    Engine::RenderTexture::SetActive(&renderTexture);
+    try
+    {
+        Engine::RenderTexture::ReadPixels(
+            Engine::Rect(0, 0, static_cast<float>(renderTexture.width()), static_cast<float>(renderTexture.height())),
+            *texture, 0, 0);
+    }
+    catch (...)
+    {
+        Engine::RenderTexture::SetActive(previous);
+        throw;
+    }
+    Engine::RenderTexture::SetActive(previous);
+    texture->Apply();
+    return texture;
+}
+
+void TextureExtensions::SaveAsPNG(Engine::RenderTexture& renderTexture, const std::string& filePath)
+{
+    auto texture = ToTexture2D(renderTexture);
+    try
+    {
+        SaveAsPNG(*texture, filePath);
+    }
+    catch (...)
+    {
+        texture->ReleaseAsset();
+        throw;
+    }
+    texture->ReleaseAsset();
+}
+
 std::shared_ptr<Engine::Texture2D> TextureExtensions::CropTexture(const Engine::Texture2D& texture)
 {
-    auto result = std::make_shared<Engine::Texture2D>(texture.width(), texture.height(),
-                                                      Engine::TextureFormat::RGBA32, false);
-    result->SetPixels(texture.GetPixels());
+    const int width = texture.width();
+    const int height = texture.height();
+    Engine::RenderTexture target(width, height, Engine::RenderTextureFormat::Default, true);
+    target.Create();
+    Engine::RenderTexture::Blit(texture, target);
+    std::shared_ptr<Engine::Texture2D> readBack;
+    try
+    {
+        readBack = ToTexture2D(target);
+    }
+    catch (...)
+    {
+        target.Release();
+        throw;
+    }
+    target.Release();
+
+    // The sprite over the whole picture (pivot at the centre) names the rectangle copied out.
+    const Engine::Rect rect(0, 0, static_cast<float>(width), static_cast<float>(height));
+    const int x = static_cast<int>(rect.x);
+    const int y = static_cast<int>(rect.y);
+    const int w = static_cast<int>(rect.width);
+    const int h = static_cast<int>(rect.height);
+    auto result = std::make_shared<Engine::Texture2D>(w, h, Engine::TextureFormat::RGBA32, false);
+    result->SetPixels(readBack->GetPixels(x, y, w, h));
     result->Apply();
+    readBack->ReleaseAsset();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math/Vector2.h"
+#include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
 
 namespace ZORVPlatform::Utils
@@ -22,12 +23,20 @@ struct TextureExtensions
 {
     /// The checked path a save writes to.
     static std::filesystem::path ResolveOutputPath(const std::string& filePath);
+    /// A new texture of the target's size (32-bit colour with alpha, no mip levels) holding the
+    /// whole target; the target is made active for the read and the previous active one restored.
+    static std::shared_ptr<Engine::Texture2D> ToTexture2D(Engine::RenderTexture& renderTexture);
+    /// Reads the target back (`ToTexture2D`) and saves it as the texture form does; the temporary
+    /// texture is destroyed at once.
+    static void SaveAsPNG(Engine::RenderTexture& renderTexture, const std::string& filePath);
     /// Encodes PNG; creates the folder, replaces an existing file, logs "Saved RenderTexture to: ".
     static void SaveAsPNG(const Engine::Texture2D& texture2D, const std::string& filePath);
     /// Uncompressed 24-bit TGA, rows bottom to top, blue-green-red; channels clamped to 0–255.
     static std::vector<std::uint8_t> GetTGABytes(const Engine::Texture2D& texture);
     static void SaveAsTGA(const Engine::Texture2D& texture, const std::string& filePath);
-    /// A new readable texture with the whole picture of `texture`.
+    /// A new readable texture with the whole picture of `texture`: drawn into a temporary render
+    /// target of its size (default format, linear colour), read back, and the full-picture sprite
+    /// rectangle copied out; the temporary target is released.
     static std::shared_ptr<Engine::Texture2D> CropTexture(const Engine::Texture2D& texture);
     /// One channel (nominally 0–1) as a TGA byte.
     static std::uint8_t ChannelByte(float value);

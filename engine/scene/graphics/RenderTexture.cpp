@@ -1,0 +1,152 @@
+#include "engine/scene/graphics/RenderTexture.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace Engine
+{
+
+namespace
+{
+constexpr int MaxDimension = 16384;
+RenderTexture* g_active = nullptr;
+}  // namespace
+
+RenderTexture::RenderTexture(int width, int height, RenderTextureFormat format, bool linear)
+    : _width(width), _height(height), _format(format), _linear(linear)
+{
+    if (width <= 0 || height <= 0 || width > MaxDimension || height > MaxDimension)
+    {
+        throw std::invalid_argument("Render target size out of range: " + std::to_string(width) + "x" +
+                                    std::to_string(height));
+    }
+}
+
+RenderTexture::~RenderTexture()
+{
+    if (g_active == this)
+    {
+        g_active = nullptr;
+    }
+}
+
+bool RenderTexture::Create()
+{
+    EnsureCreated();
+    return _created;
+}
+
+void RenderTexture::EnsureCreated()
+{
+    if (!_created)
+    {
+        _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), Color(0, 0, 0, 0));
+        _created = true;
+    }
+}
+
+void RenderTexture::Release()
+{
+    _pixels.clear();
+    _pixels.shrink_to_fit();
+    _created = false;
+    if (g_active == this)
+    {
+        g_active = nullptr;
+    }
+}
+
+void RenderTexture::ReleaseAsset()
+{
+    Release();
+    MarkDestroyed();
+}
+
+size_t RenderTexture::Index(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= _width || y >= _height)
+    {
+        throw std::out_of_range("Pixel outside the render target: " + std::to_string(x) + "," + std::to_string(y));
+    }
+    return static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x);
+}
+
+Color RenderTexture::GetPixel(int x, int y) const
+{
+    const size_t i = Index(x, y);
+    return _created ? _pixels[i] : Color(0, 0, 0, 0);
+}
+
+void RenderTexture::SetPixel(int x, int y, const Color& color)
+{
+    const size_t i = Index(x, y);
+    EnsureCreated();
+    _pixels[i] = color;
+}
+
+std::vector<Color> RenderTexture::GetPixels() const
+{
+    if (!_created)
+    {
+        return std::vector<Color>(static_cast<size_t>(_width) * static_cast<size_t>(_height), Color(0, 0, 0, 0));
+    }
+    return _pixels;
+}
+
+RenderTexture* RenderTexture::active()
+{
+    return g_active;
+}
+
+void RenderTexture::SetActive(RenderTexture* target)
+{
+    g_active = target;
+}
+
+void RenderTexture::Blit(const Texture2D& source, RenderTexture& destination)
+{
+    destination.EnsureCreated();
+    const bool sameSize = source.width() == destination._width && source.height() == destination._height;
+    if (sameSize)
+    {
+        destination._pixels = source.GetPixels();
+        return;
+    }
+    for (int y = 0; y < destination._height; ++y)
+    {
+        for (int x = 0; x < destination._width; ++x)
+        {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(destination._width);
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(destination._height);
+            destination._pixels[destination.Index(x, y)] = source.GetPixelBilinear(u, v);
+        }
+    }
+}
+
+void RenderTexture::ReadPixels(const Rect& source, Texture2D& destination, int destX, int destY)
+{
+    RenderTexture* target = g_active;
+    if (target == nullptr)
+    {
+        throw std::logic_error("ReadPixels needs an active render target");
+    }
+    const int x0 = static_cast<int>(std::lround(source.x));
+    const int y0 = static_cast<int>(std::lround(source.y));
+    const int w = static_cast<int>(std::lround(source.width));
+    const int h = static_cast<int>(std::lround(source.height));
+    if (w < 0 || h < 0 || x0 < 0 || y0 < 0 || x0 + w > target->_width || y0 + h > target->_height ||
+        destX < 0 || destY < 0 || destX + w > destination.width() || destY + h > destination.height())
+    {
+        throw std::out_of_range("ReadPixels rectangle outside the picture");
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            destination.SetPixel(destX + x, destY + y, target->GetPixel(x0 + x, y0 + y));
+        }
+    }
+}
+
+}  // namespace Engine
