@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/io/EnumNames.h"
+#include "engine/scene/Resources.h"
 #include "engine/xml/Xml.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -206,6 +207,32 @@ public:
     static std::shared_ptr<Engine::AssetBundle> CreateFileSystemBundle(const std::string& path);
     // An engine content bundle from the bytes of a resource; none without one.
     static std::shared_ptr<Engine::AssetBundle> CreateResourceBundle(const std::string& path);
+
+    // The resource of type T at path (a template object, a component on a template's root, a
+    // text asset or a data asset), or with clone a new copy of it: a copied object hierarchy in
+    // the scene, or a new asset with the same contents. None when there is no such resource.
+    template <class T>
+    static auto LoadObjectFromResources(const std::string& path, bool clone)
+    {
+        auto loaded = Engine::Resources::Load<T>(path);
+        if (!clone || loaded == nullptr)
+        {
+            return loaded;
+        }
+        if constexpr (std::is_same_v<T, Engine::GameObject>)
+        {
+            return Engine::Instantiate(loaded);
+        }
+        else if constexpr (std::is_base_of_v<Engine::Component, T>)
+        {
+            Engine::GameObject* copy = Engine::Instantiate(loaded->gameObject());
+            return copy->template GetComponent<T>();
+        }
+        else
+        {
+            return std::make_shared<T>(*loaded);
+        }
+    }
 
     static void ProfilerStartSample(const std::string& name) { (void)name; }
     static void ProfilerEndSample() {}
