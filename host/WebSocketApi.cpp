@@ -206,6 +206,13 @@ public:
     }
 
     /// Sends what is queued, then a close frame; a connection still in its handshake is dropped.
+    /// Closes the socket at once; a pending operation then ends with an error.
+    void Abort()
+    {
+        beast::error_code ignored;
+        _ws.next_layer().close(ignored);
+    }
+
     void Close()
     {
         if (!_open)
@@ -386,6 +393,19 @@ void WebSocketApi::Server::Stop()
     _thread.join();
     // Finish the operations the closes aborted, so no session (which holds the server) is left
     // waiting inside the io context.
+    _io.restart();
+    _io.run_for(std::chrono::seconds(2));
+    // Whatever still waits (a close handshake the peer never answers, a half-read request) is
+    // aborted: with every socket closed the pending operations complete at once. Their handlers
+    // hold the sessions and the server, so none may be left inside the io context.
+    {
+        beast::error_code ignored;
+        _acceptor.close(ignored);
+        for (const auto& session : _sessions)
+        {
+            session->Abort();
+        }
+    }
     _io.restart();
     _io.run_for(std::chrono::seconds(2));
     _sessions.clear();
