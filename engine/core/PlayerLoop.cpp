@@ -1,6 +1,7 @@
 #include "engine/core/PlayerLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <queue>
@@ -624,8 +625,19 @@ void PlayerLoop::RunUpdateWaits()
     }
 }
 
+namespace
+{
+std::atomic<std::uint64_t> resetCount{0};
+}
+
+std::uint64_t PlayerLoop::ResetCount()
+{
+    return resetCount.load(std::memory_order_acquire);
+}
+
 void PlayerLoop::Reset(bool virtualClock)
 {
+    resetCount.fetch_add(1, std::memory_order_acq_rel);
     auto& loop = Instance();
     MainThread::BindToCurrentThread();
     loop._paused = false;

@@ -71,6 +71,9 @@ public:
     /// unpauses, and binds the main thread to the caller.
     static void Reset(bool virtualClock = true);
 
+    /// How many times `Reset` has run: work registered under an older count was set aside.
+    static std::uint64_t ResetCount();
+
     /// Runs `action` once at the next occurrence of `timing` (a phase being run picks up actions
     /// queued during it at its next occurrence). From another thread the action is first handed to
     /// the main thread (at the next Update), then queued.

@@ -20,6 +20,7 @@ struct WebRequestTransport::LoopLink
 {
     WebRequestTransport* transport;
     bool active = true;  // false once the item has returned false
+    std::uint64_t loopGeneration = 0;  // the loop reset count the item was added under
 };
 
 WebRequestTransport::WebRequestTransport(bool driveFromPlayerLoop) : _driveFromPlayerLoop(driveFromPlayerLoop)
@@ -66,11 +67,14 @@ void WebRequestTransport::EnsureLoopItem()
     {
         return;
     }
-    if (const auto current = _loopLink.lock(); current && current->active)
+    // An item of a loop that has since been reset never runs again: add a new one.
+    if (const auto current = _loopLink.lock();
+        current && current->active && current->loopGeneration == PlayerLoop::ResetCount())
     {
         return;
     }
     auto link = std::make_shared<LoopLink>(LoopLink{this});
+    link->loopGeneration = PlayerLoop::ResetCount();
     _loopLink = link;
     PlayerLoop::Instance().AddItem(PlayerLoopTiming::Update,
                                    [link]

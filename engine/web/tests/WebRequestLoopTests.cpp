@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "WebTestServer.h"
 #include "engine/core/Cancellation.h"
 #include "engine/core/PlayerLoop.h"
@@ -25,11 +27,12 @@ protected:
     void SetUp() override { PlayerLoop::Reset(true); }
     void TearDown() override { PlayerLoop::Reset(true); }
 
-    // Steps frames of `dt` until `done`; the short real pause between frames gives the loopback server
-    // time to answer.
-    bool StepUntil(const std::function<bool()>& done, float dt = 1.0f / 60.0f, int maxFrames = 5000)
+    // Steps frames until `done`, for at most 30 s of wall-clock time: the loopback server runs on
+    // its own thread, which a busy machine may leave waiting for a long time.
+    bool StepUntil(const std::function<bool()>& done, float dt = 1.0f / 60.0f)
     {
-        for (int frame = 0; frame < maxFrames; ++frame)
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline)
         {
             if (done())
             {
