@@ -14,8 +14,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libboost-dev libboost-system-dev libcpp-httplib-dev
   # compression, archives, hashes, ids
   libbrotli-dev libzip-dev libxxhash-dev uuid-dev
-  # text and cultures
-  libicu-dev
+  # text and cultures (locales-all: tests switch the C library to comma-decimal cultures)
+  libicu-dev locales-all
   # logging
   libspdlog-dev libfmt-dev
   # math
