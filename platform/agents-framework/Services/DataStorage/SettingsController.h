@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
-#include "platform/agents-framework/Services/DataStorage/IPersistence.h"
+#include "platform/loading/DataStorage/IPersistence.h"
 
 namespace ZORVPlatform::DataStorage
 {

@@ -2,7 +2,7 @@
 
 #include "ServicesTestSupport.h"
 #include "engine/io/PlayerPrefs.h"
-#include "platform/agents-framework/Services/DataStorage/PersistenceFactory.h"
+#include "platform/loading/DataStorage/PersistenceFactory.h"
 #include "platform/agents-framework/Services/DataStorage/PlatformAppSettingsController.h"
 
 using namespace ZORVPlatform;

@@ -1,4 +1,4 @@
-#include "platform/agents-framework/Services/DataStorage/PrefboxPersistence.h"
+#include "platform/loading/DataStorage/PrefboxPersistence.h"
 
 #include <algorithm>
 #include <functional>

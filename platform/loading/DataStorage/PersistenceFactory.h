@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/agents-framework/Services/DataStorage/NoPersistence.h"
-#include "platform/agents-framework/Services/DataStorage/PrefboxPersistence.h"
+#include "platform/loading/DataStorage/NoPersistence.h"
+#include "platform/loading/DataStorage/PrefboxPersistence.h"
 
 namespace ZORVPlatform::DataStorage
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/agents-framework/Services/DataStorage/IPersistence.h"
+#include "platform/loading/DataStorage/IPersistence.h"
 
 namespace ZORVPlatform::DataStorage
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/io/JsonFields.h"
-#include "platform/agents-framework/Services/DataStorage/IPersistence.h"
+#include "platform/loading/DataStorage/IPersistence.h"
 
 namespace ZORVPlatform::DataStorage
 {
