@@ -1,0 +1,71 @@
+#pragma once
+// Turns the exception that ended an experience's loading into a load-failure popup, the host's
+// loading-error event and, once the user closed the popup, the caller's failure action.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Task.h"
+
+namespace ZORVPlatform::Localization
+{
+class ILocalizationService;
+}
+namespace ZORVPlatform::Agents::PopupManager
+{
+class IPopupManagerControl;
+}
+
+namespace ZORVPlatform
+{
+
+class BaseExceptionHandler
+{
+public:
+    static constexpr const char* UpdateAppPopup = "UpdateAppPopup";
+    static constexpr const char* SkuFailedPopup = "SkuFailedPopup";
+    static constexpr const char* SkuFailedNoInternetPopup = "SkuFailedNoInternetPopup";
+    static constexpr const char* SkuDoesNotExistPopup = "SkuDoesNotExistPopup";
+
+    using LoadFailedCallback = std::function<void()>;
+    /// Answers whether the device reaches the internet now.
+    using ConnectivityProbe = std::function<Engine::Task<bool>()>;
+
+    /// Either may be null; the experience root fills both in once the popup manager exists.
+    BaseExceptionHandler(Agents::PopupManager::IPopupManagerControl* popupManager,
+                         std::shared_ptr<Localization::ILocalizationService> localizationService);
+    virtual ~BaseExceptionHandler();
+    BaseExceptionHandler(const BaseExceptionHandler&) = delete;
+    BaseExceptionHandler& operator=(const BaseExceptionHandler&) = delete;
+
+    /// Looks up the popups' title and description terms.
+    std::shared_ptr<Localization::ILocalizationService> LocalizationService;
+    /// Shows the popups; not owned (the popup manager is an agent of the experience's tree).
+    Agents::PopupManager::IPopupManagerControl* PopUpManagerControl = nullptr;
+
+    /// Raised with every exception `ProcessLoadException` receives, before anything else.
+    Engine::Event<std::exception_ptr> OnException;
+    /// (title, description, popup name) of each load-failure popup requested.
+    Engine::Event<const std::string&, const std::string&, const std::string&> RaiseLoadingErrorEvent;
+
+    /// Completes when the handling is done: for a popup, after the user closed it and
+    /// `onLoadFailed` ran. A cancellation gives nothing; every other failure a popup.
+    virtual Engine::Task<void> ProcessLoadException(std::exception_ptr exception, LoadFailedCallback onLoadFailed);
+    /// Shows one named popup, reports it to the host side, waits until it closes and runs
+    /// `onLoadFailed`. Without a popup manager `onLoadFailed` runs at once.
+    virtual Engine::Task<void> ShowPopUp(std::string popupName, LoadFailedCallback onLoadFailed);
+
+    /// The probe asked when a download failed on its data; `NetworkUtils::HasInternetConnection`
+    /// with its defaults unless replaced (tests).
+    void SetConnectivityProbe(ConnectivityProbe probe);
+
+private:
+    ConnectivityProbe _connectivityProbe;
+    // Cleared when the handler goes away, so a handling that outlives it stops at its next step.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace ZORVPlatform
