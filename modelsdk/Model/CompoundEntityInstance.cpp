@@ -1,0 +1,74 @@
+#include "modelsdk/Model/CompoundEntityInstance.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/scene/GameObject.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Model/SceneBrick.h"
+
+ENGINE_REGISTER_TYPE(VEXO::ModelSDK::Model::CompoundEntityInstance, void, "VEXO.ModelSDK.Model.CompoundEntityInstance");
+ENGINE_REGISTER_TYPE(VEXO::ModelSDK::Model::SceneBrick, void, "VEXO.ModelSDK.Model.SceneBrick");
+ENGINE_REGISTER_TYPE(VEXO::ModelSDK::Model::ScenePart, void, "VEXO.ModelSDK.Model.ScenePart");
+
+namespace VEXO::ModelSDK::Model
+{
+
+namespace
+{
+constexpr const char* kInstanceSuffix = " (Instance)";
+
+std::string MaterialKey(std::string name)
+{
+    for (auto at = name.find(kInstanceSuffix); at != std::string::npos; at = name.find(kInstanceSuffix))
+        name.erase(at, std::char_traits<char>::length(kInstanceSuffix));
+    return name;
+}
+}  // namespace
+
+void CompoundEntityInstance::ReleaseMaterials(bool destroyPartsGOs)
+{
+    for (SceneBrick* brick : Bricks)
+    {
+        if (brick == nullptr)
+            continue;
+        for (ScenePart* part : brick->Parts)
+        {
+            if (part == nullptr)
+                continue;
+            for (Engine::Renderer* renderer : part->Renderers)
+            {
+                if (renderer == nullptr)
+                    continue;
+                if (auto material = renderer->sharedMaterial())
+                    Assets::MaterialReferenceCounter::Decrement(MaterialKey(material->name));
+            }
+            if (destroyPartsGOs)
+                Engine::Destroy(part->gameObject());
+        }
+    }
+    Assets::AssetCache::PruneMaterialsCache();
+}
+
+void CompoundEntityInstance::Destroy(bool unloadAssets)
+{
+    if (_markedForDestroy)
+        return;
+    ReleaseMaterials(true);
+    if (unloadAssets && UnloadCompoundEntity)
+        UnloadCompoundEntity(Draft, UnloadRecipes);
+    _markedForDestroy = true;
+    Engine::Destroy(gameObject());
+}
+
+void CompoundEntityInstance::OnDestroy()
+{
+    if (!_markedForDestroy)
+    {
+        VEXOLogger::LogWarning(ModelSDKLogCategories::Model,
+                               "Objects built by the model SDK are not to be disposed of by hand: use "
+                               "Scenode.VEXODestroy() instead of destroying '{0}' directly",
+                               gameObject() != nullptr ? gameObject()->name : std::string());
+    }
+}
+
+}  // namespace VEXO::ModelSDK::Model

@@ -1,0 +1,59 @@
+#include "modelsdk/Providers/BrickStore.h"
+
+#include <unordered_map>
+
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Model/BrickDraft.h"
+
+namespace VEXO::ModelSDK::Storage
+{
+
+namespace
+{
+std::unordered_map<std::string, std::shared_ptr<Model::BrickDraft>>& Store()
+{
+    static std::unordered_map<std::string, std::shared_ptr<Model::BrickDraft>> store;
+    return store;
+}
+}  // namespace
+
+void BrickStore::AddBrickDraft(const std::string& nos, std::shared_ptr<Model::BrickDraft> draft)
+{
+    if (!draft)
+    {
+        VEXOLogger::LogWarning(ModelSDKLogCategories::Storage, "No brick draft to add to the brickstore for '{0}'",
+                               nos);
+        return;
+    }
+    auto [it, added] = Store().try_emplace(nos, std::move(draft));
+    (void)it;
+    if (!added)
+    {
+        VEXOLogger::LogWarning(ModelSDKLogCategories::Storage,
+                               "Attempting to add an already existing nos to the brickstore");
+    }
+}
+
+bool BrickStore::GetBrickDraft(const std::string& nos, std::shared_ptr<Model::BrickDraft>& outDraft)
+{
+    auto it = Store().find(nos);
+    if (it == Store().end())
+    {
+        outDraft = nullptr;
+        return false;
+    }
+    outDraft = it->second;
+    return true;
+}
+
+void BrickStore::ClearStore()
+{
+    Store().clear();
+}
+
+std::size_t BrickStore::Count()
+{
+    return Store().size();
+}
+
+}  // namespace VEXO::ModelSDK::Storage
