@@ -507,7 +507,7 @@ bool WriteContent(const fs::path& root, int largeBricks)
         {"ConflictingElements", {{"Configurations", Json::array({{{"Id", "default"}, {"Conflicts", Json::array({{{"Id", "3001"}, {"Bricks", Json::array({{{"Id", "3003"}}})}}})}}})}}},
         {"AlignmentElements", {{"Axels", Json::array({{{"DesignId", "32062"}, {"Text", "2"}, {"Type", 0}}})}, {"Beams", Json::array()}, {"Panels", Json::array()}}},
         {"SpecialElements", {{"SpecialElementsList", Json::array()}}}};
-    ok &= Write(root / "api/v1/conflictingelements.json", JsonText(elements));
+    ok &= Write(root / "api/v1/conflictingelements", JsonText(elements));
 
     Sequence seq;
     std::vector<ModelSpec> small;

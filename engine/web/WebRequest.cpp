@@ -1,6 +1,7 @@
 #include "engine/web/WebRequest.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "engine/web/WebRequestTransport.h"
@@ -246,6 +247,33 @@ WebRequestAsyncOperation WebRequest::SendWebRequest(WebRequestTransport& transpo
     ThrowIfSent("SendWebRequest");
     transport.Start(_transfer);
     return WebRequestAsyncOperation(_transfer);
+}
+
+namespace
+{
+std::mutex& AuthorityMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& AuthorityFile()
+{
+    static std::string file;
+    return file;
+}
+}  // namespace
+
+void WebRequest::SetCertificateAuthorityFile(std::string path)
+{
+    std::lock_guard lock(AuthorityMutex());
+    AuthorityFile() = std::move(path);
+}
+
+std::string WebRequest::CertificateAuthorityFile()
+{
+    // Locked: blocking requests start their transfer on other threads.
+    std::lock_guard lock(AuthorityMutex());
+    return AuthorityFile();
 }
 
 bool WebRequest::SendBlocking(std::chrono::milliseconds limit)

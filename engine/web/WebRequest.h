@@ -150,6 +150,13 @@ public:
     // within the limit. Blocks the caller: meant for threads other than the main thread.
     bool SendBlocking(std::chrono::milliseconds limit);
 
+    // A PEM file of the certificate authorities that https peers are verified against, instead of the
+    // system's store (empty, the default: the system's store). A setting for private deployments and
+    // for tests that serve https on the loopback interface; it applies to requests sent afterwards.
+    // Verification itself stays on.
+    static void SetCertificateAuthorityFile(std::string path);
+    static std::string CertificateAuthorityFile();
+
     // Ends a running request with ConnectionError and "Request aborted". Nothing once it is done or
     // before it was sent.
     void Abort();

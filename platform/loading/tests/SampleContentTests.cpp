@@ -79,7 +79,7 @@ TEST(SampleContent, ConfigurationAndGlobalDataRead)
     GlobalDocuments documents;
     documents.StickerRotations = Read(Local(*endpoints->FindEndpoint("stickersrotation")));
     documents.SkuPerformanceConfig = Read(Local(*endpoints->FindEndpoint("sku_performance_configs")));
-    documents.ConflictingElements = Read(kContent / "api/v1/conflictingelements.json");
+    documents.ConflictingElements = Read(kContent / "api/v1/conflictingelements");
     const auto global = GlobalDataAccessorCache::Build(*configuration, documents, true);
     EXPECT_EQ(global->StickerRotations.at("70001_1").at("2"), 90);
     ASSERT_FALSE(global->SkuPerformanceConfig.empty());

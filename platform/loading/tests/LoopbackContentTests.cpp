@@ -1,0 +1,111 @@
+// The configuration and the global data loaded from the sample content served over https on the
+// loopback interface, as a launch loads them from the content services.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/loading/Config/ConfigurationLoading.h"
+#include "testing/LoopbackContentServer.h"
+
+using namespace ZORVPlatform;
+
+namespace
+{
+
+class LoopbackContent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::PlayerLoop::Reset(true);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+        VEXO::ModelSDK::Asset::SetWebRequestFactory(
+            std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
+    }
+    void TearDown() override
+    {
+        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = savedHost;
+    }
+
+    // Runs the frame loop, the transport and the request pipeline until the task ends (wall-clock
+    // bounded: the server answers on its own thread).
+    template <class T>
+    T Drive(Engine::Task<T> task)
+    {
+        auto& op = VEXO::ModelSDK::RequestOperator::Instance();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!task.IsCompleted() && std::chrono::steady_clock::now() < limit)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            transport.Pump(0.01);
+            op.Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+        return task.Result();
+    }
+
+    ZorvTesting::LoopbackContentServer server;
+    std::string savedHost;
+    Engine::WebRequestTransport transport;
+};
+
+TEST_F(LoopbackContent, ConfigurationAndGlobalDataLoadOncePerOptions)
+{
+    ConfigurationAccessorCache configurations;
+    GlobalDataAccessorCache globals;
+    LoadArgs args;
+    args.Locale = "en-us";
+    ZorvAppSettings settings;
+
+    auto configuration = Drive(configurations.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(server.CountOf("/configs/zorv/zorvcomponent/android/1/en-us.json"), 1u);
+    ASSERT_TRUE(configuration->Endpoints);
+    // The documents name this server, not the placeholder base.
+    EXPECT_EQ(configuration->Endpoints->FindEndpoint("stickersrotation"),
+              server.Base() + "/globaldata/stickersrotation.xml");
+    EXPECT_EQ(configuration->Endpoints->Microservice(), server.Base() + "/api/v1");
+
+    auto global = Drive(globals.Get(GlobalDataAccessorCacheOptions(&args, &settings), configuration));
+    ASSERT_TRUE(global);
+    EXPECT_FALSE(global->StickerRotations.empty());
+    EXPECT_FALSE(global->SkuPerformanceConfig.empty());
+    EXPECT_EQ(global->ZorvAssetProvider, configuration->Provider);
+    EXPECT_EQ(server.CountOf("/globaldata/stickersrotation.xml"), 1u);
+
+    // The same options with the locale in another case: the same objects, nothing downloaded.
+    const size_t before = server.Requests().size();
+    args.Locale = "EN-US";
+    auto again = Drive(configurations.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
+    auto globalAgain = Drive(globals.Get(GlobalDataAccessorCacheOptions(&args, &settings), again));
+    EXPECT_EQ(again.get(), configuration.get());
+    EXPECT_EQ(globalAgain.get(), global.get());
+    EXPECT_EQ(server.Requests().size(), before);
+}
+
+TEST_F(LoopbackContent, AFailedDownloadFailsTheLoadAndTheNextRequestLoadsAgain)
+{
+    ConfigurationAccessorCache configurations;
+    LoadArgs args;
+    ZorvAppSettings settings;
+    const ConfigurationLoaderOptions options(&args, &settings);
+    server.Fail("/configs/zorv/zorvcomponent/android/1/en-us.json", 500);
+    EXPECT_ANY_THROW(Drive(configurations.Get(options, nullptr)));
+    EXPECT_FALSE(configurations.Accessor());
+    server.ClearFailures();
+    EXPECT_TRUE(Drive(configurations.Get(options, nullptr)));
+    EXPECT_EQ(server.CountOf("/configs/"), 2u);
+}
+
+}  // namespace
