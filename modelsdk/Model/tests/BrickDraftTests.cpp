@@ -1,0 +1,278 @@
+#include "DraftTestSupport.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "modelsdk/Model/BrickInfo.h"
+#include "testing/ModelSdkLogCapture.h"
+#include "modelsdk/Model/CompoundEntityInstance.h"
+#include "modelsdk/Model/DebugData.h"
+#include "modelsdk/Model/ModelDraft.h"
+#include "modelsdk/Model/SceneBrick.h"
+
+namespace
+{
+using namespace DraftTest;
+using namespace VEXO::ModelSDK::Model;
+using S = VEXO::ModelSDK::EntityStatus;
+
+// Bricks built by the model reader: b1 has a part with a variant and a plain part, b2 two equal
+// parts and a decoration brief, b3 the same look as b1.
+const char* kBricks = R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="9" versionMinor="3" name="T">
+  <Bricks>
+    <Brick uuid="b1" designID="3001;1" itemNos="1">
+      <Part uuid="p1" designID="3001;1" variantID="3003;1" materials="1:ShinyPlastic"><Bone uuid="p1-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+      <Part uuid="p2" designID="3004;1" materials="1:ShinyPlastic"><Bone uuid="p2-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+    </Brick>
+    <Brick uuid="b2" designID="3020;1" itemNos="2" decorationBriefId="77;2">
+      <Part uuid="p3" designID="3020;1" materials="1:ShinyPlastic"><Bone uuid="p3-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+      <Part uuid="p4" designID="3020;1" materials="1:ShinyPlastic"><Bone uuid="p4-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+    </Brick>
+    <Brick uuid="b3" designID="3001;1" itemNos="1">
+      <Part uuid="p5" designID="3001;1" variantID="3003;1" materials="21:ShinyPlastic"><Bone uuid="p5-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+      <Part uuid="p6" designID="3004;1" materials="21:ShinyPlastic"><Bone uuid="p6-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+    </Brick>
+  </Bricks>
+</KORDL>)";
+
+// Lists the data entities without the request operator.
+class ListingDraft : public BrickDraft
+{
+public:
+    using BrickDraft::BrickDraft;
+    using BrickDraft::PopulateDataEntities;
+};
+
+class BrickDraftTest : public DraftFixture
+{
+protected:
+    void SetUp() override
+    {
+        DraftFixture::SetUp();
+        model = QUIBLib::ModelFactory::Create(std::string(kBricks));
+        ASSERT_EQ(model->Bricks.size(), 3u);
+    }
+    std::shared_ptr<QUIBLib::Model> model;
+};
+
+std::vector<std::pair<std::string, std::string>> Ids(const CompoundEntity& draft)
+{
+    std::vector<std::pair<std::string, std::string>> ids;
+    for (const auto& entity : *draft.GetDataEntities())
+    {
+        auto asset = std::static_pointer_cast<Asset>(entity);
+        ids.emplace_back(asset->TypeName(), asset->Args.ID + "/" + asset->Args.Revision);
+    }
+    return ids;
+}
+
+TEST_F(BrickDraftTest, ListsVariantThenDesignGeometryPerPartAndTheDecorationBrief)
+{
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(BrickDraft::GeometryDescriptions(*model->Bricks[0]),
+              (std::vector<P>{{"3003", "1"}, {"3001", "1"}, {"3004", "1"}}));
+
+    ListingDraft first(provider, model->Bricks[0]);
+    first.PopulateDataEntities();
+    const std::string geometry = AssetTypeNames::BrickGeometryAsset;
+    EXPECT_EQ(Ids(first), (std::vector<P>{{geometry, "3003/1"}, {geometry, "3001/1"}, {geometry, "3004/1"}}));
+
+    // Two equal parts give one asset; the brief adds a compound decoration.
+    ListingDraft second(provider, model->Bricks[1]);
+    second.PopulateDataEntities();
+    EXPECT_EQ(Ids(second), (std::vector<P>{{geometry, "3020/1"},
+                                           {AssetTypeNames::CompoundDecorationAsset, "77/2"}}));
+
+    // Assets are shared through the asset cache.
+    ListingDraft third(provider, model->Bricks[2]);
+    third.PopulateDataEntities();
+    EXPECT_EQ(first.GetDataEntities(), third.GetDataEntities());
+}
+
+TEST_F(BrickDraftTest, LoadsItsGeometryThroughTheRequestOperator)
+{
+    auto draft = std::make_shared<BrickDraft>(provider, model->Bricks[0]);
+    EXPECT_EQ(draft->Progress(), 0.0f);
+    ASSERT_EQ(Load(draft), S::Complete);
+    EXPECT_EQ(draft->Progress(), 1.0f);
+    EXPECT_TRUE(draft->GetBaseEntities() && draft->GetBaseEntities()->empty());
+    ASSERT_EQ(draft->GetDataEntities()->size(), 3u);
+    for (const auto& entity : *draft->GetDataEntities())
+        EXPECT_NE(std::static_pointer_cast<Assets::BrickGeometryAsset>(entity)->FbxGeometry, nullptr);
+}
+
+TEST_F(BrickDraftTest, AMissingDecorationBriefFailsTheDraft)
+{
+    auto draft = std::make_shared<BrickDraft>(provider, model->Bricks[1]);
+    EXPECT_TRUE(HasFlag(Load(draft), S::FailedNetwork));
+    EXPECT_TRUE(draft->IsFailed());
+}
+
+TEST_F(BrickDraftTest, ADraftWithItsEntitiesIsCompleteAtOnce)
+{
+    auto asset = std::make_shared<Assets::BrickGeometryAsset>(Engine::GameObject::CreateDetached("3001"));
+    auto draft = std::make_shared<BrickDraft>(provider, model->Bricks[0], CompoundEntity::EntityArray{asset});
+    EXPECT_TRUE(draft->IsComplete());
+    EXPECT_EQ(Load(draft), S::Complete);
+    EXPECT_EQ(draft->GetDataEntities()->front(), asset);
+    BrickInfo info{model->Bricks[0], draft};
+    EXPECT_EQ(info.draft->Brick, info.brick);
+}
+
+TEST_F(BrickDraftTest, BricksOfOneLookShareADraftAndTheBriefIsNotMixedIntoTheDesignId)
+{
+    // Design 300 with brief 1 and design 3001 without one: different bricks.
+    const std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="9" versionMinor="3" name="T"><Bricks>
+<Brick uuid="a" designID="300;1" itemNos="1" decorationBriefId="1;1"><Part uuid="pa" designID="300;1" materials="1:ShinyPlastic"><Bone uuid="pa-b" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+<Brick uuid="b" designID="3001;1" itemNos="2"><Part uuid="pb" designID="3001;1" materials="1:ShinyPlastic"><Bone uuid="pb-b" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+<Brick uuid="c" designID="3001;1" itemNos="2"><Part uuid="pc" designID="3001;1" materials="5:ShinyPlastic"><Bone uuid="pc-b" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+</Bricks></KORDL>)";
+    auto draft = std::make_shared<ModelDraft>(provider, text, true);
+    const auto& bricks = draft->QuibModel->Bricks;
+    ASSERT_EQ(bricks.size(), 3u);
+    EXPECT_NE(draft->GetBrickDraft(bricks[0]), draft->GetBrickDraft(bricks[1]));
+    EXPECT_EQ(draft->GetBrickDraft(bricks[1]), draft->GetBrickDraft(bricks[2]));
+    EXPECT_EQ(draft->GetDataEntities()->size(), 2u);
+}
+
+TEST_F(DraftFixture, ASubBuildDraftLoadsTheBricksOfItsSteps)
+{
+    std::pair<int32_t, int32_t> version;
+    auto experience = QUIBLib::BuildingExperienceFactory::Create(
+        ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"), version,
+        QUIBLib::BuildingExperienceFactory::Options::None);
+    ASSERT_FALSE(experience->BuildingInstructions.empty());
+    auto* subBuild = experience->BuildingInstructions.front()->RootSubBuild;
+    auto draft = std::make_shared<ModelSubBuildDraft>(provider, subBuild);
+    EXPECT_EQ(draft->QuibSubBuild, subBuild);
+    EXPECT_TRUE(draft->IsPartial());
+    // Eight steps of one brick each; the sticker brick has no draft without product ids.
+    EXPECT_EQ(draft->BricksMap.size(), 7u);
+    EXPECT_EQ(draft->GetDataEntities()->size(), 5u);
+    EXPECT_EQ(Load(draft), S::Complete);
+}
+
+// A built object: one scene brick with one part whose renderer uses an instance of "Mat".
+class InstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::SceneRuntime::Instance().Reset();
+        Assets::MaterialReferenceCounter::Reset();
+        root = Engine::GameObject::Create("Model");
+        auto* brickObject = Engine::GameObject::Create("Brick", root->transform());
+        auto* partObject = Engine::GameObject::Create("Part", brickObject->transform());
+        auto* renderer = partObject->AddComponent<Engine::MeshRenderer>();
+        auto material = std::make_shared<Engine::Material>(nullptr);
+        material->name = "Mat (Instance)";
+        renderer->SetSharedMaterial(material);
+        part = partObject->AddComponent<ScenePart>();
+        part->Renderers.push_back(renderer);
+        auto* brick = brickObject->AddComponent<SceneBrick>();
+        brick->Parts.push_back(part);
+        Assets::MaterialReferenceCounter::Increment("Mat");
+        Assets::MaterialReferenceCounter::Increment("Mat");
+
+        instance = root->AddComponent<CompoundEntityInstance>();
+        instance->Draft = draft = std::make_shared<ModelDraft>(nullptr, true);
+        instance->Bricks = root->GetComponentsInChildren<SceneBrick>(true);
+        instance->UnloadCompoundEntity = [this](const std::shared_ptr<CompoundEntity>& entity, bool recipes)
+        { unloads.emplace_back(entity, recipes); };
+        instance->UnloadRecipes = false;
+    }
+    void TearDown() override
+    {
+        Engine::SceneRuntime::Instance().Reset();
+        Assets::MaterialReferenceCounter::Reset();
+    }
+
+    Engine::Ref<Engine::GameObject> root;
+    ScenePart* part = nullptr;
+    CompoundEntityInstance* instance = nullptr;
+    std::shared_ptr<ModelDraft> draft;
+    std::vector<std::pair<std::shared_ptr<CompoundEntity>, bool>> unloads;
+};
+
+TEST_F(InstanceTest, DestroyReleasesMaterialsUnloadsTheEntityAndDestroysTheObject)
+{
+    ZorvTesting::ModelSdkLogCapture logs;
+    Engine::Ref<Engine::GameObject> partObject(part->gameObject());
+    instance->Destroy(true);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 1);
+    ASSERT_EQ(unloads.size(), 1u);
+    EXPECT_EQ(unloads[0].first, draft);
+    EXPECT_FALSE(unloads[0].second);
+    EXPECT_TRUE(instance->MarkedForDestroy());
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_FALSE(root);
+    EXPECT_FALSE(partObject);
+    EXPECT_TRUE(logs.Warnings().empty());
+}
+
+TEST_F(InstanceTest, WithoutUnloadingOnlyMaterialsAreReleased)
+{
+    instance->Destroy(false);
+    EXPECT_TRUE(unloads.empty());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 1);
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_FALSE(root);
+}
+
+TEST_F(InstanceTest, DestroyingTheObjectByHandReleasesNothingAndWarns)
+{
+    ZorvTesting::ModelSdkLogCapture logs;
+    Engine::Destroy(root.Get());
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_FALSE(root);
+    EXPECT_TRUE(unloads.empty());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 2);
+    const auto warnings = logs.Messages(Logging::LogLevel::Warn, "ModelSDK.Model");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Scenode.VEXODestroy()"), std::string::npos);
+}
+
+TEST(DebugDataTest, ModesFollowTheDevice)
+{
+    struct Case
+    {
+        int shaderLevel;
+        int memory;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {50, 8192, {"old 0.5", "dp 2 0.5", "dp 4 1"}},
+        {29, 8192, {"old 0.5"}},
+        {50, 1024, {"old 0.5"}},
+    };
+    const int shader = Engine::SystemInfo::graphicsShaderLevel;
+    const int memory = Engine::SystemInfo::systemMemorySize;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shaderLevel);
+        Engine::SystemInfo::graphicsShaderLevel = c.shaderLevel;
+        Engine::SystemInfo::systemMemorySize = c.memory;
+        DebugData::ReleaseInstance();
+        auto& data = DebugData::Instance();
+        std::vector<std::string> names;
+        for (const auto& mode : data.Modes())
+            names.push_back(mode.name);
+        EXPECT_EQ(names, c.names);
+        if (names.size() == 3)
+        {
+            EXPECT_EQ(data.Modes()[2].pipeline, DebugData::Pipelines::depthPeeling);
+            EXPECT_EQ(data.Modes()[2].layers, 4);
+            EXPECT_EQ(data.Modes()[2].size, 1.0f);
+        }
+        // The current mode is the last one; Next wraps to the first.
+        EXPECT_EQ(data.GetMode().name, c.names.back());
+        data.Next();
+        EXPECT_EQ(data.GetMode().name, c.names.front());
+    }
+    Engine::SystemInfo::graphicsShaderLevel = shader;
+    Engine::SystemInfo::systemMemorySize = memory;
+    DebugData::ReleaseInstance();
+}
+
+}  // namespace
