@@ -1,11 +1,19 @@
+// The scene headers come first: the model math declares functions named Transform that would
+// hide the scene's Transform class (the providers' media headers need it).
+#include "engine/scene/GameObject.h"
+
 #include "platform/loading/Product/SkuLoader.h"
 
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 
+#include "engine/web/Uri.h"
 #include "instructions/Exceptions.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
+#include "modelsdk/Providers/ContentProviders.h"
 
 namespace ZORVPlatform
 {
@@ -31,13 +39,55 @@ bool ApproximatelyEqual(float a, float b)
         return true;
     return difference <= 1e-6f * std::max(std::fabs(a), std::fabs(b));
 }
+
+std::shared_ptr<SkuDraft> MakeDraft(const SkuLoader::Request& request)
+{
+    return std::make_shared<SkuDraft>(request.SkuId, request.RecipeUrl, request.ResolveUrl, request.StylingUrl,
+                                      request.MiscDataUrl, request.RecipeAsset);
+}
+
+// The error of a draft that did not complete.
+[[noreturn]] void ThrowDraftFailure(const SkuDraft& draft)
+{
+    if (draft.Error)
+        std::rethrow_exception(draft.Error);
+    if (draft.RecipeAsset && draft.RecipeAsset->IsFailed())
+        throw FailedRecipeLoadException(*draft.RecipeAsset);
+    throw SkuLoadFailedException();
+}
+
+// Merges every sub-model's bundle manifest, in recipe order, into a freshly cleared map.
+void MergeManifests(const std::shared_ptr<AssetProvider>& provider, const SkuInfo& sku)
+{
+    if (!provider || !provider->Manifest)
+        return;
+    provider->Manifest->ClearManifestMap();
+    for (const auto& subModel : sku.SubModels)
+        if (subModel->ManifestAsset && subModel->ManifestAsset->IsComplete())
+            provider->Manifest->LoadSessionAdditive(*subModel->ManifestAsset);
+}
+
+std::shared_ptr<Assets::JsonAsset> AsJson(const std::shared_ptr<Asset>& asset)
+{
+    auto json = std::dynamic_pointer_cast<Assets::JsonAsset>(asset);
+    if (!json)
+        throw std::runtime_error("The recipe request is not a JSON request");
+    return json;
+}
+
+std::string WithSlash(std::string text)
+{
+    if (!text.empty() && text.back() != '/')
+        text += '/';
+    return text;
+}
 }  // namespace
 
 SkuDraft::SkuDraft(std::string skuId, std::string recipeUrl, UrlResolver resolveUrl, std::string stylingUrl,
-                   MiscDataLocator miscDataUrl)
+                   MiscDataLocator miscDataUrl, RecipeAssetFactory recipeAsset)
     : CompoundEntity(nullptr, false), _skuId(std::move(skuId)), _recipeUrl(std::move(recipeUrl)),
       _resolveUrl(resolveUrl ? std::move(resolveUrl) : [](const std::string& url) { return url; }),
-      _stylingUrl(std::move(stylingUrl)), _miscDataUrl(std::move(miscDataUrl))
+      _stylingUrl(std::move(stylingUrl)), _miscDataUrl(std::move(miscDataUrl)), _recipeAsset(std::move(recipeAsset))
 {
 }
 
@@ -50,7 +100,8 @@ float SkuDraft::Progress()
 
 void SkuDraft::PopulateBaseEntities()
 {
-    RecipeAsset = MakeAsset<Assets::JsonAsset>(_recipeUrl, false);
+    RecipeAsset = _recipeAsset ? _recipeAsset() : MakeAsset<Assets::JsonAsset>(_recipeUrl, false);
+    RecipeAsset->Optional = false;
     baseEntities = EntityArray{RecipeAsset};
 }
 
@@ -153,11 +204,142 @@ std::string PopUpIdForLoadFailure(const std::exception_ptr& error)
     return "SkuFailedPopup";
 }
 
+SkuLoader::SkuLoader(SkuLoaderOptions options, std::shared_ptr<GlobalDataAccessor> globalDataAccessor,
+                     std::shared_ptr<ConfigurationAccessor> configurationAccessor, Engine::CancellationToken ct)
+    : _options(std::move(options)), _globalDataAccessor(std::move(globalDataAccessor)),
+      _configurationAccessor(std::move(configurationAccessor)), _cancellationToken(std::move(ct))
+{
+}
+
+SkuLoader::Request SkuLoader::RequestFor(const SkuLoaderOptions& options, const ConfigurationAccessor& configuration)
+{
+    namespace P = VEXO::ZORV::Providers;
+    Request request;
+    request.SkuId = options.SkuId;
+    request.StylingUrl = options.StylingUrl.value_or(std::string());
+    request.AnimationsLoadingOverride = options.AnimationsLoadingOverride;
+    const auto& endpoints = configuration.Endpoints;
+    const auto service = configuration.Provider ? configuration.Provider->VesskService() : nullptr;
+    const auto products = endpoints ? endpoints->FindEndpoint("ravapp_products") : std::optional<std::string>();
+    // The product number and the VXIDs become path segments: escaped, so they cannot leave them.
+    const std::string productBase =
+        products && !products->empty() ? WithSlash(*products) + Engine::Uri::EscapeDataString(options.SkuId) + "/"
+                                       : std::string();
+
+    if (!options.Revision.empty())
+    {
+        auto o = std::make_shared<P::SpecificSubmodelAssetProviderOptions>();
+        o->SkuName = options.SkuId;
+        o->SubmodelVXID = options.SubmodelVXID;
+        o->Revision = options.Revision;
+        o->Endpoints = endpoints;
+        o->ZorvVesskService = service;
+        request.RecipeAsset = [o] { return AsJson(P::SpecificSubmodelAssetProvider(o).GetAsset(LoadMethod::WEB)); };
+        request.RecipeUrl = endpoints ? endpoints->BuildingInstructionsSpecific() : std::string();
+    }
+    else if (!options.SubModelsFilter.empty())
+    {
+        auto o = std::make_shared<P::SkuFilteredProviderOptions>();
+        o->SkuName = options.SkuId;
+        o->SubModelsFilter = options.SubModelsFilter;
+        o->Endpoints = endpoints;
+        o->ZorvVesskService = service;
+        request.RecipeAsset = [o] { return AsJson(P::SkuFilteredRecipeProvider(o).GetAsset(LoadMethod::WEB)); };
+        request.RecipeUrl = endpoints ? endpoints->BuildingInstructionsBatch() : std::string();
+    }
+    else if (!productBase.empty())
+    {
+        request.RecipeUrl = productBase + "recipe.json";
+    }
+    else
+    {
+        auto o = std::make_shared<P::SkuRecipeProviderOptions>();
+        o->SkuName = options.SkuId;
+        o->Endpoints = endpoints;
+        o->ZorvVesskService = service;
+        request.RecipeAsset = [o] { return AsJson(P::SkuRecipeProvider(o).GetAsset(LoadMethod::WEB)); };
+        request.RecipeUrl = endpoints ? endpoints->BuildingInstructions() : std::string();
+    }
+
+    request.ResolveUrl = [productBase](const std::string& url)
+    {
+        if (url.find("://") != std::string::npos || productBase.empty())
+            return url;
+        return productBase + url;
+    };
+    if (!productBase.empty())
+    {
+        request.MiscDataUrl = [productBase](const SubModelInfo& subModel)
+        { return productBase + "misc/" + Engine::Uri::EscapeDataString(subModel.VxId) + ".json"; };
+    }
+    return request;
+}
+
+std::shared_ptr<SkuInfo> SkuLoader::BuildProduct(const SkuDraft& draft,
+                                                 ZORVPlatform::AnimationsLoadingOverride animations,
+                                                 const std::shared_ptr<AssetProvider>& provider)
+{
+    auto sku = MakeSkuInfo(draft.Recipe, draft.DependencyGraphAsset);
+    MergeManifests(provider, *sku);
+    _loadedSkuInfos.push_back(sku);
+    for (const auto& subModel : sku->SubModels)
+        subModel->AnimationsLoadingOverride = animations;
+    sku->DeserializeAllData();
+    return sku;
+}
+
+Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::IProgress<float>* progress)
+{
+    return Load(_cancellationToken, progress);
+}
+
+Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::CancellationToken ct,
+                                                                Engine::IProgress<float>* progress)
+{
+    if (!_configurationAccessor)
+        throw std::logic_error("This product loader was made without a configuration");
+    Assets::AssetSizeMonitor::Reset();
+    const auto request = RequestFor(_options, *_configurationAccessor);
+    auto draft = MakeDraft(request);
+    _currentSkuDraft = draft;
+    auto download = RequestOperatorAsync::LoadEntity(draft, ct);
+    float lastReported = 0.0f;
+    while (!download.IsCompleted())
+    {
+        ct.ThrowIfCancellationRequested();
+        const float value = draft->Progress();
+        if (!ApproximatelyEqual(value, lastReported))
+        {
+            lastReported = value;
+            if (progress)
+                progress->Report(value);
+        }
+        co_await Engine::Delay(SKU_PROGRESS_POLLING_RATE_MILLISECONDS, ct, true);
+    }
+    bool failed = false;
+    try
+    {
+        co_await download;
+    }
+    catch (const RequestOperatorException&)
+    {
+        failed = true;
+    }
+    if (failed || draft->Error)
+        ThrowDraftFailure(*draft);
+
+    const auto provider = _globalDataAccessor ? _globalDataAccessor->ZorvAssetProvider : _configurationAccessor->Provider;
+    auto sku = BuildProduct(*draft, request.AnimationsLoadingOverride, provider);
+    if (progress)
+        progress->Report(1.0f);
+    co_return std::make_shared<SkuAssetAccessor>(sku, _globalDataAccessor, _options.EnableConflictingElements,
+                                                 _options.DisableBags);
+}
+
 std::shared_ptr<SkuInfo> SkuLoader::Load(const Request& request, const ProgressSink& progress, const FramePump& pump,
                                          int maxFrames)
 {
-    auto draft = std::make_shared<SkuDraft>(request.SkuId, request.RecipeUrl, request.ResolveUrl, request.StylingUrl,
-                                            request.MiscDataUrl);
+    auto draft = MakeDraft(request);
     _currentSkuDraft = draft;
     // Shared with the pipeline's callback, which may outlive this call when the load ends early.
     struct Outcome
@@ -188,20 +370,10 @@ std::shared_ptr<SkuInfo> SkuLoader::Load(const Request& request, const ProgressS
                 progress(value);
         }
     }
-    if (draft->Error)
-        std::rethrow_exception(draft->Error);
-    if (outcome->status != EntityStatus::Complete)
-    {
-        if (draft->RecipeAsset && draft->RecipeAsset->IsFailed())
-            throw FailedRecipeLoadException(*draft->RecipeAsset);
-        throw SkuLoadFailedException();
-    }
+    if (draft->Error || outcome->status != EntityStatus::Complete)
+        ThrowDraftFailure(*draft);
 
-    auto sku = MakeSkuInfo(draft->Recipe, draft->DependencyGraphAsset);
-    _loadedSkuInfos.push_back(sku);
-    for (const auto& subModel : sku->SubModels)
-        subModel->AnimationsLoadingOverride = request.AnimationsLoadingOverride;
-    sku->DeserializeAllData();
+    auto sku = BuildProduct(*draft, request.AnimationsLoadingOverride, nullptr);
     if (progress)
         progress(1.0f);
     return sku;

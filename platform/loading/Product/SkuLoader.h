@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Cancellation.h"
+#include "engine/core/Task.h"
 #include "modelsdk/Assets/CompoundEntity.h"
 #include "modelsdk/Assets/TextAssets.h"
+#include "platform/loading/Config/ConfigurationLoading.h"
+#include "platform/loading/Config/LoadArgs.h"
 #include "platform/loading/Product/ProductInfo.h"
+#include "platform/loading/Product/SkuAssetAccessor.h"
 #include "platform/loading/Product/SkuDraft.h"
 
 namespace ZORVPlatform
@@ -22,6 +27,8 @@ namespace ZORVPlatform
 using UrlResolver = std::function<std::string(const std::string&)>;
 // Where a sub-model's misc data lies (the recipe does not name it); empty: none is requested.
 using MiscDataLocator = std::function<std::string(const SubModelInfo&)>;
+// Makes the recipe asset itself (a service request with queries) instead of a plain address.
+using RecipeAssetFactory = std::function<std::shared_ptr<VEXO::ModelSDK::Assets::JsonAsset>()>;
 
 // The draft as a compound entity: the recipe is its base entity, the sub-models' documents its
 // data entities. An error raised while reading the recipe is kept in Error and ends the load.
@@ -29,7 +36,7 @@ class SkuDraft : public VEXO::ModelSDK::CompoundEntity
 {
 public:
     SkuDraft(std::string skuId, std::string recipeUrl, UrlResolver resolveUrl, std::string stylingUrl = {},
-             MiscDataLocator miscDataUrl = {});
+             MiscDataLocator miscDataUrl = {}, RecipeAssetFactory recipeAsset = {});
 
     const std::string& SkuId() const { return _skuId; }
     float Progress() override;
@@ -53,6 +60,7 @@ private:
     UrlResolver _resolveUrl;
     std::string _stylingUrl;
     MiscDataLocator _miscDataUrl;
+    RecipeAssetFactory _recipeAsset;
 };
 
 // The popup a failed load names: an unsupported instruction-file version asks for an app
@@ -66,6 +74,8 @@ public:
     {
         std::string SkuId;
         std::string RecipeUrl;
+        // When set, makes the recipe asset (RecipeUrl is then only for messages).
+        RecipeAssetFactory RecipeAsset;
         UrlResolver ResolveUrl;
         std::string StylingUrl;
         MiscDataLocator MiscDataUrl;
@@ -75,10 +85,39 @@ public:
     using FramePump = std::function<void()>;
     using ProgressSink = std::function<void(float)>;
 
+    static constexpr int SKU_PROGRESS_POLLING_RATE_MILLISECONDS = 100;
+
     SkuLoader() = default;
+    // A loader for one product of a launch: where the product lies comes from the configuration's
+    // endpoints (RequestFor), the global data go to the product asset accessor.
+    SkuLoader(SkuLoaderOptions options, std::shared_ptr<GlobalDataAccessor> globalDataAccessor,
+              std::shared_ptr<ConfigurationAccessor> configurationAccessor, Engine::CancellationToken ct = {});
     SkuLoader(const SkuLoader&) = delete;
     SkuLoader& operator=(const SkuLoader&) = delete;
-    ~SkuLoader() { Dispose(); }
+    virtual ~SkuLoader() { Dispose(); }
+
+    // Where a product of this configuration lies. With the products endpoint ("ravapp_products")
+    // of the configuration: the recipe at {products}/{sku}/recipe.json, misc data at
+    // {products}/{sku}/misc/{VXID}.json and relative recipe addresses under {products}/{sku}/.
+    // A revisioned request (a sub-model and its revision) and a filtered one go to the service's
+    // specific and batch recipe requests; without a products endpoint the recipe is the service's
+    // building-instructions request.
+    static Request RequestFor(const SkuLoaderOptions& options, const ConfigurationAccessor& configuration);
+
+    // Loads the product on the engine's frame loop (the request operator and the web transport
+    // must be pumped by it, as the composition root installs them) and polls the draft's progress
+    // every 100 ms of unscaled time: values of at most 0.9 while the downloads run, reported when
+    // they change, then exactly one 1.0 once the product is built. `progress` may be null and must
+    // outlive the task. Fails like the pumped Load below; cancellation ends it with
+    // Engine::OperationCanceledException.
+    Engine::Task<std::shared_ptr<SkuAssetAccessor>> Load(Engine::CancellationToken ct,
+                                                         Engine::IProgress<float>* progress);
+    // The same with the loader's own token.
+    Engine::Task<std::shared_ptr<SkuAssetAccessor>> Load(Engine::IProgress<float>* progress);
+
+    void SetDisableBags(bool disableBags) { _options.DisableBags = disableBags; }
+    const SkuLoaderOptions& Options() const { return _options; }
+    const std::vector<std::shared_ptr<SkuInfo>>& LoadedSkuInfos() const { return _loadedSkuInfos; }
 
     // Reports changed progress values of at most 0.9 while the downloads run, then exactly one
     // 1.0 once the product is ready. Throws PlatformLoadingException for a failed download
@@ -88,9 +127,16 @@ public:
     std::shared_ptr<SkuInfo> Load(const Request& request, const ProgressSink& progress, const FramePump& pump,
                                   int maxFrames = 1'000'000);
 
-    void Dispose();
+    virtual void Dispose();
 
 private:
+    std::shared_ptr<SkuInfo> BuildProduct(const SkuDraft& draft, ZORVPlatform::AnimationsLoadingOverride animations,
+                                          const std::shared_ptr<VEXO::ModelSDK::AssetProvider>& provider);
+
+    SkuLoaderOptions _options;
+    std::shared_ptr<GlobalDataAccessor> _globalDataAccessor;
+    std::shared_ptr<ConfigurationAccessor> _configurationAccessor;
+    Engine::CancellationToken _cancellationToken;
     std::vector<std::shared_ptr<SkuInfo>> _loadedSkuInfos;
     std::shared_ptr<SkuDraft> _currentSkuDraft;
 };

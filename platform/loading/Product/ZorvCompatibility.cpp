@@ -1,5 +1,7 @@
 #include "platform/loading/Product/ZorvCompatibility.h"
 
+#include "platform/loading/Product/BiLoadManager.h"
+
 #include "engine/io/Application.h"
 #include "modelsdk/Utils/DeviceFacts.h"
 
@@ -24,6 +26,23 @@ bool ZorvCompatibility::IsSkuCompatible(const std::string& skuId) const
         return deviceGb > static_cast<double>(minimumGb);
     }
     return true;
+}
+
+Engine::Task<ZorvCompatibility> ZorvInterface::GetZorvCompatibility(LoadArgs args, ZorvAppSettings settings)
+{
+    ConfigurationLoaderOptions configOptions(&args, &settings);
+    GlobalDataAccessorCacheOptions globalDataOptions(&args, &settings);
+    co_return co_await GetZorvCompatibility(std::move(configOptions), std::move(globalDataOptions),
+                                            args.ZorvVesskService);
+}
+
+Engine::Task<ZorvCompatibility> ZorvInterface::GetZorvCompatibility(ConfigurationLoaderOptions configOptions,
+                                                                    GlobalDataAccessorCacheOptions globalDataOptions,
+                                                                    std::shared_ptr<Vessk::IZorvVesskService> service)
+{
+    auto configs = co_await BiLoadManager::GetSkuPerformanceConfig(std::move(configOptions),
+                                                                   std::move(globalDataOptions), std::move(service));
+    co_return ZorvCompatibility(std::move(configs));
 }
 
 }  // namespace ZORVPlatform

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Task.h"
+#include "modelsdk/Providers/IZorvVesskService.h"
+#include "platform/loading/Config/LoadArgs.h"
 #include "platform/loading/DataModels/ElementsData.h"
 
 namespace ZORVPlatform
@@ -22,6 +25,17 @@ public:
 
 private:
     std::vector<SkuPerformanceConfigModel> _skuPerformanceConfig;
+};
+
+// Loads (or takes from the product loading manager's caches) the configuration and the global
+// data and gives the device check over their performance configurations. Load errors end the task.
+class ZorvInterface
+{
+public:
+    static Engine::Task<ZorvCompatibility> GetZorvCompatibility(LoadArgs args, ZorvAppSettings settings);
+    static Engine::Task<ZorvCompatibility> GetZorvCompatibility(ConfigurationLoaderOptions configOptions,
+                                                                GlobalDataAccessorCacheOptions globalDataOptions,
+                                                                std::shared_ptr<Vessk::IZorvVesskService> service);
 };
 
 }  // namespace ZORVPlatform

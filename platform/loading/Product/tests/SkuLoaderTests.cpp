@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "platform/loading/Product/SkuLoader.h"
 #include "testing/TempFolder.h"
 #include "ProductTestSupport.h"
+#include "SampleContentServer.h"
 
 using namespace ZORVPlatform;
 using namespace ProductTest;
@@ -19,43 +19,6 @@ using namespace ProductTest;
 namespace
 {
 const std::string kRecipePrefix = "file:///samples/content/";
-
-// The sample content served on the loopback interface; a product it does not know gets 204.
-class ContentServer
-{
-public:
-    explicit ContentServer(std::string root) : _root(std::move(root))
-    {
-        _server.Get(R"(/(.*))",
-                    [this](const httplib::Request& req, httplib::Response& res)
-                    {
-                        const std::string path = _root + "/" + req.matches[1].str();
-                        if (!std::filesystem::is_regular_file(path))
-                        {
-                            res.status = 204;
-                            return;
-                        }
-                        res.set_content(ReadFile(path), "application/octet-stream");
-                    });
-        _server.set_keep_alive_max_count(1);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~ContentServer()
-    {
-        _server.stop();
-        _thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port) + "/"; }
-
-private:
-    std::string _root;
-    httplib::Server _server;
-    int _port = 0;
-    std::thread _thread;
-};
 
 class SkuLoaderTest : public ::testing::Test
 {

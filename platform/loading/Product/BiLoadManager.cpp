@@ -1,0 +1,117 @@
+#include "platform/loading/Product/BiLoadManager.h"
+
+#include "platform/loading/DataStorage/PersistenceFactory.h"
+
+namespace ZORVPlatform
+{
+
+namespace
+{
+// Process-wide, created once and kept for the life of the process: they serve later launches.
+struct Caches
+{
+    std::shared_ptr<ConfigurationAccessorCache> configuration;
+    std::shared_ptr<GlobalDataAccessorCache> globalData;
+};
+
+Caches& TheCaches()
+{
+    static Caches caches;
+    return caches;
+}
+}  // namespace
+
+void BiLoadManager::Initialize()
+{
+    auto& caches = TheCaches();
+    if (!caches.configuration)
+        caches.configuration = std::make_shared<ConfigurationAccessorCache>();
+    if (!caches.globalData)
+        caches.globalData = std::make_shared<GlobalDataAccessorCache>();
+}
+
+void BiLoadManager::SetCaches(std::shared_ptr<ConfigurationAccessorCache> configurationCache,
+                              std::shared_ptr<GlobalDataAccessorCache> globalDataCache)
+{
+    auto& caches = TheCaches();
+    caches.configuration = std::move(configurationCache);
+    caches.globalData = std::move(globalDataCache);
+    Initialize();
+}
+
+ConfigurationAccessorCache& BiLoadManager::ConfigurationCache()
+{
+    Initialize();
+    return *TheCaches().configuration;
+}
+
+GlobalDataAccessorCache& BiLoadManager::GlobalDataCache()
+{
+    Initialize();
+    return *TheCaches().globalData;
+}
+
+BiLoadManager::BiLoadManager(BiLoadManagerOptions options, std::shared_ptr<Vessk::IZorvVesskService> zorvVesskService)
+    : _options(std::move(options)), _zorvVesskService(std::move(zorvVesskService)),
+      _persistence(DataStorage::PersistenceFactory::CreatePrefboxPersistence())
+{
+}
+
+BiLoadManager::~BiLoadManager()
+{
+    BiLoadManager::Dispose();
+}
+
+Engine::Task<std::shared_ptr<ConfigurationAccessor>> BiLoadManager::GetConfigurationAccessor(
+    Engine::CancellationToken ct)
+{
+    // Fresh option records on every call: a changed launch option is seen at once.
+    ConfigurationLoaderOptions options(&_options);
+    // The cache is held by the process, not by this manager, so the task does not depend on it.
+    co_return co_await ConfigurationCache().Get(std::move(options), _zorvVesskService, ct);
+}
+
+Engine::Task<std::shared_ptr<GlobalDataAccessor>> BiLoadManager::GetGlobalDataAccessor(Engine::CancellationToken ct)
+{
+    GlobalDataAccessorCacheOptions options(&_options);
+    auto configuration = co_await GetConfigurationAccessor(ct);
+    co_return co_await GlobalDataCache().Get(std::move(options), std::move(configuration), ct);
+}
+
+Engine::Task<std::shared_ptr<SkuLoader>> BiLoadManager::GetSkuLoader(Engine::CancellationToken ct, std::string skuId,
+                                                                     std::string subModelVxId, std::string revision)
+{
+    auto configuration = co_await GetConfigurationAccessor(ct);
+    auto globalData = co_await GetGlobalDataAccessor(ct);
+    SkuLoaderOptions options(_options, std::move(skuId), std::move(subModelVxId), std::move(revision));
+    auto loader = std::make_shared<SkuLoader>(std::move(options), std::move(globalData), std::move(configuration), ct);
+    _skuLoaders.push_back(loader);
+    co_return loader;
+}
+
+Engine::Task<std::vector<SkuPerformanceConfigModel>> BiLoadManager::GetSkuPerformanceConfig(
+    ConfigurationLoaderOptions configOptions, GlobalDataAccessorCacheOptions globalDataOptions,
+    std::shared_ptr<Vessk::IZorvVesskService> service, Engine::CancellationToken ct)
+{
+    auto configuration = co_await ConfigurationCache().Get(std::move(configOptions), std::move(service), ct);
+    auto globalData = co_await GlobalDataCache().Get(std::move(globalDataOptions), std::move(configuration), ct);
+    co_return globalData ? globalData->SkuPerformanceConfig : std::vector<SkuPerformanceConfigModel>{};
+}
+
+void BiLoadManager::DisableBags(bool disableBags)
+{
+    _options.DisableBags = disableBags;
+    for (const auto& loader : _skuLoaders)
+        if (loader)
+            loader->SetDisableBags(disableBags);
+}
+
+void BiLoadManager::Dispose()
+{
+    for (const auto& loader : _skuLoaders)
+        if (loader)
+            loader->Dispose();
+    _skuLoaders.clear();
+}
+
+}  // namespace ZORVPlatform

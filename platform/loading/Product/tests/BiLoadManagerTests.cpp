@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/loading/Product/BiLoadManager.h"
+#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Product/ZorvCompatibility.h"
+#include "testing/TempFolder.h"
+#include "ProductTestSupport.h"
+#include "SampleContentServer.h"
+
+using namespace ZORVPlatform;
+using namespace ProductTest;
+
+namespace
+{
+
+// Caches whose loads are counted and never touch the network.
+class CountingCaches
+{
+public:
+    CountingCaches()
+    {
+        configuration = std::make_shared<ConfigurationAccessorCache>(
+            [this](const ConfigurationLoaderOptions&, std::shared_ptr<Vessk::IZorvVesskService>,
+                   Engine::CancellationToken) -> Engine::Task<std::shared_ptr<ConfigurationAccessor>>
+            {
+                ++configurationLoads;
+                if (failConfiguration)
+                    throw std::runtime_error("configuration unavailable");
+                co_return std::make_shared<ConfigurationAccessor>();
+            });
+        globalData = std::make_shared<GlobalDataAccessorCache>(
+            [this](const ConfigurationAccessor&, bool, Engine::CancellationToken) -> Engine::Task<GlobalDocuments>
+            {
+                ++globalDataLoads;
+                GlobalDocuments documents;
+                documents.StickerRotations = ReadFile(SampleDir() + "/globaldata/stickersrotation.xml");
+                documents.SkuPerformanceConfig = ReadFile(SampleDir() + "/globaldata/sku_performance_configs.json");
+                co_return documents;
+            });
+        BiLoadManager::SetCaches(configuration, globalData);
+    }
+    ~CountingCaches() { BiLoadManager::SetCaches(nullptr, nullptr); }
+
+    std::shared_ptr<ConfigurationAccessorCache> configuration;
+    std::shared_ptr<GlobalDataAccessorCache> globalData;
+    int configurationLoads = 0;
+    int globalDataLoads = 0;
+    bool failConfiguration = false;
+};
+
+BiLoadManagerOptions LaunchOptions(const std::string& locale = "en-us")
+{
+    LoadArgs args;
+    args.Locale = locale;
+    ZorvAppSettings settings;
+    return BiLoadManagerOptions(args, settings);
+}
+
+template <class T>
+T Now(const Engine::Task<T>& task)
+{
+    EXPECT_TRUE(task.IsCompleted());
+    return task.Result();
+}
+
+}  // namespace
+
+TEST(BiLoadManager, EveryLoaderIsRecordedAndDisposedOnce)
+{
+    CountingCaches caches;
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    EXPECT_NE(manager.Persistence(), nullptr);
+    manager.Dispose();  // nothing made yet: nothing happens
+    auto first = Now(manager.GetSkuLoader({}, "70001", "", ""));
+    auto second = Now(manager.GetSkuLoader({}, "70001", "", ""));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    ASSERT_EQ(manager.SkuLoaders().size(), 2u);
+    EXPECT_EQ(manager.SkuLoaders()[0], first);
+    EXPECT_EQ(first->Options().SkuId, "70001");
+    // The second request is served by the caches.
+    EXPECT_EQ(caches.configurationLoads, 1);
+    EXPECT_EQ(caches.globalDataLoads, 1);
+    manager.Dispose();
+    EXPECT_TRUE(manager.SkuLoaders().empty());
+    manager.Dispose();
+}
+
+TEST(BiLoadManager, TheNextLaunchWithEqualOptionsGetsTheSameAccessors)
+{
+    CountingCaches caches;
+    std::shared_ptr<ConfigurationAccessor> configuration;
+    std::shared_ptr<GlobalDataAccessor> globalData;
+    {
+        BiLoadManager launch(LaunchOptions("en-us"), nullptr);
+        configuration = Now(launch.GetConfigurationAccessor());
+        globalData = Now(launch.GetGlobalDataAccessor());
+        launch.Dispose();
+    }
+    BiLoadManager next(LaunchOptions("EN-US"), nullptr);
+    EXPECT_EQ(Now(next.GetConfigurationAccessor()), configuration);
+    EXPECT_EQ(Now(next.GetGlobalDataAccessor()), globalData);
+    EXPECT_EQ(caches.configurationLoads, 1);
+    EXPECT_EQ(caches.globalDataLoads, 1);
+
+    BiLoadManager otherLocale(LaunchOptions("de-de"), nullptr);
+    EXPECT_NE(Now(otherLocale.GetConfigurationAccessor()), configuration);
+    EXPECT_EQ(caches.configurationLoads, 2);
+}
+
+TEST(BiLoadManager, DisableBagsReachesExistingAndLaterLoaders)
+{
+    CountingCaches caches;
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto before = Now(manager.GetSkuLoader({}, "70001", "", ""));
+    EXPECT_FALSE(before->Options().DisableBags.has_value());
+    manager.DisableBags(true);
+    EXPECT_EQ(before->Options().DisableBags, std::optional<bool>(true));
+    auto after = Now(manager.GetSkuLoader({}, "70001", "", ""));
+    EXPECT_EQ(after->Options().DisableBags, std::optional<bool>(true));
+    manager.DisableBags(false);
+    EXPECT_EQ(before->Options().DisableBags, std::optional<bool>(false));
+    EXPECT_EQ(after->Options().DisableBags, std::optional<bool>(false));
+}
+
+TEST(BiLoadManager, AFailedConfigurationRecordsNoLoaderAndIsTriedAgain)
+{
+    CountingCaches caches;
+    caches.failConfiguration = true;
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto failed = manager.GetSkuLoader({}, "70001", "", "");
+    ASSERT_TRUE(failed.IsFaulted());
+    EXPECT_THROW(failed.Result(), std::runtime_error);
+    EXPECT_TRUE(manager.SkuLoaders().empty());
+    caches.failConfiguration = false;
+    EXPECT_NE(Now(manager.GetSkuLoader({}, "70001", "", "")), nullptr);
+    EXPECT_EQ(caches.configurationLoads, 2);
+}
+
+TEST(BiLoadManager, PerformanceConfigsNeedNoManagerAndFillTheCaches)
+{
+    CountingCaches caches;
+    LoadArgs args;
+    ZorvAppSettings settings;
+    auto configs = Now(BiLoadManager::GetSkuPerformanceConfig(ConfigurationLoaderOptions(&args, &settings),
+                                                              GlobalDataAccessorCacheOptions(&args, &settings),
+                                                              nullptr));
+    ASSERT_EQ(configs.size(), 2u);
+    EXPECT_EQ(configs[0].SkuId, "70001");
+    // The launch that follows with the same options downloads nothing more.
+    BiLoadManager manager(BiLoadManagerOptions(args, settings), nullptr);
+    Now(manager.GetSkuLoader({}, "70001", "", ""));
+    EXPECT_EQ(caches.configurationLoads, 1);
+    EXPECT_EQ(caches.globalDataLoads, 1);
+}
+
+// ---- end to end: configuration, global data, recipe and every sub-model's documents -----------
+
+namespace
+{
+
+class RecordedProgress : public Engine::IProgress<float>
+{
+public:
+    void Report(float value) override { values.push_back(value); }
+    std::vector<float> values;
+};
+
+class ManagerEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::PlayerLoop::Reset(true);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
+        // The pipeline's retry waits run on this clock, advanced by every driven frame.
+        _op = VEXO::ModelSDK::RequestOperator::InstancePtr();
+        _op->SetClock([this] { return _now; });
+        _savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
+        // The embedded default: the documents' own base, served from wherever the test puts it.
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = "file:///samples/content";
+        BiLoadManager::SetCaches(nullptr, nullptr);
+        ServeFrom("file://" + SampleDir() + "/");
+    }
+    void TearDown() override
+    {
+        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = _savedHost;
+        BiLoadManager::SetCaches(nullptr, nullptr);
+    }
+
+    void ServeFrom(const std::string& root)
+    {
+        VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<RebasedContentWebRequestFactory>(
+            std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&_transport), root));
+    }
+
+    template <class T>
+    T Drive(Engine::Task<T> task)
+    {
+        for (int i = 0; i < 20000 && !task.IsCompleted(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            _now += 0.01;
+            _transport.Pump(0.01);
+            _op->Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+        return task.Result();
+    }
+
+    std::shared_ptr<SkuAssetAccessor> LoadProduct(BiLoadManager& manager, const std::string& sku)
+    {
+        auto loader = Drive(manager.GetSkuLoader({}, sku, "", ""));
+        return Drive(loader->Load(&progress));
+    }
+
+    void ExpectProgressEndsWithOneCompletion() const
+    {
+        ASSERT_FALSE(progress.values.empty());
+        EXPECT_EQ(progress.values.back(), 1.0f);
+        EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 1);
+        for (size_t i = 0; i + 1 < progress.values.size(); ++i)
+            EXPECT_LE(progress.values[i], 0.9f) << i;
+    }
+
+    RecordedProgress progress;
+    Engine::WebRequestTransport _transport;
+    std::shared_ptr<VEXO::ModelSDK::RequestOperator> _op;
+    double _now = 0.0;
+    std::string _savedHost;
+    DeviceScope _device;
+};
+
+void ExpectSampleProduct(const SkuAssetAccessor& accessor)
+{
+    const auto& sku = *accessor.SkuInfo();
+    EXPECT_EQ(sku.Id, "70001");
+    ASSERT_EQ(sku.SubModels.size(), 3u);
+    for (const auto& subModel : sku.SubModels)
+    {
+        EXPECT_NE(subModel->BuildingExperience(), nullptr) << subModel->VxId;
+        EXPECT_EQ(subModel->KordlVersion().Major, 9) << subModel->VxId;
+        EXPECT_NE(subModel->MiscData(), nullptr) << subModel->VxId;
+        EXPECT_NE(subModel->EnrichmentData(), nullptr) << subModel->VxId;
+    }
+    EXPECT_NE(accessor.AssetProvider(), nullptr);
+}
+
+}  // namespace
+
+TEST_F(ManagerEndToEnd, LoadsTheSampleProductFromFileUrls)
+{
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto accessor = LoadProduct(manager, "70001");
+    ASSERT_NE(accessor, nullptr);
+    ExpectSampleProduct(*accessor);
+    ExpectProgressEndsWithOneCompletion();
+    EXPECT_FALSE(Drive(manager.GetGlobalDataAccessor())->StickerRotations.empty());
+    manager.Dispose();
+}
+
+TEST_F(ManagerEndToEnd, LoadsTheSampleProductFromALoopbackServer)
+{
+    ContentServer server(SampleDir());
+    ServeFrom(server.Base());
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto accessor = LoadProduct(manager, "70001");
+    ExpectSampleProduct(*accessor);
+    ExpectProgressEndsWithOneCompletion();
+    EXPECT_GT(server.Requests(), 0);
+}
+
+TEST_F(ManagerEndToEnd, AProductTheServiceAnswersWith204DoesNotExist)
+{
+    LogCapture log;
+    ContentServer server(SampleDir());
+    ServeFrom(server.Base());
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    try
+    {
+        LoadProduct(manager, "99999");
+        FAIL() << "loaded a product the service does not know";
+    }
+    catch (const PlatformLoadingException& error)
+    {
+        EXPECT_EQ(error.PopUpId, "SkuDoesNotExistPopup");
+    }
+    EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+    // Nothing was built, so the loader holds no product.
+    ASSERT_EQ(manager.SkuLoaders().size(), 1u);
+    EXPECT_TRUE(manager.SkuLoaders()[0]->LoadedSkuInfos().empty());
+}
+
+TEST_F(ManagerEndToEnd, AnUnsupportedModelFormatVersionAsksForAnAppUpdate)
+{
+    ZorvTesting::TempFolder temp("manager-version");
+    const auto root = temp.path();
+    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
+    const auto model = root / "products/70001/models/TUG1.kordl";
+    std::string text = ReadFile(model.string());
+    text.replace(text.find("versionMajor=\"9\""), 16, "versionMajor=\"42\"");
+    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
+    ServeFrom("file://" + root.string() + "/");
+
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    try
+    {
+        LoadProduct(manager, "70001");
+        FAIL() << "loaded an instruction file of an unknown version";
+    }
+    catch (...)
+    {
+        EXPECT_EQ(PopUpIdForLoadFailure(std::current_exception()), "UpdateAppPopup");
+    }
+    EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+}
+
+TEST_F(ManagerEndToEnd, CancellingTheLoadEndsItCancelled)
+{
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    Engine::CancellationTokenSource source;
+    auto task = loader->Load(source.Token(), &progress);
+    source.Cancel();
+    EXPECT_THROW(Drive(task), Engine::OperationCanceledException);
+    EXPECT_TRUE(loader->LoadedSkuInfos().empty());
+}
+
+TEST_F(ManagerEndToEnd, TheDeviceCheckUsesTheLoadedPerformanceConfigs)
+{
+    LoadArgs args;
+    ZorvAppSettings settings;
+    auto capable = Drive(ZorvInterface::GetZorvCompatibility(args, settings));
+    EXPECT_TRUE(capable.IsSkuCompatible("70001"));
+    // A device the check rejects (low tier: 1 GB) is reported as unsupported, for every product.
+    Engine::SystemInfo::systemMemorySize = 1024;
+    auto small = Drive(ZorvInterface::GetZorvCompatibility(args, settings));
+    EXPECT_FALSE(small.IsSkuCompatible("70001"));
+    EXPECT_FALSE(small.IsSkuCompatible("12345"));
+}
