@@ -96,6 +96,10 @@ public:
         return (elapsed < 0 ? 0 : elapsed) + _lastAccessedOffsetTicks.load();
     }
 
+    // The steady-timer instant of the last access (later accesses give larger values); unlike
+    // the age it does not change with the clock, so a cache can keep entries ordered by it.
+    std::int64_t LastAccessStamp() const { return _timerStart.load() - _lastAccessedOffsetTicks.load(); }
+
     Engine::DateTime LastAccessed() const override
     {
         return CacheClock::LocalNow() - Engine::TimeSpan::FromTicks(AgeTicks());

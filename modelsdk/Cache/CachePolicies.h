@@ -20,6 +20,24 @@ namespace Plodd::DiskCache
 template <class TKey>
 using EntryList = std::vector<std::shared_ptr<ICacheEntry<TKey>>>;
 
+// The statistic an ordering policy ranks entries by, in a form that changes only when the
+// entry itself changes (it is stored or read), never with the clock: the steady-timer instant
+// of the last access, the access count, the creation time.
+enum class EntryRank
+{
+    LastAccess,
+    AccessCount,
+    CreationTime,
+};
+
+// How a policy orders entries, for a cache that keeps its entries ranked as they change and
+// evicts from the end of that order instead of ordering every entry on every pass.
+struct EvictionOrder
+{
+    EntryRank rank;
+    bool keepLargestFirst;  // true: the smallest rank is evicted first
+};
+
 template <class TKey>
 class ICachePolicy
 {
@@ -103,6 +121,35 @@ public:
         return expired;
     }
 
+    // Set for the built-in policies, whose order is one of the entry ranks: a cache that keeps
+    // its entries in that order (ties: the entry ranked earlier counts as less recent, so it
+    // is evicted first by the policies that keep the largest rank, last by the others) may
+    // run a pass with ExpiredInEvictionOrder instead of GetExpiredEntries.
+    virtual std::optional<EvictionOrder> IncrementalOrder() const { return std::nullopt; }
+
+    // The pass of GetExpiredEntries over entries already in order, worst first (the reverse
+    // of the keep order), with `total` the size of all of them and unique keys: the entries
+    // to evict, worst first. `next` yields the next entry (a pointer to its shared pointer)
+    // or null at the end; only the evicted entries and the first kept one are visited. The
+    // kept prefix is the same as GetExpiredEntries keeps, since sizes are non-zero and the
+    // age test is monotone along the order.
+    template <class Next>
+    EntryList<TKey> ExpiredInEvictionOrder(Next&& next, std::uint64_t total, std::uint64_t maximumStorageCapacity) const
+    {
+        if (maximumStorageCapacity == 0)
+            throw ArgumentOutOfRangeException("maximumStorageCapacity", "The maximum storage capacity must be non-zero.");
+        const std::int64_t now = PassNow();
+        EntryList<TKey> expired;
+        while (const std::shared_ptr<ICacheEntry<TKey>>* entry = next())
+        {
+            if (total <= maximumStorageCapacity && PassesAgeTest(SortValue(**entry), now))
+                break;
+            expired.push_back(*entry);
+            total -= std::min(total, (*entry)->Size());
+        }
+        return expired;
+    }
+
 protected:
     virtual std::int64_t SortValue(const ICacheEntry<TKey>& entry) const = 0;
     // True: the largest sort value is kept first.
@@ -131,6 +178,10 @@ public:
     {
     }
     bool EvictsOnlyOverCapacity() const override { return true; }
+    std::optional<EvictionOrder> IncrementalOrder() const override
+    {
+        return EvictionOrder{EntryRank::LastAccess, Latest};
+    }
 
 protected:
     // The later the last access, the larger the value.
@@ -147,6 +198,10 @@ public:
     {
     }
     bool EvictsOnlyOverCapacity() const override { return true; }
+    std::optional<EvictionOrder> IncrementalOrder() const override
+    {
+        return EvictionOrder{EntryRank::AccessCount, Highest};
+    }
 
 protected:
     std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return this->Clamp(e.AccessCount()); }
@@ -162,6 +217,10 @@ public:
     {
     }
     bool EvictsOnlyOverCapacity() const override { return true; }
+    std::optional<EvictionOrder> IncrementalOrder() const override
+    {
+        return EvictionOrder{EntryRank::CreationTime, Newest};
+    }
 
 protected:
     std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return this->Clamp(e.CreationTime()); }
@@ -228,6 +287,10 @@ public:
     {
     }
     const Engine::TimeSpan ExpirationTimespan;
+    std::optional<EvictionOrder> IncrementalOrder() const override
+    {
+        return EvictionOrder{EntryRank::CreationTime, true};
+    }
 
 protected:
     std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return this->Clamp(e.CreationTime()); }
@@ -252,6 +315,10 @@ public:
     {
     }
     const Engine::TimeSpan ExpirationTimespan;
+    std::optional<EvictionOrder> IncrementalOrder() const override
+    {
+        return EvictionOrder{EntryRank::LastAccess, true};
+    }
 
 protected:
     std::int64_t SortValue(const ICacheEntry<TKey>& e) const override { return -e.TimeSinceLastAccess().ticks; }

@@ -19,6 +19,9 @@
 // - The eviction policy runs after each store, on a capacity change and once per polling
 //   interval on the cache's own background thread; a failing pass is logged and the loop
 //   goes on. A file that a reader holds open is never deleted by eviction or removal.
+// - For the built-in policies (OrderedCachePolicy::IncrementalOrder) the cache keeps its
+//   entries ranked as they are stored, read and removed, so a pass visits only the entries it
+//   evicts and the first one it keeps; other policies get every entry on every pass.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,6 +151,12 @@ public:
         if (!cachePolicy)
             throw ArgumentNullException("cachePolicy");
         _policy = std::move(cachePolicy);
+        if (const auto* ordered = dynamic_cast<const OrderedCachePolicy<TKey>*>(_policy.get()))
+            if (auto order = ordered->IncrementalOrder())
+            {
+                _orderedPolicy = ordered;
+                _order = *order;
+            }
         _capacity.store(storageCapacity);
         _pollingInterval = interval;
         ClearFilesOnDispose = !persistent;
@@ -226,7 +236,10 @@ public:
             else
             {
                 stream.emplace(path);
-                it->second->Refresh();
+                const EntryPtr entry = it->second;
+                UnrankLocked(*entry);
+                entry->Refresh();
+                RankLocked(entry);
                 RequestSaveLocked();
             }
         }
@@ -333,6 +346,8 @@ public:
                     if (clearFiles)
                         DeleteFolderContentsLocked();
                     _entryLookup.clear();
+                    _ranked.clear();
+                    _rankOf.clear();
                     _fileLookup.clear();
                     _usedNames.clear();
                     _totalSize = 0;
@@ -597,10 +612,12 @@ public:
             {
                 auto old = _entryLookup.find(key);
                 _totalSize -= std::min(_totalSize, old->second->Size());
+                UnrankLocked(*old->second);
                 old->second = entry;
             }
             else
                 _entryLookup.emplace(key, entry);
+            RankLocked(entry);
             _totalSize += entry->Size();
             _fileLookup[key] = targetName;
             _usedNames.insert(targetName);
@@ -746,6 +763,7 @@ private:
             _fileLookup.erase(fileIt);
         }
         _totalSize -= std::min(_totalSize, entry->Size());
+        UnrankLocked(*entry);
         _entryLookup.erase(it);
         if (journal)
         {
@@ -779,11 +797,17 @@ private:
         const std::uint64_t capacity = _capacity.load();
         if (_policy->EvictsOnlyOverCapacity() && _totalSize <= capacity)
             return;
-        EntryList<TKey> entries;
-        entries.reserve(_entryLookup.size());
-        for (const auto& [k, e] : _entryLookup)
-            entries.push_back(e);
-        const auto expired = _policy->GetExpiredEntries(entries, capacity);
+        EntryList<TKey> expired;
+        if (_orderedPolicy)
+            expired = ExpiredByRankLocked(capacity);
+        else
+        {
+            EntryList<TKey> entries;
+            entries.reserve(_entryLookup.size());
+            for (const auto& [k, e] : _entryLookup)
+                entries.push_back(e);
+            expired = _policy->GetExpiredEntries(entries, capacity);
+        }
         for (const auto& e : expired)
         {
             const TKey key = e->Key();
@@ -799,6 +823,91 @@ private:
         }
         if (!expired.empty())
             RequestSaveLocked();
+    }
+
+    // ---- the ranked entries (built-in policies only) ------------------------------------
+    struct RankSlot
+    {
+        std::int64_t rank;
+        std::uint64_t sequence;  // the order of ranking, for equal ranks
+        bool operator<(const RankSlot& other) const
+        {
+            return rank != other.rank ? rank < other.rank : sequence < other.sequence;
+        }
+    };
+    using RankIndex = std::map<RankSlot, EntryView>;
+
+    std::int64_t RankOf(const Entry& entry) const
+    {
+        switch (_order.rank)
+        {
+            case EntryRank::LastAccess: return entry.LastAccessStamp();
+            case EntryRank::AccessCount: return ClampRank(entry.AccessCount());
+            case EntryRank::CreationTime: return ClampRank(entry.CreationTime());
+        }
+        return 0;
+    }
+    static std::int64_t ClampRank(std::uint64_t v)
+    {
+        return v > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v);
+    }
+
+    void RankLocked(const EntryPtr& entry)
+    {
+        if (!_orderedPolicy)
+            return;
+        const auto slot = _ranked.emplace(RankSlot{RankOf(*entry), _rankSequence++}, entry).first;
+        _rankOf[entry.get()] = slot;
+    }
+
+    void UnrankLocked(const Entry& entry)
+    {
+        if (auto it = _rankOf.find(&entry); it != _rankOf.end())
+        {
+            _ranked.erase(it->second);
+            _rankOf.erase(it);
+        }
+    }
+
+    void RerankAllLocked()
+    {
+        _ranked.clear();
+        _rankOf.clear();
+        for (const auto& [k, e] : _entryLookup)
+            RankLocked(e);
+    }
+
+    // The policy's pass over the ranked entries, from the end it evicts first. An entry whose
+    // statistics changed outside the cache (its rank no longer matches its slot) makes the
+    // cache rank every entry anew and walk again.
+    EntryList<TKey> ExpiredByRankLocked(std::uint64_t capacity)
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            bool stale = false;
+            auto walk = [&](auto it, auto end)
+            {
+                return _orderedPolicy->ExpiredInEvictionOrder(
+                    [&]() -> const EntryView*
+                    {
+                        if (it == end)
+                            return nullptr;
+                        const auto& [slot, entry] = *it++;
+                        if (attempt == 0 && RankOf(static_cast<const Entry&>(*entry)) != slot.rank)
+                        {
+                            stale = true;
+                            return nullptr;
+                        }
+                        return &entry;
+                    },
+                    _totalSize, capacity);
+            };
+            auto expired = _order.keepLargestFirst ? walk(_ranked.begin(), _ranked.end())
+                                                   : walk(_ranked.rbegin(), _ranked.rend());
+            if (!stale)
+                return expired;
+            RerankAllLocked();
+        }
     }
 
     void Raise(const std::vector<Pending>& pending)
@@ -933,6 +1042,12 @@ private:
     std::unordered_set<std::string> _usedNames;
     std::unordered_set<std::string> _temporaryNames;  // stores in progress
     std::uint64_t _totalSize = 0;
+    // The entries in the built-in policy's order (see RankLocked); empty for other policies.
+    const OrderedCachePolicy<TKey>* _orderedPolicy = nullptr;
+    EvictionOrder _order{EntryRank::LastAccess, true};
+    RankIndex _ranked;
+    std::unordered_map<const Entry*, typename RankIndex::iterator> _rankOf;
+    std::uint64_t _rankSequence = 0;
     std::uint64_t _journalBytes = 0;
     bool _dirty = false;
     std::function<void(const std::string&)> _faultHook;
@@ -1076,6 +1191,7 @@ void DiskCache<TKey>::LoadLocked()
         _totalSize += entry->Size();
         _entryLookup.emplace(key, entry);
     }
+    RerankAllLocked();
     std::unordered_set<std::string> keep = _usedNames;
     keep.insert(_temporaryNames.begin(), _temporaryNames.end());
     const std::size_t orphans = Detail::DeleteOrphanFiles(_cachePath, keep);
