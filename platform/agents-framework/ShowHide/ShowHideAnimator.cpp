@@ -58,6 +58,16 @@ bool ShowHideAnimator::IsHidden()
 
 void ShowHideAnimator::AnimateHide(std::function<void()> onComplete, float duration)
 {
+    Animate(std::move(onComplete), duration, true);
+}
+
+void ShowHideAnimator::AnimateShow(std::function<void()> onComplete, float duration)
+{
+    Animate(std::move(onComplete), duration, false);
+}
+
+void ShowHideAnimator::Animate(std::function<void()> onComplete, float duration, bool hide)
+{
     if (duration < 0.0f)
     {
         duration = _hideDuration;
@@ -70,52 +80,39 @@ void ShowHideAnimator::AnimateHide(std::function<void()> onComplete, float durat
     }
     if (duration == 0.0f)
     {
+        // Jump to the target end without the sequence's callbacks: the last jump is the one that stays.
         sequence->OnRewind(nullptr);
         sequence->OnComplete(nullptr);
-        sequence->Rewind();
-        sequence->Complete();
+        if (hide)
+        {
+            sequence->Rewind();
+            sequence->Complete();
+        }
+        else
+        {
+            sequence->Complete();
+            sequence->Rewind();
+        }
         Call(onComplete);
         return;
     }
     sequence->timeScale = 1.0f / duration;
-    if (sequence->IsComplete())
+    if (hide ? sequence->IsComplete() : sequence->IsAtStartAndIdle())
     {
         Call(onComplete);
         return;
     }
-    sequence->OnComplete([onComplete] { Call(onComplete); });
-    sequence->PlayForward();
-}
-
-void ShowHideAnimator::AnimateShow(std::function<void()> onComplete, float duration)
-{
-    if (duration < 0.0f)
+    auto done = [onComplete] { Call(onComplete); };
+    if (hide)
     {
-        duration = _hideDuration;
+        sequence->OnComplete(done);
+        sequence->PlayForward();
     }
-    auto sequence = _hideSequence;
-    if (sequence == nullptr)
+    else
     {
-        Call(onComplete);
-        return;
+        sequence->OnRewind(done);
+        sequence->PlayBackwards();
     }
-    if (duration == 0.0f)
-    {
-        sequence->OnRewind(nullptr);
-        sequence->OnComplete(nullptr);
-        sequence->Complete();
-        sequence->Rewind();
-        Call(onComplete);
-        return;
-    }
-    sequence->timeScale = 1.0f / duration;
-    if (sequence->IsAtStartAndIdle())
-    {
-        Call(onComplete);
-        return;
-    }
-    sequence->OnRewind([onComplete] { Call(onComplete); });
-    sequence->PlayBackwards();
 }
 
 void ShowHideAnimator::OnDestroy()

@@ -57,6 +57,8 @@ protected:
 
 private:
     static void Call(const std::function<void()>& callback);
+    /// Plays towards the end (hide) or towards position 0 (show).
+    void Animate(std::function<void()> onComplete, float duration, bool hide);
 
     std::shared_ptr<Engine::Sequence> _hideSequence;
     float _hideDuration = 0.5f;
