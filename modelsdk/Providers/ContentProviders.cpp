@@ -107,11 +107,6 @@ AssetArgs MapStreaming(AssetArgs args)
         args.FullUrl = ModelSDK::Assets::TextureLoader::StreamingUrlMapper(args.FullUrl);
     return args;
 }
-
-LoadMethod Overridden(LoadMethod overrideMethod, LoadMethod asked)
-{
-    return overrideMethod != LoadMethod::NONE ? overrideMethod : asked;
-}
 }  // namespace
 
 // ---- recipes ---------------------------------------------------------------
@@ -129,19 +124,24 @@ std::shared_ptr<Asset> SkuRecipeProvider::LoadWebAsset(AssetArgs args)
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> SkuRecipeProvider::LoadStreamingFileAsset(AssetArgs args)
+template <class Options>
+std::shared_ptr<Asset> RecipeFileProvider<Options>::LoadStreamingFileAsset(AssetArgs args)
 {
-    const auto& sku = _options->SkuName;
+    const auto& sku = this->_options->SkuName;
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, sku + ".json"}));
-    return JsonLoader::LoadWebAsset(std::move(args));
+    return this->ModelSDK::Assets::JsonLoader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> SkuRecipeProvider::LoadFileAsset(AssetArgs args)
+template <class Options>
+std::shared_ptr<Asset> RecipeFileProvider<Options>::LoadFileAsset(AssetArgs args)
 {
-    const auto& sku = _options->SkuName;
+    const auto& sku = this->_options->SkuName;
     args.FullUrl = Or(ContentPath(Offline(), {"SKUs", sku, sku + ".json"}));
-    return JsonLoader::LoadFileAsset(std::move(args));
+    return this->ModelSDK::Assets::JsonLoader::LoadFileAsset(std::move(args));
 }
+
+template class RecipeFileProvider<SkuRecipeProviderOptions>;
+template class RecipeFileProvider<SpecificSubmodelAssetProviderOptions>;
 
 std::shared_ptr<Asset> SkuRecipeProvider::LoadResourceAsset(AssetArgs args)
 {
@@ -173,19 +173,6 @@ std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadWebAsset(AssetArgs arg
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadStreamingFileAsset(AssetArgs args)
-{
-    const auto& sku = _options->SkuName;
-    args.FullUrl = Or(ContentPath(Streaming(), {"Skus", sku, sku + ".json"}));
-    return JsonLoader::LoadWebAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> SpecificSubmodelAssetProvider::LoadFileAsset(AssetArgs args)
-{
-    const auto& sku = _options->SkuName;
-    args.FullUrl = Or(ContentPath(Offline(), {"SKUs", sku, sku + ".json"}));
-    return JsonLoader::LoadFileAsset(std::move(args));
-}
 
 // ---- enrichment, theme, graph ----------------------------------------------
 
@@ -214,12 +201,23 @@ std::shared_ptr<Asset> StoryEnrichmentProvider::LoadResourceAsset(AssetArgs args
     return EnrichmentResource(_options->SkuId, std::move(args));
 }
 
-std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadWebAsset(AssetArgs args)
+template <class Options>
+std::shared_ptr<Asset> JsonAddressProvider<Options>::LoadWebAsset(AssetArgs args)
 {
-    const auto& o = *_options;
+    const auto& o = *this->_options;
     FillWeb(args, o, o.Path, std::nullopt, ResponseRequest::JSON, false);
-    return JsonLoader::LoadWebAsset(std::move(args));
+    return this->ModelSDK::Assets::JsonLoader::LoadWebAsset(std::move(args));
 }
+
+template <class Options>
+std::shared_ptr<Asset> JsonAddressProvider<Options>::LoadStreamingFileAsset(AssetArgs args)
+{
+    return this->ModelSDK::Assets::JsonLoader::LoadWebAsset(std::move(args));
+}
+
+template class JsonAddressProvider<FullPortfolioEnrichmentProviderOptions>;
+template class JsonAddressProvider<StyledThemeProviderOptions>;
+template class JsonAddressProvider<DependencyGraphProviderOptions>;
 
 std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadStreamingFileAsset(AssetArgs args)
 {
@@ -244,13 +242,6 @@ std::shared_ptr<Asset> FullPortfolioEnrichmentProvider::LoadResourceAsset(AssetA
     return EnrichmentResource(_options->SkuId, std::move(args));
 }
 
-std::shared_ptr<Asset> StyledThemeProvider::LoadWebAsset(AssetArgs args)
-{
-    const auto& o = *_options;
-    FillWeb(args, o, o.Path, std::nullopt, ResponseRequest::JSON, false);
-    return JsonLoader::LoadWebAsset(std::move(args));
-}
-
 std::shared_ptr<Asset> StyledThemeProvider::LoadStreamingFileAsset(AssetArgs args)
 {
     auto number = QueryValue(_options->Path, "ProductNumber");
@@ -260,18 +251,6 @@ std::shared_ptr<Asset> StyledThemeProvider::LoadStreamingFileAsset(AssetArgs arg
         return nullptr;
     }
     args.FullUrl = Or(ContentPath(Streaming(), {"Skus", *number, "StyledTheme." + *number + ".json"}));
-    return JsonLoader::LoadWebAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> DependencyGraphProvider::LoadWebAsset(AssetArgs args)
-{
-    FillWeb(args, *_options, _options->Path, std::nullopt,
-            ResponseRequest::JSON, false);
-    return JsonLoader::LoadWebAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> DependencyGraphProvider::LoadStreamingFileAsset(AssetArgs args)
-{
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
@@ -400,11 +379,6 @@ std::shared_ptr<Asset> BiProductDataProvider::LoadResourceAsset(AssetArgs args)
 
 // ---- global data -------------------------------------------------------------
 
-std::shared_ptr<Asset> ConflictingElementsProvider::GetAsset(LoadMethod loadMethod)
-{
-    return JsonLoader::GetAsset(Overridden(_options->OverrideMethod, loadMethod));
-}
-
 std::shared_ptr<Asset> ConflictingElementsProvider::LoadWebAsset(AssetArgs args)
 {
     const auto& o = *_options;
@@ -413,28 +387,29 @@ std::shared_ptr<Asset> ConflictingElementsProvider::LoadWebAsset(AssetArgs args)
     return JsonLoader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> ConflictingElementsProvider::LoadStreamingFileAsset(AssetArgs args)
+template <class Loader, class Options>
+std::shared_ptr<Asset> ApplicationFileProvider<Loader, Options>::LoadStreamingFileAsset(AssetArgs args)
 {
-    args.FullUrl = (Streaming() / "Text" / "ZORVConflictingElements.json").string();
-    return JsonLoader::LoadWebAsset(std::move(args));
+    args.FullUrl = (Streaming() / "Text" / (std::string(_name) + _extension)).string();
+    return this->Loader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> ConflictingElementsProvider::LoadFileAsset(AssetArgs args)
+template <class Loader, class Options>
+std::shared_ptr<Asset> ApplicationFileProvider<Loader, Options>::LoadFileAsset(AssetArgs args)
 {
-    args.FullUrl = (Offline() / "Text" / "ZORVConflictingElements.json").string();
-    return JsonLoader::LoadFileAsset(std::move(args));
+    args.FullUrl = (Offline() / "Text" / (std::string(_name) + _extension)).string();
+    return this->Loader::LoadFileAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> ConflictingElementsProvider::LoadResourceAsset(AssetArgs args)
+template <class Loader, class Options>
+std::shared_ptr<Asset> ApplicationFileProvider<Loader, Options>::LoadResourceAsset(AssetArgs args)
 {
-    args.FullUrl = "ZORV/ZORVConflictingElements";
-    return JsonLoader::LoadResourceAsset(std::move(args));
+    args.FullUrl = std::string("ZORV/") + _name;
+    return this->Loader::LoadResourceAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> MaterialLibraryProvider::GetAsset(LoadMethod loadMethod)
-{
-    return JsonLoader::GetAsset(Overridden(_options->OverrideMethod, loadMethod));
-}
+template class ApplicationFileProvider<ModelSDK::Assets::JsonLoader, ConflictingElementsProviderOptions>;
+template class ApplicationFileProvider<ModelSDK::Assets::XmlLoader, StickerRotationsProviderOptions>;
 
 std::shared_ptr<Asset> MaterialLibraryProvider::LoadWebAsset(AssetArgs args)
 {
@@ -496,11 +471,6 @@ std::shared_ptr<Asset> SubmodelAssetProvider::LoadFileAsset(AssetArgs args)
     return XmlLoader::LoadFileAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> StickerRotationsProvider::GetAsset(LoadMethod loadMethod)
-{
-    return XmlLoader::GetAsset(Overridden(_options->OverrideMethod, loadMethod));
-}
-
 std::shared_ptr<Asset> StickerRotationsProvider::LoadWebAsset(AssetArgs args)
 {
     const auto& o = *_options;
@@ -510,23 +480,6 @@ std::shared_ptr<Asset> StickerRotationsProvider::LoadWebAsset(AssetArgs args)
     return XmlLoader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> StickerRotationsProvider::LoadStreamingFileAsset(AssetArgs args)
-{
-    args.FullUrl = (Streaming() / "Text" / "sticker_rotations.xml").string();
-    return XmlLoader::LoadWebAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> StickerRotationsProvider::LoadFileAsset(AssetArgs args)
-{
-    args.FullUrl = (Offline() / "Text" / "sticker_rotations.xml").string();
-    return XmlLoader::LoadFileAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> StickerRotationsProvider::LoadResourceAsset(AssetArgs args)
-{
-    args.FullUrl = "ZORV/sticker_rotations";
-    return XmlLoader::LoadResourceAsset(std::move(args));
-}
 
 // ---- textures ---------------------------------------------------------------------
 
@@ -642,41 +595,19 @@ std::shared_ptr<Asset> StoryAssetProvider::LoadResourceAsset(AssetArgs)
     throw ModelSDK::NotImplementedException("Story images are not loaded from resources");
 }
 
-std::shared_ptr<Asset> ChoiceMomentTextureProvider::LoadWebAsset(AssetArgs args)
+std::shared_ptr<Asset> AddressTextureProviderBase::LoadWebAsset(AssetArgs args)
 {
-    FillWeb(args, *_options, _options->AbsPath, std::nullopt,
-            ResponseRequest::NONE, true);
+    FillWeb(args, *_options, _options->AbsPath, std::nullopt, ResponseRequest::NONE, _saveWebToDisk);
     return TextureLoader::LoadWebAsset(std::move(args));
 }
 
-std::shared_ptr<Asset> ChoiceMomentTextureProvider::LoadStreamingFileAsset(AssetArgs args)
+std::shared_ptr<Asset> AddressTextureProviderBase::LoadStreamingFileAsset(AssetArgs args)
 {
-    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
-}
-
-std::shared_ptr<Asset> FranchiseAssetProvider::LoadWebAsset(AssetArgs args)
-{
-    FillWeb(args, *_options, _options->AbsPath, std::nullopt,
-            ResponseRequest::NONE, true);
-    return TextureLoader::LoadWebAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> FranchiseAssetProvider::LoadStreamingFileAsset(AssetArgs args)
-{
-    args.FullUrl = _options->AbsPath;
-    args.SaveToDisk = true;
-    return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
-}
-
-std::shared_ptr<Asset> NpsCardProvider::LoadWebAsset(AssetArgs args)
-{
-    FillWeb(args, *_options, _options->AbsPath, std::nullopt, ResponseRequest::NONE,
-            false);
-    return TextureLoader::LoadWebAsset(std::move(args));
-}
-
-std::shared_ptr<Asset> NpsCardProvider::LoadStreamingFileAsset(AssetArgs args)
-{
+    if (_streamingCopyAtAddress)
+    {
+        args.FullUrl = _options->AbsPath;
+        args.SaveToDisk = true;
+    }
     return TextureLoader::LoadWebAsset(MapStreaming(std::move(args)));
 }
 

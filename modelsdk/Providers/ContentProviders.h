@@ -167,16 +167,78 @@ protected:
     std::shared_ptr<Options> _options;
 };
 
-// ---- JSON ----------------------------------------------------------------
-
-class SkuRecipeProvider : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, SkuRecipeProviderOptions>
+// A provider whose options may force one load method (OverrideMethod, NONE: the one asked for).
+template <class Loader, class Options>
+class LoadMethodOverrideProvider : public ProviderWithOptions<Loader, Options>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
+    using ProviderWithOptions<Loader, Options>::ProviderWithOptions;
+    std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override
+    {
+        const LoadMethod forced = this->_options->OverrideMethod;
+        return Loader::GetAsset(forced != LoadMethod::NONE ? forced : loadMethod);
+    }
+};
+
+// A provider of a product's recipe "<SkuName>.json": the streaming copy under
+// "<streaming>/Skus/<SkuName>/", the offline copy under "<data>/OfflineFiles/SKUs/<SkuName>/".
+template <class Options>
+class RecipeFileProvider : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, Options>
+{
+public:
+    using ProviderWithOptions<ModelSDK::Assets::JsonLoader, Options>::ProviderWithOptions;
+    std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
+    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+};
+extern template class RecipeFileProvider<SkuRecipeProviderOptions>;
+extern template class RecipeFileProvider<SpecificSubmodelAssetProviderOptions>;
+
+// A data file that ships with the application: "<streaming>/Text/<name><extension>", the offline
+// copy "<data>/OfflineFiles/Text/<name><extension>" and the resource "ZORV/<name>"; the options
+// may force the load method.
+template <class Loader, class Options>
+class ApplicationFileProvider : public LoadMethodOverrideProvider<Loader, Options>
+{
+public:
     std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
+    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+
+protected:
+    ApplicationFileProvider(std::shared_ptr<Options> options, const char* name, const char* extension)
+        : LoadMethodOverrideProvider<Loader, Options>(std::move(options)), _name(name), _extension(extension)
+    {
+    }
+
+private:
+    const char* _name;
+    const char* _extension;
+};
+extern template class ApplicationFileProvider<ModelSDK::Assets::JsonLoader, ConflictingElementsProviderOptions>;
+extern template class ApplicationFileProvider<ModelSDK::Assets::XmlLoader, StickerRotationsProviderOptions>;
+
+// A JSON provider that downloads the address in its options (Path) as it is. Its streaming load
+// is the loader's with the arguments as given unless the provider has a streaming copy.
+template <class Options>
+class JsonAddressProvider : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, Options>
+{
+public:
+    using ProviderWithOptions<ModelSDK::Assets::JsonLoader, Options>::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+};
+extern template class JsonAddressProvider<FullPortfolioEnrichmentProviderOptions>;
+extern template class JsonAddressProvider<StyledThemeProviderOptions>;
+extern template class JsonAddressProvider<DependencyGraphProviderOptions>;
+
+// ---- JSON ----------------------------------------------------------------
+
+class SkuRecipeProvider : public RecipeFileProvider<SkuRecipeProviderOptions>
+{
+public:
+    using RecipeFileProvider::RecipeFileProvider;
+    std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
+    std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     virtual void FillLoadWebAssetArgs(AssetArgs& args);
 };
 
@@ -193,14 +255,11 @@ private:
     std::shared_ptr<SkuFilteredProviderOptions> _skuFilteredRecipeProviderOptions;
 };
 
-class SpecificSubmodelAssetProvider
-    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, SpecificSubmodelAssetProviderOptions>
+class SpecificSubmodelAssetProvider : public RecipeFileProvider<SpecificSubmodelAssetProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
+    using RecipeFileProvider::RecipeFileProvider;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
 
 class StoryEnrichmentProvider
@@ -213,33 +272,26 @@ public:
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
 
-class FullPortfolioEnrichmentProvider
-    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, FullPortfolioEnrichmentProviderOptions>
+class FullPortfolioEnrichmentProvider : public JsonAddressProvider<FullPortfolioEnrichmentProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
+    using JsonAddressProvider::JsonAddressProvider;
     std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
 
-class StyledThemeProvider
-    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, StyledThemeProviderOptions>
+class StyledThemeProvider : public JsonAddressProvider<StyledThemeProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
+    using JsonAddressProvider::JsonAddressProvider;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
 
-class DependencyGraphProvider
-    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, DependencyGraphProviderOptions>
+// No streaming copy.
+class DependencyGraphProvider : public JsonAddressProvider<DependencyGraphProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    // No streaming copy: the loader's streaming load with the arguments as given.
-    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+    using JsonAddressProvider::JsonAddressProvider;
 };
 
 class MiscDataProvider : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, MiscDataProviderOptions>
@@ -288,23 +340,21 @@ public:
 };
 
 class ConflictingElementsProvider
-    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, ConflictingElementsProviderOptions>
+    : public ApplicationFileProvider<ModelSDK::Assets::JsonLoader, ConflictingElementsProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override;
-    std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
+    explicit ConflictingElementsProvider(std::shared_ptr<ConflictingElementsProviderOptions> options)
+        : ApplicationFileProvider(std::move(options), "ZORVConflictingElements", ".json")
+    {
+    }
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
 
 class MaterialLibraryProvider
-    : public ProviderWithOptions<ModelSDK::Assets::JsonLoader, MaterialLibraryProviderOptions>
+    : public LoadMethodOverrideProvider<ModelSDK::Assets::JsonLoader, MaterialLibraryProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override;
+    using LoadMethodOverrideProvider::LoadMethodOverrideProvider;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
@@ -333,16 +383,15 @@ public:
 };
 
 class StickerRotationsProvider
-    : public ProviderWithOptions<ModelSDK::Assets::XmlLoader, StickerRotationsProviderOptions>
+    : public ApplicationFileProvider<ModelSDK::Assets::XmlLoader, StickerRotationsProviderOptions>
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> GetAsset(LoadMethod loadMethod) override;
-    std::shared_ptr<Asset> LoadFileAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadResourceAsset(AssetArgs args) override;
+    explicit StickerRotationsProvider(std::shared_ptr<StickerRotationsProviderOptions> options)
+        : ApplicationFileProvider(std::move(options), "sticker_rotations", ".xml")
+    {
+    }
     // EndpointNotFoundException without the "stickersrotation" endpoint.
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
 };
 
 // ---- textures and sound --------------------------------------------------
@@ -429,32 +478,50 @@ public:
     static std::string FixImageResolutionsInUrlParams(const std::string& url, std::pair<std::int32_t, std::int32_t> size);
 };
 
-class ChoiceMomentTextureProvider
-    : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, ChoiceMomentTextureProviderOptions>
+// The image providers that download the address in their options (AbsPath) as it is.
+class AddressTextureProviderBase : public ModelSDK::Assets::TextureLoader
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
     std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    // No streaming copy: the loader's streaming load with the arguments as given.
+    // Without a streaming copy the arguments as given; with one, the address itself, kept on disk.
     std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+
+protected:
+    AddressTextureProviderBase(std::shared_ptr<ChoiceMomentTextureProviderOptions> options, bool saveWebToDisk,
+                               bool streamingCopyAtAddress)
+        : _options(std::move(options)), _saveWebToDisk(saveWebToDisk), _streamingCopyAtAddress(streamingCopyAtAddress)
+    {
+    }
+    std::shared_ptr<ChoiceMomentTextureProviderOptions> _options;
+    bool _saveWebToDisk;
+    bool _streamingCopyAtAddress;
 };
 
-class FranchiseAssetProvider
-    : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, FranchiseAssetProviderOptions>
+class ChoiceMomentTextureProvider : public AddressTextureProviderBase
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+    explicit ChoiceMomentTextureProvider(std::shared_ptr<ChoiceMomentTextureProviderOptions> options)
+        : AddressTextureProviderBase(std::move(options), true, false)
+    {
+    }
 };
 
-class NpsCardProvider : public ProviderWithOptions<ModelSDK::Assets::TextureLoader, NpsCardProviderOptions>
+class FranchiseAssetProvider : public AddressTextureProviderBase
 {
 public:
-    using ProviderWithOptions::ProviderWithOptions;
-    std::shared_ptr<Asset> LoadWebAsset(AssetArgs args) override;
-    // No streaming copy: the loader's streaming load with the arguments as given.
-    std::shared_ptr<Asset> LoadStreamingFileAsset(AssetArgs args) override;
+    explicit FranchiseAssetProvider(std::shared_ptr<FranchiseAssetProviderOptions> options)
+        : AddressTextureProviderBase(std::move(options), true, true)
+    {
+    }
+};
+
+class NpsCardProvider : public AddressTextureProviderBase
+{
+public:
+    explicit NpsCardProvider(std::shared_ptr<NpsCardProviderOptions> options)
+        : AddressTextureProviderBase(std::move(options), false, false)
+    {
+    }
 };
 
 class AudioProvider : public ProviderWithOptions<ModelSDK::Assets::AudioLoader, AudioProviderOptions>
