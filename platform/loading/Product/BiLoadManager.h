@@ -4,6 +4,10 @@
 // the global-data accessor and one product loader per product. The two accessors live in
 // process-wide caches that outlive the manager, so a later launch with the same options reuses them.
 
+// The scene headers first: the model math declares functions named Transform that would hide
+// the scene's Transform class (the brick records include the scene).
+#include "engine/scene/GameObject.h"
+
 #include <memory>
 #include <optional>
 #include <string>

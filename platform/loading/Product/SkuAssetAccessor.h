@@ -1,23 +1,98 @@
 #pragma once
 
 // The handle of one loaded product that the experiences keep for a launch: the product record and
-// everything of the product that the recipe itself does not hold.
+// everything of the product that the recipe itself does not hold (sub-build loaders, loose bricks,
+// catalogue data and box image, covers, choice-moment images, video covers, theme textures and
+// enrichment assets). Every download goes through the request layer; images that later screens
+// show are saved to the data disk cache ahead of use.
 
+// The scene headers first: the model math declares functions named Transform that would hide
+// the scene's Transform class (the brick records include the scene).
+#include "engine/scene/GameObject.h"
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/core/Cancellation.h"
+#include "engine/core/Task.h"
+#include "modelsdk/Assets/Entity.h"
+#include "modelsdk/Assets/TextureAsset.h"
+#include "modelsdk/Model/BrickInfo.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "platform/loading/Product/ProductInfo.h"
+#include "platform/loading/Product/SkuAssetRequests.h"
 
 namespace ZORVPlatform
 {
 
+// The product's catalogue record; only BoxImageUrl is read, the rest is kept as data.
+struct BackendProductData
+{
+    std::optional<std::string> Id;
+    std::optional<std::string> Title;
+    std::optional<int> BrickCount;
+    std::optional<std::string> Description;
+    std::optional<bool> LocalInjected;
+    std::optional<bool> IsSpecialProduct;
+    std::optional<std::string> BoxImageUrl;
+    std::optional<std::string> ModelImageUrl;
+    std::optional<std::string> PrimaryImageGrownupsUrl;
+    std::optional<std::vector<std::string>> Images;
+    std::optional<bool> HasPdf;
+    std::optional<bool> HasZorv;
+    std::optional<bool> HasCobuild;
+    std::optional<bool> HasMissions;
+    std::optional<bool> IsRetired;
+    std::optional<bool> IsNew;
+    std::optional<bool> IsComingSoon;
+    std::optional<std::string> Language = std::string("en-us");
+    std::optional<std::string> ThemeId;
+    std::optional<std::string> LaunchDate;
+    std::optional<bool> IsHistoricalProduct;
+    std::optional<bool> Has3DProductModel;
+    std::optional<int> InstructionsVersion;
+};
+ZORV_JSON_FIELDS(BackendProductData, Id, Title, BrickCount, Description, LocalInjected, IsSpecialProduct, BoxImageUrl,
+                 ModelImageUrl, PrimaryImageGrownupsUrl, Images, HasPdf, HasZorv, HasCobuild, HasMissions, IsRetired,
+                 IsNew, IsComingSoon, Language, ThemeId, LaunchDate, IsHistoricalProduct, Has3DProductModel,
+                 InstructionsVersion)
+
+// The loader of one sub-model's sub-builds and timeline. It belongs to the timeline builder, which
+// lives above product loading: the composition root installs the factory that makes it.
+class ISubBuildLoader
+{
+public:
+    virtual ~ISubBuildLoader() = default;
+};
+
+struct SubBuildLoaderArgs
+{
+    std::shared_ptr<SubModelInfo> SubModel;
+    std::string SkuId;
+    bool EnableConflictingElements = false;
+    // Set: decides whether bags are disabled, ahead of the enrichment's own flag.
+    std::optional<bool> DisableBags;
+    std::shared_ptr<ZORVPlatform::GlobalDataAccessor> GlobalDataAccessor;
+    Engine::CancellationToken CancellationToken;
+};
+
 class SkuAssetAccessor
 {
 public:
+    using SubBuildLoaderFactory = std::function<std::shared_ptr<ISubBuildLoader>(SubBuildLoaderArgs)>;
+    using EnrichmentAssetPairs = std::vector<std::pair<std::string, std::shared_ptr<VEXO::ModelSDK::Asset>>>;
+    using EntityList = std::vector<std::shared_ptr<VEXO::ModelSDK::Entity>>;
+
+    // `requests` makes the media requests; none: over the content providers of the global data's
+    // asset provider.
     SkuAssetAccessor(std::shared_ptr<ZORVPlatform::SkuInfo> skuInfo, std::shared_ptr<GlobalDataAccessor> globalDataAccessor,
-                     bool enableConflictingElements, std::optional<bool> disableBags);
+                     bool enableConflictingElements, std::optional<bool> disableBags,
+                     std::shared_ptr<ISkuAssetRequests> requests = nullptr);
 
     const std::shared_ptr<ZORVPlatform::SkuInfo>& SkuInfo() const { return _skuInfo; }
     ZORVPlatform::DependencyGraph* DependencyGraph() const;
@@ -25,13 +100,74 @@ public:
     const std::shared_ptr<GlobalDataAccessor>& GlobalData() const { return _globalDataAccessor; }
     bool EnableConflictingElements() const { return _enableConflictingElements; }
     const std::optional<bool>& DisabledBags() const { return _disableBags; }
-
     void SetDisabledBags(bool disableBags) { _disableBags = disableBags; }
 
+    // Process-wide; installed by the composition root (the timeline builder's loader).
+    static void SetSubBuildLoaderFactory(SubBuildLoaderFactory factory);
+    // A new loader for the sub-model; nothing is loaded yet. std::logic_error without a factory.
+    std::shared_ptr<ISubBuildLoader> GetSubBuildLoader(const std::shared_ptr<SubModelInfo>& subModel,
+                                                       Engine::CancellationToken ct = {});
+    // The loader of the sub-model with exactly this VXID; none (with a warning) for a VXID the
+    // product does not have: it never falls back to another sub-model.
+    std::shared_ptr<ISubBuildLoader> GetSubBuildLoader(Engine::CancellationToken ct, const std::string& subModelVxId);
+
+    // The bricks of the sub-model's loose bag in order, sticker bricks left out, each with its
+    // loaded draft. Fails with the request layer's error when a draft fails.
+    Engine::Task<std::vector<VEXO::ModelSDK::Model::BrickInfo>> GetLooseBricks(std::shared_ptr<SubModelInfo> subModel,
+                                                                              Engine::CancellationToken ct = {});
+
+    // None when it cannot be loaded or read (a warning in the engine log unless cancelled).
+    Engine::Task<std::optional<BackendProductData>> GetProductData(Engine::CancellationToken ct = {});
+    // Fails ("Failed to get product data for box image for sku: N") without product data or box
+    // image address; none when the image cannot be loaded. A picture of sides that are multiples
+    // of 4 and an aspect ratio under 10 is remade without mip maps and compressed.
+    Engine::Task<std::shared_ptr<VEXO::ModelSDK::Assets::TextureAsset>> GetBoxImage(Engine::CancellationToken ct,
+                                                                                   std::int32_t width);
+
+    // Optional, saved to disk and released from memory again.
+    Engine::Task<void> SaveSubModelCovers(std::vector<std::shared_ptr<SubModelInfo>> subModels,
+                                          Engine::CancellationToken ct = {},
+                                          Engine::IProgress<float>* progress = nullptr);
+    Engine::Task<void> SaveAllSubModelCovers(Engine::CancellationToken ct = {},
+                                             Engine::IProgress<float>* progress = nullptr);
+    // The covers of the sub-model's paths, in path order; those neither in memory nor in the disk
+    // cache are downloaded (optional, saved to disk) and stay in memory.
+    Engine::Task<EntityList> SavePathCovers(std::shared_ptr<SubModelInfo> subModel, Engine::CancellationToken ct = {},
+                                            Engine::IProgress<float>* progress = nullptr);
+    // The same for (sub-model name, its paths) entries, in the given order, as one batch.
+    Engine::Task<EntityList> SavePathCovers(std::vector<std::pair<std::string, std::vector<BIPath>>> paths,
+                                            Engine::CancellationToken ct = {},
+                                            Engine::IProgress<float>* progress = nullptr);
+    // The first choice moment of every sub-model: its background and every choice's image.
+    Engine::Task<EntityList> DownloadChoiceMomentAssets(Engine::CancellationToken ct = {},
+                                                        Engine::IProgress<float>* progress = nullptr);
+    // Story-path video covers, model video covers, then theme textures (released again).
+    Engine::Task<void> SaveAdditionalTextures(Engine::CancellationToken ct = {},
+                                              Engine::IProgress<float>* progress = nullptr);
+    // The theme background image and the ambient music of every sub-model's enrichment; required.
+    Engine::Task<EnrichmentAssetPairs> LoadEnrichmentAssets(Engine::CancellationToken ct = {},
+                                                            Engine::IProgress<float>* progress = nullptr);
+
+    static bool IsPowerOfTwoTexture(int width, int height);
+
 private:
+    std::vector<std::shared_ptr<VEXO::ModelSDK::Asset>> CreateTextureAssetCovers(const std::string& subModelName,
+                                                                                const std::vector<BIPath>& paths);
+    Engine::Task<EntityList> DownloadPathCovers(std::vector<std::shared_ptr<VEXO::ModelSDK::Asset>> covers,
+                                                Engine::CancellationToken ct, Engine::IProgress<float>* progress);
+    std::shared_ptr<VEXO::ModelSDK::Asset> CreateChoiceTextureAsset(const std::string& url);
+    Engine::Task<void> DownloadPathVideoCovers(Engine::CancellationToken ct, Engine::IProgress<float>* progress);
+    Engine::Task<void> DownloadEoahVideoCovers(Engine::CancellationToken ct, Engine::IProgress<float>* progress);
+    Engine::Task<void> DownloadFranchiseTextures(Engine::CancellationToken ct, Engine::IProgress<float>* progress);
+    Engine::Task<EnrichmentAssetPairs> DownloadEnrichmentAssets(const Enrichment::EnrichmentConfiguration& configuration,
+                                                                Engine::CancellationToken ct,
+                                                                Engine::IProgress<float>* progress);
+    static std::shared_ptr<Engine::Texture2D> RecreateTextureWithoutMitmaps(const Engine::Texture2D& texture);
+
     std::shared_ptr<ZORVPlatform::SkuInfo> _skuInfo;
     std::shared_ptr<VEXO::ModelSDK::AssetProvider> _assetProvider;
     std::shared_ptr<GlobalDataAccessor> _globalDataAccessor;
+    std::shared_ptr<ISkuAssetRequests> _requests;
     bool _enableConflictingElements = false;
     std::optional<bool> _disableBags;
 };

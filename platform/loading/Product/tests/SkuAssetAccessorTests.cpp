@@ -1,0 +1,271 @@
+// The scene headers first: the model math declares functions named Transform.
+#include "engine/scene/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/TextAssets.h"
+#include "modelsdk/Assets/TextureAsset.h"
+#include "platform/loading/Product/SkuAssetAccessor.h"
+#include "ProductTestSupport.h"
+
+using namespace ZORVPlatform;
+using namespace ProductTest;
+using VEXO::ModelSDK::Asset;
+using VEXO::ModelSDK::AssetArgs;
+
+namespace
+{
+
+// Records every request made and answers it with an asset for a file that does not exist (so a
+// download fails), or none for the kinds told to give none.
+class RecordingRequests : public ISkuAssetRequests
+{
+public:
+    std::shared_ptr<Asset> Make(const std::string& kind, const std::string& url)
+    {
+        calls.push_back(kind + ":" + url);
+        if (refuse.count(kind))
+            return nullptr;
+        AssetArgs args;
+        args.FullUrl = "file:///nonexistent-zorv-content/" + kind + "/" + url;
+        if (kind == "product")
+            return std::make_shared<VEXO::ModelSDK::Assets::JsonAsset>(std::move(args));
+        return std::make_shared<VEXO::ModelSDK::Assets::TextureAsset>(std::move(args));
+    }
+    std::shared_ptr<Asset> GetProductDataAsset(const std::string& sku) override { return Make("product", sku); }
+    std::shared_ptr<Asset> BoxImageTextureAsset(const std::string& url, const std::string&, std::int32_t) override
+    {
+        return Make("box", url);
+    }
+    std::shared_ptr<Asset> TextureSubModelCoverAsset(const std::string&, const std::string& url,
+                                                     const std::string&) override
+    {
+        return Make("cover", url);
+    }
+    std::shared_ptr<Asset> TextureCoverAsset(const std::string&, const std::string&, const std::string& url,
+                                             const std::string&) override
+    {
+        return Make("path", url);
+    }
+    std::shared_ptr<Asset> PathVideoTextureCoverAsset(const std::string&, const std::string&, const std::string& url,
+                                                      const std::string&) override
+    {
+        if (url.empty())
+            return nullptr;
+        return Make("eoah", url);
+    }
+    std::shared_ptr<Asset> PathVideoTextureAsset(const std::string&, const std::string& url,
+                                                 const std::string&) override
+    {
+        return Make("video", url);
+    }
+    std::shared_ptr<Asset> ChoiceTextureAsset(const std::string& url) override { return Make("choice", url); }
+    std::shared_ptr<Asset> FranchiseTextureAsset(const std::string& url) override { return Make("theme", url); }
+    std::shared_ptr<Asset> SkuTextureAsset(const std::string& url, const std::string&) override
+    {
+        return Make("sku", url);
+    }
+    std::shared_ptr<Asset> AudioAsset(const std::string& url) override { return Make("audio", url); }
+
+    std::vector<std::string> calls;
+    std::set<std::string> refuse;
+};
+
+class FakeSubBuildLoader : public ISubBuildLoader
+{
+public:
+    explicit FakeSubBuildLoader(SubBuildLoaderArgs a) : args(std::move(a)) {}
+    SubBuildLoaderArgs args;
+};
+
+std::shared_ptr<SubModelInfo> SubModel(const std::string& vxId, const std::string& enrichment = {},
+                                       const std::string& theme = {})
+{
+    auto subModel = std::make_shared<SubModelInfo>();
+    subModel->VxId = vxId;
+    subModel->Name = vxId + " name";
+    if (!enrichment.empty())
+        subModel->EnrichmentAsset = JsonOf(enrichment);
+    if (!theme.empty())
+        subModel->StyledThemeAsset = JsonOf(theme);
+    return subModel;
+}
+
+class SkuAssetAccessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::PlayerLoop::Reset(true);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        Asset::SetDiskCacheProvider(nullptr);
+        Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&_transport));
+        _op = VEXO::ModelSDK::RequestOperator::InstancePtr();
+        _op->SetClock([this] { return _now; });
+        requests = std::make_shared<RecordingRequests>();
+    }
+    void TearDown() override
+    {
+        SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+        Asset::SetWebRequestFactory(nullptr);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+    }
+
+    SkuAssetAccessor Accessor(std::vector<std::shared_ptr<SubModelInfo>> subModels, std::optional<bool> bags = {})
+    {
+        auto sku = std::make_shared<SkuInfo>("70001", std::move(subModels), false, false);
+        auto global = std::make_shared<GlobalDataAccessor>();
+        return SkuAssetAccessor(sku, global, true, bags, requests);
+    }
+
+    template <class T>
+    T Drive(Engine::Task<T> task)
+    {
+        for (int i = 0; i < 5000 && !task.IsCompleted(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            _now += 0.05;
+            _transport.Pump(0.01);
+            _op->Update();
+            Engine::PlayerLoop::Instance().Tick(0.01f);
+        }
+        if constexpr (std::is_void_v<T>)
+            task.Result();
+        else
+            return task.Result();
+    }
+
+    std::shared_ptr<RecordingRequests> requests;
+    Engine::WebRequestTransport _transport;
+    std::shared_ptr<VEXO::ModelSDK::RequestOperator> _op;
+    double _now = 0.0;
+};
+
+}  // namespace
+
+TEST_F(SkuAssetAccessorTest, AnUnknownVxidGivesNoLoaderInsteadOfTheFirstSubModel)
+{
+    LogCapture log;
+    auto accessor = Accessor({SubModel("TUG1"), SubModel("DOCK1")}, true);
+    EXPECT_THROW(accessor.GetSubBuildLoader({}, "DOCK1"), std::logic_error);  // no factory installed
+    SkuAssetAccessor::SetSubBuildLoaderFactory([](SubBuildLoaderArgs args)
+                                               { return std::make_shared<FakeSubBuildLoader>(std::move(args)); });
+
+    auto dock = std::dynamic_pointer_cast<FakeSubBuildLoader>(accessor.GetSubBuildLoader({}, "DOCK1"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->args.SubModel->VxId, "DOCK1");
+    EXPECT_EQ(dock->args.SkuId, "70001");
+    EXPECT_TRUE(dock->args.EnableConflictingElements);
+    EXPECT_EQ(dock->args.DisableBags, std::optional<bool>(true));
+
+    for (const char* unknown : {"CRATE9", "dock1", ""})
+        EXPECT_EQ(accessor.GetSubBuildLoader({}, unknown), nullptr) << unknown;
+    EXPECT_NE(log.All().find("no sub-model with VXID 'CRATE9'"), std::string::npos);
+
+    accessor.SetDisabledBags(false);
+    auto tug = std::dynamic_pointer_cast<FakeSubBuildLoader>(accessor.GetSubBuildLoader({}, "TUG1"));
+    EXPECT_EQ(tug->args.DisableBags, std::optional<bool>(false));
+}
+
+TEST_F(SkuAssetAccessorTest, CoversWithoutAddressesLoadAnEmptyBatch)
+{
+    auto accessor = Accessor({SubModel("A"), SubModel("B")});
+    Drive(accessor.SaveAllSubModelCovers());
+    EXPECT_TRUE(requests->calls.empty());
+
+    auto withCover = SubModel("C");
+    withCover->CoverUrl = "c.png";
+    auto second = Accessor({withCover});
+    // Optional: the failed download leaves the operation successful.
+    Drive(second.SaveAllSubModelCovers());
+    EXPECT_EQ(requests->calls, std::vector<std::string>{"cover:c.png"});
+}
+
+TEST_F(SkuAssetAccessorTest, ChoiceMomentsTakeTheFirstMomentOnly)
+{
+    const std::string enrichment = R"({"StoryChoices":[
+        {"BackgroundImageUrl":"bg1","Choices":[{"ImageUrl":"c1"},{"ImageUrl":""}]},
+        {"BackgroundImageUrl":"bg2","Choices":[{"ImageUrl":"c2"}]}]})";
+    auto accessor = Accessor({SubModel("A", enrichment), SubModel("B"), SubModel("C", R"({"StoryChoices":[]})")});
+    auto loaded = Drive(accessor.DownloadChoiceMomentAssets());
+    EXPECT_EQ(requests->calls, (std::vector<std::string>{"choice:bg1", "choice:c1", "choice:"}));
+    EXPECT_EQ(loaded.size(), 3u);
+    for (const auto& entity : loaded)
+        EXPECT_TRUE(entity->Optional);
+}
+
+TEST_F(SkuAssetAccessorTest, ThemeTexturesAreRequestedOnceAcrossSubModels)
+{
+    const std::string theme = R"({"Name":"City","CypBackgroundTexture":{"ImageUrl":"cyp.png"},
+        "BackgroundTexture":{"ImageUrl":"bg.png"},"SliderHandleTexture":{"ImageUrl":""},
+        "ProgressBarTexture":{"ImageUrl":"cyp.png"}})";
+    auto accessor = Accessor({SubModel("A", {}, theme), SubModel("B", {}, theme)});
+    Drive(accessor.SaveAdditionalTextures());
+    EXPECT_EQ(requests->calls, (std::vector<std::string>{"theme:cyp.png", "theme:bg.png"}));
+
+    requests->calls.clear();
+    auto broken = Accessor({SubModel("A", {}, "not a theme")});
+    EXPECT_ANY_THROW(Drive(broken.SaveAdditionalTextures()));
+}
+
+TEST_F(SkuAssetAccessorTest, VideoCoversSkipPathsWithoutCoverAndLinkModelVideos)
+{
+    const std::string enrichment = R"({"Paths":[
+        {"Name":"p1","EndOnAHighVideo":{"Url":"v1","CoverImage":""}},
+        {"Name":"p2","EndOnAHighVideo":{"Url":"v2","CoverImage":"p2.png"}},
+        {"Name":"p3"}]})";
+    auto subModel = SubModel("A", enrichment);
+    subModel->AssemblyPathVideoCoverUrl = "model.png";
+    auto accessor = Accessor({subModel});
+    Drive(accessor.SaveAdditionalTextures());
+    EXPECT_EQ(requests->calls, (std::vector<std::string>{"eoah:p2.png", "video:model.png"}));
+    EXPECT_NE(subModel->AssemblyPathVideoCoverAsset, nullptr);
+}
+
+TEST_F(SkuAssetAccessorTest, EnrichmentAssetsAreRequired)
+{
+    const std::string enrichment = R"({"Configuration":{"AmbientMusic":"music.ogg",
+        "ColorTheme":{"Name":"City","CypBackgroundImageName":"cyp-bg"}}})";
+    auto accessor = Accessor({SubModel("A", enrichment)});
+    EXPECT_ANY_THROW(Drive(accessor.LoadEnrichmentAssets()));
+    EXPECT_EQ(requests->calls, (std::vector<std::string>{"sku:cyp-bg", "audio:music.ogg"}));
+
+    auto none = Accessor({SubModel("B")});
+    EXPECT_TRUE(Drive(none.LoadEnrichmentAssets()).empty());
+}
+
+TEST_F(SkuAssetAccessorTest, BoxImageNeedsProductData)
+{
+    auto accessor = Accessor({SubModel("A")});
+    try
+    {
+        Drive(accessor.GetBoxImage({}, 512));
+        FAIL() << "a box image without product data";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ(error.what(), "Failed to get product data for box image for sku: 70001");
+    }
+    // The product data itself never fails: none.
+    EXPECT_FALSE(Drive(accessor.GetProductData()).has_value());
+}
+
+TEST(SkuAssetAccessorTexture, PowerOfTwoSides)
+{
+    const struct
+    {
+        int w, h;
+        bool expected;
+    } cases[] = {{1024, 512, true}, {1, 1, true}, {1022, 768, false}, {0, 4, false}, {-4, 4, false}, {4096, 3, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SkuAssetAccessor::IsPowerOfTwoTexture(c.w, c.h), c.expected) << c.w << "x" << c.h;
+}
