@@ -1,6 +1,7 @@
 // Request operator: assets per second from a loopback server, and the
 // operator's own CPU time per frame as the queue drains (it must not grow
-// with the queue).
+// with the queue); the latency of one request at a time through the
+// transport.
 //
 //   build-*/bench_request_operator --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/web/WebRequest.h"
 #include "engine/web/WebRequestTransport.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -150,6 +152,32 @@ void BM_LoopbackAssets(benchmark::State& state)
     Asset::SetWebRequestFactory(nullptr);
 }
 BENCHMARK(BM_LoopbackAssets)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One request at a time on a kept-alive connection, pumped back to back: the
+// time from the send to the completion (the server writes headers and body
+// separately, as many small servers do). Counter: microseconds per request.
+void BM_LoopbackRequestLatency(benchmark::State& state)
+{
+    Server server;
+    Engine::WebRequestTransport transport;
+    long requests = 0;
+    long failed = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto request = Engine::WebRequest::Get(server.Url(static_cast<int>(requests % 100)));
+        auto operation = request->SendWebRequest(transport);
+        while (!operation.isDone())
+            transport.Pump(0.0);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        failed += request->result() == Engine::WebRequestResult::Success ? 0 : 1;
+        ++requests;
+    }
+    state.counters["us_per_request"] = seconds / static_cast<double>(requests) * 1e6;
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(BM_LoopbackRequestLatency)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A request that never finishes: the running slots stay taken.
 class PendingRequest : public IAssetWebRequest

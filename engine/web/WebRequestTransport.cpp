@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebTransfer.h"
@@ -9,11 +14,54 @@
 namespace Engine
 {
 
+// A server that writes a response in two pieces (headers, then the body) with Nagle's algorithm on
+// holds the second piece back until the first is acknowledged, and on a connection in the
+// request/response rhythm the kernel delays that acknowledgement (about 40 ms on Linux). The
+// transport knows the sockets of its connections (curl reports each one it opens and closes) and
+// asks for prompt acknowledgements on them after every step: a pending one goes out at once and the
+// next one is prompt, so such a server answers within a step or two instead of a delayed-ACK time.
 struct WebRequestTransport::Multi
 {
     Multi() : handle(curl_multi_init()) {}
-    ~Multi() { curl_multi_cleanup(handle); }
+    ~Multi() { curl_multi_cleanup(handle); }  // closes the pooled connections through OnSocketClosed
+
+    static int OnSocketOpened(void* user, curl_socket_t socket, curlsocktype purpose)
+    {
+        if (purpose == CURLSOCKTYPE_IPCXN)
+        {
+            static_cast<Multi*>(user)->sockets.push_back(socket);
+        }
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int OnSocketClosed(void* user, curl_socket_t socket)
+    {
+        auto& sockets = static_cast<Multi*>(user)->sockets;
+        sockets.erase(std::remove(sockets.begin(), sockets.end(), socket), sockets.end());
+        return close(socket);
+    }
+
+    void Watch(CURL* easy)
+    {
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &OnSocketOpened);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnSocketClosed);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    }
+
+    void AcknowledgePromptly() const
+    {
+#ifdef TCP_QUICKACK
+        const int on = 1;
+        for (const curl_socket_t socket : sockets)
+        {
+            setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        }
+#endif
+    }
+
     CURLM* handle;
+    std::vector<curl_socket_t> sockets;  // open connection sockets, in use or pooled
 };
 
 struct WebRequestTransport::LoopLink
@@ -117,6 +165,7 @@ void WebRequestTransport::Activate(const std::shared_ptr<WebTransfer>& transfer)
 {
     if (transfer->easy)
     {
+        _multi->Watch(transfer->easy);
         if (curl_multi_add_handle(_multi->handle, transfer->easy) != CURLM_OK)
         {
             curl_easy_cleanup(transfer->easy);
@@ -202,6 +251,7 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
                 _active.erase(it);
             }
         }
+        _multi->AcknowledgePromptly();
     }
 
     for (auto it = _active.begin(); it != _active.end();)
