@@ -1,8 +1,11 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
+#include "engine/core/Cancellation.h"
+#include "engine/core/Task.h"
 #include "modelsdk/Utils/OrderedStringMap.h"
 
 namespace VEXO::ModelSDK
@@ -25,6 +28,29 @@ public:
     virtual std::optional<VEXO::ModelSDK::OrderedStringMap> GetAuthHeader(
         const std::string& host, const std::optional<VEXO::ModelSDK::OrderedStringMap>& newVesskKey,
         VEXO::ModelSDK::ServiceBackend environment) = 0;
+
+    // The time the next keychain retrieval may take; returns the service. Nothing by default.
+    virtual IZorvVesskService& SetTimeout(int seconds)
+    {
+        (void)seconds;
+        return *this;
+    }
+    // Makes sure a valid keychain for the environment is loaded (fetching or refreshing it as the
+    // service needs). A service whose keys are all local has nothing to do.
+    virtual Engine::Task<void> RetrieveValidKeychain(VEXO::ModelSDK::ServiceBackend environment,
+                                                     Engine::CancellationToken ct)
+    {
+        (void)environment;
+        (void)ct;
+        co_return;
+    }
+    // The loaded keychain of the environment; none when there is none.
+    virtual std::optional<std::map<std::string, std::string>> GetLoadedKeychainForEnvironment(
+        VEXO::ModelSDK::ServiceBackend environment)
+    {
+        (void)environment;
+        return std::nullopt;
+    }
 };
 
 }  // namespace ZORVPlatform::Vessk

@@ -3,12 +3,20 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/core/Debug.h"
 #include "engine/io/NumberFormat.h"
+#include "engine/scene/Resources.h"
+#include "engine/web/Uri.h"
+#include "engine/web/WebRequest.h"
+#include "modelsdk/Assets/TextureAsset.h"
+#include "modelsdk/Cache/DataDiskCache.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Configuration/RemoteConfiguration.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Providers/ContentProviders.h"
+#include "platform/loading/Config/ZORVPlatformLogCategories.h"
 
 namespace ZORVPlatform
 {
@@ -36,10 +44,13 @@ ConfigurationLoader::ConfigurationLoader(const ConfigurationLoaderOptions& optio
     : _configsFromResources(options.ConfigsFromResources)
 {
     _endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(options.ServiceEnvironment);
-    _provider = std::make_shared<AssetProvider>(options.ConfigLoadMethod, options.ResourcesLoadMethod,
-                                                options.WebEnvironment, nullptr, _endpoints,
-                                                options.UseBrickRevisioning, std::move(vesskService),
-                                                options.SaveToDisk);
+    auto manifest = std::make_shared<VEXO::ModelSDK::Storage::BundleManifest>();
+    // The provider always starts with "en-us"; the configuration is asked for the launch's locale.
+    _provider = std::make_shared<Providers::ZorvAssetProvider>(
+        options.ConfigLoadMethod, options.ModelLoadMethod, options.ResourcesLoadMethod, options.WebEnvironment,
+        std::move(manifest), _endpoints, options.UseBrickRevisioning, std::move(vesskService), _culture,
+        options.SaveToDisk);
+    _provider->LoadEnrichmentFromResources = options.LoadEnrichmentFromResources;
     _culture = options.Locale.value_or("en-us");
 }
 
@@ -48,6 +59,10 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
     auto asset = _provider->ConfigurationAsset(
         _culture, "", CONFIG_PATH,
         _configsFromResources ? VEXO::ModelSDK::LoadMethod::RESOURCES : VEXO::ModelSDK::LoadMethod::NONE);
+    if (!asset)
+    {
+        throw std::runtime_error("No configuration for the configuration load method");
+    }
     auto loaded = co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntity(asset, ct);
     ct.ThrowIfCancellationRequested();
     const auto text = TextOf(loaded);
@@ -55,36 +70,178 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
     {
         throw std::runtime_error("The configuration is not a JSON document");
     }
-    co_return BuildAccessor(*text, _provider, _endpoints);
+    co_return BuildAccessor(*text, _provider, _endpoints, EmbeddedContentRoot(asset->Args.FullUrl));
 }
 
+std::optional<std::string> ConfigurationLoader::EmbeddedContentRoot(const std::string& configurationUrl)
+{
+    auto uri = Engine::Uri::TryCreate(configurationUrl);
+    if (!uri || !uri->IsFile())
+    {
+        return std::nullopt;
+    }
+    const std::string canonical = uri->AbsoluteUri();
+    const std::string marker = VEXO::ModelSDK::Storage::BaseEndpoints::ConfigurationPath;
+    const auto at = canonical.find(marker);
+    if (at == std::string::npos)
+    {
+        return std::nullopt;
+    }
+    return canonical.substr(0, at);
+}
+
+namespace
+{
+
+// An address under the documents' placeholder base moved onto the content root; any other address,
+// and one whose rest would climb out of the base, unchanged.
+std::string Rebase(const std::string& url, const std::string& root)
+{
+    const std::string base = PlaceholderContentBase;
+    if (url.rfind(base, 0) != 0)
+    {
+        return url;
+    }
+    const std::string rest = url.substr(base.size());
+    if (!rest.empty() && rest[0] != '/')
+    {
+        return url;
+    }
+    for (size_t begin = 0; begin <= rest.size();)
+    {
+        const size_t end = std::min(rest.find_first_of("/?#", begin), rest.size());
+        if (rest.compare(begin, end - begin, "..") == 0 || rest.compare(begin, end - begin, "%2e%2e") == 0 ||
+            rest.compare(begin, end - begin, "%2E%2E") == 0)
+        {
+            return url;
+        }
+        if (end >= rest.size() || rest[end] != '/')
+        {
+            break;
+        }
+        begin = end + 1;
+    }
+    std::string trimmed = root;
+    while (!trimmed.empty() && trimmed.back() == '/')
+    {
+        trimmed.pop_back();
+    }
+    return trimmed + rest;
+}
+
+}  // namespace
+
 std::shared_ptr<ConfigurationAccessor> ConfigurationLoader::BuildAccessor(
-    const std::string& json, std::shared_ptr<AssetProvider> provider, std::shared_ptr<VEXO::ZORV::ZorvEndpoints> endpoints)
+    const std::string& json, std::shared_ptr<Providers::ZorvAssetProvider> provider,
+    std::shared_ptr<VEXO::ZORV::ZorvEndpoints> endpoints, const std::optional<std::string>& embeddedContentRoot)
 {
     const auto container = VEXO::ModelSDK::ConfigurationContainer::Parse(json);
     if (!container.configuration)
     {
         throw std::runtime_error("The configuration document has no configuration");
     }
-    const auto& configuration = *container.configuration;
+    auto configuration = *container.configuration;
     if (!configuration.zorvservices || !configuration.assets || !configuration.customvalues)
     {
         throw std::runtime_error("The configuration lacks zorvservices, assets or customvalues");
     }
+    for (const auto& service : *configuration.zorvservices)
+    {
+        if (!VEXO::ModelSDK::ParseServiceBackend(service.environment))
+        {
+            Engine::Debug::LogError("ConfigrationLoader Unknown zorvservices environment type -> " +
+                                    service.environment);
+        }
+    }
+    if (embeddedContentRoot)
+    {
+        for (auto& service : *configuration.zorvservices)
+        {
+            service.url = Rebase(service.url, *embeddedContentRoot);
+        }
+        for (auto& asset : *configuration.assets)
+        {
+            asset.url = Rebase(asset.url, *embeddedContentRoot);
+        }
+        configuration.npsUrl = Rebase(configuration.npsUrl, *embeddedContentRoot);
+    }
     if (endpoints)
     {
-        // File URLs only serve the embedded default (the sample content).
-        VEXO::ModelSDK::ApplyServicesAndEndpoints(configuration, *endpoints, true);
+        // File URLs only for the embedded default: a configuration from the network never makes the
+        // loaders read local files.
+        VEXO::ModelSDK::ApplyServicesAndEndpoints(configuration, *endpoints, embeddedContentRoot.has_value());
     }
     auto accessor = std::make_shared<ConfigurationAccessor>();
     accessor->DefaultTheme = FranchiseData::Default();
     accessor->NPSCompletionCondition = configuration.customvalues->npscompletioncondition;
     accessor->EnableNPS = configuration.customvalues->enablenps;
+    if (provider)
+    {
+        provider->NpsUrl = configuration.npsUrl;
+    }
     accessor->Provider = std::move(provider);
     accessor->Endpoints = std::move(endpoints);
     accessor->NpsUrl = configuration.npsUrl;
     accessor->AbTests = VEXO::ModelSDK::AbTestElements(configuration);
     return accessor;
+}
+
+namespace
+{
+
+ConfigurationAccessorCache::ConnectivityProbe& ProbeSetting()
+{
+    static ConfigurationAccessorCache::ConnectivityProbe probe;
+    return probe;
+}
+
+Engine::Task<bool> HeadProbe(Engine::CancellationToken ct)
+{
+    auto request = Engine::WebRequest::Head(ConfigurationAccessorCache::ConnectivityProbeUrl);
+    request->SetTimeout(5);
+    auto operation = request->SendWebRequest();
+    co_await operation.ToTask(ct);
+    const auto result = request->result();
+    co_return result != Engine::WebRequestResult::ConnectionError;
+}
+
+}  // namespace
+
+void ConfigurationAccessorCache::SetConnectivityProbe(ConnectivityProbe probe)
+{
+    ProbeSetting() = std::move(probe);
+}
+
+Engine::Task<bool> ConfigurationAccessorCache::IsOnline(Engine::CancellationToken ct)
+{
+    if (const auto& probe = ProbeSetting())
+    {
+        co_return co_await probe(ct);
+    }
+    co_return co_await HeadProbe(ct);
+}
+
+Engine::Task<void> ConfigurationAccessorCache::EnsureVesskKeys(VEXO::ModelSDK::ServiceBackend environment,
+                                                              std::shared_ptr<Vessk::IZorvVesskService> service,
+                                                              Engine::CancellationToken ct)
+{
+    const std::string name = VEXO::ModelSDK::ToString(environment);
+    VEXOLogger::LogInfo(ZORVPlatformLogCategories::VESSK, "Loading vessk tokens for " + name);
+    if (!service)
+    {
+        VEXOLogger::LogError(ZORVPlatformLogCategories::VESSK, "failed to load vessk tokens for " + name);
+        co_return;
+    }
+    co_await service->SetTimeout(60).RetrieveValidKeychain(environment, ct);
+    if (service->GetLoadedKeychainForEnvironment(environment))
+    {
+        // The environment only: never a key or a value of the keychain.
+        VEXOLogger::LogInfo(ZORVPlatformLogCategories::VESSK, "Loaded the vessk keychain for " + name);
+    }
+    else
+    {
+        VEXOLogger::LogError(ZORVPlatformLogCategories::VESSK, "failed to load vessk tokens for " + name);
+    }
 }
 
 ConfigurationAccessorCache::ConfigurationAccessorCache()
@@ -116,6 +273,15 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationAccessorCache:
     if (_configurationAccessor)
     {
         VEXOLogger::LogInfo(LoadersLogCategory, "Invalid cached Configuration. Reloading Configuration");
+    }
+    // Tokens exist only for the protected and QA services, and are fetched only online.
+    const auto environment = options.ServiceEnvironment;
+    if (environment == ServiceBackend::PROTECTED || environment == ServiceBackend::QA)
+    {
+        if (co_await IsOnline(ct))
+        {
+            co_await EnsureVesskKeys(environment, service, ct);
+        }
     }
     auto accessor = co_await _load(options, service, ct);
     // Recorded only now: after a failed load the next request loads again.
@@ -163,58 +329,119 @@ int ParseIntegerText(const std::string& text)
 namespace
 {
 
-Engine::Task<GlobalDocuments> FetchThroughProviders(const ConfigurationAccessor& configuration,
-                                                    bool enableConflictingElements, Engine::CancellationToken ct)
+std::shared_ptr<Engine::Texture2D> TextureOf(const std::shared_ptr<VEXO::ModelSDK::Entity>& entity)
 {
-    namespace P = VEXO::ZORV::Providers;
-    const auto service = configuration.Provider ? configuration.Provider->VesskService() : nullptr;
-    const auto method = configuration.Provider ? configuration.Provider->ConfigMethod : VEXO::ModelSDK::LoadMethod::WEB;
+    if (auto texture = std::dynamic_pointer_cast<VEXO::ModelSDK::Assets::TextureAsset>(entity))
+    {
+        return texture->Texture;
+    }
+    return nullptr;
+}
 
-    auto rotationsOptions = std::make_shared<P::StickerRotationsProviderOptions>();
-    rotationsOptions->Endpoints = configuration.Endpoints;
-    rotationsOptions->ZorvVesskService = service;
-    auto rotations = P::StickerRotationsProvider(rotationsOptions).GetAsset(method);
+// Every global document through the configuration's provider, as one batch: sticker rotations
+// (required), performance configs (optional), the material library (required when it can be had:
+// online, or when the data disk cache serves everything), the survey cards (required when the
+// configuration enables the survey) and the element data (optional, when asked for).
+Engine::Task<GlobalDocuments> LoadThroughProvider(const ConfigurationAccessor& configuration,
+                                                  const GlobalDataAccessorCacheOptions& options,
+                                                  Engine::CancellationToken ct)
+{
+    const auto provider = configuration.Provider;
+    if (!provider)
+    {
+        throw std::invalid_argument("Global data needs the configuration's provider");
+    }
+    std::vector<std::shared_ptr<VEXO::ModelSDK::Entity>> batch;
+    auto rotations = provider->StickerRotationsAsset();
+    batch.push_back(rotations);
+    auto performance = provider->SkuPerformanceConfigAsset();
+    performance->Optional = true;
+    batch.push_back(performance);
 
-    auto performanceOptions = std::make_shared<P::SkuPerformanceConfigProviderOptions>();
-    performanceOptions->Endpoints = configuration.Endpoints;
-    performanceOptions->ZorvVesskService = service;
-    auto performance = P::SkuPerformanceConfigProviderHelper(performanceOptions).GetAsset(method);
+    bool materialsReachable =
+        VEXO::ModelSDK::DataDiskCache::GetCachePreferences().DataAccessMethod == VEXO::ModelSDK::DataAccessMethod::CacheOnly;
+    if (!materialsReachable)
+    {
+        materialsReachable = co_await ConfigurationAccessorCache::IsOnline(ct);
+    }
+    std::shared_ptr<Asset> materials;
+    if (materialsReachable)
+    {
+        materials = provider->MaterialLibraryAsset();
+        batch.push_back(materials);
+    }
+    std::shared_ptr<Asset> available;
+    std::shared_ptr<Asset> taken;
+    if (ParseBooleanText(configuration.EnableNPS))
+    {
+        const std::string language = options.Language.value_or("");
+        const auto endpoints = provider->ZorvEndpoints();
+        const auto availableUrl = endpoints ? GlobalDataAccessorCache::NpsCardUrl(*endpoints, true, language) : std::nullopt;
+        const auto takenUrl = endpoints ? GlobalDataAccessorCache::NpsCardUrl(*endpoints, false, language) : std::nullopt;
+        if (!availableUrl || !takenUrl)
+        {
+            throw std::runtime_error("The survey is enabled but its cards are not configured");
+        }
+        available = provider->NpsCardTextureAsset(*availableUrl);
+        taken = provider->NpsCardTextureAsset(*takenUrl);
+        batch.push_back(available);
+        batch.push_back(taken);
+    }
+    std::shared_ptr<Asset> elements;
+    if (options.EnableConflictingElements)
+    {
+        elements = provider->ConflictingElementsAsset();
+        elements->Optional = true;
+        batch.push_back(elements);
+    }
 
+    co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntities(batch, nullptr, ct);
+    ct.ThrowIfCancellationRequested();
+
+    auto complete = [](const std::shared_ptr<Asset>& asset) { return asset && asset->IsComplete(); };
     GlobalDocuments documents;
-    auto loaded = co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntity(rotations, ct);
-    documents.StickerRotations = TextOf(loaded);
-    try
+    documents.StickerRotations = TextOf(rotations);
+    if (complete(performance))
     {
-        auto perf = co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntity(performance, ct);
-        documents.SkuPerformanceConfig = TextOf(perf);
+        documents.SkuPerformanceConfig = TextOf(performance);
     }
-    catch (const VEXO::ModelSDK::RequestOperatorException&)
+    if (complete(materials))
     {
-        // Optional: without it every product counts as having no requirement.
+        documents.MaterialLibrary = TextOf(materials);
     }
-    if (enableConflictingElements)
+    documents.AvailableNpsCard = TextureOf(available);
+    documents.TakenNpsCard = TextureOf(taken);
+    if (complete(elements))
     {
-        auto elementsOptions = std::make_shared<P::ConflictingElementsProviderOptions>();
-        elementsOptions->Endpoints = configuration.Endpoints;
-        elementsOptions->ZorvVesskService = service;
-        auto elements = P::ConflictingElementsProvider(elementsOptions).GetAsset(method);
-        try
-        {
-            auto e = co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntity(elements, ct);
-            documents.ConflictingElements = TextOf(e);
-        }
-        catch (const VEXO::ModelSDK::RequestOperatorException&)
-        {
-        }
+        documents.ConflictingElements = TextOf(elements);
     }
     co_return documents;
 }
 
 }  // namespace
 
-GlobalDataAccessorCache::GlobalDataAccessorCache() : GlobalDataAccessorCache(&FetchThroughProviders) {}
+GlobalDataAccessorCache::GlobalDataAccessorCache() : GlobalDataAccessorCache(LoadFunction(&LoadThroughProvider)) {}
 
-GlobalDataAccessorCache::GlobalDataAccessorCache(FetchFunction fetch) : _fetch(std::move(fetch)) {}
+GlobalDataAccessorCache::GlobalDataAccessorCache(FetchFunction fetch)
+    : GlobalDataAccessorCache(LoadFunction(
+          [fetch = std::move(fetch)](const ConfigurationAccessor& configuration,
+                                     const GlobalDataAccessorCacheOptions& options, Engine::CancellationToken ct)
+          { return fetch(configuration, options.EnableConflictingElements, std::move(ct)); }))
+{
+}
+
+GlobalDataAccessorCache::GlobalDataAccessorCache(LoadFunction load) : _load(std::move(load)) {}
+
+std::optional<std::string> GlobalDataAccessorCache::NpsCardUrl(const VEXO::ZORV::ZorvEndpoints& endpoints, bool free,
+                                                               const std::string& language)
+{
+    const std::string prefix = std::string("npscard_") + (free ? "available" : "taken") + "_";
+    if (auto url = endpoints.FindEndpoint(prefix + language))
+    {
+        return url;
+    }
+    return endpoints.FindEndpoint(prefix + "default");
+}
 
 bool GlobalDataAccessorCache::IsSameAsCached(const GlobalDataAccessorCacheOptions& options,
                                              const std::shared_ptr<ConfigurationAccessor>& configuration) const
@@ -234,8 +461,9 @@ Engine::Task<std::shared_ptr<GlobalDataAccessor>> GlobalDataAccessorCache::Get(
     {
         throw std::invalid_argument("Global data needs a configuration");
     }
-    const auto documents = co_await _fetch(*configuration, options.EnableConflictingElements, ct);
+    const auto documents = co_await _load(*configuration, options, ct);
     auto accessor = Build(*configuration, documents, options.EnableConflictingElements);
+    // Recorded only now: after a failed load the next request loads again.
     _accessor = accessor;
     _options = std::move(options);
     _configuration = std::move(configuration);
@@ -254,13 +482,40 @@ std::shared_ptr<GlobalDataAccessor> GlobalDataAccessorCache::Build(const Configu
     accessor->ZorvAssetProvider = configuration.Provider;
     accessor->StickerRotations = ParseStickerRotations(documents.StickerRotations);
     accessor->SkuPerformanceConfig = ParseSkuPerformanceConfig(documents.SkuPerformanceConfig);
+
+    using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
+    if (MaterialLibraryAsset::Instance() == nullptr)
+    {
+        if (auto builtIn = Engine::Resources::Load<MaterialLibraryAsset>(MaterialLibraryAsset::ResourcePath))
+        {
+            builtIn->OnEnable();
+        }
+    }
+    if (documents.MaterialLibrary)
+    {
+        if (auto* library = MaterialLibraryAsset::Instance())
+        {
+            library->ProcessLibraryJson(*documents.MaterialLibrary);
+        }
+        else
+        {
+            VEXOLogger::LogWarning(LoadersLogCategory, "No material library to read the special materials into");
+        }
+    }
+
+    if (ParseBooleanText(configuration.EnableNPS))
+    {
+        NpsConfiguration nps{true, ParseIntegerText(configuration.NPSCompletionCondition), documents.AvailableNpsCard,
+                             documents.TakenNpsCard};
+        if (!nps.AvailableNpsCard || !nps.TaknNpsCard)
+        {
+            throw std::runtime_error("The survey cards are not images");
+        }
+        accessor->NpsConfiguration = std::move(nps);
+    }
     if (enableConflictingElements)
     {
         accessor->AdditionalBrickData = ParseElementsData(documents.ConflictingElements);
-    }
-    if (ParseBooleanText(configuration.EnableNPS))
-    {
-        accessor->NpsConfiguration = NpsConfiguration{true, ParseIntegerText(configuration.NPSCompletionCondition)};
     }
     return accessor;
 }

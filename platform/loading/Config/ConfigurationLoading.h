@@ -17,11 +17,19 @@
 #include "platform/loading/Config/LoadArgs.h"
 #include "platform/loading/DataModels/ElementsData.h"
 #include "platform/loading/DataModels/FranchiseData.h"
+#include "platform/loading/Providers/ZorvAssetProvider.h"
+
+namespace Engine
+{
+class Texture2D;
+}
 
 namespace ZORVPlatform
 {
 
 inline constexpr const char* LoadersLogCategory = "ZORVPlatform.Loaders";
+// The base the documents of the bundled content name their addresses under.
+inline constexpr const char* PlaceholderContentBase = "file:///samples/content";
 
 struct ConfigurationAccessor
 {
@@ -29,7 +37,8 @@ struct ConfigurationAccessor
     FranchiseData DefaultTheme;
     std::string NPSCompletionCondition;
     std::string EnableNPS;
-    std::shared_ptr<VEXO::ModelSDK::AssetProvider> Provider;
+    // The provider built by the loader, its endpoint table filled from the configuration.
+    std::shared_ptr<Providers::ZorvAssetProvider> Provider;
     std::shared_ptr<VEXO::ZORV::ZorvEndpoints> Endpoints;
     std::string NpsUrl;
     // One A/B test record per element of the configuration's abTests.
@@ -49,16 +58,24 @@ public:
     // Fills the endpoint table from a configuration document and builds the accessor. Throws
     // Engine::JsonException or std::runtime_error for a document without configuration,
     // zorvservices, assets or customvalues. Services for names that are not environments are logged
-    // and skipped.
-    static std::shared_ptr<ConfigurationAccessor> BuildAccessor(const std::string& json,
-                                                                std::shared_ptr<VEXO::ModelSDK::AssetProvider> provider,
-                                                                std::shared_ptr<VEXO::ZORV::ZorvEndpoints> endpoints);
+    // and skipped. Only https addresses are taken, unless the document is the embedded default:
+    // `embeddedContentRoot` is then the address of the content tree it came from ("file://..."), file
+    // URLs are taken too, and addresses under the documents' placeholder base
+    // "file:///samples/content" are rebased onto that root.
+    static std::shared_ptr<ConfigurationAccessor> BuildAccessor(
+        const std::string& json, std::shared_ptr<Providers::ZorvAssetProvider> provider,
+        std::shared_ptr<VEXO::ZORV::ZorvEndpoints> endpoints,
+        const std::optional<std::string>& embeddedContentRoot = std::nullopt);
 
-    const std::shared_ptr<VEXO::ModelSDK::AssetProvider>& Provider() const { return _provider; }
+    // The content tree of a configuration read through a file URL (the embedded default): the
+    // address before "/configs/zorv/zorvcomponent/"; none for any other address.
+    static std::optional<std::string> EmbeddedContentRoot(const std::string& configurationUrl);
+
+    const std::shared_ptr<Providers::ZorvAssetProvider>& Provider() const { return _provider; }
 
 private:
     std::shared_ptr<VEXO::ZORV::ZorvEndpoints> _endpoints;
-    std::shared_ptr<VEXO::ModelSDK::AssetProvider> _provider;
+    std::shared_ptr<Providers::ZorvAssetProvider> _provider;
     std::string _culture = "en-us";
     bool _configsFromResources = false;
 };
@@ -74,6 +91,20 @@ public:
     explicit ConfigurationAccessorCache(LoadFunction load);
 
     bool IsSameAsCached(const ConfigurationLoaderOptions& options) const;
+
+    // Whether the content services can be reached (probe with a 5 second limit). The default sends
+    // a HEAD request to ConnectivityProbeUrl. Asked on a miss for the protected and QA environments
+    // (tokens are fetched only online) and by the global data (the material library).
+    using ConnectivityProbe = std::function<Engine::Task<bool>(Engine::CancellationToken)>;
+    static inline std::string ConnectivityProbeUrl = "https://config.zorv.example/";
+    static void SetConnectivityProbe(ConnectivityProbe probe);
+    static Engine::Task<bool> IsOnline(Engine::CancellationToken ct);
+
+    // Loads the access tokens of an environment through the service (60 second limit). Without a
+    // service, or when it has no keychain afterwards, an error is logged; keys are never logged.
+    static Engine::Task<void> EnsureVesskKeys(VEXO::ModelSDK::ServiceBackend environment,
+                                              std::shared_ptr<Vessk::IZorvVesskService> service,
+                                              Engine::CancellationToken ct);
 
     // The cached accessor for equal options (the locale in any letter case) and the very same token
     // service; otherwise a new load. The options are recorded only when the load succeeded, so a
@@ -95,11 +126,14 @@ struct NpsConfiguration
 {
     bool NpsEnabled = false;
     int NpsCompletionCondition = 0;
+    std::shared_ptr<Engine::Texture2D> AvailableNpsCard;
+    std::shared_ptr<Engine::Texture2D> TaknNpsCard;
 };
 
 struct GlobalDataAccessor
 {
-    std::shared_ptr<VEXO::ModelSDK::AssetProvider> ZorvAssetProvider;
+    // The provider of the configuration these data were loaded with.
+    std::shared_ptr<Providers::ZorvAssetProvider> ZorvAssetProvider;
     std::optional<ZORVPlatform::NpsConfiguration> NpsConfiguration;
     ZORVPlatform::StickerRotations StickerRotations;
     std::vector<SkuPerformanceConfigModel> SkuPerformanceConfig;
@@ -113,6 +147,11 @@ struct GlobalDocuments
     std::optional<std::string> StickerRotations;
     std::optional<std::string> SkuPerformanceConfig;
     std::optional<std::string> ConflictingElements;
+    // The material library document; none when it was not requested (offline).
+    std::optional<std::string> MaterialLibrary;
+    // The survey cards, when the configuration enables the survey.
+    std::shared_ptr<Engine::Texture2D> AvailableNpsCard;
+    std::shared_ptr<Engine::Texture2D> TakenNpsCard;
 };
 
 // "true" or "false" in any case with white space around; anything else is false.
@@ -128,8 +167,19 @@ public:
     using FetchFunction = std::function<Engine::Task<GlobalDocuments>(
         const ConfigurationAccessor&, bool enableConflictingElements, Engine::CancellationToken)>;
 
+    // The same with the whole request (the language picks the survey cards).
+    using LoadFunction = std::function<Engine::Task<GlobalDocuments>(
+        const ConfigurationAccessor&, const GlobalDataAccessorCacheOptions&, Engine::CancellationToken)>;
+
+    // The default downloads every global document through the configuration's provider as one batch.
     GlobalDataAccessorCache();
     explicit GlobalDataAccessorCache(FetchFunction fetch);
+    explicit GlobalDataAccessorCache(LoadFunction load);
+
+    // The survey card of the configuration for a language ("npscard_available_<language>" or
+    // "npscard_taken_<language>", else the "default" one); none when neither is configured.
+    static std::optional<std::string> NpsCardUrl(const VEXO::ZORV::ZorvEndpoints& endpoints, bool free,
+                                                 const std::string& language);
 
     // Equal options (locale and language in any case) and the same configuration accessor.
     bool IsSameAsCached(const GlobalDataAccessorCacheOptions& options,
@@ -141,12 +191,14 @@ public:
 
     const std::shared_ptr<GlobalDataAccessor>& Accessor() const { return _accessor; }
 
-    // Parses the downloaded documents into an accessor.
+    // Parses the downloaded documents into an accessor. With the survey enabled both cards must be
+    // there. A material library document is read into the process's material library (the built-in
+    // one, loaded first when none is registered).
     static std::shared_ptr<GlobalDataAccessor> Build(const ConfigurationAccessor& configuration,
                                                      const GlobalDocuments& documents, bool enableConflictingElements);
 
 private:
-    FetchFunction _fetch;
+    LoadFunction _load;
     std::shared_ptr<GlobalDataAccessor> _accessor;
     std::shared_ptr<ConfigurationAccessor> _configuration;
     std::optional<GlobalDataAccessorCacheOptions> _options;

@@ -6,6 +6,8 @@
 #include "engine/core/PlayerLoop.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "platform/loading/Config/LoadArgs.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "testing/ModelSdkLogCapture.h"
 
 using namespace ZORVPlatform;
 
@@ -29,7 +31,10 @@ T RunTask(Engine::Task<T> task)
     {
         Engine::PlayerLoop::Instance().Tick(1.0f / 60.0f);
     }
-    return task.Result();
+    if constexpr (std::is_void_v<T>)
+        task.Result();
+    else
+        return task.Result();
 }
 
 class FakeVessk : public Vessk::IZorvVesskService
@@ -106,20 +111,51 @@ TEST_F(ConfigurationCacheTest, AFailedReloadDoesNotRecordItsOptions)
     EXPECT_EQ(loads, 3);
 }
 
-TEST(ConfigurationLoader, SampleConfigurationFillsTheEndpoints)
+TEST(ConfigurationLoader, TheEmbeddedDefaultNamesItsOwnContentTree)
 {
     const std::string text = ReadFile(kSampleConfiguration);
     ASSERT_FALSE(text.empty());
+    const std::string root = "file://" + std::string(ZORV_SOURCE_DIR) + "/samples/content";
+    EXPECT_EQ(ConfigurationLoader::EmbeddedContentRoot(root + "/configs/zorv/zorvcomponent/android/1/en-us.json"), root);
+    EXPECT_FALSE(ConfigurationLoader::EmbeddedContentRoot("https://config.example/configs/zorv/zorvcomponent/a.json"));
+
     auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
-    auto accessor = ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    auto accessor = ConfigurationLoader::BuildAccessor(text, nullptr, endpoints, root);
     EXPECT_EQ(accessor->EnableNPS, "True");
     EXPECT_EQ(accessor->NPSCompletionCondition, "3");
-    EXPECT_TRUE(endpoints->FindEndpoint("stickersrotation").has_value());
+    EXPECT_EQ(endpoints->FindEndpoint("stickersrotation"), root + "/globaldata/stickersrotation.xml");
+    EXPECT_EQ(endpoints->Microservice(), root + "/api/v1");
+    EXPECT_EQ(accessor->NpsUrl, root + "/nps");
     EXPECT_EQ(accessor->DefaultTheme.ThemeName, "Default");
 
     EXPECT_THROW(ConfigurationLoader::BuildAccessor(R"({"configuration":{"assets":[]}})", nullptr, endpoints),
                  std::runtime_error);
     EXPECT_THROW(ConfigurationLoader::BuildAccessor("{}", nullptr, endpoints), std::runtime_error);
+}
+
+TEST(ConfigurationLoader, AConfigurationFromTheNetworkNamesNoLocalFiles)
+{
+    const std::string text = R"({"configuration":{
+        "assets":[{"name":"stickersrotation","url":"file:///etc/passwd"},{"name":"ok","url":"https://cdn.example/ok"},
+                  {"name":"plain","url":"http://cdn.example/plain"}],
+        "zorvservices":[{"environment":"PRODUCTION","url":"file:///samples/content"}],
+        "customvalues":{"enablenps":"false","npscompletioncondition":"1"}}})";
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
+    ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    EXPECT_FALSE(endpoints->FindEndpoint("stickersrotation").has_value());
+    EXPECT_FALSE(endpoints->FindEndpoint("plain").has_value());
+    EXPECT_EQ(endpoints->FindEndpoint("ok"), "https://cdn.example/ok");
+    EXPECT_TRUE(endpoints->services().empty());
+
+    // The placeholder base is rebased only inside the tree: an address that climbs out stays as it
+    // was, so it names no file under the root.
+    const std::string climbing = R"({"configuration":{
+        "assets":[{"name":"up","url":"file:///samples/content/../../secret"},{"name":"in","url":"file:///samples/content/a/b.json"}],
+        "zorvservices":[], "customvalues":{}}})";
+    auto local = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
+    ConfigurationLoader::BuildAccessor(climbing, nullptr, local, std::string("file:///content"));
+    EXPECT_EQ(local->FindEndpoint("in"), "file:///content/a/b.json");
+    EXPECT_NE(local->FindEndpoint("up").value_or(""), "file:///content/../../secret");
 }
 
 TEST(ConfigurationLoader, OnlyDefinedEnvironmentsNameServices)
@@ -170,23 +206,31 @@ TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
 {
     Engine::PlayerLoop::Reset(true);
     int fetches = 0;
+    bool cards = false;
     GlobalDataAccessorCache cache(
-        [&fetches](const ConfigurationAccessor&, bool, Engine::CancellationToken) -> Engine::Task<GlobalDocuments>
+        [&fetches, &cards](const ConfigurationAccessor&, bool, Engine::CancellationToken) -> Engine::Task<GlobalDocuments>
         {
             ++fetches;
             GlobalDocuments d;
             d.StickerRotations = R"(<rotations><r sheet="S" sticker="1">90</r></rotations>)";
+            if (cards)
+            {
+                d.AvailableNpsCard = std::make_shared<Engine::Texture2D>(2, 2);
+                d.TakenNpsCard = std::make_shared<Engine::Texture2D>(2, 2);
+            }
             co_return d;
         });
     auto config = std::make_shared<ConfigurationAccessor>();
     config->EnableNPS = " TRUE ";
     config->NPSCompletionCondition = "abc";
+    cards = true;
     LoadArgs args;
     ZorvAppSettings settings;
     GlobalDataAccessorCacheOptions options(&args, &settings);
     auto a = RunTask(cache.Get(options, config));
     ASSERT_TRUE(a->NpsConfiguration.has_value());
     EXPECT_EQ(a->NpsConfiguration->NpsCompletionCondition, 0);
+    EXPECT_TRUE(a->NpsConfiguration->AvailableNpsCard && a->NpsConfiguration->TaknNpsCard);
     EXPECT_EQ(a->StickerRotations.at("S").at("1"), 90);
     args.Locale = "En-US";
     EXPECT_EQ(RunTask(cache.Get(GlobalDataAccessorCacheOptions(&args, &settings), config)).get(), a.get());
@@ -198,6 +242,86 @@ TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
     EXPECT_NE(b.get(), a.get());
     EXPECT_FALSE(b->NpsConfiguration.has_value());
     EXPECT_EQ(fetches, 2);
+
+    // The survey enabled without its cards fails the load, and nothing is recorded for it.
+    cards = false;
+    auto withSurvey = std::make_shared<ConfigurationAccessor>();
+    withSurvey->EnableNPS = "true";
+    EXPECT_THROW(RunTask(cache.Get(options, withSurvey)), std::runtime_error);
+    EXPECT_EQ(cache.Accessor().get(), b.get());
+    EXPECT_FALSE(cache.IsSameAsCached(options, withSurvey));
+}
+
+// Tokens are fetched for the protected and QA services only, only online, and no key is logged.
+class RecordingVessk : public FakeVessk
+{
+public:
+    IZorvVesskService& SetTimeout(int seconds) override
+    {
+        timeout = seconds;
+        return *this;
+    }
+    Engine::Task<void> RetrieveValidKeychain(ServiceBackend environment, Engine::CancellationToken) override
+    {
+        retrieved.push_back(environment);
+        co_return;
+    }
+    std::optional<std::map<std::string, std::string>> GetLoadedKeychainForEnvironment(ServiceBackend) override
+    {
+        if (!hasKeys)
+            return std::nullopt;
+        return std::map<std::string, std::string>{{"api-key", "SECRET-KEY-123"}};
+    }
+    int timeout = 0;
+    bool hasKeys = true;
+    std::vector<ServiceBackend> retrieved;
+};
+
+TEST(ConfigurationCache, EnsuresTokensForProtectedEnvironmentsWhenOnline)
+{
+    Engine::PlayerLoop::Reset(true);
+    ZorvTesting::ModelSdkLogCapture log;
+    bool online = true;
+    ConfigurationAccessorCache::SetConnectivityProbe([&online](Engine::CancellationToken) -> Engine::Task<bool>
+                                                     { co_return online; });
+    ConfigurationAccessorCache cache(
+        [](const ConfigurationLoaderOptions&, std::shared_ptr<Vessk::IZorvVesskService>,
+           Engine::CancellationToken) -> Engine::Task<std::shared_ptr<ConfigurationAccessor>>
+        { co_return std::make_shared<ConfigurationAccessor>(); });
+    struct Case
+    {
+        ServiceBackend environment;
+        bool online;
+        bool retrieves;
+    };
+    const Case cases[] = {{ServiceBackend::PROTECTED, true, true},
+                          {ServiceBackend::QA, true, true},
+                          {ServiceBackend::PROTECTED, false, false},
+                          {ServiceBackend::PRODUCTION, true, false},
+                          {ServiceBackend::DEV, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(VEXO::ModelSDK::ToString(c.environment));
+        auto service = std::make_shared<RecordingVessk>();
+        online = c.online;
+        ConfigurationLoaderOptions options;
+        options.ServiceEnvironment = c.environment;
+        ASSERT_TRUE(RunTask(cache.Get(options, service)));
+        EXPECT_EQ(service->retrieved.size(), c.retrieves ? 1u : 0u);
+        EXPECT_EQ(service->timeout, c.retrieves ? 60 : 0);
+    }
+    ConfigurationAccessorCache::SetConnectivityProbe(nullptr);
+
+    // Without a service, or without keys afterwards: an error, never a key.
+    RunTask(ConfigurationAccessorCache::EnsureVesskKeys(ServiceBackend::QA, nullptr, {}));
+    auto empty = std::make_shared<RecordingVessk>();
+    empty->hasKeys = false;
+    RunTask(ConfigurationAccessorCache::EnsureVesskKeys(ServiceBackend::PROTECTED, empty, {}));
+    EXPECT_GE(log.Count("Loading vessk tokens for PROTECTED"), 1);
+    EXPECT_EQ(log.Count("failed to load vessk tokens for QA"), 1);
+    EXPECT_EQ(log.Count("failed to load vessk tokens for PROTECTED"), 1);
+    EXPECT_EQ(log.Count("SECRET-KEY-123"), 0);
+    EXPECT_EQ(log.Count("api-key"), 0);
 }
 
 }  // namespace

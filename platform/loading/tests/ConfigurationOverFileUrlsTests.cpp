@@ -26,7 +26,8 @@ protected:
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
         savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
         const auto content = std::filesystem::path(ZORV_SOURCE_DIR) / "samples" / "content";
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = "file://" + content.string();
+        root = "file://" + content.string();
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = root;
         VEXO::ModelSDK::Asset::SetWebRequestFactory(
             std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
     }
@@ -52,23 +53,43 @@ protected:
     }
 
     std::string savedHost;
+    std::string root;
     Engine::WebRequestTransport transport;
 };
 
-TEST_F(ConfigurationOverFileUrls, LoadsOnceForTheSameOptions)
+// The embedded default: the configuration and the global data from the sample tree through file
+// URLs, the documents' placeholder base resolved to the tree they came from.
+TEST_F(ConfigurationOverFileUrls, ConfigurationAndGlobalDataLoadOncePerOptions)
 {
+    ConfigurationAccessorCache::SetConnectivityProbe([](Engine::CancellationToken) -> Engine::Task<bool> { co_return true; });
     ConfigurationAccessorCache cache;
+    GlobalDataAccessorCache globals;
     LoadArgs args;
+    args.Locale = "en-us";
     ZorvAppSettings settings;
+    settings.EnableConflictingElements = true;
     auto first = Drive(cache.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->EnableNPS, "True");
     ASSERT_TRUE(first->Endpoints);
-    EXPECT_TRUE(first->Endpoints->FindEndpoint("stickersrotation").has_value());
+    ASSERT_TRUE(first->Provider);
+    EXPECT_EQ(first->Provider->Endpoints, first->Endpoints);
+    EXPECT_EQ(first->Endpoints->FindEndpoint("stickersrotation"), root + "/globaldata/stickersrotation.xml");
+
+    auto global = Drive(globals.Get(GlobalDataAccessorCacheOptions(&args, &settings), first));
+    ASSERT_TRUE(global);
+    EXPECT_EQ(global->ZorvAssetProvider, first->Provider);
+    EXPECT_EQ(global->StickerRotations.at("70001_1").at("2"), 90);
+    EXPECT_FALSE(global->SkuPerformanceConfig.empty());
+    ASSERT_TRUE(global->AdditionalBrickData);
+    ASSERT_TRUE(global->NpsConfiguration.has_value());
+    EXPECT_TRUE(global->NpsConfiguration->TaknNpsCard);
+
     args.Locale = "EN-us";
     auto second = Drive(cache.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
     EXPECT_EQ(first.get(), second.get());
-
+    EXPECT_EQ(Drive(globals.Get(GlobalDataAccessorCacheOptions(&args, &settings), second)).get(), global.get());
+    ConfigurationAccessorCache::SetConnectivityProbe(nullptr);
 }
 
 }  // namespace

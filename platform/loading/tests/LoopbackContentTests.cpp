@@ -28,6 +28,8 @@ protected:
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
         savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
         VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+        savedProbe = ConfigurationAccessorCache::ConnectivityProbeUrl;
+        ConfigurationAccessorCache::ConnectivityProbeUrl = server.Base() + "/";
         VEXO::ModelSDK::Asset::SetWebRequestFactory(
             std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
     }
@@ -36,6 +38,7 @@ protected:
         VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
         VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = savedHost;
+        ConfigurationAccessorCache::ConnectivityProbeUrl = savedProbe;
     }
 
     // Runs the frame loop, the transport and the request pipeline until the task ends (wall-clock
@@ -57,6 +60,7 @@ protected:
 
     ZorvTesting::LoopbackContentServer server;
     std::string savedHost;
+    std::string savedProbe;
     Engine::WebRequestTransport transport;
 };
 
@@ -83,6 +87,14 @@ TEST_F(LoopbackContent, ConfigurationAndGlobalDataLoadOncePerOptions)
     EXPECT_FALSE(global->SkuPerformanceConfig.empty());
     EXPECT_EQ(global->ZorvAssetProvider, configuration->Provider);
     EXPECT_EQ(server.CountOf("/globaldata/stickersrotation.xml"), 1u);
+    // Online (the probe reached the server): the material library comes too; the configuration
+    // enables the survey, so both cards (the "default" ones: none for "en").
+    EXPECT_EQ(server.CountOf("/api/v1/SpecialMaterials"), 1u);
+    EXPECT_EQ(server.CountOf("/globaldata/npscard_available_default.png"), 1u);
+    EXPECT_EQ(server.CountOf("/globaldata/npscard_taken_default.png"), 1u);
+    ASSERT_TRUE(global->NpsConfiguration.has_value());
+    ASSERT_TRUE(global->NpsConfiguration->AvailableNpsCard);
+    EXPECT_EQ(global->NpsConfiguration->AvailableNpsCard->width(), 8);
 
     // The same options with the locale in another case: the same objects, nothing downloaded.
     const size_t before = server.Requests().size();

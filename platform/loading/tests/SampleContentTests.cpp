@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/scene/bundles/AssetBundle.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/ModelDump.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
@@ -73,13 +74,29 @@ TEST(SampleContent, TheSmallProductReadsCompletely)
 
 TEST(SampleContent, ConfigurationAndGlobalDataRead)
 {
+    const std::string root = "file://" + kContent.string();
     auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
     auto configuration = ConfigurationLoader::BuildAccessor(
-        Read(kContent / "configs/zorv/zorvcomponent/android/1/en-us.json"), nullptr, endpoints);
+        Read(kContent / "configs/zorv/zorvcomponent/android/1/en-us.json"), nullptr, endpoints, root);
+    auto underRoot = [&](const std::string& url)
+    {
+        EXPECT_EQ(url.rfind(root + "/", 0), 0u) << url;
+        return kContent / url.substr(root.size() + 1);
+    };
+    auto image = [&](const std::string& url)
+    {
+        const std::string bytes = Read(underRoot(url));
+        auto texture = std::make_shared<Engine::Texture2D>(1, 1);
+        EXPECT_TRUE(texture->LoadImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+        return texture;
+    };
     GlobalDocuments documents;
-    documents.StickerRotations = Read(Local(*endpoints->FindEndpoint("stickersrotation")));
-    documents.SkuPerformanceConfig = Read(Local(*endpoints->FindEndpoint("sku_performance_configs")));
-    documents.ConflictingElements = Read(kContent / "api/v1/conflictingelements");
+    documents.StickerRotations = Read(underRoot(*endpoints->FindEndpoint("stickersrotation")));
+    documents.SkuPerformanceConfig = Read(underRoot(*endpoints->FindEndpoint("sku_performance_configs")));
+    documents.ConflictingElements = Read(underRoot(endpoints->ConflictingElements()));
+    documents.MaterialLibrary = Read(underRoot(endpoints->SpecialMaterials()));
+    documents.AvailableNpsCard = image(*GlobalDataAccessorCache::NpsCardUrl(*endpoints, true, "en"));
+    documents.TakenNpsCard = image(*GlobalDataAccessorCache::NpsCardUrl(*endpoints, false, "en"));
     const auto global = GlobalDataAccessorCache::Build(*configuration, documents, true);
     EXPECT_EQ(global->StickerRotations.at("70001_1").at("2"), 90);
     ASSERT_FALSE(global->SkuPerformanceConfig.empty());
@@ -88,6 +105,7 @@ TEST(SampleContent, ConfigurationAndGlobalDataRead)
     EXPECT_NE(global->AdditionalBrickData->ConflictingElements.GetConflictingBricks("70001", "3001"), nullptr);
     ASSERT_TRUE(global->NpsConfiguration.has_value());
     EXPECT_EQ(global->NpsConfiguration->NpsCompletionCondition, 3);
+    EXPECT_EQ(global->NpsConfiguration->AvailableNpsCard->width(), 8);
 }
 
 TEST(SampleContent, BundlesOpen)

@@ -1,0 +1,563 @@
+// The sample-content generator: a product tree laid out as the content services serve it, written
+// deterministically (no clock, no random source other than a fixed-seed sequence, objects in a
+// fixed member order, ZIP entry times fixed), so the same call writes the same bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/SampleContent/SampleContentWriter.h"
+
+#include "engine/io/Json.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
+
+namespace ZORVPlatform::Tools
+{
+
+namespace
+{
+
+using Json = Engine::Json;
+namespace fs = std::filesystem;
+
+// The base address of the embedded default in every document; a host serving the tree elsewhere
+// rewrites it.
+constexpr const char* kBase = "file:///samples/content";
+
+struct Sequence
+{
+    std::uint32_t state = 12345u;
+    std::uint32_t Next(std::uint32_t bound)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    }
+};
+
+bool Write(const fs::path& path, const std::string& text)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string JsonText(const Json& j)
+{
+    return j.dump(2) + "\n";
+}
+
+std::string Xml(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// ---- instruction files (version-9 model format) ----------------------------------------------------
+
+struct Design
+{
+    const char* id;
+    const char* itemNo;
+};
+
+const Design kDesigns[] = {{"3001;1", "300101"}, {"3003;1", "300301"}, {"3004;1", "300401"},
+                           {"3020;1", "302001"}, {"3069;1", "306901"}, {"32062;1", "3206201"}};
+const int kColours[] = {21, 23, 24, 26, 194, 1};
+
+struct BrickSpec
+{
+    std::string uuid;
+    std::string part;
+    std::string design;
+    std::string itemNo;
+    int colour = 0;
+    bool decorated = false;
+    bool sticker = false;
+};
+
+struct PathSpec
+{
+    std::string uuid;
+    std::string name;
+    std::vector<std::vector<int>> steps;  // brick indexes per step
+};
+
+struct ModelSpec
+{
+    std::string id;
+    std::string name;
+    std::vector<BrickSpec> bricks;
+    std::vector<PathSpec> paths;  // first: base; more than one: the rest are alternatives
+    int bags = 1;
+};
+
+ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCount, int bricksPerStep,
+                    int alternatives, int bags, Sequence& seq)
+{
+    ModelSpec m;
+    m.id = id;
+    m.name = name;
+    m.bags = bags;
+    for (int i = 0; i < brickCount; ++i)
+    {
+        const Design& d = kDesigns[seq.Next(5)];
+        BrickSpec b;
+        b.uuid = id + "-b" + std::to_string(i + 1);
+        b.part = id + "-p" + std::to_string(i + 1);
+        b.design = d.id;
+        b.itemNo = d.itemNo;
+        b.colour = kColours[seq.Next(6)];
+        m.bricks.push_back(b);
+    }
+    if (brickCount >= 4)
+    {
+        m.bricks[1].decorated = true;
+        BrickSpec& s = m.bricks[brickCount - 1];
+        s.sticker = true;
+        s.design = "99001;1";
+        s.itemNo = "9900101";
+    }
+    const int pathCount = 1 + alternatives;
+    const int shared = alternatives > 0 ? brickCount / 2 : brickCount;
+    auto makePath = [&](int p, int from, int to)
+    {
+        PathSpec path;
+        path.uuid = id + "-bi" + std::to_string(p + 1);
+        path.name = p == 0 ? name : name + " option " + std::string(1, static_cast<char>('A' + p - 1));
+        for (int i = from; i < to; i += bricksPerStep)
+        {
+            std::vector<int> step;
+            for (int k = i; k < to && k < i + bricksPerStep; ++k)
+            {
+                step.push_back(k);
+            }
+            path.steps.push_back(step);
+        }
+        return path;
+    };
+    m.paths.push_back(makePath(0, 0, shared));
+    const int rest = brickCount - shared;
+    for (int p = 1; p < pathCount; ++p)
+    {
+        const int per = rest / alternatives;
+        const int from = shared + (p - 1) * per;
+        m.paths.push_back(makePath(p, from, p == pathCount - 1 ? brickCount : from + per));
+    }
+    return m;
+}
+
+std::string KordlText(const ModelSpec& m, const std::string& sku)
+{
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    x << "<KORDL versionMajor=\"9\" versionMinor=\"3\" name=\"" << Xml(m.name) << "\">\n";
+    x << "  <Meta>\n    <Set number=\"" << Xml(sku) << "\" />\n    <Theme name=\"City\" year=\"2026\" />\n  </Meta>\n";
+    x << "  <Bricks>\n";
+    for (const auto& b : m.bricks)
+    {
+        x << "    <Brick uuid=\"" << b.uuid << "\" designID=\"" << b.design << "\" itemNos=\"" << b.itemNo << "\">\n";
+        if (b.sticker)
+        {
+            x << "      <Part uuid=\"" << b.part << "\" partType=\"Sticker\" designID=\"" << b.design
+              << "\" decoration=\"" << sku << "_1:front\">\n";
+            x << "        <Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"" << m.bricks[0].part << "\" />\n";
+            x << "      </Part>\n";
+        }
+        else
+        {
+            x << "      <Part uuid=\"" << b.part << "\" designID=\"" << b.design << "\" materials=\"" << b.colour
+              << ":ShinyPlastic\"" << (b.decorated ? " decoration=\"print1;1:top\"" : "") << ">\n";
+            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" />\n";
+            x << "      </Part>\n";
+        }
+        x << "    </Brick>\n";
+    }
+    x << "  </Bricks>\n";
+    x << "  <Bags>\n";
+    const size_t perBag = (m.bricks.size() + static_cast<size_t>(m.bags) - 1) / static_cast<size_t>(m.bags);
+    for (int bag = 0; bag < m.bags; ++bag)
+    {
+        x << "    <NumberedBag uuid=\"" << m.id << "-bag" << (bag + 1) << "\" name=\"" << (bag + 1) << "\">";
+        for (size_t i = static_cast<size_t>(bag) * perBag; i < m.bricks.size() && i < (bag + 1) * perBag; ++i)
+        {
+            x << "<Brick brickRef=\"" << m.bricks[i].uuid << "\" />";
+        }
+        x << "</NumberedBag>\n";
+    }
+    x << "  </Bags>\n";
+    x << "  <BuildingInstructions>\n";
+    int stepNo = 0;
+    for (const auto& path : m.paths)
+    {
+        x << "    <BuildingInstruction uuid=\"" << path.uuid << "\" name=\"" << Xml(path.name) << "\">\n";
+        x << "      <Steps name=\"" << Xml(path.name) << "\">\n";
+        for (size_t s = 0; s < path.steps.size(); ++s)
+        {
+            ++stepNo;
+            x << "        <Step uuid=\"" << m.id << "-s" << stepNo << "\" name=\"" << (s + 1) << "\">";
+            for (int i : path.steps[s])
+            {
+                x << "<In brickRef=\"" << m.bricks[static_cast<size_t>(i)].uuid << "\" />";
+            }
+            if (s + 1 == path.steps.size())
+            {
+                x << "<EndOnHighView name=\"" << Xml(path.name) << " done\" />";
+            }
+            x << "</Step>\n";
+        }
+        x << "      </Steps>\n";
+        x << "    </BuildingInstruction>\n";
+    }
+    x << "  </BuildingInstructions>\n";
+    if (m.paths.size() > 1)
+    {
+        x << "  <BIGraph>\n    <GraphNode uuid=\"" << m.id << "-g\" name=\"root\">\n";
+        x << "      <BINode uuid=\"" << m.id << "-n1\" name=\"base\" buildingInstructionRef=\"" << m.paths[0].uuid
+          << "\" />\n";
+        x << "      <ChoiceNode uuid=\"" << m.id << "-choice\" name=\"pick one\">\n";
+        for (size_t p = 1; p < m.paths.size(); ++p)
+        {
+            x << "        <BINode uuid=\"" << m.id << "-n" << (p + 1) << "\" name=\"" << Xml(m.paths[p].name)
+              << "\" buildingInstructionRef=\"" << m.paths[p].uuid << "\" />\n";
+        }
+        x << "      </ChoiceNode>\n";
+        x << "      <Dependency predecessorRef=\"" << m.id << "-n1\" successorRef=\"" << m.id << "-choice\" />\n";
+        x << "    </GraphNode>\n  </BIGraph>\n";
+    }
+    x << "</KORDL>\n";
+    return x.str();
+}
+
+// ---- documents ---------------------------------------------------------------------------------------
+
+Json Configuration()
+{
+    Json assets = Json::array();
+    auto asset = [&assets](const char* name, const std::string& url) { assets.push_back({{"name", name}, {"url", url}}); };
+    const std::string base = kBase;
+    asset("stickersrotation", base + "/globaldata/stickersrotation.xml");
+    asset("sku_performance_configs", base + "/globaldata/sku_performance_configs.json");
+    asset("ravapp_products", base + "/products");
+    asset("konvo_config", base + "/globaldata/konvo_config.json");
+    asset("npscard_available_default", base + "/globaldata/npscard_available_default.png");
+    asset("npscard_taken_default", base + "/globaldata/npscard_taken_default.png");
+    Json services = Json::array({{{"environment", "PRODUCTION"}, {"url", base}}, {{"environment", "QA"}, {"url", base}}});
+    Json configuration = {{"contentlanguage", "en-us"},
+                          {"experience", "zorv"},
+                          {"name", "sample"},
+                          {"platform", "android"},
+                          {"version", "1"},
+                          {"npsUrl", base + "/nps"},
+                          {"assets", assets},
+                          {"zorvservices", services},
+                          {"customvalues", {{"appversion", "1.0.0"}, {"enablenps", "True"}, {"npscompletioncondition", "3"}}},
+                          {"abTests", Json::array({{{"title", "sample-test"}, {"isEnabled", false}, {"testAChance", 50},
+                                                    {"locales", Json::array({"en-us"})}}})}};
+    return {{"configuration", configuration}};
+}
+
+Json Theme(const std::string& id, const std::string& name, const char* primary, const char* secondary)
+{
+    return {{"ThemeId", id},
+            {"ThemeName", name},
+            {"PrimaryColor", primary},
+            {"SecondaryColor", secondary},
+            {"ProgressBarColor", "2E7D32FF"},
+            {"LoadingBarEmptyColor", "DDDDDDFF"},
+            {"LoadingBarFullColor", primary},
+            {"LoadingBackgroundColor", "FFFFFFFF"},
+            {"EopBackgroundColor", "F2F2F2FF"},
+            {"EopOutlineColor", "B0B0B0FF"},
+            {"EopOutlineThickness", 2},
+            {"SliderHandleSizeMultiplier", 1},
+            {"HasMusic", false},
+            {"CypBackgroundColor", "E6E6E6FF"},
+            {"BxLight", "FFFFFFFF"},
+            {"BxDark", "1A1A1AFF"}};
+}
+
+Json Enrichment(const std::string& sku, const ModelSpec& m)
+{
+    Json story = Json::array();
+    story.push_back({{"Type", "BagOpening"}, {"BagNumber", "1"}});
+    story.push_back({{"Type", "StepRange"}, {"StartStep", 1}, {"EndStep", 1}, {"Steps", Json::array({{{"Name", "1"}, {"Uuid", m.id + "-s1"}}})}});
+    story.push_back({{"Type", "Video"}, {"Url", std::string(kBase) + "/media/" + m.id + "-story.mp4"}, {"TrackingName", m.id + "-story"},
+                     {"LinkType", "After"}, {"Augmentations", Json::array({{{"Type", "Headline"}, {"Text", {{"Text", "Well done"}}}}})}});
+    Json paths = Json::array();
+    for (const auto& p : m.paths)
+    {
+        paths.push_back({{"Name", p.name}, {"Uuid", p.uuid}, {"Headline", {{"Text", p.name}}}, {"Story", story}});
+    }
+    Json doc = {{"ProductNumber", sku},
+                {"BuildingInstructionId", m.id},
+                {"Revision", "1"},
+                {"Updated", "2026-01-01T00:00:00.0000000Z"},
+                {"DisableBags", false},
+                {"Configuration", {{"LockProgression", false}, {"ColorTheme", Theme("city", "City", "0055BFFF", "FFCC00FF")}}},
+                {"Paths", paths}};
+    if (m.paths.size() > 1)
+    {
+        Json choices = Json::array();
+        for (size_t p = 1; p < m.paths.size(); ++p)
+        {
+            choices.push_back({{"Identifier", m.id + "-n" + std::to_string(p + 1)}, {"ImageUrl", std::string(kBase) + "/media/" + m.paths[p].uuid + ".png"}});
+        }
+        doc["StoryChoices"] = {{"ChoiceNodeUuid", m.id + "-choice"}, {"BackgroundImageUrl", ""}, {"Choices", choices}};
+    }
+    return doc;
+}
+
+Json Misc(const ModelSpec& m)
+{
+    Json paths = Json::array();
+    for (const auto& p : m.paths)
+    {
+        Json step = {{"id", m.id + "-s1"},
+                     {"brickAnimationData", Json::array({{{"AnimationDirection", "Up"}, {"BrickId", m.bricks[0].uuid}, {"Distance", 1.8}}})},
+                     {"shouldIgnoreStep", false}};
+        paths.push_back({{"id", p.name}, {"steps", Json::array({step})}});
+    }
+    return {{"id", m.id}, {"biLastModifiedDate", "2026-01-01"}, {"buildingInstructions", Json::array({{{"id", m.paths[0].uuid}, {"paths", paths}}})},
+            {"shouldAnimateBricks", true}, {"version", "2"}};
+}
+
+bool WriteProduct(const fs::path& root, const std::string& sku, const std::vector<ModelSpec>& models)
+{
+    bool ok = true;
+    const fs::path dir = root / "products" / sku;
+    Json instructions = Json::array();
+    for (const auto& m : models)
+    {
+        ok &= Write(dir / "models" / (m.id + ".kordl"), KordlText(m, sku));
+        ok &= Write(dir / "enrichment" / (m.id + ".json"), JsonText(Enrichment(sku, m)));
+        ok &= Write(dir / "misc" / (m.id + ".json"), JsonText(Misc(m)));
+        Json paths = Json::array();
+        for (size_t p = 1; p < m.paths.size(); ++p)
+        {
+            paths.push_back({{"Name", m.paths[p].name}, {"ImageUrl", "media/" + m.paths[p].uuid + ".png"}});
+        }
+        Json instruction = {{"Name", m.name},
+                            {"Id", m.id},
+                            {"Url", std::string(kBase) + "/products/" + sku + "/models/" + m.id + ".kordl"},
+                            {"EnrichmentUrl", std::string(kBase) + "/products/" + sku + "/enrichment/" + m.id + ".json"},
+                            {"StyledThemeUrl", std::string(kBase) + "/themes/City.json"},
+                            {"HasEnrichment", "true"},
+                            {"ImageUrl", "media/" + m.id + ".png"},
+                            {"ModelImageMode", 0},
+                            {"LastModifiedDate", "2026-01-01"},
+                            {"Revision", "1"},
+                            {"Maturity", "Released"},
+                            {"TargetPlatform", "Mobile"},
+                            {"CYPImageMode", 0}};
+        if (!paths.empty())
+        {
+            instruction["Paths"] = paths;
+        }
+        instructions.push_back(instruction);
+    }
+    Json recipe = {{"ProductNumber", sku},
+                   {"Suitability", {{"Description", "6+"}, {"From", "6"}, {"To", "99"}}},
+                   {"HasDependencyGraph", false},
+                   {"DependencyGraphUrl", ""},
+                   {"BuildingInstructions", instructions}};
+    ok &= Write(dir / "recipe.json", JsonText(recipe));
+    return ok;
+}
+
+std::uint32_t Le(const std::vector<std::uint8_t>& b, size_t at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+    {
+        v = (v << 8) | b[at + static_cast<size_t>(i)];
+    }
+    return v;
+}
+
+// Zeroes the modification times of extended-timestamp extra fields in [at, at + length).
+void ClearExtraTimes(std::vector<std::uint8_t>& b, size_t at, size_t length)
+{
+    const size_t end = std::min(b.size(), at + length);
+    while (at + 4 <= end)
+    {
+        const std::uint32_t id = Le(b, at, 2);
+        const std::uint32_t size = Le(b, at + 2, 2);
+        if (id == 0x5455 && at + 4 + size <= end && size > 1)
+        {
+            std::fill(b.begin() + static_cast<std::ptrdiff_t>(at + 5), b.begin() + static_cast<std::ptrdiff_t>(at + 4 + size), 0);
+        }
+        at += 4 + size;
+    }
+}
+
+// The archive with every entry's time set to a fixed date (1 January 2026), so that the same content
+// gives the same bytes.
+std::vector<std::uint8_t> FixedTimes(std::vector<std::uint8_t> b)
+{
+    if (b.size() < 22)
+    {
+        return b;
+    }
+    size_t eocd = b.size() - 22;
+    while (eocd > 0 && Le(b, eocd, 4) != 0x06054b50)
+    {
+        --eocd;
+    }
+    if (Le(b, eocd, 4) != 0x06054b50)
+    {
+        return b;
+    }
+    const std::uint32_t count = Le(b, eocd + 10, 2);
+    size_t at = Le(b, eocd + 16, 4);
+    const auto stamp = [&b](size_t where)
+    {
+        // 00:00:00 and 2026-01-01 in the DOS format.
+        const std::uint16_t time = 0;
+        const std::uint16_t date = static_cast<std::uint16_t>(((2026 - 1980) << 9) | (1 << 5) | 1);
+        b[where] = static_cast<std::uint8_t>(time & 0xFF);
+        b[where + 1] = static_cast<std::uint8_t>(time >> 8);
+        b[where + 2] = static_cast<std::uint8_t>(date & 0xFF);
+        b[where + 3] = static_cast<std::uint8_t>(date >> 8);
+    };
+    for (std::uint32_t i = 0; i < count && at + 46 <= b.size() && Le(b, at, 4) == 0x02014b50; ++i)
+    {
+        stamp(at + 12);
+        const size_t nameLength = Le(b, at + 28, 2);
+        const size_t extraLength = Le(b, at + 30, 2);
+        const size_t commentLength = Le(b, at + 32, 2);
+        ClearExtraTimes(b, at + 46 + nameLength, extraLength);
+        const size_t local = Le(b, at + 42, 4);
+        if (local + 30 <= b.size() && Le(b, local, 4) == 0x04034b50)
+        {
+            stamp(local + 10);
+            ClearExtraTimes(b, local + 30 + Le(b, local + 26, 2), Le(b, local + 28, 2));
+        }
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return b;
+}
+
+bool WriteBytes(const fs::path& path, std::vector<std::uint8_t> bytes)
+{
+    bytes = FixedTimes(std::move(bytes));
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Geometry bundles per design (by design number), the decoration and the sticker sheet, where the
+// service paths name them ({service}/bricks/, /decorations/, /stickersheets/).
+bool WriteBundles(const fs::path& root, const std::string& rotationsXml)
+{
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    bool ok = true;
+    int index = 0;
+    for (const Design& d : kDesigns)
+    {
+        const std::string number = std::string(d.id).substr(0, std::string(d.id).find(';'));
+        CommonParts::GeometryBundleOptions options;
+        options.part.studsX = 1 + index % 2;
+        options.part.studsZ = 1 + index % 4;
+        options.part.heightPlates = index % 3 == 0 ? 3 : 1;
+        options.part.decorationSurface = number == "3003";
+        ok &= WriteBytes(root / "api/v1/bricks" / number, CommonParts::BrickGeometryBundle(number, options));
+        ++index;
+    }
+    ok &= WriteBytes(root / "api/v1/decorations/print1", CommonParts::DecorationBundle({"print1"}));
+    ok &= WriteBytes(root / "api/v1/stickersheets/70001_1",
+                     CommonParts::StickerSheetBundle("70001_1", {"1", "2"}, rotationsXml));
+    return ok;
+}
+
+// A survey card: a small image of one colour with a lighter band, as PNG.
+std::vector<std::uint8_t> CardPng(const Engine::Color& colour)
+{
+    Engine::Texture2D card(8, 4, Engine::TextureFormat::RGBA32, false);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+        {
+            card.SetPixel(x, y, y == 3 ? Engine::Color(1, 1, 1, 1) : colour);
+        }
+    }
+    card.Apply(false);
+    return card.EncodeToPNG();
+}
+
+bool WriteRaw(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool WriteSampleContent(const std::filesystem::path& root, int largeBricks)
+{
+    bool ok = true;
+    ok &= Write(root / "configs/zorv/zorvcomponent/android/1/en-us.json", JsonText(Configuration()));
+    ok &= Write(root / "themes/Default.json", JsonText(Theme("default", "Default", "0055BFFF", "FFCC00FF")));
+    ok &= Write(root / "themes/City.json", JsonText(Theme("city", "City", "0055BFFF", "E53935FF")));
+    const std::string rotations = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rotations>\n"
+                                  "  <rotation sheet=\"70001_1\" sticker=\"1\">0</rotation>\n"
+                                  "  <rotation sheet=\"70001_1\" sticker=\"2\">90</rotation>\n</rotations>\n";
+    ok &= Write(root / "globaldata/stickersrotation.xml", rotations);
+    ok &= WriteBundles(root, rotations);
+    Json performance = Json::array({{{"SkuId", "70001"}, {"Platforms", Json::array({{{"Platform", "Android"}, {"Min", 2}, {"Reduced", 1}},
+                                                                                     {{"Platform", "iOS"}, {"Min", 2}, {"Reduced", 1}}})}},
+                                    {{"SkuId", "79999"}, {"Platforms", Json::array({{{"Platform", "Android"}, {"Min", 4}, {"Reduced", 3}}})}}});
+    ok &= Write(root / "globaldata/sku_performance_configs.json", JsonText(performance));
+    Json elements = {
+        {"ConflictingElements", {{"Configurations", Json::array({{{"Id", "default"}, {"Conflicts", Json::array({{{"Id", "3001"}, {"Bricks", Json::array({{{"Id", "3003"}}})}}})}}})}}},
+        {"AlignmentElements", {{"Axels", Json::array({{{"DesignId", "32062"}, {"Text", "2"}, {"Type", 0}}})}, {"Beams", Json::array()}, {"Panels", Json::array()}}},
+        {"SpecialElements", {{"SpecialElementsList", Json::array()}}}};
+    ok &= Write(root / "api/v1/conflictingelements", JsonText(elements));
+    // The special materials of the material library ({service}/SpecialMaterials): the flat tile
+    // gets a metallic surface outside batching.
+    Json materials = {
+        {"bricks", Json::array({{{"brickId", 3069}, {"parts", Json::array({{{"partId", 3069}, {"surfaces", Json::array({
+            {{"surfacePath", "*"}, {"materialType", "Metallic"}, {"materialParameters", Json::array({{{"name", "metallic"}, {"value", "0.8"}}})},
+             {"flags", Json::array({"no-batch"})}, {"skus", Json::array()}}})}}})}}})}};
+    ok &= Write(root / "api/v1/SpecialMaterials", JsonText(materials));
+    ok &= WriteRaw(root / "globaldata/npscard_available_default.png", CardPng(Engine::Color(0.0f, 0.6f, 0.3f, 1.0f)));
+    ok &= WriteRaw(root / "globaldata/npscard_taken_default.png", CardPng(Engine::Color(0.5f, 0.5f, 0.5f, 1.0f)));
+
+    Sequence seq;
+    std::vector<ModelSpec> small;
+    small.push_back(MakeModel("TUG1", "Harbour tug", 20, 2, 2, 2, seq));
+    small.push_back(MakeModel("DOCK1", "Dock", 14, 1, 0, 1, seq));
+    small.push_back(MakeModel("CRATE1", "Crate", 8, 1, 0, 1, seq));
+    ok &= WriteProduct(root, "70001", small);
+    if (largeBricks > 0)
+    {
+        std::vector<ModelSpec> large;
+        large.push_back(MakeModel("BIG1", "Large model", largeBricks, 2, 2, 10, seq));
+        ok &= WriteProduct(root, "79999", large);
+    }
+    return ok;
+}
+
+}  // namespace ZORVPlatform::Tools
