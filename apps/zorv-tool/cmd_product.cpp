@@ -1,6 +1,6 @@
-// zorv-tool product load: loads a product as a launch does (recipe, every sub-model's documents
-// through the request pipeline, the instruction readers, the device compatibility check) and
-// prints what it holds.
+// zorv-tool product load: loads a product as a launch does (configuration, global data, recipe,
+// every sub-model's documents through the request pipeline, the instruction readers, the device
+// compatibility check) and prints what it holds.
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Command.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SkuLoader.h)
 #include "engine/io/Json.h"
 #include "engine/web/WebRequestTransport.h"
 #include "instructions/Exceptions.h"
@@ -21,14 +23,15 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "platform/loading/DataModels/ElementsData.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/loading/Product/BiLoadManager.h"
+#include "platform/loading/Product/ContentRoot.h"
 #include "platform/loading/Product/SkuLoader.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 
 namespace
 {
 using namespace ZORVPlatform;
-
-const std::string kSamplePrefix = "file:///samples/content/";
 
 int Usage()
 {
@@ -81,15 +84,45 @@ std::string JsonText(const std::string& s)
     return Engine::Json(s).dump();
 }
 
+// Runs the frame loop (transport, request operator, engine frames) until the task ends.
+template <class T>
+T Drive(Engine::Task<T> task, Engine::WebRequestTransport& transport, VEXO::ModelSDK::RequestOperator& op)
+{
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    auto last = start;
+    while (!task.IsCompleted())
+    {
+        if (clock::now() - start > std::chrono::minutes(10))
+            throw SkuLoadFailedException();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto now = clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        transport.Pump(dt);
+        op.Update();
+        Engine::PlayerLoop::Instance().Tick(dt);
+    }
+    return task.Result();
+}
+
+class ProgressSink : public Engine::IProgress<float>
+{
+public:
+    explicit ProgressSink(Progress& progress) : _progress(progress) {}
+    void Report(float value) override { _progress.Report(value); }
+
+private:
+    Progress& _progress;
+};
+
 int Load(const Options& o)
 {
     namespace fs = std::filesystem;
     std::string base;
     if (!o.url.empty())
     {
-        base = o.url;
-        if (base.back() != '/')
-            base += '/';
+        base = ContentRootUrl(o.url);
     }
     else
     {
@@ -99,9 +132,7 @@ int Load(const Options& o)
             std::fprintf(stderr, "zorv-tool product: no content folder %s\n", dir.string().c_str());
             return 1;
         }
-        base = "file://" + fs::absolute(dir).lexically_normal().string();
-        if (base.back() != '/')
-            base += '/';
+        base = ContentRootUrl(dir.string());
         // A content folder does not know a product without a recipe: the same answer the content
         // service gives (no content).
         if (!fs::is_regular_file(dir / "products" / o.product / "recipe.json"))
@@ -115,43 +146,36 @@ int Load(const Options& o)
     VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
     VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
 
+    // The content as the embedded default: every address under the documents' placeholder base is
+    // served from the chosen root.
     Engine::WebRequestTransport transport;
     VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
-    VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
+    VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<RebasedContentWebRequestFactory>(
+        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport), base));
+    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = "file:///samples/content";
     auto op = VEXO::ModelSDK::RequestOperator::InstancePtr();
     const auto start = std::chrono::steady_clock::now();
-    auto now = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-    op->SetClock(now);
-    double last = 0.0;
-    auto pump = [&]
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double t = now();
-        transport.Pump(t - last);
-        last = t;
-        op->Update();
-    };
+    op->SetClock([start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
 
-    SkuLoader::Request request;
-    request.SkuId = o.product;
-    request.RecipeUrl = base + "products/" + o.product + "/recipe.json";
-    request.ResolveUrl = [base](const std::string& url)
-    {
-        if (url.rfind(kSamplePrefix, 0) == 0)
-            return base + url.substr(kSamplePrefix.size());
-        if (url.find("://") == std::string::npos)
-            return base + "products/" + url;
-        return url;
-    };
-    request.MiscDataUrl = [base, sku = o.product](const SubModelInfo& subModel)
-    { return base + "products/" + sku + "/misc/" + subModel.VxId + ".json"; };
+    LoadArgs args;
+    args.SkuId = o.product;
+    // Cultures name the configuration document; the content tree names them in lower case.
+    std::string locale = o.locale;
+    for (char& c : locale)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    args.Locale = locale;
+    ZorvAppSettings settings;
+    BiLoadManager manager(BiLoadManagerOptions(args, settings), nullptr);
 
     Progress progress;
-    SkuLoader loader;
-    std::shared_ptr<SkuInfo> sku;
+    ProgressSink sink(progress);
+    std::shared_ptr<SkuAssetAccessor> accessor;
+    std::shared_ptr<GlobalDataAccessor> globalData;
     try
     {
-        sku = loader.Load(request, [&progress](float v) { progress.Report(v); }, pump, 600000);
+        globalData = Drive(manager.GetGlobalDataAccessor(), transport, *op);
+        auto loader = Drive(manager.GetSkuLoader({}, o.product, "", ""), transport, *op);
+        accessor = Drive(loader->Load(&sink), transport, *op);
     }
     catch (const PlatformLoadingException& error)
     {
@@ -166,25 +190,10 @@ int Load(const Options& o)
                      error.what());
         return 1;
     }
+    const auto sku = accessor->SkuInfo();
 
-    // The device check over the content's performance configurations (none: no requirements).
-    std::vector<SkuPerformanceConfigModel> configs;
-    if (o.url.empty())
-    {
-        const fs::path file = fs::path(base.substr(7)) / "globaldata/sku_performance_configs.json";
-        if (fs::is_regular_file(file))
-        {
-            std::FILE* f = std::fopen(file.c_str(), "rb");
-            std::string text;
-            char buffer[4096];
-            for (size_t n; f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-                text.append(buffer, n);
-            if (f)
-                std::fclose(f);
-            configs = ParseSkuPerformanceConfig(text);
-        }
-    }
-    const bool compatible = ZorvCompatibility(configs).IsSkuCompatible(sku->Id);
+    // The device check over the loaded performance configurations (none: no requirements).
+    const bool compatible = ZorvCompatibility(globalData->SkuPerformanceConfig).IsSkuCompatible(sku->Id);
 
     if (o.json)
     {
@@ -235,6 +244,7 @@ int Load(const Options& o)
     }
     if (o.json)
         std::printf("]}\n");
+    manager.Dispose();
     VEXO::ModelSDK::RequestOperator::DestroyInstance();
     VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
     return compatible ? 0 : 3;
