@@ -2,6 +2,7 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "modelsdk/Assets/CompoundEntityTracker.h"
 #include "modelsdk/Model/BrickInfo.h"
 #include "testing/ModelSdkLogCapture.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
@@ -273,6 +274,64 @@ TEST(DebugDataTest, ModesFollowTheDevice)
     Engine::SystemInfo::graphicsShaderLevel = shader;
     Engine::SystemInfo::systemMemorySize = memory;
     DebugData::ReleaseInstance();
+}
+
+}  // namespace
+
+namespace
+{
+using namespace DraftTest;
+using namespace VEXO::ModelSDK::Model;
+using S = VEXO::ModelSDK::EntityStatus;
+
+std::shared_ptr<Assets::BrickGeometryAsset> GeometryOf(const ModelDraft& draft, const std::string& designId)
+{
+    for (const auto& [brick, brickDraft] : draft.BricksMap)
+    {
+        if (std::to_string(brick->Design.Id) == designId)
+            return std::dynamic_pointer_cast<Assets::BrickGeometryAsset>(brickDraft->GetDataEntities()->front());
+    }
+    return nullptr;
+}
+
+// Two built sample models registered with the tracker: destroying one with its assets unloads
+// only what the other does not use.
+TEST_F(DraftFixture, DestroyingABuiltModelUnloadsOnlyTheAssetsNoOtherModelUses)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    auto& tracker = Providers::CompoundEntityTracker::Instance();
+    tracker.Clear();
+    auto modelFile = [](const std::string& vxId)
+    { return FileUrl(SampleContent() / "products/70001/models" / (vxId + ".kordl")); };
+    auto tug = std::make_shared<ModelDraft>(provider, LoadMethod::WEB, modelFile("TUG1"), "", "", true);
+    auto dock = std::make_shared<ModelDraft>(provider, LoadMethod::WEB, modelFile("DOCK1"), "", "", true);
+    ASSERT_EQ(Load(tug), S::Complete);
+    ASSERT_EQ(Load(dock), S::Complete);
+
+    auto* tugObject = Engine::GameObject::Create("TUG1");
+    auto* dockObject = Engine::GameObject::Create("DOCK1");
+    auto* tugInstance = tracker.Register<CompoundEntityInstance, SceneBrick>(tug, tugObject, true, false);
+    tracker.Register<CompoundEntityInstance, SceneBrick>(dock, dockObject, true, false);
+    ASSERT_NE(tugInstance, nullptr);
+    EXPECT_EQ(tugInstance->Draft, tug);
+
+    const auto onlyTug = GeometryOf(*tug, "3020");
+    const auto shared = GeometryOf(*tug, "3001");
+    ASSERT_TRUE(onlyTug && shared);
+    EXPECT_EQ(shared, GeometryOf(*dock, "3001"));
+
+    tugInstance->Destroy(true);
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_TRUE(onlyTug->IsInit());
+    EXPECT_EQ(onlyTug->FbxGeometry, nullptr);
+    EXPECT_TRUE(shared->IsComplete());
+    EXPECT_NE(shared->FbxGeometry, nullptr);
+    EXPECT_TRUE(tug->IsInit());
+    EXPECT_TRUE(dock->IsComplete());
+    EXPECT_EQ(tracker.Drafts(), std::vector<std::shared_ptr<CompoundEntity>>{dock});
+
+    tracker.Clear();
+    Engine::SceneRuntime::Instance().Reset();
 }
 
 }  // namespace
