@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "engine/io/Path.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Exceptions.h"
 #include "instructions/Queries/BrickQueries.h"
@@ -26,6 +27,11 @@ std::shared_ptr<Asset> TextAsset(const std::string& text)
     asset->XmlText = text;
     asset->EntityStatus = EntityStatus::Complete;
     return asset;
+}
+
+bool IsPlainName(const std::string& name)
+{
+    return Engine::Path::IsSafeFileName(name) && name.find_first_of("?#%:") == std::string::npos;
 }
 
 // The key under which bricks of one walk share a draft: the resource tag, except that the
@@ -219,6 +225,13 @@ std::shared_ptr<BrickDraft> ModelDraft::MakeDraft(QUIBLib::Brick* brick) const
         const QUIBLib::Identifier sheet = ModelSDK::BrickExtensions::GetStickerSheet(*brick);
         std::pair<std::string, std::string> sheetId{_skuId + "_" + _vxId + "_" + std::to_string(sheet.Id),
                                                     sheet.Revision.value_or("")};
+        // The product and model ids come from content and end up in the sheet's address: one
+        // plain name only. Otherwise the sheet is never asked for and the draft fails.
+        if (!IsPlainName(sheetId.first) || (!sheetId.second.empty() && !IsPlainName(sheetId.second)))
+        {
+            VEXOLogger::LogError(kCategory, "Unsafe path from content rejected: '{0}'", sheetId.first);
+            return std::make_shared<StickerDraft>(nullptr, std::move(sheetId), brick);
+        }
         return std::make_shared<StickerDraft>(assetProvider, std::move(sheetId), brick);
     }
     return std::make_shared<BrickDraft>(assetProvider, brick);

@@ -196,6 +196,24 @@ TEST_F(StickerDraftTest, AModelDraftWithProductAndModelIdsGivesStickerBricksThei
     EXPECT_EQ(draft->GetDataEntities()->size(), 6u);
 }
 
+TEST_F(StickerDraftTest, ProductAndModelIdsThatAreNoPlainNameNeverReachTheAddress)
+{
+    WriteSheet("70001_CRATE1_70001", true, true, true);
+    for (const char* vxId : {"../CRATE1", "CRATE1?x=1", "a\\b", "x#y"})
+    {
+        SCOPED_TRACE(vxId);
+        memory->Clear();
+        auto draft = std::make_shared<ModelDraft>(
+            provider, LoadMethod::WEB, FileUrl(SampleContent() / "products/70001/models/CRATE1.kordl"), "70001", vxId,
+            true);
+        Load(draft);
+        EXPECT_TRUE(draft->IsFailed());
+        EXPECT_EQ(LoggedContaining("Unsafe path from content rejected").size(), 1u);
+        draft->CacheFailedAssets();
+        EXPECT_EQ(draft->ErrorCode, ModelErrorLoadCode::BadBrickDownload);
+    }
+}
+
 TEST_F(DraftFixture, TheSampleStickerSheetLacksThePiecesTheDraftLooksUp)
 {
     // The checked-in sheet names its pieces by sticker number ("1", "1_geometry").
