@@ -3,7 +3,10 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/core/Debug.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 
 namespace ZORVPlatform
 {
@@ -125,6 +128,232 @@ FranchiseData FranchiseData::FromResources(const std::string& name)
         return BuiltInDefault();
     }
     throw std::runtime_error("The theme asset 'FranchiseDataAssets/" + theme + "' does not exist");
+}
+
+namespace
+{
+
+constexpr const char* kErrorTextureName = "image_load_error";
+
+FranchiseData::TextureSource& TextureSourceSetting()
+{
+    static FranchiseData::TextureSource source;
+    return source;
+}
+
+std::shared_ptr<Engine::Texture2D> CachedTexture(const std::string& key)
+{
+    if (const auto& source = TextureSourceSetting())
+    {
+        return source(key);
+    }
+    return VEXO::ModelSDK::DataDiskCache::Instance()->LoadTexture(key);
+}
+
+bool Usable(const std::shared_ptr<Engine::Texture2D>& texture)
+{
+    return texture && texture->name != kErrorTextureName;
+}
+
+std::shared_ptr<Engine::Sprite> WholeSprite(std::shared_ptr<Engine::Texture2D> texture)
+{
+    const Engine::Rect rect(0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+    return Engine::Sprite::Create(std::move(texture), rect, Engine::Vector2(0.0f, 0.0f));
+}
+
+void UpdateImageWrap(Engine::Texture2D& texture, const std::string& wrapMode)
+{
+    using W = Engine::TextureWrapMode;
+    if (wrapMode == "RepeatU")
+    {
+        texture.wrapModeU = W::Repeat;
+        texture.wrapModeV = W::Clamp;
+    }
+    else if (wrapMode == "RepeatV")
+    {
+        texture.wrapModeU = W::Clamp;
+        texture.wrapModeV = W::Repeat;
+    }
+    else if (wrapMode == "RepeatUV")
+    {
+        texture.wrapModeU = W::Repeat;
+        texture.wrapModeV = W::Repeat;
+    }
+    else if (wrapMode == "Clamp")
+    {
+        texture.wrapModeU = W::Clamp;
+        texture.wrapModeV = W::Clamp;
+    }
+}
+
+// A built-in image resource decoded into a sprite; none when there is no such image.
+std::shared_ptr<Engine::Sprite> BuiltInSprite(const std::string& path)
+{
+    auto asset = Engine::Resources::LoadText(path + ".png");
+    if (!asset)
+    {
+        asset = Engine::Resources::LoadText(path);
+    }
+    if (!asset || asset->bytes.empty())
+    {
+        return nullptr;
+    }
+    auto texture = std::make_shared<Engine::Texture2D>(1, 1);
+    if (!texture->LoadImage(asset->bytes))
+    {
+        return nullptr;
+    }
+    texture->name = path.substr(path.find_last_of('/') + 1);
+    return WholeSprite(std::move(texture));
+}
+
+// One name: no folders, nothing that climbs out.
+bool SafeImageName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && Engine::Resources::IsSafeName(name);
+}
+
+}  // namespace
+
+void FranchiseData::SetTextureSource(TextureSource source)
+{
+    TextureSourceSetting() = std::move(source);
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadHosted(const std::optional<HostedTexture>& hosted,
+                                                          std::shared_ptr<Engine::Texture2D>* cachedTexture,
+                                                          std::shared_ptr<Engine::Sprite>* cachedSprite) const
+{
+    if (!hosted || hosted->ImageUrl.empty())
+    {
+        return nullptr;
+    }
+    if (cachedTexture && cachedSprite && *cachedTexture && *cachedSprite)
+    {
+        return *cachedSprite;
+    }
+    auto texture = CachedTexture(hosted->ImageUrl);
+    // The error texture is the cache's own, shared: never kept (nor destroyed) by a theme.
+    if (!Usable(texture))
+    {
+        return nullptr;
+    }
+    if (!cachedTexture)
+    {
+        return WholeSprite(std::move(texture));
+    }
+    UpdateImageWrap(*texture, hosted->WrapMode);
+    *cachedTexture = texture;
+    *cachedSprite = WholeSprite(std::move(texture));
+    return *cachedSprite;
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadBackgroundImage()
+{
+    if (auto sprite = LoadHosted(BackgroundTexture, &_backgroundTexture, &_backgroundSprite))
+    {
+        return sprite;
+    }
+    return LoadImage(BackgroundTextureName, "StepView", "gfx_steps_bg_", "gfx_steps_bg_grey");
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadCYPBackgroundImage()
+{
+    if (auto sprite = LoadHosted(CypBackgroundTexture, &_cypBackgroundTexture, &_cypBackgroundSprite))
+    {
+        return sprite;
+    }
+    return LoadImage(CypBackgroundImageName, "CYP", "gfx_background_", "gfx_background_default");
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadHoymBackgroundImage()
+{
+    if (auto sprite = LoadHosted(HoymBackgroundTexture, &_hoymBackgroundTexture, &_hoymBackgroundSprite))
+    {
+        return sprite;
+    }
+    return LoadBackgroundImage();
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadProgressBarTexture()
+{
+    if (auto sprite = LoadHosted(ProgressBarTexture, nullptr, nullptr))
+    {
+        return sprite;
+    }
+    return LoadImage(ProgressBarTextureName, "StepView", "", "");
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadSliderHandleTexture()
+{
+    if (auto sprite = LoadHosted(SliderHandleTexture, nullptr, nullptr))
+    {
+        return sprite;
+    }
+    return LoadImage(SliderHandleTextureName, "StepView", "", "");
+}
+
+std::shared_ptr<Engine::Sprite> FranchiseData::LoadImage(std::string imageID, const std::string& folderPrefix,
+                                                         const std::string& filePrefix,
+                                                         const std::string& defaultFileName) const
+{
+    if (imageID.empty())
+    {
+        imageID = filePrefix + ThemeName;
+    }
+    if (!imageID.empty())
+    {
+        if (auto texture = CachedTexture(imageID); Usable(texture))
+        {
+            return WholeSprite(std::move(texture));
+        }
+    }
+    const std::string folder = folderPrefix + "FranchiseBackgrounds/";
+    std::vector<std::string> names;
+    if (SafeImageName(imageID))
+    {
+        names.push_back(imageID);
+        if (!filePrefix.empty() && SafeImageName(filePrefix + imageID))
+        {
+            names.push_back(filePrefix + imageID);
+        }
+    }
+    else if (!imageID.empty())
+    {
+        Engine::Debug::LogWarning("Theme image id '" + imageID + "' is not a resource name");
+    }
+    if (!defaultFileName.empty())
+    {
+        names.push_back(defaultFileName);
+    }
+    for (const auto& name : names)
+    {
+        if (auto sprite = BuiltInSprite(folder + name))
+        {
+            return sprite;
+        }
+    }
+    return nullptr;
+}
+
+void FranchiseData::Dispose()
+{
+    for (auto* texture : {&_backgroundTexture, &_cypBackgroundTexture, &_hoymBackgroundTexture})
+    {
+        if (*texture)
+        {
+            (*texture)->ReleaseAsset();
+            texture->reset();
+        }
+    }
+    for (auto* sprite : {&_backgroundSprite, &_cypBackgroundSprite, &_hoymBackgroundSprite})
+    {
+        if (*sprite)
+        {
+            (*sprite)->ReleaseAsset();
+            sprite->reset();
+        }
+    }
 }
 
 OutlineColorData::OutlineColorData(const Engine::Color& c) : color(c), lum(GetLuma(c))

@@ -2,11 +2,19 @@
 
 // One product-line theme (colours, images, music) as read from theme JSON, and the small colour records.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/io/JsonConverters.h"
 #include "engine/io/JsonSerializer.h"
 #include "engine/scene/graphics/Color.h"
+
+namespace Engine
+{
+class Sprite;
+class Texture2D;
+}  // namespace Engine
 
 namespace ZORVPlatform
 {
@@ -118,6 +126,43 @@ struct FranchiseData
     // missing theme throws std::runtime_error.
     static FranchiseData FromResources(const std::string& name);
     static FranchiseData Default() { return FromResources("Default"); }
+
+    // The theme's images as sprites over the whole image, pivot at the bottom-left corner. A hosted
+    // image (its ImageUrl in the data disk cache) comes first; when it is missing or does not decode,
+    // the built-in image (below). The three backgrounds keep their texture and sprite until Dispose
+    // (a second call gives the same sprite); progress bar and slider handle make a new sprite per
+    // call. None when no image exists.
+    std::shared_ptr<Engine::Sprite> LoadBackgroundImage();
+    std::shared_ptr<Engine::Sprite> LoadProgressBarTexture();
+    std::shared_ptr<Engine::Sprite> LoadSliderHandleTexture();
+    std::shared_ptr<Engine::Sprite> LoadCYPBackgroundImage();
+    // Without a hosted image: the step-view background.
+    std::shared_ptr<Engine::Sprite> LoadHoymBackgroundImage();
+    // Destroys the kept textures and sprites.
+    virtual void Dispose();
+
+    // A built-in image: the resource "<folderPrefix>FranchiseBackgrounds/<imageID>" (imageID empty:
+    // filePrefix + ThemeName), else ".../<filePrefix><imageID>", else ".../<defaultFileName>"; an
+    // image of that id in the data disk cache comes first. Ids from content must be single safe names.
+    std::shared_ptr<Engine::Sprite> LoadImage(std::string imageID, const std::string& folderPrefix,
+                                              const std::string& filePrefix, const std::string& defaultFileName) const;
+
+    // Where hosted images come from: by default the data disk cache's texture for the address (its
+    // error texture "image_load_error" when the address is not stored or does not decode).
+    using TextureSource = std::function<std::shared_ptr<Engine::Texture2D>(const std::string& key)>;
+    static void SetTextureSource(TextureSource source);
+
+private:
+    std::shared_ptr<Engine::Sprite> LoadHosted(const std::optional<HostedTexture>& hosted,
+                                               std::shared_ptr<Engine::Texture2D>* cachedTexture,
+                                               std::shared_ptr<Engine::Sprite>* cachedSprite) const;
+
+    std::shared_ptr<Engine::Texture2D> _backgroundTexture;
+    std::shared_ptr<Engine::Sprite> _backgroundSprite;
+    std::shared_ptr<Engine::Texture2D> _cypBackgroundTexture;
+    std::shared_ptr<Engine::Sprite> _cypBackgroundSprite;
+    std::shared_ptr<Engine::Texture2D> _hoymBackgroundTexture;
+    std::shared_ptr<Engine::Sprite> _hoymBackgroundSprite;
 };
 
 struct OutlineColorData
