@@ -109,7 +109,7 @@ SkuAssetAccessor::SkuAssetAccessor(std::shared_ptr<ZORVPlatform::SkuInfo> skuInf
     if (_globalDataAccessor)
         _assetProvider = _globalDataAccessor->ZorvAssetProvider;
     if (!_requests)
-        _requests = std::make_shared<ContentProviderSkuAssetRequests>(_assetProvider);
+        _requests = MakeSkuAssetRequests(_assetProvider);
 }
 
 ZORVPlatform::DependencyGraph* SkuAssetAccessor::DependencyGraph() const

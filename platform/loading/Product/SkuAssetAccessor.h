@@ -88,8 +88,8 @@ public:
     using EnrichmentAssetPairs = std::vector<std::pair<std::string, std::shared_ptr<VEXO::ModelSDK::Asset>>>;
     using EntityList = std::vector<std::shared_ptr<VEXO::ModelSDK::Entity>>;
 
-    // `requests` makes the media requests; none: over the content providers of the global data's
-    // asset provider.
+    // `requests` makes the media requests; none: the requests of the global data's asset provider
+    // (MakeSkuAssetRequests).
     SkuAssetAccessor(std::shared_ptr<ZORVPlatform::SkuInfo> skuInfo, std::shared_ptr<GlobalDataAccessor> globalDataAccessor,
                      bool enableConflictingElements, std::optional<bool> disableBags,
                      std::shared_ptr<ISkuAssetRequests> requests = nullptr);

@@ -4,6 +4,8 @@
 
 #include "platform/loading/Product/SkuAssetRequests.h"
 
+#include <stdexcept>
+
 #include "modelsdk/Providers/ContentProviders.h"
 
 namespace ZORVPlatform
@@ -128,6 +130,85 @@ std::shared_ptr<Asset> ContentProviderSkuAssetRequests::AudioAsset(const std::st
     auto o = With<P::AudioProviderOptions>(_provider);
     o->AbsPath = url;
     return Finish(P::AudioProvider(o).GetAsset(LoadMethod::WEB));
+}
+
+// ---- over the platform asset provider --------------------------------------------------------
+
+ZorvAssetProviderSkuAssetRequests::ZorvAssetProviderSkuAssetRequests(std::shared_ptr<Providers::ZorvAssetProvider> provider)
+    : _provider(std::move(provider))
+{
+    if (!_provider)
+        throw std::invalid_argument("The platform asset provider is missing");
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::GetProductDataAsset(const std::string& skuId)
+{
+    return _provider->GetProductDataAsset(skuId);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::BoxImageTextureAsset(const std::string& url,
+                                                                               const std::string& skuId,
+                                                                               std::int32_t width)
+{
+    return _provider->BoxImageTextureAsset(url, skuId, width);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::TextureSubModelCoverAsset(const std::string& subModelName,
+                                                                                    const std::string& coverUrl,
+                                                                                    const std::string& skuId)
+{
+    return _provider->TextureSubModelCoverAsset(subModelName, coverUrl, skuId);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::TextureCoverAsset(const std::string& subModelName,
+                                                                            const std::string& pathName,
+                                                                            const std::string& pathCoverUrl,
+                                                                            const std::string& skuId)
+{
+    return _provider->TextureCoverAsset(subModelName, pathName, pathCoverUrl, skuId);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::PathVideoTextureCoverAsset(const std::string& subModelVxId,
+                                                                                     const std::string& pathName,
+                                                                                     const std::string& coverUrl,
+                                                                                     const std::string& skuId)
+{
+    return _provider->PathVideoTextureCoverAsset(subModelVxId, pathName, coverUrl, skuId);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::PathVideoTextureAsset(const std::string& subModelVxId,
+                                                                                const std::string& coverUrl,
+                                                                                const std::string& skuId)
+{
+    return _provider->PathVideoTextureAsset(subModelVxId, coverUrl, skuId);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::ChoiceTextureAsset(const std::string& url)
+{
+    return _provider->ChoiceTextureAsset(url);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::FranchiseTextureAsset(const std::string& url)
+{
+    return _provider->FranchiseTextureAsset(url);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::SkuTextureAsset(const std::string& path,
+                                                                          const std::string& skuId)
+{
+    return _provider->SkuTextureAsset(path, skuId);
+}
+
+std::shared_ptr<Asset> ZorvAssetProviderSkuAssetRequests::AudioAsset(const std::string& url)
+{
+    return _provider->AudioAsset(url);
+}
+
+std::shared_ptr<ISkuAssetRequests> MakeSkuAssetRequests(const std::shared_ptr<VEXO::ModelSDK::AssetProvider>& provider)
+{
+    if (auto platform = std::dynamic_pointer_cast<Providers::ZorvAssetProvider>(provider))
+        return std::make_shared<ZorvAssetProviderSkuAssetRequests>(std::move(platform));
+    return std::make_shared<ContentProviderSkuAssetRequests>(provider);
 }
 
 }  // namespace ZORVPlatform

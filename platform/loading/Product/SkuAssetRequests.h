@@ -10,6 +10,7 @@
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Providers/AssetProvider.h"
 #include "modelsdk/Providers/ZorvEndpoints.h"
+#include "platform/loading/Providers/ZorvAssetProvider.h"
 
 namespace ZORVPlatform
 {
@@ -82,5 +83,41 @@ private:
     std::string _culture;
     std::string _market;
 };
+
+// The requests of the platform asset provider (its recipe load method, its streaming-assets copy
+// names and its save-to-disk switch).
+class ZorvAssetProviderSkuAssetRequests : public ISkuAssetRequests
+{
+public:
+    explicit ZorvAssetProviderSkuAssetRequests(std::shared_ptr<Providers::ZorvAssetProvider> provider);
+
+    std::shared_ptr<VEXO::ModelSDK::Asset> GetProductDataAsset(const std::string& skuId) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> BoxImageTextureAsset(const std::string& url, const std::string& skuId,
+                                                               std::int32_t width) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> TextureSubModelCoverAsset(const std::string& subModelName,
+                                                                    const std::string& coverUrl,
+                                                                    const std::string& skuId) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> TextureCoverAsset(const std::string& subModelName,
+                                                            const std::string& pathName,
+                                                            const std::string& pathCoverUrl,
+                                                            const std::string& skuId) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> PathVideoTextureCoverAsset(const std::string& subModelVxId,
+                                                                     const std::string& pathName,
+                                                                     const std::string& coverUrl,
+                                                                     const std::string& skuId) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> PathVideoTextureAsset(const std::string& subModelVxId,
+                                                                const std::string& coverUrl,
+                                                                const std::string& skuId) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> ChoiceTextureAsset(const std::string& url) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> FranchiseTextureAsset(const std::string& url) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> SkuTextureAsset(const std::string& path, const std::string& skuId) override;
+    std::shared_ptr<VEXO::ModelSDK::Asset> AudioAsset(const std::string& url) override;
+
+private:
+    std::shared_ptr<Providers::ZorvAssetProvider> _provider;
+};
+
+// The platform asset provider's requests when `provider` is one, else the content providers'.
+std::shared_ptr<ISkuAssetRequests> MakeSkuAssetRequests(const std::shared_ptr<VEXO::ModelSDK::AssetProvider>& provider);
 
 }  // namespace ZORVPlatform

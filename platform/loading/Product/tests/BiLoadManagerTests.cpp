@@ -14,6 +14,7 @@
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/ContentRoot.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
+#include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
 #include "ProductTestSupport.h"
 #include "SampleContentServer.h"
@@ -351,4 +352,45 @@ TEST_F(ManagerEndToEnd, TheDeviceCheckUsesTheLoadedPerformanceConfigs)
     auto small = Drive(ZorvInterface::GetZorvCompatibility(args, settings));
     EXPECT_FALSE(small.IsSkuCompatible("70001"));
     EXPECT_FALSE(small.IsSkuCompatible("12345"));
+}
+
+// The content service over https: the configuration at the server's own address (not the
+// embedded default), the documents naming the server's addresses.
+TEST_F(ManagerEndToEnd, LoadsTheSampleProductFromTheHttpsContentService)
+{
+    ZorvTesting::LoopbackContentServer server;
+    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto accessor = LoadProduct(manager, "70001");
+    ExpectSampleProduct(*accessor);
+    ExpectProgressEndsWithOneCompletion();
+    EXPECT_EQ(server.CountOf("/products/70001/recipe.json"), 1u);
+    EXPECT_GE(server.CountOf("/products/70001/models/"), 3u);
+
+    // The next launch with equal options downloads only the product again.
+    server.ClearRequests();
+    progress.values.clear();
+    BiLoadManager next(LaunchOptions("EN-us"), nullptr);
+    ExpectSampleProduct(*LoadProduct(next, "70001"));
+    EXPECT_EQ(server.CountOf("/configs/"), 0u);
+    EXPECT_EQ(server.CountOf("/globaldata/"), 0u);
+}
+
+TEST_F(ManagerEndToEnd, TheHttpsServiceAnswering204MeansTheProductDoesNotExist)
+{
+    LogCapture log;
+    ZorvTesting::LoopbackContentServer server;
+    server.Fail("/products/70001/recipe.json", 204);
+    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    try
+    {
+        LoadProduct(manager, "70001");
+        FAIL() << "loaded a product the service answered with no content";
+    }
+    catch (const PlatformLoadingException& error)
+    {
+        EXPECT_EQ(error.PopUpId, "SkuDoesNotExistPopup");
+    }
+    EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
 }
