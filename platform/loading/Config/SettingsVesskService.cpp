@@ -84,4 +84,20 @@ std::optional<VEXO::ModelSDK::OrderedStringMap> SettingsVesskService::GetAuthHea
     return it->second.headers;
 }
 
+std::optional<std::map<std::string, std::string>> SettingsVesskService::GetLoadedKeychainForEnvironment(
+    VEXO::ModelSDK::ServiceBackend environment)
+{
+    const auto it = _entries.find(environment);
+    if (it == _entries.end())
+    {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> keychain;
+    for (const auto& [name, value] : it->second.headers)
+    {
+        keychain[name] = value;
+    }
+    return keychain;
+}
+
 }  // namespace ZORVPlatform::Vessk

@@ -37,6 +37,9 @@ public:
     std::optional<VEXO::ModelSDK::OrderedStringMap> GetAuthHeader(
         const std::string& host, const std::optional<VEXO::ModelSDK::OrderedStringMap>& newVesskKey,
         VEXO::ModelSDK::ServiceBackend environment) override;
+    // The keys come from settings: nothing to fetch. The keychain of an environment is its headers.
+    std::optional<std::map<std::string, std::string>> GetLoadedKeychainForEnvironment(
+        VEXO::ModelSDK::ServiceBackend environment) override;
 
 private:
     std::map<VEXO::ModelSDK::ServiceBackend, Entry> _entries;

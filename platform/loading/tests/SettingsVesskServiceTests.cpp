@@ -27,6 +27,9 @@ TEST(SettingsVesskService, HeadersOnlyForTheirOriginAndNeverInTheLog)
                                                              ServiceBackend::PRODUCTION))
         << "no key is built in";
 
+    EXPECT_EQ(service->GetLoadedKeychainForEnvironment(ServiceBackend::PRODUCTION)->size(), 1u);
+    EXPECT_FALSE(service->GetLoadedKeychainForEnvironment(ServiceBackend::QA).has_value());
+
     LoadArgs args;
     args.ZorvVesskService = service;
     const std::string text = args.ToString();
