@@ -4,13 +4,13 @@
 
 #include "instructions/Exceptions.h"
 #include "instructions/Internal/XmlExtensions.h"
+#include "instructions/Loader/ViewContentReader.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
 {
 namespace
 {
 const Vector3 Zero3{0.0f, 0.0f, 0.0f};
-const Vector3 Up3{0.0f, 1.0f, 0.0f};
 
 void CheckDepth(int depth, const char* what)
 {
@@ -21,8 +21,7 @@ void CheckDepth(int depth, const char* what)
 
 std::string RefText(const XmlNode& node)
 {
-    auto a = node.Attribute("refID");
-    return a ? std::string(*a) : std::string("(none)");
+    return ViewContent::IdText(node, "refID");
 }
 
 template <class T>
@@ -635,7 +634,7 @@ View* KordlLoaderBase::ReadView(const XmlNode& viewNode, Step* step, ModelObject
             });
     }
     if (_features.FunctionArrows)
-        ReadFunctionArrows(viewNode, view);
+        ViewContent::ReadFunctionArrows(viewNode, *view, arena);
     return view;
 }
 
@@ -713,103 +712,22 @@ Explode* KordlLoaderBase::ReadExplode(const XmlNode& explodeNode, Explode* paren
             return;
         auto* deformation = _loaded->Arena().Make<SkeletalDeformation>();
         deformation->Part = _loaded->GetPart(GenericParser::ReadReference(node, "partRef"));
-        node.ForEachChild("Bone", [&](XmlNode boneNode) {
-            if (!deformation->Part)
-                throw FormatException("PartDeformation of explode " + RefText(explodeNode) + " names no part");
-            const int32_t index = GenericParser::ReadInt(boneNode, "index");
-            const auto& bones = deformation->Part->Bones();
-            if (index < 0 || static_cast<size_t>(index) >= bones.size())
-                throw FormatException("PartDeformation of explode " + RefText(explodeNode) + ": bone index " +
-                                      std::to_string(index) + " is outside the part's " +
-                                      std::to_string(bones.size()) + " bones");
-            if (!deformation->DeformedBones.TryAdd(bones[static_cast<size_t>(index)],
-                                                   GenericParser::ReadTransformation(boneNode)))
-                throw DuplicateKeyException("bone index " + std::to_string(index));
-        });
+        ViewContent::ReadDeformedBones(node, *deformation, explodeNode, "refID");
         findByPart(deformation->Part, "PartDeformation")->PartDeformation = deformation;
     });
 
-    const bool pointedHeadDefault = _features.PointedArrowHeadDefault;
     explodeNode.ForEachChild("Arrow", [&](XmlNode node) {
         Bone* bone = _loaded->GetBone(GenericParser::ReadReference(node, "boneRef"));
-        ExplodedPart* target = nullptr;
-        if (bone)
-        {
-            for (ExplodedPart* exploded : explode->ExplodedParts)
-            {
-                if (!exploded->Part)
-                    continue;
-                const auto& bones = exploded->Part->Bones();
-                if (std::find(bones.begin(), bones.end(), bone) != bones.end())
-                {
-                    target = exploded;
-                    break;
-                }
-            }
-        }
+        ExplodedPart* target = ViewContent::PartHoldingBone(*explode, bone);
         if (!target)
             throw FormatException("Arrow of explode " + RefText(explodeNode) +
                                   " names a bone of no part exploded in it");
-        auto* arrow = _loaded->Arena().Make<Arrow>();
-        arrow->Bone = bone;
-        arrow->Position = Position3D(GenericParser::ReadVector3(node, "position", Zero3));
-        arrow->LocalDesign = ReadArrowDesign(node, "color", "style");
-        Arrow::Point head;
-        head.Offset = GenericParser::ReadFloat(node, "headOffset");
-        head.Tangent = Position3D(GenericParser::ReadVector3(node, "headTangent", Up3));
-        head.Tip = GenericParser::ReadOptionalBoolean(node, "headTip").value_or(pointedHeadDefault)
-                       ? Arrow::TipStyle::Pointed
-                       : Arrow::TipStyle::Flat;
-        Arrow::Point tail;
-        tail.Offset = GenericParser::ReadFloat(node, "tailOffset");
-        tail.Tangent = Position3D(GenericParser::ReadVector3(node, "tailTangent", Up3));
-        tail.Tip = GenericParser::ReadBoolean(node, "tailTip") ? Arrow::TipStyle::Pointed : Arrow::TipStyle::Flat;
-        if (GenericParser::ReadBoolean(node, "reverseDirection"))
-            std::swap(head, tail);
-        arrow->Head = head;
-        arrow->Tail = tail;
-        target->Arrows.push_back(arrow);
+        target->Arrows.push_back(ViewContent::ReadArrow(node, bone, _features.PointedArrowHeadDefault,
+                                                        _loaded->Arena(), [&](const XmlNode& arrowNode) {
+                                                            return ReadArrowDesign(arrowNode, "color", "style");
+                                                        }));
     });
     return explode;
-}
-
-void KordlLoaderBase::ReadFunctionArrows(const XmlNode& viewNode, View* view)
-{
-    XmlNode arrows = viewNode.Child("FunctionArrows");
-    if (!arrows)
-        return;
-    ModelArena& arena = _loaded->Arena();
-    auto common = [](const XmlNode& node, FunctionArrow& arrow) {
-        arrow.Transformation = GenericParser::ReadTransformation(node);
-        arrow.WidthScale = GenericParser::ReadOptionalFloat(node, "widthScale").value_or(1.0f);
-        arrow.HeadTip = GenericParser::ReadOptionalBoolean(node, "headTip").value_or(true)
-                            ? FunctionArrow::TipStyle::Pointed
-                            : FunctionArrow::TipStyle::Flat;
-        arrow.TailTip = GenericParser::ReadOptionalBoolean(node, "tailTip").value_or(false)
-                            ? FunctionArrow::TipStyle::Pointed
-                            : FunctionArrow::TipStyle::Flat;
-        arrow.InternalColorId = GenericParser::ReadOptionalInt(node, "color");
-    };
-    arrows.ForEachChild("StraightArrow", [&](XmlNode node) {
-        auto* arrow = arena.Make<StraightFunctionArrow>();
-        common(node, *arrow);
-        arrow->Length = GenericParser::ReadFloat(node, "length");
-        view->StraightFunctionArrows.push_back(arrow);
-    });
-    arrows.ForEachChild("ArcArrow", [&](XmlNode node) {
-        auto* arrow = arena.Make<ArcFunctionArrow>();
-        common(node, *arrow);
-        arrow->Radius = GenericParser::ReadFloat(node, "radius");
-        arrow->SweepAngle = GenericParser::ReadFloat(node, "sweepAngle");
-        view->ArcFunctionArrows.push_back(arrow);
-    });
-    arrows.ForEachChild("BarrelArrow", [&](XmlNode node) {
-        auto* arrow = arena.Make<BarrelFunctionArrow>();
-        common(node, *arrow);
-        arrow->Radius = GenericParser::ReadFloat(node, "radius");
-        arrow->SweepAngle = GenericParser::ReadFloat(node, "sweepAngle");
-        view->BarrelFunctionArrows.push_back(arrow);
-    });
 }
 
 std::vector<VisibilityRange*> KordlLoaderBase::ReadBIVisibilityRanges(const XmlNode& parentNode)

@@ -75,7 +75,6 @@ private:
     View* ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent);
     std::vector<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, int depth);
     Explode* ReadExplode(const XmlNode& explodeNode, Explode* parent);
-    void ReadFunctionArrows(const XmlNode& viewNode, View* view);
     BICamera* ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType, bool withScaleFactor = true);
     BIOrientationReference* ReadBIOrientationReference(const XmlNode& node, bool isStep);
     ArrowVisualDesign ReadArrowDesign(const XmlNode& node, const char* colorAttributeName,

@@ -7,6 +7,7 @@
 #include "instructions/Exceptions.h"
 #include "instructions/Internal/XmlExtensions.h"
 #include "instructions/Loader/KordlLoaderBase.h"
+#include "instructions/Loader/ViewContentReader.h"
 #include "instructions/Log.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
@@ -14,7 +15,6 @@ namespace VEXO::QUIBLib::Internal::Loader
 namespace
 {
 const Vector3 Zero3{0.0f, 0.0f, 0.0f};
-const Vector3 Up3{0.0f, 1.0f, 0.0f};
 
 void CheckDepth(int depth, const char* what)
 {
@@ -25,8 +25,7 @@ void CheckDepth(int depth, const char* what)
 
 std::string UuidText(const XmlNode& node)
 {
-    auto a = node.Attribute("uuid");
-    return a ? std::string(*a) : std::string("(none)");
+    return ViewContent::IdText(node, "uuid");
 }
 
 template <class T>
@@ -716,7 +715,7 @@ View* KordlUuidLoader::ReadView(const XmlNode& viewNode, Step* step, ModelObject
             return entry;
         },
         biBrickMap);
-    ReadFunctionArrows(viewNode, view);
+    ViewContent::ReadFunctionArrows(viewNode, *view, arena);
     return view;
 }
 
@@ -820,100 +819,20 @@ Explode* KordlUuidLoader::ReadExplode(const XmlNode& explodeNode, Explode* paren
             return;
         auto* deformation = arena.Make<SkeletalDeformation>();
         deformation->Part = DereferencePart(partRef, biBrickMap);
-        node.ForEachChild("Bone", [&](XmlNode boneNode) {
-            if (!deformation->Part)
-                throw FormatException("PartDeformation of explode " + UuidText(explodeNode) + " names no part");
-            const int32_t index = GenericParser::ReadInt(boneNode, "index");
-            const auto& bones = deformation->Part->Bones();
-            if (index < 0 || static_cast<size_t>(index) >= bones.size())
-                throw FormatException("PartDeformation of explode " + UuidText(explodeNode) + ": bone index " +
-                                      std::to_string(index) + " is outside the part's " +
-                                      std::to_string(bones.size()) + " bones");
-            if (!deformation->DeformedBones.TryAdd(bones[static_cast<size_t>(index)],
-                                                   GenericParser::ReadTransformation(boneNode)))
-                throw DuplicateKeyException("bone index " + std::to_string(index));
-        });
+        ViewContent::ReadDeformedBones(node, *deformation, explodeNode, "uuid");
         findByPart(deformation->Part, "PartDeformation")->PartDeformation = deformation;
     });
 
     explodeNode.ForEachChild("Arrow", [&](XmlNode node) {
         Bone* bone = DereferenceBone(GenericParser::ReadUuidReference(node, "boneRef"), biBrickMap);
-        ExplodedPart* target = nullptr;
-        if (bone)
-            for (ExplodedPart* exploded : explode->ExplodedParts)
-            {
-                const auto& bones = exploded->Part->Bones();
-                if (std::find(bones.begin(), bones.end(), bone) != bones.end())
-                {
-                    target = exploded;
-                    break;
-                }
-            }
+        ExplodedPart* target = ViewContent::PartHoldingBone(*explode, bone);
         if (!target)
             throw FormatException("Arrow of explode " + UuidText(explodeNode) + " names a bone of no part exploded in it");
-        auto* arrow = arena.Make<Arrow>();
-        arrow->Bone = bone;
-        arrow->Position = Position3D(GenericParser::ReadVector3(node, "position", Zero3));
-        arrow->LocalDesign = ReadArrowDesign(node, "color", "style");
-        Arrow::Point head;
-        head.Tangent = Position3D(GenericParser::ReadVector3(node, "headTangent", Up3));
-        head.Offset = GenericParser::ReadFloat(node, "headOffset");
-        head.Tip = GenericParser::ReadOptionalBoolean(node, "headTip").value_or(true) ? Arrow::TipStyle::Pointed
-                                                                                       : Arrow::TipStyle::Flat;
-        Arrow::Point tail;
-        tail.Tangent = Position3D(GenericParser::ReadVector3(node, "tailTangent", Up3));
-        tail.Offset = GenericParser::ReadFloat(node, "tailOffset");
-        tail.Tip = GenericParser::ReadOptionalBoolean(node, "tailTip").value_or(false) ? Arrow::TipStyle::Pointed
-                                                                                        : Arrow::TipStyle::Flat;
-        if (GenericParser::ReadBoolean(node, "reverseDirection"))
-            std::swap(head, tail);
-        arrow->Head = head;
-        arrow->Tail = tail;
-        target->Arrows.push_back(arrow);
+        target->Arrows.push_back(ViewContent::ReadArrow(node, bone, true, arena, [](const XmlNode& arrowNode) {
+            return ReadArrowDesign(arrowNode, "color", "style");
+        }));
     });
     return explode;
-}
-
-void KordlUuidLoader::ReadFunctionArrows(const XmlNode& viewNode, View* view)
-{
-    XmlNode arrows = viewNode.Child("FunctionArrows");
-    if (!arrows)
-        return;
-    ModelArena& arena = _loaded->Arena();
-    auto common = [](const XmlNode& node, FunctionArrow& arrow) {
-        arrow.Transformation = GenericParser::ReadTransformation(node);
-        arrow.WidthScale = GenericParser::ReadOptionalFloat(node, "widthScale").value_or(1.0f);
-        arrow.HeadTip = GenericParser::ReadOptionalBoolean(node, "headTip").value_or(true)
-                            ? FunctionArrow::TipStyle::Pointed
-                            : FunctionArrow::TipStyle::Flat;
-        arrow.TailTip = GenericParser::ReadOptionalBoolean(node, "tailTip").value_or(false)
-                            ? FunctionArrow::TipStyle::Pointed
-                            : FunctionArrow::TipStyle::Flat;
-        arrow.InternalColorId = GenericParser::ReadOptionalInt(node, "color");
-    };
-    view->StraightFunctionArrows.clear();
-    view->ArcFunctionArrows.clear();
-    view->BarrelFunctionArrows.clear();
-    arrows.ForEachChild("StraightArrow", [&](XmlNode node) {
-        auto* arrow = arena.Make<StraightFunctionArrow>();
-        common(node, *arrow);
-        arrow->Length = GenericParser::ReadFloat(node, "length");
-        view->StraightFunctionArrows.push_back(arrow);
-    });
-    arrows.ForEachChild("ArcArrow", [&](XmlNode node) {
-        auto* arrow = arena.Make<ArcFunctionArrow>();
-        common(node, *arrow);
-        arrow->Radius = GenericParser::ReadFloat(node, "radius");
-        arrow->SweepAngle = GenericParser::ReadFloat(node, "sweepAngle");
-        view->ArcFunctionArrows.push_back(arrow);
-    });
-    arrows.ForEachChild("BarrelArrow", [&](XmlNode node) {
-        auto* arrow = arena.Make<BarrelFunctionArrow>();
-        common(node, *arrow);
-        arrow->Radius = GenericParser::ReadFloat(node, "radius");
-        arrow->SweepAngle = GenericParser::ReadFloat(node, "sweepAngle");
-        view->BarrelFunctionArrows.push_back(arrow);
-    });
 }
 
 // --- the flow graph ---

@@ -82,7 +82,6 @@ private:
     template <class T, class F>
     std::vector<T*> ReadViewBricks(const XmlNode& parentNode, const char* nodeName, F&& readFunc,
                                    BrickMap* biBrickMap) const;
-    void ReadFunctionArrows(const XmlNode& viewNode, View* view);
 
     // The flow graph.
     std::vector<BaseNode*> ReadGraphNodes(const XmlNode& containingNode, BaseNode* parent, int depth);
