@@ -89,6 +89,20 @@ Engine::Task<std::shared_ptr<SkuLoader>> BiLoadManager::GetSkuLoader(Engine::Can
     co_return loader;
 }
 
+Engine::Task<std::shared_ptr<ISubBuildLoader>> BiLoadManager::GetSubBuildLoader(
+    std::shared_ptr<SubModelInfo> subModelInfo, std::string skuId, Engine::CancellationToken ct)
+{
+    auto globalData = co_await GetGlobalDataAccessor(ct);
+    SubBuildLoaderArgs args;
+    args.SubModel = std::move(subModelInfo);
+    args.SkuId = std::move(skuId);
+    args.EnableConflictingElements = _options.EnableConflictingElements;
+    args.DisableBags = _options.DisableBags;
+    args.GlobalDataAccessor = std::move(globalData);
+    args.CancellationToken = ct;
+    co_return SkuAssetAccessor::CreateSubBuildLoader(std::move(args));
+}
+
 Engine::Task<std::vector<SkuPerformanceConfigModel>> BiLoadManager::GetSkuPerformanceConfig(
     ConfigurationLoaderOptions configOptions, GlobalDataAccessorCacheOptions globalDataOptions,
     std::shared_ptr<Vessk::IZorvVesskService> service, Engine::CancellationToken ct)

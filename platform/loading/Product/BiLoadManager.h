@@ -51,6 +51,12 @@ public:
     Engine::Task<std::shared_ptr<SkuLoader>> GetSkuLoader(Engine::CancellationToken ct, std::string skuId,
                                                           std::string subModelVxId, std::string revision);
 
+    // A sub-build loader for the sub-model with this launch's switches (made by the factory that
+    // SkuAssetAccessor::SetSubBuildLoaderFactory installs); gets the global data first.
+    Engine::Task<std::shared_ptr<ISubBuildLoader>> GetSubBuildLoader(std::shared_ptr<SubModelInfo> subModelInfo,
+                                                                     std::string skuId,
+                                                                     Engine::CancellationToken ct = {});
+
     // The products' performance requirements, through the same caches; needs no manager (the
     // device check asks before a launch).
     static Engine::Task<std::vector<SkuPerformanceConfigModel>> GetSkuPerformanceConfig(

@@ -129,9 +129,6 @@ std::shared_ptr<ISubBuildLoader> SkuAssetAccessor::GetSubBuildLoader(const std::
 {
     if (!subModel)
         throw std::invalid_argument("A sub-build loader needs a sub-model");
-    const auto& factory = Factory();
-    if (!factory)
-        throw std::logic_error("No sub-build loader factory is installed");
     SubBuildLoaderArgs args;
     args.SubModel = subModel;
     args.SkuId = _skuInfo->Id;
@@ -139,6 +136,14 @@ std::shared_ptr<ISubBuildLoader> SkuAssetAccessor::GetSubBuildLoader(const std::
     args.DisableBags = _disableBags;
     args.GlobalDataAccessor = _globalDataAccessor;
     args.CancellationToken = std::move(ct);
+    return CreateSubBuildLoader(std::move(args));
+}
+
+std::shared_ptr<ISubBuildLoader> SkuAssetAccessor::CreateSubBuildLoader(SubBuildLoaderArgs args)
+{
+    const auto& factory = Factory();
+    if (!factory)
+        throw std::logic_error("No sub-build loader factory is installed");
     return factory(std::move(args));
 }
 

@@ -104,6 +104,8 @@ public:
 
     // Process-wide; installed by the composition root (the timeline builder's loader).
     static void SetSubBuildLoaderFactory(SubBuildLoaderFactory factory);
+    // A loader made by the installed factory; std::logic_error without one.
+    static std::shared_ptr<ISubBuildLoader> CreateSubBuildLoader(SubBuildLoaderArgs args);
     // A new loader for the sub-model; nothing is loaded yet. std::logic_error without a factory.
     std::shared_ptr<ISubBuildLoader> GetSubBuildLoader(const std::shared_ptr<SubModelInfo>& subModel,
                                                        Engine::CancellationToken ct = {});

@@ -135,6 +135,32 @@ TEST(BiLoadManager, DisableBagsReachesExistingAndLaterLoaders)
     EXPECT_EQ(after->Options().DisableBags, std::optional<bool>(false));
 }
 
+TEST(BiLoadManager, SubBuildLoadersCarryTheLaunchSwitches)
+{
+    CountingCaches caches;
+    struct Loader : ISubBuildLoader
+    {
+        SubBuildLoaderArgs args;
+    };
+    SkuAssetAccessor::SetSubBuildLoaderFactory(
+        [](SubBuildLoaderArgs args)
+        {
+            auto loader = std::make_shared<Loader>();
+            loader->args = std::move(args);
+            return loader;
+        });
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    manager.DisableBags(true);
+    auto subModel = std::make_shared<SubModelInfo>();
+    auto loader = std::dynamic_pointer_cast<Loader>(Now(manager.GetSubBuildLoader(subModel, "70001")));
+    SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->args.SubModel, subModel);
+    EXPECT_EQ(loader->args.SkuId, "70001");
+    EXPECT_EQ(loader->args.DisableBags, std::optional<bool>(true));
+    EXPECT_EQ(loader->args.GlobalDataAccessor, caches.globalData->Accessor());
+}
+
 TEST(BiLoadManager, AFailedConfigurationRecordsNoLoaderAndIsTriedAgain)
 {
     CountingCaches caches;

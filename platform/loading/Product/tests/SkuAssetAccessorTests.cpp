@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Assets/TextureAsset.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
+#include "testing/TempFolder.h"
 #include "ProductTestSupport.h"
 
 using namespace ZORVPlatform;
@@ -36,7 +39,8 @@ public:
         if (refuse.count(kind))
             return nullptr;
         AssetArgs args;
-        args.FullUrl = "file:///nonexistent-zorv-content/" + kind + "/" + url;
+        args.FullUrl = (servedFrom.empty() ? std::string("file:///nonexistent-zorv-content") : servedFrom) + "/" +
+                       kind + "/" + url;
         if (kind == "product")
             return std::make_shared<VEXO::ModelSDK::Assets::JsonAsset>(std::move(args));
         return std::make_shared<VEXO::ModelSDK::Assets::TextureAsset>(std::move(args));
@@ -78,6 +82,7 @@ public:
 
     std::vector<std::string> calls;
     std::set<std::string> refuse;
+    std::string servedFrom;  // "file://" + a folder with <kind>/<name> files
 };
 
 class FakeSubBuildLoader : public ISubBuildLoader
@@ -268,4 +273,40 @@ TEST(SkuAssetAccessorTexture, PowerOfTwoSides)
     } cases[] = {{1024, 512, true}, {1, 1, true}, {1022, 768, false}, {0, 4, false}, {-4, 4, false}, {4096, 3, false}};
     for (const auto& c : cases)
         EXPECT_EQ(SkuAssetAccessor::IsPowerOfTwoTexture(c.w, c.h), c.expected) << c.w << "x" << c.h;
+}
+
+TEST_F(SkuAssetAccessorTest, BoxImagesOfBlockSizesAreRemadeWithoutMipMaps)
+{
+    ZorvTesting::TempFolder folder("box-image");
+    std::filesystem::create_directories(folder.path() / "product");
+    std::filesystem::create_directories(folder.path() / "box");
+    {
+        std::ofstream(folder.path() / "product" / "70001") << R"({"Id":"70001","BoxImageUrl":"box.png"})";
+    }
+    requests->servedFrom = "file://" + folder.path().string();
+    const struct
+    {
+        int w, h;
+        bool remade;
+    } cases[] = {{1024, 768, true}, {1022, 768, false}, {1200, 100, false}, {64, 64, true}};
+    for (const auto& c : cases)
+    {
+        Engine::Texture2D picture(c.w, c.h);
+        const auto png = picture.EncodeToPNG();
+        {
+            std::ofstream out(folder.path() / "box" / "box.png", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        }
+        auto accessor = Accessor({SubModel("A")});
+        auto box = Drive(accessor.GetBoxImage({}, 512));
+        ASSERT_NE(box, nullptr) << c.w << "x" << c.h;
+        ASSERT_NE(box->Texture, nullptr);
+        EXPECT_EQ(box->Texture->width(), c.w);
+        EXPECT_EQ(box->Compressed, c.remade) << c.w << "x" << c.h;
+        EXPECT_TRUE(box->Args.IgnoreCompression);
+        if (c.remade)
+        {
+            EXPECT_EQ(box->Texture->mipmapCount(), 1) << c.w << "x" << c.h;
+        }
+    }
 }
