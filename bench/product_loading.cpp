@@ -1,8 +1,9 @@
 // Loading the large generated product (79999) as a launch does (configuration, global data, recipe,
 // every sub-model's documents, the instruction readers), from file URLs and from an https server on
 // the loopback interface; cold (fresh configuration and global-data caches) and warm (the caches of
-// the previous launch reused). Counters: peak resident memory of the process (MB) and, in
-// BM_ModelXmlReading, the instruction reader against a bare pugixml parse of the same files.
+// the previous launch reused). Counters: peak resident memory of the process (MB), the share of a
+// load that reading the model files takes (xml_read_share) and, in BM_ModelXmlReading, the
+// instruction reader against a bare pugixml parse of the same files.
 //
 //   bench_product_loading [--benchmark_filter=...]   (ZORV_BENCH_BRICKS sets the size; default 3000)
 
@@ -135,6 +136,31 @@ private:
     std::chrono::steady_clock::time_point _start;
 };
 
+std::vector<std::string> ModelTexts()
+{
+    std::vector<std::string> models;
+    const auto folder = Content::Instance().Root() / "products" / kLargeProduct / "models";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".kordl")
+            models.push_back(ReadFile(entry.path()));
+    return models;
+}
+
+// The instruction reader over every model file of the product, once.
+double ReadModelsSeconds(const std::vector<std::string>& models)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& text : models)
+    {
+        SubModelInfo subModel;
+        subModel.KordlAsset = std::make_shared<VEXO::ModelSDK::Assets::XmlAsset>();
+        subModel.KordlAsset->XmlText = text;
+        subModel.KordlAsset->EntityStatus = VEXO::ModelSDK::EntityStatus::Complete;
+        benchmark::DoNotOptimize(subModel.BuildingExperience());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 size_t LoadOnce(Frames& frames)
 {
     LoadArgs args;
@@ -154,14 +180,23 @@ void RunLoads(benchmark::State& state, const std::string& root, bool warm)
     BiLoadManager::SetCaches(nullptr, nullptr);
     if (warm)
         LoadOnce(frames);  // the previous launch fills the caches
+    double loadSeconds = 0.0;
     for (auto _ : state)
     {
         if (!warm)
             BiLoadManager::SetCaches(nullptr, nullptr);
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(LoadOnce(frames));
+        loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     BiLoadManager::SetCaches(nullptr, nullptr);
+    const auto models = ModelTexts();
+    double reading = ReadModelsSeconds(models);
+    reading = std::min(reading, ReadModelsSeconds(models));
+    const double perLoad = loadSeconds / static_cast<double>(state.iterations());
     state.counters["bricks"] = Content::Instance().Bricks();
+    // The part of one load that the instruction reader takes (measured on the same files).
+    state.counters["xml_read_share"] = perLoad > 0.0 ? reading / perLoad : 0.0;
     state.counters["peak_rss_MB"] = PeakResidentMB();
 }
 
@@ -182,11 +217,7 @@ BENCHMARK(BM_LoadFromLoopbackServer)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benc
 // bytes: "reader_over_bare" is how many bare parses one read costs.
 void BM_ModelXmlReading(benchmark::State& state)
 {
-    std::vector<std::string> models;
-    const auto folder = Content::Instance().Root() / "products" / kLargeProduct / "models";
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".kordl")
-            models.push_back(ReadFile(entry.path()));
+    const auto models = ModelTexts();
     size_t bytes = 0;
     for (const auto& text : models)
         bytes += text.size();
@@ -196,18 +227,9 @@ void BM_ModelXmlReading(benchmark::State& state)
     double bareSeconds = 0.0;
     for (auto _ : state)
     {
-        auto start = clock::now();
-        for (const auto& text : models)
-        {
-            SubModelInfo subModel;
-            subModel.KordlAsset = std::make_shared<VEXO::ModelSDK::Assets::XmlAsset>();
-            subModel.KordlAsset->XmlText = text;
-            subModel.KordlAsset->EntityStatus = VEXO::ModelSDK::EntityStatus::Complete;
-            benchmark::DoNotOptimize(subModel.BuildingExperience());
-        }
-        readerSeconds += std::chrono::duration<double>(clock::now() - start).count();
+        readerSeconds += ReadModelsSeconds(models);
 
-        start = clock::now();
+        const auto start = clock::now();
         for (const auto& text : models)
         {
             pugi::xml_document document;
