@@ -1,0 +1,73 @@
+#pragma once
+// What the experience manager asks of the render pipeline and the scene-building layer, which
+// live above this library: the quality manager, the material factory, the platform's render
+// pipeline asset and the design system's shared resources. The rendering layer installs its
+// implementation with `ExperienceRuntime::Set`; until then `NoExperienceRuntime` stands in (it
+// records the pipeline swap so the save-and-restore rule stays observable).
+
+#include <memory>
+#include <string>
+
+namespace ZORVPlatform::Experience
+{
+
+/// The material factory's target pipeline; both experiences ask for the platform's own.
+enum class TargetPipeline : int
+{
+    KRP = 0,
+    URP = 1,
+};
+
+/// An opaque render pipeline asset.
+class IRenderPipelineAsset
+{
+public:
+    virtual ~IRenderPipelineAsset() = default;
+    virtual std::string Name() const = 0;
+};
+
+class IExperienceRuntime
+{
+public:
+    virtual ~IExperienceRuntime() = default;
+    /// Makes the quality manager's single instance.
+    virtual void CreateQualityManager() = 0;
+    virtual void SetMaterialFactoryTargetPipeline(TargetPipeline pipeline) = 0;
+    virtual void DisposeMaterialFactory() = 0;
+    virtual void ReleaseMaterialLibrary() = 0;
+    /// The design system's shared resource asset.
+    virtual void ReleaseDesignSystemResources() = 0;
+    /// The engine's current pipeline asset (may be none).
+    virtual std::shared_ptr<IRenderPipelineAsset> CurrentRenderPipeline() = 0;
+    virtual void SetRenderPipeline(std::shared_ptr<IRenderPipelineAsset> asset) = 0;
+    /// Loads the resource "ZORV KRP Pipeline"; none when it can't be loaded.
+    virtual std::shared_ptr<IRenderPipelineAsset> LoadPlatformPipeline() = 0;
+    virtual void UnloadPlatformPipeline(const std::shared_ptr<IRenderPipelineAsset>& asset) = 0;
+};
+
+class NoExperienceRuntime final : public IExperienceRuntime
+{
+public:
+    void CreateQualityManager() override {}
+    void SetMaterialFactoryTargetPipeline(TargetPipeline) override {}
+    void DisposeMaterialFactory() override {}
+    void ReleaseMaterialLibrary() override {}
+    void ReleaseDesignSystemResources() override {}
+    std::shared_ptr<IRenderPipelineAsset> CurrentRenderPipeline() override { return _current; }
+    void SetRenderPipeline(std::shared_ptr<IRenderPipelineAsset> asset) override { _current = std::move(asset); }
+    std::shared_ptr<IRenderPipelineAsset> LoadPlatformPipeline() override;
+    void UnloadPlatformPipeline(const std::shared_ptr<IRenderPipelineAsset>&) override {}
+
+private:
+    std::shared_ptr<IRenderPipelineAsset> _current;
+};
+
+struct ExperienceRuntime
+{
+    static constexpr const char* PlatformPipelineResource = "ZORV KRP Pipeline";
+    /// A null runtime puts the stand-in back.
+    static void Set(std::shared_ptr<IExperienceRuntime> runtime);
+    static IExperienceRuntime& Get();
+};
+
+}  // namespace ZORVPlatform::Experience

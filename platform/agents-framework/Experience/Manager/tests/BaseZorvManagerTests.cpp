@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Debug.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSystems.h"
+#include "engine/scene/device/Screen.h"
+#include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
+#include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
+#include "testing/PlatformFixture.h"
+
+using namespace ZORVPlatform;
+using namespace ZORVPlatform::Experience;
+
+namespace
+{
+
+/// The smallest experience: records what the manager asks of it.
+class RecordingExperience final : public IBaseZorvExperience
+{
+public:
+    explicit RecordingExperience(std::vector<std::string>& log) : _log(log) {}
+    ExperienceRelays& Relays() override { return relays; }
+    void Notify(const PAC::EventArgumentPtr&) override {}
+    PAC::DebugResponsePtr HandleDebugRequest(PAC::DebugRequest&) override { return nullptr; }
+    void StartExperience() override { _log.push_back("start"); }
+    Engine::Task<void> OnExperienceExitBegin() override
+    {
+        _log.push_back("exit begin");
+        if (throwOnExitBegin)
+        {
+            throw std::runtime_error("exit begin failed");
+        }
+        co_return;
+    }
+    Engine::Task<void> OnExperienceExitEnd() override
+    {
+        _log.push_back("exit end");
+        co_return;
+    }
+    Engine::Task<void> HandleLoadFailException(std::exception_ptr, std::function<void()>) override { co_return; }
+    void CancelLoading() override { _log.push_back("cancel"); }
+    void Dispose() override
+    {
+        _log.push_back("dispose");
+        disposed = true;
+    }
+    bool IsDisposed() const override { return disposed; }
+
+    ExperienceRelays relays;
+    bool throwOnExitBegin = false;
+    bool disposed = false;
+
+private:
+    std::vector<std::string>& _log;
+};
+
+class TestManager final : public BaseZorvManager
+{
+public:
+    TestManager(std::vector<std::string>& log, std::shared_ptr<ExperienceAppSettings> settings)
+        : BaseZorvManager(ZORVPlatform::LoadArgs{}, std::move(settings)), _log(log)
+    {
+    }
+
+    bool failInitialization = false;
+    bool online = true;
+    bool throwOnExitBegin = false;
+    // When set, the experience is handed over only once this completes.
+    std::optional<Engine::CompletionSource<void>> holdExperience;
+    std::shared_ptr<RecordingExperience> experience;
+    int initializations = 0;
+
+protected:
+    Engine::Task<void> InitializeManagerAsync(Engine::CancellationToken) override
+    {
+        ++initializations;
+        if (failInitialization)
+        {
+            throw std::runtime_error("no service");
+        }
+        co_return;
+    }
+    Engine::Task<void> LoadGenericAccessors(Engine::CancellationToken) override
+    {
+        ConfigurationAccessor = std::make_shared<ZORVPlatform::ConfigurationAccessor>();
+        co_return;
+    }
+    Engine::Task<bool> ProbeConnection() override { co_return online; }
+    Engine::Task<std::shared_ptr<IBaseZorvExperience>> GenerateExperienceAsync() override
+    {
+        _log.push_back("generate");
+        if (holdExperience)
+        {
+            co_await holdExperience->Task();
+        }
+        experience = std::make_shared<RecordingExperience>(_log);
+        experience->throwOnExitBegin = throwOnExitBegin;
+        co_return experience;
+    }
+
+private:
+    std::vector<std::string>& _log;
+};
+
+class BaseZorvManagerTest : public ZorvTesting::PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        Engine::Debug::SetConsoleOutput(false);
+        Engine::InstallSceneSystems();
+        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+        Engine::SceneManager::RegisterScene(BaseZorvManager::ExperienceSceneName, [](Engine::Scene&) {});
+        Engine::SceneManager::LoadScene("Host");
+        Engine::Screen::Reset();
+        Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
+        Engine::Screen::SetSleepTimeout(30);
+        ExperienceRuntime::Set(runtime);
+        settings->LoadScenesAdditively = true;
+        settings->ScreenSleepTimeout = -1;
+        manager = std::make_shared<TestManager>(log, settings);
+        manager->ExperienceExitBeginEvent().Add([this](const ExitExperienceArguments&) -> Engine::Task<void> {
+            log.push_back("handler exit begin");
+            co_return;
+        });
+        manager->ExperienceExitEndEvent().Add([this](const ExitExperienceArguments&) -> Engine::Task<void> {
+            log.push_back("handler exit end");
+            co_return;
+        });
+    }
+    void TearDown() override
+    {
+        if (HasFailure())
+        {
+            for (const auto& line : EngineLog())
+                std::fprintf(stderr, "log: %s\n", line.message.c_str());
+        }
+        manager.reset();
+        ExperienceRuntime::Set(nullptr);
+        Engine::Debug::SetConsoleOutput(true);
+        PlatformFixture::TearDown();
+    }
+    void Frames(int n = 10) { Engine::PlayerLoop::Instance().RunFrames(n, 0.016f); }
+    bool RunUntilExited()
+    {
+        return Engine::PlayerLoop::Instance().AdvanceUntil([this] { return manager->HasExited(); }, 2000, 0.016f);
+    }
+    std::string ActiveScene() const
+    {
+        auto* s = Engine::SceneManager::GetActiveScene();
+        return s ? s->name() : std::string();
+    }
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    std::vector<std::string> log;
+    std::shared_ptr<ExperienceAppSettings> settings = std::make_shared<ExperienceAppSettings>();
+    std::shared_ptr<NoExperienceRuntime> runtime = std::make_shared<NoExperienceRuntime>();
+    std::shared_ptr<TestManager> manager;
+};
+
+}  // namespace
+
+TEST_F(BaseZorvManagerTest, AStartedExperienceRelaysAndTheExitRestoresTheScreen)
+{
+    std::vector<float> progress;
+    manager->LoadingProgressEvent().Add([&](float p) { progress.push_back(p); });
+    manager->StartExperienceAsync();
+    Frames();
+    ASSERT_TRUE(manager->Experience());
+    EXPECT_EQ(log, (std::vector<std::string>{"generate", "start"}));
+    EXPECT_EQ(ActiveScene(), BaseZorvManager::ExperienceSceneName);
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), -1);
+    ASSERT_TRUE(runtime->CurrentRenderPipeline());
+    EXPECT_EQ(runtime->CurrentRenderPipeline()->Name(), ExperienceRuntime::PlatformPipelineResource);
+
+    auto experience = manager->experience;
+    experience->relays.LoadingProgressEvent.Invoke(0.5f);
+    EXPECT_EQ(progress, (std::vector<float>{0.5f}));
+
+    Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeLeft);
+    experience->relays.RequestExperienceExitEvent.Invoke();  // an agent asks to leave
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_EQ(log, (std::vector<std::string>{"generate", "start", "handler exit begin", "exit begin", "dispose",
+                                             "exit end", "handler exit end"}));
+    EXPECT_FALSE(manager->Experience());
+    EXPECT_EQ(ActiveScene(), "Host") << "the host's scene is active again";
+    EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr);
+    EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+    EXPECT_FALSE(runtime->CurrentRenderPipeline()) << "the previous (none) pipeline is back";
+    experience->relays.LoadingProgressEvent.Invoke(0.9f);
+    EXPECT_EQ(progress.size(), 1u) << "the relays were unhooked at exit";
+}
+
+TEST_F(BaseZorvManagerTest, ExitRequestsWhileExitingAreIgnoredAndALaterExitRunsOnlyTheHandlers)
+{
+    manager->StartExperienceAsync();
+    Frames();
+    manager->RequestExperienceExit();
+    manager->RequestExperienceExit();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_EQ(Count("handler exit begin"), 1);
+    EXPECT_EQ(Count("dispose"), 1);
+
+    Engine::Screen::SetSleepTimeout(5);
+    manager->RequestExperienceExit();
+    Frames();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_EQ(Count("handler exit begin"), 2);
+    EXPECT_EQ(Count("handler exit end"), 2);
+    EXPECT_EQ(Count("exit begin"), 1) << "no experience the second time";
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 5) << "nothing is restored a second time";
+}
+
+TEST_F(BaseZorvManagerTest, AFailingExitStepDoesNotStopTheSequence)
+{
+    manager->throwOnExitBegin = true;
+    manager->StartExperienceAsync();
+    Frames();
+    manager->RequestExperienceExit();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_FALSE(manager->IsExitingExperience());
+    EXPECT_EQ(Count("dispose"), 1);
+    EXPECT_EQ(Count("handler exit end"), 1) << "the final steps always run";
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+
+    manager->RequestExperienceExit();
+    Frames();
+    EXPECT_TRUE(RunUntilExited());
+    EXPECT_EQ(Count("handler exit end"), 2) << "a later exit is not ignored";
+}
+
+TEST_F(BaseZorvManagerTest, EveryExitHandlersTaskIsAwaited)
+{
+    bool slowDone = false;
+    manager->ExperienceExitBeginEvent().Add([&](const ExitExperienceArguments&) -> Engine::Task<void> {
+        co_await Engine::Delay(500);
+        slowDone = true;
+    });
+    manager->ExperienceExitBeginEvent().Add([&](const ExitExperienceArguments&) -> Engine::Task<void> {
+        throw std::runtime_error("a handler that fails");
+    });
+    manager->ExperienceExitBeginEvent().Add([&](const ExitExperienceArguments&) -> Engine::Task<void> { co_return; });
+    manager->StartExperienceAsync();
+    Frames();
+    manager->RequestExperienceExit();
+    Frames(5);
+    EXPECT_EQ(Count("exit begin"), 0) << "the slow first handler is still waited for";
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_TRUE(slowDone);
+    EXPECT_EQ(Count("handler exit end"), 1);
+}
+
+TEST_F(BaseZorvManagerTest, AnExitDuringTheStartLeavesNoExperienceBehind)
+{
+    manager->holdExperience.emplace();
+    manager->StartExperienceAsync();
+    Frames();
+    EXPECT_EQ(log, (std::vector<std::string>{"generate"}));
+    manager->RequestExperienceExit();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_EQ(Count("handler exit end"), 1);
+
+    manager->holdExperience->TrySetResult();
+    Frames(20);
+    EXPECT_EQ(Count("start"), 0) << "the overtaken start does not start its experience";
+    EXPECT_EQ(Count("dispose"), 1);
+    EXPECT_FALSE(manager->Experience());
+    EXPECT_EQ(ActiveScene(), "Host");
+    EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr);
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+    EXPECT_FALSE(runtime->CurrentRenderPipeline());
+}
+
+TEST_F(BaseZorvManagerTest, AFailedInitializationIsALoadingErrorThenAnExit)
+{
+    const struct
+    {
+        bool online;
+        const char* popup;
+    } cases[] = {{true, "SkuFailedPopup"}, {false, "SkuFailedNoInternetPopup"}};
+    for (const auto& c : cases)
+    {
+        log.clear();
+        manager = std::make_shared<TestManager>(log, settings);
+        manager->failInitialization = true;
+        manager->online = c.online;
+        manager->RaiseLoadingErrorEvent().Add(
+            [&](const std::string&, const std::string&, const std::string& popup) { log.push_back("error " + popup); });
+        manager->ExperienceExitBeginEvent().Add([&](const ExitExperienceArguments&) -> Engine::Task<void> {
+            log.push_back("handler exit begin");
+            co_return;
+        });
+        manager->StartExperienceAsync();
+        ASSERT_TRUE(RunUntilExited());
+        EXPECT_EQ(log, (std::vector<std::string>{"error " + std::string(c.popup), "handler exit begin"}));
+        EXPECT_EQ(ActiveScene(), "Host");
+        EXPECT_EQ(Engine::Screen::sleepTimeout(), 30) << "nothing was saved, nothing restored";
+        EXPECT_FALSE(manager->InitDone());
+    }
+}
+
+TEST_F(BaseZorvManagerTest, DebugRequestsToggleBagsAndExit)
+{
+    DebugRequestToggleBags enable(true);
+    ASSERT_TRUE(manager->HandleDebugRequest(enable));
+    EXPECT_EQ(settings->DisableBags, std::optional<bool>(false));
+    DebugRequestToggleBags disable(false);
+    manager->HandleDebugRequest(disable);
+    EXPECT_EQ(settings->DisableBags, std::optional<bool>(true));
+
+    ExitZorvManagerDebugRequest exit;
+    auto answer = std::dynamic_pointer_cast<PAC::DebugRequestResponse<bool>>(manager->HandleDebugRequest(exit));
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->Result);
+    EXPECT_TRUE(RunUntilExited());
+    EXPECT_EQ(Count("handler exit end"), 1);
+
+    DebugRequestClosePopup other;
+    EXPECT_FALSE(manager->HandleDebugRequest(other)) << "no experience: no answer";
+}

@@ -1,0 +1,531 @@
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+
+#include <algorithm>
+
+#include "engine/core/Debug.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/io/Application.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/tween/Tween.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/RectTransform.h"
+#include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
+#include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
+#include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
+#include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
+#include "platform/loading/DataStorage/PersistenceFactory.h"
+
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::OpenUrlEventArgument, ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.OpenUrlEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ExitExperienceEventArgument, ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.ExitExperienceEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::LoadingScreenBackButtonClickedEventArgument,
+                     ZORVPlatform::PAC::EventArgument, "ZORVPlatform.Experience.LoadingScreenBackButtonClickedEventArgument")
+
+namespace ZORVPlatform::Experience
+{
+
+namespace
+{
+AudioManagerMaker& TheAudioManagerMaker()
+{
+    static AudioManagerMaker maker;
+    return maker;
+}
+
+template <class T>
+T* As(const PAC::EventArgumentPtr& argument)
+{
+    return dynamic_cast<T*>(argument.get());
+}
+}  // namespace
+
+void BaseZorvExperience::SetAudioManagerMaker(AudioManagerMaker maker)
+{
+    TheAudioManagerMaker() = std::move(maker);
+}
+
+BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
+                                       std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
+                                       std::shared_ptr<ExperienceAppSettings> appSettings,
+                                       std::shared_ptr<Vessk::IZorvVesskService> zorvVesskService,
+                                       std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> abTestFramework)
+{
+    // 1. Container; the frame-rate target starts at Half without being applied.
+    _dependencyContainer = std::make_shared<PAC::DependencyContainer>();
+    // 2.-3.
+    _appSettings = appSettings ? std::move(appSettings) : std::make_shared<ExperienceAppSettings>();
+    InitTweenEngine(_appSettings->TweenSettings);
+    LoadArgs = std::move(args);
+    BiLoadManager = std::move(biLoadManager);
+    // 4. Exception handler; its loading errors go to the host relay.
+    ExceptionHandler = GenerateExceptionHandler();
+    if (ExceptionHandler)
+    {
+        _exceptionHandlerErrorHandle = ExceptionHandler->RaiseLoadingErrorEvent.Add(
+            [this](const std::string& title, const std::string& description, const std::string& popup) {
+                _relays.RaiseLoadingErrorEvent.Invoke(title, description, popup);
+            });
+    }
+    // 5.-6.
+    AudioManager = TheAudioManagerMaker() ? TheAudioManagerMaker()() : nullptr;
+    if (!AudioManager)
+    {
+        AudioManager = std::make_shared<Audio::SilentAudioManager>();
+    }
+    _zorvVesskService = std::move(zorvVesskService);
+    _abTestFramework = std::move(abTestFramework);
+    // 7. Tracking.
+    _trackingService = CreateTrackingService();
+    _trackingHandle =
+        _trackingService->AddTrackingEvent([this](const TrackingEvent& e) { _relays.TrackEvent.Invoke(e); });
+    _dependencyContainer->Bind<ITrackingService>(_trackingService);
+    _trackingService->SetContext(std::make_shared<Tracking::DeviceContext>());
+    // 8.
+    _dependencyContainer->Bind<DataStorage::HelpFeaturesFakeDoorTracker>(
+        std::make_shared<DataStorage::HelpFeaturesFakeDoorTracker>());
+    // 9. Draw order and frame-rate registry; the shared UI tweens' refreshable.
+    UISortingManager = std::make_shared<ZORVPlatform::UISortingManager>();
+    HighRefreshRateManager = std::make_shared<ZORVPlatform::HighRefreshRateManager>();
+    _commonAssetsRefreshable = std::make_unique<Refreshable>();
+    HighRefreshRateManager->AddRefreshable(_commonAssetsRefreshable.get());
+    // 11. Localization and the persistence.
+    LocalizationService = std::make_shared<Localization::PluvoLocalizationService>();
+    LocalizationService->Initialize();
+    if (LoadArgs.Locale && !LoadArgs.Locale->empty())
+    {
+        LocalizationService->SetCurrentLocale(*LoadArgs.Locale);
+    }
+    _dependencyContainer->Bind<Localization::ILocalizationService>(LocalizationService);
+    const auto persistence = BiLoadManager ? BiLoadManager->Persistence() : nullptr;
+    if (persistence)
+    {
+        _dependencyContainer->Bind<DataStorage::IPersistence>(persistence);
+    }
+    // 12. User settings; the root hears every save until it is disposed.
+    if (!platformAppSettingsController)
+    {
+        platformAppSettingsController = std::make_shared<DataStorage::PlatformAppSettingsController>(
+            persistence ? persistence : DataStorage::PersistenceFactory::CreateNoPersistence(),
+            [] { return std::make_shared<DataStorage::PlatformUserSettings>(); });
+        platformAppSettingsController->Load();
+    }
+    PlatformAppSettingsController = std::move(platformAppSettingsController);
+    _settingsSavedHandle = PlatformAppSettingsController->AddSettingsSaved(
+        [this](const DataStorage::PlatformUserSettings& s) { OnPlatformSettingsUpdated(s); });
+    // 13. Developer switches, in memory only.
+    _debugSettingsController = std::make_shared<DataStorage::DebugSettingsController>(
+        DataStorage::PersistenceFactory::CreateNoPersistence(), [] { return std::make_shared<DataStorage::DebugSettings>(); });
+    _debugSettingsController->Load();
+    // 14.
+    _agentFactory = GenerateAgentFactory();
+    // 15. The root canvas from its template (a plain canvas when the template is missing).
+    Engine::GameObject* baseCanvas = nullptr;
+    if (Engine::Resources::HasTemplate(BaseCanvasResource))
+    {
+        baseCanvas = Engine::Instantiate(Engine::Resources::LoadTemplate(BaseCanvasResource));
+    }
+    if (!baseCanvas)
+    {
+        baseCanvas = Engine::GameObject::CreateUI("BaseCanvas");
+        baseCanvas->AddComponent<Engine::Canvas>();
+        baseCanvas->AddComponent<Engine::GraphicRaycaster>();
+    }
+    baseCanvas->name = "BaseCanvas";
+    ExperienceRootCanvas = dynamic_cast<Engine::RectTransform*>(baseCanvas->transform());
+    // 16. The natural-scale canvas (screen-space overlay).
+    auto* natural = Engine::GameObject::CreateUI("NaturalScalingCanvas");
+    natural->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::ScreenSpaceOverlay;
+    natural->AddComponent<Engine::GraphicRaycaster>();
+    ExperienceNaturalScaleRootCanvas = dynamic_cast<Engine::RectTransform*>(natural->transform());
+    // 17.
+    SafeZoneNaturalScaleSettings =
+        Engine::Resources::LoadDataAsset<DesignSystem::SafeZoneSettings>(NaturalScaleSafeZoneSettingsResource);
+    // 19.-22.
+    CancellationTokenSource = std::make_shared<Engine::CancellationTokenSource>();
+    AudioManager->SetMusicEnabled(PlatformAppSettingsController->GetMusicStatus());
+    AudioManager->SetSfxEnabled(PlatformAppSettingsController->GetSfxStatus());
+    SetupAccessibility();
+    ControlFactory = std::make_unique<PAC::ControlFactory>(this, this);
+}
+
+BaseZorvExperience::~BaseZorvExperience()
+{
+    BaseZorvExperience::Dispose();
+}
+
+void BaseZorvExperience::InitTweenEngine(const ZorvTweenSettings& tweenSettings)
+{
+    tweenSettings.ApplyToTweenLibrary();
+}
+
+std::shared_ptr<ITrackingService> BaseZorvExperience::CreateTrackingService()
+{
+    if (_appSettings && _appSettings->ScreenState)
+    {
+        return std::make_shared<ZORVPlatform::TrackingService>(_appSettings->ScreenState->Name, _appSettings->ScreenState->Id);
+    }
+    return std::make_shared<ZORVPlatform::TrackingService>();
+}
+
+void BaseZorvExperience::OnPlatformSettingsUpdated(const DataStorage::PlatformUserSettings& settings)
+{
+    _relays.UserSettingsUpdated.Invoke(settings);
+}
+
+std::unique_ptr<BaseExceptionHandler> BaseZorvExperience::GenerateExceptionHandler()
+{
+    return std::make_unique<BaseExceptionHandler>(PopupManager, LocalizationService);
+}
+
+void BaseZorvExperience::GenerateAgents()
+{
+    CreatePopUpManager();
+    auto below = std::make_shared<PAC::SortOrderArgument>(
+        PopupManager ? PopupManager->GetUIPresentationSortOrder() : nullptr, PAC::InsertType::Bellow);
+    try
+    {
+        ControlFactory->Create<ILoadingScreenControl>([this](ILoadingScreenControl& c) { LoadingScreen = &c; }, below,
+                                                      ExperienceNaturalScaleRootCanvas);
+    }
+    catch (const std::exception& e)
+    {
+        Engine::Debug::LogWarning(std::string("No loading screen in this experience: ") + e.what());
+    }
+    if (_appSettings->DeviceSupportPopupProvider)
+    {
+        // The provider shows its popups through the popup manager's developer popup (the popup
+        // manager agent implements the presenter); without one it uses its fallback.
+        auto presenter = std::dynamic_pointer_cast<Providers::IDebugPopupPresenter>(
+            std::shared_ptr<Agents::PopupManager::IPopupManagerControl>(PopupManager, [](auto*) {}));
+        _appSettings->DeviceSupportPopupProvider->Initialize(PopupManager ? presenter : nullptr);
+    }
+}
+
+void BaseZorvExperience::CreatePopUpManager()
+{
+    try
+    {
+        ControlFactory->Create<Agents::PopupManager::IPopupManagerControl>(
+            [this](Agents::PopupManager::IPopupManagerControl& popupManager) {
+                PopupManager = &popupManager;
+                if (ExceptionHandler)
+                {
+                    ExceptionHandler->PopUpManagerControl = PopupManager;
+                    ExceptionHandler->LocalizationService = LocalizationService;
+                }
+            },
+            std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Top), ExperienceNaturalScaleRootCanvas);
+    }
+    catch (const std::exception& e)
+    {
+        Engine::Debug::LogWarning(std::string("No popup manager in this experience: ") + e.what());
+    }
+    if (ExceptionHandler)
+    {
+        ExceptionHandler->LocalizationService = LocalizationService;
+    }
+}
+
+std::shared_ptr<PAC::IAgentFactory> BaseZorvExperience::GenerateAgentFactory()
+{
+    auto presentations = std::make_shared<PAC::PresentationFactory>(nullptr, UISortingManager, HighRefreshRateManager,
+                                                                   LocalizationService, nullptr);
+    OrientationManager = presentations->GetOrientationManager();
+    return std::make_shared<PAC::AgentFactory>(presentations, AudioManager, PlatformAppSettingsController,
+                                               _debugSettingsController, _zorvVesskService, LocalizationService,
+                                               _dependencyContainer, _abTestFramework);
+}
+
+void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
+{
+    if (!argument)
+    {
+        return;
+    }
+    if (auto* create = As<PAC::CreateControlEventArgument<>>(argument))
+    {
+        _agentFactory->Create(*create);
+        return;
+    }
+    if (auto* custom = As<Tracking::TrackingCustomEventArgument>(argument))
+    {
+        if (Tracking::TrackingEventFactory::ShouldAppendSku(*custom))
+        {
+            Tracking::TrackingBuildInfoExtensions::SetSku(*custom, LoadArgs.SkuId);
+        }
+        if (!_relays.TrackEvent.Empty())
+        {
+            auto contexts = _trackingService->AllContexts();
+            contexts.insert(contexts.end(), custom->TrackingContexts.begin(), custom->TrackingContexts.end());
+            const TrackingEvent trackingEvent(
+                std::make_shared<Tracking::GenericEventContext>(custom->EventIdentifier, false, custom->Arguments),
+                [contexts] { return contexts; });
+            _relays.TrackEvent.Invoke(trackingEvent);
+        }
+        return;
+    }
+    if (auto* state = As<Tracking::TrackingStateEventArgument>(argument))
+    {
+        _relays.TrackStateAction.Invoke(state->EventIdentifier);
+        return;
+    }
+    if (auto* url = As<OpenUrlEventArgument>(argument))
+    {
+        if (_appSettings->UrlHandlingProvider)
+        {
+            _appSettings->UrlHandlingProvider->OpenUrl(url->Url, url->UseParentalGate, url->Callback);
+        }
+        return;
+    }
+    if (auto* photo = As<SavePhotoToLibraryEventArgument>(argument))
+    {
+        if (_appSettings->SaveToPhotoLibraryProvider)
+        {
+            _appSettings->SaveToPhotoLibraryProvider->SavePhotoToLibrary(photo->PersistentDataFilePath,
+                                                                         photo->OnPhotoSaved);
+        }
+        return;
+    }
+    // Anything else (ExitExperienceEventArgument among them) is the concrete experience's business.
+}
+
+void BaseZorvExperience::SetRefreshRate(ScreenRefreshRate rate)
+{
+    _refreshRate = rate;
+    const int target = ZORVPlatform::HighRefreshRateManager::TargetFrameRate(rate, Engine::Screen::refreshRate());
+    Engine::Application::SetTargetFrameRate(target);
+    Engine::Application::SetVSyncCount(0);
+}
+
+void BaseZorvExperience::StartExperience()
+{
+    DoStartExperience().Forget();
+}
+
+void BaseZorvExperience::RaiseOnExperienceStartEvent()
+{
+    _relays.ExperienceStartEvent.Invoke();
+}
+
+void BaseZorvExperience::RequestExperienceExit()
+{
+    _relays.RequestExperienceExitEvent.Invoke();
+}
+
+void BaseZorvExperience::CancelLoading()
+{
+    Notify(std::make_shared<LoadingScreenBackButtonClickedEventArgument>(false));
+}
+
+Engine::Task<void> BaseZorvExperience::OnExperienceExitBegin()
+{
+    _relays.ShowLoadingScreenEvent.Invoke(false, ProgressIndicatorType::Bar);
+    // The delay comes from the host: never negative, never longer than 10 s.
+    co_await Engine::Delay(_appSettings->ClampedDelayOnExitingExperience());
+}
+
+Engine::Task<void> BaseZorvExperience::OnExperienceExitEnd()
+{
+    co_return;
+}
+
+void BaseZorvExperience::RaiseShowLoadingScreenEvent(bool instant, ProgressIndicatorType type)
+{
+    _relays.ShowLoadingScreenEvent.Invoke(instant, type);
+}
+
+void BaseZorvExperience::RaiseHideLoadingScreenEvent(bool instant)
+{
+    _relays.HideLoadingScreenEvent.Invoke(instant);
+}
+
+void BaseZorvExperience::RaiseLoadingScreenProductId(const std::string& productId)
+{
+    _relays.LoadingStringProductIdEvent.Invoke(productId);
+}
+
+void BaseZorvExperience::UpdateLoadingProgress(float progress)
+{
+    _relays.LoadingProgressEvent.Invoke(progress);
+}
+
+Engine::Task<void> BaseZorvExperience::HandleLoadFailException(std::exception_ptr exception,
+                                                               std::function<void()> onLoadFailed)
+{
+    // The loading's cancellation source is let go without being cancelled.
+    CancellationTokenSource.reset();
+    if (!ExceptionHandler)
+    {
+        if (onLoadFailed)
+        {
+            onLoadFailed();
+        }
+        co_return;
+    }
+    co_await ExceptionHandler->ProcessLoadException(std::move(exception), std::move(onLoadFailed));
+}
+
+PAC::DebugResponsePtr BaseZorvExperience::HandleDebugRequest(PAC::DebugRequest& request)
+{
+    if (auto response = OnHandleDebugRequest(request))
+    {
+        return response;
+    }
+    return HandleRequestForChildren(request);
+}
+
+PAC::DebugResponsePtr BaseZorvExperience::HandleRequestForChildren(PAC::DebugRequest& request)
+{
+    if (!ControlFactory)
+    {
+        return nullptr;
+    }
+    for (auto* child : ControlFactory->GetChildren())
+    {
+        if (auto response = child->HandleDebugRequest(request))
+        {
+            return response;
+        }
+    }
+    return nullptr;
+}
+
+PAC::DebugResponsePtr BaseZorvExperience::OnHandleDebugRequest(PAC::DebugRequest& request)
+{
+    const auto empty = [] { return std::make_shared<PAC::DebugRequestResponse<>>(); };
+    if (dynamic_cast<DebugRequestExitExperience*>(&request))
+    {
+        Notify(std::make_shared<ExitExperienceEventArgument>());
+        return empty();
+    }
+    if (!PopupManager)
+    {
+        return nullptr;
+    }
+    if (dynamic_cast<DebugRequestClosePopup*>(&request))
+    {
+        PopupManager->ClosePopup();
+        return empty();
+    }
+    if (dynamic_cast<DebugRequestPrimaryPopupAction*>(&request))
+    {
+        PopupManager->PrimaryAction();
+        return empty();
+    }
+    if (dynamic_cast<DebugRequestSecondaryPopupAction*>(&request))
+    {
+        PopupManager->SecondaryAction();
+        return empty();
+    }
+    if (dynamic_cast<DebugRequestHasActivePopup*>(&request))
+    {
+        return std::make_shared<PAC::DebugRequestResponse<bool>>(PopupManager->HasActivePopup());
+    }
+    if (dynamic_cast<DebugRequestActivePopupDescription*>(&request))
+    {
+        return std::make_shared<DebugActivePopupDescriptionResponse>(PopupManager->GetActivePopupDescription());
+    }
+    return nullptr;
+}
+
+Engine::Task<bool> BaseZorvExperience::CheckDeviceSupportAndShowPopup()
+{
+    // The quality tiers come with the render pipeline; until then every device is supported.
+    co_return true;
+}
+
+void BaseZorvExperience::SetupAccessibility()
+{
+    _accessibilityHandle = AccessibilityFacade::InteractionTriggered.Add([this] {
+        Notify(std::make_shared<Tracking::TrackingStateEventArgument>("AccessibilityInteraction"));
+    });
+}
+
+void BaseZorvExperience::TearDownAccessibility()
+{
+    AccessibilityFacade::InteractionTriggered.Remove(std::exchange(_accessibilityHandle, 0));
+}
+
+void BaseZorvExperience::RunDisposeStep(const char* name, const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const std::exception& e)
+    {
+        Engine::Debug::LogError(std::string("Experience dispose step '") + name + "' failed: " + e.what());
+    }
+}
+
+void BaseZorvExperience::Dispose()
+{
+    if (_isDisposed)
+    {
+        return;
+    }
+    _isDisposed = true;
+    *_alive = false;
+    RunDisposeStep("refresh rate", [this] { SetRefreshRate(ScreenRefreshRate::Full); });
+    SkuAssetAccessor.reset();
+    RunDisposeStep("audio", [this] {
+        if (AudioManager)
+            AudioManager->Dispose();
+    });
+    RunDisposeStep("load manager", [this] {
+        if (BiLoadManager)
+            BiLoadManager->Dispose();
+    });
+    RunDisposeStep("cancellation", [this] {
+        if (CancellationTokenSource)
+            CancellationTokenSource->Cancel();
+        CancellationTokenSource.reset();
+    });
+    RunDisposeStep("refresh registry", [this] {
+        if (HighRefreshRateManager)
+        {
+            HighRefreshRateManager->RemoveRefreshable(_commonAssetsRefreshable.get());
+            HighRefreshRateManager->Dispose();
+        }
+    });
+    RunDisposeStep("orientation", [this] {
+        if (OrientationManager)
+            OrientationManager->Dispose();
+    });
+    RunDisposeStep("agents", [this] {
+        if (ControlFactory)
+            ControlFactory->Dispose();
+    });
+    LoadingScreen = nullptr;
+    PopupManager = nullptr;
+    RunDisposeStep("accessibility", [this] { TearDownAccessibility(); });
+    // Handlers on objects that outlive the root.
+    RunDisposeStep("settings", [this] {
+        if (PlatformAppSettingsController)
+            PlatformAppSettingsController->RemoveSettingsSaved(std::exchange(_settingsSavedHandle, 0));
+    });
+    RunDisposeStep("tracking", [this] {
+        if (_trackingService)
+            _trackingService->RemoveTrackingEvent(std::exchange(_trackingHandle, 0));
+    });
+    RunDisposeStep("exception handler", [this] {
+        if (ExceptionHandler)
+        {
+            ExceptionHandler->RaiseLoadingErrorEvent.Remove(std::exchange(_exceptionHandlerErrorHandle, 0));
+            ExceptionHandler->PopUpManagerControl = nullptr;
+        }
+    });
+    RunDisposeStep("tweens", [this] {
+        if (_appSettings && _appSettings->TweenSettings.ClearOnExperienceExit)
+            _appSettings->TweenSettings.ApplyOnExperienceExit();
+    });
+}
+
+}  // namespace ZORVPlatform::Experience

@@ -1,0 +1,154 @@
+#pragma once
+// The root of one running experience and the top mediator of its agent tree. The constructor
+// builds the experience's services and its two root canvases; a concrete experience calls
+// `GenerateAgents` in its own constructor and implements `DoStartExperience`.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// The agent factory's headers come before anything that reads the model math, whose free
+// functions named Transform would hide the engine's Transform class from them.
+#include "platform/agents-framework/PAC/AgentFactory.h"
+
+#include "engine/core/Cancellation.h"
+#include "engine/core/Event.h"
+#include "engine/core/Task.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/ui/RectTransform.h"
+#include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
+#include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
+#include "platform/agents-framework/Experience/Root/ExperienceAppSettings.h"
+#include "platform/agents-framework/Experience/Root/ExperienceServices.h"
+#include "platform/agents-framework/Experience/Root/IBaseZorvExperience.h"
+#include "platform/agents-framework/PAC/ControlFactory.h"
+#include "platform/agents-framework/PAC/DependencyContainer.h"
+#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/Refresh/HighRefreshRateType.h"
+#include "platform/agents-framework/Refresh/Refreshable.h"
+#include "platform/agents-framework/Services/AbTests/AbTestFramework.h"
+#include "platform/agents-framework/Services/DataStorage/PlatformAppSettingsController.h"
+#include "platform/agents-framework/Services/Localization/PluvoLocalizationService.h"
+#include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents-framework/Sorting/UISortingManager.h"
+#include "platform/loading/Product/BiLoadManager.h"
+#include "platform/loading/Product/SkuAssetAccessor.h"
+
+namespace ZORVPlatform::Experience
+{
+
+class BaseZorvExperience : public IBaseZorvExperience
+{
+public:
+    static constexpr const char* BaseCanvasResource = "Experience/BaseCanvas";
+    static constexpr const char* NaturalScaleSafeZoneSettingsResource = "Configs/NaturalScaleSafeZoneSettings";
+
+    /// A null settings controller: the root makes one over the load manager's persistence.
+    BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
+                       std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
+                       std::shared_ptr<ExperienceAppSettings> appSettings,
+                       std::shared_ptr<Vessk::IZorvVesskService> zorvVesskService,
+                       std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> abTestFramework);
+    ~BaseZorvExperience() override;
+    BaseZorvExperience(const BaseZorvExperience&) = delete;
+    BaseZorvExperience& operator=(const BaseZorvExperience&) = delete;
+
+    // ---- IBaseZorvExperience ----
+    ExperienceRelays& Relays() override { return _relays; }
+    void Notify(const PAC::EventArgumentPtr& argument) override;
+    void StartExperience() override;
+    Engine::Task<void> OnExperienceExitBegin() override;
+    Engine::Task<void> OnExperienceExitEnd() override;
+    Engine::Task<void> HandleLoadFailException(std::exception_ptr exception, std::function<void()> onLoadFailed) override;
+    void CancelLoading() final;
+    PAC::DebugResponsePtr HandleDebugRequest(PAC::DebugRequest& request) override;
+    /// Runs once; every step runs even when an earlier one fails.
+    void Dispose() override;
+    bool IsDisposed() const override { return _isDisposed; }
+
+    virtual void RaiseOnExperienceStartEvent();
+    virtual void RequestExperienceExit();
+    void RaiseShowLoadingScreenEvent(bool instant, ProgressIndicatorType type);
+    void RaiseHideLoadingScreenEvent(bool instant);
+    void RaiseLoadingScreenProductId(const std::string& productId);
+    void UpdateLoadingProgress(float progress);
+
+    /// Writing applies the frame-rate target (60 Hz or the display's lower rate, divided by 1, 2 or 3).
+    ScreenRefreshRate RefreshRate() const { return _refreshRate; }
+    void SetRefreshRate(ScreenRefreshRate rate);
+
+    /// The audio manager a root makes; a `SilentAudioManager` unless the media agents install one.
+    static void SetAudioManagerMaker(AudioManagerMaker maker);
+
+    // ---- state (public as the agents and the concrete experiences read it) ----
+    ILoadingScreenControl* LoadingScreen = nullptr;
+    std::shared_ptr<ZORVPlatform::SkuAssetAccessor> SkuAssetAccessor;
+    std::shared_ptr<Engine::CancellationTokenSource> CancellationTokenSource;
+    Agents::PopupManager::IPopupManagerControl* PopupManager = nullptr;
+    std::shared_ptr<ZORVPlatform::BiLoadManager> BiLoadManager;
+    Engine::RectTransform* ExperienceRootCanvas = nullptr;
+    Engine::RectTransform* ExperienceNaturalScaleRootCanvas = nullptr;
+    std::shared_ptr<Audio::IAudioManager> AudioManager;
+    std::shared_ptr<Localization::ILocalizationService> LocalizationService;
+    std::shared_ptr<DataStorage::IPlatformAppSettingsController> PlatformAppSettingsController;
+    ZORVPlatform::LoadArgs LoadArgs;
+    std::shared_ptr<ZORVPlatform::UISortingManager> UISortingManager;
+    std::shared_ptr<ZORVPlatform::HighRefreshRateManager> HighRefreshRateManager;
+    std::unique_ptr<BaseExceptionHandler> ExceptionHandler;
+    std::unique_ptr<PAC::ControlFactory> ControlFactory;
+    std::shared_ptr<DesignSystem::SafeZoneSettings> SafeZoneNaturalScaleSettings;
+    std::shared_ptr<DesignSystem::IOrientationManager> OrientationManager;
+
+    PAC::DependencyContainer& Container() { return *_dependencyContainer; }
+    ITrackingService& TrackingService() { return *_trackingService; }
+    const std::shared_ptr<ExperienceAppSettings>& AppSettings() const { return _appSettings; }
+
+protected:
+    /// The concrete experience's loading and first screen; run without waiting.
+    virtual Engine::Task<void> DoStartExperience() = 0;
+
+    virtual void InitTweenEngine(const ZorvTweenSettings& tweenSettings);
+    virtual std::shared_ptr<ITrackingService> CreateTrackingService();
+    virtual void OnPlatformSettingsUpdated(const DataStorage::PlatformUserSettings& settings);
+    virtual std::unique_ptr<BaseExceptionHandler> GenerateExceptionHandler();
+    /// The popup manager, then the loading screen below it, then the device-support provider.
+    virtual void GenerateAgents();
+    virtual void CreatePopUpManager();
+    virtual std::shared_ptr<PAC::IAgentFactory> GenerateAgentFactory();
+    virtual void SetupAccessibility();
+    virtual void TearDownAccessibility();
+    virtual PAC::DebugResponsePtr OnHandleDebugRequest(PAC::DebugRequest& request);
+    virtual PAC::DebugResponsePtr HandleRequestForChildren(PAC::DebugRequest& request);
+    /// Whether the user goes on after the device-support check (no popup: true).
+    virtual Engine::Task<bool> CheckDeviceSupportAndShowPopup();
+
+    PAC::IAgentFactory& AgentFactory() { return *_agentFactory; }
+    /// False once the root is disposed; a coroutine of the root keeps a copy and checks it after
+    /// each wait before it touches the root again.
+    std::shared_ptr<bool> AliveFlag() const { return _alive; }
+
+private:
+    void RunDisposeStep(const char* name, const std::function<void()>& step);
+
+    ExperienceRelays _relays;
+    bool _isDisposed = false;
+    std::shared_ptr<PAC::DependencyContainer> _dependencyContainer;
+    ScreenRefreshRate _refreshRate = ScreenRefreshRate::Half;
+    std::shared_ptr<DataStorage::DebugSettingsController> _debugSettingsController;
+    std::shared_ptr<PAC::IAgentFactory> _agentFactory;
+    std::shared_ptr<ExperienceAppSettings> _appSettings;
+    std::shared_ptr<Vessk::IZorvVesskService> _zorvVesskService;
+    std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> _abTestFramework;
+    std::shared_ptr<ITrackingService> _trackingService;
+    std::unique_ptr<Refreshable> _commonAssetsRefreshable;
+    // Subscriptions on objects that may outlive the root; released in Dispose.
+    Engine::EventHandle _exceptionHandlerErrorHandle = 0;
+    Engine::EventHandle _trackingHandle = 0;
+    Engine::EventHandle _settingsSavedHandle = 0;
+    Engine::EventHandle _accessibilityHandle = 0;
+    // Cleared at disposal, so a late callback (a popup closing, a provider answering) does nothing.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace ZORVPlatform::Experience

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Debug.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/io/Application.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSystems.h"
+#include "engine/scene/device/Screen.h"
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+#include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
+#include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
+#include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
+#include "testing/PlatformFixture.h"
+
+using namespace ZORVPlatform;
+using namespace ZORVPlatform::Experience;
+
+namespace
+{
+
+class TestExperience final : public BaseZorvExperience
+{
+public:
+    using BaseZorvExperience::BaseZorvExperience;
+    std::vector<std::string> notified;
+    int starts = 0;
+
+    void Notify(const PAC::EventArgumentPtr& argument) override
+    {
+        if (dynamic_cast<ExitExperienceEventArgument*>(argument.get()))
+            notified.push_back("exit");
+        else if (dynamic_cast<LoadingScreenBackButtonClickedEventArgument*>(argument.get()))
+            notified.push_back("back");
+        BaseZorvExperience::Notify(argument);
+    }
+
+protected:
+    Engine::Task<void> DoStartExperience() override
+    {
+        ++starts;
+        co_return;
+    }
+};
+
+class RecordingUrlHandler final : public Providers::IUrlHandlingProvider
+{
+public:
+    std::vector<std::string> urls;
+    void OpenUrl(const std::string& url, bool, std::function<void(bool)> opened) override
+    {
+        urls.push_back(url);
+        opened(true);
+    }
+};
+
+class ThrowingAudio final : public Audio::IAudioManager
+{
+public:
+    void SetMusicEnabled(bool) override {}
+    void SetSfxEnabled(bool) override {}
+    void Dispose() override { throw std::runtime_error("audio would not stop"); }
+};
+
+class BaseZorvExperienceTest : public ZorvTesting::PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        Engine::Debug::SetConsoleOutput(false);
+        Engine::InstallSceneSystems();
+        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+        Engine::SceneManager::LoadScene("Host");
+        settings->UrlHandlingProvider = urls;
+    }
+    void TearDown() override
+    {
+        experience.reset();
+        BaseZorvExperience::SetAudioManagerMaker(nullptr);
+        Engine::Screen::Reset();
+        Engine::Debug::SetConsoleOutput(true);
+        PlatformFixture::TearDown();
+    }
+    TestExperience& Make()
+    {
+        LoadArgs args;
+        args.SkuId = "70001";
+        auto load = std::make_shared<ZORVPlatform::BiLoadManager>(BiLoadManagerOptions(args, *settings), nullptr);
+        experience = std::make_unique<TestExperience>(args, load, nullptr, settings, nullptr, nullptr);
+        return *experience;
+    }
+
+    std::shared_ptr<ExperienceAppSettings> settings = std::make_shared<ExperienceAppSettings>();
+    std::shared_ptr<RecordingUrlHandler> urls = std::make_shared<RecordingUrlHandler>();
+    std::unique_ptr<TestExperience> experience;
+};
+
+}  // namespace
+
+TEST_F(BaseZorvExperienceTest, TrackingEventsReachTheRelaysWithTheProductNumber)
+{
+    auto& root = Make();
+    std::vector<std::string> events;
+    std::vector<std::string> states;
+    root.Relays().TrackEvent.Add([&](const TrackingEvent& e) {
+        events.push_back(e.Event->Identifier() + " " + Engine::WriteJson(e.Event->TrackingData()));
+        EXPECT_FALSE(e.TrackingContexts().empty()) << "the device context rides along";
+    });
+    root.Relays().TrackStateAction.Add([&](const std::string& id) { states.push_back(id); });
+
+    auto custom = std::make_shared<Tracking::TrackingCustomEventArgument>("step_changed");
+    root.Notify(custom);
+    root.Notify(std::make_shared<Tracking::TrackingStateEventArgument>("opened"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find("70001"), std::string::npos) << events[0];
+    EXPECT_EQ(states, (std::vector<std::string>{"opened"})) << "a custom event never takes the state row";
+}
+
+TEST_F(BaseZorvExperienceTest, AddressesGoToTheUrlProvider)
+{
+    auto& root = Make();
+    bool opened = false;
+    root.Notify(std::make_shared<OpenUrlEventArgument>("https://example.invalid/a", false, [&](bool b) { opened = b; }));
+    EXPECT_EQ(urls->urls, (std::vector<std::string>{"https://example.invalid/a"}));
+    EXPECT_TRUE(opened);
+    root.Notify(nullptr);  // ignored
+}
+
+TEST_F(BaseZorvExperienceTest, TheFrameRateTargetFollowsTheDisplay)
+{
+    const struct
+    {
+        float display;
+        ScreenRefreshRate rate;
+        int target;
+    } cases[] = {{120, ScreenRefreshRate::Full, 60}, {120, ScreenRefreshRate::Half, 30},
+                 {120, ScreenRefreshRate::Third, 20}, {50, ScreenRefreshRate::Half, 25},
+                 {0, ScreenRefreshRate::Full, 60}};
+    auto& root = Make();
+    EXPECT_EQ(root.RefreshRate(), ScreenRefreshRate::Half);
+    for (const auto& c : cases)
+    {
+        auto display = Engine::Screen::display();
+        display.refreshRate = c.display;
+        Engine::Screen::SetDisplay(display);
+        Engine::Application::SetVSyncCount(2);
+        root.SetRefreshRate(c.rate);
+        EXPECT_EQ(Engine::Application::targetFrameRate(), c.target) << c.display;
+        EXPECT_EQ(Engine::Application::vSyncCount(), 0);
+    }
+}
+
+TEST_F(BaseZorvExperienceTest, TheExitDelayIsClampedToTenSeconds)
+{
+    const struct
+    {
+        int delay;
+        int framesToFinish;  // of 100 ms
+    } cases[] = {{-5000, 0}, {300, 3}, {60000, 100}};
+    for (const auto& c : cases)
+    {
+        settings->DelayOnExitingExperience = c.delay;
+        auto& root = Make();
+        std::vector<ProgressIndicatorType> shown;
+        root.Relays().ShowLoadingScreenEvent.Add([&](bool, ProgressIndicatorType t) { shown.push_back(t); });
+        auto task = root.OnExperienceExitBegin();
+        EXPECT_EQ(shown, (std::vector<ProgressIndicatorType>{ProgressIndicatorType::Bar}));
+        if (c.framesToFinish > 0)
+        {
+            Engine::PlayerLoop::Instance().RunFrames(c.framesToFinish - 1, 0.1f);
+            EXPECT_FALSE(task.IsCompleted()) << c.delay;
+            Engine::PlayerLoop::Instance().RunFrames(2, 0.1f);
+        }
+        EXPECT_TRUE(task.IsCompletedSuccessfully()) << c.delay;
+    }
+}
+
+TEST_F(BaseZorvExperienceTest, CancelLoadingAndTheExitDebugRequestGoThroughNotify)
+{
+    auto& root = Make();
+    root.CancelLoading();
+    DebugRequestExitExperience exit;
+    EXPECT_TRUE(root.HandleDebugRequest(exit));
+    EXPECT_EQ(root.notified, (std::vector<std::string>{"back", "exit"}));
+    DebugRequestHasActivePopup popup;
+    EXPECT_FALSE(root.HandleDebugRequest(popup)) << "no popup manager, no child: no answer";
+
+    int exits = 0;
+    root.Relays().RequestExperienceExitEvent.Add([&] { ++exits; });
+    root.RequestExperienceExit();
+    EXPECT_EQ(exits, 1);
+    root.StartExperience();
+    EXPECT_EQ(root.starts, 1);
+}
+
+TEST_F(BaseZorvExperienceTest, DisposeRunsEveryStepOnceAndUnhooksWhatOutlivesTheRoot)
+{
+    BaseZorvExperience::SetAudioManagerMaker([] { return std::make_shared<ThrowingAudio>(); });
+    auto& root = Make();
+    auto controller = root.PlatformAppSettingsController;
+    int settingsRelayed = 0;
+    int states = 0;
+    root.Relays().UserSettingsUpdated.Add([&](const DataStorage::PlatformUserSettings&) { ++settingsRelayed; });
+    root.Relays().TrackStateAction.Add([&](const std::string&) { ++states; });
+    auto* settingsController = dynamic_cast<DataStorage::PlatformAppSettingsController*>(controller.get());
+    ASSERT_TRUE(settingsController);
+    settingsController->Save();
+    AccessibilityFacade::NotifyInteractionTriggered();
+    EXPECT_EQ(settingsRelayed, 1);
+    EXPECT_EQ(states, 1);
+
+    root.SetRefreshRate(ScreenRefreshRate::Third);
+    root.Dispose();
+    EXPECT_TRUE(root.IsDisposed());
+    EXPECT_EQ(root.RefreshRate(), ScreenRefreshRate::Full) << "the step after the failing audio still ran";
+    EXPECT_TRUE(root.HighRefreshRateManager->IsDisposed());
+    EXPECT_FALSE(root.CancellationTokenSource);
+    settingsController->Save();
+    AccessibilityFacade::NotifyInteractionTriggered();
+    EXPECT_EQ(settingsRelayed, 1) << "the settings controller outlives the root";
+    EXPECT_EQ(states, 1) << "the accessibility event is static";
+    root.Dispose();  // nothing more
+}
