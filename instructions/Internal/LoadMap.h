@@ -15,15 +15,90 @@
 
 namespace VEXO::QUIBLib::Internal
 {
-// Hash of texts that also takes string views (lookups without copying the key).
-struct TextHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-
+// Objects by text key: open addressing over one array of slots that keep the key, its hash
+// and the object, so a lookup is one hash of the looked-up text and, as a rule, one slot
+// compared (hash first, then the text); short keys live in their slot. Nothing is ever
+// removed. The table stays at most half full.
 template <class T>
-using TextTable = std::unordered_map<std::string, T*, TextHash, std::equal_to<>>;
+class TextIndex
+{
+public:
+    T* Find(std::string_view key) const
+    {
+        if (_slots.empty())
+            return nullptr;
+        const size_t hash = Hash(key);
+        for (size_t i = hash & _mask;; i = (i + 1) & _mask)
+        {
+            const Slot& slot = _slots[i];
+            if (!slot.value)
+                return nullptr;
+            if (slot.hash == hash && slot.key == key)
+                return slot.value;
+        }
+    }
+
+    // Adds the key; false (nothing replaced) when it is already present. `value` is not null.
+    bool TryAdd(std::string_view key, T* value)
+    {
+        if ((_count + 1) * 2 > _slots.size())
+            Grow(std::max<size_t>(16, _slots.size() * 2));
+        const size_t hash = Hash(key);
+        for (size_t i = hash & _mask;; i = (i + 1) & _mask)
+        {
+            Slot& slot = _slots[i];
+            if (!slot.value)
+            {
+                slot.hash = hash;
+                slot.key = std::string(key);
+                slot.value = value;
+                ++_count;
+                return true;
+            }
+            if (slot.hash == hash && slot.key == key)
+                return false;
+        }
+    }
+
+    void Reserve(size_t count)
+    {
+        size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        if (size > _slots.size())
+            Grow(size);
+    }
+
+private:
+    struct Slot
+    {
+        size_t hash = 0;
+        std::string key;
+        T* value = nullptr;  // null: a free slot
+    };
+
+    static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    void Grow(size_t size)
+    {
+        std::vector<Slot> old(size);
+        old.swap(_slots);
+        _mask = size - 1;
+        for (Slot& slot : old)
+        {
+            if (!slot.value)
+                continue;
+            size_t i = slot.hash & _mask;
+            while (_slots[i].value)
+                i = (i + 1) & _mask;
+            _slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> _slots;
+    size_t _mask = 0;
+    size_t _count = 0;
+};
 
 // One table of one kind of object. Keys are texts compared exactly; a refID is filed
 // under its decimal text. Keys that are the decimal text of an int32 (refIDs, and
@@ -69,8 +144,7 @@ public:
         int32_t number = 0;
         if (IsIntegerKey(key, number))
             return Find(number);
-        auto it = _text.find(key);
-        return it == _text.end() ? nullptr : it->second;
+        return _text.Find(key);
     }
     bool Contains(int32_t key) const { return Find(key) != nullptr; }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -98,7 +172,7 @@ public:
         int32_t number = 0;
         if (IsIntegerKey(key, number))
             return TryAdd(number, value);
-        if (!_text.emplace(std::string(key), value).second)
+        if (!_text.TryAdd(key, value))
             return false;
         ++_count;
         return true;
@@ -109,13 +183,13 @@ public:
     void Reserve(size_t count)
     {
         _dense.reserve(count);
-        _text.reserve(count);
+        _text.Reserve(count);
     }
 
 private:
     std::vector<T*> _dense;
     std::unordered_map<int32_t, T*> _sparse;
-    TextTable<T> _text;
+    TextIndex<T> _text;
     size_t _count = 0;
 };
 

@@ -33,6 +33,24 @@ TEST_F(LoadMapTest, BricksByRefIdAndUuid)
     EXPECT_EQ(map.GetBrick(10), self);
 }
 
+// Thousands of text keys (the table grows many times over): each finds its own object,
+// long and short keys alike; a repeat is refused; near misses find nothing.
+TEST_F(LoadMapTest, ManyUuidsStayFindable)
+{
+    std::vector<Brick*> bricks;
+    auto uuid = [](int i) {
+        return i % 3 == 0 ? "b" + std::to_string(i) : "0f8fad5b-d9cb-469f-a165-70867728950e-" + std::to_string(i);
+    };
+    for (int i = 0; i < 5000; ++i)
+        bricks.push_back(map.AddBrick(std::string(uuid(i))));
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(map.GetBrick(std::string(uuid(i))), bricks[static_cast<size_t>(i)]) << uuid(i);
+    EXPECT_THROW(map.AddBrick(std::string(uuid(4321))), DuplicateKeyException);
+    EXPECT_EQ(map.GetBrick(std::string("b")), nullptr);
+    EXPECT_EQ(map.GetBrick(std::string("b5000")), nullptr);
+    EXPECT_EQ(map.GetBrick(uuid(1) + "x"), nullptr);
+}
+
 TEST_F(LoadMapTest, InvalidRefIdsAndEmptyUuids)
 {
     struct Case
