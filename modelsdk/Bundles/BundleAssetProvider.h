@@ -7,6 +7,7 @@
 
 #include "engine/io/Application.h"
 #include "engine/io/Path.h"
+#include "engine/web/Uri.h"
 #include "modelsdk/Assets/BundleLoader.h"
 #include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -42,7 +43,8 @@ public:
         {
         case LoadMethod::WEB:
         {
-            args.FullUrl = Utils::UrlCombine(location.baseUrl, id);
+            // The id comes from content: it is one path segment of the service address.
+            args.FullUrl = Utils::UrlCombine(location.baseUrl, Engine::Uri::EscapeDataString(id));
             args.Revision = o.UseRevisions ? revision : std::string();
             args.Manifest = o.Manifest;
             args.PreferredResponseType = ResponseRequest::OCTETSTREAM;

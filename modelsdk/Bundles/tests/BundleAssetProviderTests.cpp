@@ -39,6 +39,14 @@ TEST(BundleAssetProviderTest, WebArgumentsFollowTheRevisionSetting)
     }
 }
 
+TEST(BundleAssetProviderTest, WebAddressKeepsTheIdOneSegment)
+{
+    BundleAssetProvider<BrickGeometryAsset> plain(Options("3001", "4", true));
+    EXPECT_EQ(plain.GetAsset(LoadMethod::WEB)->Args.FullUrl, "3001");
+    BundleAssetProvider<BrickGeometryAsset> unsafe(Options("../a/b?c#d", "4", true));
+    EXPECT_EQ(unsafe.GetAsset(LoadMethod::WEB)->Args.FullUrl, "..%2Fa%2Fb%3Fc%23d");
+}
+
 TEST(BundleAssetProviderTest, StreamingKeepsTheRevisionAndStaysInsideItsFolder)
 {
     BundleAssetProvider<StickerSheetAsset> provider(Options("S1", "2", false));
