@@ -396,7 +396,7 @@ std::string float4x4::ToString() const
 
 // ---- transforms ---------------------------------------------------------------------------------
 
-float3 Transform(float3 v, const float4x4& m)
+float3 TransformBy(float3 v, const float4x4& m)
 {
     return {v.X * m.M11 + v.Y * m.M21 + v.Z * m.M31 + m.M41, v.X * m.M12 + v.Y * m.M22 + v.Z * m.M32 + m.M42,
             v.X * m.M13 + v.Y * m.M23 + v.Z * m.M33 + m.M43};
@@ -408,14 +408,14 @@ float3 TransformNormal(float3 v, const float4x4& m)
             v.X * m.M13 + v.Y * m.M23 + v.Z * m.M33};
 }
 
-float4 Transform(float4 v, const float4x4& m)
+float4 TransformBy(float4 v, const float4x4& m)
 {
     return {v.X * m.M11 + v.Y * m.M21 + v.Z * m.M31 + v.W * m.M41, v.X * m.M12 + v.Y * m.M22 + v.Z * m.M32 + v.W * m.M42,
             v.X * m.M13 + v.Y * m.M23 + v.Z * m.M33 + v.W * m.M43,
             v.X * m.M14 + v.Y * m.M24 + v.Z * m.M34 + v.W * m.M44};
 }
 
-float3 Transform(float3 v, quaternion q)
+float3 TransformBy(float3 v, quaternion q)
 {
     const float tx = 2.0f * (q.Y * v.Z - q.Z * v.Y);
     const float ty = 2.0f * (q.Z * v.X - q.X * v.Z);

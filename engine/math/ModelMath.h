@@ -8,8 +8,8 @@ namespace Engine
 // Math of the instruction model, in the row-vector convention: a point is a row vector v
 // multiplied on the left of a matrix (v * M), the translation sits in the fourth row
 // (M41, M42, M43), and the product A * B applies A first, then B. Quaternions are (X, Y, Z, W)
-// and act like the rotation matrix CreateFromQuaternion gives: Transform(v, q) equals
-// Transform(v, float4x4::CreateFromQuaternion(q)). Rotations turn counter-clockwise about their
+// and act like the rotation matrix CreateFromQuaternion gives: TransformBy(v, q) equals
+// TransformBy(v, float4x4::CreateFromQuaternion(q)). Rotations turn counter-clockwise about their
 // axis when the axis points at the viewer (right-hand rule).
 
 struct float2
@@ -221,12 +221,12 @@ struct float4x4
 };
 
 /// The point v * M (with the translation row).
-float3 Transform(float3 v, const float4x4& m);
+float3 TransformBy(float3 v, const float4x4& m);
 /// The direction v * M (rotation and scale part only).
 float3 TransformNormal(float3 v, const float4x4& m);
 /// The homogeneous row vector v * M.
-float4 Transform(float4 v, const float4x4& m);
+float4 TransformBy(float4 v, const float4x4& m);
 /// v rotated by the unit quaternion q.
-float3 Transform(float3 v, quaternion q);
+float3 TransformBy(float3 v, quaternion q);
 
 }  // namespace Engine

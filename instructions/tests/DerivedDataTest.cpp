@@ -87,7 +87,7 @@ TEST(DerivedDataTest, OrientationsAreInheritedAsObjects)
     EXPECT_EQ(steps[2]->ExtraViews[0]->View->Orientation, steps[2]->View->Orientation);
     // Rotation (0, 0, 90 degrees) about the pivot (1, 0, 0) takes (2, 0, 0) to (1, 1, 0).
     Matrix4x4 m = DerivedDataGenerator::OrientationMatrix(*steps[1]->View->Orientation);
-    ExpectNear3(Engine::Transform(Vector3{2, 0, 0}, m), Vector3{1, 1, 0});
+    ExpectNear3(Engine::TransformBy(Vector3{2, 0, 0}, m), Vector3{1, 1, 0});
 }
 
 TEST(DerivedDataTest, ModelTransformationPerVersion)

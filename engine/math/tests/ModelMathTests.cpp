@@ -71,7 +71,7 @@ TEST(ModelMath, RowVectorTransformsTurnCounterClockwise)
     };
     for (const auto& c : cases)
     {
-        ExpectNear(Transform(c.in, c.m), c.out);
+        ExpectNear(TransformBy(c.in, c.m), c.out);
     }
     // Directions ignore the translation row.
     ExpectNear(TransformNormal({1, 0, 0}, float4x4::CreateTranslation({5, 5, 5})), {1, 0, 0});
@@ -82,10 +82,10 @@ TEST(ModelMath, ProductAppliesTheLeftMatrixFirst)
     const float4x4 a = float4x4::CreateTranslation({1, 0, 0});
     const float4x4 b = float4x4::CreateRotationZ(kPi / 2);
     // (1,0,0) moved to (2,0,0), then turned to (0,2,0).
-    ExpectNear(Transform(float3{1, 0, 0}, a * b), {0, 2, 0});
-    ExpectNear(Transform(float3{1, 0, 0}, b * a), {1, 1, 0});
+    ExpectNear(TransformBy(float3{1, 0, 0}, a * b), {0, 2, 0});
+    ExpectNear(TransformBy(float3{1, 0, 0}, b * a), {1, 1, 0});
     const float3 p{0.3f, -1.2f, 2.5f};
-    ExpectNear(Transform(p, a * b), Transform(Transform(p, a), b));
+    ExpectNear(TransformBy(p, a * b), TransformBy(TransformBy(p, a), b));
 }
 
 TEST(ModelMath, OrientationAboutAPivot)
@@ -98,7 +98,7 @@ TEST(ModelMath, OrientationAboutAPivot)
                        float4x4::CreateRotationY(rotation.Y);
     float4x4 o = r;
     o.SetTranslation(translation + pivot - TransformNormal(pivot, r));
-    ExpectNear(Transform(float3{2, 0, 0}, o), {1, 1, 0});
+    ExpectNear(TransformBy(float3{2, 0, 0}, o), {1, 1, 0});
 }
 
 TEST(ModelMath, QuaternionAndMatrixAgree)
@@ -122,7 +122,7 @@ TEST(ModelMath, QuaternionAndMatrixAgree)
     {
         const float4x4 m = float4x4::CreateFromQuaternion(q);
         ExpectSameRotation(quaternion::CreateFromRotationMatrix(m), q);
-        ExpectNear(Transform(probe, q), Transform(probe, m));
+        ExpectNear(TransformBy(probe, q), TransformBy(probe, m));
     }
 }
 
@@ -176,7 +176,7 @@ TEST(ModelMath, QuaternionProductMatchesTheMatrixProductReversed)
     ExpectNear(float4x4::CreateFromQuaternion(a * b), float4x4::CreateFromQuaternion(b) * float4x4::CreateFromQuaternion(a));
     const quaternion ab = quaternion::Concatenate(a, b);
     const float3 p{1, 2, 3};
-    ExpectNear(Transform(p, ab), Transform(Transform(p, a), b));
+    ExpectNear(TransformBy(p, ab), TransformBy(TransformBy(p, a), b));
 }
 
 TEST(ModelMath, RigidInverse)
@@ -259,7 +259,7 @@ TEST(ModelFrame, EngineMatrixIsTheMirrorImageOfTheModelPlacement)
         {
             // Placing a model point and then mirroring it lands where the engine matrix takes
             // the mirrored point.
-            const Vector3 expected = ModelFrame::ToEnginePosition(Transform(p, model));
+            const Vector3 expected = ModelFrame::ToEnginePosition(TransformBy(p, model));
             const Vector3 actual = engine.MultiplyPoint3x4(ModelFrame::ToEnginePosition(p));
             EXPECT_NEAR(actual.x, expected.x, kTol);
             EXPECT_NEAR(actual.y, expected.y, kTol);
