@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// First: the agent factory headers it brings must be read before the model math.
+#include "host/ExperienceManagers.h"
+
 #include "engine/core/Debug.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/PlayerLoop.h"
@@ -23,6 +26,7 @@
 #include "engine/io/Application.h"
 #include "engine/io/Json.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
@@ -295,6 +299,15 @@ struct HostApp
             (websocket.get()->*it2->second)();
     }
 
+    /// An experience's exit report names its experience type; a refused launch's does not.
+    static bool IsExperienceExit(const Engine::JavaArgs& args)
+    {
+        const auto* text = args.empty() ? nullptr : std::get_if<std::string>(&args[0]);
+        const std::optional<Engine::Json> report = text ? Engine::TryParseJson(*text) : std::nullopt;
+        const Engine::Json* type = report ? Engine::FindMember(*report, "experienceType") : nullptr;
+        return type && type->is_string() && !type->get<std::string>().empty();
+    }
+
     void OnHostCall(const std::string& call, const Engine::JavaArgs& args)
     {
         Print(call, args);
@@ -305,8 +318,8 @@ struct HostApp
             experienceStarted = true;
         else if (call == "OnExperienceExitEnd")
             done = true;
-        else if (call == "OnExitZorv" && !experienceStarted)
-            done = true;  // the launch ended before an experience started: nothing follows
+        else if (call == "OnExitZorv" && !IsExperienceExit(args))
+            done = true;  // a refused launch (launch error, unsupported product): nothing follows
         Answer(call);
     }
 
@@ -377,6 +390,8 @@ int main(int argc, char** argv)
     std::signal(SIGINT, [](int) { interrupted = true; });
 
     Engine::PlayerLoop::Reset(options.fixedStepMs.has_value());
+    Engine::InstallSceneSystems();
+    Engine::Application::InstallFrameHooks();
     Engine::Application::SetBatchMode(options.fixedStepMs.has_value());
     if (!options.device.empty())
     {
@@ -459,11 +474,14 @@ int main(int argc, char** argv)
         ws.ConnectDeviceNotSupportedPopupExitedCallback([&app] { app.Invoke("OnDeviceNotSupportedPopupExited", {}); });
     }
 
-    // The experience managers plug in here once they exist; until then every start is reported
-    // to the host as a load error and an exit.
-    Tavro::EntryPoint::SetLauncherFactory([] {
-        auto launcher =
-            std::make_shared<Tavro::ZorvExperience>(std::make_shared<Tavro::ZorvExperienceEventRNBridge>(), nullptr);
+    // The content services and the experience managers of this build.
+    const std::string contentRoot = Tavro::UseContentRoot(options.content);
+    std::cerr << "zorv-host: content services at " << contentRoot << "\n";
+    Engine::SceneManager::RegisterScene(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName,
+                                        [](Engine::Scene&) {});
+    auto managers = std::make_shared<Tavro::HostExperienceManagerFactory>();
+    Tavro::EntryPoint::SetLauncherFactory([managers] {
+        auto launcher = std::make_shared<Tavro::ZorvExperience>(std::make_shared<Tavro::ZorvExperienceEventRNBridge>(), managers);
         // Connected in this order: login answer, photo answer, the three popup answers.
         launcher->VexoAuthHandler = std::make_shared<Tavro::RNBridgeVexoAuthHandler>();
         launcher->SaveToPhotoLibraryProvider = std::make_shared<Tavro::RNSaveToPhotoLibraryHandler>();

@@ -1,0 +1,330 @@
+#include "host/ExperienceManagers.h"
+
+#include <stdexcept>
+
+#include "engine/core/Debug.h"
+#include "engine/io/Guid.h"
+#include "engine/io/Json.h"
+#include "engine/io/JsonSerializer.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/NativeBridge.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperatorHost.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Product/ZorvCompatibility.h"
+
+namespace Tavro
+{
+
+using ZORVPlatform::Experience::ExitExperienceArguments;
+namespace Exp = ZORVPlatform::Experience;
+
+namespace
+{
+constexpr const char* NilUuid = "00000000-0000-0000-0000-000000000000";
+
+/// The launcher's view of one single-device launch: running from its creation until the device
+/// check refuses the product or the manager's exit has finished.
+class HostedManager final : public IExperienceManager
+{
+public:
+    explicit HostedManager(std::shared_ptr<ProductLoadManager> manager) : manager(std::move(manager)) {}
+
+    void RequestExperienceExit() override
+    {
+        if (manager)
+            manager->RequestExperienceExit();
+    }
+    void CancelLoading() override
+    {
+        if (manager)
+            manager->CancelLoading();
+    }
+    bool HasExited() const override { return refused || !manager || manager->HasExited(); }
+    void Dispose() override
+    {
+        *alive = false;
+        for (auto& unhook : unhooks)
+            unhook();
+        unhooks.clear();
+    }
+
+    std::shared_ptr<ProductLoadManager> manager;
+    std::vector<std::function<void()>> unhooks;
+    bool refused = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+template <class E, class H>
+void Hook(HostedManager& hosted, E& event, H handler)
+{
+    const auto handle = event.Add(std::move(handler));
+    hosted.unhooks.push_back([&event, handle] { event.Remove(handle); });
+}
+
+Engine::Task<void> CheckCompatibilityAndStart(std::shared_ptr<HostedManager> hosted, ZORVPlatform::LoadArgs launch,
+                                              std::shared_ptr<Exp::ExperienceAppSettings> settings)
+{
+    // The device check always asks the production environments.
+    ZORVPlatform::LoadArgs check;
+    check.SkuId = launch.SkuId;
+    check.Locale = launch.Locale;
+    check.ServiceEnvironment = ZORVPlatform::ServiceBackend::PRODUCTION;
+    check.WebEnvironment = ZORVPlatform::WebBackend::LIVE;
+    bool supported = false;
+    std::string failure;
+    try
+    {
+        const auto configs = co_await ZORVPlatform::BiLoadManager::GetSkuPerformanceConfig(
+            ZORVPlatform::ConfigurationLoaderOptions(&check, settings.get()),
+            ZORVPlatform::GlobalDataAccessorCacheOptions(&check, settings.get()), launch.ZorvVesskService);
+        supported = ZORVPlatform::ZorvCompatibility(configs).IsSkuCompatible(launch.SkuId);
+    }
+    catch (const std::exception& e)
+    {
+        failure = e.what();
+    }
+    if (!*hosted->alive)
+    {
+        co_return;  // the launcher let go of the launch meanwhile
+    }
+    if (!failure.empty())
+    {
+        hosted->refused = true;
+        ZorvExperience::ReportLaunchError("The device check failed: " + failure, launch.SkuId);
+        co_return;
+    }
+    if (!supported)
+    {
+        Engine::Debug::Log("ZORV build experience is not supported for sku: " + launch.SkuId + " on this device.");
+        hosted->refused = true;
+        ExitArgs::ExperienceExitEndArgs report;
+        report.skuId = launch.SkuId;
+        report.isZorvSupported = false;
+        NativeBridge::OnExitZorv(Engine::JsonConvert::SerializeObject(report));
+        co_return;
+    }
+    Engine::Debug::Log("ZORV build experiences is supported for sku: " + launch.SkuId + " on this device.");
+    hosted->manager->StartExperienceAsync();
+}
+}  // namespace
+
+// ---- the experience ----
+
+ProductLoadExperience::ProductLoadExperience(
+    ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
+    std::shared_ptr<ZORVPlatform::DataStorage::IPlatformAppSettingsController> settingsController,
+    std::shared_ptr<Exp::ExperienceAppSettings> appSettings, std::shared_ptr<ZORVPlatform::Vessk::IZorvVesskService> zorvVesskService,
+    std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> abTestFramework)
+    : BaseZorvExperience(std::move(args), std::move(biLoadManager), std::move(settingsController), std::move(appSettings),
+                         std::move(zorvVesskService), std::move(abTestFramework))
+{
+    GenerateAgents();
+}
+
+void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument)
+{
+    if (dynamic_cast<Exp::ExitExperienceEventArgument*>(argument.get()))
+    {
+        RequestExperienceExit();
+        return;
+    }
+    if (dynamic_cast<Exp::LoadingScreenBackButtonClickedEventArgument*>(argument.get()))
+    {
+        if (CancellationTokenSource)
+            CancellationTokenSource->Cancel();
+        RequestExperienceExit();
+        return;
+    }
+    BaseZorvExperience::Notify(argument);
+}
+
+Engine::Task<void> ProductLoadExperience::DoStartExperience()
+{
+    // The root may be disposed while the load waits: every step after a wait checks first.
+    const std::shared_ptr<bool> alive = AliveFlag();
+    const std::string sku = LoadArgs.SkuId;
+    const Engine::CancellationToken token =
+        CancellationTokenSource ? CancellationTokenSource->Token() : Engine::CancellationToken{};
+    RaiseLoadingScreenProductId(sku);
+    RaiseShowLoadingScreenEvent(false, Exp::ProgressIndicatorType::Bar);
+    _progress = std::make_unique<Engine::Progress<float>>([this, alive](float value) {
+        if (*alive)
+            UpdateLoadingProgress(value);
+    });
+    std::exception_ptr failure;
+    bool cancelled = false;
+    try
+    {
+        auto loader = co_await BiLoadManager->GetSkuLoader(token, sku, "", "");
+        if (!*alive)
+            co_return;
+        auto accessor = co_await loader->Load(token, _progress.get());
+        if (!*alive)
+            co_return;
+        SkuAssetAccessor = std::move(accessor);
+    }
+    catch (const Engine::OperationCanceledException&)
+    {
+        cancelled = true;
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (cancelled)
+    {
+        Engine::Debug::LogWarning("Start experience was cancelled!");
+        CancellationTokenSource = std::make_shared<Engine::CancellationTokenSource>();
+        RequestExperienceExit();
+        co_return;
+    }
+    if (failure)
+    {
+        co_await HandleLoadFailException(failure, [this, alive] {
+            if (*alive)
+                RequestExperienceExit();
+        });
+        co_return;
+    }
+    SkuLoaded.Invoke(sku);
+    RaiseHideLoadingScreenEvent(false);
+    RaiseOnExperienceStartEvent();
+}
+
+// ---- the manager ----
+
+Engine::Task<std::shared_ptr<Exp::IBaseZorvExperience>> ProductLoadManager::GenerateExperienceAsync()
+{
+    auto experience = std::make_shared<ProductLoadExperience>(LoadArgs, BiLoadManager, SettingsController, AppSettings,
+                                                              ZorvVesskService(), AbTestFramework());
+    experience->SkuLoaded.Add([this](const std::string& sku) { SkuLoaded.Invoke(sku); });
+    experience->Relays().ExperienceStartEvent.Add([this] { RaiseOnExperienceStartEvent(); });
+    co_return experience;
+}
+
+// ---- the factory ----
+
+ZORVPlatform::LoadArgs HostExperienceManagerFactory::VanillaLoadArgs(const LaunchArgs::LaunchArgsVanilla& args)
+{
+    ZORVPlatform::LoadArgs load;
+    load.SkuId = args.ProductNumber;
+    load.Continue = args.Continue;
+    load.VexoUserGuid = args.UserId.empty() ? NilUuid : args.UserId;
+    load.Locale = args.Locale.empty() ? std::optional<std::string>() : std::optional<std::string>(args.Locale);
+    if (!load.Locale)
+        load.Locale = ZORVPlatform::LoadArgs{}.Locale;
+    load.FranchiseOverride = "None";
+    return load;
+}
+
+std::shared_ptr<Exp::ExperienceAppSettings> HostExperienceManagerFactory::VanillaSettings(
+    const LaunchArgs::LaunchArgsVanilla& args, const LaunchServices& services)
+{
+    auto settings = std::make_shared<Exp::ExperienceAppSettings>();
+    settings->RestoreScreenOrientation = true;
+    settings->CreateEventSystem = true;
+    settings->CreateAudioListener = true;
+    settings->LoadScenesAdditively = true;
+    settings->EnableConflictingElements = true;
+    settings->ScreenState = ZORVPlatform::TrackingScreen{"BuildExperience", Engine::Guid::NewGuid().ToString()};
+    settings->DelayOnExitingExperience = args.ExitDelay;
+    if (services.urlHandlingProvider)
+        settings->UrlHandlingProvider = services.urlHandlingProvider;
+    if (services.vexoAuthHandler)
+        settings->VexoAuthHandler = services.vexoAuthHandler;
+    if (services.saveToPhotoLibraryProvider)
+        settings->SaveToPhotoLibraryProvider = services.saveToPhotoLibraryProvider;
+    if (services.deviceSupportPopupProvider)
+        settings->DeviceSupportPopupProvider = services.deviceSupportPopupProvider;
+    return settings;
+}
+
+std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
+                                                                               const LaunchServices& services,
+                                                                               IVanillaExperienceEventListener& listener)
+{
+    // The stored progress belongs to the single-device experience; a progress text that is not
+    // JSON ends the launch before a manager exists.
+    if (!args.ZorvProgress.empty() && !Engine::TryParseJson(args.ZorvProgress))
+    {
+        throw LaunchArgs::LaunchArgsException("\"zorvProgress\" is not a progress record");
+    }
+    const auto load = VanillaLoadArgs(args);
+    const auto settings = VanillaSettings(args, services);
+    auto manager = std::make_shared<ProductLoadManager>(load, settings);
+    auto hosted = std::make_shared<HostedManager>(manager);
+
+    auto tracking = std::make_shared<TrackingEventRNBridge>();
+    Hook(*hosted, manager->TrackEvent(), [tracking](const ZORVPlatform::TrackingEvent& e) { tracking->OnTrackEvent(e); });
+    Hook(*hosted, manager->UserSettingsUpdated(), [&listener](const ZORVPlatform::DataStorage::PlatformUserSettings& s) {
+        listener.OnUserSettingsUpdated(Engine::JsonUtility::ToJsonValue(s));
+    });
+    Hook(*hosted, manager->ExperienceStartEvent(), [&listener] { listener.OnExperienceStart(); });
+    Hook(*hosted, manager->SkuLoaded, [&listener](const std::string& sku) { listener.OnSkuLoaded(sku); });
+    Hook(*hosted, manager->ExperienceExitBeginEvent(), [&listener](const ExitExperienceArguments& a) -> Engine::Task<void> {
+        ExitArgs::ExperienceExitEndArgs report;
+        report.skuId = a.Sku;
+        report.npsUrl = a.NpsUrl;
+        report.experienceType = ExitArgs::VanillaExperienceType;
+        listener.OnExperienceExitBegin(report);
+        co_return;
+    });
+    Hook(*hosted, manager->ExperienceExitEndEvent(), [&listener](const ExitExperienceArguments&) -> Engine::Task<void> {
+        listener.OnExperienceExitEnd();
+        co_return;
+    });
+    Hook(*hosted, manager->LoadingProgressEvent(), [](float progress) {
+        NativeBridge::OnLoadingProgress(Engine::JsonUtility::ToJson(LoadProgressEvent{progress}));
+    });
+    Hook(*hosted, manager->ShowLoadingScreenEvent(), [](bool instant, Exp::ProgressIndicatorType type) {
+        NativeBridge::OnShowLoadingScreen(
+            Engine::JsonUtility::ToJson(ShowLoadingScreenEvent{instant, static_cast<ProgressIndicatorType>(type)}));
+    });
+    Hook(*hosted, manager->HideLoadingScreenEvent(), [](bool instant) {
+        NativeBridge::OnHideLoadingScreen(Engine::JsonUtility::ToJson(HideLoadingScreenEvent{instant}));
+    });
+    Hook(*hosted, manager->LoadingScreenProductIdEvent(), [](const std::string& id) {
+        NativeBridge::OnSetLoadingScreenProductId(Engine::JsonUtility::ToJson(LoadingScreenSetProductIdEvent{id}));
+    });
+    Hook(*hosted, manager->RaiseLoadingErrorEvent(),
+         [](const std::string& title, const std::string& description, const std::string& popup) {
+             NativeBridge::OnLoadingError(Engine::JsonUtility::ToJson(LoadingErrorEvent{title, description, popup}));
+         });
+
+    CheckCompatibilityAndStart(hosted, load, settings).Forget();
+    return hosted;
+}
+
+std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartKonvo(const LaunchArgs::LaunchArgsKonvo&,
+                                                                             LaunchArgs::ServiceBackend, const LaunchServices&,
+                                                                             IKonvoExperienceEventListener&)
+{
+    throw std::runtime_error("The co-build experience is not available in this build.");
+}
+
+// ---- content ----
+
+std::string UseContentRoot(const std::string& folderOrUrl)
+{
+    const std::string root = ZORVPlatform::ContentRootUrl(folderOrUrl);
+    // The bundled documents name their addresses under their own base; the configuration hosts
+    // point there too, so every request is rebased onto the root.
+    std::string placeholder = ZORVPlatform::SampleContentBase;
+    placeholder.pop_back();
+    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = placeholder;
+    VEXO::ModelSDK::Storage::BaseEndpoints::QAConfigurationHost = placeholder;
+    VEXO::ModelSDK::Storage::BaseEndpoints::DevConfigurationHost = placeholder;
+    VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
+        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&Engine::WebRequestTransport::Default()), root));
+    VEXO::ModelSDK::RequestOperatorHost::Install();
+    ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
+    return root;
+}
+
+}  // namespace Tavro

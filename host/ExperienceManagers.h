@@ -1,0 +1,85 @@
+#pragma once
+// The experience managers the launcher starts. Until the single-device and co-build experiences
+// plug in here, a single-device launch runs the smallest whole experience: it loads the launch's
+// product through the product loading manager with progress, reports "OnSkuLoaded" and the
+// experience start, and stays until an exit request. A co-build launch is refused as unavailable.
+//
+// The factory follows the launch rules: the launch's load arguments and settings, the manager's
+// events wired to the host listener and the bridge, then the device check for the product (always
+// on the production environments) without waiting; a supported product starts the manager, an
+// unsupported one is reported as "OnExitZorv" with `isZorvSupported` false, and a check that fails
+// is reported as a launch error.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Task.h"
+// The root first: the agent factory's headers must be read before the model math's, whose
+// free functions named Transform hide the engine's Transform class.
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+#include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
+#include "host/ZorvExperience.h"
+
+namespace Tavro
+{
+
+/// Loads the launch's product and keeps it until the exit.
+class ProductLoadExperience final : public ZORVPlatform::Experience::BaseZorvExperience
+{
+public:
+    /// Creates the popup manager and the loading screen (as far as their agents exist).
+    ProductLoadExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
+                          std::shared_ptr<ZORVPlatform::DataStorage::IPlatformAppSettingsController> settingsController,
+                          std::shared_ptr<ZORVPlatform::Experience::ExperienceAppSettings> appSettings,
+                          std::shared_ptr<ZORVPlatform::Vessk::IZorvVesskService> zorvVesskService,
+                          std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> abTestFramework);
+
+    /// The product number, once the product has been loaded.
+    Engine::Event<const std::string&> SkuLoaded;
+
+    /// An agent's exit request and the loading screen's back button leave the experience.
+    void Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument) override;
+
+protected:
+    Engine::Task<void> DoStartExperience() override;
+
+private:
+    std::unique_ptr<Engine::Progress<float>> _progress;
+};
+
+class ProductLoadManager final : public ZORVPlatform::Experience::BaseZorvManager
+{
+public:
+    using BaseZorvManager::BaseZorvManager;
+
+    Engine::Event<const std::string&> SkuLoaded;
+
+protected:
+    Engine::Task<std::shared_ptr<ZORVPlatform::Experience::IBaseZorvExperience>> GenerateExperienceAsync() override;
+};
+
+class HostExperienceManagerFactory final : public IExperienceManagerFactory
+{
+public:
+    std::shared_ptr<IExperienceManager> StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
+                                                     const LaunchServices& services,
+                                                     IVanillaExperienceEventListener& listener) override;
+    /// The co-build experience is not part of this build: throws (the launcher reports it).
+    std::shared_ptr<IExperienceManager> StartKonvo(const LaunchArgs::LaunchArgsKonvo& args,
+                                                   LaunchArgs::ServiceBackend backend, const LaunchServices& services,
+                                                   IKonvoExperienceEventListener& listener) override;
+
+    /// The load arguments and settings of a single-device launch.
+    static ZORVPlatform::LoadArgs VanillaLoadArgs(const LaunchArgs::LaunchArgsVanilla& args);
+    static std::shared_ptr<ZORVPlatform::Experience::ExperienceAppSettings> VanillaSettings(
+        const LaunchArgs::LaunchArgsVanilla& args, const LaunchServices& services);
+};
+
+/// Serves the content services from `folderOrUrl` (a folder, or an address ending in the content
+/// tree's root): the configuration hosts point at the bundled content's own base, every request
+/// under that base goes to the same path under the root, and the request operator and the web
+/// transport run on the frame loop. Returns the root address in use.
+std::string UseContentRoot(const std::string& folderOrUrl);
+
+}  // namespace Tavro

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+// First: the agent factory headers it brings must be read before the model math.
+#include "host/ExperienceManagers.h"
+
+#include "engine/core/Debug.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/io/Application.h"
+#include "engine/io/Json.h"
+#include "engine/io/PlayerPrefs.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSystems.h"
+#include "engine/scene/device/Screen.h"
+#include "host/EntryPoint.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/RequestOperatorHost.h"
+#include "modelsdk/Providers/Storage.h"
+#include "testing/TempFolder.h"
+#include "FakeHost.h"
+
+using namespace Tavro;
+
+namespace
+{
+
+const std::string SampleContent = std::string(ZORV_SOURCE_DIR) + "/samples/content";
+
+class ExperienceManagersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::Debug::SetConsoleOutput(false);
+        data.emplace("zorv-host-managers");
+        Engine::Application::SetRootFolder(data->path());
+        Engine::PlayerPrefs::Close();
+        Engine::InstallSceneSystems();
+        Engine::Application::InstallFrameHooks();
+        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+        Engine::SceneManager::RegisterScene(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName,
+                                            [](Engine::Scene&) {});
+        Engine::SceneManager::LoadScene("Host");
+        Engine::Screen::Reset();
+        Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
+        Engine::Screen::SetSleepTimeout(30);
+        _savedMemory = Engine::SystemInfo::systemMemorySize;
+        _savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
+        VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
+        UseContentRoot(SampleContent);
+        EntryPoint::Reset();
+        EntryPoint::SetLauncherFactory([] {
+            return std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
+                                                    std::make_shared<HostExperienceManagerFactory>());
+        });
+    }
+    void TearDown() override
+    {
+        EntryPoint::Reset();
+        VEXO::ModelSDK::RequestOperatorHost::Uninstall();
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = _savedHost;
+        VEXO::ModelSDK::Storage::BaseEndpoints::QAConfigurationHost = "https://config-qa.zorv.example";
+        VEXO::ModelSDK::Storage::BaseEndpoints::DevConfigurationHost = "https://config-dev.zorv.example";
+        ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
+        Engine::SystemInfo::systemMemorySize = _savedMemory;
+        Engine::Screen::Reset();
+        Engine::PlayerPrefs::Close();
+        Engine::Debug::SetConsoleOutput(true);
+    }
+
+    // Frames of 16 ms with a little wall-clock time for the file transfers.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000)
+    {
+        return Engine::PlayerLoop::Instance().AdvanceUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                return done();
+            },
+            maxFrames, 0.016f);
+    }
+    int Count(const std::string& name) { return static_cast<int>(host.Calls(name).size()); }
+    void Boot()
+    {
+        EntryPoint::OnInitialized();
+        ASSERT_TRUE(RunUntil([this] { return Count("OnPluvoLoaded") == 1; }, 100));
+    }
+    void Launch(const std::string& json) { host.Invoke("OnStartVanillaExperience", {json}); }
+    Engine::Json Report(const std::string& call, std::size_t i = 0)
+    {
+        return Engine::ParseJson(host.Calls(call).at(i).Text());
+    }
+
+    HostTests::FakeHost host;
+    std::optional<ZorvTesting::TempFolder> data;
+
+private:
+    int _savedMemory = 0;
+    std::string _savedHost;
+};
+
+}  // namespace
+
+TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
+{
+    EntryPoint::OnInitialized();
+    Engine::PlayerLoop::Instance().RunFrames(5, 0.016f);  // 80 ms
+    EXPECT_EQ(Count("OnPluvoLoaded"), 0);
+    ASSERT_TRUE(RunUntil([this] { return Count("OnPluvoLoaded") == 1; }, 10));
+    EXPECT_EQ(host.proxiesReceived, 1) << "the callbacks were handed over before OnPluvoLoaded";
+
+    Launch(R"({"productNumber":"70001","userId":"u-1","locale":"en-us","exitDelay":-3000})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 1; })) << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(host.Calls("OnSkuLoaded").at(0).Text(), "70001");
+    ASSERT_GE(Count("OnLoadingProgress"), 1);
+    EXPECT_FLOAT_EQ(Report("OnLoadingProgress", Count("OnLoadingProgress") - 1).value("progress", 0.0f), 1.0f);
+    EXPECT_EQ(Report("OnSetLoadingScreenProductId").value("id", std::string()), "70001");
+    EXPECT_EQ(Count("OnLoadingError"), 0);
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), -1) << "the screen never sleeps during the experience";
+
+    Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeRight);
+    host.Invoke("OnRequestExperienceExit");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 200));
+    const auto exit = Report("OnExitZorv");
+    EXPECT_EQ(exit.value("experienceType", std::string()), "ZORV");
+    EXPECT_TRUE(exit.value("isZorvSupported", false));
+    EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+    ASSERT_TRUE(Engine::SceneManager::GetActiveScene());
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene()->name(), "Host");
+    EXPECT_EQ(Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName),
+              nullptr);
+
+    // The finished launch no longer counts as running: the next start is taken.
+    Launch(R"({"productNumber":"70001"})");
+    EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 2; }));
+    host.Invoke("OnRequestExperienceExit");
+    EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 2; }, 200));
+}
+
+TEST_F(ExperienceManagersTest, AnUnsupportedProductEndsWithOnExitZorvOnly)
+{
+    Engine::SystemInfo::systemMemorySize = 1024;  // 1 GB; the sample product needs more than 2
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; }));
+    Engine::PlayerLoop::Instance().RunFrames(30, 0.016f);
+    const auto report = Report("OnExitZorv");
+    EXPECT_FALSE(report.value("isZorvSupported", true));
+    EXPECT_EQ(report.value("skuId", std::string()), "70001");
+    EXPECT_TRUE(report["experienceType"].is_null());
+    EXPECT_EQ(report.value("kvProgress", -1.0f), 0.0f);
+    for (const char* none : {"OnExperienceExitEnd", "OnExperienceStart", "OnSkuLoaded", "OnLoadingError"})
+    {
+        EXPECT_EQ(Count(none), 0) << none;
+    }
+}
+
+TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
+{
+    Boot();
+    // A progress text that is no record.
+    Launch(R"({"productNumber":"70001","zorvProgress":"{not json"})");
+    Engine::PlayerLoop::Instance().RunFrames(2, 0.016f);
+    EXPECT_EQ(host.Names().back(), "OnExitZorv");
+    EXPECT_EQ(Count("OnLoadingError"), 1);
+
+    // A content tree without configuration: the device check fails.
+    ZorvTesting::TempFolder empty("zorv-no-content");
+    UseContentRoot(empty.path().string());
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 2; }));
+    EXPECT_EQ(Count("OnLoadingError"), 2);
+    EXPECT_EQ(Count("OnExperienceStart"), 0);
+
+    // The co-build experience is not part of this build.
+    host.Invoke("OnStartKonvoExperience", {std::string(R"({"productNumber":"70001","serviceBackend":"production"})")});
+    Engine::PlayerLoop::Instance().RunFrames(2, 0.016f);
+    EXPECT_EQ(Count("OnLoadingError"), 3);
+    EXPECT_EQ(Count("OnExitZorv"), 3);
+}
+
+TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
+{
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    const auto binary = std::filesystem::path(std::string(self, static_cast<std::size_t>(n))).parent_path() / "zorv-host";
+    if (!std::filesystem::exists(binary))
+    {
+        GTEST_SKIP() << "zorv-host is not built";
+    }
+    ZorvTesting::TempFolder data("zorv-host-run");
+    const std::string command = "ZORV_DATA_ROOT='" + data.path().string() + "' '" + binary.string() +
+                                "' --experience vanilla --product 70001 --fixed-step 16 --exit-after 2 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::vector<std::string> calls;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe))
+    {
+        if (const auto json = Engine::TryParseJson(line); json && json->is_object())
+            calls.push_back(json->value("call", std::string()));
+    }
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> main;
+    for (const auto& c : calls)
+        if (c != "OnPluvoLog" && c != "OnLoadingProgress" && c != "OnShowLoadingScreen" && c != "OnHideLoadingScreen" &&
+            c != "OnSetLoadingScreenProductId")
+            main.push_back(c);
+    EXPECT_EQ(main, (std::vector<std::string>{"OnPluvoLoaded", "OnSkuLoaded", "OnExperienceStart", "OnExitZorv",
+                                              "OnExperienceExitEnd"}));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLoadingProgress"), calls.end());
+}
