@@ -16,6 +16,7 @@
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
+#include "platform/loading/Product/PlatformLoadingException.h"
 #include "testing/PlatformFixture.h"
 
 using namespace ZORVPlatform;
@@ -226,4 +227,20 @@ TEST_F(BaseZorvExperienceTest, DisposeRunsEveryStepOnceAndUnhooksWhatOutlivesThe
     EXPECT_EQ(settingsRelayed, 1) << "the settings controller outlives the root";
     EXPECT_EQ(states, 1) << "the accessibility event is static";
     root.Dispose();  // nothing more
+}
+
+TEST_F(BaseZorvExperienceTest, ALoadFailureReachesTheHostRelayAndRunsTheFailureAction)
+{
+    auto& root = Make();
+    std::vector<std::string> popups;
+    root.Relays().RaiseLoadingErrorEvent.Add(
+        [&](const std::string&, const std::string&, const std::string& popup) { popups.push_back(popup); });
+    int failed = 0;
+    auto task = root.HandleLoadFailException(
+        std::make_exception_ptr(PlatformLoadingException("SkuDoesNotExistPopup")), [&] { ++failed; });
+    Engine::PlayerLoop::Instance().RunFrames(3, 0.016f);
+    EXPECT_TRUE(task.IsCompletedSuccessfully());
+    EXPECT_EQ(popups, (std::vector<std::string>{"SkuDoesNotExistPopup"}));
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(root.CancellationTokenSource) << "the loading's source is let go";
 }
