@@ -12,7 +12,6 @@
 #include "instructions/Exceptions.h"
 #include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Assets/RequestOperator.h"
-#include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Providers/ContentProviders.h"
 
 namespace ZORVPlatform
@@ -302,9 +301,33 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
     const auto request = RequestFor(_options, *_configurationAccessor);
     auto draft = MakeDraft(request);
     _currentSkuDraft = draft;
-    auto download = RequestOperatorAsync::LoadEntity(draft, ct);
+    // The pipeline's callback keeps only this record: a callback holding the draft would keep the
+    // draft alive through its own handler list.
+    struct Outcome
+    {
+        bool finished = false;
+        EntityStatus status = EntityStatus::Init;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    RequestOperator::Instance().ScheduleSingle(
+        draft, [outcome](EntityStatus status, const std::shared_ptr<Entity>&)
+        {
+            outcome->finished = true;
+            outcome->status = status;
+        },
+        1);
+    // A cancelled load stops its downloads (only this draft's).
+    std::weak_ptr<SkuDraft> weakDraft = draft;
+    auto stop = ct.Register(
+        [weakDraft]
+        {
+            auto target = weakDraft.lock();
+            if (target && RequestOperator::HasInstance())
+                RequestOperator::Instance().StopEntities({target});
+        });
+
     float lastReported = 0.0f;
-    while (!download.IsCompleted())
+    while (!outcome->finished && !draft->Error)
     {
         ct.ThrowIfCancellationRequested();
         const float value = draft->Progress();
@@ -316,16 +339,8 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
         }
         co_await Engine::Delay(SKU_PROGRESS_POLLING_RATE_MILLISECONDS, ct, true);
     }
-    bool failed = false;
-    try
-    {
-        co_await download;
-    }
-    catch (const RequestOperatorException&)
-    {
-        failed = true;
-    }
-    if (failed || draft->Error)
+    ct.ThrowIfCancellationRequested();
+    if (draft->Error || outcome->status != EntityStatus::Complete)
         ThrowDraftFailure(*draft);
 
     const auto provider = _globalDataAccessor ? _globalDataAccessor->ZorvAssetProvider : _configurationAccessor->Provider;
