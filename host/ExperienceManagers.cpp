@@ -7,6 +7,7 @@
 #include "engine/io/Json.h"
 #include "engine/io/JsonSerializer.h"
 #include "engine/web/WebRequestTransport.h"
+#include "host/HostServiceHandlers.h"
 #include "host/NativeBridge.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -267,7 +268,15 @@ std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(c
     });
     Hook(*hosted, manager->ExperienceStartEvent(), [&listener] { listener.OnExperienceStart(); });
     Hook(*hosted, manager->SkuLoaded, [&listener](const std::string& sku) { listener.OnSkuLoaded(sku); });
-    Hook(*hosted, manager->ExperienceExitBeginEvent(), [&listener](const ExitExperienceArguments& a) -> Engine::Task<void> {
+    // The host waits of the leaving experience end with it: no login or device popup keeps it.
+    auto auth = std::dynamic_pointer_cast<RNBridgeVexoAuthHandler>(services.vexoAuthHandler);
+    auto popups = std::dynamic_pointer_cast<RNDeviceSupportPopupHandler>(services.deviceSupportPopupProvider);
+    Hook(*hosted, manager->ExperienceExitBeginEvent(),
+         [&listener, auth, popups](const ExitExperienceArguments& a) -> Engine::Task<void> {
+        if (auth)
+            auth->CancelPendingLogins();
+        if (popups)
+            popups->CancelPendingPopups();
         ExitArgs::ExperienceExitEndArgs report;
         report.skuId = a.Sku;
         report.npsUrl = a.NpsUrl;

@@ -21,6 +21,7 @@
 #include "engine/scene/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "host/EntryPoint.h"
+#include "host/HostServiceHandlers.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Assets/RequestOperatorHost.h"
@@ -58,9 +59,12 @@ protected:
         VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
         UseContentRoot(SampleContent);
         EntryPoint::Reset();
-        EntryPoint::SetLauncherFactory([] {
-            return std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
-                                                    std::make_shared<HostExperienceManagerFactory>());
+        auth = std::make_shared<RNBridgeVexoAuthHandler>();
+        EntryPoint::SetLauncherFactory([this] {
+            auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
+                                                             std::make_shared<HostExperienceManagerFactory>());
+            launcher->VexoAuthHandler = auth;
+            return launcher;
         });
     }
     void TearDown() override
@@ -103,6 +107,7 @@ protected:
 
     HostTests::FakeHost host;
     std::optional<ZorvTesting::TempFolder> data;
+    std::shared_ptr<RNBridgeVexoAuthHandler> auth;
 
 private:
     int _savedMemory = 0;
@@ -129,10 +134,13 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_EQ(Engine::Screen::sleepTimeout(), -1) << "the screen never sleeps during the experience";
 
     Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeRight);
+    auto login = auth->Login();  // an agent waits for the host's login
     host.Invoke("OnRequestExperienceExit");
     ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 200));
     const auto exit = Report("OnExitZorv");
     EXPECT_EQ(exit.value("experienceType", std::string()), "ZORV");
+    ASSERT_TRUE(login.IsCompletedSuccessfully()) << "the leaving experience ends the login wait";
+    EXPECT_FALSE(login.Result().success);
     EXPECT_TRUE(exit.value("isZorvSupported", false));
     EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
     EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
