@@ -6,8 +6,6 @@
 //
 //   ZorvTesting::LoopbackContentServer server;            // or LoopbackContentServer(root)
 //   Storage::BaseEndpoints::LiveConfigurationHost = server.Base();   // the configuration service
-//   ConfigurationAccessorCache::ConnectivityProbeUrl = server.Base() + "/";  // "online": the
-//                                                    // global data then fetch the material library
 //   ... load; server.Requests() / server.CountOf("/globaldata/") tell what was downloaded.
 //
 // Answers:

@@ -197,7 +197,10 @@ ConfigurationAccessorCache::ConnectivityProbe& ProbeSetting()
 
 Engine::Task<bool> HeadProbe(Engine::CancellationToken ct)
 {
-    auto request = Engine::WebRequest::Head(ConfigurationAccessorCache::ConnectivityProbeUrl);
+    const std::string url = ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
+                                ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
+                                : ConfigurationAccessorCache::ConnectivityProbeUrl;
+    auto request = Engine::WebRequest::Head(url);
     request->SetTimeout(5);
     auto operation = request->SendWebRequest();
     co_await operation.ToTask(ct);

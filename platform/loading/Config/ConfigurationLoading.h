@@ -93,10 +93,12 @@ public:
     bool IsSameAsCached(const ConfigurationLoaderOptions& options) const;
 
     // Whether the content services can be reached (probe with a 5 second limit). The default sends
-    // a HEAD request to ConnectivityProbeUrl. Asked on a miss for the protected and QA environments
-    // (tokens are fetched only online) and by the global data (the material library).
+    // a HEAD request to ConnectivityProbeUrl (empty: the configuration service's address,
+    // Storage::BaseEndpoints::LiveConfigurationHost); any answer, also an error status, is online.
+    // Asked on a miss for the protected and QA environments (tokens are fetched only online) and by
+    // the global data (the material library).
     using ConnectivityProbe = std::function<Engine::Task<bool>(Engine::CancellationToken)>;
-    static inline std::string ConnectivityProbeUrl = "https://config.zorv.example/";
+    static inline std::string ConnectivityProbeUrl;
     static void SetConnectivityProbe(ConnectivityProbe probe);
     static Engine::Task<bool> IsOnline(Engine::CancellationToken ct);
 

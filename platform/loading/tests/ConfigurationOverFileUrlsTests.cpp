@@ -61,7 +61,6 @@ protected:
 // URLs, the documents' placeholder base resolved to the tree they came from.
 TEST_F(ConfigurationOverFileUrls, ConfigurationAndGlobalDataLoadOncePerOptions)
 {
-    ConfigurationAccessorCache::SetConnectivityProbe([](Engine::CancellationToken) -> Engine::Task<bool> { co_return true; });
     ConfigurationAccessorCache cache;
     GlobalDataAccessorCache globals;
     LoadArgs args;
@@ -84,12 +83,13 @@ TEST_F(ConfigurationOverFileUrls, ConfigurationAndGlobalDataLoadOncePerOptions)
     ASSERT_TRUE(global->AdditionalBrickData);
     ASSERT_TRUE(global->NpsConfiguration.has_value());
     EXPECT_TRUE(global->NpsConfiguration->TaknNpsCard);
+    // The probe of the configuration service (the tree's folder answers) counts as online.
+    EXPECT_TRUE(Drive(ConfigurationAccessorCache::IsOnline({})));
 
     args.Locale = "EN-us";
     auto second = Drive(cache.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(Drive(globals.Get(GlobalDataAccessorCacheOptions(&args, &settings), second)).get(), global.get());
-    ConfigurationAccessorCache::SetConnectivityProbe(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/PlayerLoop.h"
+#include "engine/web/WebRequest.h"
 #include "engine/web/WebRequestTransport.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -28,8 +29,6 @@ protected:
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
         savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
         VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
-        savedProbe = ConfigurationAccessorCache::ConnectivityProbeUrl;
-        ConfigurationAccessorCache::ConnectivityProbeUrl = server.Base() + "/";
         VEXO::ModelSDK::Asset::SetWebRequestFactory(
             std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
     }
@@ -38,7 +37,6 @@ protected:
         VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
         VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = savedHost;
-        ConfigurationAccessorCache::ConnectivityProbeUrl = savedProbe;
     }
 
     // Runs the frame loop, the transport and the request pipeline until the task ends (wall-clock
@@ -60,7 +58,6 @@ protected:
 
     ZorvTesting::LoopbackContentServer server;
     std::string savedHost;
-    std::string savedProbe;
     Engine::WebRequestTransport transport;
 };
 
@@ -87,7 +84,7 @@ TEST_F(LoopbackContent, ConfigurationAndGlobalDataLoadOncePerOptions)
     EXPECT_FALSE(global->SkuPerformanceConfig.empty());
     EXPECT_EQ(global->ZorvAssetProvider, configuration->Provider);
     EXPECT_EQ(server.CountOf("/globaldata/stickersrotation.xml"), 1u);
-    // Online (the probe reached the server): the material library comes too; the configuration
+    // Online (the probe of the configuration service reached the server): the material library comes too; the configuration
     // enables the survey, so both cards (the "default" ones: none for "en").
     EXPECT_EQ(server.CountOf("/api/v1/SpecialMaterials"), 1u);
     EXPECT_EQ(server.CountOf("/globaldata/npscard_available_default.png"), 1u);
@@ -118,6 +115,33 @@ TEST_F(LoopbackContent, AFailedDownloadFailsTheLoadAndTheNextRequestLoadsAgain)
     server.ClearFailures();
     EXPECT_TRUE(Drive(configurations.Get(options, nullptr)));
     EXPECT_EQ(server.CountOf("/configs/"), 2u);
+}
+
+// The server is trusted only through the certificate-authority setting: without it the same
+// request is refused, so peer verification stays on.
+TEST_F(LoopbackContent, TrustComesOnlyFromTheCertificateSetting)
+{
+    auto fetch = [this](const std::string& path)
+    {
+        auto request = Engine::WebRequest::Get(server.Base() + path);
+        request->SendWebRequest(transport);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request->isDone() && std::chrono::steady_clock::now() < limit)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            transport.Pump(0.01);
+        }
+        return std::make_pair(request->result(), request->text());
+    };
+    const auto [result, text] = fetch("/globaldata/stickersrotation.xml");
+    EXPECT_EQ(result, Engine::WebRequestResult::Success);
+    EXPECT_NE(text.find("<rotations>"), std::string::npos);
+    EXPECT_EQ(fetch("/../../etc/passwd").first, Engine::WebRequestResult::ProtocolError);
+
+    const std::string trusted = Engine::WebRequest::CertificateAuthorityFile();
+    Engine::WebRequest::SetCertificateAuthorityFile("");
+    EXPECT_EQ(fetch("/globaldata/stickersrotation.xml").first, Engine::WebRequestResult::ConnectionError);
+    Engine::WebRequest::SetCertificateAuthorityFile(trusted);
 }
 
 }  // namespace
