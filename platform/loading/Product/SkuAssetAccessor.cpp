@@ -11,6 +11,7 @@
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
 #include "engine/io/JsonSerializer.h"
+#include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -86,6 +87,49 @@ bool TextureIsAvailable(const std::shared_ptr<Asset>& asset)
         return false;
     texture->ForceTexture(std::move(decoded));
     return true;
+}
+
+// Loads compound entities (brick drafts) as one stop-on-failure batch. The callbacks hold no
+// entity: a compound entity keeps its handlers, so a handler that held it would keep it alive.
+Engine::Task<void> LoadCompoundEntities(SkuAssetAccessor::EntityList entities, Engine::CancellationToken ct)
+{
+    struct Outcome
+    {
+        bool finished = false;
+        VEXO::ModelSDK::EntityStatus status = VEXO::ModelSDK::EntityStatus::Init;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto& op = VEXO::ModelSDK::RequestOperator::Instance();
+    op.ScheduleMany(entities, [](VEXO::ModelSDK::EntityStatus, const std::shared_ptr<Entity>&) {}, 1,
+                    [outcome](VEXO::ModelSDK::EntityStatus status)
+                    {
+                        outcome->finished = true;
+                        outcome->status = status;
+                    },
+                    true);
+    std::vector<std::weak_ptr<Entity>> weak(entities.begin(), entities.end());
+    entities.clear();
+    auto stop = ct.Register(
+        [weak]
+        {
+            std::vector<std::shared_ptr<Entity>> alive;
+            for (const auto& entity : weak)
+                if (auto locked = entity.lock())
+                    alive.push_back(std::move(locked));
+            if (VEXO::ModelSDK::RequestOperator::HasInstance())
+                VEXO::ModelSDK::RequestOperator::Instance().StopEntities(alive);
+        });
+    while (!outcome->finished)
+        co_await Engine::Yield(Engine::PlayerLoopTiming::Update, ct);
+    ct.ThrowIfCancellationRequested();
+    if (outcome->status != VEXO::ModelSDK::EntityStatus::Complete)
+    {
+        std::vector<std::shared_ptr<Entity>> failed;
+        for (const auto& entity : weak)
+            if (auto locked = entity.lock(); locked && locked->IsFailed())
+                failed.push_back(std::move(locked));
+        throw VEXO::ModelSDK::RequestOperatorException(std::move(failed));
+    }
 }
 
 bool IsUnderStreamingAssets(const std::string& url)
@@ -179,7 +223,7 @@ Engine::Task<std::vector<VEXO::ModelSDK::Model::BrickInfo>> SkuAssetAccessor::Ge
         drafts.push_back(draft);
     }
     if (!drafts.empty())
-        co_await RequestOperatorAsync::LoadEntities(std::move(drafts), nullptr, ct);
+        co_await LoadCompoundEntities(std::move(drafts), ct);
     co_return bricks;
 }
 

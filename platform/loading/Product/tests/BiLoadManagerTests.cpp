@@ -1,3 +1,6 @@
+// The scene headers first: the model math declares functions named Transform.
+#include "engine/scene/GameObject.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Providers/Storage.h"
+#include "modelsdk/Model/BrickDraft.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/ContentRoot.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
@@ -419,4 +423,34 @@ TEST_F(ManagerEndToEnd, TheHttpsServiceAnswering204MeansTheProductDoesNotExist)
         EXPECT_EQ(error.PopUpId, "SkuDoesNotExistPopup");
     }
     EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+}
+
+TEST_F(ManagerEndToEnd, LooseBricksLeaveStickersOutAndLoadTheirDrafts)
+{
+    ZorvTesting::TempFolder temp("manager-loose");
+    const auto root = temp.path();
+    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
+    const auto model = root / "products/70001/models/CRATE1.kordl";
+    std::string text = ReadFile(model.string());
+    text.replace(text.find("</Bags>"), 7,
+                 R"(<LooseBag uuid="CRATE1-loose" name="loose"><Brick brickRef="CRATE1-b1" />)"
+                 R"(<Brick brickRef="CRATE1-b8" /><Brick brickRef="CRATE1-b2" /></LooseBag></Bags>)");
+    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
+    ServeFrom("file://" + root.string() + "/");
+
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto accessor = LoadProduct(manager, "70001");
+    auto crate = accessor->SkuInfo()->FindSubModel("CRATE1");
+    ASSERT_NE(crate, nullptr);
+    auto bricks = Drive(accessor->GetLooseBricks(crate));
+    ASSERT_EQ(bricks.size(), 2u);
+    EXPECT_EQ(bricks[0].brick->PersistentId.value_or(""), "CRATE1-b1");
+    EXPECT_EQ(bricks[1].brick->PersistentId.value_or(""), "CRATE1-b2");
+    for (const auto& info : bricks)
+    {
+        ASSERT_NE(info.draft, nullptr);
+        EXPECT_TRUE(info.draft->IsComplete());
+    }
+    // A sub-model without a loose bag has none.
+    EXPECT_TRUE(Drive(accessor->GetLooseBricks(accessor->SkuInfo()->FindSubModel("DOCK1"))).empty());
 }
