@@ -83,6 +83,9 @@ protected:
     void TearDown() override
     {
         experience.reset();
+        // One frame starts the canvases' components, so none waits to be started when the next
+        // test's scene load destroys them.
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.016f);
         BaseZorvExperience::SetAudioManagerMaker(nullptr);
         Engine::Screen::Reset();
         Engine::Debug::SetConsoleOutput(true);
