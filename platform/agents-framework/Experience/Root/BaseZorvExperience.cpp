@@ -25,6 +25,12 @@ ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::OpenUrlEventArgument, ZORVPlatfor
                      "ZORVPlatform.Experience.OpenUrlEventArgument")
 ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ExitExperienceEventArgument, ZORVPlatform::PAC::EventArgument,
                      "ZORVPlatform.Experience.ExitExperienceEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::PopupEventArgument, ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.PopupEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::DebugPopupEventArgument, ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.DebugPopupEventArgument")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SetScreenRefreshEventArgument, ZORVPlatform::PAC::EventArgument,
+                     "ZORVPlatform.Experience.SetScreenRefreshEventArgument")
 ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::LoadingScreenBackButtonClickedEventArgument,
                      ZORVPlatform::PAC::EventArgument, "ZORVPlatform.Experience.LoadingScreenBackButtonClickedEventArgument")
 
@@ -252,6 +258,23 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
     if (auto* create = As<PAC::CreateControlEventArgument<>>(argument))
     {
         _agentFactory->Create(*create);
+        return;
+    }
+    if (auto* popup = As<PopupEventArgument>(argument))
+    {
+        if (PopupManager)
+            PopupManager->ShowPopup(popup->PopupArguments);
+        return;
+    }
+    if (auto* debugPopup = As<DebugPopupEventArgument>(argument))
+    {
+        if (PopupManager)
+            PopupManager->ShowDebugPopup(debugPopup->Message, "OK", std::nullopt, nullptr, nullptr, nullptr);
+        return;
+    }
+    if (auto* refresh = As<SetScreenRefreshEventArgument>(argument))
+    {
+        SetRefreshRate(refresh->RefreshRate);
         return;
     }
     if (auto* custom = As<Tracking::TrackingCustomEventArgument>(argument))

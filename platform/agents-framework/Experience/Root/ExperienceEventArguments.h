@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
 #include "platform/agents-framework/PAC/EventArgument.h"
+#include "platform/agents-framework/Refresh/HighRefreshRateType.h"
 
 namespace ZORVPlatform::Experience
 {
@@ -36,6 +38,33 @@ class LoadingScreenBackButtonClickedEventArgument final : public PAC::EventArgum
 public:
     explicit LoadingScreenBackButtonClickedEventArgument(bool isAnimated = false) : IsAnimated(isAnimated) {}
     bool IsAnimated = false;
+};
+
+/// Shows the named popup through the experience's popup manager.
+class PopupEventArgument final : public PAC::EventArgument
+{
+public:
+    explicit PopupEventArgument(Agents::PopupManager::PopupArguments popupArguments)
+        : PopupArguments(std::move(popupArguments))
+    {
+    }
+    Agents::PopupManager::PopupArguments PopupArguments;
+};
+
+/// Shows a developer popup with the message (an "OK" button, no callbacks).
+class DebugPopupEventArgument final : public PAC::EventArgument
+{
+public:
+    explicit DebugPopupEventArgument(std::string message) : Message(std::move(message)) {}
+    std::string Message;
+};
+
+/// Asks for the experience's frame-rate target.
+class SetScreenRefreshEventArgument final : public PAC::EventArgument
+{
+public:
+    explicit SetScreenRefreshEventArgument(ScreenRefreshRate refreshRate) : RefreshRate(refreshRate) {}
+    ScreenRefreshRate RefreshRate;
 };
 
 }  // namespace ZORVPlatform::Experience

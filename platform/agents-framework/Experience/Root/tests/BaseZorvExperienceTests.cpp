@@ -68,6 +68,34 @@ public:
     void Dispose() override { throw std::runtime_error("audio would not stop"); }
 };
 
+/// Records what the root asks of its popup manager.
+class FakePopupManager final : public Agents::PopupManager::IPopupManagerControl
+{
+public:
+    std::vector<std::string> calls;
+    void ShowPopup(const Agents::PopupManager::PopupArguments& a) override { calls.push_back("show " + a.PopupName); }
+    void ShowDebugPopup(const std::string& message, const std::string& primary, const std::optional<std::string>& secondary,
+                        std::function<void()>, std::function<void()>, std::function<void()>) override
+    {
+        calls.push_back("debug " + message + " " + primary + (secondary ? " +" : ""));
+    }
+    bool HasActivePopup() override { return true; }
+    std::string GetActivePopupDescription() override { return "SkuFailedPopup: try again"; }
+    void ClosePopup() override { calls.push_back("close"); }
+    void PrimaryAction() override { calls.push_back("primary"); }
+    void SecondaryAction() override { calls.push_back("secondary"); }
+    std::optional<Agents::PopupManager::PopupArgumentsAndData> GetFirstPopupArgumentsAndData() override { return {}; }
+    std::optional<Agents::PopupManager::PopupData> GetPopupData(const std::string&) override { return {}; }
+    PAC::IUIPresentationSortOrder* GetUIPresentationSortOrder() override { return nullptr; }
+    std::shared_ptr<IUISortingManager> GetSortingManager() override { return nullptr; }
+    void SetSafeZoneSettings(std::shared_ptr<DesignSystem::SafeZoneSettings>) override {}
+    bool IsShowing() override { return true; }
+    bool IsHidden() override { return false; }
+    void Dispose() override {}
+    void Notify(const PAC::EventArgumentPtr&) override {}
+    PAC::DebugResponsePtr HandleDebugRequest(PAC::DebugRequest&) override { return nullptr; }
+};
+
 class BaseZorvExperienceTest : public ZorvTesting::PlatformFixture
 {
 protected:
@@ -246,4 +274,36 @@ TEST_F(BaseZorvExperienceTest, ALoadFailureReachesTheHostRelayAndRunsTheFailureA
     EXPECT_EQ(popups, (std::vector<std::string>{"SkuDoesNotExistPopup"}));
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(root.CancellationTokenSource) << "the loading's source is let go";
+}
+
+TEST_F(BaseZorvExperienceTest, PopupEventsAndPopupDebugRequestsGoToThePopupManager)
+{
+    auto& root = Make();
+    FakePopupManager popups;
+    root.PopupManager = &popups;
+    Agents::PopupManager::PopupArguments arguments;
+    arguments.PopupName = "UpdateAppPopup";
+    root.Notify(std::make_shared<PopupEventArgument>(arguments));
+    root.Notify(std::make_shared<DebugPopupEventArgument>("Title\nText"));
+    DebugRequestClosePopup close;
+    DebugRequestPrimaryPopupAction primary;
+    DebugRequestSecondaryPopupAction secondary;
+    for (PAC::DebugRequest* request : std::initializer_list<PAC::DebugRequest*>{&close, &primary, &secondary})
+    {
+        EXPECT_TRUE(root.HandleDebugRequest(*request));
+    }
+    EXPECT_EQ(popups.calls, (std::vector<std::string>{"show UpdateAppPopup", "debug Title\nText OK", "close", "primary",
+                                                      "secondary"}));
+    DebugRequestHasActivePopup has;
+    auto active = std::dynamic_pointer_cast<PAC::DebugRequestResponse<bool>>(root.HandleDebugRequest(has));
+    ASSERT_TRUE(active);
+    EXPECT_TRUE(active->Result);
+    DebugRequestActivePopupDescription describe;
+    auto description = std::dynamic_pointer_cast<DebugActivePopupDescriptionResponse>(root.HandleDebugRequest(describe));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->PopupDescription(), "SkuFailedPopup: try again");
+
+    root.Notify(std::make_shared<SetScreenRefreshEventArgument>(ScreenRefreshRate::Third));
+    EXPECT_EQ(root.RefreshRate(), ScreenRefreshRate::Third);
+    root.PopupManager = nullptr;
 }
