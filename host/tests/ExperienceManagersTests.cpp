@@ -198,6 +198,17 @@ TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
     EXPECT_EQ(Count("OnExitZorv"), 3);
 }
 
+TEST_F(ExperienceManagersTest, AnEngineUnloadDuringTheExperienceCleansUp)
+{
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 1; }));
+    Engine::Application::Unload();
+    ASSERT_TRUE(RunUntil([] { return !EntryPoint::IsLoaded(); }, 100));
+    Engine::PlayerLoop::Instance().RunFrames(5, 0.016f);
+    EXPECT_EQ(Count("OnExperienceExitEnd"), 0) << "the unload unwires the launch; it does not run the exit";
+}
+
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
     char self[4096] = {};
