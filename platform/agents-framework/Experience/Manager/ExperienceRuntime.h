@@ -26,6 +26,13 @@ public:
     virtual std::string Name() const = 0;
 };
 
+/// The quality manager's verdict on the device for the target quality tier.
+struct QualityTierEvaluation
+{
+    bool unsupported = false;
+    bool barelySupported = false;
+};
+
 class IExperienceRuntime
 {
 public:
@@ -43,6 +50,9 @@ public:
     /// Loads the resource "ZORV KRP Pipeline"; none when it can't be loaded.
     virtual std::shared_ptr<IRenderPipelineAsset> LoadPlatformPipeline() = 0;
     virtual void UnloadPlatformPipeline(const std::shared_ptr<IRenderPipelineAsset>& asset) = 0;
+    virtual QualityTierEvaluation EvaluateTargetQualityTier() = 0;
+    /// Processes the loaded assets for the quality manager's target tier (texture downscaling).
+    virtual void ProcessAssetsForTargetTier() = 0;
 };
 
 class NoExperienceRuntime final : public IExperienceRuntime
@@ -57,6 +67,12 @@ public:
     void SetRenderPipeline(std::shared_ptr<IRenderPipelineAsset> asset) override { _current = std::move(asset); }
     std::shared_ptr<IRenderPipelineAsset> LoadPlatformPipeline() override;
     void UnloadPlatformPipeline(const std::shared_ptr<IRenderPipelineAsset>&) override {}
+    /// Every device is supported until the quality manager is installed (or a test says otherwise).
+    QualityTierEvaluation EvaluateTargetQualityTier() override { return Evaluation; }
+    void ProcessAssetsForTargetTier() override { ++AssetProcessings; }
+
+    QualityTierEvaluation Evaluation;
+    int AssetProcessings = 0;
 
 private:
     std::shared_ptr<IRenderPipelineAsset> _current;

@@ -13,6 +13,7 @@
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/ui/RectTransform.h"
+#include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
@@ -460,8 +461,18 @@ PAC::DebugResponsePtr BaseZorvExperience::OnHandleDebugRequest(PAC::DebugRequest
 
 Engine::Task<bool> BaseZorvExperience::CheckDeviceSupportAndShowPopup()
 {
-    // The quality tiers come with the render pipeline; until then every device is supported.
-    co_return true;
+    auto& runtime = ExperienceRuntime::Get();
+    const QualityTierEvaluation tier = runtime.EvaluateTargetQualityTier();
+    // The assets are processed for the tier whether or not a popup follows.
+    runtime.ProcessAssetsForTargetTier();
+    const auto provider = _appSettings->DeviceSupportPopupProvider;
+    if ((!tier.unsupported && !tier.barelySupported) || !provider)
+    {
+        co_return true;
+    }
+    const Providers::DSPopupResult result = tier.unsupported ? co_await provider->ShowDeviceUnsupportedPopup()
+                                                             : co_await provider->ShowDeviceBarelySupportedPopup();
+    co_return !result.IsExit();
 }
 
 void BaseZorvExperience::SetupAccessibility()

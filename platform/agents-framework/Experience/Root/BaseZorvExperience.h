@@ -120,7 +120,9 @@ protected:
     virtual void TearDownAccessibility();
     virtual PAC::DebugResponsePtr OnHandleDebugRequest(PAC::DebugRequest& request);
     virtual PAC::DebugResponsePtr HandleRequestForChildren(PAC::DebugRequest& request);
-    /// Whether the user goes on after the device-support check (no popup: true).
+    /// Whether the user goes on after the device-support check: the quality manager's verdict
+    /// (through `ExperienceRuntime`), the assets processed for the tier, and for an unsupported or
+    /// barely supported device the host provider's popup (false when the user chose to leave).
     virtual Engine::Task<bool> CheckDeviceSupportAndShowPopup();
 
     PAC::IAgentFactory& AgentFactory() { return *_agentFactory; }

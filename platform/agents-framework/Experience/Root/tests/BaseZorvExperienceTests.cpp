@@ -12,6 +12,7 @@
 #include "engine/scene/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+#include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
@@ -29,6 +30,7 @@ class TestExperience final : public BaseZorvExperience
 {
 public:
     using BaseZorvExperience::BaseZorvExperience;
+    using BaseZorvExperience::CheckDeviceSupportAndShowPopup;
     std::vector<std::string> notified;
     int starts = 0;
 
@@ -94,6 +96,27 @@ public:
     void Dispose() override {}
     void Notify(const PAC::EventArgumentPtr&) override {}
     PAC::DebugResponsePtr HandleDebugRequest(PAC::DebugRequest&) override { return nullptr; }
+};
+
+/// Answers each popup with the choice it was given.
+class ChoosingPopupProvider final : public Providers::IDeviceSupportPopupProvider
+{
+public:
+    bool exit = false;
+    std::vector<std::string> shown;
+    void Initialize(std::shared_ptr<Providers::IDebugPopupPresenter>) override {}
+    Engine::Task<Providers::DSPopupResult> ShowDeviceBarelySupportedPopup() override { return Answer("barely"); }
+    Engine::Task<Providers::DSPopupResult> ShowDeviceUnsupportedPopup() override { return Answer("unsupported"); }
+
+private:
+    Engine::Task<Providers::DSPopupResult> Answer(const char* popup)
+    {
+        shown.push_back(popup);
+        Providers::DSPopupResult result;
+        if (exit)
+            result.userEvent = std::make_shared<Providers::DSPopupUserEventExit>();
+        co_return result;
+    }
 };
 
 class BaseZorvExperienceTest : public ZorvTesting::PlatformFixture
@@ -306,4 +329,35 @@ TEST_F(BaseZorvExperienceTest, PopupEventsAndPopupDebugRequestsGoToThePopupManag
     root.Notify(std::make_shared<SetScreenRefreshEventArgument>(ScreenRefreshRate::Third));
     EXPECT_EQ(root.RefreshRate(), ScreenRefreshRate::Third);
     root.PopupManager = nullptr;
+}
+
+TEST_F(BaseZorvExperienceTest, TheDeviceCheckAsksTheHostOnlyForWeakDevices)
+{
+    const struct
+    {
+        bool unsupported, barely, exit;
+        const char* popup;
+        bool goOn;
+    } cases[] = {{false, false, true, nullptr, true},
+                 {true, false, true, "unsupported", false},
+                 {true, true, false, "unsupported", true},
+                 {false, true, true, "barely", false},
+                 {false, true, false, "barely", true}};
+    for (const auto& c : cases)
+    {
+        auto runtime = std::make_shared<NoExperienceRuntime>();
+        runtime->Evaluation = {c.unsupported, c.barely};
+        ExperienceRuntime::Set(runtime);
+        auto provider = std::make_shared<ChoosingPopupProvider>();
+        provider->exit = c.exit;
+        settings->DeviceSupportPopupProvider = provider;
+        auto& root = Make();
+        auto answer = root.CheckDeviceSupportAndShowPopup();
+        Engine::PlayerLoop::Instance().RunFrames(2, 0.016f);
+        ASSERT_TRUE(answer.IsCompletedSuccessfully());
+        EXPECT_EQ(answer.Result(), c.goOn);
+        EXPECT_EQ(provider->shown, c.popup ? std::vector<std::string>{c.popup} : std::vector<std::string>{});
+        EXPECT_EQ(runtime->AssetProcessings, 1) << "the assets are processed even without a popup";
+    }
+    ExperienceRuntime::Set(nullptr);
 }
