@@ -3,8 +3,31 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Utils/TaskExtensions.h"
 
+#include <utility>
+#include <variant>
+
 namespace VEXO::ModelSDK
 {
+namespace
+{
+// What an entity's handler list holds of the task waiting for it. The handler
+// stays in the entity (a compound entity keeps its FinishedCallback after it
+// finished), and the task's state holds the entity as its result; so the link
+// is given up at the first report, and nothing of the awaiting side is left in
+// the entity. Kept alongside: what the report needs (the group's entities).
+template <class T, class Extra = std::monostate>
+struct AwaiterLink
+{
+    std::shared_ptr<Engine::CompletionSource<T>> source = std::make_shared<Engine::CompletionSource<T>>();
+    Extra extra{};
+
+    // The source and the extra, once; later calls get nothing.
+    std::pair<std::shared_ptr<Engine::CompletionSource<T>>, Extra> Take()
+    {
+        return {std::exchange(source, nullptr), std::exchange(extra, Extra{})};
+    }
+};
+}  // namespace
 
 RequestOperator& RequestOperatorAsync::_requestOperator()
 {
@@ -14,28 +37,31 @@ RequestOperator& RequestOperatorAsync::_requestOperator()
 Engine::Task<std::shared_ptr<Entity>> RequestOperatorAsync::LoadEntity(std::shared_ptr<Entity> entity,
                                                                        Engine::CancellationToken cancellationToken)
 {
-    Engine::CompletionSource<std::shared_ptr<Entity>> source;
-    EntityResultHandler callback = [source, cancellationToken](EntityStatus s, const std::shared_ptr<Entity>& caller)
+    auto link = std::make_shared<AwaiterLink<std::shared_ptr<Entity>>>();
+    auto task = link->source->Task();
+    EntityResultHandler callback = [link, cancellationToken](EntityStatus s, const std::shared_ptr<Entity>& caller)
     {
         // Nothing may escape into the request operator; a task that has
         // already ended stays as it is (the Try calls say so).
         try
         {
+            auto source = link->Take().first;
+            if (!source)
+                return;
             if (cancellationToken.IsCancellationRequested() || HasFlag(s, EntityStatus::Cancelled))
-                source.TrySetCanceled(cancellationToken);
+                source->TrySetCanceled(cancellationToken);
             else if (s != EntityStatus::Complete)
-                source.TrySetException(
+                source->TrySetException(
                     std::make_exception_ptr(RequestOperatorException({caller})));
             else
-                source.TrySetResult(caller);
+                source->TrySetResult(caller);
         }
         catch (...)
         {
         }
     };
-    _requestOperator().ScheduleSingle(entity, callback, 1);
+    _requestOperator().ScheduleSingle(entity, std::move(callback), 1);
 
-    auto task = source.Task();
     if (!cancellationToken.CanBeCanceled())
         return task;
     std::vector<std::shared_ptr<Entity>> own{entity};
@@ -50,7 +76,9 @@ Engine::Task<std::vector<std::shared_ptr<Entity>>> RequestOperatorAsync::LoadEnt
     std::vector<std::shared_ptr<Entity>> entities, Engine::IProgress<float>* progress,
     Engine::CancellationToken cancellationToken)
 {
-    Engine::CompletionSource<std::vector<std::shared_ptr<Entity>>> source;
+    auto link = std::make_shared<AwaiterLink<std::vector<std::shared_ptr<Entity>>, std::vector<std::shared_ptr<Entity>>>>();
+    link->extra = entities;
+    auto task = link->source->Task();
     const int totalEntitiesCount = static_cast<int>(entities.size());
     auto loadedEntitiesCount = std::make_shared<int>(0);
 
@@ -69,16 +97,21 @@ Engine::Task<std::vector<std::shared_ptr<Entity>>> RequestOperatorAsync::LoadEnt
             }
         }
     };
-    auto finish = [source, cancellationToken, entities](EntityStatus s)
+    // The group's handler sits in every member's handler list: it holds the
+    // members and the task only through the link.
+    auto finish = [link, cancellationToken](EntityStatus s)
     {
         try
         {
+            auto [source, loaded] = link->Take();
+            if (!source)
+                return;
             if (cancellationToken.IsCancellationRequested())
-                source.TrySetCanceled(cancellationToken);
+                source->TrySetCanceled(cancellationToken);
             else if (s != EntityStatus::Complete)
-                source.TrySetException(std::make_exception_ptr(RequestOperatorException(entities)));
+                source->TrySetException(std::make_exception_ptr(RequestOperatorException(std::move(loaded))));
             else
-                source.TrySetResult(entities);
+                source->TrySetResult(std::move(loaded));
         }
         catch (...)
         {
@@ -86,7 +119,6 @@ Engine::Task<std::vector<std::shared_ptr<Entity>>> RequestOperatorAsync::LoadEnt
     };
     _requestOperator().ScheduleMany(entities, each, 1, finish, true);
 
-    auto task = source.Task();
     if (!cancellationToken.CanBeCanceled())
         return task;
     return TaskExtensions::WithCancellation(std::move(task), cancellationToken, [entities]()

@@ -141,6 +141,90 @@ TEST_F(RequestOperatorAsyncTest, StoppedBySomeoneElseCancelsALoadAndFailsAGroup)
     EXPECT_THROW(std::rethrow_exception(group.Exception()), RequestOperatorException);
 }
 
+// A draft with one data asset and no recipe, as product and brick drafts are
+// at their core: the asset belongs to the draft.
+class OneAssetDraft : public CompoundEntity
+{
+public:
+    explicit OneAssetDraft(std::shared_ptr<Entity> asset) : CompoundEntity(nullptr, true), _asset(std::move(asset)) {}
+    float Progress() override { return IsComplete() ? 1.0f : 0.0f; }
+
+protected:
+    void PopulateBaseEntities() override { baseEntities = EntityArray{}; }
+    void ReadRecipe() override {}
+    void PopulateDataEntities() override { dataEntities = EntityArray{_asset}; }
+
+private:
+    std::shared_ptr<Entity> _asset;
+};
+
+// Swallows the outcome: the case table looks only at lifetimes.
+template <class T>
+Engine::Task<void> Outcome(Engine::Task<T> task, bool* finished)
+{
+    try
+    {
+        (void)co_await task;
+    }
+    catch (...)
+    {
+    }
+    *finished = true;
+}
+
+// A compound entity keeps its handler list after it finished; a load that
+// left its task in there would keep the entity alive through its own
+// handlers (a leak under LeakSanitizer).
+TEST_F(RequestOperatorAsyncTest, AFinishedLoadLeavesTheEntityOwnedOnlyByItsCallers)
+{
+    struct Case
+    {
+        const char* name;
+        bool group;
+        bool withToken;
+        bool cancel;
+        bool fail;
+    };
+    const Case cases[] = {
+        {"single", false, false, false, false},
+        {"single with a token", false, true, false, false},
+        {"single cancelled while downloading", false, true, true, false},
+        {"single failed", false, false, false, true},
+        {"group", true, false, false, false},
+        {"group with a token", true, true, false, false},
+        {"group cancelled while downloading", true, true, true, false},
+        {"group failed", true, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string url = std::string("http://host/leak/") + c.name;
+        transport->Script(url, {c.fail ? Http(500, 3) : Ok("x", 3)});
+        std::weak_ptr<Entity> weakDraft;
+        std::weak_ptr<Entity> weakAsset;
+        bool finished = false;
+        {
+            Engine::CancellationTokenSource cancel;
+            const Engine::CancellationToken token = c.withToken ? cancel.Token() : Engine::CancellationToken{};
+            auto asset = MakeAsset(url);
+            auto draft = std::make_shared<OneAssetDraft>(asset);
+            weakDraft = draft;
+            weakAsset = asset;
+            auto load = c.group ? Outcome(RequestOperatorAsync::LoadEntities({draft}, nullptr, token), &finished)
+                                : Outcome(RequestOperatorAsync::LoadEntity(draft, token), &finished);
+            Frames(2);
+            ASSERT_EQ(asset->EntityStatus, S::Progress);
+            if (c.cancel)
+                cancel.Cancel();
+            Frames(4);
+            ASSERT_TRUE(finished);
+            ASSERT_TRUE(load.IsCompleted());
+        }
+        EXPECT_TRUE(weakDraft.expired());
+        EXPECT_TRUE(weakAsset.expired());
+    }
+}
+
 TEST(TaskExtensionsTest, WithCancellation)
 {
     Engine::MainThread::BindToCurrentThread();
