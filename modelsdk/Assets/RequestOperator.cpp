@@ -1,8 +1,8 @@
 #include "modelsdk/Assets/RequestOperator.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "engine/core/Time.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/CompoundEntity.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -13,10 +13,11 @@ namespace
 {
 constexpr const char* kCategory = ModelSDKLogCategories::RequestOperator;
 
+// Real-time waits count the engine's clock source: the system's clock in the
+// real-time driver, the virtual clock that a test steps.
 double RealtimeNow()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return Engine::Time::realtimeSinceStartupAsDouble();
 }
 
 // State of one ScheduleMany call. Members are held weakly: the group's handler
@@ -588,6 +589,11 @@ void RequestOperator::PrintTiers() const
                                                 ToString(member.entity->EntityStatus));
         }
     }
+}
+
+double RequestOperator::Now() const
+{
+    return _clock ? _clock() : Engine::Time::timeAsDouble();
 }
 
 void RequestOperator::StartRoutine(Engine::Routine routine, std::shared_ptr<Entity> owner)

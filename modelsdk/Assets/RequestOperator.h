@@ -90,9 +90,12 @@ public:
     bool IsActive() const { return _active; }
     void SetActive(bool active) { _active = active; }
 
-    // Scaled time in seconds for the routines' timed waits.
+    // Scaled time in seconds for the routines' timed waits. Without a clock
+    // (or after SetClock(nullptr)) it is the engine's scaled frame time
+    // (Engine::Time), which both the real-time driver and the virtual clock of
+    // tests advance frame by frame.
     void SetClock(Clock clock) { _clock = std::move(clock); }
-    double Now() const { return _clock ? _clock() : 0.0; }
+    double Now() const;
 
     // Runs a routine on the operator: the first step at once, then one step
     // per frame. `owner` is kept alive while the routine runs.

@@ -1,4 +1,6 @@
 #include "PipelineTestSupport.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
 
 namespace PipelineTest
 {
@@ -95,6 +97,44 @@ TEST_F(AssetTest, StoppedDuringTheRetryWaitMakesNoFurtherRequest)
     EXPECT_EQ(r.statuses, std::vector<S>{S::Cancelled});
     EXPECT_EQ(transport->sent.size(), 1u);
     EXPECT_EQ(asset->EntityStatus, S::Cancelled);
+}
+
+// Without SetClock the operator's timed waits follow the engine's frame time,
+// so frames stepped on the virtual clock end the 0.1 s retry wait (and a time
+// scale of 0 holds it, as it holds every scaled wait).
+TEST_F(AssetTest, WithoutAnExplicitClockTheRetryWaitFollowsTheEnginesFrames)
+{
+    Engine::PlayerLoop::Reset(true);
+    RequestOperator::DestroyInstance();
+    op = RequestOperator::InstancePtr();
+    auto asset = MakeAsset("http://host/frames");
+    transport->Script("http://host/frames", {Http(404), Ok("now")});
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    auto frames = [&](int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            Engine::PlayerLoop::Instance().Tick(1.0f / 60.0f);
+            transport->Tick();
+            op->Update();
+        }
+    };
+    frames(2);  // the 404 arrives; the wait starts
+    ASSERT_EQ(transport->sent.size(), 1u);
+    ASSERT_EQ(asset->EntityStatus, S::Progress);
+
+    Engine::Time::SetTimeScale(0.0f);
+    frames(30);
+    EXPECT_EQ(transport->sent.size(), 1u);
+    Engine::Time::SetTimeScale(1.0f);
+
+    frames(4);  // 1/15 s: still short of 0.1 s
+    EXPECT_EQ(transport->sent.size(), 1u);
+    frames(30);
+    EXPECT_EQ(transport->sent.size(), 2u);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(asset->text, "now");
 }
 
 TEST_F(AssetTest, DiskCacheDecisions)

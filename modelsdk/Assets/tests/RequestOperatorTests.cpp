@@ -1,4 +1,5 @@
 #include "PipelineTestSupport.h"
+#include "engine/core/PlayerLoop.h"
 
 namespace PipelineTest
 {
@@ -322,6 +323,29 @@ TEST_F(RequestOperatorTest, DelayUnloadWaitsOneFrameAndPrintTiersListsTheQueue)
     EXPECT_EQ(logs.Count("<< PRINTING OPERATOR TIERS >>"), 1);
     EXPECT_EQ(logs.Count("Current progress downloads -> 0"), 1);
     EXPECT_EQ(logs.Count("Tier 2 asset -> VEXO.ModelSDK.Asset Status -> Scheduled"), 1);
+}
+
+// A real-time wait counts the engine's clock source: the virtual clock of a
+// test, the system's clock in the real-time driver.
+TEST_F(RequestOperatorTest, RealtimeWaitsFollowTheEnginesClockSource)
+{
+    Engine::PlayerLoop::Reset(true);
+    bool done = false;
+    auto routine = [](bool* flag) -> Engine::Routine
+    {
+        co_yield Engine::WaitForSecondsRealtime{30.0f};
+        *flag = true;
+    };
+    op->StartRoutine(routine(&done));
+    auto& loop = Engine::PlayerLoop::Instance();
+    loop.Tick(10.0f);
+    op->Update();
+    loop.Tick(10.0f);
+    op->Update();
+    EXPECT_FALSE(done);
+    loop.Tick(10.5f);
+    op->Update();
+    EXPECT_TRUE(done);
 }
 
 }  // namespace
