@@ -470,8 +470,16 @@ Engine::Task<bool> BaseZorvExperience::CheckDeviceSupportAndShowPopup()
     {
         co_return true;
     }
-    const Providers::DSPopupResult result = tier.unsupported ? co_await provider->ShowDeviceUnsupportedPopup()
-                                                             : co_await provider->ShowDeviceBarelySupportedPopup();
+    // One wait per branch (a conditional with a wait in each arm miscompiles with g++ 12).
+    Providers::DSPopupResult result;
+    if (tier.unsupported)
+    {
+        result = co_await provider->ShowDeviceUnsupportedPopup();
+    }
+    else
+    {
+        result = co_await provider->ShowDeviceBarelySupportedPopup();
+    }
     co_return !result.IsExit();
 }
 
