@@ -17,6 +17,7 @@
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/BrickDraft.h"
 #include "platform/loading/DataModels/FranchiseData.h"
+#include "platform/loading/Product/PathStoryDraft.h"
 
 namespace ZORVPlatform
 {
@@ -534,6 +535,30 @@ Engine::Task<SkuAssetAccessor::EnrichmentAssetPairs> SkuAssetAccessor::DownloadE
     }
     co_await RequestOperatorAsync::LoadEntities(std::move(batch), progress, ct);
     co_return pairs;
+}
+
+// ---- story data -------------------------------------------------------------------------------
+
+Engine::Task<void> SkuAssetAccessor::LoadStoryData(Engine::CancellationToken ct, Engine::IProgress<float>*)
+{
+    std::vector<std::shared_ptr<PathStoryDraft>> drafts;
+    for (const auto& subModel : _skuInfo->SubModels)
+    {
+        auto* enrichment = subModel ? subModel->EnrichmentData() : nullptr;
+        if (!enrichment)
+            continue;
+        for (const auto& path : enrichment->Paths)
+        {
+            PathStoryDraftArgs args;
+            args.StoryData = path;
+            args.SkuId = _skuInfo->Id;
+            auto draft = std::make_shared<PathStoryDraft>(_assetProvider, std::move(args));
+            drafts.push_back(draft);
+            co_await RequestOperatorAsync::LoadEntity(std::move(draft), ct);
+        }
+    }
+    for (const auto& draft : drafts)
+        co_await draft->DownloadFranchiseStyleThemesData(_assetProvider, ct, nullptr);
 }
 
 }  // namespace ZORVPlatform

@@ -150,6 +150,12 @@ public:
     Engine::Task<EnrichmentAssetPairs> LoadEnrichmentAssets(Engine::CancellationToken ct = {},
                                                             Engine::IProgress<float>* progress = nullptr);
 
+    // One story draft per story path of every sub-model's enrichment, loaded one after another, then
+    // the theme images of each. The drafts are required (a failed one fails the operation); the
+    // assets inside a draft are optional. Afterwards the story items of the enrichments hold the
+    // addresses actually requested and their styled themes. The progress receiver is not used.
+    Engine::Task<void> LoadStoryData(Engine::CancellationToken ct = {}, Engine::IProgress<float>* progress = nullptr);
+
     static bool IsPowerOfTwoTexture(int width, int height);
 
 private:
