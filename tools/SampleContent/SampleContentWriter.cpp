@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "tools/SampleContent/SampleContentWriter.h"
 
 #include "engine/io/Json.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 
@@ -71,6 +74,18 @@ std::string Xml(const std::string& text)
 }
 
 // ---- instruction files (version-9 model format) ----------------------------------------------------
+
+// The one sticker of a product's sheet: the sheet's own id is the product number and the sticker is
+// number 1, so the sticker's decoration (image id "<sheet id>_<sticker number>") is "<sku>_1".
+std::string StickerSheetNumber(const std::string& sku)
+{
+    return sku;
+}
+
+std::string StickerDecorationName(const std::string& sku)
+{
+    return StickerSheetNumber(sku) + "_1";
+}
 
 struct Design
 {
@@ -177,7 +192,7 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
         if (b.sticker)
         {
             x << "      <Part uuid=\"" << b.part << "\" partType=\"Sticker\" designID=\"" << b.design
-              << "\" decoration=\"" << sku << "_1:front\">\n";
+              << "\" decoration=\"" << StickerDecorationName(sku) << ":front\">\n";
             x << "        <Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"" << m.bricks[0].part << "\" />\n";
             x << "      </Part>\n";
         }
@@ -465,8 +480,10 @@ bool WriteBytes(const fs::path& path, std::vector<std::uint8_t> bytes)
     return static_cast<bool>(out);
 }
 
-// Geometry bundles per design (by design number), the decoration and the sticker sheet, where the
-// service paths name them ({service}/bricks/, /decorations/, /stickersheets/).
+// Geometry bundles per design (by design number), the decoration and the sheet `70001_1` of the
+// global rotations, where the service paths name them ({service}/bricks/, /decorations/,
+// /stickersheets/). No model draft asks for `70001_1` (its pieces are named by sticker number); the
+// sheets the sticker bricks load are written by WriteStickerSheets.
 bool WriteBundles(const fs::path& root, const std::string& rotationsXml)
 {
     using VEXO::ModelSDK::Bundles::CommonParts;
@@ -486,6 +503,67 @@ bool WriteBundles(const fs::path& root, const std::string& rotationsXml)
     ok &= WriteBytes(root / "api/v1/decorations/print1", CommonParts::DecorationBundle({"print1"}));
     ok &= WriteBytes(root / "api/v1/stickersheets/70001_1",
                      CommonParts::StickerSheetBundle("70001_1", {"1", "2"}, rotationsXml));
+    return ok;
+}
+
+// A flat sticker shape (one box mesh under "Shell") named as its bundle entry.
+std::unique_ptr<Engine::GameObject> StickerGeometry(const std::string& name, float bend)
+{
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    auto root = Engine::GameObject::CreateDetached(name);
+    auto shell = Engine::GameObject::CreateDetached("Shell");
+    shell->AddComponent<Engine::MeshFilter>()->sharedMesh =
+        CommonParts::MakeBox(Engine::Vector3(0.0f, bend * 0.5f, 0.0f), Engine::Vector3(1.6f, bend, 0.8f));
+    shell->AddComponent<Engine::MeshRenderer>();
+    root->AdoptDetachedChild(std::move(shell));
+    return root;
+}
+
+// The sticker sheet of each model with sticker bricks, named as a model draft asks for it
+// ("<sku>_<model id>_<sheet id>"): the die cut of each sticker design (named by the design number),
+// the sticker deformed onto each sticker brick (named by the brick's uuid, its persistent id), the
+// sticker's image (named by its decoration name) and the sheet's rotations (by sheet id and sticker
+// number).
+bool WriteStickerSheets(const fs::path& root, const std::string& sku, const std::vector<ModelSpec>& models)
+{
+    using VEXO::ModelSDK::Bundles::BundleWriter;
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    bool ok = true;
+    for (const auto& m : models)
+    {
+        std::vector<const BrickSpec*> stickers;
+        for (const auto& b : m.bricks)
+        {
+            if (b.sticker)
+            {
+                stickers.push_back(&b);
+            }
+        }
+        if (stickers.empty())
+        {
+            continue;
+        }
+        const std::string sheetId = sku + "_" + m.id + "_" + StickerSheetNumber(sku);
+        BundleWriter writer(sheetId);
+        std::vector<std::string> dieCuts;
+        for (const BrickSpec* b : stickers)
+        {
+            const std::string number = b->design.substr(0, b->design.find(';'));
+            if (std::find(dieCuts.begin(), dieCuts.end(), number) == dieCuts.end())
+            {
+                dieCuts.push_back(number);
+                writer.AddGeometry(number, *StickerGeometry(number, 0.01f));
+            }
+        }
+        for (const BrickSpec* b : stickers)
+        {
+            writer.AddGeometry(b->uuid, *StickerGeometry(b->uuid, 0.05f));
+        }
+        const std::string decoration = StickerDecorationName(sku);
+        writer.AddTexture(decoration, *CommonParts::MakeImage(decoration, 8, 8, Engine::Color(0, 0, 1, 1)));
+        writer.AddText("rotations.xml", CommonParts::RotationsXml({{StickerSheetNumber(sku), "1", 0}}));
+        ok &= WriteBytes(root / "api/v1/stickersheets" / sheetId, writer.ToBytes());
+    }
     return ok;
 }
 
@@ -551,11 +629,13 @@ bool WriteSampleContent(const std::filesystem::path& root, int largeBricks)
     small.push_back(MakeModel("DOCK1", "Dock", 14, 1, 0, 1, seq));
     small.push_back(MakeModel("CRATE1", "Crate", 8, 1, 0, 1, seq));
     ok &= WriteProduct(root, "70001", small);
+    ok &= WriteStickerSheets(root, "70001", small);
     if (largeBricks > 0)
     {
         std::vector<ModelSpec> large;
         large.push_back(MakeModel("BIG1", "Large model", largeBricks, 2, 2, 10, seq));
         ok &= WriteProduct(root, "79999", large);
+        ok &= WriteStickerSheets(root, "79999", large);
     }
     return ok;
 }

@@ -214,16 +214,68 @@ TEST_F(StickerDraftTest, ProductAndModelIdsThatAreNoPlainNameNeverReachTheAddres
     }
 }
 
-TEST_F(DraftFixture, TheSampleStickerSheetLacksThePiecesTheDraftLooksUp)
+TEST_F(DraftFixture, TheSampleStickerBricksLoadTheirPiecesThroughTheirModelDraft)
 {
-    // The checked-in sheet names its pieces by sticker number ("1", "1_geometry").
-    auto model = QUIBLib::ModelFactory::Create(ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"));
-    QUIBLib::Brick* sticker = model->Bricks.back();
-    auto draft = std::make_shared<StickerDraft>(provider, std::pair<std::string, std::string>{"70001_1", ""}, sticker);
-    EXPECT_TRUE(HasFlag(Load(draft), S::FailedData));
-    ASSERT_NE(draft->StickerSheet(), nullptr);
-    EXPECT_TRUE(draft->StickerSheet()->IsComplete());
-    EXPECT_EQ(LoggedContaining("missing in sticker sheet '70001_1'").size(), 3u);
+    // Every sample model with a sticker brick has its own sheet "70001_<model>_70001" in the
+    // checked-in content, holding the die cut, the deformed sticker and the decoration.
+    struct Case
+    {
+        const char* model;
+        const char* stickerBrick;
+    };
+    auto checker = std::make_shared<RecordingChecker>();
+    StickerDraft::ContentChecker = checker;
+    struct ResetChecker
+    {
+        ~ResetChecker() { StickerDraft::ContentChecker = nullptr; }
+    } resetChecker;
+    for (const Case& c : {Case{"CRATE1", "CRATE1-b8"}, Case{"DOCK1", "DOCK1-b14"}, Case{"TUG1", "TUG1-b20"}})
+    {
+        SCOPED_TRACE(c.model);
+        memory->Clear();
+        checker->errors.clear();
+        auto draft = std::make_shared<ModelDraft>(
+            provider, LoadMethod::WEB,
+            FileUrl(SampleContent() / "products/70001/models" / (std::string(c.model) + ".kordl")), "70001", c.model,
+            true);
+        EXPECT_EQ(Load(draft), S::Complete);
+        ASSERT_TRUE(draft->QuibModel);
+        QUIBLib::Brick* brick = nullptr;
+        for (auto* candidate : draft->QuibModel->Bricks)
+            if (candidate->PersistentId == c.stickerBrick)
+                brick = candidate;
+        ASSERT_NE(brick, nullptr);
+        auto sticker = std::dynamic_pointer_cast<StickerDraft>(draft->GetBrickDraft(brick));
+        ASSERT_NE(sticker, nullptr);
+        EXPECT_EQ(sticker->GetStickerSheetId(), "70001_" + std::string(c.model) + "_70001");
+        EXPECT_TRUE(sticker->IsComplete());
+        EXPECT_EQ(sticker->StickerNumber, "1");
+        ASSERT_NE(sticker->StickerSheet(), nullptr);
+
+        const auto& data = *sticker->GetDataEntities();
+        ASSERT_EQ(data.size(), 3u);
+        auto dieCut = std::dynamic_pointer_cast<Assets::BrickGeometryAsset>(data[0]);
+        auto deformed = std::dynamic_pointer_cast<Assets::BrickGeometryAsset>(data[1]);
+        auto decoration = std::dynamic_pointer_cast<Assets::DecorationAsset>(data[2]);
+        ASSERT_TRUE(dieCut && deformed && decoration);
+        EXPECT_EQ(dieCut->Args.ID, "99001");
+        ASSERT_NE(dieCut->FbxGeometry, nullptr);
+        EXPECT_EQ(dieCut->FbxGeometry, sticker->StickerSheet()->GetStickerGeometry("99001"));
+        EXPECT_EQ(deformed->Args.ID, c.stickerBrick);
+        ASSERT_NE(deformed->FbxGeometry, nullptr);
+        EXPECT_EQ(deformed->FbxGeometry, sticker->StickerSheet()->GetStickerGeometry(c.stickerBrick));
+        EXPECT_EQ(decoration->Args.ID, "70001_1");
+        ASSERT_NE(decoration->Decoration, nullptr);
+        EXPECT_EQ(decoration->Decoration, sticker->StickerSheet()->GetStickerDeco("70001_1"));
+        for (const auto& entity : data)
+            EXPECT_TRUE(entity->IsComplete());
+
+        float angle = -1.0f;
+        EXPECT_TRUE(sticker->GetLocalRotation("70001", "1", angle));
+        EXPECT_EQ(angle, 0.0f);
+        EXPECT_TRUE(checker->errors.empty());
+        EXPECT_TRUE(LoggedContaining("missing in sticker sheet").empty());
+    }
 }
 
 }  // namespace
