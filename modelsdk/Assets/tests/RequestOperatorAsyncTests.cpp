@@ -225,6 +225,39 @@ TEST_F(RequestOperatorAsyncTest, AFinishedLoadLeavesTheEntityOwnedOnlyByItsCalle
     }
 }
 
+// The tasks end in the frame their entities report, however short the frames
+// are: no load waits for a poll interval.
+TEST_F(RequestOperatorAsyncTest, ALoadEndsInTheFrameItsEntityReports)
+{
+    auto asset = MakeAsset("http://host/quick/single");
+    auto member = MakeAsset("http://host/quick/member");
+    auto draft = std::make_shared<OneAssetDraft>(member);
+    transport->Script("http://host/quick/", {Ok("x", 1), Ok("x", 1)});
+    auto single = RequestOperatorAsync::LoadEntity(asset);
+    auto compound = RequestOperatorAsync::LoadEntity(draft);
+    auto group = RequestOperatorAsync::LoadEntities({MakeAsset("http://host/quick/group")});
+    const double start = transport->now;
+    int frames = 0;
+    while (!(single.IsCompleted() && compound.IsCompleted() && group.IsCompleted()) && frames < 100)
+    {
+        Frame(0.001);
+        ++frames;
+        if (asset->IsComplete())
+        {
+            EXPECT_TRUE(single.IsCompletedSuccessfully());
+        }
+        if (draft->IsComplete())
+        {
+            EXPECT_TRUE(compound.IsCompletedSuccessfully());
+        }
+    }
+    EXPECT_TRUE(single.IsCompletedSuccessfully());
+    EXPECT_TRUE(compound.IsCompletedSuccessfully());
+    EXPECT_TRUE(group.IsCompletedSuccessfully());
+    EXPECT_LE(frames, 5);
+    EXPECT_LT(transport->now - start, 0.01);
+}
+
 TEST(TaskExtensionsTest, WithCancellation)
 {
     Engine::MainThread::BindToCurrentThread();
