@@ -187,10 +187,14 @@ Engine::Task<void> ProductLoadExperience::DoStartExperience()
     }
     if (failure)
     {
-        co_await HandleLoadFailException(failure, [this, alive] {
+        // The call and the wait are separate statements: g++ 12 destroys a temporary with a
+        // non-trivial destructor twice when it sits in the awaited expression.
+        std::function<void()> onLoadFailed = [this, alive] {
             if (*alive)
                 RequestExperienceExit();
-        });
+        };
+        auto handling = HandleLoadFailException(failure, std::move(onLoadFailed));
+        co_await handling;
         co_return;
     }
     SkuLoaded.Invoke(sku);

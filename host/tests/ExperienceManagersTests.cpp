@@ -198,6 +198,20 @@ TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
     EXPECT_EQ(Count("OnExitZorv"), 3);
 }
 
+TEST_F(ExperienceManagersTest, AProductTheContentLacksIsALoadingErrorThenTheExit)
+{
+    Boot();
+    Launch(R"({"productNumber":"12345"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; })) << ::testing::PrintToString(host.Names());
+    std::vector<std::string> main;
+    for (const auto& name : host.Names())
+        if (name == "OnLoadingError" || name == "OnExitZorv" || name == "OnExperienceExitEnd" || name == "OnSkuLoaded")
+            main.push_back(name);
+    EXPECT_EQ(main, (std::vector<std::string>{"OnLoadingError", "OnExitZorv", "OnExperienceExitEnd"}));
+    EXPECT_FALSE(Report("OnLoadingError").value("id", std::string()).empty());
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+}
+
 TEST_F(ExperienceManagersTest, AnEngineUnloadDuringTheExperienceCleansUp)
 {
     Boot();

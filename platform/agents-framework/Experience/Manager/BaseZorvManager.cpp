@@ -19,9 +19,11 @@
 namespace ZORVPlatform::Experience
 {
 
+// Awaited tasks are made in a statement of their own before the wait: g++ 12 may destroy a
+// temporary with a non-trivial destructor twice when it sits in the awaited expression.
 namespace
 {
-Engine::Task<void> AwaitOperation(const std::shared_ptr<Engine::AsyncOperation>& operation)
+Engine::Task<void> AwaitOperation(std::shared_ptr<Engine::AsyncOperation> operation)
 {
     if (!operation || operation->isDone())
     {
@@ -204,7 +206,8 @@ Engine::Task<void> BaseZorvManager::InitializeAsync(Engine::CancellationToken ct
 {
     if (_initializing)
     {
-        co_await Engine::Tasks::WaitUntil([this] { return !_initializing; }, ct);
+        auto wait = Engine::Tasks::WaitUntil([this] { return !_initializing; }, ct);
+        co_await wait;
         co_return;
     }
     if (_initDone)
@@ -336,14 +339,16 @@ Engine::Task<void> BaseZorvManager::AbandonStart()
     Engine::Debug::LogWarning("The experience exit overtook its start; what the start made is released");
     // The exit that overtook the start may still be waiting for its handlers: let it finish
     // first, so the restore below is the last word.
-    co_await Engine::Tasks::WaitUntil([this] { return !_isExitingExperience; });
+    auto wait = Engine::Tasks::WaitUntil([this] { return !_isExitingExperience; });
+    co_await wait;
     co_await Guarded("unload scene", [this] { return UnloadExperienceScene(); });
     RestoreScreenState();
 }
 
 Engine::Task<Engine::Scene*> BaseZorvManager::GenerateExperienceScene()
 {
-    co_await AwaitOperation(Engine::SceneManager::LoadSceneAsync(ExperienceSceneName, Engine::LoadSceneMode::Additive));
+    auto load = AwaitOperation(Engine::SceneManager::LoadSceneAsync(ExperienceSceneName, Engine::LoadSceneMode::Additive));
+    co_await load;
     co_await Engine::Yield(Engine::PlayerLoopTiming::Update);
     Engine::Scene* scene = Engine::SceneManager::GetSceneByName(ExperienceSceneName);
     Engine::SceneManager::SetActiveScene(scene);
@@ -359,7 +364,8 @@ Engine::Task<Engine::Scene*> BaseZorvManager::GenerateExperienceScene()
         }
         for (auto* s : others)
         {
-            co_await AwaitOperation(Engine::SceneManager::UnloadSceneAsync(s));
+            auto unload = AwaitOperation(Engine::SceneManager::UnloadSceneAsync(s));
+            co_await unload;
         }
     }
     if (AppSettings->CreateEventSystem)
@@ -438,7 +444,8 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
     // 4. Every exit-begin handler's task is waited for.
     if (!_exitBegin.Empty())
     {
-        co_await _exitBegin.InvokeAll("ExperienceExitBeginEvent", arguments);
+        auto handlers = _exitBegin.InvokeAll("ExperienceExitBeginEvent", arguments);
+        co_await handlers;
     }
     // 5.-15. The experience and what it filled.
     if (auto experience = _experience)
@@ -486,7 +493,8 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
     // 16. Every exit-end handler's task is waited for.
     if (!_exitEnd.Empty())
     {
-        co_await _exitEnd.InvokeAll("ExperienceExitEndEvent", arguments);
+        auto handlers = _exitEnd.InvokeAll("ExperienceExitEndEvent", arguments);
+        co_await handlers;
     }
     // 17.-18. Always.
     RestoreScreenState();
@@ -535,14 +543,16 @@ Engine::Task<void> BaseZorvManager::UnloadExperienceScene()
         Engine::SceneManager::SetActiveScene(_priorScene);
         if (active)
         {
-            co_await AwaitOperation(Engine::SceneManager::UnloadSceneAsync(active));
+            auto unload = AwaitOperation(Engine::SceneManager::UnloadSceneAsync(active));
+            co_await unload;
         }
         _experienceScene = nullptr;
         co_return;
     }
     if (AppSettings->UnloadSceneOnExit && !_priorScenePath.empty())
     {
-        co_await AwaitOperation(Engine::SceneManager::LoadSceneAsync(_priorScenePath, Engine::LoadSceneMode::Single));
+        auto load = AwaitOperation(Engine::SceneManager::LoadSceneAsync(_priorScenePath, Engine::LoadSceneMode::Single));
+        co_await load;
         _experienceScene = nullptr;
     }
 }

@@ -393,7 +393,8 @@ Engine::Task<void> BaseZorvExperience::HandleLoadFailException(std::exception_pt
         }
         co_return;
     }
-    co_await ExceptionHandler->ProcessLoadException(std::move(exception), std::move(onLoadFailed));
+    auto handling = ExceptionHandler->ProcessLoadException(std::move(exception), std::move(onLoadFailed));
+    co_await handling;
 }
 
 PAC::DebugResponsePtr BaseZorvExperience::HandleDebugRequest(PAC::DebugRequest& request)
