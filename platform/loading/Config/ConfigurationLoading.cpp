@@ -5,6 +5,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/io/NumberFormat.h"
+#include "engine/io/TextCulture.h"
 #include "engine/scene/Resources.h"
 #include "engine/web/Uri.h"
 #include "engine/web/WebRequest.h"
@@ -56,8 +57,10 @@ ConfigurationLoader::ConfigurationLoader(const ConfigurationLoaderOptions& optio
 
 Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(Engine::CancellationToken ct)
 {
+    // Locales compare without letter case, so the document is named by the lower-case form; a
+    // content tree on a case-sensitive file system then serves "en-US" as well as "en-us".
     auto asset = _provider->ConfigurationAsset(
-        _culture, "", CONFIG_PATH,
+        Engine::Text::ToLowerInvariant(_culture), "", CONFIG_PATH,
         _configsFromResources ? VEXO::ModelSDK::LoadMethod::RESOURCES : VEXO::ModelSDK::LoadMethod::NONE);
     if (!asset)
     {

@@ -92,4 +92,16 @@ TEST_F(ConfigurationOverFileUrls, ConfigurationAndGlobalDataLoadOncePerOptions)
     EXPECT_EQ(Drive(globals.Get(GlobalDataAccessorCacheOptions(&args, &settings), second)).get(), global.get());
 }
 
+// A launch locale in the host's usual form names the same document as its lower-case form.
+TEST_F(ConfigurationOverFileUrls, LocaleInAnyCaseFindsItsDocument)
+{
+    ConfigurationAccessorCache cache;
+    LoadArgs args;
+    args.Locale = "en-US";
+    ZorvAppSettings settings;
+    auto loaded = Drive(cache.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->EnableNPS, "True");
+}
+
 }  // namespace
