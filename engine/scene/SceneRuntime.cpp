@@ -424,6 +424,8 @@ void SceneRuntime::RunUpdate()
     WalkGuard guard;
     auto queue = std::move(_startQueue);
     _startQueue.clear();
+    // A component destroyed before its first Update is gone: ordering must not read it.
+    std::erase_if(queue, [](const Ref<Component>& ref) { return !ref; });
     std::stable_sort(queue.begin(), queue.end(),
                      [](const Ref<Component>& a, const Ref<Component>& b)
                      {

@@ -53,6 +53,21 @@ TEST_F(LifecycleTest, DisabledComponentAwakesButStartsOnlyWhenEnabled)
     EXPECT_EQ(Log(), (Strings{"A.OnEnable", "A.Start", "A.Update", "A.LateUpdate"}));
 }
 
+TEST_F(LifecycleTest, ObjectDestroyedBeforeItsFirstUpdateNeverStarts)
+{
+    GameObject* gone = GameObject::Create("Gone");
+    gone->AddComponent<HookRecorder>();
+    GameObject* kept = GameObject::Create("Kept");
+    kept->AddComponent<HookRecorder>();
+    GameObject* also = GameObject::Create("Also");
+    also->AddComponent<HookRecorder>();
+    DestroyImmediate(gone);
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"Kept.Start", "Also.Start", "Kept.Update", "Also.Update", "Kept.LateUpdate",
+                              "Also.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, ComponentsRunInCreationOrderWithinAPhase)
 {
     GameObject* b = GameObject::Create("B");
