@@ -217,8 +217,16 @@ Engine::Task<void> BaseExceptionHandler::ProcessLoadException(std::exception_ptr
     bool noInternet = failure.failedNetwork;
     if (!noInternet)
     {
-        const bool connected = _connectivityProbe ? co_await _connectivityProbe()
-                                                  : co_await Utils::NetworkUtils::HasInternetConnection();
+        // One await per statement: g++ 12 miscompiles a conditional with an await in each arm.
+        bool connected = false;
+        if (_connectivityProbe)
+        {
+            connected = co_await _connectivityProbe();
+        }
+        else
+        {
+            connected = co_await Utils::NetworkUtils::HasInternetConnection();
+        }
         if (!*alive)
             co_return;
         noInternet = !connected;
