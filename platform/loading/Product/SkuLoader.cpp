@@ -337,7 +337,14 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
             if (progress)
                 progress->Report(value);
         }
-        co_await Engine::Delay(SKU_PROGRESS_POLLING_RATE_MILLISECONDS, ct, true);
+        // Progress goes out once per polling interval, but the end of the load (or a cancel) is
+        // noticed in the frame it happens. Each wait is made in its own statement (g++ 12).
+        Engine::CancellationTokenSource waitSource;
+        auto interval = Engine::Delay(SKU_PROGRESS_POLLING_RATE_MILLISECONDS, waitSource.Token(), true);
+        auto ended = Engine::Tasks::WaitUntil(
+            [&] { return outcome->finished || draft->Error || ct.IsCancellationRequested(); }, waitSource.Token());
+        co_await Engine::WhenAny(interval, ended);
+        waitSource.Cancel();  // the wait that lost ends here too
     }
     ct.ThrowIfCancellationRequested();
     if (draft->Error || outcome->status != EntityStatus::Complete)
