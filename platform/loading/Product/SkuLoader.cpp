@@ -80,6 +80,28 @@ std::string WithSlash(std::string text)
         text += '/';
     return text;
 }
+// How the pipeline reported a scheduled draft. The pipeline's callback keeps only this record: a
+// callback holding the draft would keep the draft alive through its own handler list, and the
+// record may outlive the load when it ends early.
+struct DraftOutcome
+{
+    bool finished = false;
+    EntityStatus status = EntityStatus::Init;
+};
+
+std::shared_ptr<DraftOutcome> ScheduleDraft(const std::shared_ptr<SkuDraft>& draft)
+{
+    auto outcome = std::make_shared<DraftOutcome>();
+    RequestOperator::Instance().ScheduleSingle(
+        draft, [outcome](EntityStatus status, const std::shared_ptr<Entity>&)
+        {
+            outcome->finished = true;
+            outcome->status = status;
+        },
+        1);
+    return outcome;
+}
+
 }  // namespace
 
 SkuDraft::SkuDraft(std::string skuId, std::string recipeUrl, UrlResolver resolveUrl, std::string stylingUrl,
@@ -301,21 +323,7 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
     const auto request = RequestFor(_options, *_configurationAccessor);
     auto draft = MakeDraft(request);
     _currentSkuDraft = draft;
-    // The pipeline's callback keeps only this record: a callback holding the draft would keep the
-    // draft alive through its own handler list.
-    struct Outcome
-    {
-        bool finished = false;
-        EntityStatus status = EntityStatus::Init;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    RequestOperator::Instance().ScheduleSingle(
-        draft, [outcome](EntityStatus status, const std::shared_ptr<Entity>&)
-        {
-            outcome->finished = true;
-            outcome->status = status;
-        },
-        1);
+    const auto outcome = ScheduleDraft(draft);
     // A cancelled load stops its downloads (only this draft's).
     std::weak_ptr<SkuDraft> weakDraft = draft;
     auto stop = ct.Register(
@@ -363,20 +371,7 @@ std::shared_ptr<SkuInfo> SkuLoader::Load(const Request& request, const ProgressS
 {
     auto draft = MakeDraft(request);
     _currentSkuDraft = draft;
-    // Shared with the pipeline's callback, which may outlive this call when the load ends early.
-    struct Outcome
-    {
-        bool finished = false;
-        EntityStatus status = EntityStatus::Init;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    RequestOperator::Instance().ScheduleSingle(
-        draft, [outcome](EntityStatus status, const std::shared_ptr<Entity>&)
-        {
-            outcome->finished = true;
-            outcome->status = status;
-        },
-        1);
+    const auto outcome = ScheduleDraft(draft);
 
     float lastReported = 0.0f;
     for (int frame = 0; !outcome->finished && !draft->Error; ++frame)
