@@ -57,6 +57,24 @@ std::shared_ptr<Asset> Ask(std::shared_ptr<TOptions> options, LoadMethod method)
     return provider ? provider->GetAsset(method) : nullptr;
 }
 
+// Provider options with the access-token service (and, for the service-addressed ones, the endpoints).
+template <class TOptions>
+std::shared_ptr<TOptions> NewOptions(const std::shared_ptr<ZORVPlatform::Vessk::IZorvVesskService>& service)
+{
+    auto options = std::make_shared<TOptions>();
+    options->ZorvVesskService = service;
+    return options;
+}
+
+template <class TOptions>
+std::shared_ptr<TOptions> NewOptions(const std::shared_ptr<ZORVPlatform::Vessk::IZorvVesskService>& service,
+                                     std::shared_ptr<VEXO::ZORV::ZorvEndpoints> endpoints)
+{
+    auto options = NewOptions<TOptions>(service);
+    options->Endpoints = std::move(endpoints);
+    return options;
+}
+
 }  // namespace
 
 ZorvAssetProvider::ZorvAssetProvider(LoadMethod configMethod, LoadMethod recipesMethod, LoadMethod resourcesMethod,
@@ -122,43 +140,34 @@ std::string ZorvAssetProvider::GetFullUrl(const std::string& path, const std::st
 
 std::shared_ptr<Asset> ZorvAssetProvider::StickerRotationsAsset(LoadMethod overrideMethod)
 {
-    auto o = std::make_shared<P::StickerRotationsProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::StickerRotationsProviderOptions>(_vesskService, ZorvEndpoints());
     o->OverrideMethod = overrideMethod;
     return Finish(Ask<P::StickerRotationsProvider>(o, ConfigMethod), ConfigMethod);
 }
 
 std::shared_ptr<Asset> ZorvAssetProvider::SkuPerformanceConfigAsset()
 {
-    auto o = std::make_shared<P::SkuPerformanceConfigProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::SkuPerformanceConfigProviderOptions>(_vesskService, ZorvEndpoints());
     return Finish(Ask<P::SkuPerformanceConfigProviderHelper>(o, ConfigMethod), ConfigMethod);
 }
 
 std::shared_ptr<Asset> ZorvAssetProvider::ConflictingElementsAsset(LoadMethod overrideMethod)
 {
-    auto o = std::make_shared<P::ConflictingElementsProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::ConflictingElementsProviderOptions>(_vesskService, ZorvEndpoints());
     o->OverrideMethod = overrideMethod;
     return Finish(Ask<P::ConflictingElementsProvider>(o, ConfigMethod), ConfigMethod);
 }
 
 std::shared_ptr<Asset> ZorvAssetProvider::MaterialLibraryAsset()
 {
-    auto o = std::make_shared<P::MaterialLibraryProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::MaterialLibraryProviderOptions>(_vesskService, ZorvEndpoints());
     o->OverrideMethod = LoadMethod::NONE;
     return Finish(Ask<P::MaterialLibraryProvider>(o, LoadMethod::WEB), LoadMethod::WEB);
 }
 
 std::shared_ptr<Asset> ZorvAssetProvider::NpsCardTextureAsset(const std::string& url)
 {
-    auto o = std::make_shared<P::NpsCardProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::NpsCardProviderOptions>(_vesskService);
     o->AbsPath = url;
     return Finish(Ask<P::NpsCardProvider>(o, LoadMethod::WEB), LoadMethod::WEB);
 }
@@ -168,9 +177,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::NpsCardTextureAsset(const std::string&
 std::shared_ptr<Asset> ZorvAssetProvider::MiscDataAsset(const std::string& productNumber, const std::string& modelId,
                                                         const std::string& revision)
 {
-    auto o = std::make_shared<P::MiscDataProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::MiscDataProviderOptions>(_vesskService, ZorvEndpoints());
     o->SkuId = productNumber;
     o->ModelId = modelId;
     o->Revision = revision;
@@ -181,9 +188,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::MiscPostDataAsset(const std::string& p
                                                             const std::string& modelId, const std::string& revision,
                                                             const Engine::Json& body)
 {
-    auto o = std::make_shared<P::MiscDataProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::MiscDataProviderOptions>(_vesskService, ZorvEndpoints());
     o->SkuId = productNumber;
     o->ModelId = modelId;
     o->Revision = revision;
@@ -193,9 +198,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::MiscPostDataAsset(const std::string& p
 
 std::shared_ptr<Asset> ZorvAssetProvider::SkuRecipeAsset(const std::string& productNumber)
 {
-    auto o = std::make_shared<P::SkuRecipeProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::SkuRecipeProviderOptions>(_vesskService, ZorvEndpoints());
     o->SkuName = productNumber;
     return Finish(Ask<P::SkuRecipeProvider>(o, RecipesMethod), RecipesMethod);
 }
@@ -204,9 +207,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::SpecificBIRecipeAsset(const std::strin
                                                                 const std::string& instructionId,
                                                                 const std::string& revision)
 {
-    auto o = std::make_shared<P::SpecificSubmodelAssetProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::SpecificSubmodelAssetProviderOptions>(_vesskService, ZorvEndpoints());
     o->Revision = revision;
     o->SkuName = productNumber;
     o->SubmodelVXID = instructionId;
@@ -216,9 +217,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::SpecificBIRecipeAsset(const std::strin
 std::shared_ptr<Asset> ZorvAssetProvider::BatchSpecificBIRecipeAsset(
     const std::string& productNumber, const std::vector<std::pair<std::string, std::string>>& instructions)
 {
-    auto o = std::make_shared<P::SkuFilteredProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::SkuFilteredProviderOptions>(_vesskService, ZorvEndpoints());
     o->SkuName = productNumber;
     o->SubModelsFilter = instructions;
     return Ask<P::SkuFilteredRecipeProvider>(o, RecipesMethod);
@@ -226,8 +225,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::BatchSpecificBIRecipeAsset(
 
 std::shared_ptr<Asset> ZorvAssetProvider::SubmodelAsset(const std::string& url, const std::string& productNumber)
 {
-    auto o = std::make_shared<P::SubmodelAssetProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::SubmodelAssetProviderOptions>(_vesskService);
     o->AbsPath = url;
     o->SkuID = productNumber;
     return Finish(Ask<P::SubmodelAssetProvider>(o, RecipesMethod), RecipesMethod);
@@ -237,9 +235,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::StoryEnrichmentAsset(const std::string
                                                                const std::string& modelId,
                                                                const std::string& revision, const std::string& locale)
 {
-    auto o = std::make_shared<P::StoryEnrichmentProviderOptions>();
-    o->ZorvVesskService = _vesskService;
-    o->Endpoints = ZorvEndpoints();
+    auto o = NewOptions<P::StoryEnrichmentProviderOptions>(_vesskService, ZorvEndpoints());
     o->SkuId = productNumber;
     o->Revision = revision;
     o->Locale = locale;
@@ -251,8 +247,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::StoryEnrichmentAsset(const std::string
 std::shared_ptr<Asset> ZorvAssetProvider::FullPortfolioEnrichmentAsset(const std::string& url,
                                                                        const std::string& productNumber)
 {
-    auto o = std::make_shared<P::FullPortfolioEnrichmentProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::FullPortfolioEnrichmentProviderOptions>(_vesskService);
     o->Path = url;
     o->SkuId = productNumber;
     const LoadMethod method = LoadEnrichmentFromResources ? LoadMethod::RESOURCES : RecipesMethod;
@@ -261,16 +256,14 @@ std::shared_ptr<Asset> ZorvAssetProvider::FullPortfolioEnrichmentAsset(const std
 
 std::shared_ptr<Asset> ZorvAssetProvider::StyledThemeAsset(const std::string& url)
 {
-    auto o = std::make_shared<P::StyledThemeProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::StyledThemeProviderOptions>(_vesskService);
     o->Path = url;
     return Finish(Ask<P::StyledThemeProvider>(o, RecipesMethod), RecipesMethod);
 }
 
 std::shared_ptr<Asset> ZorvAssetProvider::DependencyGraphAsset(const std::string& url)
 {
-    auto o = std::make_shared<P::DependencyGraphProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::DependencyGraphProviderOptions>(_vesskService);
     o->Path = url;
     return Finish(Ask<P::DependencyGraphProvider>(o, RecipesMethod), RecipesMethod);
 }
@@ -278,8 +271,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::DependencyGraphAsset(const std::string
 std::shared_ptr<VEXO::ModelSDK::Assets::JsonAsset> ZorvAssetProvider::GetProductDataAsset(
     const std::string& productNumber)
 {
-    auto o = std::make_shared<P::BiProductDataProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::BiProductDataProviderOptions>(_vesskService);
     o->SkuId = productNumber;
     o->Culture = Culture;
     o->Market = Market;
@@ -294,8 +286,7 @@ std::shared_ptr<VEXO::ModelSDK::Assets::JsonAsset> ZorvAssetProvider::GetProduct
 
 std::shared_ptr<Asset> ZorvAssetProvider::SkuTextureAsset(const std::string& url, const std::string& productNumber)
 {
-    auto o = std::make_shared<P::SkuTextureProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::SkuTextureProviderOptions>(_vesskService);
     o->AbsPath = url;
     o->SkuID = productNumber;
     return Finish(Ask<P::SkuTextureProvider>(o, RecipesMethod), RecipesMethod);
@@ -303,8 +294,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::SkuTextureAsset(const std::string& url
 
 std::shared_ptr<Asset> ZorvAssetProvider::PathTextureAsset(const std::string& url, const std::string& productNumber)
 {
-    auto o = std::make_shared<P::PathTextureAssetProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::PathTextureAssetProviderOptions>(_vesskService);
     o->AbsPath = url;
     o->SkuID = productNumber;
     return Finish(Ask<P::PathTextureAssetProvider>(o, RecipesMethod), RecipesMethod);
@@ -313,8 +303,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::PathTextureAsset(const std::string& ur
 std::shared_ptr<Asset> ZorvAssetProvider::BoxImageTextureAsset(const std::string& url,
                                                                const std::string& productNumber, std::int32_t width)
 {
-    auto o = std::make_shared<P::BoxImageTextureProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::BoxImageTextureProviderOptions>(_vesskService);
     o->Url = url;
     o->SkuId = productNumber;
     o->Width = width;
@@ -324,8 +313,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::BoxImageTextureAsset(const std::string
 
 std::shared_ptr<Asset> ZorvAssetProvider::FranchiseTextureAsset(const std::string& url)
 {
-    auto o = std::make_shared<P::FranchiseAssetProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::FranchiseAssetProviderOptions>(_vesskService);
     o->AbsPath = url;
     return Finish(Ask<P::FranchiseAssetProvider>(o, RecipesMethod), RecipesMethod);
 }
@@ -333,8 +321,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::FranchiseTextureAsset(const std::strin
 std::shared_ptr<Asset> ZorvAssetProvider::PathVideoTextureAsset(const std::string& url,
                                                                 const std::string& productNumber)
 {
-    auto o = std::make_shared<P::PathVideoTextureAssetProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::PathVideoTextureAssetProviderOptions>(_vesskService);
     o->AbsPath = url;
     o->SkuID = productNumber;
     return Finish(Ask<P::PathVideoTextureAssetProvider>(o, RecipesMethod), RecipesMethod);
@@ -342,16 +329,14 @@ std::shared_ptr<Asset> ZorvAssetProvider::PathVideoTextureAsset(const std::strin
 
 std::shared_ptr<Asset> ZorvAssetProvider::ChoiceTextureAsset(const std::string& url)
 {
-    auto o = std::make_shared<P::ChoiceMomentTextureProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::ChoiceMomentTextureProviderOptions>(_vesskService);
     o->AbsPath = url;
     return Finish(Ask<P::ChoiceMomentTextureProvider>(o, LoadMethod::WEB), LoadMethod::WEB);
 }
 
 std::shared_ptr<Asset> ZorvAssetProvider::AudioAsset(const std::string& url)
 {
-    auto o = std::make_shared<P::AudioProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::AudioProviderOptions>(_vesskService);
     o->AbsPath = url;
     return Finish(Ask<P::AudioProvider>(o, LoadMethod::WEB), LoadMethod::WEB);
 }
@@ -359,8 +344,7 @@ std::shared_ptr<Asset> ZorvAssetProvider::AudioAsset(const std::string& url)
 std::shared_ptr<Asset> ZorvAssetProvider::StoryAsset(const std::string& url, const std::string& productNumber,
                                                      LoadMethod loadMethod)
 {
-    auto o = std::make_shared<P::StoryAssetProviderOptions>();
-    o->ZorvVesskService = _vesskService;
+    auto o = NewOptions<P::StoryAssetProviderOptions>(_vesskService);
     o->SkuID = productNumber;
     o->AbsPath = url;
     const int width = Engine::Screen::width();
