@@ -213,6 +213,15 @@ Engine::Task<std::shared_ptr<Exp::IBaseZorvExperience>> ProductLoadManager::Gene
     co_return experience;
 }
 
+Engine::Task<ExitExperienceArguments> ProductLoadManager::GenerateExitExperienceArguments()
+{
+    ExitExperienceArguments arguments;
+    arguments.Sku = LoadArgs.SkuId;
+    if (ConfigurationAccessor)
+        arguments.NpsUrl = ConfigurationAccessor->NpsUrl;
+    co_return arguments;
+}
+
 // ---- the factory ----
 
 ZORVPlatform::LoadArgs HostExperienceManagerFactory::VanillaLoadArgs(const LaunchArgs::LaunchArgsVanilla& args)

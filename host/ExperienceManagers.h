@@ -57,6 +57,8 @@ public:
 
 protected:
     Engine::Task<std::shared_ptr<ZORVPlatform::Experience::IBaseZorvExperience>> GenerateExperienceAsync() override;
+    /// The host hears which product was left and the survey address of the configuration.
+    Engine::Task<ZORVPlatform::Experience::ExitExperienceArguments> GenerateExitExperienceArguments() override;
 };
 
 class HostExperienceManagerFactory final : public IExperienceManagerFactory

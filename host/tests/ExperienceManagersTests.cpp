@@ -139,6 +139,7 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 200));
     const auto exit = Report("OnExitZorv");
     EXPECT_EQ(exit.value("experienceType", std::string()), "ZORV");
+    EXPECT_EQ(exit.value("skuId", std::string()), "70001") << "the host hears which product was left";
     ASSERT_TRUE(login.IsCompletedSuccessfully()) << "the leaving experience ends the login wait";
     EXPECT_FALSE(login.Result().success);
     EXPECT_TRUE(exit.value("isZorvSupported", false));
