@@ -34,6 +34,11 @@ ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SetScreenRefreshEventArgument, ZO
                      "ZORVPlatform.Experience.SetScreenRefreshEventArgument")
 ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::LoadingScreenBackButtonClickedEventArgument,
                      ZORVPlatform::PAC::EventArgument, "ZORVPlatform.Experience.LoadingScreenBackButtonClickedEventArgument")
+// The controls the root asks the agent factory for, so a message about them names them.
+ENGINE_REGISTER_TYPE(ZORVPlatform::Agents::PopupManager::IPopupManagerControl, void,
+                     "ZORVPlatform.Agents.PopupManager.IPopupManagerControl")
+ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ILoadingScreenControl, void,
+                     "ZORVPlatform.Experience.ILoadingScreenControl")
 
 namespace ZORVPlatform::Experience
 {
