@@ -349,8 +349,15 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
         // noticed in the frame it happens. Each wait is made in its own statement (g++ 12).
         Engine::CancellationTokenSource waitSource;
         auto interval = Engine::Delay(SKU_PROGRESS_POLLING_RATE_MILLISECONDS, waitSource.Token(), true);
+        // The predicate holds copies, not this frame: a cancelled wait is dropped only on the next
+        // main-thread pass, and this coroutine may be gone by then.
         auto ended = Engine::Tasks::WaitUntil(
-            [&] { return outcome->finished || draft->Error || ct.IsCancellationRequested(); }, waitSource.Token());
+            [outcome, weakDraft, ct]
+            {
+                const auto current = weakDraft.lock();
+                return outcome->finished || !current || current->Error || ct.IsCancellationRequested();
+            },
+            waitSource.Token());
         co_await Engine::WhenAny(interval, ended);
         waitSource.Cancel();  // the wait that lost ends here too
     }
