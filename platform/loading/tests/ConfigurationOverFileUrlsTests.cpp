@@ -1,15 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "engine/core/PlayerLoop.h"
-#include "engine/web/WebRequestTransport.h"
-#include "modelsdk/Assets/Asset.h"
-#include "modelsdk/Assets/EngineAssetWebRequest.h"
-#include "modelsdk/Assets/RequestOperator.h"
-#include "modelsdk/Providers/Storage.h"
+#include "ContentServiceFixture.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 
 using namespace ZORVPlatform;
@@ -17,44 +10,18 @@ using namespace ZORVPlatform;
 namespace
 {
 
-class ConfigurationOverFileUrls : public ::testing::Test
+class ConfigurationOverFileUrls : public LoadingTest::ContentServiceFixture
 {
 protected:
     void SetUp() override
     {
-        Engine::PlayerLoop::Reset(true);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
+        ContentServiceFixture::SetUp();
         const auto content = std::filesystem::path(ZORV_SOURCE_DIR) / "samples" / "content";
         root = "file://" + content.string();
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = root;
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(
-            std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
-    }
-    void TearDown() override
-    {
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = savedHost;
+        ServeConfigurationFrom(root);
     }
 
-    template <class T>
-    T Drive(Engine::Task<T> task)
-    {
-        auto& op = VEXO::ModelSDK::RequestOperator::Instance();
-        for (int i = 0; i < 2000 && !task.IsCompleted(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            transport.Pump(0.01);
-            op.Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
-        return task.Result();
-    }
-
-    std::string savedHost;
     std::string root;
-    Engine::WebRequestTransport transport;
 };
 
 // The embedded default: the configuration and the global data from the sample tree through file

@@ -5,13 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/PlayerLoop.h"
+#include "ContentServiceFixture.h"
 #include "engine/web/WebRequest.h"
-#include "engine/web/WebRequestTransport.h"
-#include "modelsdk/Assets/Asset.h"
-#include "modelsdk/Assets/EngineAssetWebRequest.h"
-#include "modelsdk/Assets/RequestOperator.h"
-#include "modelsdk/Providers/Storage.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "testing/LoopbackContentServer.h"
 
@@ -20,45 +15,16 @@ using namespace ZORVPlatform;
 namespace
 {
 
-class LoopbackContent : public ::testing::Test
+class LoopbackContent : public LoadingTest::ContentServiceFixture
 {
 protected:
     void SetUp() override
     {
-        Engine::PlayerLoop::Reset(true);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(
-            std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport));
-    }
-    void TearDown() override
-    {
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = savedHost;
-    }
-
-    // Runs the frame loop, the transport and the request pipeline until the task ends (wall-clock
-    // bounded: the server answers on its own thread).
-    template <class T>
-    T Drive(Engine::Task<T> task)
-    {
-        auto& op = VEXO::ModelSDK::RequestOperator::Instance();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!task.IsCompleted() && std::chrono::steady_clock::now() < limit)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            transport.Pump(0.01);
-            op.Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
-        return task.Result();
+        ContentServiceFixture::SetUp();
+        ServeConfigurationFrom(server.Base());
     }
 
     ZorvTesting::LoopbackContentServer server;
-    std::string savedHost;
-    Engine::WebRequestTransport transport;
 };
 
 TEST_F(LoopbackContent, ConfigurationAndGlobalDataLoadOncePerOptions)
