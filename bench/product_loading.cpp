@@ -33,7 +33,7 @@
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Providers/Storage.h"
 #include "platform/loading/Product/BiLoadManager.h"
-#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Config/ContentRoot.h"
 #include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
 #include "tools/SampleContent/SampleContentWriter.h"

@@ -14,7 +14,7 @@
 #include "modelsdk/Assets/RequestOperatorHost.h"
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
-#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 
 namespace Tavro

@@ -25,7 +25,7 @@
 #include "platform/loading/DataModels/ElementsData.h"
 #include "modelsdk/Providers/Storage.h"
 #include "platform/loading/Product/BiLoadManager.h"
-#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/SkuLoader.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 

@@ -17,6 +17,7 @@
 #include "modelsdk/Configuration/RemoteConfiguration.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Providers/ContentProviders.h"
+#include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Config/ZORVPlatformLogCategories.h"
 
 namespace ZORVPlatform
@@ -101,35 +102,16 @@ namespace
 std::string Rebase(const std::string& url, const std::string& root)
 {
     const std::string base = PlaceholderContentBase;
-    if (url.rfind(base, 0) != 0)
-    {
-        return url;
-    }
-    const std::string rest = url.substr(base.size());
-    if (!rest.empty() && rest[0] != '/')
-    {
-        return url;
-    }
-    for (size_t begin = 0; begin <= rest.size();)
-    {
-        const size_t end = std::min(rest.find_first_of("/?#", begin), rest.size());
-        if (rest.compare(begin, end - begin, "..") == 0 || rest.compare(begin, end - begin, "%2e%2e") == 0 ||
-            rest.compare(begin, end - begin, "%2E%2E") == 0)
-        {
-            return url;
-        }
-        if (end >= rest.size() || rest[end] != '/')
-        {
-            break;
-        }
-        begin = end + 1;
-    }
     std::string trimmed = root;
     while (!trimmed.empty() && trimmed.back() == '/')
     {
         trimmed.pop_back();
     }
-    return trimmed + rest;
+    if (url == base)
+    {
+        return trimmed;
+    }
+    return RebaseContentUrl(url, base + "/", trimmed + "/");
 }
 
 }  // namespace

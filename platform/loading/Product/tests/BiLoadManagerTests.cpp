@@ -16,7 +16,7 @@
 #include "modelsdk/Providers/Storage.h"
 #include "modelsdk/Model/BrickDraft.h"
 #include "platform/loading/Product/BiLoadManager.h"
-#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 #include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "platform/loading/Product/ContentRoot.h"
+#include "platform/loading/Config/ContentRoot.h"
 
 #include <filesystem>
 #include <stdexcept>
