@@ -602,6 +602,10 @@ void PlayerLoop::RunUpdateWaits()
                 continue;
             }
             detail::WaitNode* node = slot->node;
+            if (node->cancelRequested.load(std::memory_order_acquire))
+            {
+                continue;  // ends when the cancellation reaches the main thread
+            }
             bool done = false;
             try
             {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,9 @@ struct WaitNode
     std::coroutine_handle<> handle;
     const std::function<bool()>* predicate = nullptr;  // predicate waits
     bool canceled = false;
+    // Set by the token's hook the moment it is cancelled (on any thread); the wait itself ends on
+    // the main thread later, and until then its predicate is not called again.
+    std::atomic<bool> cancelRequested{false};
     std::exception_ptr error;  // a predicate that threw
 };
 using WaitId = std::uint64_t;  // 0 = none

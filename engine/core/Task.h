@@ -530,7 +530,17 @@ namespace detail
 struct CancelWaitHook : CancelCallbackNode
 {
     WaitId id = 0;
-    CancelWaitHook() { invoke = [](CancelCallbackNode* n) { PlayerLoop::CancelWait(static_cast<CancelWaitHook*>(n)->id); }; }
+    WaitNode* node = nullptr;
+    CancelWaitHook()
+    {
+        invoke = [](CancelCallbackNode* n)
+        {
+            auto* hook = static_cast<CancelWaitHook*>(n);
+            if (hook->node)
+                hook->node->cancelRequested.store(true, std::memory_order_release);
+            PlayerLoop::CancelWait(hook->id);
+        };
+    }
 };
 
 /// Base of the loop awaitables: a wait node and an optional cancellation hook, all inside the
@@ -550,6 +560,7 @@ struct LoopAwaitableBase
     void Arm(WaitId id)
     {
         hook.id = id;
+        hook.node = &node;
         if (auto* s = token.State())
         {
             registered = s->Register(&hook);

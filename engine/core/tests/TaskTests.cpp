@@ -195,6 +195,34 @@ TEST_F(TaskTest, WaitUntilTestsAtOnceThenEveryUpdate)
     EXPECT_TRUE(failing.IsFaulted());
 }
 
+// The wait ends on the main thread after the cancel, but its predicate (which may point into
+// a frame that ended meanwhile) is never called once the token is cancelled.
+TEST_F(TaskTest, ACancelledWaitUntilNoLongerCallsItsPredicate)
+{
+    CancellationTokenSource source;
+    bool armed = false;
+    bool cancelled = false;
+    int callsAfterCancel = 0;
+    // Tested first in each pass: in the first frame it cancels the watched wait's token.
+    Task<void> canceller = Tasks::WaitUntil([&]() {
+        if (!armed)
+            return false;
+        source.Cancel();
+        cancelled = true;
+        return true;
+    });
+    Task<void> watched = Tasks::WaitUntil([&]() {
+        if (cancelled)
+            ++callsAfterCancel;
+        return false;
+    }, source.Token());
+    armed = true;
+    Loop().RunFrames(3);
+    EXPECT_TRUE(canceller.IsCompleted());
+    EXPECT_EQ(callsAfterCancel, 0);
+    EXPECT_TRUE(watched.IsCanceled());
+}
+
 TEST_F(TaskTest, YieldFramesWaitsThatManyUpdates)
 {
     Loop().Tick(0.016f);
