@@ -5,6 +5,7 @@
 // one class handle for the static outgoing calls, one callback slot per incoming call.
 // `NativeBridge` is the facade the module uses: every handler it connects runs on the main thread.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,15 @@ namespace Tavro
 
 inline constexpr const char* AndroidBridgeClassName = "com.vexopluvointegration.AndroidBridge";
 inline constexpr const char* PluvoCallbacksInterfaceName = "com.vexopluvointegration.IPluvoCallbacks";
+
+/// Every static method the system calls on the host's bridge class (what a host must answer).
+inline constexpr auto HostBridgeCallNames = std::to_array<const char*>({
+    "OnExitZorv", "OnExperienceExitEnd", "OnExperienceStart", "OnSkuLoaded", "OnUpgradeRequiredEvent",
+    "OnPluvoLoaded", "OnPluvoLog", "OnTrackingEvent", "OnUserSettingsUpdated",
+    "OnOrientationChangeRequested", "OnSkuProgressUpdated", "OnKVSkuProgressUpdated", "OnLoadingProgress",
+    "OnShowLoadingScreen", "OnHideLoadingScreen", "OnSetLoadingScreenProductId", "OnLoadingError",
+    "OnOpenUrl", "OnSavePhotoToLibrary", "OnLogin", "OnShowDeviceBarelySupportedPopup",
+    "OnShowDeviceNotSupportedPopup"});
 
 using TextCallback = std::function<void(const std::string&)>;
 using BoolCallback = std::function<void(bool)>;

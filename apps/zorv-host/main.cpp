@@ -334,13 +334,7 @@ struct HostApp
             };
             return instance;
         };
-        for (const char* name :
-             {"OnExitZorv", "OnExperienceExitEnd", "OnExperienceStart", "OnSkuLoaded", "OnUpgradeRequiredEvent",
-              "OnPluvoLoaded", "OnPluvoLog", "OnTrackingEvent", "OnUserSettingsUpdated",
-              "OnOrientationChangeRequested", "OnSkuProgressUpdated", "OnKVSkuProgressUpdated", "OnLoadingProgress",
-              "OnShowLoadingScreen", "OnHideLoadingScreen", "OnSetLoadingScreenProductId", "OnLoadingError",
-              "OnOpenUrl", "OnSavePhotoToLibrary", "OnLogin", "OnShowDeviceBarelySupportedPopup",
-              "OnShowDeviceNotSupportedPopup"})
+        for (const char* name : Tavro::HostBridgeCallNames)
         {
             definition.staticMethods[name] = [this, call = std::string(name)](const Engine::JavaArgs& args) {
                 OnHostCall(call, args);

@@ -40,13 +40,7 @@ public:
             };
             return instance;
         };
-        for (const char* name :
-             {"OnExitZorv", "OnExperienceExitEnd", "OnExperienceStart", "OnSkuLoaded", "OnUpgradeRequiredEvent",
-              "OnPluvoLoaded", "OnPluvoLog", "OnTrackingEvent", "OnUserSettingsUpdated",
-              "OnOrientationChangeRequested", "OnSkuProgressUpdated", "OnKVSkuProgressUpdated", "OnLoadingProgress",
-              "OnShowLoadingScreen", "OnHideLoadingScreen", "OnSetLoadingScreenProductId", "OnLoadingError",
-              "OnOpenUrl", "OnSavePhotoToLibrary", "OnLogin", "OnShowDeviceBarelySupportedPopup",
-              "OnShowDeviceNotSupportedPopup"})
+        for (const char* name : Tavro::HostBridgeCallNames)
         {
             definition.staticMethods[name] = [this, n = std::string(name)](const Engine::JavaArgs& args) {
                 std::lock_guard lock(_mutex);
