@@ -18,6 +18,7 @@
 #include "modelsdk/Assets/TextureAsset.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
 #include "testing/TempFolder.h"
+#include "PipelineFixture.h"
 #include "ProductTestSupport.h"
 
 using namespace ZORVPlatform;
@@ -105,24 +106,18 @@ std::shared_ptr<SubModelInfo> SubModel(const std::string& vxId, const std::strin
     return subModel;
 }
 
-class SkuAssetAccessorTest : public ::testing::Test
+class SkuAssetAccessorTest : public ProductTest::PipelineFixture
 {
 protected:
     void SetUp() override
     {
-        Engine::PlayerLoop::Reset(true);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        Asset::SetDiskCacheProvider(nullptr);
-        Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&_transport));
-        _op = VEXO::ModelSDK::RequestOperator::InstancePtr();
-        _op->SetClock([this] { return _now; });
+        PipelineFixture::SetUp();
         requests = std::make_shared<RecordingRequests>();
     }
     void TearDown() override
     {
         SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
-        Asset::SetWebRequestFactory(nullptr);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        PipelineFixture::TearDown();
     }
 
     SkuAssetAccessor Accessor(std::vector<std::shared_ptr<SubModelInfo>> subModels, std::optional<bool> bags = {})
@@ -132,27 +127,7 @@ protected:
         return SkuAssetAccessor(sku, global, true, bags, requests);
     }
 
-    template <class T>
-    T Drive(Engine::Task<T> task)
-    {
-        for (int i = 0; i < 5000 && !task.IsCompleted(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            _now += 0.05;
-            _transport.Pump(0.01);
-            _op->Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
-        if constexpr (std::is_void_v<T>)
-            task.Result();
-        else
-            return task.Result();
-    }
-
     std::shared_ptr<RecordingRequests> requests;
-    Engine::WebRequestTransport _transport;
-    std::shared_ptr<VEXO::ModelSDK::RequestOperator> _op;
-    double _now = 0.0;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/loading/Product/PathStoryDraft.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
 #include "testing/TempFolder.h"
+#include "PipelineFixture.h"
 #include "ProductTestSupport.h"
 
 using namespace ZORVPlatform;
@@ -53,17 +54,12 @@ bool StartsWith(const std::string& text, const std::string& prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
-class StoryDataTest : public ::testing::Test
+class StoryDataTest : public ProductTest::PipelineFixture
 {
 protected:
     void SetUp() override
     {
-        Engine::PlayerLoop::Reset(true);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        Asset::SetDiskCacheProvider(nullptr);
-        Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&_transport));
-        _op = VEXO::ModelSDK::RequestOperator::InstancePtr();
-        _op->SetClock([this] { return _now; });
+        PipelineFixture::SetUp();
         auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(VEXO::ModelSDK::ServiceBackend::PRODUCTION);
         endpoints->AddService(VEXO::ModelSDK::ServiceBackend::PRODUCTION, "https://svc.test/");
         provider = std::make_shared<ZORVPlatform::Providers::ZorvAssetProvider>(LM::WEB, LM::WEB, LM::WEB,
@@ -82,8 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        Asset::SetWebRequestFactory(nullptr);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+        PipelineFixture::TearDown();
         folder.reset();
     }
 
@@ -122,30 +117,9 @@ protected:
         return SkuAssetAccessor(sku, global, false, std::nullopt);
     }
 
-    template <class T>
-    T Drive(Engine::Task<T> task)
-    {
-        for (int i = 0; i < 5000 && !task.IsCompleted(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            _now += 0.05;
-            _transport.Pump(0.01);
-            _op->Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
-        EXPECT_TRUE(task.IsCompleted());
-        if constexpr (std::is_void_v<T>)
-            task.Result();
-        else
-            return task.Result();
-    }
-
     std::shared_ptr<ZORVPlatform::Providers::ZorvAssetProvider> provider;
     std::optional<ZorvTesting::TempFolder> folder;
     std::string base;
-    Engine::WebRequestTransport _transport;
-    std::shared_ptr<VEXO::ModelSDK::RequestOperator> _op;
-    double _now = 0.0;
 };
 
 }  // namespace
