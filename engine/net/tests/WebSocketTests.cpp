@@ -246,14 +246,28 @@ TEST_F(WebSocketTest, HandshakesAreRefusedWithTheStatusTheHookGives)
                        "WebSocket client refused: Forbidden", "WebSocket client refused: Not Found"}));
 }
 
-TEST_F(WebSocketTest, EitherSideClosesCleanlyAndTheOtherIsTold)
+/// A server with two clients connected, a then b.
+class TwoClientsTest : public WebSocketTest
 {
+protected:
+    void SetUp() override
+    {
+        WebSocketTest::SetUp();
+        ASSERT_TRUE(server.started);
+        a.Connect(server.Url());
+        b.Connect(server.Url());
+        ASSERT_TRUE(StepUntil([&] { return server.server->ConnectionCount() == 2 && server.ids.size() == 2; }));
+    }
+
     RecordingServer server;
-    RecordingClient leaving;
-    RecordingClient sent;
-    leaving.Connect(server.Url());
-    sent.Connect(server.Url());
-    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 2; }));
+    RecordingClient a;
+    RecordingClient b;
+};
+
+TEST_F(TwoClientsTest, EitherSideClosesCleanlyAndTheOtherIsTold)
+{
+    RecordingClient& leaving = a;
+    RecordingClient& sent = b;
     const std::string leavingId = std::to_string(server.ids[0]);
     const std::string sentId = std::to_string(server.ids[1]);
 
@@ -278,14 +292,8 @@ TEST_F(WebSocketTest, EitherSideClosesCleanlyAndTheOtherIsTold)
     EXPECT_TRUE(server.server->IsListening());
 }
 
-TEST_F(WebSocketTest, DisposeClosesEveryConnectionAndNoCallbackRunsAfterIt)
+TEST_F(TwoClientsTest, DisposeClosesEveryConnectionAndNoCallbackRunsAfterIt)
 {
-    RecordingServer server;
-    RecordingClient a;
-    RecordingClient b;
-    a.Connect(server.Url());
-    b.Connect(server.Url());
-    ASSERT_TRUE(StepUntil([&] { return server.server->ConnectionCount() == 2 && server.ids.size() == 2; }));
     const std::size_t seen = server.events.size();
     a.client.Send("late");
 
