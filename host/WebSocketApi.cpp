@@ -73,8 +73,6 @@ struct WebSocketApi::Callbacks
     VoidCallback notSupportedExited;
 };
 
-// ---- WebSocketApi ----
-
 WebSocketApi::WebSocketApi(WebSocketApiSettings settings) : _callbacks(std::make_unique<Callbacks>())
 {
     if (settings.token.empty())
