@@ -12,6 +12,7 @@ find_package(spdlog REQUIRED)
 find_package(GTest REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
+# Boost.Beast and Boost.Asio (headers) with Boost.System: linked by engine_net only.
 find_package(Boost 1.74 REQUIRED COMPONENTS system)
 find_package(httplib QUIET)
 find_package(benchmark QUIET)

@@ -5,31 +5,14 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-#include <atomic>
-#include <chrono>
-#include <deque>
-#include <mutex>
-#include <set>
-#include <thread>
-
 #include "engine/core/Debug.h"
-#include "engine/core/MainThread.h"
 #include "engine/io/JsonSerializer.h"
+#include "engine/web/Uri.h"
 #include "modelsdk/Logging/LogManager.h"
 
 namespace Tavro
 {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 using VEXO::ModelSDK::Logging::LogLevel;
 using VEXO::ModelSDK::Logging::LogManager;
 
@@ -44,28 +27,6 @@ void LogDebug(const std::string& text)
 bool ConstantTimeEquals(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string PercentDecode(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size() + 0 && i + 2 <= text.size() - 1)
-        {
-            const std::string hex(text.substr(i + 1, 2));
-            char* end = nullptr;
-            const long value = std::strtol(hex.c_str(), &end, 16);
-            if (end == hex.c_str() + 2)
-            {
-                out.push_back(static_cast<char>(value));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i] == '+' ? ' ' : text[i]);
-    }
-    return out;
 }
 
 std::string ArgsText(const Engine::Json& args)
@@ -99,7 +60,6 @@ bool ParseBool(const std::string& text)
 
 struct WebSocketApi::Callbacks
 {
-    std::mutex mutex;  // the exit callback is read on the server thread when a client connects
     TextCallback startVanilla;
     TextCallback startKonvo;
     VoidCallback requestExit;
@@ -113,378 +73,28 @@ struct WebSocketApi::Callbacks
     VoidCallback notSupportedExited;
 };
 
-// The server: one io thread; every connection a session on it. All session state is touched on the
-// io thread only; the main thread reaches it through posts.
-class WebSocketApi::Server : public std::enable_shared_from_this<WebSocketApi::Server>
-{
-public:
-    class Session;
-
-    Server(std::string token, std::function<void(std::string)> onMessage) : _token(std::move(token)), _onMessage(std::move(onMessage)) {}
-
-    bool Start(std::uint16_t port)
-    {
-        beast::error_code ec;
-        const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-        _acceptor.open(endpoint.protocol(), ec);
-        if (!ec)
-            _acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-        if (!ec)
-            _acceptor.bind(endpoint, ec);
-        if (!ec)
-            _acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        if (ec)
-        {
-            return false;
-        }
-        _port = _acceptor.local_endpoint().port();
-        Accept();
-        _thread = std::thread([this] { _io.run(); });
-        return true;
-    }
-
-    void Stop();
-
-    std::uint16_t Port() const { return _port; }
-    std::size_t OpenCount() const { return _openCount.load(); }
-    bool AnyConnected() const { return _anyConnected.load(); }
-
-    /// The exit callback a new connection subscribes; set by the owner.
-    std::function<VoidCallback()> exitCallbackForNewConnection;
-
-    void Broadcast(std::string text);
-
-    /// Unhooks the exit callback from every connection (called by Dispose, on the main thread).
-    void UnhookAll()
-    {
-        std::lock_guard lock(_hooksMutex);
-        _hooksEnabled = false;
-    }
-
-    void Closed(const std::shared_ptr<Session>& session, const VoidCallback& exitCallback, bool error);
-
-private:
-    void Accept();
-
-    asio::io_context _io{1};
-    tcp::acceptor _acceptor{_io};
-    std::thread _thread;
-    std::string _token;
-    std::function<void(std::string)> _onMessage;
-    std::set<std::shared_ptr<Session>> _sessions;
-    std::atomic<std::size_t> _openCount{0};
-    std::atomic<bool> _anyConnected{false};
-    std::atomic<std::uint16_t> _port{0};
-    std::mutex _hooksMutex;
-    bool _hooksEnabled = true;
-
-    friend class Session;
-};
-
-class WebSocketApi::Server::Session : public std::enable_shared_from_this<Session>
-{
-public:
-    Session(std::shared_ptr<Server> server, tcp::socket socket) : _server(std::move(server)), _ws(std::move(socket)) {}
-
-    void Start()
-    {
-        http::async_read(_ws.next_layer(), _buffer, _request,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
-    }
-
-    void Send(const std::string& text)
-    {
-        if (!_open || _closing)
-        {
-            return;
-        }
-        _outbox.push_back(text);
-        if (_outbox.size() == 1)
-        {
-            WriteNext();
-        }
-    }
-
-    /// Sends what is queued, then a close frame; a connection still in its handshake is dropped.
-    /// Closes the socket at once; a pending operation then ends with an error.
-    void Abort()
-    {
-        beast::error_code ignored;
-        _ws.next_layer().close(ignored);
-    }
-
-    void Close()
-    {
-        if (!_open)
-        {
-            beast::error_code ec;
-            _ws.next_layer().close(ec);
-            return;
-        }
-        _closing = true;
-        if (_outbox.empty())
-        {
-            SendClose();
-        }
-    }
-
-private:
-    void OnRequest(beast::error_code ec)
-    {
-        if (ec)
-        {
-            Drop();
-            return;
-        }
-        const std::string target(_request.target());
-        const std::string authorization(_request[http::field::authorization]);
-        const bool upgrade = websocket::is_upgrade(_request);
-        const std::string path = target.substr(0, target.find('?'));
-        http::status status = http::status::ok;
-        if (!upgrade || path != WebSocketApiPath)
-        {
-            status = http::status::not_found;
-        }
-        else if (!WebSocketApi::Authorized(target, authorization, _server->_token))
-        {
-            status = http::status::unauthorized;
-        }
-        if (status != http::status::ok)
-        {
-            Engine::Debug::LogWarning("WebSocket client refused: " + std::string(http::obsolete_reason(status)));
-            auto response = std::make_shared<http::response<http::string_body>>(status, _request.version());
-            response->set(http::field::content_type, "text/plain");
-            response->body() = std::string(http::obsolete_reason(status)) + "\n";
-            response->keep_alive(false);
-            response->prepare_payload();
-            http::async_write(_ws.next_layer(), *response,
-                              [self = shared_from_this(), response](beast::error_code, std::size_t) { self->Drop(); });
-            return;
-        }
-        _ws.async_accept(_request, [self = shared_from_this()](beast::error_code acceptError) {
-            self->OnAccepted(acceptError);
-        });
-    }
-
-    void OnAccepted(beast::error_code ec)
-    {
-        if (ec)
-        {
-            Drop();
-            return;
-        }
-        _open = true;
-        _server->_openCount++;
-        _server->_anyConnected = true;
-        if (_server->exitCallbackForNewConnection)
-        {
-            _exitCallback = _server->exitCallbackForNewConnection();
-        }
-        beast::error_code endpointError;
-        const auto remote = _ws.next_layer().remote_endpoint(endpointError);
-        _peer = endpointError ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
-        LogDebug("Client connected: " + _peer);
-        Read();
-    }
-
-    void Read()
-    {
-        _ws.async_read(_readBuffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->OnRead(ec);
-        });
-    }
-
-    void OnRead(beast::error_code ec)
-    {
-        if (ec)
-        {
-            const bool closedByClient = ec == websocket::error::closed;
-            if (closedByClient)
-            {
-                LogDebug("Client disconnected: " + _peer + " Reason: " + std::string(_ws.reason().reason.c_str()));
-            }
-            else if (_open)
-            {
-                Engine::Debug::LogError("WebSocket error: " + ec.message());
-            }
-            const bool wasOpen = _open;
-            _open = false;
-            if (wasOpen)
-            {
-                _server->_openCount--;
-                _server->Closed(shared_from_this(), _exitCallback, !closedByClient);
-            }
-            Drop();
-            return;
-        }
-        std::string text = beast::buffers_to_string(_readBuffer.data());
-        _readBuffer.consume(_readBuffer.size());
-        LogDebug("Received message from client (" + std::to_string(text.size()) + " characters)");
-        if (_server->_onMessage)
-        {
-            _server->_onMessage(std::move(text));
-        }
-        Read();
-    }
-
-    void WriteNext()
-    {
-        _ws.text(true);
-        _ws.async_write(asio::buffer(_outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->_outbox.pop_front();
-            if (ec)
-            {
-                return;
-            }
-            if (!self->_outbox.empty())
-            {
-                self->WriteNext();
-            }
-            else if (self->_closing)
-            {
-                self->SendClose();
-            }
-        });
-    }
-
-    void SendClose()
-    {
-        _ws.async_close(websocket::close_code::going_away, [self = shared_from_this()](beast::error_code) {
-            beast::error_code ignored;
-            self->_ws.next_layer().close(ignored);
-        });
-    }
-
-    void Drop()
-    {
-        beast::error_code ignored;
-        _ws.next_layer().close(ignored);
-        _server->_sessions.erase(shared_from_this());
-    }
-
-    std::shared_ptr<Server> _server;
-    websocket::stream<tcp::socket> _ws;
-    beast::flat_buffer _buffer;
-    beast::flat_buffer _readBuffer;
-    http::request<http::string_body> _request;
-    std::deque<std::string> _outbox;
-    VoidCallback _exitCallback;
-    std::string _peer;
-    bool _open = false;
-    bool _closing = false;
-};
-
-void WebSocketApi::Server::Stop()
-{
-    if (!_thread.joinable())
-    {
-        return;
-    }
-    asio::post(_io, [self = shared_from_this()] {
-        beast::error_code ec;
-        self->_acceptor.close(ec);
-        for (const auto& session : self->_sessions)
-        {
-            session->Close();
-        }
-    });
-    // Give the closes a moment to reach the clients, then stop for good.
-    asio::post(_io, [this] { _io.stop(); });
-    _thread.join();
-    // Finish the operations the closes aborted, so no session (which holds the server) is left
-    // waiting inside the io context.
-    _io.restart();
-    _io.run_for(std::chrono::seconds(2));
-    // Whatever still waits (a close handshake the peer never answers, a half-read request) is
-    // aborted: with every socket closed the pending operations complete at once. Their handlers
-    // hold the sessions and the server, so none may be left inside the io context.
-    {
-        beast::error_code ignored;
-        _acceptor.close(ignored);
-        for (const auto& session : _sessions)
-        {
-            session->Abort();
-        }
-    }
-    _io.restart();
-    _io.run_for(std::chrono::seconds(2));
-    _sessions.clear();
-}
-
-void WebSocketApi::Server::Broadcast(std::string text)
-{
-    asio::post(_io, [self = shared_from_this(), text = std::move(text)] {
-        if (self->_sessions.empty())
-        {
-            Engine::Debug::Log("No connected clients, not sending message");
-            return;
-        }
-        for (const auto& session : self->_sessions)
-        {
-            session->Send(text);
-        }
-    });
-}
-
-void WebSocketApi::Server::Accept()
-{
-    _acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (ec)
-        {
-            return;
-        }
-        auto session = std::make_shared<Session>(self, std::move(socket));
-        self->_sessions.insert(session);
-        session->Start();
-        self->Accept();
-    });
-}
-
-void WebSocketApi::Server::Closed(const std::shared_ptr<Session>&, const VoidCallback& exitCallback, bool)
-{
-    if (!exitCallback)
-    {
-        return;
-    }
-    // The exit request runs on the main thread, and only while the server hasn't been disposed.
-    Engine::MainThread::Post([self = shared_from_this(), exitCallback] {
-        {
-            std::lock_guard lock(self->_hooksMutex);
-            if (!self->_hooksEnabled)
-            {
-                return;
-            }
-        }
-        exitCallback();
-    });
-}
-
-// ---- WebSocketApi ----
-
-WebSocketApi::WebSocketApi(WebSocketApiSettings settings) : _callbacks(std::make_shared<Callbacks>())
+WebSocketApi::WebSocketApi(WebSocketApiSettings settings) : _callbacks(std::make_unique<Callbacks>())
 {
     if (settings.token.empty())
     {
         throw std::invalid_argument("The websocket host API needs an access token.");
     }
-    std::weak_ptr<Callbacks> callbacks = _callbacks;
-    _server = std::make_shared<Server>(settings.token, [this, callbacks](std::string text) {
-        Engine::MainThread::Post([this, callbacks, text = std::move(text)] {
-            if (callbacks.lock())
-            {
-                HandleMessage(text);
-            }
-        });
-    });
-    _server->exitCallbackForNewConnection = [callbacks]() -> VoidCallback {
-        if (auto c = callbacks.lock())
-        {
-            std::lock_guard lock(c->mutex);
-            return c->requestExit;
-        }
-        return {};
+    Engine::WebSocketServerSettings server;
+    server.path = WebSocketApiPath;
+    server.bindAddress = "127.0.0.1";
+    server.port = settings.port;
+    server.authorize = [token = settings.token](const Engine::WebSocketRequest& request)
+    { return Authorized(request.target, request.Header("Authorization"), token) ? 0 : 401; };
+    // The server runs these on the main thread and never after its Dispose, which the destructor calls.
+    server.onOpen = [this](Engine::ConnectionId id, const Engine::WebSocketRequest& request) { Opened(id, request); };
+    server.onMessage = [this](Engine::ConnectionId, const std::string& text)
+    {
+        LogDebug("Received message from client (" + std::to_string(text.size()) + " characters)");
+        HandleMessage(text);
     };
-    if (_server->Start(settings.port))
+    server.onClose = [this](Engine::ConnectionId id, const Engine::WebSocketClose& close) { Closed(id, close); };
+    _server = std::make_unique<Engine::WebSocketServer>(std::move(server));
+    if (_server->Start())
     {
         Engine::Debug::Log("WebSocket server listening on port " + std::to_string(_server->Port()));
         Engine::Debug::Log(std::string("Available WebSocket path: ") + WebSocketApiPath);
@@ -513,7 +123,7 @@ std::uint16_t WebSocketApi::Port() const
 
 std::size_t WebSocketApi::ConnectionCount() const
 {
-    return _server ? _server->OpenCount() : 0;
+    return _server ? _server->ConnectionCount() : 0;
 }
 
 void WebSocketApi::Dispose()
@@ -522,10 +132,37 @@ void WebSocketApi::Dispose()
     {
         return;
     }
-    _server->UnhookAll();
-    _server->Stop();
+    _server->Dispose();
     _server.reset();
-    _callbacks = std::make_shared<Callbacks>();
+    _connections.clear();
+    *_callbacks = Callbacks{};
+}
+
+void WebSocketApi::Opened(Engine::ConnectionId id, const Engine::WebSocketRequest& request)
+{
+    _anyConnected = true;
+    LogDebug("Client connected: " + request.remote);
+    // A connection subscribes the exit callback set when it opens.
+    _connections[id] = Connection{request.remote, _callbacks->requestExit};
+}
+
+void WebSocketApi::Closed(Engine::ConnectionId id, const Engine::WebSocketClose& close)
+{
+    const auto it = _connections.find(id);
+    if (it == _connections.end())
+    {
+        return;
+    }
+    const Connection connection = std::move(it->second);
+    _connections.erase(it);
+    if (close.clean)
+    {
+        LogDebug("Client disconnected: " + connection.peer + " Reason: " + close.reason);
+    }
+    if (connection.exit)
+    {
+        connection.exit();
+    }
 }
 
 bool WebSocketApi::Authorized(const std::string& target, const std::string& authorization, const std::string& token)
@@ -545,16 +182,12 @@ bool WebSocketApi::Authorized(const std::string& target, const std::string& auth
     {
         return false;
     }
-    std::string_view rest = std::string_view(target).substr(query + 1);
-    while (!rest.empty())
+    for (const auto& [name, value] : Engine::Uri::ParseQuery(std::string_view(target).substr(query)))
     {
-        const std::size_t amp = rest.find('&');
-        const std::string_view pair = rest.substr(0, amp);
-        if (pair.substr(0, 6) == "token=" && ConstantTimeEquals(PercentDecode(pair.substr(6)), token))
+        if (name == "token" && ConstantTimeEquals(value, token))
         {
             return true;
         }
-        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
     }
     return false;
 }
@@ -576,11 +209,10 @@ std::string WebSocketApi::GenerateToken()
     return token;
 }
 
-#define ZORV_WS_CONNECT(Name, Type, field)              \
-    void WebSocketApi::Name(Type callback)              \
-    {                                                   \
-        std::lock_guard lock(_callbacks->mutex);        \
-        _callbacks->field = std::move(callback);        \
+#define ZORV_WS_CONNECT(Name, Type, field)       \
+    void WebSocketApi::Name(Type callback)       \
+    {                                            \
+        _callbacks->field = std::move(callback); \
     }
 ZORV_WS_CONNECT(ConnectStartVanillaExperienceCallback, TextCallback, startVanilla)
 ZORV_WS_CONNECT(ConnectStartKonvoExperienceCallback, TextCallback, startKonvo)
@@ -612,21 +244,8 @@ void WebSocketApi::HandleMessage(const std::string& text)
     {
         message.args = *args;
     }
-    Callbacks callbacks;
-    {
-        std::lock_guard lock(_callbacks->mutex);
-        callbacks.startVanilla = _callbacks->startVanilla;
-        callbacks.startKonvo = _callbacks->startKonvo;
-        callbacks.requestExit = _callbacks->requestExit;
-        callbacks.cancelLoading = _callbacks->cancelLoading;
-        callbacks.setOrientation = _callbacks->setOrientation;
-        callbacks.setUrlHandled = _callbacks->setUrlHandled;
-        callbacks.saveToPhotoLibraryHandled = _callbacks->saveToPhotoLibraryHandled;
-        callbacks.loginComplete = _callbacks->loginComplete;
-        callbacks.barelySupportedExited = _callbacks->barelySupportedExited;
-        callbacks.barelySupportedContinued = _callbacks->barelySupportedContinued;
-        callbacks.notSupportedExited = _callbacks->notSupportedExited;
-    }
+    // A copy: a callback may connect other callbacks while it runs.
+    const Callbacks callbacks = *_callbacks;
     const auto call = [](const auto& callback, auto&&... args) {
         if (callback)
         {
@@ -701,7 +320,7 @@ void WebSocketApi::HandleMessage(const std::string& text)
 
 void WebSocketApi::Send(const std::string& type, Engine::Json value)
 {
-    if (!_server || !_server->AnyConnected())
+    if (!_server || !_anyConnected)
     {
         return;
     }

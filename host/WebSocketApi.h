@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/io/Json.h"
+#include "engine/net/WebSocketServer.h"
 #include "host/NativeBridge.h"
 
 namespace Tavro
@@ -101,13 +103,23 @@ public:
     static std::string GenerateToken();
 
 private:
+    struct Callbacks;
+    /// What a connection subscribed when it opened.
+    struct Connection
+    {
+        std::string peer;
+        VoidCallback exit;
+    };
+
     void Send(const std::string& type, Engine::Json value);
     void SendJsonText(const std::string& type, const std::string& json);
+    void Opened(Engine::ConnectionId id, const Engine::WebSocketRequest& request);
+    void Closed(Engine::ConnectionId id, const Engine::WebSocketClose& close);
 
-    struct Callbacks;
-    class Server;
-    std::shared_ptr<Callbacks> _callbacks;
-    std::shared_ptr<Server> _server;
+    std::unique_ptr<Callbacks> _callbacks;
+    std::unique_ptr<Engine::WebSocketServer> _server;
+    std::map<Engine::ConnectionId, Connection> _connections;
+    bool _anyConnected = false;
 };
 
 }  // namespace Tavro

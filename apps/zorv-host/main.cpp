@@ -26,7 +26,7 @@
 #include "engine/io/Application.h"
 #include "engine/io/Json.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"

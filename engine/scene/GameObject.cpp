@@ -6,7 +6,7 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 
 namespace Engine
 {

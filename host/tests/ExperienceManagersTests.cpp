@@ -18,7 +18,7 @@
 #include "engine/io/Json.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"

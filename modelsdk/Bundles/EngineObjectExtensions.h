@@ -14,7 +14,7 @@
 #include "engine/scene/animation/AnimationCurve.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 
 namespace VEXO
 {

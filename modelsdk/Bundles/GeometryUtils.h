@@ -23,7 +23,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 
 namespace VEXO::ModelSDK
 {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
+#include "testing/SceneFixture.h"
 
 using namespace Engine;
-using SceneTest::HookRecorder;
-using SceneTest::Log;
+using ZorvTesting::HookRecorder;
+using ZorvTesting::Log;
 
 namespace
 {
-class LifecycleTest : public SceneTest::SceneFixture
+class LifecycleTest : public ZorvTesting::SceneFixture
 {
 };
 

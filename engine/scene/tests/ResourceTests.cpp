@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SceneTestSupport.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/animation/AnimationCurve.h"
+#include "testing/SceneFixture.h"
 
 using namespace Engine;
 
@@ -25,7 +25,7 @@ struct SafeZoneSettings : DataAsset
     void OnEnable() override { ++enables; }
 };
 
-class ResourceTest : public SceneTest::SceneFixture
+class ResourceTest : public ZorvTesting::SceneFixture
 {
 protected:
     void SetUp() override
@@ -92,18 +92,18 @@ TEST_F(ResourceTest, UnloadUnusedAssetsIsAnOperationDoneAtTheNextFrame)
 TEST_F(ResourceTest, InstantiateAtAPoseAndInactiveTemplatesStayAsleep)
 {
     Resources::RegisterTemplate("Templets/Arrow",
-                                [](GameObject& root) { root.AddComponent<SceneTest::HookRecorder>(); },
+                                [](GameObject& root) { root.AddComponent<ZorvTesting::HookRecorder>(); },
                                 TemplateRoot::Object);
     GameObject* templ = Resources::LoadTemplate("Templets/Arrow");
     GameObject* placed = Instantiate(templ, Vector3(1, 2, 3), Quaternion::Euler(0, 90, 0));
     EXPECT_EQ(placed->transform()->position(), Vector3(1, 2, 3));
-    SceneTest::Log().clear();
+    ZorvTesting::Log().clear();
     templ->SetActive(false);
     GameObject* asleep = Instantiate(templ);
     EXPECT_FALSE(asleep->activeSelf());
-    EXPECT_TRUE(SceneTest::Log().empty());
+    EXPECT_TRUE(ZorvTesting::Log().empty());
     asleep->SetActive(true);
-    EXPECT_EQ(SceneTest::Log(), (std::vector<std::string>{"Arrow(Clone).Awake", "Arrow(Clone).OnEnable"}));
+    EXPECT_EQ(ZorvTesting::Log(), (std::vector<std::string>{"Arrow(Clone).Awake", "Arrow(Clone).OnEnable"}));
 }
 
 TEST(CurveTest, KeysWithoutTangentsAreFlatAndOvershootBetweenKeys)

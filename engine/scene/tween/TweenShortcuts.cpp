@@ -206,11 +206,4 @@ std::shared_ptr<Tweener<Vector2>> DOPivot(RectTransform* r, Vector2 endValue, fl
         r, [r] { return r->pivot(); }, [r](const Vector2& v) { r->SetPivot(v); }, endValue, duration);
 }
 
-std::shared_ptr<Tweener<float>> DOFade(CanvasGroup* group, float endValue, float duration)
-{
-    return Make<float>(
-        group, [group] { return group->alpha; }, [group](const float& v) { group->alpha = v; }, endValue,
-        duration);
-}
-
 }  // namespace Engine

@@ -5,10 +5,9 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/scene/RectTransform.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/tween/Tween.h"
-#include "engine/scene/ui/Canvas.h"
-#include "engine/scene/ui/RectTransform.h"
 
 namespace Engine
 {
@@ -47,12 +46,11 @@ std::shared_ptr<Tweener<Vector3>> DOScale(Transform* transform, float endValue, 
 std::shared_ptr<Tween> DOPunchPosition(Transform* transform, Vector3 punch, float duration, int vibrato = 10,
                                        float elasticity = 1.0f, bool snapping = false);
 
-// Shortcuts on UI rectangles and canvas groups.
+// Shortcuts on UI rectangles.
 std::shared_ptr<Tweener<Vector2>> DOAnchorPos(RectTransform* rect, Vector2 endValue, float duration);
 std::shared_ptr<Tweener<float>> DOAnchorPosX(RectTransform* rect, float endValue, float duration);
 std::shared_ptr<Tweener<float>> DOAnchorPosY(RectTransform* rect, float endValue, float duration);
 std::shared_ptr<Tweener<Vector2>> DOSizeDelta(RectTransform* rect, Vector2 endValue, float duration);
 std::shared_ptr<Tweener<Vector2>> DOPivot(RectTransform* rect, Vector2 endValue, float duration);
-std::shared_ptr<Tweener<float>> DOFade(CanvasGroup* group, float endValue, float duration);
 
 }  // namespace Engine

@@ -5,7 +5,7 @@
 #include "engine/core/Event.h"
 #include "engine/math/Vector2.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 
 namespace Engine
 {

@@ -26,6 +26,13 @@ std::shared_ptr<Tweener<float>> DOFade(Graphic* g, float endValue, float duratio
         g, [g] { return g->color.a; }, [g](const float& a) { g->color.a = a; }, endValue, duration);
 }
 
+std::shared_ptr<Tweener<float>> DOFade(CanvasGroup* group, float endValue, float duration)
+{
+    return Make<float>(
+        group, [group] { return group->alpha; }, [group](const float& v) { group->alpha = v; }, endValue,
+        duration);
+}
+
 std::shared_ptr<Tweener<float>> DOFillAmount(Image* image, float endValue, float duration)
 {
     return Make<float>(

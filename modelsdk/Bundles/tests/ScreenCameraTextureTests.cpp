@@ -7,7 +7,7 @@
 
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 #include "modelsdk/Bundles/EngineObjectExtensions.h"
 #include "modelsdk/Bundles/GeometryUtils.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"

@@ -3,7 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/EventSystem.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 #include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
 #include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/ShowHide/ShowHideAnimator.h"

@@ -10,7 +10,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/ui/Layout.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 #include "engine/scene/ui/Selectable.h"
 
 namespace ZORVPlatform::Utils

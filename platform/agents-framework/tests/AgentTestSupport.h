@@ -17,7 +17,7 @@
 #include "engine/scene/tween/Tween.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Layout.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/LogTargets.h"
 #include "modelsdk/Logging/VEXOLogger.h"

@@ -5,7 +5,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Layout.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 
 using namespace Engine;
 

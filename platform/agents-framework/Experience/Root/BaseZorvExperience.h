@@ -16,7 +16,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
 #include "engine/scene/Transform.h"
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 #include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
 #include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
 #include "platform/agents-framework/Experience/Root/ExperienceAppSettings.h"

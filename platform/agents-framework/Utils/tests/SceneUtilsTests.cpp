@@ -4,7 +4,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneRuntime.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/animation/Animator.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Layout.h"

@@ -8,7 +8,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"

@@ -9,7 +9,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"

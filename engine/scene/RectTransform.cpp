@@ -1,7 +1,7 @@
-#include "engine/scene/ui/RectTransform.h"
+#include "engine/scene/RectTransform.h"
 
 #include "engine/scene/GameObject.h"
-#include "engine/scene/ui/Layout.h"
+#include "engine/scene/LayoutRebuilder.h"
 
 namespace Engine
 {

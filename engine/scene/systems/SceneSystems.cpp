@@ -1,4 +1,4 @@
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 
 #include <vector>
 

@@ -1,26 +1,26 @@
 #include <gtest/gtest.h>
 
-#include "SceneTestSupport.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
-#include "engine/scene/SceneSystems.h"
-#include "engine/scene/input/Input.h"
-#include "engine/scene/media/AudioSource.h"
-#include "engine/scene/media/ParticleSystem.h"
 #include "engine/scene/animation/Animator.h"
+#include "engine/scene/input/Input.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/tween/Tween.h"
+#include "testing/SceneFixture.h"
 
 using namespace Engine;
-using SceneTest::Log;
+using ZorvTesting::Log;
 
 namespace
 {
 
-class SceneFrameLoopTest : public SceneTest::SceneFixture
+class SceneFrameLoopTest : public ZorvTesting::SceneFixture
 {
 protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
+        Tweens::Clear();
         PlayerLoop::Reset(true);
         Input::Reset();
         InstallSceneSystems();
@@ -28,6 +28,7 @@ protected:
     void TearDown() override
     {
         UninstallSceneSystems();
+        Tweens::Clear();
         SceneFixture::TearDown();
         PlayerLoop::Reset(true);
     }
@@ -96,64 +97,6 @@ TEST_F(SceneFrameLoopTest, KeysAreDownForOneFrameAndHeldUntilReleased)
     EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
     EXPECT_EQ(Input::KeyCodeToHid(KeyCode::A), 0x04);
     EXPECT_EQ(Input::KeyCodeToHid(KeyCode::Escape), 0x29);
-}
-
-TEST_F(SceneFrameLoopTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
-{
-    GameObject* go = GameObject::Create("Confetti");
-    auto* ps = go->AddComponent<ParticleSystem>();
-    ps->main.loop = false;
-    ps->main.duration = 1.0f;
-    ps->main.startDelay = 0.5f;
-    ps->main.startLifetime = 1.0f;
-    ps->main.stopAction = ParticleSystem::StopAction::Callback;
-    int stopped = 0;
-    ps->stopped = [&] { ++stopped; };
-    ps->Play();
-    PlayerLoop::Instance().RunFrames(10, 0.1f);  // 1.0 s: emitting
-    EXPECT_TRUE(ps->isEmitting());
-    PlayerLoop::Instance().RunFrames(10, 0.1f);  // 2.0 s: emission over, particles alive
-    EXPECT_TRUE(ps->isPlaying());
-    EXPECT_FALSE(ps->isEmitting());
-    PlayerLoop::Instance().RunFrames(6, 0.1f);  // 2.6 s: last lifetime ended at 2.5 s
-    EXPECT_FALSE(ps->isPlaying());
-    EXPECT_EQ(stopped, 1);
-}
-
-TEST_F(SceneFrameLoopTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
-{
-    GameObject* go = GameObject::Create("Audio");
-    auto* source = go->AddComponent<AudioSource>();
-    auto clip = std::make_shared<AudioClip>();
-    clip->length = 0.5f;
-    source->clip = clip;
-    source->Play();
-    PlayerLoop::Instance().RunFrames(3, 0.1f);
-    EXPECT_TRUE(source->isPlaying());
-    EXPECT_NEAR(source->time(), 0.3f, 1e-4f);
-    PlayerLoop::Instance().RunFrames(3, 0.1f);
-    EXPECT_FALSE(source->isPlaying());
-    source->loop = true;
-    source->Play();
-    PlayerLoop::Instance().RunFrames(7, 0.1f);
-    EXPECT_TRUE(source->isPlaying());
-    source->Stop();
-    source->PlayOneShot(clip);
-    EXPECT_TRUE(source->isPlaying());
-    PlayerLoop::Instance().RunFrames(6, 0.1f);
-    EXPECT_FALSE(source->isPlaying());
-
-    AudioMixer mixer;
-    mixer.AddGroup("Master");
-    mixer.AddGroup("Master/Sfx");
-    auto playing = mixer.AddSnapshot("Playing");
-    auto muted = mixer.AddSnapshot("Muted");
-    EXPECT_EQ(mixer.FindMatchingGroups("Master").size(), 2u);
-    EXPECT_EQ(mixer.FindMatchingGroups("Master/Sfx").front()->name, "Sfx");
-    EXPECT_EQ(mixer.currentSnapshot(), playing.get());
-    mixer.FindSnapshot("Muted")->TransitionTo(0.0f);
-    EXPECT_EQ(mixer.currentSnapshot(), muted.get());
-    EXPECT_FALSE(mixer.SetFloat("Volume", -80.0f));
 }
 
 TEST_F(SceneFrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)

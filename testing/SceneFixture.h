@@ -1,4 +1,5 @@
 #pragma once
+// A scene reset before and after every test, and a component that records its hooks.
 
 #include <gtest/gtest.h>
 
@@ -6,14 +7,13 @@
 #include <vector>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/LayoutRebuilder.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
-#include "engine/scene/tween/Tween.h"
-#include "engine/scene/ui/Layout.h"
 
-namespace SceneTest
+namespace ZorvTesting
 {
 
 inline std::vector<std::string>& Log()
@@ -46,6 +46,7 @@ private:
     }
 };
 
+/// Resets the scene runtime, resources, scene manager and marked layouts around every test.
 class SceneFixture : public ::testing::Test
 {
 protected:
@@ -54,7 +55,6 @@ protected:
 
     static void ResetAll()
     {
-        Engine::Tweens::Clear();
         Engine::SceneRuntime::Instance().Reset();
         Engine::Resources::Reset();
         Engine::SceneManager::Reset();
@@ -65,4 +65,4 @@ protected:
     static void Frame(float dt = 0.1f) { Engine::SceneRuntime::Instance().RunFrameSteps(dt); }
 };
 
-}  // namespace SceneTest
+}  // namespace ZorvTesting

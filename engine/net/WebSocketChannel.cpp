@@ -1,0 +1,205 @@
+#include "engine/net/WebSocketChannel.h"
+
+#include <boost/asio/post.hpp>
+#include <chrono>
+
+#include "engine/core/Debug.h"
+
+namespace Engine::NetDetail
+{
+
+void IoThread::Start()
+{
+    _work.emplace(asio::make_work_guard(_io));
+    _thread = std::thread([this] { _io.run(); });
+}
+
+void IoThread::Stop(const std::function<void()>& close, const std::function<void()>& abort)
+{
+    if (!_thread.joinable())
+    {
+        return;
+    }
+    if (close)
+    {
+        asio::post(_io, close);
+    }
+    asio::post(_io, [this] { _io.stop(); });
+    _thread.join();
+    _work.reset();
+    // Finish the closes, so no connection is left waiting inside the context.
+    _io.restart();
+    _io.run_for(std::chrono::seconds(2));
+    // Whatever still waits (a close the peer never answers, a half-read request) is aborted: with every
+    // socket closed the pending operations complete at once.
+    if (abort)
+    {
+        abort();
+    }
+    _io.restart();
+    _io.run_for(std::chrono::seconds(2));
+}
+
+std::string Channel::Peer()
+{
+    beast::error_code ec;
+    const auto remote = _ws.next_layer().remote_endpoint(ec);
+    return ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
+}
+
+void Channel::Open(std::function<void(std::string)> onMessage,
+                   std::function<void(const WebSocketClose&)> onClosed)
+{
+    _onMessage = std::move(onMessage);
+    _onClosed = std::move(onClosed);
+    _open = true;
+    Read();
+}
+
+void Channel::Send(std::string text)
+{
+    if (!_open || _closing)
+    {
+        return;
+    }
+    _outbox.push_back(std::move(text));
+    if (_outbox.size() == 1)
+    {
+        WriteNext();
+    }
+}
+
+void Channel::Close(websocket::close_code code)
+{
+    if (!_open)
+    {
+        Abort();
+        return;
+    }
+    if (_closing)
+    {
+        return;
+    }
+    _closing = true;
+    _closeCode = code;
+    if (_outbox.empty())
+    {
+        SendClose();
+    }
+}
+
+void Channel::Abort()
+{
+    beast::error_code ignored;
+    _ws.next_layer().close(ignored);
+}
+
+void Channel::Read()
+{
+    _ws.async_read(_readBuffer,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+}
+
+void Channel::OnRead(beast::error_code ec)
+{
+    if (!ec)
+    {
+        std::string text = beast::buffers_to_string(_readBuffer.data());
+        _readBuffer.consume(_readBuffer.size());
+        if (_onMessage)
+        {
+            _onMessage(std::move(text));
+        }
+        Read();
+        return;
+    }
+    _readEnded = true;
+    if (ec == websocket::error::closed)
+    {
+        // The peer closed, or answered our close.
+        Finish(ReceivedClose());
+    }
+    else if (_closeStarted)
+    {
+        // Our close handshake ended the read: its outcome tells how the connection ended.
+        if (_closeResult)
+        {
+            Finish(*_closeResult);
+        }
+    }
+    else
+    {
+        if (_open)
+        {
+            Debug::LogError("WebSocket error: " + ec.message());
+        }
+        Finish(WebSocketClose{});
+    }
+}
+
+WebSocketClose Channel::ReceivedClose()
+{
+    WebSocketClose info;
+    info.clean = true;
+    info.code = static_cast<int>(_ws.reason().code);
+    info.reason = _ws.reason().reason.c_str();
+    return info;
+}
+
+void Channel::Finish(const WebSocketClose& info)
+{
+    if (!_open)
+    {
+        return;
+    }
+    _open = false;
+    Abort();
+    if (_onClosed)
+    {
+        auto onClosed = std::move(_onClosed);
+        onClosed(info);
+    }
+}
+
+void Channel::WriteNext()
+{
+    _ws.text(true);
+    _ws.async_write(asio::buffer(_outbox.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t)
+                    {
+                        self->_outbox.pop_front();
+                        if (ec)
+                        {
+                            return;
+                        }
+                        if (!self->_outbox.empty())
+                        {
+                            self->WriteNext();
+                        }
+                        else if (self->_closing)
+                        {
+                            self->SendClose();
+                        }
+                    });
+}
+
+void Channel::SendClose()
+{
+    _closeStarted = true;
+    _ws.async_close(_closeCode,
+                    [self = shared_from_this()](beast::error_code ec)
+                    {
+                        // A close handshake that completes tears the connection down itself.
+                        self->_closeResult = ec ? WebSocketClose{} : self->ReceivedClose();
+                        if (ec)
+                        {
+                            self->Abort();
+                        }
+                        if (self->_readEnded)
+                        {
+                            self->Finish(*self->_closeResult);
+                        }
+                    });
+}
+
+}  // namespace Engine::NetDetail

@@ -1,0 +1,95 @@
+#pragma once
+
+// Internal to engine/net (the only folder that includes Boost): the pieces of a websocket connection
+// that the server and the client share.
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/net/WebSocket.h"
+
+namespace Engine::NetDetail
+{
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+/// An io context and the one thread that runs it, from `Start` until `Stop`.
+class IoThread
+{
+public:
+    asio::io_context& Context() { return _io; }
+    void Start();
+    bool Running() const { return _thread.joinable(); }
+    /// Runs `close` on the io thread, then stops the thread and gives what `close` started up to 2 s to
+    /// finish; then runs `abort` and finishes what it ended (on the calling thread, with the io thread
+    /// gone), so that no handler, and nothing it holds, is left inside the context.
+    void Stop(const std::function<void()>& close, const std::function<void()>& abort);
+
+private:
+    asio::io_context _io{1};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> _work;
+    std::thread _thread;
+};
+
+/// One websocket connection. Every member is used on the io thread only.
+class Channel : public std::enable_shared_from_this<Channel>
+{
+public:
+    using Stream = websocket::stream<tcp::socket>;
+
+    explicit Channel(tcp::socket socket) : _ws(std::move(socket)) {}
+    virtual ~Channel() = default;
+
+    Stream& Ws() { return _ws; }
+    bool IsOpen() const { return _open; }
+    /// "address:port" of the peer, or "?".
+    std::string Peer();
+
+    /// The handshake is done: reads messages until the connection ends. `onMessage` receives each
+    /// message; `onClosed` runs once when the connection ends, after its socket was closed.
+    void Open(std::function<void(std::string)> onMessage,
+              std::function<void(const WebSocketClose&)> onClosed);
+    /// Queues a text message; nothing when the channel isn't open or is closing.
+    void Send(std::string text);
+    /// Sends what is queued, then a close frame with `code`; a connection still in its handshake is
+    /// dropped (its socket closed).
+    void Close(websocket::close_code code);
+    /// Closes the socket at once: pending operations end with an error.
+    void Abort();
+
+private:
+    void Read();
+    void OnRead(beast::error_code ec);
+    void WriteNext();
+    void SendClose();
+    /// The close frame the peer sent.
+    WebSocketClose ReceivedClose();
+    /// Ends an open channel: closes the socket and tells `onClosed`.
+    void Finish(const WebSocketClose& info);
+
+    Stream _ws;
+    beast::flat_buffer _readBuffer;
+    std::deque<std::string> _outbox;
+    std::function<void(std::string)> _onMessage;
+    std::function<void(const WebSocketClose&)> _onClosed;
+    websocket::close_code _closeCode = websocket::close_code::normal;
+    bool _open = false;
+    bool _closing = false;       // Close was asked for: nothing more is queued
+    bool _closeStarted = false;  // the close frame is on its way
+    bool _readEnded = false;
+    std::optional<WebSocketClose> _closeResult;  // how our close handshake ended
+};
+
+}  // namespace Engine::NetDetail

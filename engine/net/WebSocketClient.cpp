@@ -1,0 +1,235 @@
+#include "engine/net/WebSocketClient.h"
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/post.hpp>
+#include <optional>
+
+#include "engine/core/MainThread.h"
+#include "engine/net/WebSocketChannel.h"
+#include "engine/web/Uri.h"
+
+namespace Engine
+{
+
+using namespace NetDetail;
+
+// The connection runs on the client's io thread; the main thread reaches it through posts.
+class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClient::Impl>
+{
+public:
+    /// Runs `action` on the main thread unless the client is disposed by then.
+    void ToMain(std::function<void()> action)
+    {
+        MainThread::Post(
+            [self = shared_from_this(), action = std::move(action)]
+            {
+                if (!self->disposed)
+                {
+                    action();
+                }
+            });
+    }
+
+    void Connect(std::string host, std::string port, std::string hostField, std::string target);
+    void Fail(int status, const std::string& message)
+    {
+        channel->Abort();
+        connected.TrySetException(std::make_exception_ptr(WebSocketException(message, status)));
+    }
+    void Opened();
+
+    IoThread io;
+    tcp::resolver resolver{io.Context()};
+    std::shared_ptr<Channel> channel;
+    websocket::response_type response;
+    CompletionSource<void> connected;
+    std::function<void(const std::string&)> onMessage;   // main thread
+    std::function<void(const WebSocketClose&)> onClose;  // main thread
+    std::atomic<bool> open{false};
+    std::atomic<bool> disposed{false};
+    bool started = false;  // main thread
+};
+
+void WebSocketClient::Impl::Connect(std::string host, std::string port, std::string hostField,
+                                    std::string target)
+{
+    const std::string address = host + ":" + port;
+    resolver.async_resolve(
+        host, port,
+        [self = shared_from_this(), address, hostField = std::move(hostField), target = std::move(target)](
+            beast::error_code ec, const tcp::resolver::results_type& endpoints)
+        {
+            if (ec)
+            {
+                self->Fail(0, "Can't resolve " + address + ": " + ec.message());
+                return;
+            }
+            asio::async_connect(
+                self->channel->Ws().next_layer(), endpoints,
+                [self, address, hostField, target](beast::error_code connectError, const tcp::endpoint&)
+                {
+                    if (connectError)
+                    {
+                        self->Fail(0, "Can't connect to " + address + ": " + connectError.message());
+                        return;
+                    }
+                    self->channel->Ws().async_handshake(
+                        self->response, hostField, target,
+                        [self, address](beast::error_code handshakeError)
+                        {
+                            if (handshakeError == websocket::error::upgrade_declined)
+                            {
+                                const int status = static_cast<int>(self->response.result_int());
+                                self->Fail(status, "The websocket server at " + address +
+                                                       " refused the connection (" + std::to_string(status) +
+                                                       ")");
+                            }
+                            else if (handshakeError)
+                            {
+                                self->Fail(0, "Websocket handshake with " + address +
+                                                  " failed: " + handshakeError.message());
+                            }
+                            else
+                            {
+                                self->Opened();
+                            }
+                        });
+                });
+        });
+}
+
+void WebSocketClient::Impl::Opened()
+{
+    open = true;
+    // Completed before the first message is read, so the awaiting code runs before the first callback.
+    connected.TrySetResult();
+    channel->Open(
+        [this](std::string text)
+        {
+            ToMain(
+                [this, text = std::move(text)]
+                {
+                    if (onMessage)
+                    {
+                        onMessage(text);
+                    }
+                });
+        },
+        [this](const WebSocketClose& info)
+        {
+            open = false;
+            ToMain(
+                [this, info]
+                {
+                    if (onClose)
+                    {
+                        onClose(info);
+                    }
+                });
+        });
+}
+
+WebSocketClient::WebSocketClient() : _impl(std::make_shared<Impl>()) {}
+
+WebSocketClient::~WebSocketClient()
+{
+    Dispose();
+}
+
+Task<void> WebSocketClient::Connect(const std::string& url, const WebHeaders& headers)
+{
+    if (_impl->started || _impl->disposed)
+    {
+        throw std::logic_error("A websocket client connects once.");
+    }
+    const std::optional<Uri> uri = Uri::TryCreate(url);
+    if (!uri || uri->Scheme() != "ws" || uri->Host().empty())
+    {
+        throw std::invalid_argument("Not a ws:// address: " + url);
+    }
+    std::string host = uri->Host();
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    {
+        host = host.substr(1, host.size() - 2);
+    }
+    const std::string port = std::to_string(uri->Port());
+    std::string hostField = uri->IsDefaultPort() ? uri->Host() : uri->Host() + ":" + port;
+    _impl->started = true;
+    _impl->channel = std::make_shared<Channel>(tcp::socket(_impl->io.Context()));
+    _impl->channel->Ws().set_option(websocket::stream_base::decorator(
+        [headers](websocket::request_type& request)
+        {
+            for (const auto& [name, value] : headers)
+            {
+                request.set(name, value);
+            }
+        }));
+    Task<void> task = _impl->connected.Task();
+    _impl->io.Start();
+    asio::post(_impl->io.Context(), [impl = _impl, host = std::move(host), port,
+                                     hostField = std::move(hostField), target = uri->PathAndQuery()]() mutable
+               { impl->Connect(std::move(host), port, std::move(hostField), std::move(target)); });
+    return task;
+}
+
+void WebSocketClient::OnMessage(std::function<void(const std::string&)> callback)
+{
+    _impl->onMessage = std::move(callback);
+}
+
+void WebSocketClient::OnClose(std::function<void(const WebSocketClose&)> callback)
+{
+    _impl->onClose = std::move(callback);
+}
+
+bool WebSocketClient::IsOpen() const
+{
+    return _impl->open;
+}
+
+void WebSocketClient::Send(std::string text)
+{
+    if (!_impl->io.Running())
+    {
+        return;
+    }
+    asio::post(_impl->io.Context(),
+               [impl = _impl, text = std::move(text)]() mutable { impl->channel->Send(std::move(text)); });
+}
+
+void WebSocketClient::Close()
+{
+    if (!_impl->io.Running())
+    {
+        return;
+    }
+    asio::post(_impl->io.Context(),
+               [impl = _impl]
+               {
+                   impl->resolver.cancel();
+                   impl->channel->Close(websocket::close_code::normal);
+               });
+}
+
+void WebSocketClient::Dispose()
+{
+    Impl& impl = *_impl;
+    if (impl.disposed.exchange(true))
+    {
+        return;
+    }
+    impl.io.Stop(
+        [&impl]
+        {
+            impl.resolver.cancel();
+            impl.channel->Close(websocket::close_code::normal);
+        },
+        [&impl] { impl.channel->Abort(); });
+    impl.open = false;
+    // A pending connection attempt ends cancelled (at the next Update: not inside Dispose, where the
+    // awaiting code could reach the client being destroyed).
+    MainThread::Post([connected = impl.connected] { connected.TrySetCanceled(); });
+}
+
+}  // namespace Engine

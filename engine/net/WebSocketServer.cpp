@@ -1,0 +1,342 @@
+#include "engine/net/WebSocketServer.h"
+
+#include <atomic>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http.hpp>
+#include <map>
+
+#include "engine/core/Debug.h"
+#include "engine/core/MainThread.h"
+#include "engine/net/WebSocketChannel.h"
+
+namespace Engine
+{
+
+using namespace NetDetail;
+namespace http = beast::http;
+
+// The server: one io thread; every connection a session on it. The sessions and the acceptor are
+// touched on the io thread only; the main thread reaches them through posts.
+class WebSocketServer::Impl : public std::enable_shared_from_this<WebSocketServer::Impl>
+{
+public:
+    class Session;
+
+    explicit Impl(WebSocketServerSettings s) : settings(std::move(s)) {}
+
+    void Accept();
+    void Stop();
+
+    /// Runs `action` on the main thread unless the server is disposed by then.
+    void ToMain(std::function<void()> action)
+    {
+        MainThread::Post(
+            [self = shared_from_this(), action = std::move(action)]
+            {
+                if (!self->disposed)
+                {
+                    action();
+                }
+            });
+    }
+
+    template <class F>
+    void WithSession(ConnectionId id, F f)
+    {
+        asio::post(io.Context(),
+                   [self = shared_from_this(), id, f = std::move(f)]() mutable
+                   {
+                       if (auto it = self->sessions.find(id); it != self->sessions.end())
+                       {
+                           f(*it->second);
+                       }
+                   });
+    }
+
+    const WebSocketServerSettings settings;
+    IoThread io;
+    tcp::acceptor acceptor{io.Context()};
+    std::map<ConnectionId, std::shared_ptr<Session>> sessions;
+    ConnectionId nextId = 1;
+    std::atomic<std::size_t> openCount{0};
+    std::atomic<std::uint16_t> port{0};
+    std::atomic<bool> disposed{false};
+};
+
+class WebSocketServer::Impl::Session : public Channel
+{
+public:
+    Session(std::shared_ptr<Impl> server, tcp::socket socket, ConnectionId id)
+        : Channel(std::move(socket)), _server(std::move(server)), _id(id)
+    {
+    }
+
+    void Start()
+    {
+        http::async_read(Ws().next_layer(), _buffer, _request,
+                         [self = Self()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
+    }
+
+private:
+    std::shared_ptr<Session> Self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+
+    void OnRequest(beast::error_code ec)
+    {
+        if (ec)
+        {
+            Drop();
+            return;
+        }
+        WebSocketRequest request;
+        request.target = std::string(_request.target());
+        request.path = request.target.substr(0, request.target.find('?'));
+        for (const auto& field : _request)
+        {
+            request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+        }
+        request.remote = Peer();
+        const auto& settings = _server->settings;
+        int status = 0;
+        if (!websocket::is_upgrade(_request) || request.path != settings.path)
+        {
+            status = static_cast<int>(http::status::not_found);
+        }
+        else if (settings.authorize)
+        {
+            status = settings.authorize(request);
+        }
+        if (status != 0)
+        {
+            Refuse(static_cast<http::status>(status));
+            return;
+        }
+        Ws().async_accept(_request,
+                          [self = Self(), request = std::move(request)](beast::error_code acceptError) mutable
+                          { self->OnAccepted(acceptError, std::move(request)); });
+    }
+
+    void Refuse(http::status status)
+    {
+        const std::string reason(http::obsolete_reason(status));
+        Debug::LogWarning("WebSocket client refused: " + reason);
+        auto response = std::make_shared<http::response<http::string_body>>(status, _request.version());
+        response->set(http::field::content_type, "text/plain");
+        response->body() = reason + "\n";
+        response->keep_alive(false);
+        response->prepare_payload();
+        http::async_write(Ws().next_layer(), *response,
+                          [self = Self(), response](beast::error_code, std::size_t) { self->Drop(); });
+    }
+
+    void OnAccepted(beast::error_code ec, WebSocketRequest request)
+    {
+        if (ec)
+        {
+            Drop();
+            return;
+        }
+        _server->openCount++;
+        const ConnectionId id = _id;
+        _server->ToMain(
+            [server = _server.get(), id, request = std::move(request)]
+            {
+                if (server->settings.onOpen)
+                {
+                    server->settings.onOpen(id, request);
+                }
+            });
+        Open(
+            [server = _server.get(), id](std::string text)
+            {
+                server->ToMain(
+                    [server, id, text = std::move(text)]
+                    {
+                        if (server->settings.onMessage)
+                        {
+                            server->settings.onMessage(id, text);
+                        }
+                    });
+            },
+            [self = Self()](const WebSocketClose& info)
+            {
+                self->_server->openCount--;
+                self->_server->ToMain(
+                    [server = self->_server.get(), id = self->_id, info]
+                    {
+                        if (server->settings.onClose)
+                        {
+                            server->settings.onClose(id, info);
+                        }
+                    });
+                self->Drop();
+            });
+    }
+
+    void Drop()
+    {
+        Abort();
+        _server->sessions.erase(_id);
+    }
+
+    std::shared_ptr<Impl> _server;
+    const ConnectionId _id;
+    beast::flat_buffer _buffer;
+    http::request<http::string_body> _request;
+};
+
+void WebSocketServer::Impl::Accept()
+{
+    acceptor.async_accept(
+        [self = shared_from_this()](beast::error_code ec, tcp::socket socket)
+        {
+            if (ec)
+            {
+                return;
+            }
+            const ConnectionId id = self->nextId++;
+            auto session = std::make_shared<Session>(self, std::move(socket), id);
+            self->sessions.emplace(id, session);
+            session->Start();
+            self->Accept();
+        });
+}
+
+void WebSocketServer::Impl::Stop()
+{
+    io.Stop(
+        [this]
+        {
+            beast::error_code ignored;
+            acceptor.close(ignored);
+            for (const auto& [id, session] : sessions)
+            {
+                session->Close(websocket::close_code::going_away);
+            }
+        },
+        [this]
+        {
+            beast::error_code ignored;
+            acceptor.close(ignored);
+            for (const auto& [id, session] : sessions)
+            {
+                session->Abort();
+            }
+        });
+    // The sessions hold the server.
+    sessions.clear();
+    openCount = 0;
+    port = 0;
+}
+
+WebSocketServer::WebSocketServer(WebSocketServerSettings settings)
+    : _impl(std::make_shared<Impl>(std::move(settings)))
+{
+}
+
+WebSocketServer::~WebSocketServer()
+{
+    Dispose();
+}
+
+bool WebSocketServer::Start()
+{
+    Impl& impl = *_impl;
+    if (impl.disposed || impl.io.Running())
+    {
+        return false;
+    }
+    beast::error_code ec;
+    const auto address = asio::ip::make_address(impl.settings.bindAddress, ec);
+    if (ec)
+    {
+        return false;
+    }
+    const tcp::endpoint endpoint(address, impl.settings.port);
+    impl.acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+    {
+        impl.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    }
+    if (!ec)
+    {
+        impl.acceptor.bind(endpoint, ec);
+    }
+    if (!ec)
+    {
+        impl.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (ec)
+    {
+        beast::error_code ignored;
+        impl.acceptor.close(ignored);
+        return false;
+    }
+    impl.port = impl.acceptor.local_endpoint().port();
+    impl.Accept();
+    impl.io.Start();
+    return true;
+}
+
+bool WebSocketServer::IsListening() const
+{
+    return _impl->io.Running();
+}
+
+std::uint16_t WebSocketServer::Port() const
+{
+    return _impl->port;
+}
+
+std::size_t WebSocketServer::ConnectionCount() const
+{
+    return _impl->openCount;
+}
+
+void WebSocketServer::Send(ConnectionId connection, std::string text)
+{
+    if (!_impl->io.Running())
+    {
+        return;
+    }
+    _impl->WithSession(connection, [text = std::move(text)](Impl::Session& session) mutable
+                       { session.Send(std::move(text)); });
+}
+
+void WebSocketServer::Broadcast(std::string text)
+{
+    if (!_impl->io.Running())
+    {
+        return;
+    }
+    asio::post(_impl->io.Context(),
+               [impl = _impl, text = std::move(text)]
+               {
+                   if (impl->sessions.empty())
+                   {
+                       Debug::Log("No connected clients, not sending message");
+                       return;
+                   }
+                   for (const auto& [id, session] : impl->sessions)
+                   {
+                       session->Send(text);
+                   }
+               });
+}
+
+void WebSocketServer::Close(ConnectionId connection)
+{
+    if (!_impl->io.Running())
+    {
+        return;
+    }
+    _impl->WithSession(connection,
+                       [](Impl::Session& session) { session.Close(websocket::close_code::going_away); });
+}
+
+void WebSocketServer::Dispose()
+{
+    _impl->disposed = true;
+    _impl->Stop();
+}
+
+}  // namespace Engine

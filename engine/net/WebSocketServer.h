@@ -1,0 +1,98 @@
+#pragma once
+
+// A websocket server: one listening socket on its own thread, connections to one path. Which
+// request may connect is decided by the owner's hook; what connections say reaches the owner on the
+// main thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/net/WebSocket.h"
+
+namespace Engine
+{
+
+/// Identifies a connection of one server; never reused by it.
+using ConnectionId = std::uint64_t;
+
+/// The upgrade request of a client, as the server read it.
+struct WebSocketRequest
+{
+    /// Path and query as sent ("/Api?token=x").
+    std::string target;
+    /// `target` up to its '?'.
+    std::string path;
+    WebHeaders headers;
+    /// "address:port" of the client, or "?".
+    std::string remote;
+
+    /// The value of the header field `name` (any case), or empty.
+    std::string Header(const std::string& name) const
+    {
+        const auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+struct WebSocketServerSettings
+{
+    /// The only path that upgrades; a request for another path, or one that is no websocket
+    /// upgrade, is refused with 404.
+    std::string path = "/";
+    /// The address listened on, numeric ("127.0.0.1", "::1", "0.0.0.0").
+    std::string bindAddress = "127.0.0.1";
+    /// 0 picks a free port (see `WebSocketServer::Port`).
+    std::uint16_t port = 0;
+    /// Decides each upgrade request for `path`, on the server's thread (so it must not touch main-thread
+    /// state): 0 accepts, anything else is the HTTP status the client is refused with (401, 403...).
+    /// Unset accepts every request.
+    std::function<int(const WebSocketRequest&)> authorize;
+    /// A connection was accepted.
+    std::function<void(ConnectionId, const WebSocketRequest&)> onOpen;
+    /// A message of a connection (text, or the bytes of a binary message).
+    std::function<void(ConnectionId, const std::string&)> onMessage;
+    /// An accepted connection ended, either side having closed it or the network having failed.
+    std::function<void(ConnectionId, const WebSocketClose&)> onClose;
+};
+
+/// `onOpen`, `onMessage` and `onClose` run on the main thread (posted with `MainThread::Post`), in the
+/// order their events happened, and never after `Dispose`. Call every member on the main thread.
+/// A refused request is logged as a warning ("WebSocket client refused: Unauthorized"), a connection
+/// that fails while open as an error.
+class WebSocketServer
+{
+public:
+    explicit WebSocketServer(WebSocketServerSettings settings);
+    /// Disposes.
+    ~WebSocketServer();
+    WebSocketServer(const WebSocketServer&) = delete;
+    WebSocketServer& operator=(const WebSocketServer&) = delete;
+
+    /// Binds and listens; false when the address can't be listened on (or after `Dispose`).
+    bool Start();
+    bool IsListening() const;
+    /// The port listened on (0 when not listening).
+    std::uint16_t Port() const;
+    /// Connections open now.
+    std::size_t ConnectionCount() const;
+
+    /// Queues a text message for one connection (nothing when it is no longer open).
+    void Send(ConnectionId connection, std::string text);
+    /// Queues a text message for every open connection; logs "No connected clients, not sending
+    /// message" when there is none.
+    void Broadcast(std::string text);
+    /// Sends what is queued for the connection, then closes it (close code 1001, going away).
+    void Close(ConnectionId connection);
+    /// Stops listening and closes every connection (a peer that doesn't answer the close within 2 s
+    /// is cut off). No callback runs from here on.
+    void Dispose();
+
+private:
+    class Impl;
+    std::shared_ptr<Impl> _impl;
+};
+
+}  // namespace Engine

@@ -1,0 +1,382 @@
+// The websocket server and client against each other over loopback sockets, driven by the frame
+// loop on a virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/MainThread.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/net/WebSocketClient.h"
+#include "engine/net/WebSocketServer.h"
+#include "testing/EngineLogCapture.h"
+
+namespace Engine
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+// Steps frames until `done`, for at most 20 s of wall-clock time: the sockets run on their own
+// threads, which a busy machine may leave waiting.
+bool StepUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            return false;
+        }
+        PlayerLoop::Instance().Tick(1.0f / 60.0f);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Steps frames for a short while of wall-clock time (to see that nothing more arrives).
+void StepFor(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        PlayerLoop::Instance().Tick(1.0f / 60.0f);
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+/// A server on a free loopback port that records what its callbacks saw ("open 1 /ws?a=1",
+/// "message 1 hi", "close 1 1000 clean"), each checked to run on the main thread.
+class RecordingServer
+{
+public:
+    explicit RecordingServer(WebSocketServerSettings settings = {})
+    {
+        if (settings.path == "/")
+        {
+            settings.path = "/ws";
+        }
+        settings.onOpen = [this](ConnectionId id, const WebSocketRequest& request)
+        {
+            Note("open " + std::to_string(id) + " " + request.target);
+            requests.push_back(request);
+            ids.push_back(id);
+        };
+        settings.onMessage = [this](ConnectionId id, const std::string& text)
+        {
+            Note("message " + std::to_string(id) + " " + text);
+            if (reply)
+            {
+                reply(id, text);
+            }
+        };
+        settings.onClose = [this](ConnectionId id, const WebSocketClose& close)
+        {
+            Note("close " + std::to_string(id) + " " + std::to_string(close.code) +
+                 (close.clean ? " clean" : " broken"));
+        };
+        server = std::make_unique<WebSocketServer>(std::move(settings));
+        started = server->Start();
+    }
+
+    std::string Url(const std::string& rest = "") const
+    {
+        return "ws://127.0.0.1:" + std::to_string(server->Port()) + "/ws" + rest;
+    }
+    std::size_t Count(const std::string& prefix) const
+    {
+        std::size_t n = 0;
+        for (const auto& e : events)
+        {
+            n += e.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::unique_ptr<WebSocketServer> server;
+    bool started = false;
+    Strings events;
+    std::vector<WebSocketRequest> requests;
+    std::vector<ConnectionId> ids;
+    bool allOnMainThread = true;
+    std::function<void(ConnectionId, const std::string&)> reply;
+
+private:
+    void Note(std::string event)
+    {
+        allOnMainThread = allOnMainThread && MainThread::IsMainThread();
+        events.push_back(std::move(event));
+    }
+};
+
+/// A client that records its messages and its close ("close 1001 clean").
+struct RecordingClient
+{
+    RecordingClient()
+    {
+        client.OnMessage([this](const std::string& text) { Note(text); });
+        client.OnClose(
+            [this](const WebSocketClose& close)
+            { Note("close " + std::to_string(close.code) + (close.clean ? " clean" : " broken")); });
+    }
+    void Note(std::string event)
+    {
+        allOnMainThread = allOnMainThread && MainThread::IsMainThread();
+        events.push_back(std::move(event));
+    }
+    /// Connects and waits for the outcome; the failure, if any, is rethrown.
+    void Connect(const std::string& url, const WebHeaders& headers = {})
+    {
+        Task<void> connecting = client.Connect(url, headers);
+        ASSERT_TRUE(StepUntil([&] { return connecting.IsCompleted(); })) << "no answer from " << url;
+        if (connecting.Exception())
+        {
+            std::rethrow_exception(connecting.Exception());
+        }
+    }
+
+    WebSocketClient client;
+    Strings events;
+    bool allOnMainThread = true;
+};
+
+class WebSocketTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { PlayerLoop::Reset(true); }
+    void TearDown() override { PlayerLoop::Reset(true); }
+};
+
+TEST_F(WebSocketTest, MessagesGoBothWaysInOrderOnTheMainThread)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    server.reply = [&](ConnectionId id, const std::string& text) { server.server->Send(id, "echo " + text); };
+
+    RecordingClient a;
+    a.Connect(server.Url("?who=a"), {{"X-Client", "first"}});
+    EXPECT_TRUE(a.client.IsOpen());
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
+    const WebSocketRequest& request = server.requests[0];
+    EXPECT_EQ(request.target, "/ws?who=a");
+    EXPECT_EQ(request.path, "/ws");
+    EXPECT_EQ(request.Header("x-client"), "first");
+    EXPECT_EQ(request.remote.rfind("127.0.0.1:", 0), 0u) << request.remote;
+    EXPECT_EQ(server.server->ConnectionCount(), 1u);
+
+    for (const char* text : {"one", "two", "three"})
+    {
+        a.client.Send(text);
+    }
+    ASSERT_TRUE(StepUntil([&] { return a.events.size() == 3; }));
+    EXPECT_EQ(a.events, (Strings{"echo one", "echo two", "echo three"}));
+    const std::string id = std::to_string(server.ids[0]);
+    EXPECT_EQ(server.events, (Strings{"open " + id + " /ws?who=a", "message " + id + " one",
+                                      "message " + id + " two", "message " + id + " three"}));
+
+    // A broadcast reaches every open connection; a send only its own.
+    RecordingClient b;
+    b.Connect(server.Url());
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 2; }));
+    EXPECT_NE(server.ids[0], server.ids[1]);
+    server.server->Broadcast("to all");
+    server.server->Send(server.ids[1], "to b");
+    ASSERT_TRUE(StepUntil([&] { return a.events.size() == 4 && b.events.size() == 2; }));
+    EXPECT_EQ(a.events.back(), "to all");
+    EXPECT_EQ(b.events, (Strings{"to all", "to b"}));
+    EXPECT_TRUE(server.allOnMainThread);
+    EXPECT_TRUE(a.allOnMainThread && b.allOnMainThread);
+}
+
+TEST_F(WebSocketTest, HandshakesAreRefusedWithTheStatusTheHookGives)
+{
+    WebSocketServerSettings settings;
+    settings.authorize = [](const WebSocketRequest& request)
+    {
+        if (request.Header("Authorization") == "Bearer ok" || request.target == "/ws?key=ok")
+        {
+            return 0;
+        }
+        return request.Header("X-Banned").empty() ? 401 : 403;
+    };
+    RecordingServer server(settings);
+    ASSERT_TRUE(server.started);
+    const struct
+    {
+        std::string url;
+        WebHeaders headers;
+        int status;  // 0: accepted
+    } cases[] = {
+        {server.Url(), {{"Authorization", "Bearer ok"}}, 0},
+        {server.Url("?key=ok"), {}, 0},
+        {server.Url(), {}, 401},
+        {server.Url(), {{"Authorization", "Bearer nope"}}, 401},
+        {server.Url(), {{"X-Banned", "yes"}}, 403},
+        {"ws://127.0.0.1:" + std::to_string(server.server->Port()) + "/elsewhere?key=ok", {}, 404},
+    };
+    ZorvTesting::EngineLogCapture log;
+    int refused = 0;
+    for (const auto& c : cases)
+    {
+        RecordingClient client;
+        try
+        {
+            client.Connect(c.url, c.headers);
+            EXPECT_EQ(c.status, 0) << c.url << " was accepted";
+        }
+        catch (const WebSocketException& e)
+        {
+            EXPECT_EQ(e.Status(), c.status) << c.url << ": " << e.what();
+            EXPECT_FALSE(client.client.IsOpen());
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 4);
+    ASSERT_TRUE(StepUntil([&] { return server.Count("close") == 2; }));
+    EXPECT_EQ(server.Count("open"), 2u) << "refused requests never open";
+    EXPECT_EQ(log.Messages(LogType::Warning),
+              (Strings{"WebSocket client refused: Unauthorized", "WebSocket client refused: Unauthorized",
+                       "WebSocket client refused: Forbidden", "WebSocket client refused: Not Found"}));
+}
+
+/// A server with two clients connected, a then b.
+class TwoClientsTest : public WebSocketTest
+{
+protected:
+    void SetUp() override
+    {
+        WebSocketTest::SetUp();
+        ASSERT_TRUE(server.started);
+        a.Connect(server.Url());
+        b.Connect(server.Url());
+        ASSERT_TRUE(StepUntil([&] { return server.server->ConnectionCount() == 2 && server.ids.size() == 2; }));
+    }
+
+    RecordingServer server;
+    RecordingClient a;
+    RecordingClient b;
+};
+
+TEST_F(TwoClientsTest, EitherSideClosesCleanlyAndTheOtherIsTold)
+{
+    RecordingClient& leaving = a;
+    RecordingClient& sent = b;
+    const std::string leavingId = std::to_string(server.ids[0]);
+    const std::string sentId = std::to_string(server.ids[1]);
+
+    // The client closes (normal closure): queued messages go first.
+    leaving.client.Send("last words");
+    leaving.client.Close();
+    ASSERT_TRUE(StepUntil([&] { return server.Count("close") == 1 && !leaving.events.empty(); }));
+    EXPECT_EQ(leaving.events, (Strings{"close 1000 clean"}));
+    EXPECT_FALSE(leaving.client.IsOpen());
+    EXPECT_EQ(server.events[server.events.size() - 2], "message " + leavingId + " last words");
+    EXPECT_EQ(server.events.back(), "close " + leavingId + " 1000 clean");
+
+    // The server closes one connection (going away); the others stay open.
+    server.server->Send(server.ids[1], "bye");
+    server.server->Close(server.ids[1]);
+    server.server->Close(server.ids[1]);  // a second close changes nothing
+    ASSERT_TRUE(StepUntil([&] { return sent.events.size() == 2 && server.Count("close") == 2; }));
+    EXPECT_EQ(sent.events, (Strings{"bye", "close 1001 clean"}));
+    EXPECT_EQ(server.events.back(), "close " + sentId + " 1001 clean");
+    EXPECT_EQ(server.server->ConnectionCount(), 0u);
+    sent.client.Send("nobody listens");  // no longer open: dropped
+    EXPECT_TRUE(server.server->IsListening());
+}
+
+TEST_F(TwoClientsTest, DisposeClosesEveryConnectionAndNoCallbackRunsAfterIt)
+{
+    const std::size_t seen = server.events.size();
+    a.client.Send("late");
+
+    server.server->Dispose();
+    EXPECT_FALSE(server.server->IsListening());
+    EXPECT_EQ(server.server->Port(), 0u);
+    EXPECT_EQ(server.server->ConnectionCount(), 0u);
+    ASSERT_TRUE(StepUntil([&] { return a.events.size() == 1 && b.events.size() == 1; }));
+    EXPECT_EQ(a.events, (Strings{"close 1001 clean"}));
+    EXPECT_EQ(b.events, (Strings{"close 1001 clean"}));
+    StepFor(100ms);
+    EXPECT_EQ(server.events.size(), seen) << server.events.back();
+    EXPECT_FALSE(server.server->Start()) << "a disposed server stays closed";
+    server.server->Broadcast("nobody");  // ignored
+}
+
+TEST_F(WebSocketTest, ADisposedClientIsGoneForTheServerAndHearsNothingMore)
+{
+    RecordingServer server;
+    RecordingClient client;
+    client.Connect(server.Url());
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
+    server.server->Broadcast("unheard");
+    client.client.Dispose();
+    EXPECT_FALSE(client.client.IsOpen());
+    ASSERT_TRUE(StepUntil([&] { return server.Count("close") == 1; }));
+    EXPECT_EQ(server.events.back(), "close " + std::to_string(server.ids[0]) + " 1000 clean");
+    StepFor(50ms);
+    EXPECT_TRUE(client.events.empty());
+}
+
+TEST_F(WebSocketTest, ClientMisuseAndUnreachableServers)
+{
+    for (const char* url : {"http://127.0.0.1:80/ws", "wss://127.0.0.1/ws", "ws:relative", "no address"})
+    {
+        WebSocketClient client;
+        EXPECT_THROW(client.Connect(url), std::invalid_argument) << url;
+    }
+
+    // A port that nobody listens on: the port of a server that was disposed.
+    std::uint16_t freePort = 0;
+    {
+        WebSocketServer probe(WebSocketServerSettings{});
+        ASSERT_TRUE(probe.Start());
+        freePort = probe.Port();
+    }
+    RecordingClient client;
+    try
+    {
+        client.Connect("ws://127.0.0.1:" + std::to_string(freePort) + "/ws");
+        ADD_FAILURE() << "connected to a closed port";
+    }
+    catch (const WebSocketException& e)
+    {
+        EXPECT_EQ(e.Status(), 0) << e.what();
+    }
+    EXPECT_THROW(client.client.Connect("ws://127.0.0.1/ws"), std::logic_error) << "a client connects once";
+    EXPECT_TRUE(client.events.empty());
+
+    // A client disposed while it connects doesn't leave its attempt waiting.
+    RecordingServer server;
+    WebSocketClient quick;
+    Task<void> connecting = quick.Connect(server.Url());
+    quick.Dispose();
+    EXPECT_TRUE(StepUntil([&] { return connecting.IsCompleted(); }));
+}
+
+TEST_F(WebSocketTest, AServerThatCannotListenSaysSo)
+{
+    RecordingServer first;
+    ASSERT_TRUE(first.started);
+    WebSocketServerSettings taken;
+    taken.port = first.server->Port();
+    WebSocketServer second(taken);
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_EQ(second.Port(), 0u);
+
+    WebSocketServerSettings unknown;
+    unknown.bindAddress = "not an address";
+    WebSocketServer third(unknown);
+    EXPECT_FALSE(third.Start());
+}
+
+}  // namespace
+}  // namespace Engine

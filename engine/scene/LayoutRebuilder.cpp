@@ -1,0 +1,251 @@
+#include "engine/scene/LayoutRebuilder.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "engine/scene/GameObject.h"
+
+namespace Engine
+{
+
+namespace
+{
+struct RebuildState
+{
+    std::vector<Ref<RectTransform>> marked;
+    int inProgress = 0;
+};
+
+RebuildState& State()
+{
+    static RebuildState state;
+    return state;
+}
+
+template <class I>
+std::vector<I*> InterfacesOn(GameObject& go)
+{
+    std::vector<I*> result;
+    for (auto* c : go.GetComponents<Component>())
+    {
+        if (!c->isActiveAndEnabled())
+        {
+            continue;
+        }
+        if (auto* i = dynamic_cast<I*>(c))
+        {
+            result.push_back(i);
+        }
+    }
+    return result;
+}
+
+void PostOrder(GameObject& go, const std::function<void(GameObject&)>& fn)
+{
+    if (!go.activeInHierarchy())
+    {
+        return;
+    }
+    for (int i = 0; i < go.childCount(); ++i)
+    {
+        PostOrder(*go.GetChild(i), fn);
+    }
+    fn(go);
+}
+
+void PreOrder(GameObject& go, const std::function<void(GameObject&)>& fn)
+{
+    if (!go.activeInHierarchy())
+    {
+        return;
+    }
+    fn(go);
+    for (int i = 0; i < go.childCount(); ++i)
+    {
+        PreOrder(*go.GetChild(i), fn);
+    }
+}
+
+void ControllersPass(GameObject& go, bool horizontal)
+{
+    // Self controllers before group controllers on the same object.
+    auto controllers = InterfacesOn<ILayoutController>(go);
+    std::stable_partition(controllers.begin(), controllers.end(),
+                          [](ILayoutController* c) { return dynamic_cast<ILayoutSelfController*>(c) != nullptr; });
+    for (auto* c : controllers)
+    {
+        if (horizontal)
+        {
+            c->SetLayoutHorizontal();
+        }
+        else
+        {
+            c->SetLayoutVertical();
+        }
+    }
+}
+
+float GetLayoutProperty(const RectTransform* rect, float (ILayoutElement::*property)() const, float defaultValue)
+{
+    if (rect == nullptr || rect->gameObject() == nullptr)
+    {
+        return 0.0f;
+    }
+    float best = defaultValue;
+    int bestPriority = std::numeric_limits<int>::min();
+    for (auto* element : InterfacesOn<ILayoutElement>(*rect->gameObject()))
+    {
+        const float value = (element->*property)();
+        if (value < 0.0f)
+        {
+            continue;
+        }
+        const int priority = element->layoutPriority();
+        if (priority > bestPriority)
+        {
+            bestPriority = priority;
+            best = value;
+        }
+        else if (priority == bestPriority && value > best)
+        {
+            best = value;
+        }
+    }
+    return best;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- rebuilder
+
+void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
+{
+    if (layoutRoot == nullptr || layoutRoot->gameObject() == nullptr || !layoutRoot->gameObject()->activeInHierarchy())
+    {
+        return;
+    }
+    auto& state = State();
+    ++state.inProgress;
+    GameObject& root = *layoutRoot->gameObject();
+    try
+    {
+        PostOrder(root, [](GameObject& go)
+                  { for (auto* e : InterfacesOn<ILayoutElement>(go)) e->CalculateLayoutInputHorizontal(); });
+        PreOrder(root, [](GameObject& go) { ControllersPass(go, true); });
+        PostOrder(root, [](GameObject& go)
+                  { for (auto* e : InterfacesOn<ILayoutElement>(go)) e->CalculateLayoutInputVertical(); });
+        PreOrder(root, [](GameObject& go) { ControllersPass(go, false); });
+    }
+    catch (...)
+    {
+        --state.inProgress;
+        throw;
+    }
+    --state.inProgress;
+    layoutRoot->NotifyDimensionsIfChanged();
+}
+
+void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect)
+{
+    if (rect == nullptr || rect->gameObject() == nullptr || rect->gameObject()->scene() == nullptr)
+    {
+        return;
+    }
+    auto& state = State();
+    if (state.inProgress > 0)
+    {
+        return;
+    }
+    // The outermost chain of layout groups decides; the object itself when none is above it.
+    RectTransform* root = rect;
+    GameObject* go = rect->gameObject();
+    for (GameObject* p = go->parent(); p != nullptr; p = p->parent())
+    {
+        bool isGroup = !InterfacesOn<ILayoutGroup>(*p).empty();
+        if (!isGroup)
+        {
+            break;
+        }
+        if (auto* prt = dynamic_cast<RectTransform*>(p->transform()))
+        {
+            root = prt;
+        }
+    }
+    for (auto& m : state.marked)
+    {
+        if (m.Get() == root)
+        {
+            return;
+        }
+    }
+    state.marked.emplace_back(root);
+}
+
+void LayoutRebuilder::RebuildMarked()
+{
+    auto& state = State();
+    for (int round = 0; round < 4 && !state.marked.empty(); ++round)
+    {
+        auto marked = std::move(state.marked);
+        state.marked.clear();
+        for (auto& m : marked)
+        {
+            if (RectTransform* rect = m.Get())
+            {
+                ForceRebuildLayoutImmediate(rect);
+            }
+        }
+    }
+    state.marked.clear();
+}
+
+bool LayoutRebuilder::IsRebuildInProgress()
+{
+    return State().inProgress > 0;
+}
+
+void LayoutRebuilder::Reset()
+{
+    State().marked.clear();
+    State().inProgress = 0;
+}
+
+void LayoutRebuilder::SendDimensionsChanged(Component& component)
+{
+    component.OnRectTransformDimensionsChange();
+}
+
+// ---------------------------------------------------------------- utility
+
+float LayoutUtility::GetMinSize(const RectTransform* rect, int axis)
+{
+    return GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::minWidth : &ILayoutElement::minHeight, 0.0f);
+}
+
+float LayoutUtility::GetPreferredSize(const RectTransform* rect, int axis)
+{
+    const float min = GetMinSize(rect, axis);
+    const float preferred = GetLayoutProperty(
+        rect, axis == 0 ? &ILayoutElement::preferredWidth : &ILayoutElement::preferredHeight, 0.0f);
+    return std::max(min, preferred);
+}
+
+bool LayoutUtility::IgnoresLayout(GameObject& go)
+{
+    for (auto* ignorer : InterfacesOn<ILayoutIgnorer>(go))
+    {
+        if (ignorer->ignoreLayout())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+float LayoutUtility::GetFlexibleSize(const RectTransform* rect, int axis)
+{
+    return GetLayoutProperty(rect, axis == 0 ? &ILayoutElement::flexibleWidth : &ILayoutElement::flexibleHeight,
+                             0.0f);
+}
+
+}  // namespace Engine

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/media/AudioSource.h"
+#include "engine/scene/media/ParticleSystem.h"
+#include "testing/SceneFixture.h"
+
+using namespace Engine;
+
+namespace
+{
+
+// Frames of the loop on a virtual clock; the components' Update hooks run in each frame's Update.
+class MediaTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        PlayerLoop::Reset(true);
+        PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::Update, 0,
+                                              [] { SceneRuntime::Instance().RunUpdate(); });
+    }
+    void TearDown() override
+    {
+        SceneFixture::TearDown();
+        PlayerLoop::Reset(true);
+    }
+};
+
+TEST_F(MediaTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
+{
+    GameObject* go = GameObject::Create("Confetti");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->main.loop = false;
+    ps->main.duration = 1.0f;
+    ps->main.startDelay = 0.5f;
+    ps->main.startLifetime = 1.0f;
+    ps->main.stopAction = ParticleSystem::StopAction::Callback;
+    int stopped = 0;
+    ps->stopped = [&] { ++stopped; };
+    ps->Play();
+    PlayerLoop::Instance().RunFrames(10, 0.1f);  // 1.0 s: emitting
+    EXPECT_TRUE(ps->isEmitting());
+    PlayerLoop::Instance().RunFrames(10, 0.1f);  // 2.0 s: emission over, particles alive
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_FALSE(ps->isEmitting());
+    PlayerLoop::Instance().RunFrames(6, 0.1f);  // 2.6 s: last lifetime ended at 2.5 s
+    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(stopped, 1);
+}
+
+TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
+{
+    GameObject* go = GameObject::Create("Audio");
+    auto* source = go->AddComponent<AudioSource>();
+    auto clip = std::make_shared<AudioClip>();
+    clip->length = 0.5f;
+    source->clip = clip;
+    source->Play();
+    PlayerLoop::Instance().RunFrames(3, 0.1f);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 0.3f, 1e-4f);
+    PlayerLoop::Instance().RunFrames(3, 0.1f);
+    EXPECT_FALSE(source->isPlaying());
+    source->loop = true;
+    source->Play();
+    PlayerLoop::Instance().RunFrames(7, 0.1f);
+    EXPECT_TRUE(source->isPlaying());
+    source->Stop();
+    source->PlayOneShot(clip);
+    EXPECT_TRUE(source->isPlaying());
+    PlayerLoop::Instance().RunFrames(6, 0.1f);
+    EXPECT_FALSE(source->isPlaying());
+
+    AudioMixer mixer;
+    mixer.AddGroup("Master");
+    mixer.AddGroup("Master/Sfx");
+    auto playing = mixer.AddSnapshot("Playing");
+    auto muted = mixer.AddSnapshot("Muted");
+    EXPECT_EQ(mixer.FindMatchingGroups("Master").size(), 2u);
+    EXPECT_EQ(mixer.FindMatchingGroups("Master/Sfx").front()->name, "Sfx");
+    EXPECT_EQ(mixer.currentSnapshot(), playing.get());
+    mixer.FindSnapshot("Muted")->TransitionTo(0.0f);
+    EXPECT_EQ(mixer.currentSnapshot(), muted.get());
+    EXPECT_FALSE(mixer.SetFloat("Volume", -80.0f));
+}
+
+}  // namespace
