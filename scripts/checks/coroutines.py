@@ -60,6 +60,13 @@ class Token:
         return f"{self.text}@{self.line}"
 
 
+def past_block_comment(source, i, line):
+    """The index just past the /* comment starting at i, and the line there."""
+    end = source.find("*/", i + 2)
+    end = len(source) if end < 0 else end + 2
+    return end, line + source.count("\n", i, end)
+
+
 def tokenize(source: str):
     """Tokens of C++ source with their lines: comments and preprocessor lines dropped, string
     and character literals kept as one token each (kind "string" / "char")."""
@@ -87,10 +94,7 @@ def tokenize(source: str):
                     line += 1
                     i += 1
                 elif source.startswith("/*", i):
-                    end = source.find("*/", i + 2)
-                    end = n if end < 0 else end + 2
-                    line += source.count("\n", i, end)
-                    i = end
+                    i, line = past_block_comment(source, i, line)
                     continue
                 i += 1
             continue
@@ -100,10 +104,7 @@ def tokenize(source: str):
             i = n if end < 0 else end
             continue
         if source.startswith("/*", i):
-            end = source.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            line += source.count("\n", i, end)
-            i = end
+            i, line = past_block_comment(source, i, line)
             continue
         if c == '"' or c == "'":
             prefix = tokens[-1].text if tokens and tokens[-1].kind == "name" and tokens[-1].line == line else ""

@@ -56,6 +56,8 @@ CASES = [
     ("numbers", "co_await Delay(10'000, token);\nco_await F(sizeof(T), 0x1'0, 'c');", None, ""),
     ("comments and strings", "// co_await F([] {});\n/* co_await F({}) */\nLog(\"co_await F(G())\");\n"
      "Log(R\"x(co_await F(\"a\"))x\");", None, ""),
+    ("preprocessor lines", "#define AWAIT(x) \\\n    co_await F([] { return x; })\n#if 0 /* a\n b */\n#endif\n"
+     "co_await G({});@", TEMPORARY, "a braced initialiser"),
 ]
 
 PRELUDE = "Task<int> Body()\n{\n"
