@@ -7,7 +7,8 @@ Reads the areas from ROOT/CMakeLists.txt (`zorv_area(name dir DEPS ...)`, in ord
 `zorv_benchmarks`) and checks every #include of the C++ files below ROOT:
 
   upward-include  An area includes only itself and the areas it links (its DEPS, followed through
-                  interface libraries such as `engine`), all listed before it. An include
+                  interface libraries such as `engine`); it links only areas listed before it (a
+                  DEPS naming a later area is reported at its line of CMakeLists.txt). An include
                   "x/y/Z.h" belongs to the area whose folder is its longest prefix. Tests (and fuzz
                   targets) of an area follow the same rule; apps/ and bench/ link every area.
   test-support    testing/ and the headers of a tests/ folder are for tests: tests may include
@@ -86,6 +87,7 @@ class Area:
     folder: str
     index: int
     deps: list = field(default_factory=list)
+    line: int = 0  # of its zorv_area in CMakeLists.txt
 
 
 @dataclass
@@ -94,6 +96,7 @@ class Layout:
     apps: list  # folders of zorv_apps
     benches: list  # folders of zorv_benchmarks
     allowed: dict  # area name -> names of the areas it may include (itself and what it links)
+    late_links: list  # (area, linked area) where the linked area is not listed before the area
 
     def area_of(self, path: str):
         best = None
@@ -104,15 +107,16 @@ class Layout:
 
 
 def parse_layout(cmake_text: str) -> Layout:
-    text = re.sub(r"#[^\n]*", "", cmake_text)
+    text = re.sub(r"#[^\n]*", lambda comment: " " * len(comment.group()), cmake_text)
     areas, apps, benches = [], [], []
     interfaces = {}  # interface library -> what it links
     engine_libs = []  # cmake/Zorv.cmake collects the areas named engine_* in ZORV_ENGINE_LIBS
-    for command, args in COMMAND.findall(text):
-        words = args.split()
+    for match in COMMAND.finditer(text):
+        command, words = match.group(1), match.group(2).split()
         if command == "zorv_area" and len(words) >= 2:
             deps = words[3:] if len(words) > 2 and words[2] == "DEPS" else []
-            areas.append(Area(words[0], words[1].rstrip("/"), len(areas), deps))
+            line = text.count("\n", 0, match.start()) + 1
+            areas.append(Area(words[0], words[1].rstrip("/"), len(areas), deps, line))
             if words[0].startswith("engine_"):
                 engine_libs.append(words[0])
         elif command == "zorv_apps" and words:
@@ -126,18 +130,22 @@ def parse_layout(cmake_text: str) -> Layout:
                 interfaces[words[0]].extend(engine_libs if word == "${ZORV_ENGINE_LIBS}" else [word])
 
     by_name = {area.name: area for area in areas}
-    allowed = {}
+    allowed, late_links = {}, []
     for area in areas:
-        reach, todo = {area.name}, list(area.deps)
+        # (the area naming the library, the library); an area links only areas listed before it.
+        reach, todo = {area.name}, [(area, dep) for dep in area.deps]
         while todo:
-            dep = todo.pop()
+            user, dep = todo.pop()
             if dep in interfaces:
-                todo.extend(interfaces[dep])
+                todo.extend((user, d) for d in interfaces[dep])
+            elif dep in by_name and by_name[dep].index >= user.index:
+                if user is area:
+                    late_links.append((area, by_name[dep]))
             elif dep in by_name and dep not in reach:
                 reach.add(dep)
-                todo.extend(by_name[dep].deps)
+                todo.extend((by_name[dep], d) for d in by_name[dep].deps)
         allowed[area.name] = reach
-    return Layout(areas, apps, benches, allowed)
+    return Layout(areas, apps, benches, allowed, late_links)
 
 
 @dataclass(frozen=True)
@@ -213,6 +221,9 @@ class Checker:
         self.findings.append(source_tree.Finding(path, line, rule, message))
 
     def run(self):
+        for area, linked in self.layout.late_links:
+            self.add("CMakeLists.txt", area.line, "upward-include",
+                     f"area {area.name} links {linked.name}, which is not listed before it")
         for path in source_tree.source_files(self.root):
             place = place_of(self.layout, path)
             if place.kind == "outside":
@@ -220,11 +231,11 @@ class Checker:
                 continue
             if place.kind == "area" and place.folder:
                 self.check_folder_known(path, place)
-            for line, bracket, target in includes_of(self.root, path):
-                if bracket == "<":
-                    self.check_wrapped(path, line, target)
+            for line, _, target in includes_of(self.root, path):
                 resolved = project_path(self.root, self.layout, path, target)
-                if resolved is not None:
+                if resolved is None:
+                    self.check_wrapped(path, line, target)
+                else:
                     self.check_include(path, line, place, resolved)
         return self.findings
 
@@ -272,7 +283,7 @@ class Checker:
             bad("test-support", "testing/ is for tests and benchmarks")
             return
         # The target is a header of an area.
-        if target.test and not (place.kind in ("testing",) or (place.kind == "area" and place.test)):
+        if target.test and not (place.kind == "testing" or (place.kind == "area" and place.test)):
             bad("test-support", "the headers of a tests/ folder are for tests")
             return
         if place.kind != "area":

@@ -92,7 +92,7 @@ VIOLATIONS = [
     ("modelsdk/Assets/Xml.cpp", "#include <pugixml.hpp>\n", 1, "wrapped-library", "engine/xml"),
     ("platform/agents-framework/Experience/Web.cpp", "#include <curl/curl.h>\n", 1, "wrapped-library",
      "engine/web"),
-    ("host/Gl.cpp", "#include <epoxy/gl.h>\n", 1, "wrapped-library", "engine/render"),
+    ("host/Gl.cpp", '#include "epoxy/gl.h"\n', 1, "wrapped-library", "engine/render"),
     ("bench/web.cpp", "#include <curl/curl.h>\n", 1, "wrapped-library", "engine/web"),
     ("platform/agents-framework/PAC/Bad.cpp", '#include "platform/agents-framework/Experience/Root.h"\n', 1,
      "sub-area", "Experience/ is above it"),
@@ -139,6 +139,12 @@ class LayersTest(unittest.TestCase):
                          [("host/UsesTools.cpp", "upward-include")])
         # Without the area, tools/ is no place the build knows.
         self.assertEqual([(f.path, f.rule) for f in self.check(ok)], [("tools/Writer.cpp", "outside-areas")])
+        # An area that links one listed after it is reported at its line, and the link counts
+        # for nothing.
+        late = CMAKE.replace("engine/core   DEPS Threads::Threads", "engine/core   DEPS Threads::Threads modelsdk")
+        findings = self.check({"engine/core/Bad.h": '#include "modelsdk/Logging/Log.h"\n'}, late)
+        self.assertEqual([(f.path, f.line, f.rule) for f in findings],
+                         [("CMakeLists.txt", 3, "upward-include"), ("engine/core/Bad.h", 1, "upward-include")])
 
     def test_the_command_line_reports_and_fails(self):
         with tempfile.TemporaryDirectory() as folder:
