@@ -137,6 +137,10 @@ class LayersTest(unittest.TestCase):
         upward = {"host/UsesTools.cpp": '#include "tools/Writer.h"\n'}
         self.assertEqual([(f.path, f.rule) for f in self.check(upward, cmake)],
                          [("host/UsesTools.cpp", "upward-include")])
+        late_engine = CMAKE.replace("zorv_area(modelsdk", "zorv_area(engine_late engine/late DEPS engine_core)\nzorv_area(modelsdk")
+        findings = self.check({"modelsdk/Logging/Late.h": '#include "engine/late/Late.h"\n'}, late_engine)
+        self.assertEqual([(f.path, f.rule) for f in findings], [("modelsdk/Logging/Late.h", "upward-include")])
+        self.assertIn("not among the areas it links", findings[0].message)
         # Without the area, tools/ is no place the build knows.
         self.assertEqual([(f.path, f.rule) for f in self.check(ok)], [("tools/Writer.cpp", "outside-areas")])
         # An area that links one listed after it is reported at its line, and the link counts
