@@ -79,9 +79,10 @@ Engine::Task<void> CheckCompatibilityAndStart(std::shared_ptr<HostedManager> hos
     std::string failure;
     try
     {
-        const auto configs = co_await ZORVPlatform::BiLoadManager::GetSkuPerformanceConfig(
+        auto getConfigs = ZORVPlatform::BiLoadManager::GetSkuPerformanceConfig(
             ZORVPlatform::ConfigurationLoaderOptions(&check, settings.get()),
             ZORVPlatform::GlobalDataAccessorCacheOptions(&check, settings.get()), launch.ZorvVesskService);
+        const auto configs = co_await getConfigs;
         supported = ZORVPlatform::ZorvCompatibility(configs).IsSkuCompatible(launch.SkuId);
     }
     catch (const std::exception& e)
@@ -160,10 +161,12 @@ Engine::Task<void> ProductLoadExperience::DoStartExperience()
     bool cancelled = false;
     try
     {
-        auto loader = co_await BiLoadManager->GetSkuLoader(token, sku, "", "");
+        auto getLoader = BiLoadManager->GetSkuLoader(token, sku, "", "");
+        auto loader = co_await getLoader;
         if (!*alive)
             co_return;
-        auto accessor = co_await loader->Load(token, _progress.get());
+        auto load = loader->Load(token, _progress.get());
+        auto accessor = co_await load;
         if (!*alive)
             co_return;
         SkuAssetAccessor = std::move(accessor);

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds the project twice (Release with -Werror; ASan+UBSan) and runs ctest on both.
+# Runs the source checks, then builds the project twice (Release with -Werror; ASan+UBSan) and
+# runs ctest on both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+
+# Source checks first (seconds): g++ 12 coroutine constructs, include layering; then their tests.
+python3 scripts/checks/coroutines.py
+python3 scripts/checks/layers.py
+python3 -m unittest discover -s scripts/checks/tests -p 'test_*.py'
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"

@@ -708,7 +708,8 @@ inline Task<void> WaitUntil(std::function<bool()> predicate, CancellationToken t
 
 inline Task<void> WaitWhile(std::function<bool()> predicate, CancellationToken token = {})
 {
-    co_await WaitUntil([p = std::move(predicate)]() { return !p(); }, std::move(token));
+    auto wait = WaitUntil([p = std::move(predicate)]() { return !p(); }, std::move(token));
+    co_await wait;
 }
 
 /// Inline on the main thread; from another thread the coroutine continues at the next Update.
@@ -922,7 +923,8 @@ Task<T> TimeoutAfterImpl(Task<T> task, int milliseconds, bool ignoreTimeScale)
 {
     CancellationTokenSource delaySource;
     CancelOnExit stopDelay{delaySource};
-    const int winner = co_await WhenAny(task, Delay(milliseconds, delaySource.Token(), ignoreTimeScale));
+    auto first = WhenAny(task, Delay(milliseconds, delaySource.Token(), ignoreTimeScale));
+    const int winner = co_await first;
     if (winner == 1)
     {
         throw TimeoutException();

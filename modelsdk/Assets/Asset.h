@@ -11,7 +11,7 @@
 #include "modelsdk/Assets/AssetArgs.h"
 #include "modelsdk/Assets/AssetWebRequest.h"
 #include "modelsdk/Assets/Entity.h"
-#include "modelsdk/Assets/IDataDiskCache.h"
+#include "modelsdk/Cache/IDataDiskCache.h"
 
 namespace VEXO::ModelSDK
 {

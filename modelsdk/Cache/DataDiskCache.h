@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/scene/graphics/Texture2D.h"
-#include "modelsdk/Assets/IDataDiskCache.h"
 #include "modelsdk/Cache/DiskCache.h"
+#include "modelsdk/Cache/IDataDiskCache.h"
 
 namespace VEXO::ModelSDK
 {

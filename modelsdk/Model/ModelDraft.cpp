@@ -10,9 +10,9 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Model/StickerDraft.h"
 #include "modelsdk/Providers/AssetProvider.h"
-#include "modelsdk/Providers/BrickStore.h"
 
 namespace VEXO::ModelSDK::Model
 {

@@ -23,7 +23,8 @@ struct TaskExtensions
         {
             Engine::CompletionSource<void> signal;
             auto registration = cancellationToken.Register([signal]() { signal.TrySetResult(); });
-            (void)co_await Engine::WhenAny(task, signal.Task());
+            auto first = Engine::WhenAny(task, signal.Task());
+            (void)co_await first;
             registration.Dispose();
             if (!task.IsCompleted())
             {

@@ -19,8 +19,8 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Bundles/BundleAssets.h"
+#include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Providers/AssetProvider.h"
-#include "modelsdk/Providers/BrickStore.h"
 #include "testing/PlatformFixture.h"
 
 namespace DraftTest

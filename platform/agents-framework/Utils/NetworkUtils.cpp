@@ -78,7 +78,8 @@ Engine::Task<bool> NetworkUtils::HasInternetConnection(int timeout, Engine::Canc
     try
     {
         auto operation = request->SendWebRequest();
-        co_await operation.ToTask(linked.Token());
+        auto sending = operation.ToTask(linked.Token());
+        co_await sending;
         switch (request->result())
         {
             case Engine::WebRequestResult::Success:

@@ -378,8 +378,8 @@ Engine::Task<SkuAssetAccessor::EntityList> SkuAssetAccessor::SavePathCovers(std:
 {
     if (!subModel)
         co_return EntityList{};
-    co_return co_await DownloadPathCovers(CreateTextureAssetCovers(subModel->Name, subModel->RecipePaths), ct,
-                                          progress);
+    auto download = DownloadPathCovers(CreateTextureAssetCovers(subModel->Name, subModel->RecipePaths), ct, progress);
+    co_return co_await download;
 }
 
 Engine::Task<SkuAssetAccessor::EntityList> SkuAssetAccessor::SavePathCovers(

@@ -109,11 +109,13 @@ Engine::Task<void> BaseZorvManager::LoadGenericAccessors(Engine::CancellationTok
     // Both loads run without cancellation, whatever token is passed.
     if (!ConfigurationAccessor)
     {
-        ConfigurationAccessor = co_await BiLoadManager->GetConfigurationAccessor({});
+        auto load = BiLoadManager->GetConfigurationAccessor({});
+        ConfigurationAccessor = co_await load;
     }
     if (!GlobalDataAccessor)
     {
-        GlobalDataAccessor = co_await BiLoadManager->GetGlobalDataAccessor({});
+        auto load = BiLoadManager->GetGlobalDataAccessor({});
+        GlobalDataAccessor = co_await load;
     }
 }
 
@@ -247,8 +249,10 @@ Engine::Task<void> BaseZorvManager::StartSequence([[maybe_unused]] std::shared_p
     // 3. Initialization, accessors, A/B tests.
     try
     {
-        co_await InitializeAsync({});
-        co_await LoadGenericAccessors({});
+        auto initialization = InitializeAsync({});
+        co_await initialization;
+        auto accessors = LoadGenericAccessors({});
+        co_await accessors;
         _abTestFramework = CreateAbTestFramework(ConfigurationAccessor);
     }
     catch (...)
@@ -341,7 +345,8 @@ Engine::Task<void> BaseZorvManager::AbandonStart()
     // first, so the restore below is the last word.
     auto wait = Engine::Tasks::WaitUntil([this] { return !_isExitingExperience; });
     co_await wait;
-    co_await Guarded("unload scene", [this] { return UnloadExperienceScene(); });
+    auto unload = Guarded("unload scene", [this] { return UnloadExperienceScene(); });
+    co_await unload;
     RestoreScreenState();
 }
 
@@ -440,7 +445,9 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
     // 2.-3.
     co_await Engine::Yield(Engine::PlayerLoopTiming::PostLateUpdate);
     ExitExperienceArguments arguments;
-    co_await Guarded("exit arguments", [&]() -> Engine::Task<void> { arguments = co_await GenerateExitExperienceArguments(); });
+    auto generateArguments =
+        Guarded("exit arguments", [&]() -> Engine::Task<void> { arguments = co_await GenerateExitExperienceArguments(); });
+    co_await generateArguments;
     // 4. Every exit-begin handler's task is waited for.
     if (!_exitBegin.Empty())
     {
@@ -450,7 +457,8 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
     // 5.-15. The experience and what it filled.
     if (auto experience = _experience)
     {
-        co_await Guarded("experience exit begin", [&] { return experience->OnExperienceExitBegin(); });
+        auto exitBegin = Guarded("experience exit begin", [&] { return experience->OnExperienceExitBegin(); });
+        co_await exitBegin;
         DisconnectExperience();
         try
         {
@@ -460,10 +468,12 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
         {
             Engine::Debug::LogError(std::string("Experience dispose failed: ") + e.what());
         }
-        co_await Guarded("unload scene", [this] { return UnloadExperienceScene(); });
-        co_await Guarded("experience exit end", [&] { return experience->OnExperienceExitEnd(); });
+        auto unload = Guarded("unload scene", [this] { return UnloadExperienceScene(); });
+        co_await unload;
+        auto exitEnd = Guarded("experience exit end", [&] { return experience->OnExperienceExitEnd(); });
+        co_await exitEnd;
         _experience.reset();
-        co_await Guarded("release resources", [&]() -> Engine::Task<void> {
+        auto release = Guarded("release resources", [&]() -> Engine::Task<void> {
             if (auto logger = VEXO::ModelSDK::VEXOLogger::Instance())
             {
                 logger->SetShowDebugPopupAction(nullptr);
@@ -474,21 +484,26 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
             runtime.ReleaseDesignSystemResources();
             co_return;
         });
-        co_await Guarded("asset cache", []() -> Engine::Task<void> {
+        co_await release;
+        auto assetCache = Guarded("asset cache", []() -> Engine::Task<void> {
             co_await VEXO::ModelSDK::Assets::AssetCache::ClearCache(true);
             VEXO::ModelSDK::Assets::AssetCache::PruneMaterialsCache();
         });
-        co_await Guarded("disk cache", []() -> Engine::Task<void> {
+        co_await assetCache;
+        auto diskCache = Guarded("disk cache", []() -> Engine::Task<void> {
             VEXO::ModelSDK::DataDiskCache::DestroyInstance();
             Engine::Tweens::ClearCachedTweens();
             co_return;
         });
-        co_await Guarded("unused assets", [] { return AwaitOperation(Engine::Resources::UnloadUnusedAssets()); });
+        co_await diskCache;
+        auto unusedAssets = Guarded("unused assets", [] { return AwaitOperation(Engine::Resources::UnloadUnusedAssets()); });
+        co_await unusedAssets;
     }
     else
     {
         // A start that broke off after loading the scene.
-        co_await Guarded("unload scene", [this] { return UnloadExperienceScene(); });
+        auto unload = Guarded("unload scene", [this] { return UnloadExperienceScene(); });
+        co_await unload;
     }
     // 16. Every exit-end handler's task is waited for.
     if (!_exitEnd.Empty())

@@ -357,7 +357,8 @@ Engine::Task<void> BaseZorvExperience::OnExperienceExitBegin()
 {
     _relays.ShowLoadingScreenEvent.Invoke(false, ProgressIndicatorType::Bar);
     // The delay comes from the host: never negative, never longer than 10 s.
-    co_await Engine::Delay(_appSettings->ClampedDelayOnExitingExperience());
+    auto delay = Engine::Delay(_appSettings->ClampedDelayOnExitingExperience());
+    co_await delay;
 }
 
 Engine::Task<void> BaseZorvExperience::OnExperienceExitEnd()

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "modelsdk/Providers/CameraTricks.h"
+#include "modelsdk/Bundles/CameraTricks.h"
 
 using VEXO::ModelSDK::CameraTricks;
 using VEXO::ModelSDK::CameraView;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "modelsdk/Model/BrickDraft.h"
-#include "modelsdk/Providers/BrickStore.h"
+#include "modelsdk/Model/BrickStore.h"
 #include "testing/ModelSdkLogCapture.h"
 
 namespace

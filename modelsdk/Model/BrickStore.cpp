@@ -1,4 +1,4 @@
-#include "modelsdk/Providers/BrickStore.h"
+#include "modelsdk/Model/BrickStore.h"
 
 #include <unordered_map>
 

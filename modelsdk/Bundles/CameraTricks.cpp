@@ -1,4 +1,4 @@
-#include "modelsdk/Providers/CameraTricks.h"
+#include "modelsdk/Bundles/CameraTricks.h"
 
 #include <algorithm>
 #include <limits>

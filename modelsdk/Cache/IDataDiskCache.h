@@ -10,7 +10,8 @@ namespace VEXO::ModelSDK
 
 // What the asset layer needs of the data disk cache: whether a key is stored,
 // its bytes, storing bytes, and the access method of the cache settings. The
-// data disk cache implements it; keys are normalised by the cache.
+// data disk cache implements it; keys are normalised by the cache. It lives with
+// the cache, below the assets that use it.
 class IDataDiskCache
 {
 public:
