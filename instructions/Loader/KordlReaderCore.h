@@ -49,6 +49,15 @@ void CheckDepth(int depth, const char* what);
 std::vector<Meta> ReadMetas(const XmlNode& node);
 std::vector<Behavior> ReadBehaviors(const XmlNode& node);
 
+// Calls f(XmlNode) for each `itemName` child of the `sectionName` child of `node`, in
+// document order (nothing when there is no such section).
+template <class F>
+void ForEachInSection(const XmlNode& node, const char* sectionName, const char* itemName, F&& f)
+{
+    if (XmlNode section = node.Child(sectionName))
+        section.ForEachChild(itemName, f);
+}
+
 // An identifier written "id;revision": exactly two pieces, the id a 32-bit integer.
 // Absent: id 0, no revision.
 Identifier ParseIdentifier(const XmlNode& node, const char* idAttributeName);

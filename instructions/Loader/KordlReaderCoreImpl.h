@@ -130,10 +130,7 @@ ArrowVisualDesign KordlReaderCore<Reader>::ReadArrowDesign(const XmlNode& node, 
 template <class Reader>
 void KordlReaderCore<Reader>::ReadCameras(const XmlNode& root)
 {
-    XmlNode cameras = root.Child("Cameras");
-    if (!cameras)
-        return;
-    cameras.ForEachChild("Camera", [&](XmlNode node) {
+    ForEachInSection(root, "Cameras", "Camera", [&](XmlNode node) {
         CameraInfo* camera = _loaded->AddCamera(Reader::ReadRef(node, Reader::IdAttribute));
         camera->Name = GenericParser::ReadString(node, "name");
         camera->Distance = GenericParser::ReadFloat(node, "distance");
@@ -242,10 +239,7 @@ void KordlReaderCore<Reader>::ReadBones(const XmlNode& node, Part* part, const I
 template <class Reader>
 void KordlReaderCore<Reader>::ReadConfigurations(const XmlNode& root)
 {
-    XmlNode configurations = root.Child("Configurations");
-    if (!configurations)
-        return;
-    configurations.ForEachChild("Configuration", [&](XmlNode node) {
+    ForEachInSection(root, "Configurations", "Configuration", [&](XmlNode node) {
         Configuration* configuration =
             _loaded->AddConfiguration(GenericParser::ParseEnum<ConfigType>(node.Attribute("type")));
         node.ForEachChild("Build", [&](XmlNode build) { configuration->Builds.push_back(ReadBuild(build, 1)); });
@@ -305,11 +299,8 @@ void KordlReaderCore<Reader>::ReadBags(const XmlNode& root)
 template <class Reader>
 void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
 {
-    XmlNode systems = root.Child("GroupSystems");
-    if (!systems)
-        return;
     ModelArena& arena = _loaded->Arena();
-    systems.ForEachChild("BrickGroupSystem", [&](XmlNode node) {
+    ForEachInSection(root, "GroupSystems", "BrickGroupSystem", [&](XmlNode node) {
         auto* system = arena.Make<BrickGroupSystem>();
         system->Name = GenericParser::ReadString(node, "name");
         node.ForEachChild("Group", [&](XmlNode groupNode) {
@@ -581,10 +572,7 @@ std::vector<VisibilityRange*> KordlReaderCore<Reader>::ReadBIVisibilityRanges(co
                                                                               BrickMap* biBrickMap)
 {
     std::vector<VisibilityRange*> list;
-    XmlNode ranges = parentNode.Child("VisibilityRanges");
-    if (!ranges)
-        return list;
-    ranges.ForEachChild("VisibilityRange", [&](XmlNode node) {
+    ForEachInSection(parentNode, "VisibilityRanges", "VisibilityRange", [&](XmlNode node) {
         auto* range = _loaded->Arena().Make<VisibilityRange>();
         range->Name = GenericParser::ReadString(node, "name");
         range->State = GenericParser::ParseEnum<VisibilityRange::VisibilityState>(node.Attribute("visibilityState"));
