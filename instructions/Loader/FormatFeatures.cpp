@@ -5,6 +5,13 @@ namespace VEXO::QUIBLib::Internal::Loader
 FormatFeatures FormatFeatures::For(const KordlVersion& version)
 {
     FormatFeatures f;
+    if (version.Major >= 9)
+    {
+        f.InstructionOverrides = true;
+        f.VariantBones = true;
+        f.BuildCategories = true;
+        return f;
+    }
     if (version.Major >= 7)
         return f;
     f.Bags = false;

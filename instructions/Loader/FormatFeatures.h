@@ -1,6 +1,7 @@
 #pragma once
-// What a model file of one version holds, as the readers of versions 5 to 7 consult it.
-// Version 5 grew through its minor versions; 6 and 7 have every minor-version feature.
+// What a model file of one version holds, as the readers consult it. Version 5 grew through
+// its minor versions; 6 and later have every minor-version feature; 9 adds the
+// per-instruction overrides, the variant bone lists and the build categories.
 #include "instructions/Internal/KordlVersion.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
@@ -31,6 +32,9 @@ struct FormatFeatures
     bool PointedArrowHeadDefault = true;     // 6-: "headTip" absent means pointed
     bool Bags = true;                        // 7
     bool InstructionFromRoot = true;         // 7: the instruction's name and metadata from the root
+    bool InstructionOverrides = false;       // 9: a building instruction's "Configuration" overrides
+    bool VariantBones = false;               // 9: the "Variant" bone lists of a part
+    bool BuildCategories = false;            // 9: "mainCategory", "subCategory" of builds
 
     static FormatFeatures For(const KordlVersion& version);
 };

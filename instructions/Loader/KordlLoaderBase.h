@@ -1,92 +1,70 @@
 #pragma once
 // The reader of model files of versions 5 to 7. The three version classes share it and
-// differ only in the versions they accept; what a version holds is in FormatFeatures.
-#include <functional>
+// differ only in the versions they accept; what a version holds is in FormatFeatures. What
+// it reads like the readers of versions 8 and 9 is in KordlReaderCore; here is how these
+// files name things (integer refIDs, "brickRefs"/"partRefs" lists) and the one instruction.
 #include <memory>
-#include <optional>
-#include <vector>
+#include <string>
+#include <string_view>
+#include <utility>
 
-#include "instructions/Internal/GenericParser.h"
-#include "instructions/Internal/LoadMap.h"
-#include "instructions/Loader/FormatFeatures.h"
-#include "instructions/Loader/ILoader.h"
+#include "instructions/Loader/KordlReaderCore.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
 {
-// Deepest nesting of sub-builds, builds and explodes a file may have.
-inline constexpr int MaxNestingDepth = 64;
-
-class KordlLoaderBase : public ILoader
+class KordlLoaderBase : public KordlReaderCore<KordlLoaderBase>
 {
 public:
     std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> CreateBuildingExperience(const XmlNode& kordl) override;
-    std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(const XmlNode& kordl) override;
-
-    // The tables of the read in progress (fresh between reads).
-    const LoadMap& Loaded() const { return *_loaded; }
-    size_t QueuedActionCount() const { return _actions.size(); }
-
-    // Generic reader of a view's brick lists ("Added", "Removed", "Ghosted").
-    template <class T, class F>
-    std::vector<T*> ReadViewBricks(const XmlNode& parentNode, const char* nodeName, F&& readFunc)
-    {
-        std::vector<T*> list;
-        if (!parentNode)
-            return list;
-        parentNode.ForEachChild(nodeName, [&](XmlNode child) {
-            for (int32_t refId : GenericParser::ReadIntList(child, "brickRefs"))
-                list.push_back(readFunc(child, _loaded->GetBrick(refId)));
-        });
-        return list;
-    }
 
 protected:
-    KordlLoaderBase();
-    // Records the version and fails with VersionException unless the reader accepts it.
-    void RequireVersion(const XmlNode& root);
+    KordlLoaderBase() = default;
     virtual bool Accepts(const KordlVersion& version) const = 0;
-    void Cleanup();
 
 private:
-    class CleanupGuard;
+    friend class KordlReaderCore<KordlLoaderBase>;
 
-    void ReadCameras(const XmlNode& root);
-    void ReadBricks(const XmlNode& root);
-    void ReadConfigurations(const XmlNode& root);
-    void ReadBags(const XmlNode& root);
-    void ReadGroupSystems(const XmlNode& root);
-    std::vector<Meta> ReadMetas(const XmlNode& node) const;
-    std::vector<Behavior> ReadBehaviors(const XmlNode& node) const;
-    Identifier ReadIdentifier(const XmlNode& node, const char* idAttributeName, const char* revisionAttributeName) const;
-    std::optional<Identifier> ReadOptionalIdentifier(const XmlNode& node, const char* idAttributeName,
-                                                     const char* revisionAttributeName) const;
-    std::vector<Part*> ReadParts(const XmlNode& parentNode, Brick* parent);
-    Build* ReadBuild(const XmlNode& node, int depth);
-    std::vector<Brick*> ReadBrickRefs(const XmlNode& node) const;
-    void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, int depth);
+    // How elements name themselves and each other: integer refIDs, -1 when absent.
+    using Ref = int32_t;
+    static constexpr const char* IdAttribute = "refID";
+    static constexpr bool UuidKeys = false;
+    static Ref ReadRef(const XmlNode& node, const char* attributeName)
+    {
+        return GenericParser::ReadReference(node, attributeName);
+    }
+    static Ref ParseRef(std::string_view text) { return GenericParser::ParseInt(text); }
+    static bool IsNullRef(Ref ref) { return ref == -1; }
+
+    // One instruction and no copies of bricks: every reference resolves in the document.
+    Brick* DereferenceBrick(Ref ref, const BrickMap*) const { return _loaded->GetBrick(ref); }
+    Part* DereferencePart(Ref ref, const BrickMap*) const { return _loaded->GetPart(ref); }
+    Bone* DereferenceBone(Ref ref, const BrickMap*) const { return _loaded->GetBone(ref); }
+
+    // A brick is filed under its refID and (6-) also under its uuid.
+    Brick* AddBrick(const XmlNode& node);
+    // The bones of the part's one shape; these readers leave a bone's Parent unset.
+    void ReadPartBones(const XmlNode& partNode, Part* part) { ReadBones(partNode, part, part->Shape(), false); }
+    // The "brickRefs" list of the element; an entry (null) also for a refID of no brick.
+    template <class F>
+    void ForEachBrickRef(const XmlNode& node, const BrickMap*, F&& f) const
+    {
+        for (int32_t refId : GenericParser::ReadIntList(node, "brickRefs"))
+            f(_loaded->GetBrick(refId));
+    }
+    // The "partRefs" list of the "Parts" child; an entry (null part) also for a refID of no part.
+    void ReadExplodedParts(const XmlNode& explodeNode, Explode* explode, const BrickMap*);
+    // The "partRef" of a "PartVariant" is read as a plain integer (absent: 0).
+    Part* PartVariantTarget(const XmlNode& node, const BrickMap*) const
+    {
+        return _loaded->GetPart(GenericParser::ReadInt(node, "partRef"));
+    }
+    std::string MultiBuildBrickKey(const XmlNode& brickNode, const Brick*) const;
+
+    // 5.4 and 5.5: the root sub-build's attributes are on the "BuildingInstruction" element.
     void ReadRootSubBuildOnInstruction(SubBuild* target, const XmlNode& instructionNode);
-    std::vector<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, int depth);
-    std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, int depth);
-    std::vector<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step);
-    std::vector<InBrick*> ReadInBricks(const XmlNode& stepNode);
-    template <class T>
-    void ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step, std::vector<T*>& out);
-    std::vector<StartImageView*> ReadStartImageViews(const XmlNode& parentNode, SubBuild* parent);
-    View* ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent);
-    std::vector<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, int depth);
-    Explode* ReadExplode(const XmlNode& explodeNode, Explode* parent);
-    BICamera* ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType, bool withScaleFactor = true);
-    BIOrientationReference* ReadBIOrientationReference(const XmlNode& node, bool isStep);
-    ArrowVisualDesign ReadArrowDesign(const XmlNode& node, const char* colorAttributeName,
-                                      const char* styleAttributeName) const;
-    std::vector<VisibilityRange*> ReadBIVisibilityRanges(const XmlNode& parentNode);
-    void RunActions();
-
-    std::unique_ptr<LoadMap> _loaded;
-    std::vector<std::function<void()>> _actions;
-    KordlVersion _version;
-    FormatFeatures _features;
 };
+
+extern template class KordlReaderCore<KordlLoaderBase>;
 
 class Kordl5Loader : public KordlLoaderBase
 {

@@ -3,27 +3,22 @@
 // with several building instructions and the flow graph between them. Version 9 adds
 // per-instruction overrides (private copies of bricks in a brick map), bone lists of
 // alternative shape variants and build categories; version 8 is the same reader without
-// them.
-#include <functional>
+// them. What they read like the readers of versions 5 to 7 is in KordlReaderCore; here is
+// how these files name things (uuids, "Brick"/"Part" children) and what only they hold.
 #include <memory>
-#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "instructions/Internal/GenericParser.h"
-#include "instructions/Internal/LoadMap.h"
-#include "instructions/Loader/ILoader.h"
+#include "instructions/Loader/KordlReaderCore.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
 {
-class KordlUuidLoader : public ILoader
+class KordlUuidLoader : public KordlReaderCore<KordlUuidLoader>
 {
 public:
     std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> CreateBuildingExperience(const XmlNode& kordl) override;
-    std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(const XmlNode& kordl) override;
-
-    // The tables of the read in progress (fresh between reads).
-    const LoadMap& Loaded() const { return *_loaded; }
-    size_t QueuedActionCount() const { return _actions.size(); }
 
     // Reference resolution inside a building instruction: the instruction's own copies
     // first (version 9), then the document; null for a blank id or one nothing has.
@@ -32,28 +27,48 @@ public:
     Bone* DereferenceBone(const Text& uuid, const BrickMap* biBrickMap) const;
 
 protected:
-    // `major` is the one version the reader accepts; `overrides` selects version 9.
-    KordlUuidLoader(int32_t major, bool overrides);
+    // `major` is the one version the reader accepts.
+    explicit KordlUuidLoader(int32_t major);
 
 private:
-    class CleanupGuard;
+    friend class KordlReaderCore<KordlUuidLoader>;
 
+    // How elements name themselves and each other: uuids, none when absent.
+    using Ref = Text;
+    static constexpr const char* IdAttribute = "uuid";
+    static constexpr bool UuidKeys = true;
+    static Ref ReadRef(const XmlNode& node, const char* attributeName)
+    {
+        return GenericParser::ReadUuidReference(node, attributeName);
+    }
+    static Ref ParseRef(std::string_view text) { return std::string(text); }
+    static bool IsNullRef(const Ref& ref) { return LoadMap::IsNullOrWhiteSpace(ref); }
+
+    bool Accepts(const KordlVersion& version) const { return version.Major == _major; }
     void Cleanup();
-    void RequireVersion(const XmlNode& root);
-    void RunActions();
 
-    // Document-wide sections.
-    void ReadCameras(const XmlNode& root);
-    void ReadBricks(const XmlNode& root);
-    std::vector<Part*> ReadParts(const XmlNode& brickNode, Brick* parent);
-    void ReadBones(const XmlNode& node, Part* part, const Identifier& shape);
-    void ReadConfigurations(const XmlNode& root);
-    Build* ReadBuild(const XmlNode& node, int depth);
-    void ReadBags(const XmlNode& root);
-    void ReadGroupSystems(const XmlNode& root);
-    std::vector<Brick*> ReadBrickRefs(const XmlNode& node) const;
-    std::vector<Meta> ReadMetas(const XmlNode& node) const;
-    std::vector<Behavior> ReadBehaviors(const XmlNode& node) const;
+    Brick* AddBrick(const XmlNode& node) { return _loaded->AddBrick(GenericParser::ReadString(node, "uuid")); }
+    // The bones of the part's shape and (9) of its variants, each naming the part as its Parent.
+    void ReadPartBones(const XmlNode& partNode, Part* part);
+    // The "Brick" children of the element ("brickRef"); bricks nothing has are left out.
+    template <class F>
+    void ForEachBrickRef(const XmlNode& node, const BrickMap* biBrickMap, F&& f) const
+    {
+        node.ForEachChild("Brick", [&](XmlNode child) {
+            if (Brick* brick = DereferenceBrick(GenericParser::ReadUuidReference(child, "brickRef"), biBrickMap))
+                f(brick);
+        });
+    }
+    // The "Part" children of the explode ("partRef"); parts nothing has are left out.
+    void ReadExplodedParts(const XmlNode& explodeNode, Explode* explode, const BrickMap* biBrickMap);
+    Part* PartVariantTarget(const XmlNode& node, const BrickMap* biBrickMap) const
+    {
+        return DereferencePart(GenericParser::ReadUuidReference(node, "partRef"), biBrickMap);
+    }
+    std::string MultiBuildBrickKey(const XmlNode&, const Brick* actual) const
+    {
+        return actual->PersistentId.value_or("");
+    }
 
     // Building instructions.
     BuildingInstruction* ReadBuildingInstruction(const XmlNode& biNode);
@@ -62,52 +77,30 @@ private:
     void ReadBoneOverrides(const XmlNode& node, BrickMap* biBrickMap);
     // Adds a copy of the brick to the map unless the map holds the brick already.
     void CopyBrickInto(Brick* documentBrick, BrickMap* biBrickMap);
-    void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, BrickMap* biBrickMap, int depth);
-    std::vector<Step*> ReadSteps(const XmlNode& sourceNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
-    std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
-    std::vector<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);
-    std::vector<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap);
-    template <class T>
-    std::vector<T*> ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step, BrickMap* biBrickMap);
-    std::vector<StartImageView*> ReadStartImageViews(const XmlNode& sourceNode, SubBuild* parent, BrickMap* biBrickMap);
-    View* ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent, BrickMap* biBrickMap);
-    BICamera* ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType);
-    BIOrientationReference* ReadBIOrientationReference(const XmlNode& node, bool isStep, BrickMap* biBrickMap);
-    std::vector<VisibilityRange*> ReadBIVisibilityRanges(const XmlNode& biNode, BrickMap* biBrickMap);
-
-    // View contents.
-    std::vector<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, BrickMap* biBrickMap, int depth);
-    Explode* ReadExplode(const XmlNode& explodeNode, Explode* parent, BrickMap* biBrickMap);
-    std::vector<Part*> ReadPartRefs(const XmlNode& node, BrickMap* biBrickMap) const;
-    template <class T, class F>
-    std::vector<T*> ReadViewBricks(const XmlNode& parentNode, const char* nodeName, F&& readFunc,
-                                   BrickMap* biBrickMap) const;
 
     // The flow graph.
     std::vector<BaseNode*> ReadGraphNodes(const XmlNode& containingNode, BaseNode* parent, int depth);
     std::vector<Dependency*> ReadDependencies(const XmlNode& graphNode);
 
     const int32_t _major;
-    const bool _overrides;
-    std::unique_ptr<LoadMap> _loaded;
-    std::vector<std::function<void()>> _actions;
     // The brick maps of the instructions read so far; the deferred actions use them.
     std::vector<std::unique_ptr<BrickMap>> _brickMaps;
-    KordlVersion _version;
 };
+
+extern template class KordlReaderCore<KordlUuidLoader>;
 
 // Version 8: no overrides, no variant bone lists, no build categories; the queued actions
 // run once, after the graph.
 class Kordl8Loader : public KordlUuidLoader
 {
 public:
-    Kordl8Loader() : KordlUuidLoader(8, false) {}
+    Kordl8Loader() : KordlUuidLoader(8) {}
 };
 
 // Version 9, the current format.
 class Kordl9Loader : public KordlUuidLoader
 {
 public:
-    Kordl9Loader() : KordlUuidLoader(9, true) {}
+    Kordl9Loader() : KordlUuidLoader(9) {}
 };
 }  // namespace VEXO::QUIBLib::Internal::Loader

@@ -1,6 +1,7 @@
-// Each fixture, read through the factory, dumps to the text of its golden file.
+// Each fixture, read through a factory, dumps to the text of its golden file.
 // ZORV_UPDATE_GOLDENS=1 rewrites the goldens from the current reader.
 #include <cstdlib>
+#include <ostream>
 
 #include "TestSupport.h"
 #include "instructions/ModelDump.h"
@@ -9,39 +10,77 @@ namespace QuibTest
 {
 namespace
 {
-class GoldenTest : public ::testing::TestWithParam<const char*>
+struct GoldenCase
+{
+    const char* Name;     // the test's name
+    const char* Fixture;  // in fixtures/
+    const char* Golden;   // in goldens/
+    // The whole experience through BuildingExperienceFactory with these options, or only
+    // the model data through ModelFactory.
+    enum class Read
+    {
+        Experience,
+        Model,
+    } What = Read::Experience;
+    BuildingExperienceFactory::Options Options = BuildingExperienceFactory::Options::None;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+constexpr GoldenCase ExperienceCase(const char* name, const char* fixture, const char* golden)
+{
+    return {name, fixture, golden};
+}
+
+const GoldenCase Cases[] = {
+    // Versions 5 to 7: one fixture per minor-version switch.
+    ExperienceCase("v5_4", "v5_4.xml", "v5_4.json"),
+    ExperienceCase("v5_5", "v5_5.xml", "v5_5.json"),
+    ExperienceCase("v5_6", "v5_6.xml", "v5_6.json"),
+    ExperienceCase("v5_11", "v5_11.xml", "v5_11.json"),
+    ExperienceCase("v5_12", "v5_12.xml", "v5_12.json"),
+    ExperienceCase("v5_13", "v5_13.xml", "v5_13.json"),
+    ExperienceCase("v5_14", "v5_14.xml", "v5_14.json"),
+    ExperienceCase("v6_bags", "v6_bags.xml", "v6_bags.json"),
+    ExperienceCase("v7_full", "v7_full.xml", "v7_full.json"),
+    // The model of a version-7 file: bricks, configurations and bags.
+    {"v7_full_model", "v7_full.xml", "v7_full.model.json", GoldenCase::Read::Model},
+    // Versions 8 and 9: uuid references, several instructions, the flow graph, overrides.
+    ExperienceCase("v8_full", "v8_full.xml", "v8_full.json"),
+    ExperienceCase("v9_full", "v9_full.xml", "v9_full.json"),
+};
+
+class GoldenTest : public ::testing::TestWithParam<GoldenCase>
 {
 };
 
 TEST_P(GoldenTest, DumpMatchesGolden)
 {
-    const std::string name = GetParam();
-    Experience e = Read(Fixture(name + ".xml"));
-    const std::string dump = ModelDump::ToJson(*e.Value, e.Version);
-    const std::string goldenPath = TestDir() + "/goldens/" + name + ".json";
+    const GoldenCase& c = GetParam();
+    const std::string xml = Fixture(c.Fixture);
+    std::string dump;
+    if (c.What == GoldenCase::Read::Model)
+    {
+        dump = ModelDump::ToJson(*ModelFactory::Create(xml));
+    }
+    else
+    {
+        Experience e = Read(xml, c.Options);
+        dump = ModelDump::ToJson(*e.Value, e.Version);
+    }
+    const std::string goldenPath = TestDir() + "/goldens/" + c.Golden;
     if (std::getenv("ZORV_UPDATE_GOLDENS"))
     {
         std::ofstream(goldenPath, std::ios::binary) << dump;
         GTEST_SKIP() << "golden rewritten";
     }
-    EXPECT_EQ(dump, ReadFile(goldenPath)) << "fixture " << name;
+    EXPECT_EQ(dump, ReadFile(goldenPath)) << "fixture " << c.Fixture;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest,
-                         ::testing::Values("v5_4", "v5_5", "v5_6", "v5_11", "v5_12", "v5_13", "v5_14", "v6_bags",
-                                           "v7_full"),
-                         [](const auto& info) { return std::string(info.param); });
-
-TEST(ModelGoldenTest, ModelOfVersion7FileHasBricksConfigurationsAndBags)
-{
-    const std::string dump = ModelDump::ToJson(*ModelFactory::Create(Fixture("v7_full.xml")));
-    const std::string goldenPath = TestDir() + "/goldens/v7_full.model.json";
-    if (std::getenv("ZORV_UPDATE_GOLDENS"))
-    {
-        std::ofstream(goldenPath, std::ios::binary) << dump;
-        GTEST_SKIP() << "golden rewritten";
-    }
-    EXPECT_EQ(dump, ReadFile(goldenPath));
-}
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace
 }  // namespace QuibTest
