@@ -79,6 +79,7 @@ public:
 
     /// Installed by the design system: makes the default orientation manager.
     static void SetDefaultOrientationManagerMaker(OrientationManagerMaker maker);
+    static const OrientationManagerMaker& DefaultOrientationManagerMaker();
 
 private:
     Presentation* Find(const std::type_info& type, bool naturalScale, const std::function<bool(Presentation*)>& isA) const;

@@ -80,6 +80,7 @@ public:
 
     /// The audio manager a root makes; a `SilentAudioManager` unless the media agents install one.
     static void SetAudioManagerMaker(AudioManagerMaker maker);
+    static const AudioManagerMaker& InstalledAudioManagerMaker();
 
     // ---- state (public as the agents and the concrete experiences read it) ----
     ILoadingScreenControl* LoadingScreen = nullptr;
