@@ -6,15 +6,9 @@
 #include "engine/io/Guid.h"
 #include "engine/io/Json.h"
 #include "engine/io/JsonSerializer.h"
-#include "engine/web/WebRequestTransport.h"
 #include "host/HostServiceHandlers.h"
 #include "host/NativeBridge.h"
-#include "modelsdk/Assets/Asset.h"
-#include "modelsdk/Assets/EngineAssetWebRequest.h"
-#include "modelsdk/Assets/RequestOperatorHost.h"
-#include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
-#include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 
 namespace Tavro
@@ -331,25 +325,6 @@ std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartKonvo(con
                                                                              IKonvoExperienceEventListener&)
 {
     throw std::runtime_error("The co-build experience is not available in this build.");
-}
-
-// ---- content ----
-
-std::string UseContentRoot(const std::string& folderOrUrl)
-{
-    const std::string root = ZORVPlatform::ContentRootUrl(folderOrUrl);
-    // The bundled documents name their addresses under their own base; the configuration hosts
-    // point there too, so every request is rebased onto the root.
-    std::string placeholder = ZORVPlatform::SampleContentBase;
-    placeholder.pop_back();
-    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = placeholder;
-    VEXO::ModelSDK::Storage::BaseEndpoints::QAConfigurationHost = placeholder;
-    VEXO::ModelSDK::Storage::BaseEndpoints::DevConfigurationHost = placeholder;
-    VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
-        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&Engine::WebRequestTransport::Default()), root));
-    VEXO::ModelSDK::RequestOperatorHost::Install();
-    ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
-    return root;
 }
 
 }  // namespace Tavro

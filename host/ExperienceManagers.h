@@ -78,10 +78,4 @@ public:
         const LaunchArgs::LaunchArgsVanilla& args, const LaunchServices& services);
 };
 
-/// Serves the content services from `folderOrUrl` (a folder, or an address ending in the content
-/// tree's root): the configuration hosts point at the bundled content's own base, every request
-/// under that base goes to the same path under the root, and the request operator and the web
-/// transport run on the frame loop. Returns the root address in use.
-std::string UseContentRoot(const std::string& folderOrUrl);
-
 }  // namespace Tavro

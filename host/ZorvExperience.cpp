@@ -55,44 +55,57 @@ LaunchServices ZorvExperience::MakeServices() const
     return services;
 }
 
-void ZorvExperience::StartVanillaExperience(const std::string& launchArgsJson)
+void ZorvExperience::Launch(ExperienceType type, const std::string& productNumber,
+                            const std::function<std::optional<std::string>()>& read,
+                            const std::function<std::shared_ptr<IExperienceManager>(const LaunchServices&)>& start)
 {
-    LogLaunch("ExperienceManager.StartVanillaExperience: ", launchArgsJson);
-    LaunchArgs::LaunchArgsVanilla args;
+    std::optional<std::string> refusal;
     try
     {
-        args = LaunchArgs::ReadVanilla(launchArgsJson);
+        refusal = read();
     }
     catch (const std::exception& e)
     {
-        ReportLaunchError(e.what(), {});
-        return;
+        refusal = e.what();
     }
-    if (args.ProductNumber.empty())
+    if (!refusal && Running())
     {
-        ReportLaunchError("The launch names no product.", {});
-        return;
+        refusal = "An experience is already running.";
     }
-    if (Running())
+    if (!refusal && !_managers)
     {
-        ReportLaunchError("An experience is already running.", args.ProductNumber);
-        return;
+        refusal = "No experience is available in this build.";
     }
-    if (!_managers)
+    if (refusal)
     {
-        ReportLaunchError("No experience is available in this build.", args.ProductNumber);
+        ReportLaunchError(*refusal, productNumber);
         return;
     }
-    _currentExperienceType = ExperienceType::VANILLA;
+    _currentExperienceType = type;
     try
     {
-        _manager = _managers->StartVanilla(args, MakeServices(), *_listener);
+        _manager = start(MakeServices());
     }
     catch (const std::exception& e)
     {
         _manager.reset();
-        ReportLaunchError(e.what(), args.ProductNumber);
+        ReportLaunchError(e.what(), productNumber);
     }
+}
+
+void ZorvExperience::StartVanillaExperience(const std::string& launchArgsJson)
+{
+    LogLaunch("ExperienceManager.StartVanillaExperience: ", launchArgsJson);
+    LaunchArgs::LaunchArgsVanilla args;
+    Launch(
+        ExperienceType::VANILLA, args.ProductNumber,
+        [&]() -> std::optional<std::string> {
+            args = LaunchArgs::ReadVanilla(launchArgsJson);
+            if (args.ProductNumber.empty())
+                return "The launch names no product.";
+            return std::nullopt;
+        },
+        [&](const LaunchServices& services) { return _managers->StartVanilla(args, services, *_listener); });
 }
 
 void ZorvExperience::StartKonvoExperience(const std::string& launchArgsJson)
@@ -100,36 +113,14 @@ void ZorvExperience::StartKonvoExperience(const std::string& launchArgsJson)
     LogLaunch("ExperienceManager.StartKonvoExperience: ", launchArgsJson);
     LaunchArgs::LaunchArgsKonvo args;
     LaunchArgs::ServiceBackend backend{};
-    try
-    {
-        args = LaunchArgs::ReadKonvo(launchArgsJson);
-        backend = LaunchArgs::ParseServiceBackend(args.ServiceBackend);
-    }
-    catch (const std::exception& e)
-    {
-        ReportLaunchError(e.what(), args.ProductNumber);
-        return;
-    }
-    if (Running())
-    {
-        ReportLaunchError("An experience is already running.", args.ProductNumber);
-        return;
-    }
-    if (!_managers)
-    {
-        ReportLaunchError("No experience is available in this build.", args.ProductNumber);
-        return;
-    }
-    _currentExperienceType = ExperienceType::KONVO;
-    try
-    {
-        _manager = _managers->StartKonvo(args, backend, MakeServices(), *_listener);
-    }
-    catch (const std::exception& e)
-    {
-        _manager.reset();
-        ReportLaunchError(e.what(), args.ProductNumber);
-    }
+    Launch(
+        ExperienceType::KONVO, args.ProductNumber,
+        [&]() -> std::optional<std::string> {
+            args = LaunchArgs::ReadKonvo(launchArgsJson);
+            backend = LaunchArgs::ParseServiceBackend(args.ServiceBackend);
+            return std::nullopt;
+        },
+        [&](const LaunchServices& services) { return _managers->StartKonvo(args, backend, services, *_listener); });
 }
 
 void ZorvExperience::RequestExperienceExit()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/EntryPoint.h"
@@ -85,6 +86,13 @@ public:
 private:
     bool Running() const;
     LaunchServices MakeServices() const;
+    /// One launch of either kind. `read` fills the launch's arguments and returns why they are
+    /// refused (an exception from it is a refusal too); then a running experience or a build without
+    /// experiences refuses it; else `start` makes its manager. Every refusal and a manager that
+    /// can't be made are reported with `productNumber`, read after `read` has run.
+    void Launch(ExperienceType type, const std::string& productNumber,
+                const std::function<std::optional<std::string>()>& read,
+                const std::function<std::shared_ptr<IExperienceManager>(const LaunchServices&)>& start);
 
     std::shared_ptr<ZorvExperienceEventRNBridge> _listener;
     std::shared_ptr<IExperienceManagerFactory> _managers;

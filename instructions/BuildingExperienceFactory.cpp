@@ -40,17 +40,17 @@ auto Guarded(const char* logText, F&& body) -> decltype(body())
     }
     catch (const VersionException& e)
     {
-        Log::Fatal(std::string(logText) + e.ToString());
+        Log::Fatal(std::string(logText) + Engine::ExceptionText(e));
         throw;
     }
     catch (const FormatException& e)
     {
-        Log::Fatal(std::string(logText) + e.ToString());
+        Log::Fatal(std::string(logText) + Engine::ExceptionText(e));
         throw;
     }
     catch (const std::exception& e)
     {
-        Log::Fatal(std::string(logText) + ExceptionText(e));
+        Log::Fatal(std::string(logText) + Engine::ExceptionText(e));
         throw FormatException(e.what(), std::current_exception());
     }
 }

@@ -6,33 +6,26 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "engine/core/Exceptions.h"
 
 namespace VEXO::QUIBLib
 {
-// Base of every error the library raises; `Kind()` names the kind for logs
-// ("FormatException: ..."), `InnerException()` holds the cause when there is one.
-class QuibException : public std::runtime_error
+// Malformed input: bad XML, a missing required element, a bad number or reference. The
+// readers raise the engine's kind; its callers name it as the library's.
+using Engine::FormatException;
+
+// Base of the library's own kinds; `TypeName()` names the kind for logs ("VersionException: ..."),
+// `InnerException()` holds the cause when there is one (Engine::ExceptionText writes both).
+class QuibException : public std::runtime_error, public Engine::NamedException
 {
 public:
     explicit QuibException(const std::string& message, std::exception_ptr inner = nullptr)
-        : std::runtime_error(message), _inner(std::move(inner))
+        : std::runtime_error(message), Engine::NamedException(std::move(inner))
     {
     }
-    virtual const char* Kind() const noexcept { return "Exception"; }
-    const std::exception_ptr& InnerException() const noexcept { return _inner; }
-    // Kind, message and (recursively) the inner error: the full text form used by the log.
-    std::string ToString() const;
-
-private:
-    std::exception_ptr _inner;
-};
-
-// Malformed input: bad XML, a missing required element, a bad number or reference.
-class FormatException : public QuibException
-{
-public:
-    using QuibException::QuibException;
-    const char* Kind() const noexcept override { return "FormatException"; }
+    const char* TypeName() const noexcept override { return "Exception"; }
 };
 
 // A model file of a version that no reader accepts.
@@ -40,36 +33,18 @@ class VersionException : public QuibException
 {
 public:
     VersionException(int32_t major, int32_t minor);
-    const char* Kind() const noexcept override { return "VersionException"; }
-};
-
-class ArgumentException : public QuibException
-{
-public:
-    using QuibException::QuibException;
-    const char* Kind() const noexcept override { return "ArgumentException"; }
+    const char* TypeName() const noexcept override { return "VersionException"; }
 };
 
 // A key added twice to one of the library's tables.
-class DuplicateKeyException : public ArgumentException
+class DuplicateKeyException : public Engine::ArgumentException
 {
 public:
     explicit DuplicateKeyException(const std::string& key)
-        : ArgumentException("An item with the same key has already been added. Key: " + key)
+        : Engine::ArgumentException("An item with the same key has already been added. Key: " + key)
     {
     }
-    const char* Kind() const noexcept override { return "DuplicateKeyException"; }
-};
-
-// A lookup of a key that a table does not hold.
-class KeyNotFoundException : public QuibException
-{
-public:
-    explicit KeyNotFoundException(const std::string& key)
-        : QuibException("The given key '" + key + "' was not present in the dictionary.")
-    {
-    }
-    const char* Kind() const noexcept override { return "KeyNotFoundException"; }
+    const char* TypeName() const noexcept override { return "DuplicateKeyException"; }
 };
 
 // An integer beyond the signed 32-bit range.
@@ -77,9 +52,6 @@ class OverflowException : public QuibException
 {
 public:
     using QuibException::QuibException;
-    const char* Kind() const noexcept override { return "OverflowException"; }
+    const char* TypeName() const noexcept override { return "OverflowException"; }
 };
-
-// Text form of any error caught as std::exception (the library's own kinds in full).
-std::string ExceptionText(const std::exception& error);
 }  // namespace VEXO::QUIBLib

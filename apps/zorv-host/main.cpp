@@ -30,12 +30,10 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
+#include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
-#include "host/ExperienceEvents.h"
-#include "host/HostServiceHandlers.h"
 #include "host/NativeBridge.h"
 #include "host/WebSocketApi.h"
-#include "host/ZorvExperience.h"
 
 namespace
 {
@@ -468,20 +466,13 @@ int main(int argc, char** argv)
         ws.ConnectDeviceNotSupportedPopupExitedCallback([&app] { app.Invoke("OnDeviceNotSupportedPopupExited", {}); });
     }
 
-    // The content services and the experience managers of this build.
-    const std::string contentRoot = Tavro::UseContentRoot(options.content);
+    // The module of this build, serving the content services from the chosen root.
+    Tavro::CompositionOptions composition;
+    composition.content = options.content;
+    const std::string contentRoot = Tavro::CompositionRoot::Compose(composition);
     std::cerr << "zorv-host: content services at " << contentRoot << "\n";
     Engine::SceneManager::RegisterScene(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName,
                                         [](Engine::Scene&) {});
-    auto managers = std::make_shared<Tavro::HostExperienceManagerFactory>();
-    Tavro::EntryPoint::SetLauncherFactory([managers] {
-        auto launcher = std::make_shared<Tavro::ZorvExperience>(std::make_shared<Tavro::ZorvExperienceEventRNBridge>(), managers);
-        // Connected in this order: login answer, photo answer, the three popup answers.
-        launcher->VexoAuthHandler = std::make_shared<Tavro::RNBridgeVexoAuthHandler>();
-        launcher->SaveToPhotoLibraryProvider = std::make_shared<Tavro::RNSaveToPhotoLibraryHandler>();
-        launcher->DeviceSupportPopupProvider = std::make_shared<Tavro::RNDeviceSupportPopupHandler>();
-        return launcher;
-    });
     Tavro::EntryPoint::OnInitialized();
 
     bool started = false;
@@ -534,6 +525,7 @@ int main(int argc, char** argv)
     if (app.websocket)
         app.websocket->Dispose();
     Tavro::EntryPoint::Reset();
+    Tavro::CompositionRoot::Reset();
     Tavro::AndroidNativeAPI::Reset();
     return app.exitCode;
 }

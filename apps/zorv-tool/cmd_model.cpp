@@ -77,7 +77,7 @@ int RunModel(const std::vector<std::string>& args)
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    catch (const VEXO::QUIBLib::FormatException& e)
+    catch (const Engine::FormatException& e)
     {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

@@ -76,7 +76,7 @@ int RunModelFlow(const std::vector<std::string>& args)
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    catch (const FormatException& e)
+    catch (const Engine::FormatException& e)
     {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

@@ -17,13 +17,12 @@
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SkuLoader.h)
 #include "engine/io/Json.h"
 #include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
 #include "instructions/Exceptions.h"
 #include "instructions/Queries/StepQueries.h"
-#include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "platform/loading/DataModels/ElementsData.h"
-#include "modelsdk/Providers/Storage.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/SkuLoader.h"
@@ -147,12 +146,16 @@ int Load(const Options& o)
     VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
 
     // The content as the embedded default: every address under the documents' placeholder base is
-    // served from the chosen root.
+    // served from the chosen root. This command pumps its own transport and steps the request
+    // operator itself, caches nothing and needs no launcher.
     Engine::WebRequestTransport transport;
-    VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
-    VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<RebasedContentWebRequestFactory>(
-        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&transport), base));
-    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = "file:///samples/content";
+    Tavro::CompositionOptions composition;
+    composition.content = base;
+    composition.transport = &transport;
+    composition.requestOperatorOnFrameLoop = false;
+    composition.dataDiskCache = false;
+    composition.launcher = false;
+    Tavro::CompositionRoot::Compose(composition);
     auto op = VEXO::ModelSDK::RequestOperator::InstancePtr();
     const auto start = std::chrono::steady_clock::now();
     op->SetClock([start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
@@ -246,7 +249,7 @@ int Load(const Options& o)
         std::printf("]}\n");
     manager.Dispose();
     VEXO::ModelSDK::RequestOperator::DestroyInstance();
-    VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
+    Tavro::CompositionRoot::Reset();
     return compatible ? 0 : 3;
 }
 

@@ -20,12 +20,10 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
-#include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/RequestOperator.h"
-#include "modelsdk/Assets/RequestOperatorHost.h"
-#include "modelsdk/Providers/Storage.h"
 #include "testing/TempFolder.h"
 #include "FakeHost.h"
 
@@ -55,28 +53,15 @@ protected:
         Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
         Engine::Screen::SetSleepTimeout(30);
         _savedMemory = Engine::SystemInfo::systemMemorySize;
-        _savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
-        VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
-        UseContentRoot(SampleContent);
         EntryPoint::Reset();
         auth = std::make_shared<RNBridgeVexoAuthHandler>();
-        EntryPoint::SetLauncherFactory([this] {
-            auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
-                                                             std::make_shared<HostExperienceManagerFactory>());
-            launcher->VexoAuthHandler = auth;
-            return launcher;
-        });
+        UseContent(SampleContent);
     }
     void TearDown() override
     {
         EntryPoint::Reset();
-        VEXO::ModelSDK::RequestOperatorHost::Uninstall();
+        CompositionRoot::Reset();
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = _savedHost;
-        VEXO::ModelSDK::Storage::BaseEndpoints::QAConfigurationHost = "https://config-qa.zorv.example";
-        VEXO::ModelSDK::Storage::BaseEndpoints::DevConfigurationHost = "https://config-dev.zorv.example";
-        ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
         Engine::SystemInfo::systemMemorySize = _savedMemory;
         Engine::Screen::Reset();
         Engine::PlayerPrefs::Close();
@@ -92,6 +77,21 @@ protected:
                 return done();
             },
             maxFrames, 0.016f);
+    }
+    // The module as the desktop host composes it, without the data disk cache, and a launcher
+    // whose login handler the test holds.
+    void UseContent(const std::string& folder)
+    {
+        CompositionOptions options;
+        options.content = folder;
+        options.dataDiskCache = false;
+        CompositionRoot::Compose(options);
+        EntryPoint::SetLauncherFactory([this] {
+            auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
+                                                             std::make_shared<HostExperienceManagerFactory>());
+            launcher->VexoAuthHandler = auth;
+            return launcher;
+        });
     }
     int Count(const std::string& name) { return static_cast<int>(host.Calls(name).size()); }
     void Boot()
@@ -111,7 +111,6 @@ protected:
 
 private:
     int _savedMemory = 0;
-    std::string _savedHost;
 };
 
 }  // namespace
@@ -186,7 +185,7 @@ TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
 
     // A content tree without configuration: the device check fails.
     ZorvTesting::TempFolder empty("zorv-no-content");
-    UseContentRoot(empty.path().string());
+    UseContent(empty.path().string());
     Launch(R"({"productNumber":"70001"})");
     ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 2; }));
     EXPECT_EQ(Count("OnLoadingError"), 2);

@@ -73,7 +73,7 @@ T* LoadMap::Find(const KeyTable<T>& table, const K& key, bool required)
     if (T* found = table.Find(key))
         return found;
     if (required)
-        throw KeyNotFoundException(KeyText(key));
+        throw Engine::KeyNotFoundException::ForKey(KeyText(key));
     return nullptr;
 }
 

@@ -19,9 +19,9 @@ float CameraInfo::GetVerticalFieldOfView(float horizontalFieldOfView, float aspe
 CameraFittingRange::CameraFittingRange(Text name, const std::vector<int32_t>& values) : Name(std::move(name))
 {
     if (values.size() != 2)
-        throw ArgumentException("Must have two integers for the range");
+        throw Engine::ArgumentException("Must have two integers for the range");
     if (values[1] < values[0])
-        throw ArgumentException("Beginning of range must not be after the end");
+        throw Engine::ArgumentException("Beginning of range must not be after the end");
     Range = {values[0], values[1]};
 }
 

@@ -173,10 +173,10 @@ TEST(GenericParserTest, CameraFittingRanges)
     Element ok(R"(name="r" range="2, 2")");
     EXPECT_EQ(GP::ReadCameraFittingRange(ok.Node(), arena)->Range, (std::pair<int32_t, int32_t>{2, 2}));
     Element reversed(R"(range="3,1")");
-    EXPECT_EQ(ErrorOf<ArgumentException>([&] { GP::ReadCameraFittingRange(reversed.Node(), arena); }),
+    EXPECT_EQ(ErrorOf<Engine::ArgumentException>([&] { GP::ReadCameraFittingRange(reversed.Node(), arena); }),
               "Beginning of range must not be after the end");
     Element single(R"(range="3")");
-    EXPECT_EQ(ErrorOf<ArgumentException>([&] { GP::ReadCameraFittingRange(single.Node(), arena); }),
+    EXPECT_EQ(ErrorOf<Engine::ArgumentException>([&] { GP::ReadCameraFittingRange(single.Node(), arena); }),
               "Must have two integers for the range");
     Element missing("");
     EXPECT_THROW(GP::ReadCameraFittingRange(missing.Node(), arena), FormatException);

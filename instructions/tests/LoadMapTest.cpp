@@ -86,12 +86,12 @@ TEST_F(LoadMapTest, LookupsOfMissingKeys)
 {
     map.AddStep(1);
     EXPECT_THROW(map.AddStep(1), DuplicateKeyException);
-    EXPECT_THROW(map.GetStep(2), KeyNotFoundException);
-    EXPECT_THROW(map.GetSubBuild(Text("x")), KeyNotFoundException);
-    EXPECT_THROW(map.GetCamera(3), KeyNotFoundException);
-    EXPECT_THROW(map.GetExplode(4), KeyNotFoundException);
-    EXPECT_THROW(map.GetNode(Text("n")), KeyNotFoundException);
-    EXPECT_THROW(map.GetBuildingInstruction(Text(" ")), KeyNotFoundException);
+    EXPECT_THROW(map.GetStep(2), Engine::KeyNotFoundException);
+    EXPECT_THROW(map.GetSubBuild(Text("x")), Engine::KeyNotFoundException);
+    EXPECT_THROW(map.GetCamera(3), Engine::KeyNotFoundException);
+    EXPECT_THROW(map.GetExplode(4), Engine::KeyNotFoundException);
+    EXPECT_THROW(map.GetNode(Text("n")), Engine::KeyNotFoundException);
+    EXPECT_THROW(map.GetBuildingInstruction(Text(" ")), Engine::KeyNotFoundException);
     EXPECT_EQ(map.GetStep(Text(" ")), nullptr);
     EXPECT_EQ(map.GetStep(-1), nullptr);
     EXPECT_EQ(map.GetPart(5), nullptr);

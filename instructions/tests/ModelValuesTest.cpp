@@ -88,7 +88,7 @@ TEST(CameraTest, FittingRangeConstructionAndEquality)
     for (const Case& c : {Case{{4, 3}, "Beginning of range must not be after the end"},
                           Case{{3}, "Must have two integers for the range"},
                           Case{{1, 2, 3}, "Must have two integers for the range"}})
-        EXPECT_EQ(ErrorOf<ArgumentException>([&] { CameraFittingRange("a", c.values); }), c.message);
+        EXPECT_EQ(ErrorOf<Engine::ArgumentException>([&] { CameraFittingRange("a", c.values); }), c.message);
 
     CameraFittingRange a("A", {1, 4}), a2("A", {1, 4}), b("B", {1, 4}), a5("A", {1, 5});
     EXPECT_TRUE(CameraFittingRange::Equals(&a, &a2));

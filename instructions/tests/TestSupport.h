@@ -91,7 +91,7 @@ std::string ErrorOf(const std::function<void()>& body)
     }
     catch (const std::exception& e)
     {
-        ADD_FAILURE() << "unexpected error kind: " << ExceptionText(e);
+        ADD_FAILURE() << "unexpected error kind: " << Engine::ExceptionText(e);
         return {};
     }
     ADD_FAILURE() << "no error raised";

@@ -25,24 +25,9 @@ std::shared_ptr<IAssetWebRequestFactory>& FactorySlot()
     return factory;
 }
 
-// By default assets use the process's data disk cache; a failing cache
-// (unwritable folder, bad settings) leaves the asset without one.
-IDataDiskCache* DefaultDiskCache()
-{
-    try
-    {
-        return DataDiskCache::Instance().get();
-    }
-    catch (const std::exception& error)
-    {
-        VEXOLogger::LogWarning(kCategory, "Data disk cache unavailable: " + std::string(error.what()));
-        return nullptr;
-    }
-}
-
 Asset::DiskCacheProvider& CacheSlot()
 {
-    static Asset::DiskCacheProvider provider = DefaultDiskCache;
+    static Asset::DiskCacheProvider provider = &Asset::ProcessDiskCache;
     return provider;
 }
 
@@ -104,6 +89,19 @@ std::shared_ptr<IAssetWebRequestFactory> Asset::WebRequestFactory()
 void Asset::SetDiskCacheProvider(DiskCacheProvider provider)
 {
     CacheSlot() = std::move(provider);
+}
+
+IDataDiskCache* Asset::ProcessDiskCache()
+{
+    try
+    {
+        return DataDiskCache::Instance().get();
+    }
+    catch (const std::exception& error)
+    {
+        VEXOLogger::LogWarning(kCategory, "Data disk cache unavailable: " + std::string(error.what()));
+        return nullptr;
+    }
 }
 
 IDataDiskCache* Asset::DiskCache()

@@ -89,6 +89,9 @@ public:
     // asked at every request, since the cache instance may be replaced.
     using DiskCacheProvider = std::function<IDataDiskCache*()>;
     static void SetDiskCacheProvider(DiskCacheProvider provider);
+    // The default provider: the process's data disk cache; none (with a
+    // warning) when that cache can't be opened (unwritable folder, bad settings).
+    static IDataDiskCache* ProcessDiskCache();
     static IDataDiskCache* DiskCache();
 
     int RetryAttempts = 0;

@@ -68,7 +68,7 @@ public:
         : _key(std::move(key)), _size(size), _creationTime(CacheClock::UtcNowUnixSeconds())
     {
         if (size == 0)
-            throw ArgumentException("The file size must be non-zero.", "size");
+            throw Engine::ArgumentException("The file size must be non-zero.", "size");
         _timerStart.store(CacheClock::SteadyTicks());
     }
 
@@ -132,10 +132,10 @@ public:
     static std::shared_ptr<CacheEntry> GenerateFromString(std::string_view data)
     {
         if (data.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos)
-            throw ArgumentNullException("data");
+            throw Engine::ArgumentNullException("data");
         const auto fields = Detail::SplitEntryText(data);
         if (fields.size() != 5)
-            throw ArgumentException("The data string is not in the correct format.", "data");
+            throw Engine::ArgumentException("The data string is not in the correct format.", "data");
         TKey key = KeyTraits<TKey>::FromText(fields[0]);
         const auto size = Detail::ParseNumberField<std::uint64_t>(fields[1]);
         const auto offset = Detail::ParseNumberField<std::int64_t>(fields[2]);

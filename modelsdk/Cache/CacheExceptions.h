@@ -1,47 +1,21 @@
 #pragma once
-// Errors of the disk caches. Argument errors carry the name of the parameter at fault.
+// Errors of the disk caches beyond the engine's shared kinds (engine/core/Exceptions.h). Argument
+// errors carry the name of the parameter at fault.
 #include <stdexcept>
 #include <string>
 
-#include "engine/io/IOError.h"
+#include "engine/core/Exceptions.h"
 
 namespace Plodd::DiskCache
 {
-class ArgumentException : public std::invalid_argument
-{
-public:
-    ArgumentException(const std::string& message, std::string paramName)
-        : std::invalid_argument(message), _paramName(std::move(paramName))
-    {
-    }
-    const std::string& ParamName() const { return _paramName; }
-
-private:
-    std::string _paramName;
-};
-
-class ArgumentNullException : public ArgumentException
-{
-public:
-    explicit ArgumentNullException(std::string paramName)
-        : ArgumentException("Value cannot be null. (Parameter '" + paramName + "')", paramName)
-    {
-    }
-};
-
-class ArgumentOutOfRangeException : public ArgumentException
+class ArgumentOutOfRangeException : public Engine::ArgumentException
 {
 public:
     ArgumentOutOfRangeException(std::string paramName, const std::string& message)
-        : ArgumentException(message, std::move(paramName))
+        : Engine::ArgumentException(message, std::move(paramName))
     {
     }
-};
-
-class KeyNotFoundException : public std::out_of_range
-{
-public:
-    using std::out_of_range::out_of_range;
+    const char* TypeName() const noexcept override { return "ArgumentOutOfRangeException"; }
 };
 
 // A number field of an entry text that is not a decimal number of its type (or out of range).
@@ -51,15 +25,6 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-class FileNotFoundException : public Engine::IOException
-{
-public:
-    FileNotFoundException(const std::string& message, std::string path)
-        : Engine::IOException(Engine::IOErrorKind::NotFound, message, std::move(path))
-    {
-    }
-};
-
 class DirectoryNotFoundException : public Engine::IOException
 {
 public:
@@ -67,6 +32,7 @@ public:
         : Engine::IOException(Engine::IOErrorKind::NotFound, message, std::move(path))
     {
     }
+    const char* TypeName() const noexcept override { return "DirectoryNotFoundException"; }
 };
 
 class ObjectDisposedException : public std::logic_error
@@ -76,11 +42,5 @@ public:
         : std::logic_error("Cannot access a disposed object. Object name: '" + objectName + "'.")
     {
     }
-};
-
-class NotImplementedException : public std::logic_error
-{
-public:
-    using std::logic_error::logic_error;
 };
 }  // namespace Plodd::DiskCache

@@ -47,7 +47,7 @@ std::shared_ptr<ICachePolicy<std::string>> DataDiskCachePolicyFactory::Create(Da
         case DataDiskCachePolicy::LRUPolicy: return std::make_shared<LruCachePolicy<std::string>>();
         case DataDiskCachePolicy::NeverDeletePolicy: return std::make_shared<NeverExpireCachePolicy<std::string>>();
     }
-    throw NotImplementedException("The cache policy " + std::to_string(static_cast<int>(policy)) +
+    throw Engine::NotImplementedException("The cache policy " + std::to_string(static_cast<int>(policy)) +
                                   " is not implemented.");
 }
 

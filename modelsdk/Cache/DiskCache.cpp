@@ -247,12 +247,12 @@ std::string UpperHex(const Engine::Sha256::Value& digest)
 void ValidateHash(const std::string& hash)
 {
     if (hash.find_first_not_of(" \t\r\n") == std::string::npos)
-        throw ArgumentNullException("hash");
+        throw Engine::ArgumentNullException("hash");
     if (hash.size() != 64)
-        throw ArgumentException("The hash must be exactly 64 characters long.", "hash");
+        throw Engine::ArgumentException("The hash must be exactly 64 characters long.", "hash");
     for (char c : hash)
         if (!IsHex(c))
-            throw ArgumentException(
+            throw Engine::ArgumentException(
                 "The hash must be string containing only hexadecimal characters that represent a 256-bit hash",
                 "hash");
 }

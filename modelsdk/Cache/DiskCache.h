@@ -135,7 +135,7 @@ public:
     {
         const std::string pathText = directoryPath.string();
         if (pathText.find_first_not_of(" \t\r\n") == std::string::npos)
-            throw ArgumentNullException("directoryPath");
+            throw Engine::ArgumentNullException("directoryPath");
         if (!Detail::FolderExists(directoryPath))
             throw DirectoryNotFoundException(
                 "The cache directory does not exist. The directory at '" + pathText + "' must be present.", pathText);
@@ -149,7 +149,7 @@ public:
                 "The polling time interval must be a non-negative and non-zero timespan. Given: " + FormatTimeSpan(interval));
         _cachePath = Detail::FullPath(directoryPath);
         if (!cachePolicy)
-            throw ArgumentNullException("cachePolicy");
+            throw Engine::ArgumentNullException("cachePolicy");
         _policy = std::move(cachePolicy);
         if (const auto* ordered = dynamic_cast<const OrderedCachePolicy<TKey>*>(_policy.get()))
             if (auto order = ordered->IncrementalOrder())
@@ -224,7 +224,7 @@ public:
             ThrowIfDisposed();
             auto it = _entryLookup.find(key);
             if (it == _entryLookup.end())
-                throw KeyNotFoundException("Could not find a value for the key '" + KeyTraits<TKey>::ToText(key) + "'");
+                throw Engine::KeyNotFoundException("Could not find a value for the key '" + KeyTraits<TKey>::ToText(key) + "'");
             const auto path = FullFilePathLocked(key);
             if (!Detail::FileExists(path))
             {
@@ -245,7 +245,7 @@ public:
         }
         Raise(pending);
         if (!stream)
-            throw FileNotFoundException(
+            throw Engine::FileNotFoundException(
                 "Expected to find a path at the path '" + missingPath + "', but it does not exist.", missingPath);
         return std::move(*stream);
     }
@@ -258,7 +258,7 @@ public:
         {
             return GetValue(key);
         }
-        catch (const KeyNotFoundException&)
+        catch (const Engine::KeyNotFoundException&)
         {
             return std::nullopt;  // removed by another thread in between
         }
@@ -527,7 +527,7 @@ public:
         std::vector<std::uint8_t> held(4096);
         std::size_t heldCount = Detail::ReadBlock(value, held);
         if (heldCount == 0)
-            throw ArgumentException("The file size must be non-zero.", "value");
+            throw Engine::ArgumentException("The file size must be non-zero.", "value");
 
         const std::uint64_t capacity = _capacity.load();
         TempFile temp(*this, NewTemporaryName());
@@ -684,9 +684,9 @@ private:
 
     static std::string NewTemporaryName();
 
-    ArgumentException TooLarge() const
+    Engine::ArgumentException TooLarge() const
     {
-        return ArgumentException("The given stream received data that was larger than the allotted storage capacity of " +
+        return Engine::ArgumentException("The given stream received data that was larger than the allotted storage capacity of " +
                                      std::to_string(_capacity.load()),
                                  "value");
     }
@@ -694,7 +694,7 @@ private:
     static void CheckStream(std::istream& value)
     {
         if (!value.rdbuf() || value.fail() || value.bad())
-            throw ArgumentException("The given stream is not readable.", "value");
+            throw Engine::ArgumentException("The given stream is not readable.", "value");
     }
 
     void ThrowIfDisposed() const
@@ -743,7 +743,7 @@ private:
     {
         auto it = _fileLookup.find(key);
         if (it == _fileLookup.end())
-            throw KeyNotFoundException("The given key '" + KeyTraits<TKey>::ToText(key) +
+            throw Engine::KeyNotFoundException("The given key '" + KeyTraits<TKey>::ToText(key) +
                                        "' was not present in the dictionary.");
         return _cachePath / it->second;
     }

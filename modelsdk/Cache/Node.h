@@ -39,25 +39,25 @@ public:
     Ptr Add(Ptr childNode, int index = -1)
     {
         if (!childNode)
-            throw Plodd::DiskCache::ArgumentNullException("childNode");
+            throw Engine::ArgumentNullException("childNode");
         if (index < -1)
-            throw Plodd::DiskCache::ArgumentException("The index can not be lower then -1", "");
+            throw Engine::ArgumentException("The index can not be lower then -1", "");
         if (index > static_cast<int>(_children.size()))
-            throw Plodd::DiskCache::ArgumentException(
+            throw Engine::ArgumentException(
                 "The index (" + std::to_string(index) +
                     ") can not be higher then the number of children. Use the AddChild() method without an index to "
                     "add at the end",
                 "");
         if (!childNode->IsRoot())
-            throw Plodd::DiskCache::ArgumentException(
+            throw Engine::ArgumentException(
                 "The child node with value [" + childNode->ToString() + "] can not be added because it is not a root node.",
                 "");
         if (childNode.get() == Root())
-            throw Plodd::DiskCache::ArgumentException(
+            throw Engine::ArgumentException(
                 "The child node with value [" + childNode->ToString() + "] is the rootnode of the parent.", "");
         for (Node* n : childNode->SelfAndDescendants())
             if (n == this)
-                throw Plodd::DiskCache::ArgumentException(
+                throw Engine::ArgumentException(
                     "The childnode with value [" + childNode->ToString() +
                         "] can not be added to itself or its descendants.",
                     "");
@@ -83,9 +83,9 @@ public:
     Ptr AddParent(Ptr parentNode)
     {
         if (!parentNode)
-            throw Plodd::DiskCache::ArgumentNullException("parentNode");
+            throw Engine::ArgumentNullException("parentNode");
         if (!IsRoot())
-            throw Plodd::DiskCache::ArgumentException("This node [" + ToString() + "] already has a parent",
+            throw Engine::ArgumentException("This node [" + ToString() + "] already has a parent",
                                                       "parentNode");
         parentNode->Add(this->shared_from_this(), -1);
         return parentNode;

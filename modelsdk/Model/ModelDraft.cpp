@@ -199,7 +199,7 @@ void ModelDraft::ReadRecipe()
     }
     catch (const std::exception& error)
     {
-        VEXOLogger::LogWarning(kCategory, "Unknown QUIBLib Exception -> {0}", QUIBLib::ExceptionText(error));
+        VEXOLogger::LogWarning(kCategory, "Unknown QUIBLib Exception -> {0}", Engine::ExceptionText(error));
         ErrorCode = ModelErrorLoadCode::Unknown;
     }
 }

@@ -587,12 +587,12 @@ std::shared_ptr<Asset> StoryAssetProvider::LoadStreamingFileAsset(AssetArgs args
 
 std::shared_ptr<Asset> StoryAssetProvider::LoadFileAsset(AssetArgs)
 {
-    throw ModelSDK::NotImplementedException("Story images are not loaded from offline files");
+    throw Engine::NotImplementedException("Story images are not loaded from offline files");
 }
 
 std::shared_ptr<Asset> StoryAssetProvider::LoadResourceAsset(AssetArgs)
 {
-    throw ModelSDK::NotImplementedException("Story images are not loaded from resources");
+    throw Engine::NotImplementedException("Story images are not loaded from resources");
 }
 
 std::shared_ptr<Asset> AddressTextureProviderBase::LoadWebAsset(AssetArgs args)

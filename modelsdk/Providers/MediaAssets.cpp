@@ -85,7 +85,7 @@ bool AudioAsset::OnFinishedSuccessful()
 
 std::vector<std::uint8_t> AudioAsset::GetPostData()
 {
-    throw NotImplementedException("AudioAsset has no upload body");
+    throw Engine::NotImplementedException("AudioAsset has no upload body");
 }
 
 std::filesystem::path VideoAsset::VideoFolder()
@@ -166,12 +166,12 @@ std::vector<std::uint8_t> VideoAsset::GetPostData()
 
 std::shared_ptr<Asset> AudioLoader::LoadFileAsset(AssetArgs)
 {
-    throw NotImplementedException("Sounds are only loaded from the web");
+    throw Engine::NotImplementedException("Sounds are only loaded from the web");
 }
 
 std::shared_ptr<Asset> AudioLoader::LoadResourceAsset(AssetArgs)
 {
-    throw NotImplementedException("Sounds are only loaded from the web");
+    throw Engine::NotImplementedException("Sounds are only loaded from the web");
 }
 
 std::shared_ptr<Asset> AudioLoader::LoadWebAsset(AssetArgs args)
@@ -181,7 +181,7 @@ std::shared_ptr<Asset> AudioLoader::LoadWebAsset(AssetArgs args)
 
 std::shared_ptr<Asset> AudioLoader::LoadStreamingFileAsset(AssetArgs)
 {
-    throw NotImplementedException("Sounds are only loaded from the web");
+    throw Engine::NotImplementedException("Sounds are only loaded from the web");
 }
 
 }  // namespace VEXO::ModelSDK::Assets

@@ -7,22 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Exceptions.h"
 #include "engine/io/ZipArchive.h"
 #include "engine/scene/media/AudioSource.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/Loaders.h"
-
-namespace VEXO::ModelSDK
-{
-
-// Raised by load methods and operations a type does not provide.
-class NotImplementedException : public std::logic_error
-{
-public:
-    using std::logic_error::logic_error;
-};
-
-}  // namespace VEXO::ModelSDK
 
 namespace VEXO::ModelSDK::Assets
 {

@@ -96,10 +96,14 @@ public:
     static constexpr const char* PreferencesXML = "BasePrefs";
     static constexpr const char* VersionTXT = "BaseVersion";
 
-    // Hosts of the remote-configuration service (settings).
-    static inline std::string LiveConfigurationHost = "https://config.zorv.example";
-    static inline std::string QAConfigurationHost = "https://config-qa.zorv.example";
-    static inline std::string DevConfigurationHost = "https://config-dev.zorv.example";
+    // Hosts of the remote-configuration service (settings), each starting at
+    // its default.
+    static constexpr const char* DefaultLiveConfigurationHost = "https://config.zorv.example";
+    static constexpr const char* DefaultQAConfigurationHost = "https://config-qa.zorv.example";
+    static constexpr const char* DefaultDevConfigurationHost = "https://config-dev.zorv.example";
+    static inline std::string LiveConfigurationHost = DefaultLiveConfigurationHost;
+    static inline std::string QAConfigurationHost = DefaultQAConfigurationHost;
+    static inline std::string DevConfigurationHost = DefaultDevConfigurationHost;
     static constexpr const char* ConfigurationPath = "/configs/zorv/zorvcomponent/";
 
     explicit BaseEndpoints(ServiceBackend serviceEnvironment) : _serviceEnvironment(serviceEnvironment) {}

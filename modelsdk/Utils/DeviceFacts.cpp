@@ -132,7 +132,7 @@ float Preferences::GetPrefAsFloat(const std::string& preferencesPath) const
     {
         return Utils::ParseFloat(GetPrefAsString(preferencesPath));
     }
-    catch (const FormatException&)
+    catch (const Engine::FormatException&)
     {
         VEXOLogger::LogWarning(kUtils, "Couldn't find pref at " + preferencesPath);
         return 0.0f;
@@ -145,7 +145,7 @@ std::int32_t Preferences::GetPrefAsInt(const std::string& preferencesPath) const
     {
         return Utils::ParseInt(GetPrefAsString(preferencesPath));
     }
-    catch (const FormatException&)
+    catch (const Engine::FormatException&)
     {
         VEXOLogger::LogWarning(kUtils, "Couldn't find pref at " + preferencesPath);
         return 0;

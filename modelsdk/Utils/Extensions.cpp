@@ -42,9 +42,9 @@ constexpr char kMagic[4] = {'Z', 'F', 'S', '1'};
 std::string StringExtensions::FirstCharToUpper(const std::string* input)
 {
     if (input == nullptr)
-        throw ArgumentNullException("input");
+        throw Engine::ArgumentNullException("input");
     if (input->empty())
-        throw ArgumentException("input cannot be empty", "input");
+        throw Engine::ArgumentException(Engine::ArgumentException::WithParameter("input cannot be empty", "input"), "input");
     std::size_t pos = 0;
     Engine::Text::NextCodePoint(*input, pos);
     return Engine::Text::ToUpper(std::string_view(*input).substr(0, pos)) + input->substr(pos);
@@ -126,9 +126,9 @@ std::string OtherExtensions::FormatInvariant(const std::string& text, const std:
 OrderedStringMap DictionaryExtensions::Merge(const OrderedStringMap* first, const OrderedStringMap* second)
 {
     if (first == nullptr)
-        throw ArgumentNullException("first");
+        throw Engine::ArgumentNullException("first");
     if (second == nullptr)
-        throw ArgumentNullException("second");
+        throw Engine::ArgumentNullException("second");
     OrderedStringMap result;
     for (const auto& [k, v] : *first)
         result.Set(k, v);

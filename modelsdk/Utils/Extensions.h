@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Exceptions.h"
 #include "engine/io/EnumNames.h"
 #include "engine/io/File.h"
 #include "engine/io/JsonSerializer.h"
@@ -23,27 +24,6 @@
 
 namespace VEXO::ModelSDK
 {
-
-// A missing argument (the C++ form of a null reference).
-class ArgumentNullException : public std::invalid_argument
-{
-public:
-    ArgumentNullException(const std::string& paramName)
-        : std::invalid_argument("Value cannot be null. (Parameter '" + paramName + "')"), ParamName(paramName)
-    {
-    }
-    std::string ParamName;
-};
-
-class ArgumentException : public std::invalid_argument
-{
-public:
-    ArgumentException(const std::string& message, const std::string& paramName)
-        : std::invalid_argument(message + " (Parameter '" + paramName + "')"), ParamName(paramName)
-    {
-    }
-    std::string ParamName;
-};
 
 // Text rules. Texts are UTF-8; "characters" are code points.
 struct StringExtensions
@@ -166,9 +146,9 @@ struct DictionaryExtensions
     static std::map<K, V> Merge(const std::map<K, V>* first, const std::map<K, V>* second)
     {
         if (first == nullptr)
-            throw ArgumentNullException("first");
+            throw Engine::ArgumentNullException("first");
         if (second == nullptr)
-            throw ArgumentNullException("second");
+            throw Engine::ArgumentNullException("second");
         std::map<K, V> result = *first;
         for (const auto& [k, v] : *second)
             result[k] = v;

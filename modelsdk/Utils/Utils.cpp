@@ -75,7 +75,7 @@ Version Version::Parse(const std::string& text)
 {
     auto parsed = TryParse(text);
     if (!parsed)
-        throw FormatException("Version string portion was too short or too long: '" + text + "'");
+        throw Engine::FormatException("Version string portion was too short or too long: '" + text + "'");
     return *parsed;
 }
 
@@ -130,7 +130,7 @@ float Utils::ParseFloat(const std::string& text)
     float value = 0.0f;
     auto [ptr, ec] = std::from_chars(first, last, value);
     if (first == last || ptr != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
-        throw FormatException("Input string was not in a correct format: '" + text + "'");
+        throw Engine::FormatException("Input string was not in a correct format: '" + text + "'");
     return value;
 }
 
@@ -138,9 +138,9 @@ std::int32_t Utils::ParseInt(const std::string& text)
 {
     auto number = TryParseInteger(text);
     if (!number)
-        throw FormatException("Input string was not in a correct format: '" + text + "'");
+        throw Engine::FormatException("Input string was not in a correct format: '" + text + "'");
     if (*number < INT32_MIN || *number > INT32_MAX)
-        throw FormatException("Value was either too large or too small for an Int32: '" + text + "'");
+        throw Engine::FormatException("Value was either too large or too small for an Int32: '" + text + "'");
     return static_cast<std::int32_t>(*number);
 }
 

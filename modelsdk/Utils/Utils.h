@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Exceptions.h"
 #include "engine/io/EnumNames.h"
 #include "engine/scene/Resources.h"
 #include "engine/xml/Xml.h"
@@ -26,20 +27,6 @@ class AssetBundle;
 
 namespace VEXO::ModelSDK
 {
-
-// Text that is not a number where one is expected.
-class FormatException : public std::invalid_argument
-{
-public:
-    using std::invalid_argument::invalid_argument;
-};
-
-// A file that must exist does not.
-class FileNotFoundException : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A version of two to four dot-separated non-negative integers.
 class Version

@@ -16,7 +16,7 @@ std::shared_ptr<Engine::AssetBundle> Utils::CreateFileSystemBundle(const std::st
     const auto full = Engine::Path::SafeJoinRelative(folder, path);
     if (!Engine::File::Exists(full))
     {
-        VEXOLogger::LogError<FileNotFoundException>(
+        VEXOLogger::LogError<Engine::FileNotFoundException>(
             ModelSDKLogCategories::Utils, "Missing asset bundle at path '{0}'. We can't have that happen in offline mode",
             full.string());
     }

@@ -66,8 +66,8 @@ TEST(CacheEntryText, RejectsMalformedText)
             }
         }
     }
-    EXPECT_THROW(Entry::GenerateFromString("   "), ArgumentNullException);
-    EXPECT_THROW(Entry("k", 0), ArgumentException);
+    EXPECT_THROW(Entry::GenerateFromString("   "), Engine::ArgumentNullException);
+    EXPECT_THROW(Entry("k", 0), Engine::ArgumentException);
 }
 
 TEST(CacheEntryText, TheSavedOffsetKeepsTheAgeAcrossARestart)

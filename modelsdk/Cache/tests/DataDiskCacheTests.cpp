@@ -245,9 +245,9 @@ TEST_F(DataDiskCacheTest, PolicyFactory)
                   DataDiskCachePolicyFactory::Create(DataDiskCachePolicy::NeverDeletePolicy)),
               nullptr);
     EXPECT_THROW(DataDiskCachePolicyFactory::Create(static_cast<DataDiskCachePolicy>(5)),
-                 Plodd::DiskCache::NotImplementedException);
+                 Engine::NotImplementedException);
     Prefs([](CachePreferences& p) { p.CachePolicy = static_cast<DataDiskCachePolicy>(5); });
-    EXPECT_THROW(DataDiskCache::Instance(), Plodd::DiskCache::NotImplementedException);
+    EXPECT_THROW(DataDiskCache::Instance(), Engine::NotImplementedException);
 }
 
 TEST(SpikeCache, StoresRequestResultsAsBase64Files)

@@ -91,7 +91,7 @@ TEST_F(DiskCacheTest, ExactCapacityIsStoredAndOneByteMoreLeavesNothing)
         cache->SetValue("over", in);
         FAIL();
     }
-    catch (const ArgumentException& e)
+    catch (const Engine::ArgumentException& e)
     {
         EXPECT_EQ(e.ParamName(), "value");
         EXPECT_STREQ(e.what(),
@@ -164,7 +164,7 @@ TEST_F(DiskCacheTest, AnEmptyValueIsRefusedBeforeAnyFileIsTouched)
         cache->TrySetValue("k", empty);
         FAIL();
     }
-    catch (const ArgumentException& e)
+    catch (const Engine::ArgumentException& e)
     {
         EXPECT_STREQ(e.what(), "The file size must be non-zero.");
     }
@@ -177,8 +177,8 @@ TEST_F(DiskCacheTest, AnUnreadableStreamIsAnArgumentError)
     auto cache = Make();
     std::istringstream bad("x");
     bad.setstate(std::ios::failbit);
-    EXPECT_THROW(cache->TrySetValue("k", bad), ArgumentException);
-    EXPECT_THROW(cache->TrySetValueAsync("k", bad), ArgumentException);  // at the call, before any task
+    EXPECT_THROW(cache->TrySetValue("k", bad), Engine::ArgumentException);
+    EXPECT_THROW(cache->TrySetValueAsync("k", bad), Engine::ArgumentException);  // at the call, before any task
 }
 
 namespace
@@ -234,12 +234,12 @@ TEST_F(DiskCacheTest, ReadingAnAbsentKeyOrAVanishedFile)
         cache->GetValue("nope");
         FAIL();
     }
-    catch (const KeyNotFoundException& e)
+    catch (const Engine::KeyNotFoundException& e)
     {
         EXPECT_STREQ(e.what(), "Could not find a value for the key 'nope'");
     }
     auto task = cache->GetValueAsync("nope");
-    EXPECT_THROW(task.Result(), KeyNotFoundException);
+    EXPECT_THROW(task.Result(), Engine::KeyNotFoundException);
 
     events.Attach(*cache);
     ASSERT_TRUE(Store(*cache, "k", "hello"));
@@ -250,7 +250,7 @@ TEST_F(DiskCacheTest, ReadingAnAbsentKeyOrAVanishedFile)
         cache->GetValue("k");
         FAIL();
     }
-    catch (const FileNotFoundException& e)
+    catch (const Engine::FileNotFoundException& e)
     {
         EXPECT_EQ(std::string(e.what()), "Expected to find a path at the path '" + path.string() + "', but it does not exist.");
     }
@@ -599,7 +599,7 @@ TEST_F(DiskCacheTest, ConstructorAndPathChecks)
             c.make();
             ADD_FAILURE() << c.param;
         }
-        catch (const ArgumentException& e)
+        catch (const Engine::ArgumentException& e)
         {
             EXPECT_EQ(e.ParamName(), c.param);
             if (!c.message.empty())
@@ -625,9 +625,9 @@ TEST_F(DiskCacheTest, ConstructorAndPathChecks)
     EXPECT_EQ(cache.GetPath(kHelloDigest, -1).filename().string(), kHelloDigest);
     EXPECT_EQ(cache.GetPath(kHelloDigest, 12).filename().string(), kHelloDigest + "012");
     EXPECT_EQ(cache.GetPath(kHelloDigest, 1234).filename().string(), kHelloDigest + "1234");
-    EXPECT_THROW(cache.GetPath("", 0), ArgumentNullException);
-    EXPECT_THROW(cache.GetPath("ABC", 0), ArgumentException);
-    EXPECT_THROW(cache.GetPath(std::string(63, 'A') + "G", 0), ArgumentException);
+    EXPECT_THROW(cache.GetPath("", 0), Engine::ArgumentNullException);
+    EXPECT_THROW(cache.GetPath("ABC", 0), Engine::ArgumentException);
+    EXPECT_THROW(cache.GetPath(std::string(63, 'A') + "G", 0), Engine::ArgumentException);
 }
 
 TEST_F(DiskCacheTest, TasksCanBeAwaitedFromAnyThread)
@@ -642,7 +642,7 @@ TEST_F(DiskCacheTest, TasksCanBeAwaitedFromAnyThread)
     EXPECT_EQ(cache->GetValueAsync("k").Result()->ReadToEnd().size(), 5u);
     EXPECT_FALSE(cache->TryGetValueAsync("none").Result().first);
     std::istringstream big(Bytes(2000));
-    EXPECT_THROW(cache->SetValueAsync("big", big).Result(), ArgumentException);
+    EXPECT_THROW(cache->SetValueAsync("big", big).Result(), Engine::ArgumentException);
 
     // Several threads store and read at once.
     std::vector<std::thread> threads;
@@ -686,7 +686,7 @@ TEST_F(DiskCacheTest, StoresReadsRemovalsAndTimedPassesAtOnce)
                         if (i % 5 == 0)
                             cache.Remove(key);
                     }
-                    catch (const FileNotFoundException&)
+                    catch (const Engine::FileNotFoundException&)
                     {
                         // evicted between the test and the open: the entry is dropped, as designed
                     }

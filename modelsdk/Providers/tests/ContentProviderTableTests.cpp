@@ -323,10 +323,10 @@ TEST_F(ContentProviderTable, InheritedLoadsRunTheLoaderWithAnEmptyUrl)
     EXPECT_FALSE(streaming->BuildUrl().has_value());
 
     auto sound = PlainPath<AudioProvider, AudioProviderOptions>("https://snd.test/a.mp3");
-    EXPECT_THROW(sound(env, LM::FILESYSTEM), NotImplementedException);
-    EXPECT_THROW(sound(env, LM::STREAMING_ASSETS), NotImplementedException);
-    EXPECT_THROW(kStoryImage(env, LM::FILESYSTEM), NotImplementedException);
-    EXPECT_THROW(kStoryImage(env, LM::RESOURCES), NotImplementedException);
+    EXPECT_THROW(sound(env, LM::FILESYSTEM), Engine::NotImplementedException);
+    EXPECT_THROW(sound(env, LM::STREAMING_ASSETS), Engine::NotImplementedException);
+    EXPECT_THROW(kStoryImage(env, LM::FILESYSTEM), Engine::NotImplementedException);
+    EXPECT_THROW(kStoryImage(env, LM::RESOURCES), Engine::NotImplementedException);
     EXPECT_EQ(kRecipe(env, LM::NONE), nullptr);
 }
 

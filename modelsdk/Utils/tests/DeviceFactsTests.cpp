@@ -143,7 +143,7 @@ TEST(VEXOApplicationTest, VersionSources)
     app.ResolveAppVersion(std::string("<Prefs><Version>2.5.1</Version></Prefs>"));
     EXPECT_EQ(app.AppVersion->ToString(), "3.0");
     app.AppPreferences = std::make_shared<VEXOApplicationPreferences>(VEXOApplicationPreferences{"three"});
-    EXPECT_THROW(app.ResolveAppVersion(std::nullopt), FormatException);
+    EXPECT_THROW(app.ResolveAppVersion(std::nullopt), Engine::FormatException);
 }
 
 }  // namespace

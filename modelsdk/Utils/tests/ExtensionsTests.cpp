@@ -25,8 +25,17 @@ TEST(StringExtensionsTest, TextRules)
 
     EXPECT_EQ(StringExtensions::FirstCharToUpper("a"), "A");
     EXPECT_EQ(StringExtensions::FirstCharToUpper("\xC3\xA9t\xC3\xA9"), "\xC3\x89t\xC3\xA9");  // été -> Été
-    EXPECT_THROW(StringExtensions::FirstCharToUpper(""), ArgumentException);
-    EXPECT_THROW(StringExtensions::FirstCharToUpper(nullptr), ArgumentNullException);
+    try
+    {
+        StringExtensions::FirstCharToUpper("");
+        ADD_FAILURE() << "an empty input is refused";
+    }
+    catch (const Engine::ArgumentException& e)
+    {
+        EXPECT_STREQ(e.what(), "input cannot be empty (Parameter 'input')");
+        EXPECT_EQ(e.ParamName(), "input");
+    }
+    EXPECT_THROW(StringExtensions::FirstCharToUpper(nullptr), Engine::ArgumentNullException);
 
     const std::string six = "abcdef";
     const std::string two = "ab";
@@ -86,18 +95,18 @@ TEST(OtherExtensionsTest, MergeAndAppend)
         DictionaryExtensions::Merge(nullptr, &second);
         FAIL();
     }
-    catch (const ArgumentNullException& e)
+    catch (const Engine::ArgumentNullException& e)
     {
-        EXPECT_EQ(e.ParamName, "first");
+        EXPECT_EQ(e.ParamName(), "first");
     }
     try
     {
         DictionaryExtensions::Merge(&first, nullptr);
         FAIL();
     }
-    catch (const ArgumentNullException& e)
+    catch (const Engine::ArgumentNullException& e)
     {
-        EXPECT_EQ(e.ParamName, "second");
+        EXPECT_EQ(e.ParamName(), "second");
     }
 
     const auto uri = UriExtensions::Append(Engine::Uri("http://h/api/"), {"/items", "42"});

@@ -9,7 +9,7 @@
 
 namespace
 {
-using VEXO::ModelSDK::FormatException;
+using Engine::FormatException;
 using VEXO::ModelSDK::OrderedStringMap;
 using VEXO::ModelSDK::Utils;
 using VEXO::ModelSDK::Version;
@@ -225,7 +225,7 @@ TEST(UtilsTest, MissingOfflineBundleIsAnError)
         Utils::CreateFileSystemBundle("SKUs/missing.bundle");
         FAIL() << "expected FileNotFoundException";
     }
-    catch (const VEXO::ModelSDK::FileNotFoundException& e)
+    catch (const Engine::FileNotFoundException& e)
     {
         EXPECT_EQ(std::string(e.what()).rfind("PLUVO::ERROR::Missing asset bundle at path '", 0), 0u);
     }

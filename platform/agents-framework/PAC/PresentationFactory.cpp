@@ -20,6 +20,11 @@ void PresentationFactory::SetDefaultOrientationManagerMaker(OrientationManagerMa
     DefaultMaker() = std::move(maker);
 }
 
+const PresentationFactory::OrientationManagerMaker& PresentationFactory::DefaultOrientationManagerMaker()
+{
+    return DefaultMaker();
+}
+
 PresentationFactory::PresentationFactory(Engine::Transform* defaultParent,
                                          std::shared_ptr<UISortingManager> uiSortingManager,
                                          std::shared_ptr<HighRefreshRateManager> highRefreshRateManager,

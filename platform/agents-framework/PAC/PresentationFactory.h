@@ -77,8 +77,9 @@ public:
     std::shared_ptr<HighRefreshRateManager> GetHighRefreshRateManager() const { return _highRefreshRateManager; }
     std::shared_ptr<DesignSystem::IOrientationManager> GetOrientationManager() const { return _orientationManager; }
 
-    /// Installed by the design system: makes the default orientation manager.
+    /// Makes the default orientation manager: the design system's, installed by the composition root.
     static void SetDefaultOrientationManagerMaker(OrientationManagerMaker maker);
+    static const OrientationManagerMaker& DefaultOrientationManagerMaker();
 
 private:
     Presentation* Find(const std::type_info& type, bool naturalScale, const std::function<bool(Presentation*)>& isA) const;

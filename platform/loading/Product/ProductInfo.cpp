@@ -23,8 +23,8 @@ bool IsUsable(const VEXO::ModelSDK::Asset* asset)
 
 std::string FullText(const std::exception& error)
 {
-    if (const auto* quib = dynamic_cast<const QUIB::QuibException*>(&error))
-        return quib->ToString();
+    if (dynamic_cast<const Engine::NamedException*>(&error) != nullptr)
+        return Engine::ExceptionText(error);
     return error.what();
 }
 
@@ -114,7 +114,7 @@ void SubModelInfo::DeserializeBuildingExperience()
         VEXOLogger::LogPopupAndWarningMessage(ProductLogCategories::Generic, "KORDL version is not supported!");
         throw;
     }
-    catch (const QUIB::FormatException& error)
+    catch (const Engine::FormatException& error)
     {
         VEXOLogger::LogPopupAndWarningMessage(ProductLogCategories::Generic,
                                               "Error parsing the KORDL for submodel '{0}'\r\n{1}", Name,

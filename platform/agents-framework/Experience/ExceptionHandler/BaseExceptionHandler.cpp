@@ -119,7 +119,7 @@ Verdict Judge(const std::exception_ptr& exception)
         verdict.popupName = BaseExceptionHandler::UpdateAppPopup;
         verdict.logText = std::string("Start experience failed: ") + e.what();
     }
-    catch (const VEXO::QUIBLib::FormatException& e)
+    catch (const Engine::FormatException& e)
     {
         verdict.popupName = BaseExceptionHandler::SkuFailedPopup;
         verdict.logText = std::string("Start experience failed: ") + e.what();

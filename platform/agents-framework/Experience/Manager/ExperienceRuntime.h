@@ -1,9 +1,9 @@
 #pragma once
 // What the experience manager asks of the render pipeline and the scene-building layer, which
 // live above this library: the quality manager, the material factory, the platform's render
-// pipeline asset and the design system's shared resources. The rendering layer installs its
-// implementation with `ExperienceRuntime::Set`; until then `NoExperienceRuntime` stands in (it
-// records the pipeline swap so the save-and-restore rule stays observable).
+// pipeline asset and the design system's shared resources. The composition root installs the
+// rendering layer's implementation with `ExperienceRuntime::Set`; until then `NoExperienceRuntime`
+// stands in (it records the pipeline swap so the save-and-restore rule stays observable).
 
 #include <memory>
 #include <string>

@@ -63,6 +63,11 @@ void BaseZorvExperience::SetAudioManagerMaker(AudioManagerMaker maker)
     TheAudioManagerMaker() = std::move(maker);
 }
 
+const AudioManagerMaker& BaseZorvExperience::InstalledAudioManagerMaker()
+{
+    return TheAudioManagerMaker();
+}
+
 BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
                                        std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
                                        std::shared_ptr<ExperienceAppSettings> appSettings,

@@ -78,8 +78,10 @@ public:
     ScreenRefreshRate RefreshRate() const { return _refreshRate; }
     void SetRefreshRate(ScreenRefreshRate rate);
 
-    /// The audio manager a root makes; a `SilentAudioManager` unless the media agents install one.
+    /// The audio manager a root makes; a `SilentAudioManager` unless the composition root installs
+    /// the media agents' maker.
     static void SetAudioManagerMaker(AudioManagerMaker maker);
+    static const AudioManagerMaker& InstalledAudioManagerMaker();
 
     // ---- state (public as the agents and the concrete experiences read it) ----
     ILoadingScreenControl* LoadingScreen = nullptr;

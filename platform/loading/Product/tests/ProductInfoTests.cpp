@@ -68,7 +68,7 @@ TEST(SubModelInfo, MalformedFileIsAFormatErrorNamingTheSubModel)
     LogCapture log;
     auto subModel = Crate();
     subModel->KordlAsset = XmlOf("<KORDL versionMajor=\"9\" versionMinor=\"3\"><Bricks>");
-    EXPECT_THROW(subModel->DeserializeBuildingExperience(), VEXO::QUIBLib::FormatException);
+    EXPECT_THROW(subModel->DeserializeBuildingExperience(), Engine::FormatException);
     EXPECT_NE(log.All().find("Error parsing the KORDL for submodel 'Crate'"), std::string::npos);
     EXPECT_EQ(subModel->BuildingExperience(), nullptr);  // nothing left to parse
 }

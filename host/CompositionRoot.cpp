@@ -1,0 +1,106 @@
+// The root first: the agent factory's headers must be read before the model math's, whose free
+// functions named Transform hide the engine's Transform class.
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+
+#include "host/CompositionRoot.h"
+
+#include <memory>
+
+#include "engine/web/WebRequestTransport.h"
+#include "host/EntryPoint.h"
+#include "host/ExperienceEvents.h"
+#include "host/ExperienceManagers.h"
+#include "host/HostServiceHandlers.h"
+#include "host/ZorvExperience.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperatorHost.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
+#include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/loading/Config/ContentRoot.h"
+#include "platform/loading/Product/BiLoadManager.h"
+#include "platform/loading/Product/SkuAssetAccessor.h"
+
+namespace Tavro
+{
+
+namespace
+{
+using VEXO::ModelSDK::Asset;
+using VEXO::ModelSDK::RequestOperatorHost;
+using Endpoints = VEXO::ModelSDK::Storage::BaseEndpoints;
+namespace Exp = ZORVPlatform::Experience;
+
+/// The launcher of this build: both kinds of launch go to this build's experience managers; the
+/// host's answers are connected in this order: login, photo, the three popup answers.
+EntryPoint::LauncherFactory HostLauncherFactory()
+{
+    auto managers = std::make_shared<HostExperienceManagerFactory>();
+    return [managers] {
+        auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(), managers);
+        launcher->VexoAuthHandler = std::make_shared<RNBridgeVexoAuthHandler>();
+        launcher->SaveToPhotoLibraryProvider = std::make_shared<RNSaveToPhotoLibraryHandler>();
+        launcher->DeviceSupportPopupProvider = std::make_shared<RNDeviceSupportPopupHandler>();
+        return launcher;
+    };
+}
+}  // namespace
+
+std::string CompositionRoot::Compose(const CompositionOptions& options)
+{
+    // registration of the areas' types goes first here
+
+    // The layers that implement these seams (rendering and scene building, the media agents, the
+    // design system, the timeline builder) are not part of this build: each seam keeps its
+    // stand-in. The runtime records the pipeline swap, a root's audio is silent, a presentation
+    // factory gets no default orientation manager, and asking for a sub-build loader fails.
+    Exp::ExperienceRuntime::Set(nullptr);
+    Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
+    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+    ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+
+    // The content services. The bundled documents name their addresses under their own base; the
+    // configuration hosts point there too, so every request is rebased onto the root.
+    const std::string root = ZORVPlatform::ContentRootUrl(options.content);
+    std::string placeholder = ZORVPlatform::SampleContentBase;
+    placeholder.pop_back();
+    Endpoints::LiveConfigurationHost = placeholder;
+    Endpoints::QAConfigurationHost = placeholder;
+    Endpoints::DevConfigurationHost = placeholder;
+    Engine::WebRequestTransport* transport =
+        options.transport ? options.transport : &Engine::WebRequestTransport::Default();
+    Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
+        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root));
+    Asset::SetDiskCacheProvider(options.dataDiskCache ? Asset::DiskCacheProvider(&Asset::ProcessDiskCache) : nullptr);
+    if (options.requestOperatorOnFrameLoop)
+        RequestOperatorHost::Install();
+    else
+        RequestOperatorHost::Uninstall();
+    // Nothing loaded from an earlier root is reused.
+    ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
+
+    // The launcher the host drives.
+    EntryPoint::SetLauncherFactory(options.launcher ? HostLauncherFactory() : nullptr);
+    return root;
+}
+
+void CompositionRoot::Reset()
+{
+    EntryPoint::SetLauncherFactory(nullptr);
+
+    ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
+    RequestOperatorHost::Uninstall();
+    Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
+    Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>());
+    Endpoints::LiveConfigurationHost = Endpoints::DefaultLiveConfigurationHost;
+    Endpoints::QAConfigurationHost = Endpoints::DefaultQAConfigurationHost;
+    Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;
+
+    ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+    Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
+    Exp::ExperienceRuntime::Set(nullptr);
+}
+
+}  // namespace Tavro

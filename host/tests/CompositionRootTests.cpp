@@ -1,0 +1,307 @@
+// The root first: the agent factory's headers must be read before the model math's.
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "engine/core/Debug.h"
+#include "engine/io/Application.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSystems.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
+#include "host/EntryPoint.h"
+#include "host/HostServiceHandlers.h"
+#include "host/ZorvExperience.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/RequestOperatorHost.h"
+#include "modelsdk/Cache/DataDiskCache.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
+#include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/loading/Config/ContentRoot.h"
+#include "platform/loading/Product/BiLoadManager.h"
+#include "platform/loading/Product/SkuAssetAccessor.h"
+#include "testing/TempFolder.h"
+#include "FakeHost.h"
+
+using namespace Tavro;
+namespace Exp = ZORVPlatform::Experience;
+using VEXO::ModelSDK::Asset;
+using Endpoints = VEXO::ModelSDK::Storage::BaseEndpoints;
+
+namespace
+{
+
+const std::string SampleContent = std::string(ZORV_SOURCE_DIR) + "/samples/content";
+
+class FakeLauncher final : public IZorvExperience
+{
+public:
+    void StartVanillaExperience(const std::string&) override {}
+    void StartKonvoExperience(const std::string&) override {}
+    void RequestExperienceExit() override {}
+    void CancelLoading() override {}
+    void Dispose() override {}
+};
+
+class FakeSubBuildLoader final : public ZORVPlatform::ISubBuildLoader
+{
+};
+
+class FakeWebRequests final : public VEXO::ModelSDK::IAssetWebRequestFactory
+{
+public:
+    std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> Create(const std::string&, const std::string&) override
+    {
+        return nullptr;
+    }
+};
+
+/// What each seam answers, in words.
+struct Seams
+{
+    std::string runtime;
+    std::string audioManagerMaker;
+    std::string orientationManagerMaker;
+    std::string subBuildLoaders;
+    std::string webRequests;
+    std::string diskCache;
+    std::string requestOperator;
+    std::string launcher;
+    std::string configurationHosts;
+
+    std::string Text() const
+    {
+        std::ostringstream out;
+        out << "runtime: " << runtime << "\naudio manager maker: " << audioManagerMaker
+            << "\norientation manager maker: " << orientationManagerMaker << "\nsub-build loaders: " << subBuildLoaders
+            << "\nweb requests: " << webRequests << "\ndisk cache: " << diskCache
+            << "\nrequest operator: " << requestOperator << "\nlauncher: " << launcher
+            << "\nconfiguration hosts: " << configurationHosts << "\n";
+        return out.str();
+    }
+};
+
+class CompositionRootTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::Debug::SetConsoleOutput(false);
+        data.emplace("zorv-composition");
+        Engine::Application::SetRootFolder(data->path());
+        Engine::InstallSceneSystems();
+        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+        Engine::SceneManager::LoadScene("Host");
+        EntryPoint::Reset();
+        processDefaults = Observe();
+    }
+    void TearDown() override
+    {
+        CompositionRoot::Reset();
+        EntryPoint::Reset();
+        VEXO::ModelSDK::DataDiskCache::DestroyInstance();
+        Engine::Debug::SetConsoleOutput(true);
+    }
+
+    /// A fake in every seam (and caches of the test's own), so a seam that is not set again keeps
+    /// answering with the fake.
+    void InstallFakes()
+    {
+        Exp::ExperienceRuntime::Set(fakeRuntime);
+        Exp::BaseZorvExperience::SetAudioManagerMaker([] { return std::make_shared<ZORVPlatform::Audio::SilentAudioManager>(); });
+        ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(
+            [](const auto&, const auto&) { return nullptr; });
+        ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(
+            [](ZORVPlatform::SubBuildLoaderArgs) { return std::make_shared<FakeSubBuildLoader>(); });
+        Asset::SetWebRequestFactory(std::make_shared<FakeWebRequests>());
+        Asset::SetDiskCacheProvider([this]() -> VEXO::ModelSDK::IDataDiskCache* {
+            ++fakeDiskCacheCalls;
+            return nullptr;
+        });
+        VEXO::ModelSDK::RequestOperator::SetFrameHookInstaller([this](VEXO::ModelSDK::RequestOperator&) { ++fakeHooks; });
+        EntryPoint::SetLauncherFactory([] { return std::make_shared<FakeLauncher>(); });
+        Endpoints::LiveConfigurationHost = Endpoints::QAConfigurationHost = Endpoints::DevConfigurationHost =
+            "https://fake.example";
+        ZORVPlatform::BiLoadManager::SetCaches(fakeConfigurationCache, fakeGlobalDataCache);
+    }
+
+    Seams Observe()
+    {
+        Seams s;
+        auto& runtime = Exp::ExperienceRuntime::Get();
+        s.runtime = &runtime == fakeRuntime.get()                          ? "fake"
+                    : dynamic_cast<Exp::NoExperienceRuntime*>(&runtime) ? "stand-in"
+                                                                           : "other";
+        s.audioManagerMaker = Exp::BaseZorvExperience::InstalledAudioManagerMaker() ? "installed" : "none";
+        s.orientationManagerMaker =
+            ZORVPlatform::PAC::PresentationFactory::DefaultOrientationManagerMaker() ? "installed" : "none";
+        try
+        {
+            auto loader = ZORVPlatform::SkuAssetAccessor::CreateSubBuildLoader({});
+            s.subBuildLoaders = std::dynamic_pointer_cast<FakeSubBuildLoader>(loader) ? "fake" : "other";
+        }
+        catch (const std::logic_error&)
+        {
+            s.subBuildLoaders = "none";
+        }
+
+        const auto factory = Asset::WebRequestFactory();
+        if (std::dynamic_pointer_cast<FakeWebRequests>(factory))
+            s.webRequests = "fake";
+        else if (std::dynamic_pointer_cast<VEXO::ModelSDK::EngineAssetWebRequestFactory>(factory))
+            s.webRequests = "engine";
+        else if (std::dynamic_pointer_cast<ZORVPlatform::RebasedContentWebRequestFactory>(factory))
+            s.webRequests = "rebased: " + factory->Create("GET", std::string(ZORVPlatform::SampleContentBase) + "a.json")->Url();
+        else
+            s.webRequests = factory ? "other" : "none";
+
+        const int fakeCallsBefore = fakeDiskCacheCalls;
+        auto* cache = Asset::DiskCache();
+        s.diskCache = fakeDiskCacheCalls != fakeCallsBefore                              ? "fake"
+                      : cache == nullptr                                                 ? "none"
+                      : cache == VEXO::ModelSDK::DataDiskCache::Instance().get() ? "process"
+                                                                                         : "other";
+
+        const int hooksBefore = fakeHooks;
+        VEXO::ModelSDK::RequestOperator::InstancePtr();
+        Engine::GameObject* operatorObject = Engine::GameObject::Find(VEXO::ModelSDK::RequestOperatorHost::ObjectName);
+        s.requestOperator = fakeHooks != hooksBefore ? "fake" : operatorObject ? "frame loop" : "stepped by its owner";
+        if (operatorObject)
+            Engine::DestroyImmediate(operatorObject);
+        VEXO::ModelSDK::RequestOperator::DestroyInstance();
+
+        s.launcher = DescribeLauncher();
+        s.configurationHosts =
+            Endpoints::LiveConfigurationHost + " " + Endpoints::QAConfigurationHost + " " + Endpoints::DevConfigurationHost;
+        return s;
+    }
+
+    std::string DescribeLauncher()
+    {
+        HostTests::FakeHost host;
+        AndroidNativeAPI::Initialize();
+        const auto experiences = EntryPoint::InitializeExperiences();
+        if (experiences.empty())
+            return "none";
+        if (std::dynamic_pointer_cast<FakeLauncher>(experiences.front()))
+            return "fake";
+        const auto launcher = std::dynamic_pointer_cast<ZorvExperience>(experiences.front());
+        if (!launcher)
+            return "other";
+        const bool hostAnswers = std::dynamic_pointer_cast<RNBridgeVexoAuthHandler>(launcher->VexoAuthHandler) &&
+                                 std::dynamic_pointer_cast<RNSaveToPhotoLibraryHandler>(launcher->SaveToPhotoLibraryProvider) &&
+                                 std::dynamic_pointer_cast<RNDeviceSupportPopupHandler>(launcher->DeviceSupportPopupProvider);
+        return hostAnswers ? "launcher with the host's answers" : "launcher without the host's answers";
+    }
+
+    /// Whether the configuration or the global-data cache is the test's own.
+    static bool EitherCacheIs(const std::shared_ptr<ZORVPlatform::ConfigurationAccessorCache>& configuration,
+                          const std::shared_ptr<ZORVPlatform::GlobalDataAccessorCache>& globalData)
+    {
+        return &ZORVPlatform::BiLoadManager::ConfigurationCache() == configuration.get() ||
+               &ZORVPlatform::BiLoadManager::GlobalDataCache() == globalData.get();
+    }
+
+    std::optional<ZorvTesting::TempFolder> data;
+    Seams processDefaults;
+    std::shared_ptr<Exp::NoExperienceRuntime> fakeRuntime = std::make_shared<Exp::NoExperienceRuntime>();
+    std::shared_ptr<ZORVPlatform::ConfigurationAccessorCache> fakeConfigurationCache =
+        std::make_shared<ZORVPlatform::ConfigurationAccessorCache>();
+    std::shared_ptr<ZORVPlatform::GlobalDataAccessorCache> fakeGlobalDataCache =
+        std::make_shared<ZORVPlatform::GlobalDataAccessorCache>();
+    int fakeDiskCacheCalls = 0;
+    int fakeHooks = 0;
+};
+
+}  // namespace
+
+// Whatever was installed before, Compose sets every seam: the stand-ins of the layers this build
+// lacks, the content services, and the launcher, as the desktop host and zorv-tool ask for them.
+TEST_F(CompositionRootTest, ComposeSetsEverySeamToThisBuildsImplementation)
+{
+    Engine::WebRequestTransport ownTransport;
+    const std::string root = ZORVPlatform::ContentRootUrl(SampleContent);
+    const std::string placeholderHosts = "file:///samples/content file:///samples/content file:///samples/content";
+
+    CompositionOptions desktop;
+    desktop.content = SampleContent;
+    CompositionOptions tool = desktop;
+    tool.transport = &ownTransport;
+    tool.requestOperatorOnFrameLoop = false;
+    tool.dataDiskCache = false;
+    tool.launcher = false;
+
+    const struct
+    {
+        const char* name;
+        CompositionOptions options;
+        Seams expected;
+    } cases[] = {
+        {"desktop host", desktop,
+         {"stand-in", "none", "none", "none", "rebased: " + root + "a.json", "process", "frame loop",
+          "launcher with the host's answers", placeholderHosts}},
+        {"zorv-tool", tool,
+         {"stand-in", "none", "none", "none", "rebased: " + root + "a.json", "none", "stepped by its owner", "none",
+          placeholderHosts}},
+    };
+    for (const auto& c : cases)
+    {
+        InstallFakes();
+        EXPECT_EQ(CompositionRoot::Compose(c.options), root) << c.name;
+        EXPECT_EQ(Observe().Text(), c.expected.Text()) << c.name;
+        EXPECT_FALSE(EitherCacheIs(fakeConfigurationCache, fakeGlobalDataCache)) << c.name << ": the caches start afresh";
+    }
+}
+
+// The assets' requests go out on the transport the program pumps, not on the engine's default.
+TEST_F(CompositionRootTest, AssetRequestsGoOutOnTheTransportTheProgramChose)
+{
+    Engine::WebRequestTransport ownTransport;
+    CompositionOptions options;
+    options.content = SampleContent;
+    options.transport = &ownTransport;
+    options.launcher = false;
+    CompositionRoot::Compose(options);
+
+    auto request = Asset::WebRequestFactory()->Create("GET", std::string(ZORVPlatform::SampleContentBase) + "products/70001/recipe.json");
+    ASSERT_TRUE(std::filesystem::exists(SampleContent + "/products/70001/recipe.json"));
+    request->Send();
+    for (int pump = 0; pump < 200 && !request->IsDone(); ++pump)
+    {
+        ownTransport.Pump(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(request->ResponseCode(), 200);
+    EXPECT_FALSE(request->DownloadedData().empty());
+}
+
+// Reset puts back what the process starts with, whatever was installed after the composition.
+TEST_F(CompositionRootTest, ResetPutsEverySeamBackToItsDefault)
+{
+    EXPECT_EQ(processDefaults.Text(), (Seams{"stand-in", "none", "none", "none", "engine", "process", "stepped by its owner",
+                                             "none",
+                                             std::string(Endpoints::DefaultLiveConfigurationHost) + " " +
+                                                 Endpoints::DefaultQAConfigurationHost + " " +
+                                                 Endpoints::DefaultDevConfigurationHost}
+                                           .Text()));
+    CompositionOptions options;
+    options.content = SampleContent;
+    CompositionRoot::Compose(options);
+    InstallFakes();
+    CompositionRoot::Reset();
+    EXPECT_EQ(Observe().Text(), processDefaults.Text());
+    EXPECT_FALSE(EitherCacheIs(fakeConfigurationCache, fakeGlobalDataCache));
+}
