@@ -17,7 +17,8 @@ using ZORVPlatform::VEXOAuth::LoginResult;
 
 RNBridgeVexoAuthHandler::RNBridgeVexoAuthHandler()
 {
-    NativeBridge::ConnectLoginCompleteCallback(_scope.Bind([this](const std::string& answer) { OnLoginComplete(answer); }));
+    NativeBridge::ConnectLoginCompleteCallback(
+        _scope.Bind([this](const std::string& answer) { OnLoginComplete(answer); }));
 }
 
 LoginResult RNBridgeVexoAuthHandler::ReadAnswer(const std::string& answer)
@@ -74,7 +75,8 @@ void RNBridgeVexoAuthHandler::CancelPendingLogins()
 
 RNSaveToPhotoLibraryHandler::RNSaveToPhotoLibraryHandler()
 {
-    NativeBridge::ConnectSaveToPhotoLibraryHandlerCallback(_scope.Bind([this](bool saved) { OnSaveToPhotoLibraryHandled(saved); }));
+    NativeBridge::ConnectSaveToPhotoLibraryHandlerCallback(
+        _scope.Bind([this](bool saved) { OnSaveToPhotoLibraryHandled(saved); }));
 }
 
 void RNSaveToPhotoLibraryHandler::SavePhotoToLibrary(const std::string& persistentDataFilePath,
@@ -125,9 +127,12 @@ void ExperienceUrlHandler::OnOpenUrlHandled(bool opened)
 
 RNDeviceSupportPopupHandler::RNDeviceSupportPopupHandler()
 {
-    NativeBridge::ConnectDeviceBarelySupportedPopupExitedCallback(_scope.Bind([this] { OnDeviceBarelySupportedPopupExited(); }));
-    NativeBridge::ConnectDeviceBarelySupportedPopupContinuedCallback(_scope.Bind([this] { OnDeviceBarelySupportedPopupContinued(); }));
-    NativeBridge::ConnectDeviceNotSupportedPopupExitedCallback(_scope.Bind([this] { OnDeviceNotSupportedPopupExited(); }));
+    NativeBridge::ConnectDeviceBarelySupportedPopupExitedCallback(
+        _scope.Bind([this] { OnDeviceBarelySupportedPopupExited(); }));
+    NativeBridge::ConnectDeviceBarelySupportedPopupContinuedCallback(
+        _scope.Bind([this] { OnDeviceBarelySupportedPopupContinued(); }));
+    NativeBridge::ConnectDeviceNotSupportedPopupExitedCallback(
+        _scope.Bind([this] { OnDeviceNotSupportedPopupExited(); }));
 }
 
 void RNDeviceSupportPopupHandler::Finish(Waiters& waiters, bool exit)

@@ -9,7 +9,8 @@
 //       auto ready = Engine::Tasks::WaitUntil([this] { return _shown; }, scope);
 //       co_await ready;                                     // the predicate gets the scope
 //   }
-//   auto load = Load(_scope); load.Forget();                // or _scope.Start([this](Engine::InScope s) {...})
+//   auto load = Load(_scope);                               // or _scope.Start(lambda taking InScope)
+//   load.Forget();
 //
 // See docs/architecture.md, "Frame loop and tasks", for the rules.
 
@@ -178,7 +179,8 @@ Task<void> RelayValue(std::shared_ptr<ScopeRelay<R>> relay, A awaitable)
 
 /// Queues `relay->ScopeEnded()` for the next Update when `token` is cancelled (at once when it
 /// already is).
-CancellationTokenRegistration QueueEndOnCancel(const CancellationToken& token, std::shared_ptr<ScopeRelayBase> relay);
+CancellationTokenRegistration QueueEndOnCancel(const CancellationToken& token,
+                                               std::shared_ptr<ScopeRelayBase> relay);
 /// Queues `end(frame)` for the next Update.
 void QueueEnd(void (*end)(std::coroutine_handle<>), std::coroutine_handle<> frame);
 
@@ -350,7 +352,8 @@ struct ScopedTaskPromise : ScopedTaskPromiseBase<T>
     template <class A>
     ScopedAwait<ScopedTaskPromise, std::remove_cvref_t<A>> await_transform(A&& awaitable)
     {
-        return ScopedAwait<ScopedTaskPromise, std::remove_cvref_t<A>>(std::forward<A>(awaitable), this->token);
+        return ScopedAwait<ScopedTaskPromise, std::remove_cvref_t<A>>(std::forward<A>(awaitable),
+                                                                      this->token);
     }
 };
 
@@ -414,7 +417,8 @@ public:
     /// `scope.Run([this](Engine::InScope s) -> Engine::Task<int> { ... })`. In a disposed scope the
     /// body does not run and the task is cancelled at once.
     template <class F>
-    auto Run(F&& body) -> Task<typename detail::TaskValue<std::invoke_result_t<std::decay_t<F>&, InScope>>::type>
+    auto Run(F&& body)
+        -> Task<typename detail::TaskValue<std::invoke_result_t<std::decay_t<F>&, InScope>>::type>
     {
         using TaskType = std::invoke_result_t<std::decay_t<F>&, InScope>;
         static_assert(detail::IsTask<TaskType>, "the body of a scoped task returns an Engine::Task");

@@ -231,7 +231,8 @@ TEST_F(ExperienceManagersTest, AnUnloadDuringTheDeviceCheckStartsNothing)
     Engine::Application::Unload();  // the launcher lets go of the launch while its check waits
     ASSERT_TRUE(RunUntil([] { return !EntryPoint::IsLoaded(); }, 100));
     RunUntil([] { return false; }, 300);
-    Engine::Scene* scene = Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName);
+    Engine::Scene* scene =
+        Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName);
     EXPECT_FALSE(scene && scene->isLoaded()) << "the experience was started after all";
     EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
 }

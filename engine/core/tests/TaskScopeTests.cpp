@@ -24,9 +24,9 @@ class TaskScopeTest : public Testing::LoopTest
 /// Counts what happened to the owners of the tests, outside the owners (they are deleted).
 struct Trace
 {
-    int resumed = 0;      // code after a wait ran
-    int caught = 0;       // a catch block of the body ran
-    int localsGone = 0;   // a local of the body was destroyed
+    int resumed = 0;     // code after a wait ran
+    int caught = 0;      // a catch block of the body ran
+    int localsGone = 0;  // a local of the body was destroyed
     int predicateCalls = 0;
 };
 

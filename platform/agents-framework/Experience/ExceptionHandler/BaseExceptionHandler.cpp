@@ -221,7 +221,8 @@ Engine::Task<void> BaseExceptionHandler::Process(Engine::InScope, std::exception
     if (!noInternet)
     {
         // One await per statement: g++ 12 miscompiles a conditional with an await in each arm.
-        Engine::Task<bool> probe = _connectivityProbe ? _connectivityProbe() : Utils::NetworkUtils::HasInternetConnection();
+        Engine::Task<bool> probe =
+            _connectivityProbe ? _connectivityProbe() : Utils::NetworkUtils::HasInternetConnection();
         const bool connected = co_await probe;
         noInternet = !connected;
     }

@@ -66,7 +66,8 @@ public:
 private:
     /// The handling itself, in the handler's scope: a handling that outlives the handler ends at
     /// its next wait.
-    Engine::Task<void> Process(Engine::InScope, std::exception_ptr exception, LoadFailedCallback onLoadFailed);
+    Engine::Task<void> Process(Engine::InScope, std::exception_ptr exception,
+                               LoadFailedCallback onLoadFailed);
 
     ConnectivityProbe _connectivityProbe;
     Engine::TaskScope _scope;

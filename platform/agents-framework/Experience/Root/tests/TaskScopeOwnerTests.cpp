@@ -140,7 +140,10 @@ class IWaitingData : public virtual PAC::IAbstraction
 class WaitingControl final : public PAC::Control<IWaitingView, IWaitingData>, public Waiter
 {
 public:
-    WaitingControl(Trace& trace, std::string url) : Control(nullptr, nullptr, nullptr), Waiter(trace, std::move(url)) {}
+    WaitingControl(Trace& trace, std::string url)
+        : Control(nullptr, nullptr, nullptr), Waiter(trace, std::move(url))
+    {
+    }
     std::vector<Engine::Task<void>> Start() { return StartWaits(Scope()); }
 };
 
@@ -150,7 +153,8 @@ public:
     WaitingExperience(Trace& trace, std::string url, ZORVPlatform::LoadArgs args,
                       std::shared_ptr<ZORVPlatform::BiLoadManager> load,
                       std::shared_ptr<Experience::ExperienceAppSettings> settings)
-        : BaseZorvExperience(std::move(args), std::move(load), nullptr, std::move(settings), nullptr, nullptr),
+        : BaseZorvExperience(std::move(args), std::move(load), nullptr, std::move(settings), nullptr,
+                             nullptr),
           Waiter(trace, std::move(url))
     {
     }
@@ -203,8 +207,8 @@ protected:
         auto load = std::make_shared<BiLoadManager>(BiLoadManagerOptions(args, *settings), nullptr);
         auto root = std::make_shared<std::unique_ptr<WaitingExperience>>(
             std::make_unique<WaitingExperience>(trace, server.Url(), args, load, settings));
-        return {[root] { return (*root)->Start(); }, [root] { (*root)->Dispose(); }, [root] { root->reset(); },
-                [root]() -> const Waiter* { return root->get(); }};
+        return {[root] { return (*root)->Start(); }, [root] { (*root)->Dispose(); },
+                [root] { root->reset(); }, [root]() -> const Waiter* { return root->get(); }};
     }
 
     SilentServer server;
@@ -219,7 +223,8 @@ TEST_F(TaskScopeOwnerTest, ADisposedControlOrRootGetsNoResumeFromADelayARequestO
         const char* owner;
         bool deleteAfterDispose;
     };
-    for (const Case c : {Case{"control", false}, Case{"control", true}, Case{"root", false}, Case{"root", true}})
+    for (const Case c :
+         {Case{"control", false}, Case{"control", true}, Case{"root", false}, Case{"root", true}})
     {
         SCOPED_TRACE(std::string(c.owner) + (c.deleteAfterDispose ? ", deleted after Dispose" : ", kept"));
         Trace trace;
