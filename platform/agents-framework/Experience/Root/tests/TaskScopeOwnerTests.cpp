@@ -179,10 +179,7 @@ protected:
     void SetUp() override
     {
         PlatformFixture::SetUp();
-        Engine::Debug::SetConsoleOutput(false);
-        Engine::InstallSceneSystems();
-        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
-        Engine::SceneManager::LoadScene("Host");
+        LoadHostScene();
     }
     void TearDown() override
     {
