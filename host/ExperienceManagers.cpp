@@ -41,7 +41,7 @@ public:
     bool HasExited() const override { return refused || !manager || manager->HasExited(); }
     void Dispose() override
     {
-        *alive = false;
+        scope.Dispose();
         for (auto& unhook : unhooks)
             unhook();
         unhooks.clear();
@@ -50,7 +50,8 @@ public:
     std::shared_ptr<ProductLoadManager> manager;
     std::vector<std::function<void()>> unhooks;
     bool refused = false;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The device check runs in it: once the launcher lets go of the launch, the check ends.
+    Engine::TaskScope scope;
 };
 
 template <class E, class H>
@@ -60,7 +61,8 @@ void Hook(HostedManager& hosted, E& event, H handler)
     hosted.unhooks.push_back([&event, handle] { event.Remove(handle); });
 }
 
-Engine::Task<void> CheckCompatibilityAndStart(std::shared_ptr<HostedManager> hosted, ZORVPlatform::LoadArgs launch,
+Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<HostedManager> hosted,
+                                              ZORVPlatform::LoadArgs launch,
                                               std::shared_ptr<Exp::ExperienceAppSettings> settings)
 {
     // The device check always asks the production environments.
@@ -73,19 +75,15 @@ Engine::Task<void> CheckCompatibilityAndStart(std::shared_ptr<HostedManager> hos
     std::string failure;
     try
     {
-        auto getConfigs = ZORVPlatform::BiLoadManager::GetSkuPerformanceConfig(
+        auto loading = ZORVPlatform::BiLoadManager::GetSkuPerformanceConfig(
             ZORVPlatform::ConfigurationLoaderOptions(&check, settings.get()),
             ZORVPlatform::GlobalDataAccessorCacheOptions(&check, settings.get()), launch.ZorvVesskService);
-        const auto configs = co_await getConfigs;
+        const auto configs = co_await loading;
         supported = ZORVPlatform::ZorvCompatibility(configs).IsSkuCompatible(launch.SkuId);
     }
     catch (const std::exception& e)
     {
         failure = e.what();
-    }
-    if (!*hosted->alive)
-    {
-        co_return;  // the launcher let go of the launch meanwhile
     }
     if (!failure.empty())
     {
@@ -140,30 +138,27 @@ void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& ar
 
 Engine::Task<void> ProductLoadExperience::DoStartExperience()
 {
-    // The root may be disposed while the load waits: every step after a wait checks first.
-    const std::shared_ptr<bool> alive = AliveFlag();
+    return LoadProduct(Scope());
+}
+
+Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
+{
+    // In the root's scope: once the root is disposed, the load never resumes here.
     const std::string sku = LoadArgs.SkuId;
     const Engine::CancellationToken token =
         CancellationTokenSource ? CancellationTokenSource->Token() : Engine::CancellationToken{};
     RaiseLoadingScreenProductId(sku);
     RaiseShowLoadingScreenEvent(false, Exp::ProgressIndicatorType::Bar);
-    _progress = std::make_unique<Engine::Progress<float>>([this, alive](float value) {
-        if (*alive)
-            UpdateLoadingProgress(value);
-    });
+    _progress = std::make_unique<Engine::Progress<float>>(
+        Scope().Bind([this](float value) { UpdateLoadingProgress(value); }));
     std::exception_ptr failure;
     bool cancelled = false;
     try
     {
-        auto getLoader = BiLoadManager->GetSkuLoader(token, sku, "", "");
-        auto loader = co_await getLoader;
-        if (!*alive)
-            co_return;
+        auto loading = BiLoadManager->GetSkuLoader(token, sku, "", "");
+        auto loader = co_await loading;
         auto load = loader->Load(token, _progress.get());
-        auto accessor = co_await load;
-        if (!*alive)
-            co_return;
-        SkuAssetAccessor = std::move(accessor);
+        SkuAssetAccessor = co_await load;
     }
     catch (const Engine::OperationCanceledException&)
     {
@@ -173,8 +168,6 @@ Engine::Task<void> ProductLoadExperience::DoStartExperience()
     {
         failure = std::current_exception();
     }
-    if (!*alive)
-        co_return;
     if (cancelled)
     {
         Engine::Debug::LogWarning("Start experience was cancelled!");
@@ -186,10 +179,7 @@ Engine::Task<void> ProductLoadExperience::DoStartExperience()
     {
         // The call and the wait are separate statements: g++ 12 destroys a temporary with a
         // non-trivial destructor twice when it sits in the awaited expression.
-        std::function<void()> onLoadFailed = [this, alive] {
-            if (*alive)
-                RequestExperienceExit();
-        };
+        std::function<void()> onLoadFailed = Scope().Bind([this] { RequestExperienceExit(); });
         auto handling = HandleLoadFailException(failure, std::move(onLoadFailed));
         co_await handling;
         co_return;
@@ -316,7 +306,7 @@ std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(c
              NativeBridge::OnLoadingError(Engine::JsonUtility::ToJson(LoadingErrorEvent{title, description, popup}));
          });
 
-    CheckCompatibilityAndStart(hosted, load, settings).Forget();
+    CheckCompatibilityAndStart(hosted->scope, hosted, load, settings).Forget();
     return hosted;
 }
 

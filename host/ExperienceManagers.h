@@ -15,6 +15,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 // The root first: the agent factory's headers must be read before the model math's, whose
 // free functions named Transform hide the engine's Transform class.
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
@@ -45,6 +46,8 @@ protected:
     Engine::Task<void> DoStartExperience() override;
 
 private:
+    Engine::Task<void> LoadProduct(Engine::InScope);
+
     std::unique_ptr<Engine::Progress<float>> _progress;
 };
 

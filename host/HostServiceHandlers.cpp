@@ -17,10 +17,8 @@ using ZORVPlatform::VEXOAuth::LoginResult;
 
 RNBridgeVexoAuthHandler::RNBridgeVexoAuthHandler()
 {
-    NativeBridge::ConnectLoginCompleteCallback([this, alive = std::weak_ptr<bool>(_alive)](const std::string& answer) {
-        if (alive.lock())
-            OnLoginComplete(answer);
-    });
+    NativeBridge::ConnectLoginCompleteCallback(
+        _scope.Bind([this](const std::string& answer) { OnLoginComplete(answer); }));
 }
 
 LoginResult RNBridgeVexoAuthHandler::ReadAnswer(const std::string& answer)
@@ -77,10 +75,8 @@ void RNBridgeVexoAuthHandler::CancelPendingLogins()
 
 RNSaveToPhotoLibraryHandler::RNSaveToPhotoLibraryHandler()
 {
-    NativeBridge::ConnectSaveToPhotoLibraryHandlerCallback([this, alive = std::weak_ptr<bool>(_alive)](bool saved) {
-        if (alive.lock())
-            OnSaveToPhotoLibraryHandled(saved);
-    });
+    NativeBridge::ConnectSaveToPhotoLibraryHandlerCallback(
+        _scope.Bind([this](bool saved) { OnSaveToPhotoLibraryHandled(saved); }));
 }
 
 void RNSaveToPhotoLibraryHandler::SavePhotoToLibrary(const std::string& persistentDataFilePath,
@@ -106,10 +102,7 @@ void RNSaveToPhotoLibraryHandler::OnSaveToPhotoLibraryHandled(bool saved)
 
 ExperienceUrlHandler::ExperienceUrlHandler()
 {
-    NativeBridge::ConnectSetUrlPassedCallback([this, alive = std::weak_ptr<bool>(_alive)](bool opened) {
-        if (alive.lock())
-            OnOpenUrlHandled(opened);
-    });
+    NativeBridge::ConnectSetUrlPassedCallback(_scope.Bind([this](bool opened) { OnOpenUrlHandled(opened); }));
 }
 
 void ExperienceUrlHandler::OpenUrl(const std::string& url, bool useParentalGate, std::function<void(bool)> urlOpened)
@@ -134,18 +127,12 @@ void ExperienceUrlHandler::OnOpenUrlHandled(bool opened)
 
 RNDeviceSupportPopupHandler::RNDeviceSupportPopupHandler()
 {
-    NativeBridge::ConnectDeviceBarelySupportedPopupExitedCallback([this, alive = std::weak_ptr<bool>(_alive)] {
-        if (alive.lock())
-            OnDeviceBarelySupportedPopupExited();
-    });
-    NativeBridge::ConnectDeviceBarelySupportedPopupContinuedCallback([this, alive = std::weak_ptr<bool>(_alive)] {
-        if (alive.lock())
-            OnDeviceBarelySupportedPopupContinued();
-    });
-    NativeBridge::ConnectDeviceNotSupportedPopupExitedCallback([this, alive = std::weak_ptr<bool>(_alive)] {
-        if (alive.lock())
-            OnDeviceNotSupportedPopupExited();
-    });
+    NativeBridge::ConnectDeviceBarelySupportedPopupExitedCallback(
+        _scope.Bind([this] { OnDeviceBarelySupportedPopupExited(); }));
+    NativeBridge::ConnectDeviceBarelySupportedPopupContinuedCallback(
+        _scope.Bind([this] { OnDeviceBarelySupportedPopupContinued(); }));
+    NativeBridge::ConnectDeviceNotSupportedPopupExitedCallback(
+        _scope.Bind([this] { OnDeviceNotSupportedPopupExited(); }));
 }
 
 void RNDeviceSupportPopupHandler::Finish(Waiters& waiters, bool exit)

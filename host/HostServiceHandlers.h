@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 #include "platform/agents-framework/Services/Providers/Providers.h"
 
 namespace Tavro
@@ -33,7 +34,7 @@ public:
 
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Engine::TaskScope _scope;
     std::vector<Engine::CompletionSource<ZORVPlatform::VEXOAuth::LoginResult>> _waiting;
 };
 
@@ -48,7 +49,7 @@ public:
 
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Engine::TaskScope _scope;
     std::deque<std::function<void(bool)>> _callbacks;
 };
 
@@ -63,7 +64,7 @@ public:
 
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Engine::TaskScope _scope;
     std::deque<std::function<void(bool)>> _callbacks;
 };
 
@@ -83,7 +84,7 @@ public:
 
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Engine::TaskScope _scope;
     using Waiters = std::vector<Engine::CompletionSource<ZORVPlatform::Providers::DSPopupResult>>;
     static void Finish(Waiters& waiters, bool exit);
     Waiters _barelySupported;

@@ -15,6 +15,8 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
 #include "engine/io/PlayerPrefs.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSystems.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/LogTargets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -65,6 +67,16 @@ protected:
             VEXO::ModelSDK::Logging::LoggingConfiguration{});
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
+    }
+
+    /// A quiet engine console, the scene systems and an empty "Host" scene loaded, for tests that
+    /// build an experience root or run a manager.
+    void LoadHostScene()
+    {
+        Engine::Debug::SetConsoleOutput(false);
+        Engine::InstallSceneSystems();
+        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+        Engine::SceneManager::LoadScene("Host");
     }
 
     /// Messages of the system logger whose text contains `part`.

@@ -223,6 +223,19 @@ TEST_F(ExperienceManagersTest, AnEngineUnloadDuringTheExperienceCleansUp)
     EXPECT_EQ(Count("OnExperienceExitEnd"), 0) << "the unload unwires the launch; it does not run the exit";
 }
 
+TEST_F(ExperienceManagersTest, AnUnloadDuringTheDeviceCheckStartsNothing)
+{
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    Engine::Application::Unload();  // the launcher lets go of the launch while its check waits
+    ASSERT_TRUE(RunUntil([] { return !EntryPoint::IsLoaded(); }, 100));
+    RunUntil([] { return false; }, 300);
+    Engine::Scene* scene =
+        Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName);
+    EXPECT_FALSE(scene && scene->isLoaded()) << "the experience was started after all";
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+}
+
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
     char self[4096] = {};

@@ -84,3 +84,32 @@ TEST(DeviceSupportPopupHandler, AnswersAndCancellation)
     EXPECT_TRUE(notSupported.Result().IsExit());
     EXPECT_EQ(host.Calls("OnShowDeviceNotSupportedPopup").size(), 1u);
 }
+
+TEST(HostServiceHandlers, AnswersThatComeAfterTheHandlerIsGoneAreDropped)
+{
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    int answered = 0;
+    Engine::Task<ZORVPlatform::VEXOAuth::LoginResult> login;
+    Engine::Task<ZORVPlatform::Providers::DSPopupResult> popup;
+    {
+        RNBridgeVexoAuthHandler auth;
+        RNSaveToPhotoLibraryHandler photos;
+        ExperienceUrlHandler urls;
+        RNDeviceSupportPopupHandler popups;
+        login = auth.Login();
+        photos.SavePhotoToLibrary("a.png", [&](bool) { ++answered; });
+        urls.OpenUrl("https://x", false, [&](bool) { ++answered; });
+        popup = popups.ShowDeviceBarelySupportedPopup();
+    }
+    // The bridge still holds the answers' connections; they must not reach the handlers.
+    host.Invoke("OnLoginComplete", {std::string(GoodAnswer)});
+    host.Invoke("OnSaveToPhotoLibraryHandled", {true});
+    host.Invoke("OnSetUrlPassed", {true});
+    host.Invoke("OnDeviceBarelySupportedPopupExited");
+    host.Invoke("OnDeviceBarelySupportedPopupContinued");
+    host.Invoke("OnDeviceNotSupportedPopupExited");
+    EXPECT_EQ(answered, 0);
+    EXPECT_TRUE(login.IsCanceled()) << "a request the handler took with it ends cancelled";
+    EXPECT_TRUE(popup.IsCanceled());
+}

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/TaskScope.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Object.h"
 #include "platform/agents-framework/Debug/DebugRequests.h"
@@ -43,6 +44,10 @@ DebugResponsePtr BuiltInDebugAnswer(DebugHelper::DebugRequests::DebugRequestCont
 /// override (C++ dispatches no virtual call to a derived class from a base constructor). Derived
 /// classes put constructor work that must follow those hooks into their own `OnConstruct()` after
 /// the base one. Agent factories make controls with `MakeControl<T>(...)`, which runs both phases.
+///
+/// Every control owns a task scope (`Scope()`), disposed first in `Dispose`: a coroutine of the
+/// control takes `Engine::InScope` as its first parameter (`Load(Scope())`) or is started with
+/// `Scope().Start(...)`, and then never resumes into a disposed control.
 template <class TPresentation, class TAbstraction>
 class Control : public virtual IControl
 {
@@ -103,8 +108,8 @@ public:
         LeaveBusy();
     }
 
-    /// Runs `OnDispose`, disposes the children in creation order, forgets the factory and the
-    /// parent, destroys the view and disposes the abstraction.
+    /// Disposes the task scope, runs `OnDispose`, disposes the children in creation order, forgets
+    /// the factory and the parent, destroys the view and disposes the abstraction.
     void Dispose() final
     {
         if (_busy > 0)
@@ -238,6 +243,8 @@ protected:
     }
     TAbstraction* Abstraction() const { return _abstraction.get(); }
     IMediator* Parent() const { return _parent; }
+    /// The scope of the control's tasks; disposed when the control is.
+    Engine::TaskScope& Scope() { return _scope; }
     ControlFactory* GetControlFactory() const { return _controlFactory.get(); }
     std::vector<IControl*> GetChildren() const
     {
@@ -301,6 +308,7 @@ private:
     {
         _disposeRequested = false;
         _disposed = true;
+        _scope.Dispose();
         OnDispose();
         if (_controlFactory != nullptr)
         {
@@ -328,6 +336,7 @@ private:
     bool _disposeRequested = false;
     bool _disposed = false;
     bool _constructed = false;
+    Engine::TaskScope _scope;
 };
 
 /// Makes a control and runs its second construction phase.

@@ -165,10 +165,7 @@ BaseExceptionHandler::BaseExceptionHandler(Agents::PopupManager::IPopupManagerCo
 {
 }
 
-BaseExceptionHandler::~BaseExceptionHandler()
-{
-    *_alive = false;
-}
+BaseExceptionHandler::~BaseExceptionHandler() = default;
 
 void BaseExceptionHandler::SetConnectivityProbe(ConnectivityProbe probe)
 {
@@ -178,7 +175,12 @@ void BaseExceptionHandler::SetConnectivityProbe(ConnectivityProbe probe)
 Engine::Task<void> BaseExceptionHandler::ProcessLoadException(std::exception_ptr exception,
                                                               LoadFailedCallback onLoadFailed)
 {
-    const std::shared_ptr<bool> alive = _alive;
+    return Process(_scope, std::move(exception), std::move(onLoadFailed));
+}
+
+Engine::Task<void> BaseExceptionHandler::Process(Engine::InScope, std::exception_ptr exception,
+                                                 LoadFailedCallback onLoadFailed)
+{
     try
     {
         OnException.Invoke(exception);
@@ -195,7 +197,8 @@ Engine::Task<void> BaseExceptionHandler::ProcessLoadException(std::exception_ptr
         if (!verdict.popupName)
             co_return;
         VEXOLogger::LogWarning(kCategory, "{0}", verdict.logText);
-        co_await ShowPopUp(*verdict.popupName, std::move(onLoadFailed));
+        auto popup = ShowPopUp(*verdict.popupName, std::move(onLoadFailed));
+        co_await popup;
         co_return;
     }
 
@@ -218,17 +221,9 @@ Engine::Task<void> BaseExceptionHandler::ProcessLoadException(std::exception_ptr
     if (!noInternet)
     {
         // One await per statement: g++ 12 miscompiles a conditional with an await in each arm.
-        bool connected = false;
-        if (_connectivityProbe)
-        {
-            connected = co_await _connectivityProbe();
-        }
-        else
-        {
-            connected = co_await Utils::NetworkUtils::HasInternetConnection();
-        }
-        if (!*alive)
-            co_return;
+        Engine::Task<bool> probe =
+            _connectivityProbe ? _connectivityProbe() : Utils::NetworkUtils::HasInternetConnection();
+        const bool connected = co_await probe;
         noInternet = !connected;
     }
     std::string text = "Start experience failed: {0} {1} failedNetwork {2} url:{3}";
@@ -236,7 +231,8 @@ Engine::Task<void> BaseExceptionHandler::ProcessLoadException(std::exception_ptr
         text += "\n callstack:{4}";
     VEXOLogger::LogWarning(kCategory, text, failure.status, failure.typeName,
                            std::string(noInternet ? "True" : "False"), failure.url, failure.callStack);
-    co_await ShowPopUp(noInternet ? SkuFailedNoInternetPopup : SkuFailedPopup, std::move(onLoadFailed));
+    auto popup = ShowPopUp(noInternet ? SkuFailedNoInternetPopup : SkuFailedPopup, std::move(onLoadFailed));
+    co_await popup;
     ClearAssetCacheInBackground();
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 
 namespace ZORVPlatform::Localization
 {
@@ -63,9 +64,13 @@ public:
     void SetConnectivityProbe(ConnectivityProbe probe);
 
 private:
+    /// The handling itself, in the handler's scope: a handling that outlives the handler ends at
+    /// its next wait.
+    Engine::Task<void> Process(Engine::InScope, std::exception_ptr exception,
+                               LoadFailedCallback onLoadFailed);
+
     ConnectivityProbe _connectivityProbe;
-    // Cleared when the handler goes away, so a handling that outlives it stops at its next step.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Engine::TaskScope _scope;
 };
 
 }  // namespace ZORVPlatform

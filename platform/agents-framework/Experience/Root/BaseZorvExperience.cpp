@@ -526,7 +526,7 @@ void BaseZorvExperience::Dispose()
         return;
     }
     _isDisposed = true;
-    *_alive = false;
+    _scope.Dispose();
     RunDisposeStep("refresh rate", [this] { SetRefreshRate(ScreenRefreshRate::Full); });
     SkuAssetAccessor.reset();
     RunDisposeStep("audio", [this] {

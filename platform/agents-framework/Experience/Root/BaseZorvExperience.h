@@ -15,6 +15,7 @@
 #include "engine/core/Cancellation.h"
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/RectTransform.h"
 #include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
@@ -128,9 +129,10 @@ protected:
     virtual Engine::Task<bool> CheckDeviceSupportAndShowPopup();
 
     PAC::IAgentFactory& AgentFactory() { return *_agentFactory; }
-    /// False once the root is disposed; a coroutine of the root keeps a copy and checks it after
-    /// each wait before it touches the root again.
-    std::shared_ptr<bool> AliveFlag() const { return _alive; }
+    /// The scope of the root's tasks, disposed first in `Dispose`: a coroutine of the root takes
+    /// `Engine::InScope` as its first parameter (`Load(Scope())`) and never resumes into a
+    /// disposed root; callbacks that may come late are `Scope().Bind(...)`.
+    Engine::TaskScope& Scope() { return _scope; }
 
 private:
     void RunDisposeStep(const char* name, const std::function<void()>& step);
@@ -151,8 +153,7 @@ private:
     Engine::EventHandle _trackingHandle = 0;
     Engine::EventHandle _settingsSavedHandle = 0;
     Engine::EventHandle _accessibilityHandle = 0;
-    // Cleared at disposal, so a late callback (a popup closing, a provider answering) does nothing.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Engine::TaskScope _scope;
 };
 
 }  // namespace ZORVPlatform::Experience

@@ -114,11 +114,8 @@ protected:
     void SetUp() override
     {
         PlatformFixture::SetUp();
-        Engine::Debug::SetConsoleOutput(false);
-        Engine::InstallSceneSystems();
-        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
+        LoadHostScene();
         Engine::SceneManager::RegisterScene(BaseZorvManager::ExperienceSceneName, [](Engine::Scene&) {});
-        Engine::SceneManager::LoadScene("Host");
         Engine::Screen::Reset();
         Engine::Screen::SetOrientation(Engine::ScreenOrientation::Portrait);
         Engine::Screen::SetSleepTimeout(30);

@@ -125,10 +125,7 @@ protected:
     void SetUp() override
     {
         PlatformFixture::SetUp();
-        Engine::Debug::SetConsoleOutput(false);
-        Engine::InstallSceneSystems();
-        Engine::SceneManager::RegisterScene("Host", [](Engine::Scene&) {});
-        Engine::SceneManager::LoadScene("Host");
+        LoadHostScene();
         settings->UrlHandlingProvider = urls;
     }
     void TearDown() override
