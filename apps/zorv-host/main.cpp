@@ -30,6 +30,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
+#include "host/AreaRegistration.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
 #include "host/HostServiceHandlers.h"
@@ -382,6 +383,8 @@ int main(int argc, char** argv)
 {
     const Options options = Parse(argc, argv);
     std::signal(SIGINT, [](int) { interrupted = true; });
+
+    Tavro::RegisterAreas();
 
     Engine::PlayerLoop::Reset(options.fixedStepMs.has_value());
     Engine::InstallSceneSystems();

@@ -1,6 +1,5 @@
 #include "platform/agents-framework/PAC/Presentation.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/ui/RectTransform.h"
@@ -8,8 +7,6 @@
 #include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
 #include "platform/agents-framework/Sorting/IUISortingManager.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Presentation, void, "ZORVPlatform.PAC.Presentation")
 
 namespace ZORVPlatform::PAC
 {

@@ -4,7 +4,6 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/io/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -21,24 +20,6 @@
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/DataStorage/PersistenceFactory.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::OpenUrlEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.OpenUrlEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ExitExperienceEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.ExitExperienceEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::PopupEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.PopupEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::DebugPopupEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.DebugPopupEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SetScreenRefreshEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.SetScreenRefreshEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::LoadingScreenBackButtonClickedEventArgument,
-                     ZORVPlatform::PAC::EventArgument, "ZORVPlatform.Experience.LoadingScreenBackButtonClickedEventArgument")
-// The controls the root asks the agent factory for, so a message about them names them.
-ENGINE_REGISTER_TYPE(ZORVPlatform::Agents::PopupManager::IPopupManagerControl, void,
-                     "ZORVPlatform.Agents.PopupManager.IPopupManagerControl")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ILoadingScreenControl, void,
-                     "ZORVPlatform.Experience.ILoadingScreenControl")
 
 namespace ZORVPlatform::Experience
 {

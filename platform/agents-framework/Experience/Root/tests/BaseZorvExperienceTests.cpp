@@ -11,6 +11,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
@@ -18,7 +21,12 @@
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/Product/PlatformLoadingException.h"
+#include "testing/AreaRegistration.h"
 #include "testing/PlatformFixture.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes,
+                         &ZORVPlatform::RegisterAgentsFramework)
 
 using namespace ZORVPlatform;
 using namespace ZORVPlatform::Experience;

@@ -1,0 +1,45 @@
+#include "host/AreaRegistration.h"
+
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+
+namespace Tavro
+{
+
+const std::vector<Area>& Areas()
+{
+    static const std::vector<Area> areas = {
+        {"engine/core", nullptr, nullptr},
+        {"engine/math", nullptr, nullptr},
+        {"engine/io", nullptr, nullptr},
+        {"engine/xml", nullptr, nullptr},
+        {"engine/web", nullptr, nullptr},
+        {"engine/scene", nullptr, nullptr},
+        {"instructions", "VEXO::QUIBLib::RegisterInstructionTypes()", &VEXO::QUIBLib::RegisterInstructionTypes},
+        {"modelsdk", "VEXO::ModelSDK::RegisterModelSdkTypes()", &VEXO::ModelSDK::RegisterModelSdkTypes},
+        {"platform/loading", nullptr, nullptr},
+        {"platform/agents-framework", "ZORVPlatform::RegisterAgentsFramework()", &ZORVPlatform::RegisterAgentsFramework},
+        {"designsystem", nullptr, nullptr},
+        {"platform/directing", nullptr, nullptr},
+        {"platform/agents", nullptr, nullptr},
+        {"experiences/single-device", nullptr, nullptr},
+        {"experiences/co-build", nullptr, nullptr},
+        {"tools", nullptr, nullptr},
+        {"host", nullptr, nullptr},
+    };
+    return areas;
+}
+
+void RegisterAreas()
+{
+    for (const Area& area : Areas())
+    {
+        if (area.registerFunction != nullptr)
+        {
+            area.registerFunction();
+        }
+    }
+}
+
+}  // namespace Tavro

@@ -1,0 +1,54 @@
+#pragma once
+// The tests' part of the start-up registration. A test executable whose tests need registered
+// types, templates or agent rows runs the Register functions of its own area and of the areas
+// below it, lowest first, before its first test (the host runs `Tavro::RegisterAreas()` at
+// start-up; lower areas cannot link host/). Once, at namespace scope of one of its files:
+//
+//     ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace ZorvTesting
+{
+
+using AreaRegisterFunction = void (*)();
+
+/// Runs the given Register functions, in order, when the test program starts its tests.
+class AreaRegistrationEnvironment final : public ::testing::Environment
+{
+public:
+    explicit AreaRegistrationEnvironment(std::vector<AreaRegisterFunction> functions) : _functions(std::move(functions))
+    {
+    }
+
+    void SetUp() override
+    {
+        for (AreaRegisterFunction f : _functions)
+        {
+            f();
+        }
+    }
+
+private:
+    std::vector<AreaRegisterFunction> _functions;
+};
+
+/// Adds the environment (GoogleTest owns it).
+inline bool RegisterAreasBeforeTests(std::initializer_list<AreaRegisterFunction> functions)
+{
+    ::testing::AddGlobalTestEnvironment(new AreaRegistrationEnvironment(functions));
+    return true;
+}
+
+}  // namespace ZorvTesting
+
+#define ZORV_TEST_REGISTER_AREAS(...)                                                                \
+    namespace                                                                                      \
+    {                                                                                              \
+    [[maybe_unused]] const bool zorvAreasRegisteredBeforeTests =                                   \
+        ::ZorvTesting::RegisterAreasBeforeTests({__VA_ARGS__});                                    \
+    }
