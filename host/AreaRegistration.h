@@ -22,6 +22,10 @@ struct Area
 /// before it registered.
 const std::vector<Area>& Areas();
 
+/// Registers the host's own types (the experience it launches). The first call registers; later
+/// calls do nothing.
+void RegisterHostTypes();
+
 /// Runs each area's Register function in area order. Safe to call more than once (each function
 /// registers at its first call only).
 void RegisterAreas();

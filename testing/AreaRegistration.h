@@ -9,13 +9,24 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <utility>
 #include <vector>
+
+#include "engine/core/TypeRegistry.h"
 
 namespace ZorvTesting
 {
 
 using AreaRegisterFunction = void (*)();
+
+/// The types the Register functions registered (not the test executable's own types, which it
+/// registers at static initialisation, before them).
+inline std::vector<const Engine::TypeInfo*>& TypesRegisteredByAreas()
+{
+    static std::vector<const Engine::TypeInfo*> types;
+    return types;
+}
 
 /// Runs the given Register functions, in order, when the test program starts its tests.
 class AreaRegistrationEnvironment final : public ::testing::Environment
@@ -27,9 +38,18 @@ public:
 
     void SetUp() override
     {
+        const std::vector<const Engine::TypeInfo*> all = Engine::TypeRegistry::All();
+        const std::set<const Engine::TypeInfo*> before(all.begin(), all.end());
         for (AreaRegisterFunction f : _functions)
         {
             f();
+        }
+        for (const Engine::TypeInfo* info : Engine::TypeRegistry::All())
+        {
+            if (before.count(info) == 0)
+            {
+                TypesRegisteredByAreas().push_back(info);
+            }
         }
     }
 

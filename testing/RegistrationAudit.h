@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/TypeRegistry.h"
+#include "testing/AreaRegistration.h"
 
 namespace ZorvTesting
 {
@@ -405,16 +406,18 @@ inline ScannedSource ScanSource(std::string_view source)
     return result;
 }
 
-/// What the registry holds, by full and by short name.
+/// Registered types, by full and by short name.
 struct RegisteredNames
 {
     std::set<std::string> fullNames;
     std::set<std::string> shortNames;
 
-    static RegisteredNames Current()
+    /// What the Register functions of the test executable's set-up registered
+    /// (`ZORV_TEST_REGISTER_AREAS`).
+    static RegisteredNames ByAreas()
     {
         RegisteredNames names;
-        for (const Engine::TypeInfo* info : Engine::TypeRegistry::All())
+        for (const Engine::TypeInfo* info : TypesRegisteredByAreas())
         {
             names.fullNames.insert(info->fullName);
             names.shortNames.insert(info->name);
@@ -432,12 +435,29 @@ struct RegisteredNames
     }
 };
 
-/// The findings for the sources under `sourceRoot / areaFolder` (tests/ and fuzz/ left out), one
-/// line each: "<file>:<line>: <what is wrong>; <what to do, naming registerFunction>".
+/// Registered full names that contain `part` (for instance the text an unregistered type argument
+/// leaves in a generic name).
+inline std::vector<std::string> RegisteredNamesContaining(std::string_view part)
+{
+    std::vector<std::string> names;
+    for (const Engine::TypeInfo* info : Engine::TypeRegistry::All())
+    {
+        if (info->fullName.find(part) != std::string::npos)
+        {
+            names.push_back(info->fullName);
+        }
+    }
+    return names;
+}
+
+/// The findings for the sources under `sourceRoot / areaFolder` (tests/ and fuzz/ left out) against
+/// `registered` (by default what the set-up's Register functions registered, so a test's own types
+/// count neither as registered nor as registered bases), one line each:
+/// "<file>:<line>: <what is wrong>; <what to do, naming registerFunction>".
 inline std::vector<std::string> AuditAreaRegistrations(const std::filesystem::path& sourceRoot,
                                                        const std::string& areaFolder,
                                                        const std::string& registerFunction,
-                                                       const RegisteredNames& registered = RegisteredNames::Current())
+                                                       const RegisteredNames& registered = RegisteredNames::ByAreas())
 {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;

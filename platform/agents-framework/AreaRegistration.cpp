@@ -10,6 +10,8 @@
 #include "platform/agents-framework/Debug/DebugRequests.h"
 #include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
 #include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+#include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Experience/Root/ExperienceServices.h"
 #include "platform/agents-framework/Experience/UIItemSortOrder.h"
@@ -91,12 +93,16 @@ void RegisterDebugRequestTypes()
         "DebugHelper.DebugRequests.DebugRequestClickNextStepButton");
 }
 
-// Experience/: the root's event arguments and the controls it asks the agent factory for (so a
-// message about them names them), the parental gate's events, the UI item sort order.
+// Experience/: the root (a mediator that debug requests may name as a control's parent), its
+// event arguments and debug requests, the controls it asks the agent factory for (so a message
+// about them names them), the parental gate's events, the UI item sort order.
 void RegisterExperienceTypes()
 {
     using namespace Experience;
+    using PAC::DebugRequest;
     using PAC::EventArgument;
+    TypeRegistry::Register<IBaseZorvExperience>("ZORVPlatform.Experience.IBaseZorvExperience");
+    TypeRegistry::Register<BaseZorvExperience>("ZORVPlatform.Experience.BaseZorvExperience");
     TypeRegistry::Register<OpenUrlEventArgument, EventArgument>("ZORVPlatform.Experience.OpenUrlEventArgument");
     TypeRegistry::Register<ExitExperienceEventArgument, EventArgument>(
         "ZORVPlatform.Experience.ExitExperienceEventArgument");
@@ -109,6 +115,23 @@ void RegisterExperienceTypes()
     TypeRegistry::Register<Agents::PopupManager::IPopupManagerControl>(
         "ZORVPlatform.Agents.PopupManager.IPopupManagerControl");
     TypeRegistry::Register<ILoadingScreenControl>("ZORVPlatform.Experience.ILoadingScreenControl");
+    TypeRegistry::Register<ExitZorvManagerDebugRequest, DebugRequest>(
+        "ZORVPlatform.Experience.ExitZorvManagerDebugRequest");
+    TypeRegistry::Register<DebugRequestToggleBags, DebugRequest>("ZORVPlatform.Experience.DebugRequestToggleBags");
+    TypeRegistry::Register<DebugRequestClosePopup, DebugRequest>("ZORVPlatform.Experience.DebugRequestClosePopup");
+    TypeRegistry::Register<DebugRequestPrimaryPopupAction, DebugRequest>(
+        "ZORVPlatform.Experience.DebugRequestPrimaryPopupAction");
+    TypeRegistry::Register<DebugRequestSecondaryPopupAction, DebugRequest>(
+        "ZORVPlatform.Experience.DebugRequestSecondaryPopupAction");
+    TypeRegistry::Register<DebugRequestHasActivePopup, DebugRequest>(
+        "ZORVPlatform.Experience.DebugRequestHasActivePopup");
+    TypeRegistry::Register<DebugRequestActivePopupDescription, DebugRequest>(
+        "ZORVPlatform.Experience.DebugRequestActivePopupDescription");
+    TypeRegistry::Register<DebugRequestExitExperience, DebugRequest>(
+        "ZORVPlatform.Experience.DebugRequestExitExperience");
+    PAC::DebugRequestResponse<std::string>::RegisterType();
+    TypeRegistry::Register<DebugActivePopupDescriptionResponse, PAC::DebugRequestResponse<std::string>>(
+        "ZORVPlatform.Experience.DebugActivePopupDescriptionResponse");
     TypeRegistry::Register<ParentalGate::ShowParentalGateEventArgument, EventArgument>(
         "ZORVPlatform.Experience.ParentalGate.ShowParentalGateEventArgument");
     TypeRegistry::Register<ParentalGate::CloseParentalGateEventArgument, EventArgument>(
@@ -121,7 +144,8 @@ void RegisterServiceTypes()
 {
     using namespace Tracking;
     using PAC::EventArgument;
-    TypeRegistry::Register<TrackingStateEventArgument, EventArgument>("ZORVPlatform.Tracking.TrackingStateEventArgument");
+    TypeRegistry::Register<TrackingStateEventArgument, EventArgument>(
+        "ZORVPlatform.Tracking.TrackingStateEventArgument");
     TypeRegistry::Register<TrackingCustomEventArgument, TrackingStateEventArgument>(
         "ZORVPlatform.Tracking.TrackingCustomEventArgument");
     TypeRegistry::Register<TrackingSettingsChangedEvent, TrackingCustomEventArgument>(
