@@ -6,8 +6,8 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Resources.h"
-#include "platform/agents-framework/Debug/DebugRequest.h"
-#include "platform/agents-framework/Debug/DebugRequests.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequests.h"
 #include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
 #include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
@@ -30,7 +30,7 @@
 #include "platform/agents-framework/Services/AbTests/AbTests.h"
 #include "platform/agents-framework/Services/Providers/Providers.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 #include "platform/agents-framework/Tweening/ScrollViewHandler.h"
 
 namespace ZORVPlatform

@@ -3,10 +3,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/ui/RectTransform.h"
-#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
-#include "platform/agents-framework/Sorting/IUISortingManager.h"
+#include "platform/agents-framework/PAC/DesignSystem/SafeZoneSettings.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/Sorting/IUISortingManager.h"
 
 namespace ZORVPlatform::PAC
 {

@@ -97,7 +97,7 @@ TEST(RegistrationAuditTest, ATypeLeftOutOfTheRegisterFunctionIsNamed)
     } cases[] = {
         {"ZORVPlatform.Experience.ParentalGate.ShowParentalGateEventArgument",
          "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h:9: "},
-        {"DebugHelper.DebugRequests.DebugRequestControlStatus", "platform/agents-framework/Debug/DebugRequests.h:39: "},
+        {"DebugHelper.DebugRequests.DebugRequestControlStatus", "platform/agents-framework/PAC/Debug/DebugRequests.h:39: "},
         {"ZORVPlatform.PAC.Generator.Templates.ITemplateControl",
          "platform/agents-framework/Generator/Templates/ITemplateControl.h:12: "},
         {"ZORVPlatform.PAC.Generator.Templates.TemplatePresentation",

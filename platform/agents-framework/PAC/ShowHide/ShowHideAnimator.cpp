@@ -1,4 +1,4 @@
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 
 #include "engine/scene/GameObject.h"
 

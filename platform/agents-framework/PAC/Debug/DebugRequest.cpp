@@ -1,4 +1,4 @@
-#include "platform/agents-framework/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 
 namespace ZORVPlatform::PAC
 {
