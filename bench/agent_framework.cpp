@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "modelsdk/Logging/LogManager.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
-#include "platform/agents-framework/Refresh/Refreshable.h"
-#include "platform/agents-framework/Sorting/UISortingManager.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Refresh/Refreshable.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 
 namespace
 {

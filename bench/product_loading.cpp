@@ -28,6 +28,7 @@
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/web/WebRequestTransport.h"
+#include "host/AreaRegistration.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Logging/LogManager.h"
@@ -75,6 +76,7 @@ public:
 private:
     Content() : _folder("bench-product-loading")
     {
+        Tavro::RegisterAreas();
         const char* size = std::getenv("ZORV_BENCH_BRICKS");
         _bricks = size ? std::max(1, std::atoi(size)) : 3000;
         if (!Tools::WriteSampleContent(_folder.path(), _bricks))

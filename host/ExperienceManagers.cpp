@@ -116,7 +116,6 @@ ProductLoadExperience::ProductLoadExperience(
     : BaseZorvExperience(std::move(args), std::move(biLoadManager), std::move(settingsController), std::move(appSettings),
                          std::move(zorvVesskService), std::move(abTestFramework))
 {
-    GenerateAgents();
 }
 
 void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument)
@@ -193,8 +192,8 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
 
 Engine::Task<std::shared_ptr<Exp::IBaseZorvExperience>> ProductLoadManager::GenerateExperienceAsync()
 {
-    auto experience = std::make_shared<ProductLoadExperience>(LoadArgs, BiLoadManager, SettingsController, AppSettings,
-                                                              ZorvVesskService(), AbTestFramework());
+    std::shared_ptr<ProductLoadExperience> experience = Exp::MakeExperience<ProductLoadExperience>(
+        LoadArgs, BiLoadManager, SettingsController, AppSettings, ZorvVesskService(), AbTestFramework());
     experience->SkuLoaded.Add([this](const std::string& sku) { SkuLoaded.Invoke(sku); });
     experience->Relays().ExperienceStartEvent.Add([this] { RaiseOnExperienceStartEvent(); });
     co_return experience;

@@ -29,7 +29,8 @@ namespace Tavro
 class ProductLoadExperience final : public ZORVPlatform::Experience::BaseZorvExperience
 {
 public:
-    /// Creates the popup manager and the loading screen (as far as their agents exist).
+    /// Make it with `MakeExperience`: its second phase creates the popup manager and the loading
+    /// screen (as far as their agents exist).
     ProductLoadExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
                           std::shared_ptr<ZORVPlatform::DataStorage::IPlatformAppSettingsController> settingsController,
                           std::shared_ptr<ZORVPlatform::Experience::ExperienceAppSettings> appSettings,

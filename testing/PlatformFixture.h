@@ -16,7 +16,7 @@
 #include "engine/io/Application.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/LogTargets.h"
 #include "modelsdk/Logging/VEXOLogger.h"

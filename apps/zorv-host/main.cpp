@@ -30,6 +30,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
+#include "host/AreaRegistration.h"
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/NativeBridge.h"
@@ -380,6 +381,8 @@ int main(int argc, char** argv)
 {
     const Options options = Parse(argc, argv);
     std::signal(SIGINT, [](int) { interrupted = true; });
+
+    Tavro::RegisterAreas();
 
     Engine::PlayerLoop::Reset(options.fixedStepMs.has_value());
     Engine::InstallSceneSystems();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "host/AreaRegistration.h"
 
 namespace ZorvTool
 {
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 1 : 0;
     }
+    Tavro::RegisterAreas();
     const std::string group = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : ZorvTool::Commands())

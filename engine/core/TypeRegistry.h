@@ -37,8 +37,9 @@ struct TypeInfo
     const TypeInfo* FindGenericBase(std::string_view definition) const;
 };
 
-/// The process-wide type registry. Registration normally happens at static initialisation through
-/// ENGINE_REGISTER_TYPE in the type's own .cpp file; lookups are thread-safe.
+/// The process-wide type registry. Each area registers its types in its Register function, which
+/// the host calls at start-up in area order (`Tavro::RegisterAreas`) and a test executable from its
+/// set-up; generic classes register each instantiation on first use. Lookups are thread-safe.
 class TypeRegistry
 {
 public:
@@ -202,9 +203,9 @@ private:
 #define ENGINE_TYPE_REG_CAT2(a, b) a##b
 #define ENGINE_TYPE_REG_CAT(a, b) ENGINE_TYPE_REG_CAT2(a, b)
 
-/// Registers a type at static initialisation. Put it in the type's own .cpp file (a static
-/// library drops object files nothing refers to). ENGINE_REGISTER_TYPE(ZORVPlatform::Foo,
-/// ZORVPlatform::FooBase, "ZORVPlatform.Foo"); use void as the base of a root type.
+/// Registers a type at static initialisation, for a test executable's own types only (a static
+/// library may drop the object file, so a library registers in its area's Register function).
+/// ENGINE_REGISTER_TYPE(Tests::Foo, Tests::FooBase, "Tests.Foo"); use void as the base of a root type.
 #define ENGINE_REGISTER_TYPE(Type, Base, FullName)                                                 \
     namespace                                                                                      \
     {                                                                                              \

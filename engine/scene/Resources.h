@@ -112,8 +112,10 @@ private:
     static std::optional<Json> ReadJsonResource(const std::string& path);
 };
 
-/// Registers a template builder when the translation unit loads:
-/// `static const Engine::TemplateRegistration registration{"Presentations/MyView", &BuildMyView};`
+/// Registers a template builder when the translation unit loads, for a test executable's own
+/// templates: `const Engine::TemplateRegistration registration{"Presentations/MyView", &BuildMyView};`.
+/// A library registers its templates with `Resources::RegisterTemplate` in its area's Register
+/// function (a static library may drop an object file nothing refers to).
 struct TemplateRegistration
 {
     TemplateRegistration(const std::string& path, TemplateBuilder builder, TemplateRoot root = TemplateRoot::UI)

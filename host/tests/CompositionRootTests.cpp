@@ -15,7 +15,7 @@
 #include "engine/io/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"

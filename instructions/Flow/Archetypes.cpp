@@ -5,24 +5,6 @@
 #include "engine/core/TypeRegistry.h"
 #include "instructions/Flow/GraphQueries.h"
 
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::IBiFlowArchetype, void, "VEXO.QUIBLib.IBiFlowArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::StandardProgressionArchetype, VEXO::QUIBLib::IBiFlowArchetype,
-                     "VEXO.QUIBLib.StandardProgressionArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::LinearProgressionArchetype, VEXO::QUIBLib::StandardProgressionArchetype,
-                     "VEXO.QUIBLib.LinearProgressionArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::NonLinearProgressionArchetype, VEXO::QUIBLib::StandardProgressionArchetype,
-                     "VEXO.QUIBLib.NonLinearProgressionArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::MixedProgressionWithoutChoiceGroupArchetype,
-                     VEXO::QUIBLib::StandardProgressionArchetype,
-                     "VEXO.QUIBLib.MixedProgressionWithoutChoiceGroupArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::UpfrontChoiceArchetype, VEXO::QUIBLib::IBiFlowArchetype,
-                     "VEXO.QUIBLib.UpfrontChoiceArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::MixedProgressionWithSingleChoiceGroupArchetype, VEXO::QUIBLib::IBiFlowArchetype,
-                     "VEXO.QUIBLib.MixedProgressionWithSingleChoiceGroupArchetype")
-ENGINE_REGISTER_TYPE(VEXO::QUIBLib::MixedProgressionWithMultipleChoiceGroupArchetype,
-                     VEXO::QUIBLib::IBiFlowArchetype,
-                     "VEXO.QUIBLib.MixedProgressionWithMultipleChoiceGroupArchetype")
-
 namespace VEXO::QUIBLib
 {
 namespace

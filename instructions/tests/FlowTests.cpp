@@ -4,10 +4,14 @@
 #include <random>
 
 #include "FlowTestSupport.h"
+#include "instructions/AreaRegistration.h"
 #include "instructions/Flow/BiDependencyHelper.h"
 #include "instructions/Flow/BiFlowHelper.h"
 #include "instructions/Flow/GraphQueries.h"
 #include "instructions/Log.h"
+#include "testing/AreaRegistration.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes)
 
 namespace QuibTest
 {

@@ -1,14 +1,9 @@
 #include "modelsdk/Model/CompoundEntityInstance.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/SceneBrick.h"
-
-ENGINE_REGISTER_TYPE(VEXO::ModelSDK::Model::CompoundEntityInstance, void, "VEXO.ModelSDK.Model.CompoundEntityInstance");
-ENGINE_REGISTER_TYPE(VEXO::ModelSDK::Model::SceneBrick, void, "VEXO.ModelSDK.Model.SceneBrick");
-ENGINE_REGISTER_TYPE(VEXO::ModelSDK::Model::ScenePart, void, "VEXO.ModelSDK.Model.ScenePart");
 
 namespace VEXO::ModelSDK::Model
 {

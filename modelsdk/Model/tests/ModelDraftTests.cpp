@@ -2,11 +2,16 @@
 
 #include "DraftTestSupport.h"
 #include "engine/core/Cancellation.h"
+#include "instructions/AreaRegistration.h"
 #include "instructions/Queries/BrickQueries.h"
+#include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Model/StickerDraft.h"
+#include "testing/AreaRegistration.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
 
 namespace
 {

@@ -1,9 +1,6 @@
 #include "platform/agents-framework/Experience/UIItemSortOrder.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::UIItemSortOrder, void, "ZORVPlatform.Experience.UIItemSortOrder")
 
 namespace ZORVPlatform::Experience
 {

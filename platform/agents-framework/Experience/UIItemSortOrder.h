@@ -5,7 +5,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/ui/Canvas.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
-#include "platform/agents-framework/Sorting/UISortingManager.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 
 namespace ZORVPlatform::Experience
 {

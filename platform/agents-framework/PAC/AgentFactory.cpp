@@ -1,9 +1,27 @@
 #include "platform/agents-framework/PAC/AgentFactory.h"
 
-#include "platform/agents-framework/Services/AbTests/AbTests.h"
-
 namespace ZORVPlatform::PAC
 {
+
+namespace
+{
+AgentFactory::AbTestFrameworkMaker& DefaultAbTestFrameworkMaker()
+{
+    static AgentFactory::AbTestFrameworkMaker maker;
+    return maker;
+}
+
+std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> DefaultAbTestFramework()
+{
+    const AgentFactory::AbTestFrameworkMaker& maker = DefaultAbTestFrameworkMaker();
+    if (!maker)
+    {
+        throw std::logic_error("An agent factory was made without an A/B framework before the default one was "
+                               "installed: call ZORVPlatform::RegisterAgentsFramework() at start-up");
+    }
+    return maker();
+}
+}  // namespace
 
 void AgentTable::Insert(Row row)
 {
@@ -54,11 +72,15 @@ AgentFactory::AgentFactory(std::shared_ptr<PresentationFactory> presentationFact
       _debugSettingsController(std::move(debugSettingsController)),
       _vesskService(std::move(vesskService)),
       _localizationService(std::move(localizationService)),
-      _abTestFramework(abTestFramework != nullptr ? std::move(abTestFramework)
-                                                  : std::make_shared<ZORVPlatform::AbTests::NoAbTestFramework>()),
+      _abTestFramework(abTestFramework != nullptr ? std::move(abTestFramework) : DefaultAbTestFramework()),
       _dependencyContainer(dependencyContainer != nullptr ? std::move(dependencyContainer)
                                                           : std::make_shared<DependencyContainer>())
 {
+}
+
+void AgentFactory::SetDefaultAbTestFrameworkMaker(AbTestFrameworkMaker maker)
+{
+    DefaultAbTestFrameworkMaker() = std::move(maker);
 }
 
 AgentTable& AgentFactory::PlatformAgents()

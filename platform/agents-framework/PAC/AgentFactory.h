@@ -99,7 +99,8 @@ private:
 class AgentFactory : public IAgentFactory
 {
 public:
-    /// A null `abTestFramework` is replaced by a `NoAbTestFramework`, a null container by an empty one.
+    /// A null `abTestFramework` is replaced by the default one (see `SetDefaultAbTestFrameworkMaker`), a
+    /// null container by an empty one.
     AgentFactory(std::shared_ptr<PresentationFactory> presentationFactory,
                  std::shared_ptr<Audio::IAudioManager> audioManager,
                  std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
@@ -115,8 +116,15 @@ public:
     /// for a request no row knows (nothing is made then).
     void Create(CreateControlEventArgument<>& createControlEventArgument) override;
 
-    /// The platform's table of agents; the areas that own agents add their rows to it.
+    /// The platform's table of agents; the areas that own agents add their rows to it from their
+    /// Register function.
     static AgentTable& PlatformAgents();
+
+    /// Makes the A/B framework of a factory given none. The area that owns the A/B types installs
+    /// it from its Register function (`ZORVPlatform::RegisterAgentsFramework`: a framework that
+    /// answers None to every test); a factory made before that throws `std::logic_error`.
+    using AbTestFrameworkMaker = std::function<std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework>()>;
+    static void SetDefaultAbTestFrameworkMaker(AbTestFrameworkMaker maker);
 
     /// Hands a new control to the request's completion callback (a request without one cannot own
     /// it: the control is disposed and freed).

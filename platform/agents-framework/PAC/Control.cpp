@@ -2,7 +2,6 @@
 
 #include <typeinfo>
 
-#include "platform/agents-framework/Experience/ParentalGate/ParentalGateEventArguments.h"
 #include "platform/agents-framework/PAC/IAbstraction.h"
 
 namespace ZORVPlatform::PAC
@@ -96,22 +95,3 @@ DebugResponsePtr BuiltInDebugAnswer(DebugHelper::DebugRequests::DebugRequestCont
 
 }  // namespace detail
 }  // namespace ZORVPlatform::PAC
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IMediator, void, "ZORVPlatform.PAC.IMediator")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IControl, void, "ZORVPlatform.PAC.IControl")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IShowHideControl, void, "ZORVPlatform.PAC.IShowHideControl")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IPresentation, void, "ZORVPlatform.PAC.IPresentation")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IUIPresentationSortOrder, void, "ZORVPlatform.PAC.IUIPresentationSortOrder")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::SortOrderArgument, void, "ZORVPlatform.PAC.SortOrderArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::CreateControlEventArgument<>, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.PAC.CreateControlEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::EventArgument, void, "ZORVPlatform.PAC.EventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::IAbstraction, void, "ZORVPlatform.PAC.IAbstraction")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Abstraction, void, "ZORVPlatform.PAC.Abstraction")
-// Event arguments of the framework live here: this file is linked wherever a control is.
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::ShowParentalGateEventArgument,
-                     ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.ParentalGate.ShowParentalGateEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ParentalGate::CloseParentalGateEventArgument,
-                     ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.ParentalGate.CloseParentalGateEventArgument")

@@ -9,14 +9,14 @@
 #include "engine/core/TaskScope.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Object.h"
-#include "platform/agents-framework/Debug/DebugRequests.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequests.h"
 #include "platform/agents-framework/PAC/ControlFactory.h"
 #include "platform/agents-framework/PAC/IAbstraction.h"
 #include "platform/agents-framework/PAC/IControl.h"
 #include "platform/agents-framework/PAC/IPresentation.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
 #include "platform/agents-framework/PAC/TypeNames.h"
-#include "platform/agents-framework/Sorting/IUISortingManager.h"
+#include "platform/agents-framework/PAC/Sorting/IUISortingManager.h"
 
 namespace ZORVPlatform::PAC
 {

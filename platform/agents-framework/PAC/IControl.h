@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/agents-framework/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 #include "platform/agents-framework/PAC/IDisposable.h"
 #include "platform/agents-framework/PAC/IMediator.h"
 #include "platform/agents-framework/PAC/IPresentation.h"

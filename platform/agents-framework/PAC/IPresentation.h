@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/agents-framework/Debug/DebugRequest.h"
-#include "platform/agents-framework/Refresh/IRefreshable.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Refresh/IRefreshable.h"
 
 namespace Engine
 {

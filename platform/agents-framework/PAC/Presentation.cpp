@@ -1,15 +1,12 @@
 #include "platform/agents-framework/PAC/Presentation.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/RectTransform.h"
-#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
-#include "platform/agents-framework/Sorting/IUISortingManager.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Presentation, void, "ZORVPlatform.PAC.Presentation")
+#include "platform/agents-framework/PAC/DesignSystem/SafeZoneSettings.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/Sorting/IUISortingManager.h"
 
 namespace ZORVPlatform::PAC
 {

@@ -8,7 +8,7 @@
 #include "engine/scene/ui/Canvas.h"
 #include "platform/agents-framework/PAC/IPresentation.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
-#include "platform/agents-framework/Refresh/Refreshable.h"
+#include "platform/agents-framework/PAC/Refresh/Refreshable.h"
 
 namespace ZORVPlatform::Localization
 {
@@ -28,8 +28,9 @@ class ShowHideAnimator;
 /// orientation changed, a pending sort order), `OnEnable` (the remembered sort order again) and
 /// `OnDestroy` (leave the managers, then `InternalOnDestroy`). Overrides call the base step.
 ///
-/// Register every concrete view with the type registry (`ENGINE_REGISTER_TYPE(View, Base, "Ns.View")`):
-/// the presentation factory finds templates by the registered full name.
+/// Register every concrete view and its template in the area's Register function
+/// (`Engine::TypeRegistry::Register<View, Base>("Ns.View")`): the presentation factory finds
+/// templates by the registered full name.
 class Presentation : public Engine::Component, public virtual IPresentation, public virtual IUIPresentationSortOrder
 {
 public:

@@ -9,12 +9,12 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
-#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
+#include "platform/agents-framework/PAC/DesignSystem/SafeZoneSettings.h"
 #include "platform/agents-framework/PAC/AgentServices.h"
 #include "platform/agents-framework/PAC/Presentation.h"
 #include "platform/agents-framework/PAC/TypeNames.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
-#include "platform/agents-framework/Sorting/UISortingManager.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 
 namespace ZORVPlatform::PAC
 {

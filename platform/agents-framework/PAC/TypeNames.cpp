@@ -5,13 +5,6 @@
 namespace ZORVPlatform::PAC
 {
 
-// Plain value types that options and responses use.
-ENGINE_REGISTER_TYPE(bool, void, "System.Boolean")
-ENGINE_REGISTER_TYPE(int, void, "System.Int32")
-ENGINE_REGISTER_TYPE(float, void, "System.Single")
-ENGINE_REGISTER_TYPE(double, void, "System.Double")
-ENGINE_REGISTER_TYPE(std::string, void, "System.String")
-
 std::string FullTypeName(std::type_index type)
 {
     const Engine::TypeInfo* info = Engine::TypeRegistry::Find(type);

@@ -1,9 +1,5 @@
 #include "platform/agents-framework/Tweening/ScrollViewHandler.h"
 
-#include "engine/core/TypeRegistry.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::ScrollViewHandler, void, "ZORVPlatform.ScrollViewHandler")
-
 namespace ZORVPlatform
 {
 

@@ -1,5 +1,14 @@
 #include "AgentTestSupport.h"
 
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "testing/AreaRegistration.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes,
+                         &ZORVPlatform::RegisterAgentsFramework)
+
 ENGINE_REGISTER_TYPE(AgentTests::ITestControl, void, "AgentTests.ITestControl")
 ENGINE_REGISTER_TYPE(AgentTests::IExperienceOnlyControl, void, "AgentTests.IExperienceOnlyControl")
 ENGINE_REGISTER_TYPE(AgentTests::IUnknownControl, void, "AgentTests.IUnknownControl")

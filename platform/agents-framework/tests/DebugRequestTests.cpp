@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/agents-framework/Debug/DebugRequests.h"
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequests.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 
 using namespace AgentTests;
 using namespace DebugHelper::DebugRequests;

@@ -1,7 +1,7 @@
 #include "AgentTestSupport.h"
 
 #include "engine/scene/ui/EventSystem.h"
-#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
+#include "platform/agents-framework/PAC/DesignSystem/SafeZoneSettings.h"
 
 using namespace AgentTests;
 

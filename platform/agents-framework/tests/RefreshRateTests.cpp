@@ -1,8 +1,8 @@
 #include "AgentTestSupport.h"
 
 #include "engine/core/Time.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
-#include "platform/agents-framework/Refresh/Refreshable.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Refresh/Refreshable.h"
 
 using namespace AgentTests;
 using ZORVPlatform::HighRefreshRateType;

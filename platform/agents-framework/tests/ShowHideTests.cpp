@@ -1,6 +1,6 @@
 #include "AgentTestSupport.h"
 
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 
 using namespace AgentTests;
 

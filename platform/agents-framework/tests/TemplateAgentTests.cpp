@@ -13,12 +13,11 @@ class TemplateAgentTest : public AgentFixture
 
 TEST_F(TemplateAgentTest, SkeletonAgentIsBuiltThroughATableRow)
 {
-    // The builder gives the view its own canvas; using it links the file that registers it.
-    auto detached = Engine::GameObject::CreateDetached("Probe", true);
-    BuildTemplatePresentation(*detached);
-    EXPECT_NE(detached->GetComponent<Engine::Canvas>(), nullptr);
-    EXPECT_NE(detached->GetComponent<TemplatePresentation>(), nullptr);
-    ASSERT_TRUE(Engine::Resources::HasTemplate("Presentations/TemplatePresentation"));
+    // The area's Register function registered the view template: the view with its own canvas.
+    Engine::GameObject* stored = Engine::Resources::LoadTemplate("Presentations/TemplatePresentation");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored->GetComponent<Engine::Canvas>(), nullptr);
+    EXPECT_NE(stored->GetComponent<TemplatePresentation>(), nullptr);
 
     AgentTable table;
     table.Add<CreateControlEventArgument<ITemplateControl>>(

@@ -54,10 +54,10 @@ CLEAN = {
         '#include "modelsdk/Assets/tests/PipelineSupport.h"\n#include "testing/LogCapture.h"\n'
     ),
     "modelsdk/Model/Draft.h": '#include "modelsdk/Providers/Provider.h"\n',
-    "platform/agents-framework/Debug/DebugRequest.h": '#include "platform/agents-framework/PAC/TypeNames.h"\n',
+    "platform/agents-framework/PAC/Debug/DebugRequest.h": '#include "platform/agents-framework/PAC/TypeNames.h"\n',
     "platform/agents-framework/PAC/TypeNames.h": "#pragma once\n",
     "platform/agents-framework/PAC/Control.h": (
-        '#include "platform/agents-framework/Debug/DebugRequest.h"\n#include "modelsdk/Model/Draft.h"\n'
+        '#include "platform/agents-framework/PAC/Debug/DebugRequest.h"\n#include "modelsdk/Model/Draft.h"\n'
     ),
     "platform/agents-framework/Experience/Root.cpp": (
         '#include "platform/agents-framework/PAC/Control.h"\n#include "platform/agents-framework/Services/Ab.h"\n'

@@ -23,7 +23,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/device/Screen.h"
-#include "platform/agents-framework/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Manager/IBaseZorvManager.h"
 #include "platform/agents-framework/Experience/Root/ExperienceAppSettings.h"

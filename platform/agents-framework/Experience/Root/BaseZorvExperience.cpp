@@ -1,10 +1,10 @@
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/io/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -21,24 +21,6 @@
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/DataStorage/PersistenceFactory.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::OpenUrlEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.OpenUrlEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ExitExperienceEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.ExitExperienceEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::PopupEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.PopupEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::DebugPopupEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.DebugPopupEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SetScreenRefreshEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.SetScreenRefreshEventArgument")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::LoadingScreenBackButtonClickedEventArgument,
-                     ZORVPlatform::PAC::EventArgument, "ZORVPlatform.Experience.LoadingScreenBackButtonClickedEventArgument")
-// The controls the root asks the agent factory for, so a message about them names them.
-ENGINE_REGISTER_TYPE(ZORVPlatform::Agents::PopupManager::IPopupManagerControl, void,
-                     "ZORVPlatform.Agents.PopupManager.IPopupManagerControl")
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::ILoadingScreenControl, void,
-                     "ZORVPlatform.Experience.ILoadingScreenControl")
 
 namespace ZORVPlatform::Experience
 {
@@ -73,14 +55,35 @@ BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_
                                        std::shared_ptr<ExperienceAppSettings> appSettings,
                                        std::shared_ptr<Vessk::IZorvVesskService> zorvVesskService,
                                        std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> abTestFramework)
+    : BiLoadManager(std::move(biLoadManager)),
+      PlatformAppSettingsController(std::move(platformAppSettingsController)),
+      LoadArgs(std::move(args)),
+      _appSettings(std::move(appSettings)),
+      _zorvVesskService(std::move(zorvVesskService)),
+      _abTestFramework(std::move(abTestFramework))
+{
+}
+
+void BaseZorvExperience::CompleteConstruction()
+{
+    if (_constructed)
+    {
+        return;
+    }
+    _constructed = true;
+    OnConstruct();
+}
+
+void BaseZorvExperience::OnConstruct()
 {
     // 1. Container; the frame-rate target starts at Half without being applied.
     _dependencyContainer = std::make_shared<PAC::DependencyContainer>();
     // 2.-3.
-    _appSettings = appSettings ? std::move(appSettings) : std::make_shared<ExperienceAppSettings>();
+    if (!_appSettings)
+    {
+        _appSettings = std::make_shared<ExperienceAppSettings>();
+    }
     InitTweenEngine(_appSettings->TweenSettings);
-    LoadArgs = std::move(args);
-    BiLoadManager = std::move(biLoadManager);
     // 4. Exception handler; its loading errors go to the host relay.
     ExceptionHandler = GenerateExceptionHandler();
     if (ExceptionHandler)
@@ -96,8 +99,6 @@ BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_
     {
         AudioManager = std::make_shared<Audio::SilentAudioManager>();
     }
-    _zorvVesskService = std::move(zorvVesskService);
-    _abTestFramework = std::move(abTestFramework);
     // 7. Tracking.
     _trackingService = CreateTrackingService();
     _trackingHandle =
@@ -126,14 +127,14 @@ BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_
         _dependencyContainer->Bind<DataStorage::IPersistence>(persistence);
     }
     // 12. User settings; the root hears every save until it is disposed.
-    if (!platformAppSettingsController)
+    if (!PlatformAppSettingsController)
     {
-        platformAppSettingsController = std::make_shared<DataStorage::PlatformAppSettingsController>(
+        auto controller = std::make_shared<DataStorage::PlatformAppSettingsController>(
             persistence ? persistence : DataStorage::PersistenceFactory::CreateNoPersistence(),
             [] { return std::make_shared<DataStorage::PlatformUserSettings>(); });
-        platformAppSettingsController->Load();
+        controller->Load();
+        PlatformAppSettingsController = std::move(controller);
     }
-    PlatformAppSettingsController = std::move(platformAppSettingsController);
     _settingsSavedHandle = PlatformAppSettingsController->AddSettingsSaved(
         [this](const DataStorage::PlatformUserSettings& s) { OnPlatformSettingsUpdated(s); });
     // 13. Developer switches, in memory only.
@@ -170,6 +171,8 @@ BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_
     AudioManager->SetSfxEnabled(PlatformAppSettingsController->GetSfxStatus());
     SetupAccessibility();
     ControlFactory = std::make_unique<PAC::ControlFactory>(this, this);
+    // 23. The agents every experience has.
+    GenerateAgents();
 }
 
 BaseZorvExperience::~BaseZorvExperience()
@@ -340,6 +343,11 @@ void BaseZorvExperience::SetRefreshRate(ScreenRefreshRate rate)
 
 void BaseZorvExperience::StartExperience()
 {
+    if (!_constructed)
+    {
+        throw std::logic_error("An experience root starts after its second construction phase: make it with "
+                               "MakeExperience<T>(...)");
+    }
     DoStartExperience().Forget();
 }
 

@@ -1,12 +1,17 @@
 #pragma once
-// The root of one running experience and the top mediator of its agent tree. The constructor
-// builds the experience's services and its two root canvases; a concrete experience calls
-// `GenerateAgents` in its own constructor and implements `DoStartExperience`.
+// The root of one running experience and the top mediator of its agent tree. It is built in two
+// phases, as a control is: the constructor stores its arguments; `CompleteConstruction()` then
+// runs `OnConstruct()`, which builds the experience's services and its two root canvases through
+// the hooks a concrete experience may override, and ends with `GenerateAgents()`. Make a root with
+// `MakeExperience<T>(...)`, which runs both phases. A concrete experience implements
+// `DoStartExperience`.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 // The agent factory's headers come before anything that reads the model math, whose free
 // functions named Transform would hide the engine's Transform class from them.
@@ -25,14 +30,14 @@
 #include "platform/agents-framework/Experience/Root/IBaseZorvExperience.h"
 #include "platform/agents-framework/PAC/ControlFactory.h"
 #include "platform/agents-framework/PAC/DependencyContainer.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateType.h"
-#include "platform/agents-framework/Refresh/Refreshable.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateType.h"
+#include "platform/agents-framework/PAC/Refresh/Refreshable.h"
 #include "platform/agents-framework/Services/AbTests/AbTestFramework.h"
 #include "platform/agents-framework/Services/DataStorage/PlatformAppSettingsController.h"
 #include "platform/agents-framework/Services/Localization/PluvoLocalizationService.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
-#include "platform/agents-framework/Sorting/UISortingManager.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
 
@@ -45,7 +50,8 @@ public:
     static constexpr const char* BaseCanvasResource = "Experience/BaseCanvas";
     static constexpr const char* NaturalScaleSafeZoneSettingsResource = "Configs/NaturalScaleSafeZoneSettings";
 
-    /// A null settings controller: the root makes one over the load manager's persistence.
+    /// Stores the arguments only (see `CompleteConstruction`). A null settings controller: the root
+    /// makes one over the load manager's persistence.
     BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
                        std::shared_ptr<DataStorage::IPlatformAppSettingsController> platformAppSettingsController,
                        std::shared_ptr<ExperienceAppSettings> appSettings,
@@ -54,6 +60,9 @@ public:
     ~BaseZorvExperience() override;
     BaseZorvExperience(const BaseZorvExperience&) = delete;
     BaseZorvExperience& operator=(const BaseZorvExperience&) = delete;
+
+    /// The second construction phase; runs `OnConstruct()` once.
+    void CompleteConstruction();
 
     // ---- IBaseZorvExperience ----
     ExperienceRelays& Relays() override { return _relays; }
@@ -108,6 +117,13 @@ public:
     const std::shared_ptr<ExperienceAppSettings>& AppSettings() const { return _appSettings; }
 
 protected:
+    /// Second-phase construction, in order: the container, the tween settings (`InitTweenEngine`),
+    /// the exception handler (`GenerateExceptionHandler`), audio, tracking (`CreateTrackingService`),
+    /// the draw-order and frame-rate managers, localization, the user and developer settings, the
+    /// agent factory (`GenerateAgentFactory`), the two root canvases, accessibility
+    /// (`SetupAccessibility`), the control factory, then `GenerateAgents()`. A derived experience
+    /// that overrides it calls this first and does its own work after.
+    virtual void OnConstruct();
     /// The concrete experience's loading and first screen; run without waiting.
     virtual Engine::Task<void> DoStartExperience() = 0;
 
@@ -138,6 +154,7 @@ private:
     void RunDisposeStep(const char* name, const std::function<void()>& step);
 
     ExperienceRelays _relays;
+    bool _constructed = false;
     bool _isDisposed = false;
     std::shared_ptr<PAC::DependencyContainer> _dependencyContainer;
     ScreenRefreshRate _refreshRate = ScreenRefreshRate::Half;
@@ -155,5 +172,16 @@ private:
     Engine::EventHandle _accessibilityHandle = 0;
     Engine::TaskScope _scope;
 };
+
+/// Makes an experience root and runs its second construction phase (as `PAC::MakeControl` does for
+/// a control).
+template <class T, class... Args>
+std::unique_ptr<T> MakeExperience(Args&&... args)
+{
+    static_assert(std::is_base_of_v<BaseZorvExperience, T>, "T must be an experience root");
+    auto experience = std::make_unique<T>(std::forward<Args>(args)...);
+    experience->CompleteConstruction();
+    return experience;
+}
 
 }  // namespace ZORVPlatform::Experience

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/agents-framework/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 
 namespace ZORVPlatform::Experience
 {

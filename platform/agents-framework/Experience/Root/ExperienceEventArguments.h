@@ -7,7 +7,7 @@
 
 #include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
 #include "platform/agents-framework/PAC/EventArgument.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateType.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateType.h"
 
 namespace ZORVPlatform::Experience
 {

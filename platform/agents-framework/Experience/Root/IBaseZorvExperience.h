@@ -10,7 +10,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
 #include "engine/io/Json.h"
-#include "platform/agents-framework/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 #include "platform/agents-framework/Experience/Manager/ExitExperienceArguments.h"
 #include "platform/agents-framework/PAC/IDisposable.h"
 #include "platform/agents-framework/PAC/IMediator.h"

@@ -1,9 +1,6 @@
-// Type registrations and the view template of the template agent.
-#include "engine/core/TypeRegistry.h"
-#include "engine/scene/Resources.h"
+// The view template of the template agent (registered by `ZORVPlatform::RegisterAgentsFramework`).
+#include "engine/scene/GameObject.h"
 #include "engine/scene/ui/Canvas.h"
-#include "platform/agents-framework/Generator/Templates/TemplateAbstraction.h"
-#include "platform/agents-framework/Generator/Templates/TemplateControl.h"
 #include "platform/agents-framework/Generator/Templates/TemplatePresentation.h"
 
 namespace ZORVPlatform::PAC::Generator::Templates
@@ -16,24 +13,4 @@ void BuildTemplatePresentation(Engine::GameObject& root)
     root.AddComponent<TemplatePresentation>();
 }
 
-namespace
-{
-const Engine::TemplateRegistration templateRegistration{"Presentations/TemplatePresentation",
-                                                        &BuildTemplatePresentation};
-}
-
 }  // namespace ZORVPlatform::PAC::Generator::Templates
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Generator::Templates::ITemplateControl, void,
-                     "ZORVPlatform.PAC.Generator.Templates.ITemplateControl")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Generator::Templates::ITemplatePresentation, void,
-                     "ZORVPlatform.PAC.Generator.Templates.ITemplatePresentation")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Generator::Templates::ITemplateAbstraction, void,
-                     "ZORVPlatform.PAC.Generator.Templates.ITemplateAbstraction")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Generator::Templates::TemplateControl,
-                     ZORVPlatform::PAC::Generator::Templates::TemplateControl::ControlBase,
-                     "ZORVPlatform.PAC.Generator.Templates.TemplateControl")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Generator::Templates::TemplatePresentation, ZORVPlatform::PAC::Presentation,
-                     "ZORVPlatform.PAC.Generator.Templates.TemplatePresentation")
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::Generator::Templates::TemplateAbstraction, ZORVPlatform::PAC::Abstraction,
-                     "ZORVPlatform.PAC.Generator.Templates.TemplateAbstraction")

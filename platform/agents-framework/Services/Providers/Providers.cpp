@@ -3,15 +3,10 @@
 #include <system_error>
 
 #include "engine/core/Debug.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/io/Application.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
 #include "platform/agents-framework/Utils/DefaultPopupBuilder.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::Experience::SavePhotoToLibraryEventArgument,
-                     ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Experience.SavePhotoToLibraryEventArgument");
 
 namespace ZORVPlatform::Providers
 {

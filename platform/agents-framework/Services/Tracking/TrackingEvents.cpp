@@ -2,22 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/io/NumberFormat.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::Tracking::TrackingStateEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Tracking.TrackingStateEventArgument");
-ENGINE_REGISTER_TYPE(ZORVPlatform::Tracking::TrackingCustomEventArgument,
-                     ZORVPlatform::Tracking::TrackingStateEventArgument,
-                     "ZORVPlatform.Tracking.TrackingCustomEventArgument");
-ENGINE_REGISTER_TYPE(ZORVPlatform::Tracking::TrackingSettingsChangedEvent,
-                     ZORVPlatform::Tracking::TrackingCustomEventArgument,
-                     "ZORVPlatform.Tracking.TrackingSettingsChangedEvent");
-ENGINE_REGISTER_TYPE(ZORVPlatform::Tracking::TrackingConnectionErrorEvent,
-                     ZORVPlatform::Tracking::TrackingCustomEventArgument,
-                     "ZORVPlatform.Tracking.TrackingConnectionErrorEvent");
-ENGINE_REGISTER_TYPE(ZORVPlatform::Tracking::TrackingStepEventArgument, ZORVPlatform::PAC::EventArgument,
-                     "ZORVPlatform.Tracking.TrackingStepEventArgument");
 
 namespace ZORVPlatform::Tracking
 {

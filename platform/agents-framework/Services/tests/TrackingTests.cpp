@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/Json.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "testing/AreaRegistration.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes,
+                         &ZORVPlatform::RegisterAgentsFramework)
 
 using namespace ZORVPlatform;
 using namespace ZORVPlatform::Tracking;

@@ -5,13 +5,18 @@
 #include <thread>
 
 #include "engine/web/WebRequestTransport.h"
+#include "instructions/AreaRegistration.h"
 #include "instructions/Exceptions.h"
+#include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "platform/loading/Product/SkuLoader.h"
+#include "testing/AreaRegistration.h"
 #include "testing/TempFolder.h"
 #include "ProductTestSupport.h"
 #include "SampleContentServer.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
 
 using namespace ZORVPlatform;
 using namespace ProductTest;

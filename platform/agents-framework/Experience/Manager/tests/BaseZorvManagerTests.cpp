@@ -10,9 +10,17 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
+#include "testing/AreaRegistration.h"
 #include "testing/PlatformFixture.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes,
+                         &ZORVPlatform::RegisterAgentsFramework)
 
 using namespace ZORVPlatform;
 using namespace ZORVPlatform::Experience;

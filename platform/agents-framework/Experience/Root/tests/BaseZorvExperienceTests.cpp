@@ -11,6 +11,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
@@ -18,7 +21,12 @@
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/Product/PlatformLoadingException.h"
+#include "testing/AreaRegistration.h"
 #include "testing/PlatformFixture.h"
+
+ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes,
+                         &ZORVPlatform::RegisterAgentsFramework)
 
 using namespace ZORVPlatform;
 using namespace ZORVPlatform::Experience;
@@ -119,6 +127,66 @@ private:
     }
 };
 
+/// Answers the popup manager's create request with a fake one and records every request.
+class RecordingAgentFactory final : public PAC::IAgentFactory
+{
+public:
+    std::vector<std::string> requests;
+    void Create(PAC::CreateControlEventArgument<>& request) override
+    {
+        requests.push_back(PAC::FullTypeNameOf(request));
+        if (auto* popups = dynamic_cast<PAC::CreateControlEventArgument<Agents::PopupManager::IPopupManagerControl>*>(
+                &request))
+        {
+            popups->OnComplete(std::make_unique<FakePopupManager>());
+        }
+    }
+};
+
+/// A concrete experience that overrides every construction hook and records the order.
+class HookedExperience final : public BaseZorvExperience
+{
+public:
+    using BaseZorvExperience::BaseZorvExperience;
+    using BaseZorvExperience::AgentFactory;
+    std::vector<std::string> order;
+    std::shared_ptr<ITrackingService> tracking = std::make_shared<ZORVPlatform::NoTrackingService>();
+    std::shared_ptr<RecordingAgentFactory> agents = std::make_shared<RecordingAgentFactory>();
+    BaseExceptionHandler* handler = nullptr;
+
+protected:
+    void OnConstruct() override
+    {
+        BaseZorvExperience::OnConstruct();
+        order.push_back("own work");
+    }
+    void InitTweenEngine(const ZorvTweenSettings&) override { order.push_back("tweens"); }
+    std::unique_ptr<BaseExceptionHandler> GenerateExceptionHandler() override
+    {
+        order.push_back("exception handler");
+        auto made = std::make_unique<BaseExceptionHandler>(nullptr, nullptr);
+        handler = made.get();
+        return made;
+    }
+    std::shared_ptr<ITrackingService> CreateTrackingService() override
+    {
+        order.push_back("tracking");
+        return tracking;
+    }
+    std::shared_ptr<PAC::IAgentFactory> GenerateAgentFactory() override
+    {
+        order.push_back("agent factory");
+        return agents;
+    }
+    void SetupAccessibility() override { order.push_back("accessibility"); }
+    void GenerateAgents() override
+    {
+        order.push_back("agents");
+        BaseZorvExperience::GenerateAgents();
+    }
+    Engine::Task<void> DoStartExperience() override { co_return; }
+};
+
 class BaseZorvExperienceTest : public ZorvTesting::PlatformFixture
 {
 protected:
@@ -143,9 +211,14 @@ protected:
     {
         LoadArgs args;
         args.SkuId = "70001";
-        auto load = std::make_shared<ZORVPlatform::BiLoadManager>(BiLoadManagerOptions(args, *settings), nullptr);
-        experience = std::make_unique<TestExperience>(args, load, nullptr, settings, nullptr, nullptr);
+        experience = MakeExperience<TestExperience>(args, LoadManager(), nullptr, settings, nullptr, nullptr);
         return *experience;
+    }
+    std::shared_ptr<ZORVPlatform::BiLoadManager> LoadManager()
+    {
+        LoadArgs args;
+        args.SkuId = "70001";
+        return std::make_shared<ZORVPlatform::BiLoadManager>(BiLoadManagerOptions(args, *settings), nullptr);
     }
 
     std::shared_ptr<ExperienceAppSettings> settings = std::make_shared<ExperienceAppSettings>();
@@ -154,6 +227,30 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
+{
+    auto root = std::make_unique<HookedExperience>(LoadArgs{}, LoadManager(), nullptr, settings, nullptr, nullptr);
+    EXPECT_TRUE(root->order.empty()) << "the constructor only stores";
+    EXPECT_THROW(root->StartExperience(), std::logic_error) << "a root without its second phase does not start";
+
+    root->CompleteConstruction();
+    root->CompleteConstruction();  // runs once
+    EXPECT_EQ(root->order, (std::vector<std::string>{"tweens", "exception handler", "tracking", "agent factory",
+                                                      "accessibility", "agents", "own work"}));
+    EXPECT_EQ(root->ExceptionHandler.get(), root->handler);
+    EXPECT_EQ(&root->TrackingService(), root->tracking.get());
+    EXPECT_EQ(&root->AgentFactory(), root->agents.get());
+    EXPECT_EQ(root->agents->requests,
+              (std::vector<std::string>{
+                  "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Agents.PopupManager.IPopupManagerControl]",
+                  "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Experience.ILoadingScreenControl]"}))
+        << "the agents go to the derived factory, the popup manager first";
+    ASSERT_NE(root->PopupManager, nullptr);
+    EXPECT_EQ(root->ExceptionHandler->PopUpManagerControl, root->PopupManager);
+    root->StartExperience();
+    root->Dispose();
+}
 
 TEST_F(BaseZorvExperienceTest, TrackingEventsReachTheRelaysWithTheProductNumber)
 {

@@ -21,7 +21,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/TaskScope.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/SceneSystems.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequest.h"
 #include "platform/agents-framework/PAC/Control.h"

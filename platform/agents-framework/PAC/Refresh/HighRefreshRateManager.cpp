@@ -1,4 +1,4 @@
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/agents-framework/Refresh/IRefreshable.h"
+#include "platform/agents-framework/PAC/Refresh/IRefreshable.h"
 
 namespace Engine
 {

@@ -1,4 +1,4 @@
-#include "platform/agents-framework/Refresh/Refreshable.h"
+#include "platform/agents-framework/PAC/Refresh/Refreshable.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "modelsdk/Logging/VEXOLogger.h"
-#include "platform/agents-framework/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 
 namespace ZORVPlatform
 {

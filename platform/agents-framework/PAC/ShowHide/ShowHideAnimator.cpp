@@ -1,9 +1,6 @@
-#include "platform/agents-framework/ShowHide/ShowHideAnimator.h"
+#include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
-
-ENGINE_REGISTER_TYPE(ZORVPlatform::PAC::ShowHideAnimator, void, "ZORVPlatform.PAC.ShowHideAnimator")
 
 namespace ZORVPlatform::PAC
 {

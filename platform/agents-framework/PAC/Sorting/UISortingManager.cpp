@@ -1,4 +1,4 @@
-#include "platform/agents-framework/Sorting/UISortingManager.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/scene/Object.h"
-#include "platform/agents-framework/Sorting/IUISortingManager.h"
+#include "platform/agents-framework/PAC/Sorting/IUISortingManager.h"
 
 namespace ZORVPlatform
 {

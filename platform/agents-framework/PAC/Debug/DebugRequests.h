@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/agents-framework/Debug/DebugRequest.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 #include "platform/agents-framework/PAC/EventArgument.h"
 
 namespace DebugHelper::DebugRequests

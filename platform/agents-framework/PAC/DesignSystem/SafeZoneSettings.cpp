@@ -1,4 +1,4 @@
-#include "platform/agents-framework/DesignSystem/SafeZoneSettings.h"
+#include "platform/agents-framework/PAC/DesignSystem/SafeZoneSettings.h"
 
 namespace ZORVPlatform::DesignSystem
 {

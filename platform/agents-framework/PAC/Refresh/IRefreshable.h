@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/agents-framework/Refresh/HighRefreshRateType.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateType.h"
 
 namespace ZORVPlatform
 {

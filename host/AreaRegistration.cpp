@@ -1,0 +1,64 @@
+#include "host/AreaRegistration.h"
+
+#include <mutex>
+
+// The experience first: the agent factory's headers must be read before the model math's.
+#include "host/ExperienceManagers.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+
+namespace Tavro
+{
+
+const std::vector<Area>& Areas()
+{
+    static const std::vector<Area> areas = {
+        {"engine/core", nullptr, nullptr},
+        {"engine/math", nullptr, nullptr},
+        {"engine/io", nullptr, nullptr},
+        {"engine/xml", nullptr, nullptr},
+        {"engine/web", nullptr, nullptr},
+        {"engine/scene", nullptr, nullptr},
+        {"instructions", "VEXO::QUIBLib::RegisterInstructionTypes()", &VEXO::QUIBLib::RegisterInstructionTypes},
+        {"modelsdk", "VEXO::ModelSDK::RegisterModelSdkTypes()", &VEXO::ModelSDK::RegisterModelSdkTypes},
+        {"platform/loading", nullptr, nullptr},
+        {"platform/agents-framework", "ZORVPlatform::RegisterAgentsFramework()",
+         &ZORVPlatform::RegisterAgentsFramework},
+        {"designsystem", nullptr, nullptr},
+        {"platform/directing", nullptr, nullptr},
+        {"platform/agents", nullptr, nullptr},
+        {"experiences/single-device", nullptr, nullptr},
+        {"experiences/co-build", nullptr, nullptr},
+        {"tools", nullptr, nullptr},
+        {"host", "Tavro::RegisterHostTypes()", &RegisterHostTypes},
+    };
+    return areas;
+}
+
+void RegisterHostTypes()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       using ZORVPlatform::Experience::BaseZorvExperience;
+                       Engine::TypeRegistry::Register<ProductLoadExperience, BaseZorvExperience>(
+                           "Tavro.ProductLoadExperience");
+                   });
+}
+
+void RegisterAreas()
+{
+    for (const Area& area : Areas())
+    {
+        if (area.registerFunction != nullptr)
+        {
+            area.registerFunction();
+        }
+    }
+}
+
+}  // namespace Tavro

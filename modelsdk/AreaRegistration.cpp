@@ -1,0 +1,26 @@
+#include "modelsdk/AreaRegistration.h"
+
+#include <mutex>
+
+#include "engine/core/TypeRegistry.h"
+#include "modelsdk/Model/CompoundEntityInstance.h"
+#include "modelsdk/Model/SceneBrick.h"
+
+namespace VEXO::ModelSDK
+{
+
+void RegisterModelSdkTypes()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       using Engine::TypeRegistry;
+                       TypeRegistry::Register<Model::CompoundEntityInstance>(
+                           "VEXO.ModelSDK.Model.CompoundEntityInstance");
+                       TypeRegistry::Register<Model::SceneBrick>("VEXO.ModelSDK.Model.SceneBrick");
+                       TypeRegistry::Register<Model::ScenePart>("VEXO.ModelSDK.Model.ScenePart");
+                   });
+}
+
+}  // namespace VEXO::ModelSDK
