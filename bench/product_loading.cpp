@@ -7,7 +7,6 @@
 //
 //   bench_product_loading [--benchmark_filter=...]   (ZORV_BENCH_BRICKS sets the size; default 3000)
 
-// The scene headers first: the model math declares functions named Transform.
 #include "engine/scene/GameObject.h"
 
 #include <benchmark/benchmark.h>

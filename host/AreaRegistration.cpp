@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-// The experience first: the agent factory's headers must be read before the model math's.
 #include "host/ExperienceManagers.h"
 
 #include "engine/core/TypeRegistry.h"

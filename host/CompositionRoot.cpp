@@ -1,8 +1,8 @@
-// The root first: the agent factory's headers must be read before the model math's, whose free
-// functions named Transform hide the engine's Transform class.
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 
 #include "host/CompositionRoot.h"
+
+#include "host/AreaRegistration.h"
 
 #include <memory>
 
@@ -49,7 +49,8 @@ EntryPoint::LauncherFactory HostLauncherFactory()
 
 std::string CompositionRoot::Compose(const CompositionOptions& options)
 {
-    // registration of the areas' types goes first here
+    // Every area's types, templates and agent rows first (a second call registers nothing new).
+    RegisterAreas();
 
     // The layers that implement these seams (rendering and scene building, the media agents, the
     // design system, the timeline builder) are not part of this build: each seam keeps its

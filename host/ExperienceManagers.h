@@ -16,8 +16,6 @@
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
 #include "engine/core/TaskScope.h"
-// The root first: the agent factory's headers must be read before the model math's, whose
-// free functions named Transform hide the engine's Transform class.
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
 #include "host/ZorvExperience.h"

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-// First: the agent factory headers it brings must be read before the model math.
 #include "host/ExperienceManagers.h"
 
 #include "engine/core/Debug.h"

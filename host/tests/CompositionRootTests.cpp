@@ -1,4 +1,3 @@
-// The root first: the agent factory's headers must be read before the model math's.
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 
 #include <gtest/gtest.h>

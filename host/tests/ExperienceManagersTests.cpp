@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-// First: the agent factory headers it brings must be read before the model math.
 #include "host/ExperienceManagers.h"
 
 #include "engine/core/Debug.h"

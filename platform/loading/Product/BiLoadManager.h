@@ -4,8 +4,6 @@
 // the global-data accessor and one product loader per product. The two accessors live in
 // process-wide caches that outlive the manager, so a later launch with the same options reuses them.
 
-// The scene headers first: the model math declares functions named Transform that would hide
-// the scene's Transform class (the brick records include the scene).
 #include "engine/scene/GameObject.h"
 
 #include <memory>

@@ -1,5 +1,3 @@
-// The scene headers come first: the model math declares functions named Transform that would
-// hide the scene's Transform class (the providers' media headers need it).
 #include "engine/scene/GameObject.h"
 
 #include "platform/loading/Product/PathStoryDraft.h"

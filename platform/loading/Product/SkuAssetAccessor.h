@@ -6,8 +6,6 @@
 // enrichment assets). Every download goes through the request layer; images that later screens
 // show are saved to the data disk cache ahead of use.
 
-// The scene headers first: the model math declares functions named Transform that would hide
-// the scene's Transform class (the brick records include the scene).
 #include "engine/scene/GameObject.h"
 
 #include <cstdint>

@@ -4,8 +4,6 @@
 // recipe names through the request pipeline; the loader polls its progress, builds the product
 // record and parses every sub-model's data.
 
-// The scene headers first: the model math declares functions named Transform that would hide
-// the scene's Transform class (the brick records include the scene).
 #include "engine/scene/GameObject.h"
 
 #include <exception>

@@ -13,8 +13,6 @@
 #include <type_traits>
 #include <utility>
 
-// The agent factory's headers come before anything that reads the model math, whose free
-// functions named Transform would hide the engine's Transform class from them.
 #include "platform/agents-framework/PAC/AgentFactory.h"
 
 #include "engine/core/Cancellation.h"

@@ -1,4 +1,3 @@
-// The scene headers first: the model math declares functions named Transform.
 #include "engine/scene/GameObject.h"
 
 #include <gtest/gtest.h>
