@@ -53,11 +53,10 @@ WRAPPED_EXCEPTIONS = {
 # an area listed here that the order does not name is reported, so that a new folder gets its place.
 # Files at the top of the area and its top-level tests/ are not ordered.
 SUB_AREAS = {
-    # PAC is the ground the agents, experiences and services stand on. It is made together with
-    # the presentation pieces its controls and presentations are built from (debug requests, the
-    # refresh-rate manager, sorting, safe zones, show/hide animation), which include PAC back; none
-    # of these includes another folder of the framework.
-    "platform/agents-framework": [["PAC", "Debug", "DesignSystem", "Refresh", "ShowHide", "Sorting"], ["*"]],
+    # PAC is the ground the agents, experiences and services stand on; the presentation pieces its
+    # controls and views are built from (debug requests, refresh rates, sorting, safe zones,
+    # show/hide animation) live inside it. It includes no other folder of the framework.
+    "platform/agents-framework": [["PAC"], ["*"]],
     # Logging at the bottom; the cache knows nothing of assets, the asset pipeline uses the cache,
     # the providers make assets, bundles come through providers, model drafts use them all.
     # Materials and Configuration sit above what their code and tests read (the material tests load
