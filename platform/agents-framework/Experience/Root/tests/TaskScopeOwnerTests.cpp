@@ -203,7 +203,7 @@ protected:
         auto settings = std::make_shared<Experience::ExperienceAppSettings>();
         auto load = std::make_shared<BiLoadManager>(BiLoadManagerOptions(args, *settings), nullptr);
         auto root = std::make_shared<std::unique_ptr<WaitingExperience>>(
-            std::make_unique<WaitingExperience>(trace, server.Url(), args, load, settings));
+            Experience::MakeExperience<WaitingExperience>(trace, server.Url(), args, load, settings));
         return {[root] { return (*root)->Start(); }, [root] { (*root)->Dispose(); },
                 [root] { root->reset(); }, [root]() -> const Waiter* { return root->get(); }};
     }
