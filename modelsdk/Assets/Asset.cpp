@@ -439,6 +439,7 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
 
         responseCode = WebRequest->ResponseCode();
         const WebRequestResult result = WebRequest->Result();
+        RequestError = result == WebRequestResult::Success ? std::string() : WebRequest->Error();
 
         if (result == WebRequestResult::ProtocolError || responseCode >= 400)
         {

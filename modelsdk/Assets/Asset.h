@@ -99,6 +99,9 @@ public:
     std::string DebugCallStack;
     std::unique_ptr<IAssetWebRequest> WebRequest;
     std::int64_t responseCode = 0;
+    // Why the last request failed, as the request said it ("HTTP/1.1 404 Not Found", "Request
+    // timeout", a connection or TLS error); empty while nothing failed.
+    std::string RequestError;
     bool MarkedInvalid = false;
     // The final request URL, also the asset's key in the data disk cache.
     std::string OriginalURL;

@@ -1,5 +1,7 @@
 #include "platform/loading/Product/ProductInfo.h"
 
+#include "modelsdk/Providers/QUIBUrlSanitize.h"
+
 #include <exception>
 #include <sstream>
 
@@ -217,6 +219,29 @@ void SubModelInfo::HandleFullPortfolioEnrichments()
     AssemblyPathVideoCoverUrl = _enrichmentData->EndOnAHigh->VideoCoverImage;
 }
 
+void SubModelInfo::ChangeURLSToStreamingAssets()
+{
+    using VEXO::ModelSDK::QUIBUrlSanitize;
+    if (_enrichmentData && _enrichmentData->EndOnAHigh)
+    {
+        auto& eoah = *_enrichmentData->EndOnAHigh;
+        eoah.VideoUrl = QUIBUrlSanitize::ConvertToStreamingAssetsURL(eoah.VideoUrl);
+        for (auto& path : _enrichmentData->Paths)
+        {
+            for (auto& item : path.Story)
+            {
+                if (auto* video = dynamic_cast<Enrichment::VideoMediaData*>(item.get()))
+                {
+                    video->Url = QUIBUrlSanitize::ConvertToStreamingAssetsURL(video->Url);
+                    video->Cover = QUIBUrlSanitize::ConvertToStreamingAssetsURL(video->Cover);
+                }
+            }
+        }
+    }
+    AssemblyPathVideoUrl = QUIBUrlSanitize::ConvertToStreamingAssetsURL(AssemblyPathVideoUrl);
+    AssemblyPathVideoCoverUrl = QUIBUrlSanitize::ConvertToStreamingAssetsURL(AssemblyPathVideoCoverUrl);
+}
+
 void SubModelInfo::ClearBrickAnimationData()
 {
     if (AnimationsLoadingOverride == AnimationsLoadingOverride::FORCE_ANIMATIONS || !_miscData ||
@@ -325,6 +350,12 @@ void SkuInfo::DeserializeAllData()
     }
     if (!SubModels.empty())
         IsModular = SubModels.front()->IsEoahEnabled();
+}
+
+void SkuInfo::ChangeURLSToStreamingAssets()
+{
+    for (const auto& subModel : SubModels)
+        subModel->ChangeURLSToStreamingAssets();
 }
 
 void SkuInfo::Dispose()

@@ -118,6 +118,10 @@ public:
 
     void DeserializeAllData();
     void HandleFullPortfolioEnrichments();
+    // For a product read from the shipped streaming assets: the end-on-a-high video and, with it,
+    // every story video's address and cover, then the assembly-path video and its cover, become
+    // the shipped copies' paths (of the current product).
+    void ChangeURLSToStreamingAssets();
     // Throws VEXO::QUIBLib::VersionException / FormatException for an unsupported or malformed
     // file; any other error is logged and leaves the experience none.
     void DeserializeBuildingExperience();
@@ -159,6 +163,8 @@ public:
     ZORVPlatform::DependencyGraph* DependencyGraph();
 
     void DeserializeAllData();
+    // Every sub-model's ChangeURLSToStreamingAssets, in order.
+    void ChangeURLSToStreamingAssets();
     virtual void Dispose();
 
     // The sub-model with this VXID (exact comparison), or none: an unknown id never falls back
