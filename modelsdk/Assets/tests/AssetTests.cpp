@@ -303,6 +303,28 @@ TEST_F(AssetTest, SameIdCompletionsRunOneAfterTheOther)
     Frames(3);
     EXPECT_EQ(locksSeen, (std::vector<int>{1, 1}));
     EXPECT_EQ(op->GetAssetLock("shared-id"), 0);
+
+    // A callback that runs the pipeline itself (a nested frame) does not let the other asset of
+    // its id complete inside it: that one waits until the first callback has returned.
+    auto c = MakeAsset("http://host/same3", "nested-id");
+    auto d = MakeAsset("http://host/same4", "nested-id");
+    bool insideFirst = false;
+    std::vector<std::string> order;
+    op->ScheduleSingle(c, [&](S, const std::shared_ptr<Entity>&)
+                       {
+                           order.push_back("c begins");
+                           insideFirst = true;
+                           for (int i = 0; i < 3; ++i)
+                               op->Update();
+                           insideFirst = false;
+                           order.push_back("c ends");
+                       },
+                       1);
+    op->ScheduleSingle(d, [&](S, const std::shared_ptr<Entity>&)
+                       { order.push_back(insideFirst ? "d inside c" : "d"); }, 1);
+    Frames(4);
+    EXPECT_EQ(order, (std::vector<std::string>{"c begins", "c ends", "d"}));
+    EXPECT_EQ(op->GetAssetLock("nested-id"), 0);
 }
 
 TEST_F(AssetTest, CallbackErrorStillReleasesTheLock)

@@ -167,6 +167,7 @@ std::shared_ptr<ConfigurationAccessor> ConfigurationLoader::BuildAccessor(
     accessor->Provider = std::move(provider);
     accessor->Endpoints = std::move(endpoints);
     accessor->NpsUrl = configuration.npsUrl;
+    accessor->ContentLanguage = configuration.contentlanguage;
     accessor->AbTests = VEXO::ModelSDK::AbTestElements(configuration);
     return accessor;
 }

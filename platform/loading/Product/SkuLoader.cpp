@@ -138,8 +138,11 @@ std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft*
     }
     catch (const RequestOperatorException& failure)
     {
-        // The failed downloads, also inside failed groups (a brick's draft, the product's draft).
+        // The failed downloads, also inside failed groups (a brick's draft, the product's draft);
+        // optional ones only when no required one failed.
         std::vector<const Entity*> seen;
+        std::vector<const Entity*> required;
+        std::vector<const Entity*> optional;
         std::function<void(const Entity&)> add = [&](const Entity& entity)
         {
             if (std::find(seen.begin(), seen.end(), &entity) != seen.end())
@@ -148,7 +151,7 @@ std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft*
             if (entity.IsAssetEntity())
             {
                 if (entity.IsFailed())
-                    text += (text.empty() ? "download failed: " : "; ") + DescribeEntity(entity);
+                    (entity.Optional ? optional : required).push_back(&entity);
                 return;
             }
             if (const auto* compound = dynamic_cast<const CompoundEntity*>(&entity))
@@ -159,6 +162,8 @@ std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft*
         for (const auto& entity : failure.FailedEntities)
             if (entity)
                 add(*entity);
+        for (const Entity* entity : required.empty() ? optional : required)
+            text += (text.empty() ? "download failed: " : "; ") + DescribeEntity(*entity);
         if (text.empty())
             text = failure.what();
         return text;

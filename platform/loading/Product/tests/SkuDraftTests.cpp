@@ -3,6 +3,7 @@
 #include <clocale>
 #include <locale>
 
+#include "instructions/tests/FlowTestSupport.h"
 #include "platform/loading/Product/SkuDraft.h"
 #include "ProductTestSupport.h"
 
@@ -22,6 +23,8 @@ TEST(SkuDraft, SuitabilityAgeRoundsHalfToEven)
                                            {"5.5", 6, false, false},
                                            {"17.5", 18, false, true},
                                            {"6", 6, false, false},
+                                           {"5", 5, false, false},   // the first age that is not young
+                                           {"17", 17, false, false}, // the last age that is not adult
                                            {" 4 ", 4, true, false}})
     {
         const auto age = ParseSuitabilityAge(c.from);
@@ -125,5 +128,29 @@ TEST(SkuDraft, CompletionNamesRootSubBuildsAndFillsPaths)
         for (auto* instruction : experience->BuildingInstructions)
             EXPECT_EQ(instruction->RootSubBuild->PersistentId, instruction->PersistentId);
         EXPECT_FALSE(subModel->PathsForBIs.empty()) << subModel->VxId;
+    }
+}
+
+// With an instruction graph every instruction is its own path, except a final end-on-a-high
+// instruction too short to be one (fewer than two steps): it ends the path before it.
+TEST(SkuDraft, AShortEndOnAHighInstructionGetsNoPath)
+{
+    for (const int steps : {1, 2})
+    {
+        SCOPED_TRACE(steps);
+        SubModelInfo subModel;
+        subModel.Name = "graph";
+        subModel.KordlAsset = XmlOf(QuibTest::FlowDoc(
+            {{"A", 2, false, false, {"b1"}}, {"B", steps, true, false, {"b2"}}},
+            QuibTest::BiNode("A") + QuibTest::BiNode("B") + QuibTest::Dep("A", "B")));
+        PathParser::PopulatePaths(subModel);
+        auto* experience = subModel.BuildingExperience();
+        ASSERT_NE(experience, nullptr);
+        ASSERT_EQ(experience->BuildingInstructions.size(), 2u);
+        auto* a = experience->BuildingInstructions[0];
+        auto* b = experience->BuildingInstructions[1];
+        ASSERT_TRUE(subModel.PathsForBIs.count(a));
+        EXPECT_EQ(subModel.PathsForBIs[a], std::vector<VEXO::QUIBLib::SubBuild*>{a->RootSubBuild});
+        EXPECT_EQ(subModel.PathsForBIs.count(b), steps < 2 ? 0u : 1u);
     }
 }

@@ -356,3 +356,51 @@ TEST_F(SkuLoaderTest, ARecipeWhoseAgeIsNotANumberEndsTheLoadWithItsError)
     BiLoadManager manager(LaunchOptions(), nullptr);
     EXPECT_THROW(LoadProduct(manager, "70001"), RecipeFormatException);
 }
+
+// A full-portfolio enrichment is required: without it the product does not load. A story
+// enrichment is optional: without it the sub-model loads with no enrichment data.
+TEST_F(SkuLoaderTest, OnlyAFullPortfolioEnrichmentIsRequired)
+{
+    LogCapture log;
+    const auto root = CopyOfSamples();
+    std::filesystem::remove(root / "products/70001/enrichment/DOCK1.json");
+    ServeFrom("file://" + root.string() + "/");
+    {
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto accessor = LoadProduct(manager, "70001");
+        EXPECT_EQ(accessor->SkuInfo()->FindSubModel("DOCK1")->EnrichmentData(), nullptr);
+        EXPECT_NE(accessor->SkuInfo()->FindSubModel("CRATE1")->EnrichmentData(), nullptr);
+        EXPECT_NE(accessor->SkuInfo()->FindSubModel("TUG1")->EnrichmentData(), nullptr);
+    }
+    std::filesystem::remove(root / "products/70001/enrichment/TUG1.json");
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    try
+    {
+        Drive(loader->Load(&progress));
+        FAIL() << "loaded without the required full-portfolio enrichment";
+    }
+    catch (const VEXO::ModelSDK::RequestOperatorException&)
+    {
+        const auto description = DescribeLoadFailure(std::current_exception(), loader->CurrentSkuDraft().get());
+        EXPECT_NE(description.find("enrichment/TUG1.json"), std::string::npos) << description;
+        EXPECT_EQ(description.find("DOCK1"), std::string::npos) << description;
+    }
+}
+
+// The options' animations override reaches every sub-model of the product.
+TEST_F(SkuLoaderTest, TheAnimationsOverrideReachesEverySubModel)
+{
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto made = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    for (const auto value : {AnimationsLoadingOverride::FORCE_ANIMATIONS, AnimationsLoadingOverride::DISABLE_ANIMATIONS})
+    {
+        SkuLoaderOptions options = made->Options();
+        options.AnimationsLoadingOverride = value;
+        SkuLoader loader(options, Drive(manager.GetGlobalDataAccessor()), Drive(manager.GetConfigurationAccessor()));
+        auto accessor = Drive(loader.Load(&progress));
+        ASSERT_EQ(accessor->SkuInfo()->SubModels.size(), 3u);
+        for (const auto& subModel : accessor->SkuInfo()->SubModels)
+            EXPECT_EQ(subModel->AnimationsLoadingOverride, value) << subModel->VxId;
+    }
+}
