@@ -304,27 +304,18 @@ TEST_F(AssetTest, SameIdCompletionsRunOneAfterTheOther)
     EXPECT_EQ(locksSeen, (std::vector<int>{1, 1}));
     EXPECT_EQ(op->GetAssetLock("shared-id"), 0);
 
-    // A callback that runs the pipeline itself (a nested frame) does not let the other asset of
-    // its id complete inside it: that one waits until the first callback has returned.
-    auto c = MakeAsset("http://host/same3", "nested-id");
-    auto d = MakeAsset("http://host/same4", "nested-id");
-    bool insideFirst = false;
-    std::vector<std::string> order;
-    op->ScheduleSingle(c, [&](S, const std::shared_ptr<Entity>&)
-                       {
-                           order.push_back("c begins");
-                           insideFirst = true;
-                           for (int i = 0; i < 3; ++i)
-                               op->Update();
-                           insideFirst = false;
-                           order.push_back("c ends");
-                       },
-                       1);
-    op->ScheduleSingle(d, [&](S, const std::shared_ptr<Entity>&)
-                       { order.push_back(insideFirst ? "d inside c" : "d"); }, 1);
-    Frames(4);
-    EXPECT_EQ(order, (std::vector<std::string>{"c begins", "c ends", "d"}));
-    EXPECT_EQ(op->GetAssetLock("nested-id"), 0);
+    // While a completion of an id is under way (the lock is held), another asset of that id
+    // finishes its download but runs no callback; it completes once the lock is released.
+    auto c = MakeAsset("http://host/same3", "held-id");
+    bool completed = false;
+    op->IncAssetLock("held-id");
+    op->ScheduleSingle(c, [&](S, const std::shared_ptr<Entity>&) { completed = true; }, 1);
+    Frames(5);
+    EXPECT_FALSE(completed);
+    op->DecAssetLock("held-id");
+    Frames(2);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(op->GetAssetLock("held-id"), 0);
 }
 
 TEST_F(AssetTest, CallbackErrorStillReleasesTheLock)

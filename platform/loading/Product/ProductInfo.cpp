@@ -7,6 +7,8 @@
 
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Exceptions.h"
+#include "instructions/Flow/BiFlowHelper.h"
+#include "instructions/Flow/GraphQueries.h"
 #include "engine/io/Json.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -292,6 +294,29 @@ const BIPath* SubModelInfo::GetRecipePath(const std::string& pathName) const
         if (path.Name == pathName)
             return &path;
     return nullptr;
+}
+
+const BIPath* SubModelInfo::GetRecipePath(const VEXO::QUIBLib::SubBuild* subBuild) const
+{
+    if (!subBuild || !subBuild->Name)
+        return nullptr;
+    return GetRecipePath(*subBuild->Name);
+}
+
+VEXO::QUIBLib::BINode* SubModelInfo::GetEOAHBINode()
+{
+    auto* experience = BuildingExperience();
+    if (!experience || !experience->Graph || !QUIB::BiFlowHelper(experience).HasBIGraph())
+        return nullptr;
+    return QUIB::GraphNodeExtensions::GetEOAHBINode(experience->Graph);
+}
+
+std::pair<VEXO::QUIBLib::Step*, VEXO::QUIBLib::EndOnHighView*> SubModelInfo::GetEOAHViewAndStepInfo()
+{
+    auto* experience = BuildingExperience();
+    if (!experience || !experience->Graph || !QUIB::BiFlowHelper(experience).HasBIGraph())
+        return {nullptr, nullptr};
+    return QUIB::GraphNodeExtensions::GetEOAHViewAndStepInfo(experience->Graph);
 }
 
 void SubModelInfo::Dispose()

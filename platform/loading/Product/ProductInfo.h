@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/io/JsonSerializer.h"
@@ -130,6 +131,14 @@ public:
     bool HasBricksAnimationsData() const;
 
     const BIPath* GetRecipePath(const std::string& pathName) const;
+    // The same with the sub-build's name; none for a sub-build without one.
+    const BIPath* GetRecipePath(const VEXO::QUIBLib::SubBuild* subBuild) const;
+
+    // With an instruction graph (parsing the instruction file first when needed): the graph's
+    // end-on-a-high instruction node, and that node's last step with its end-on-a-high view; none
+    // (and a pair of nones) without a graph or an experience.
+    VEXO::QUIBLib::BINode* GetEOAHBINode();
+    std::pair<VEXO::QUIBLib::Step*, VEXO::QUIBLib::EndOnHighView*> GetEOAHViewAndStepInfo();
 
     virtual void Dispose();
 

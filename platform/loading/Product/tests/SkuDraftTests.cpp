@@ -154,3 +154,34 @@ TEST(SkuDraft, AShortEndOnAHighInstructionGetsNoPath)
         EXPECT_EQ(subModel.PathsForBIs.count(b), steps < 2 ? 0u : 1u);
     }
 }
+
+TEST(SkuDraft, TheEndOnAHighNodeAndViewComeFromTheGraphOnly)
+{
+    SubModelInfo graph;
+    graph.KordlAsset = XmlOf(QuibTest::FlowDoc({{"A", 2, false, false, {"b1"}}, {"B", 2, true, false, {"b2"}}},
+                                               QuibTest::BiNode("A") + QuibTest::BiNode("B") + QuibTest::Dep("A", "B")));
+    auto* node = graph.GetEOAHBINode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->BI, nullptr);
+    EXPECT_EQ(node->BI->PersistentId, "B");
+    const auto [step, view] = graph.GetEOAHViewAndStepInfo();
+    ASSERT_NE(step, nullptr);
+    EXPECT_NE(view, nullptr);
+    EXPECT_EQ(step, node->BI->RootSubBuild->Steps.back());
+
+    SubModelInfo plain;  // the sample's instruction files have no graph
+    plain.KordlAsset = XmlOf(ReadFile(SampleDir() + "/products/70001/models/DOCK1.kordl"));
+    EXPECT_EQ(plain.GetEOAHBINode(), nullptr);
+    EXPECT_EQ(plain.GetEOAHViewAndStepInfo().first, nullptr);
+    EXPECT_EQ(SubModelInfo().GetEOAHBINode(), nullptr);  // nothing to parse
+
+    // A recipe path by a sub-build's name.
+    plain.RecipePaths = {{"Dock option", "a.png"}};
+    VEXO::QUIBLib::ModelArena arena;
+    auto* named = arena.Make<VEXO::QUIBLib::SubBuild>(arena);
+    EXPECT_EQ(plain.GetRecipePath(named), nullptr);
+    named->Name = "Dock option";
+    ASSERT_NE(plain.GetRecipePath(named), nullptr);
+    EXPECT_EQ(plain.GetRecipePath(named)->ImageUrl, "a.png");
+    EXPECT_EQ(plain.GetRecipePath(static_cast<const VEXO::QUIBLib::SubBuild*>(nullptr)), nullptr);
+}
