@@ -71,7 +71,9 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
     ct.ThrowIfCancellationRequested();
     const auto text = TextOf(loaded);
     // The errors name the document, so a person can tell which file or address to look at.
-    const std::string address = asset->OriginalURL.empty() ? asset->Args.FullUrl : asset->OriginalURL;
+    const std::string address = !asset->RequestedUrl.empty() ? asset->RequestedUrl
+                                : asset->OriginalURL.empty() ? asset->Args.FullUrl
+                                                             : asset->OriginalURL;
     if (!text)
     {
         throw std::runtime_error(address + ": the configuration is not a JSON document");

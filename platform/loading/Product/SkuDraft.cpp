@@ -166,6 +166,14 @@ void CompleteSubModel(SubModelInfo& subModel)
 
 namespace
 {
+// Where a document came from: the address its request went to, else its own.
+std::string AddressOf(const VEXO::ModelSDK::Asset& asset)
+{
+    if (!asset.RequestedUrl.empty())
+        return asset.RequestedUrl;
+    return asset.BuildUrl().value_or(asset.Args.FullUrl);
+}
+
 template <class TAsset>
 std::shared_ptr<TAsset> As(const std::shared_ptr<VEXO::ModelSDK::Asset>& asset, bool optional)
 {
@@ -250,7 +258,7 @@ void SkuDraft::ReadRecipe()
     catch (...)
     {
         Error = std::current_exception();
-        ErrorSource = RecipeAsset->BuildUrl().value_or(RecipeAsset->Args.FullUrl);
+        ErrorSource = AddressOf(*RecipeAsset);
         Recipe.SubModels.clear();
     }
 }
@@ -297,6 +305,8 @@ void SkuDraft::OnComplete()
         return;
     for (const auto& subModel : Recipe.SubModels)
     {
+        // Parsing releases the instruction file's asset: its address is taken first.
+        const std::string source = subModel->KordlAsset ? AddressOf(*subModel->KordlAsset) : subModel->KordlUrl;
         try
         {
             CompleteSubModel(*subModel);
@@ -304,7 +314,7 @@ void SkuDraft::OnComplete()
         catch (...)
         {
             Error = std::current_exception();
-            ErrorSource = subModel->KordlUrl;
+            ErrorSource = source;
             return;
         }
     }

@@ -30,6 +30,8 @@ bool ApproximatelyEqual(float a, float b)
 
 std::string AddressOf(const Asset& asset)
 {
+    if (!asset.RequestedUrl.empty())
+        return asset.RequestedUrl;
     if (!asset.OriginalURL.empty())
         return asset.OriginalURL;
     return asset.BuildUrl().value_or(asset.Args.FullUrl);
@@ -96,6 +98,8 @@ std::string DescribeEntity(const Entity& entity)
     std::string text = AddressOf(*asset);
     if (!asset->RequestError.empty())
         text += ": " + asset->RequestError;
+    else if (asset->responseCode == 204)
+        text += ": HTTP status 204 (no content: the service does not know it)";
     else if (asset->responseCode != 0)
         text += ": HTTP status " + std::to_string(asset->responseCode);
     else
@@ -170,10 +174,9 @@ std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft*
     }
     catch (const PlatformLoadingException& loading)
     {
-        text = loading.PopUpId;
-        if (draft && draft->RecipeAsset)
-            text += " (" + DescribeEntity(*draft->RecipeAsset) + ")";
-        return text;
+        if (draft && draft->RecipeAsset && draft->RecipeAsset->IsFailed())
+            return DescribeEntity(*draft->RecipeAsset);
+        return loading.PopUpId;
     }
     catch (const std::exception& other)
     {

@@ -202,7 +202,8 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
              ServeFrom(silent->Base());
              VEXO::ModelSDK::Asset::DefaultTimeoutInterval = 1.0f;
          },
-         "SkuFailedPopup", {"/api/v1/buildinginstructions?ProductNumber=70001", "Request timeout"}, true},
+         // A tree on a server: the recipe call is asked for as the tree's file.
+         "SkuFailedPopup", {"/products/70001/recipe.json", "Request timeout"}, true},
         {"cut instruction file", false,
          [&]
          {
@@ -211,7 +212,7 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
                      [](std::string text) { return text.substr(0, text.size() / 2); });
              ServeFrom("file://" + root.string() + "/");
          },
-         "SkuFailedPopup", {"products/70001/models/DOCK1.kordl"}, false},
+         "SkuFailedPopup", {"products/70001/models/DOCK1.kordl", "line"}, false},
         {"bad recipe JSON", false,
          [&]
          {
@@ -219,7 +220,7 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
              Rewrite(root / "products/70001/recipe.json", [](std::string text) { return "{\"Building" + text; });
              ServeFrom("file://" + root.string() + "/");
          },
-         "SkuFailedPopup", {"/api/v1/buildinginstructions?ProductNumber=70001"}, false},
+         "SkuFailedPopup", {"products/70001/recipe.json", "parse error at line 1"}, false},
     };
     for (const auto& c : cases)
     {
