@@ -220,7 +220,7 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
              Rewrite(root / "products/70001/recipe.json", [](std::string text) { return "{\"Building" + text; });
              ServeFrom("file://" + root.string() + "/");
          },
-         "SkuFailedPopup", {"products/70001/recipe.json", "parse error at line 1"}, false},
+         "SkuFailedPopup", {"products/70001/recipe.json", "parse error at line 2"}, false},
     };
     for (const auto& c : cases)
     {
