@@ -45,38 +45,6 @@ bool PlainName(const std::string& name)
                        { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; });
 }
 
-// The answer of a service call a folder does not hold: 204, no body.
-class NoContentRequest : public VEXO::ModelSDK::IAssetWebRequest
-{
-public:
-    NoContentRequest(std::string method, std::string url) : _method(std::move(method)), _url(std::move(url)) {}
-    const std::string& Url() const override { return _url; }
-    const std::string& Method() const override { return _method; }
-    void SetRequestHeader(const std::string&, const std::string&) override {}
-    void SetTimeout(int seconds) override { _timeout = seconds; }
-    int Timeout() const override { return _timeout; }
-    void SetUploadData(std::vector<std::uint8_t>) override {}
-    void Send() override { _sent = true; }
-    bool IsDone() const override { return _sent; }
-    VEXO::ModelSDK::WebRequestResult Result() const override
-    {
-        return _sent ? VEXO::ModelSDK::WebRequestResult::Success : VEXO::ModelSDK::WebRequestResult::InProgress;
-    }
-    std::int64_t ResponseCode() const override { return _sent ? 204 : 0; }
-    std::string Error() const override { return {}; }
-    float DownloadProgress() const override { return _sent ? 1.0f : 0.0f; }
-    float UploadProgress() const override { return _sent ? 1.0f : 0.0f; }
-    const std::vector<std::uint8_t>& DownloadedData() const override { return _data; }
-    void Abort() override {}
-    void Dispose() override {}
-
-private:
-    std::string _method;
-    std::string _url;
-    int _timeout = 0;
-    bool _sent = false;
-    std::vector<std::uint8_t> _data;
-};
 }  // namespace
 
 std::optional<ContentServiceFile> ContentServiceFileFor(const std::string& pathAndQuery)
@@ -152,7 +120,7 @@ std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> RebasedContentWebRequestFactor
             std::error_code ec;
             if (folder && file->isRecipe &&
                 !std::filesystem::is_regular_file(std::filesystem::path(_root.substr(7)) / file->path, ec))
-                return std::make_unique<NoContentRequest>(method, target);
+                return std::make_unique<VEXO::ModelSDK::CannedAssetWebRequest>(method, target, 204);
         }
     }
     return _inner->Create(method, target);

@@ -2,11 +2,6 @@
 // names what failed.
 #include "ProductLoadFixture.h"
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +19,7 @@
 #include "platform/loading/Product/SkuLoader.h"
 #include "testing/AreaRegistration.h"
 #include "testing/LoopbackContentServer.h"
+#include "testing/SilentServer.h"
 #include "testing/TempFolder.h"
 
 ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
@@ -33,32 +29,6 @@ using namespace ProductTest;
 
 namespace
 {
-
-// A port that accepts connections and never answers (the kernel completes the handshake for the
-// listen queue): every request to it runs into its time-out.
-class SilentPort
-{
-public:
-    SilentPort()
-    {
-        _socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t size = sizeof(address);
-        if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(_socket, 16) != 0 || ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("SilentPort: no loopback socket");
-        _port = ntohs(address.sin_port);
-    }
-    ~SilentPort() { ::close(_socket); }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port) + "/"; }
-
-private:
-    int _socket = -1;
-    int _port = 0;
-};
 
 class SkuLoaderTest : public ProductLoadFixture
 {
@@ -184,7 +154,7 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
         bool downloadFailure;                // the pipeline's error (else the reader's)
     };
     std::optional<ZorvTesting::LoopbackContentServer> server;
-    std::optional<SilentPort> silent;
+    std::optional<ZorvTesting::SilentServer> silent;
     const Case cases[] = {
         {"404 recipe", true,
          [&] { server->Fail("/api/v1/buildinginstructions", 404); },
