@@ -11,16 +11,20 @@
 #include "host/ExperienceEvents.h"
 #include "host/ExperienceManagers.h"
 #include "host/HostServiceHandlers.h"
+#include "host/QualityRuntime.h"
 #include "host/ZorvExperience.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/RequestOperatorHost.h"
+#include "modelsdk/Providers/QUIBUrlSanitize.h"
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
+#include "platform/loading/Quality/QualityManager.h"
 
 namespace Tavro
 {
@@ -56,10 +60,14 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     // design system, the timeline builder) are not part of this build: each seam keeps its
     // stand-in. The runtime records the pipeline swap, a root's audio is silent, a presentation
     // factory gets no default orientation manager, and asking for a sub-build loader fails.
-    Exp::ExperienceRuntime::Set(nullptr);
+    // The experience runtime is the stand-in's but for the quality manager, which is the real one:
+    // a launch runs at its device's tier.
+    Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+    // Media read from the shipped streaming assets map to their copies of the current product.
+    VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
 
     // The content services. The bundled documents name their addresses under their own base; the
     // configuration hosts point there too, so every request is rebased onto the root.
@@ -102,6 +110,8 @@ void CompositionRoot::Reset()
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
+    ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
+    VEXO::ModelSDK::Assets::TextureLoader::StreamingUrlMapper = nullptr;
 }
 
 }  // namespace Tavro

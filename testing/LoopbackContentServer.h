@@ -15,8 +15,9 @@
 // - the query-addressed service calls: {Base}/api/v1/buildinginstructions?ProductNumber=N gives
 //   products/N/recipe.json (204 No Content for an unknown product, as the service answers),
 //   .../buildinginstructions/enrichment?ProductNumber=N&BuildingInstructionId=I gives
-//   products/N/enrichment/I.json and {Base}/api/v1/Misc?ProductNumber=N&ModelId=I gives
-//   products/N/misc/I.json;
+//   products/N/enrichment/I.json, {Base}/api/v1/Misc?ProductNumber=N&ModelId=I gives
+//   products/N/misc/I.json and .../assetbundles/specificmanifest?ProductNumber=N&BuildingInstructionId=I
+//   gives products/N/manifests/I.json (other parameters, such as Revision, are not read);
 // - 404 for anything else, also for a path or name that would leave the tree;
 // - Fail(path, status) makes one path answer with that status from then on.
 //
@@ -248,6 +249,13 @@ private:
             if (!SafeName(product) || !SafeName(id + ".json"))
                 return std::nullopt;
             return "products/" + product + "/enrichment/" + id + ".json";
+        }
+        if (path == "/api/v1/assetbundles/specificmanifest")
+        {
+            const std::string id = param("BuildingInstructionId");
+            if (!SafeName(product) || !SafeName(id + ".json"))
+                return std::nullopt;
+            return "products/" + product + "/manifests/" + id + ".json";
         }
         if (path == "/api/v1/Misc")
         {

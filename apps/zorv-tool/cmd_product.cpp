@@ -16,6 +16,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SkuLoader.h)
 #include "engine/io/Json.h"
+#include "engine/web/WebRequest.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
 #include "instructions/Exceptions.h"
@@ -32,11 +33,46 @@ namespace
 {
 using namespace ZORVPlatform;
 
+// Exit statuses (also in --help).
+enum Exit : int
+{
+    Loaded = 0,
+    LoadFailed = 1,
+    UsageError = 2,
+    UnsupportedDevice = 3,
+    ProductNotFound = 4,
+};
+
+constexpr const char* kUsage =
+    "usage: zorv-tool product load --product N [--content DIR|--url URL] [--ca-file FILE] [--locale L] [--json]\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: zorv-tool product load --product N [--content DIR|--url URL] [--locale L] [--json]\n");
-    return 2;
+    std::fprintf(stderr, "%s(zorv-tool product load --help for more)\n", kUsage);
+    return UsageError;
+}
+
+int Help()
+{
+    std::printf("%s\n"
+                "Loads a product as a launch does: the configuration and global data, the recipe, and every\n"
+                "sub-model's documents through the request pipeline, then prints what it holds.\n\n"
+                "  --product N     the product number (letters, digits, '-' and '_')\n"
+                "  --content DIR   a content folder (default: the bundled samples/content)\n"
+                "  --url URL       a content service or a server of a content tree instead of a folder\n"
+                "  --ca-file FILE  trust the certificate authority in this PEM file for https (a private\n"
+                "                  deployment or a test server); the system's store is used without it\n"
+                "  --locale L      the locale of the configuration and enrichment (default en-US)\n"
+                "  --json          print the result as one JSON document on standard output\n\n"
+                "Progress and errors go to standard error; standard output holds only the result.\n\n"
+                "exit status:\n"
+                "  0  loaded\n"
+                "  1  the load failed (the error names the file or address and why)\n"
+                "  2  usage error\n"
+                "  3  loaded, but the product is not supported on this device\n"
+                "  4  the product does not exist (\"SkuDoesNotExistPopup\")\n",
+                kUsage);
+    return Loaded;
 }
 
 struct Options
@@ -44,6 +80,7 @@ struct Options
     std::string product;
     std::string content;
     std::string url;
+    std::string caFile;
     std::string locale = "en-US";
     bool json = false;
 };
@@ -128,17 +165,20 @@ int Load(const Options& o)
         const fs::path dir = o.content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(o.content);
         if (!fs::is_directory(dir))
         {
-            std::fprintf(stderr, "zorv-tool product: no content folder %s\n", dir.string().c_str());
-            return 1;
+            std::fprintf(stderr, "zorv-tool product: %s: no such content folder\n", dir.string().c_str());
+            return UsageError;
         }
         base = ContentRootUrl(dir.string());
-        // A content folder does not know a product without a recipe: the same answer the content
-        // service gives (no content).
-        if (!fs::is_regular_file(dir / "products" / o.product / "recipe.json"))
+    }
+    if (!o.caFile.empty())
+    {
+        std::error_code ec;
+        if (!fs::is_regular_file(o.caFile, ec))
         {
-            std::fprintf(stderr, "zorv-tool product: %s\n", SkuDoesNotExistException().what());
-            return 2;
+            std::fprintf(stderr, "zorv-tool product: %s: no such certificate file\n", o.caFile.c_str());
+            return UsageError;
         }
+        Engine::WebRequest::SetCertificateAuthorityFile(fs::absolute(o.caFile).string());
     }
 
     // Quiet logs: the command's output is the product.
@@ -174,24 +214,26 @@ int Load(const Options& o)
     ProgressSink sink(progress);
     std::shared_ptr<SkuAssetAccessor> accessor;
     std::shared_ptr<GlobalDataAccessor> globalData;
+    std::shared_ptr<SkuLoader> loader;
+    std::string loadedLocale;
     try
     {
+        auto configuration = Drive(manager.GetConfigurationAccessor(), transport, *op);
+        loadedLocale = configuration ? configuration->ContentLanguage : std::string();
         globalData = Drive(manager.GetGlobalDataAccessor(), transport, *op);
-        auto loader = Drive(manager.GetSkuLoader({}, o.product, "", ""), transport, *op);
+        loader = Drive(manager.GetSkuLoader({}, o.product, "", ""), transport, *op);
         accessor = Drive(loader->Load(&sink), transport, *op);
     }
-    catch (const PlatformLoadingException& error)
+    catch (...)
     {
         progress.Abort();
-        std::fprintf(stderr, "zorv-tool product: %s\n", error.what());
-        return error.PopUpId == "SkuDoesNotExistPopup" ? 2 : 1;
-    }
-    catch (const std::exception& error)
-    {
-        progress.Abort();
-        std::fprintf(stderr, "zorv-tool product: %s: %s\n", PopUpIdForLoadFailure(std::current_exception()).c_str(),
-                     error.what());
-        return 1;
+        const auto error = std::current_exception();
+        const std::string popup = PopUpIdForLoadFailure(error);
+        // Before the product: the configuration or the global data (the configuration service).
+        const std::string stage = loader ? "product " + o.product : std::string("configuration and global data");
+        std::fprintf(stderr, "zorv-tool product: %s: %s: %s\n", popup.c_str(), stage.c_str(),
+                     DescribeLoadFailure(error, loader ? loader->CurrentSkuDraft().get() : nullptr).c_str());
+        return popup == "SkuDoesNotExistPopup" ? ProductNotFound : LoadFailed;
     }
     const auto sku = accessor->SkuInfo();
 
@@ -201,13 +243,13 @@ int Load(const Options& o)
     if (o.json)
     {
         std::printf("{\"product\":%s,\"locale\":%s,\"suitability\":%d,\"compatible\":%s,\"subModels\":[",
-                    JsonText(sku->Id).c_str(), JsonText(o.locale).c_str(), sku->Suitability,
+                    JsonText(sku->Id).c_str(), JsonText(loadedLocale).c_str(), sku->Suitability,
                     compatible ? "true" : "false");
     }
     else
     {
-        std::printf("product %s (suitability %d+, %s on this device)\n", sku->Id.c_str(), sku->Suitability,
-                    compatible ? "compatible" : "UNSUPPORTED");
+        std::printf("product %s (suitability %d+, %s on this device, locale %s)\n", sku->Id.c_str(),
+                    sku->Suitability, compatible ? "compatible" : "UNSUPPORTED", loadedLocale.c_str());
     }
     bool first = true;
     for (const auto& subModel : sku->SubModels)
@@ -250,13 +292,15 @@ int Load(const Options& o)
     manager.Dispose();
     VEXO::ModelSDK::RequestOperator::DestroyInstance();
     Tavro::CompositionRoot::Reset();
-    return compatible ? 0 : 3;
+    return compatible ? Loaded : UnsupportedDevice;
 }
 
 int Run(const std::vector<std::string>& a)
 {
     if (a.empty() || a[0] != "load")
         return Usage();
+    if (a.size() == 2 && (a[1] == "--help" || a[1] == "-h"))
+        return Help();
     Options o;
     for (size_t i = 1; i < a.size(); ++i)
     {
@@ -275,6 +319,8 @@ int Run(const std::vector<std::string>& a)
             continue;
         if (a[i] == "--locale" && value(o.locale))
             continue;
+        if (a[i] == "--ca-file" && value(o.caFile))
+            continue;
         if (a[i] == "--json")
         {
             o.json = true;
@@ -289,7 +335,7 @@ int Run(const std::vector<std::string>& a)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
         {
             std::fprintf(stderr, "zorv-tool product: not a product number: %s\n", o.product.c_str());
-            return 2;
+            return UsageError;
         }
     try
     {
@@ -298,7 +344,7 @@ int Run(const std::vector<std::string>& a)
     catch (const std::exception& e)
     {
         std::fprintf(stderr, "zorv-tool product: %s\n", e.what());
-        return 1;
+        return LoadFailed;
     }
 }
 

@@ -19,9 +19,11 @@
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
+#include "host/QualityRuntime.h"
 #include "host/ZorvExperience.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Assets/RequestOperatorHost.h"
 #include "modelsdk/Cache/DataDiskCache.h"
@@ -79,6 +81,7 @@ struct Seams
     std::string requestOperator;
     std::string launcher;
     std::string configurationHosts;
+    std::string streamingCopies;
 
     std::string Text() const
     {
@@ -87,7 +90,7 @@ struct Seams
             << "\norientation manager maker: " << orientationManagerMaker << "\nsub-build loaders: " << subBuildLoaders
             << "\nweb requests: " << webRequests << "\ndisk cache: " << diskCache
             << "\nrequest operator: " << requestOperator << "\nlauncher: " << launcher
-            << "\nconfiguration hosts: " << configurationHosts << "\n";
+            << "\nconfiguration hosts: " << configurationHosts << "\nstreaming copies: " << streamingCopies << "\n";
         return out.str();
     }
 };
@@ -142,7 +145,9 @@ protected:
         auto& runtime = Exp::ExperienceRuntime::Get();
         s.runtime = &runtime == fakeRuntime.get()                          ? "fake"
                     : dynamic_cast<Exp::NoExperienceRuntime*>(&runtime) ? "stand-in"
+                    : dynamic_cast<QualityRuntime*>(&runtime)           ? "quality manager"
                                                                            : "other";
+        s.streamingCopies = VEXO::ModelSDK::Assets::TextureLoader::StreamingUrlMapper ? "mapped" : "none";
         s.audioManagerMaker = Exp::BaseZorvExperience::InstalledAudioManagerMaker() ? "installed" : "none";
         s.orientationManagerMaker =
             ZORVPlatform::PAC::PresentationFactory::DefaultOrientationManagerMaker() ? "installed" : "none";
@@ -249,11 +254,11 @@ TEST_F(CompositionRootTest, ComposeSetsEverySeamToThisBuildsImplementation)
         Seams expected;
     } cases[] = {
         {"desktop host", desktop,
-         {"stand-in", "none", "none", "none", "rebased: " + root + "a.json", "process", "frame loop",
-          "launcher with the host's answers", placeholderHosts}},
+         {"quality manager", "none", "none", "none", "rebased: " + root + "a.json", "process", "frame loop",
+          "launcher with the host's answers", placeholderHosts, "mapped"}},
         {"zorv-tool", tool,
-         {"stand-in", "none", "none", "none", "rebased: " + root + "a.json", "none", "stepped by its owner", "none",
-          placeholderHosts}},
+         {"quality manager", "none", "none", "none", "rebased: " + root + "a.json", "none", "stepped by its owner", "none",
+          placeholderHosts, "mapped"}},
     };
     for (const auto& c : cases)
     {
@@ -294,7 +299,8 @@ TEST_F(CompositionRootTest, ResetPutsEverySeamBackToItsDefault)
                                              "none",
                                              std::string(Endpoints::DefaultLiveConfigurationHost) + " " +
                                                  Endpoints::DefaultQAConfigurationHost + " " +
-                                                 Endpoints::DefaultDevConfigurationHost}
+                                                 Endpoints::DefaultDevConfigurationHost,
+                                             "none"}
                                            .Text()));
     CompositionOptions options;
     options.content = SampleContent;

@@ -336,6 +336,42 @@ TEST(BuildOrderTest, AssemblyStepDependencies)
     }
 }
 
+// Bricks an assembly step takes from an earlier instruction are credited to the step's own
+// sub-build: a later step using them again depends on that sub-build, not on the instruction
+// that first placed them; so does a third instruction after it.
+TEST(BuildOrderTest, AssemblyStepsCreditTheBricksToTheirSubBuild)
+{
+    Experience e = Read(Doc(9, 0, std::string(R"(<Bricks><Brick uuid="b1"/><Brick uuid="b2"/></Bricks><BuildingInstructions>
+        <BuildingInstruction uuid="BI1"><Steps><Step uuid="s1"><SubBuild uuid="SB"><Step uuid="sb1"><In brickRef="b1"/><In brickRef="b2"/></Step></SubBuild></Step></Steps></BuildingInstruction>
+        <BuildingInstruction uuid="BI2"><Steps>
+          <Step uuid="t1"><In brickRef="b1"/><In brickRef="b2"/></Step>
+          <Step uuid="t2"><In brickRef="b1"/></Step>
+        </Steps></BuildingInstruction>
+        <BuildingInstruction uuid="BI3"><Steps><Step uuid="u1"><In brickRef="b1"/></Step></Steps></BuildingInstruction>
+      </BuildingInstructions><BIGraph><GraphNode uuid="root">)") +
+                            N("BI1") + N("BI2") + N("BI3") + Dep("BI1", "BI2") + Dep("BI2", "BI3") +
+                            "</GraphNode></BIGraph>"));
+    const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*e.Value);
+    const auto steps = BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(ordered);
+    auto* bi2 = e->BuildingInstructions[1];
+    auto* bi3 = e->BuildingInstructions[2];
+    auto dependenciesOf = [&](const Step* step)
+    {
+        const auto* found = steps.Find(step);
+        return found ? *found : std::vector<BiDependencyHelper::SubBuildDependency>{};
+    };
+    const auto first = dependenciesOf(bi2->RootSubBuild->Steps[0]);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].SubBuild.BiPersistentId, "BI1");
+    for (const Step* later : {bi2->RootSubBuild->Steps[1], bi3->RootSubBuild->Steps[0]})
+    {
+        const auto deps = dependenciesOf(later);
+        ASSERT_EQ(deps.size(), 1u);
+        EXPECT_EQ(deps[0].SubBuild.SubBuild, bi2->RootSubBuild);
+        EXPECT_EQ(deps[0].SubBuild.BiPersistentId, "BI2");
+    }
+}
+
 // Graphs a file cannot hold or that nobody would author: they still end in a result.
 TEST(FlowRobustnessTest, DeepTreesAndConvergingPaths)
 {

@@ -439,6 +439,8 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
 
         responseCode = WebRequest->ResponseCode();
         const WebRequestResult result = WebRequest->Result();
+        RequestError = result == WebRequestResult::Success ? std::string() : WebRequest->Error();
+        RequestedUrl = WebRequest->Url();
 
         if (result == WebRequestResult::ProtocolError || responseCode >= 400)
         {

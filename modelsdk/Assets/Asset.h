@@ -99,6 +99,12 @@ public:
     std::string DebugCallStack;
     std::unique_ptr<IAssetWebRequest> WebRequest;
     std::int64_t responseCode = 0;
+    // Why the last request failed, as the request said it ("HTTP/1.1 404 Not Found", "Request
+    // timeout", a connection or TLS error); empty while nothing failed.
+    std::string RequestError;
+    // The address the last request went to, as the request factory made it (it may serve the
+    // asset's address from elsewhere); empty before the first answer.
+    std::string RequestedUrl;
     bool MarkedInvalid = false;
     // The final request URL, also the asset's key in the data disk cache.
     std::string OriginalURL;

@@ -26,12 +26,18 @@ void AssetCache::Initialize()
 
 bool AssetCache::AddBundleAssetTo(const std::string& className, const std::shared_ptr<Asset>& asset)
 {
+    return asset != nullptr && AddBundleAssetTo(className, KeyOf(*asset), asset);
+}
+
+bool AssetCache::AddBundleAssetTo(const std::string& className, const std::string& key,
+                                  const std::shared_ptr<Asset>& asset)
+{
     if (asset == nullptr)
     {
         return false;
     }
     auto& perClass = AssetBundleCache().GetOrAdd(className);
-    if (!perClass.TryAdd(KeyOf(*asset), asset))
+    if (!perClass.TryAdd(key, asset))
     {
         VEXOLogger::LogWarning(ModelSDKLogCategories::AssetCache, "Trying to add duplicate assets to cache");
         return false;

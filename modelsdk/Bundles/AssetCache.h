@@ -101,7 +101,7 @@ public:
     static void Initialize();
 
     /// One entry per description, in order: the cached asset under id + "_" (+ revision when
-    /// `useRevisions`), or a new one from the factory, stored. A factory that makes no asset
+    /// `useRevisions`), or a new one from the factory, stored under that same key. A factory that makes no asset
     /// leaves a null entry at that place and logs a warning.
     template <class T>
     static std::vector<std::shared_ptr<Asset>> GetAddBundleAssets(bool useRevisions,
@@ -155,6 +155,8 @@ private:
     static BundleClassMap& AssetBundleCache();
     static ResourceMap& ResourceCache();
     static bool AddBundleAssetTo(const std::string& className, const std::shared_ptr<Asset>& asset);
+    static bool AddBundleAssetTo(const std::string& className, const std::string& key,
+                                 const std::shared_ptr<Asset>& asset);
     static std::shared_ptr<Asset> FindBundleAsset(const std::string& className, const std::string& key);
 
     template <class T>
@@ -205,7 +207,9 @@ std::vector<std::shared_ptr<Asset>> AssetCache::GetAddBundleAssets(bool useRevis
             }
             else
             {
-                AddBundleAsset<T>(asset);
+                // Stored under the key it is looked up with: an asset that keeps its revision
+                // while lookups leave it out (a streaming load with revisions off) is found again.
+                AddBundleAssetTo(ClassKey<T>(), key, asset);
             }
         }
         result.push_back(std::move(asset));

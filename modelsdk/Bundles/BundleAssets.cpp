@@ -20,35 +20,6 @@ namespace VEXO::ModelSDK::Assets
 namespace
 {
 
-// A request that is already answered from the bundle cache: nothing goes over the network.
-class CachedBundleRequest : public IAssetWebRequest
-{
-public:
-    CachedBundleRequest(std::string url, std::vector<std::uint8_t> bytes) : _url(std::move(url)), _bytes(std::move(bytes)) {}
-    const std::string& Url() const override { return _url; }
-    const std::string& Method() const override { return _method; }
-    void SetRequestHeader(const std::string&, const std::string&) override {}
-    void SetTimeout(int seconds) override { _timeout = seconds; }
-    int Timeout() const override { return _timeout; }
-    void SetUploadData(std::vector<std::uint8_t>) override {}
-    void Send() override {}
-    bool IsDone() const override { return true; }
-    WebRequestResult Result() const override { return WebRequestResult::Success; }
-    std::int64_t ResponseCode() const override { return 200; }
-    std::string Error() const override { return {}; }
-    float DownloadProgress() const override { return 1.0f; }
-    float UploadProgress() const override { return 1.0f; }
-    const std::vector<std::uint8_t>& DownloadedData() const override { return _bytes; }
-    void Abort() override {}
-    void Dispose() override {}
-
-private:
-    std::string _url;
-    std::string _method = "GET";
-    std::vector<std::uint8_t> _bytes;
-    int _timeout = 0;
-};
-
 bool IsLowTier()
 {
     return BrickGeometryAsset::LowTierOverride ? *BrickGeometryAsset::LowTierOverride
@@ -150,7 +121,8 @@ void BundleAsset::CreateRequest(const std::string& url)
         if (auto cached = Engine::AssetBundleCache::Load(entry.name, entry.hash))
         {
             LastRequest.servedFromCache = true;
-            WebRequest = std::make_unique<CachedBundleRequest>(url, std::move(*cached));
+            // Answered from the bundle cache: nothing goes over the network.
+            WebRequest = std::make_unique<CannedAssetWebRequest>("GET", url, 200, std::move(*cached));
             return;
         }
     }

@@ -110,15 +110,53 @@ std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& read
 
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes)
 {
+    bool damaged = false;
+    return ReadLookupFile(path, maxBytes, damaged);
+}
+
+std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged)
+{
+    damaged = false;
     bool ok = false;
     const std::string text = ReadCapped(path, maxBytes, ok);
     if (!ok)
+    {
+        damaged = FileExists(path);
         return {};
+    }
     bool readable = false;
     auto records = ReadLookupDocument(text, readable);
     if (!readable)
+    {
+        damaged = true;
         LogWarning("DiskCache: '" + path.string() + "' is not a readable lookup file; it is taken as empty.");
+    }
     return records;
+}
+
+void SetAsideDamagedLookupFile(const std::filesystem::path& path)
+{
+    std::filesystem::path aside = path;
+    aside += DamagedLookupSuffix;
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec)
+        LogWarning("DiskCache: could not keep the damaged '" + path.string() + "' aside: " + ec.message());
+    else
+        LogWarning("DiskCache: the damaged '" + path.filename().string() + "' is kept as '" +
+                   aside.filename().string() + "'; content files no record names are kept with it.");
+}
+
+bool HasDamagedLookupFile(const std::filesystem::path& folder)
+{
+    for (const char* name : {EntryLookupFileName, FileLookupFileName})
+    {
+        std::filesystem::path aside = folder / name;
+        aside += DamagedLookupSuffix;
+        if (FileExists(aside))
+            return true;
+    }
+    return false;
 }
 
 std::string JournalLine(const JournalRecord& record)

@@ -102,6 +102,14 @@ std::string NewTemporaryFileName();
 std::string FileNamePart(const std::string& stored);
 // Records of a lookup file; a missing, oversized or unreadable file gives none (with a warning).
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+// The same; `damaged` tells a file that exists but could not be read as a lookup document.
+std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged);
+// A damaged lookup file is kept beside the cache as "<name>.damaged" (replacing an older copy), so
+// a repair can still read what it held; while such a copy lies in the folder, Load deletes no
+// content file that no record names (it may belong to a record of the damaged file).
+inline constexpr const char* DamagedLookupSuffix = ".damaged";
+void SetAsideDamagedLookupFile(const std::filesystem::path& path);
+bool HasDamagedLookupFile(const std::filesystem::path& folder);
 std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                            std::size_t& skipped);
 // Writes both lookup files atomically, then removes the journal.
@@ -1106,6 +1114,9 @@ void DiskCache<TKey>::LoadLocked()
     std::size_t skipped = 0;
     const std::uintmax_t maxBytes = MaxLookupFileBytes.load();
 
+    // Keys in the order the lookup file and then the journal name them first: when two records
+    // name one content file, the first key keeps it.
+    std::vector<TKey> order;
     auto parseEntry = [&](const std::string& keyText, const std::string& entryText) -> bool
     {
         try
@@ -1114,6 +1125,8 @@ void DiskCache<TKey>::LoadLocked()
             auto entry = Entry::GenerateFromString(entryText);
             if (!_keyComparer->Equals(entry->Key(), key))
                 return false;
+            if (entries.find(key) == entries.end())
+                order.push_back(key);
             entries[key] = entry;
             return true;
         }
@@ -1123,10 +1136,12 @@ void DiskCache<TKey>::LoadLocked()
         }
     };
 
-    for (const auto& record : Detail::ReadLookupFile(entryPath, maxBytes))
+    bool entryFileDamaged = false;
+    bool fileFileDamaged = false;
+    for (const auto& record : Detail::ReadLookupFile(entryPath, maxBytes, entryFileDamaged))
         if (!parseEntry(record.key, record.value))
             ++skipped;
-    for (const auto& record : Detail::ReadLookupFile(filePath, maxBytes))
+    for (const auto& record : Detail::ReadLookupFile(filePath, maxBytes, fileFileDamaged))
     {
         try
         {
@@ -1177,8 +1192,12 @@ void DiskCache<TKey>::LoadLocked()
     _usedNames.clear();
     _totalSize = 0;
     std::size_t dropped = 0;
-    for (auto& [key, entry] : entries)
+    for (const auto& key : order)
     {
+        const auto entryIt = entries.find(key);
+        if (entryIt == entries.end() || _entryLookup.find(key) != _entryLookup.end())
+            continue;  // removed by the journal, or put again after a removal (already placed)
+        const auto& entry = entryIt->second;
         auto fileIt = files.find(key);
         if (fileIt == files.end() || _usedNames.count(fileIt->second) ||
             !Detail::FileExists(_cachePath / fileIt->second))
@@ -1192,9 +1211,20 @@ void DiskCache<TKey>::LoadLocked()
         _entryLookup.emplace(key, entry);
     }
     RerankAllLocked();
-    std::unordered_set<std::string> keep = _usedNames;
-    keep.insert(_temporaryNames.begin(), _temporaryNames.end());
-    const std::size_t orphans = Detail::DeleteOrphanFiles(_cachePath, keep);
+    // A lookup file that could not be read loses no content: the tables hold what could be read
+    // and what the journal knows, the damaged file is kept aside, and the content files no record
+    // names stay on disk with it.
+    if (entryFileDamaged)
+        Detail::SetAsideDamagedLookupFile(entryPath);
+    if (fileFileDamaged)
+        Detail::SetAsideDamagedLookupFile(filePath);
+    std::size_t orphans = 0;
+    if (!Detail::HasDamagedLookupFile(_cachePath))
+    {
+        std::unordered_set<std::string> keep = _usedNames;
+        keep.insert(_temporaryNames.begin(), _temporaryNames.end());
+        orphans = Detail::DeleteOrphanFiles(_cachePath, keep);
+    }
     if (skipped > 0)
         Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +
                            _cachePath.string() + "'.");
@@ -1204,7 +1234,7 @@ void DiskCache<TKey>::LoadLocked()
     if (orphans > 0)
         Detail::LogWarning("DiskCache: deleted " + std::to_string(orphans) + " file(s) that no record names in '" +
                            _cachePath.string() + "'.");
-    if (hasJournal || skipped > 0 || dropped > 0)
+    if (hasJournal || skipped > 0 || dropped > 0 || entryFileDamaged || fileFileDamaged)
     {
         try
         {

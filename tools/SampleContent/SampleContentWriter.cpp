@@ -13,6 +13,7 @@
 
 #include "tools/SampleContent/SampleContentWriter.h"
 
+#include "engine/io/Digest.h"
 #include "engine/io/Json.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -354,16 +355,43 @@ Json Misc(const ModelSpec& m)
             {"shouldAnimateBricks", true}, {"version", "2"}};
 }
 
+// The bundle manifest of one building instruction: the brick designs it uses, each with its
+// revision and a checksum per platform (stable: derived from the design id).
+Json Manifest(const ModelSpec& m)
+{
+    std::vector<std::string> designs;
+    for (const auto& b : m.bricks)
+        if (!b.sticker && std::find(designs.begin(), designs.end(), b.design) == designs.end())
+            designs.push_back(b.design);
+    std::sort(designs.begin(), designs.end());
+    Json bricks = Json::array();
+    for (const auto& design : designs)
+    {
+        // A design is written "<id>;<revision>".
+        const auto separator = design.find(';');
+        const std::string id = design.substr(0, separator);
+        const std::string revision = separator == std::string::npos ? "1" : design.substr(separator + 1);
+        const auto digest = Engine::Md5::Compute("brick:" + id + ";" + revision);
+        bricks.push_back({{"Id", id}, {"Revision", revision}, {"Platform", {{"Checksum", Engine::ToHex(digest)}}}});
+    }
+    return {{"Bricks", bricks}, {"Decorations", Json::array()}, {"StickerSheets", Json::array()}};
+}
+
 bool WriteProduct(const fs::path& root, const std::string& sku, const std::vector<ModelSpec>& models)
 {
     bool ok = true;
     const fs::path dir = root / "products" / sku;
     Json instructions = Json::array();
-    for (const auto& m : models)
+    for (size_t index = 0; index < models.size(); ++index)
     {
+        const auto& m = models[index];
+        // The first sub-model has a full-portfolio enrichment at the address its recipe names;
+        // the others a story enrichment, asked from the enrichment service.
+        const bool fullPortfolio = index == 0;
         ok &= Write(dir / "models" / (m.id + ".kordl"), KordlText(m, sku));
         ok &= Write(dir / "enrichment" / (m.id + ".json"), JsonText(Enrichment(sku, m)));
         ok &= Write(dir / "misc" / (m.id + ".json"), JsonText(Misc(m)));
+        ok &= Write(dir / "manifests" / (m.id + ".json"), JsonText(Manifest(m)));
         Json paths = Json::array();
         for (size_t p = 1; p < m.paths.size(); ++p)
         {
@@ -372,9 +400,9 @@ bool WriteProduct(const fs::path& root, const std::string& sku, const std::vecto
         Json instruction = {{"Name", m.name},
                             {"Id", m.id},
                             {"Url", std::string(kBase) + "/products/" + sku + "/models/" + m.id + ".kordl"},
-                            {"EnrichmentUrl", std::string(kBase) + "/products/" + sku + "/enrichment/" + m.id + ".json"},
+                            {"EnrichmentUrl", fullPortfolio ? std::string(kBase) + "/products/" + sku + "/enrichment/" + m.id + ".json" : std::string()},
                             {"StyledThemeUrl", std::string(kBase) + "/themes/City.json"},
-                            {"HasEnrichment", "true"},
+                            {"HasEnrichment", fullPortfolio ? "true" : "false"},
                             {"ImageUrl", "media/" + m.id + ".png"},
                             {"ModelImageMode", 0},
                             {"LastModifiedDate", "2026-01-01"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -74,6 +77,17 @@ TEST_F(CancellationTest, DroppedOrDisposedSourceNeverCancels)
 
 TEST_F(CancellationTest, CancelAfterFollowsFrameTime)
 {
+    // No time to wait: cancelled inside the call, before any frame.
+    for (const int milliseconds : {0, -5})
+    {
+        CancellationTokenSource now;
+        bool called = false;
+        auto registration = now.Token().Register([&]() { called = true; });
+        now.CancelAfter(milliseconds);
+        EXPECT_TRUE(now.IsCancellationRequested()) << milliseconds;
+        EXPECT_TRUE(called) << milliseconds;
+    }
+
     CancellationTokenSource source;
     source.CancelAfter(100);
     Loop().Pause();
@@ -123,6 +137,31 @@ TEST_F(CancellationTest, CancelFromAnotherThreadAndReleaseWaitsForRunningCallbac
     EXPECT_EQ(ran.load(), 1);
     canceller.join();
     EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
+// A registration released inside its own callback does not wait for that callback, on whichever
+// thread it runs. Run on a worker with a bounded wait, so a wait on itself fails this test
+// instead of hanging the run.
+TEST_F(CancellationTest, ARegistrationReleasedInsideItsOwnCallbackDoesNotWaitForItself)
+{
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    std::thread worker(
+        [finished]()
+        {
+            CancellationTokenSource source;
+            CancellationTokenRegistration* self = nullptr;
+            auto registration = source.Token().Register([&self]() { self->Dispose(); });
+            self = &registration;
+            source.Cancel();
+            finished->set_value();
+        });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    {
+        worker.detach();  // stuck in its own wait: left behind so the run goes on
+        FAIL() << "releasing a registration inside its own callback waited for itself";
+    }
+    worker.join();
 }
 
 TEST_F(CancellationTest, ThrowIfCancellationRequestedCarriesToken)

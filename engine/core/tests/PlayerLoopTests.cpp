@@ -208,6 +208,24 @@ TEST_F(PlayerLoopTest, PostMadeWhileDrainingRunsNextFrame)
     EXPECT_EQ(inner, 1);
 }
 
+TEST_F(PlayerLoopTest, ATimerAddedWhileTimersFireWaitsForTheNextFrame)
+{
+    std::vector<std::string> fired;
+    Loop().Tick(0.1f);
+    const double now = PlayerLoop::ClockNow(WaitClock::Scaled);
+    Loop().AddTimer(WaitClock::Scaled, now, [&]()
+                    {
+                        fired.push_back("first");
+                        // Already due, yet added while due timers fire: the next frame's.
+                        Loop().AddTimer(WaitClock::Scaled, PlayerLoop::ClockNow(WaitClock::Scaled) - 1.0,
+                                        [&]() { fired.push_back("added"); });
+                    });
+    Loop().Tick(0.1f);
+    EXPECT_EQ(fired, std::vector<std::string>{"first"});
+    Loop().Tick(0.1f);
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "added"}));
+}
+
 TEST_F(PlayerLoopTest, FrameIntervalFollowsVSyncThenTargetRate)
 {
     EXPECT_DOUBLE_EQ(Loop().TargetFrameInterval(), 1.0 / 60.0);

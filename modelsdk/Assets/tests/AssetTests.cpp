@@ -303,6 +303,19 @@ TEST_F(AssetTest, SameIdCompletionsRunOneAfterTheOther)
     Frames(3);
     EXPECT_EQ(locksSeen, (std::vector<int>{1, 1}));
     EXPECT_EQ(op->GetAssetLock("shared-id"), 0);
+
+    // While a completion of an id is under way (the lock is held), another asset of that id
+    // finishes its download but runs no callback; it completes once the lock is released.
+    auto c = MakeAsset("http://host/same3", "held-id");
+    bool completed = false;
+    op->IncAssetLock("held-id");
+    op->ScheduleSingle(c, [&](S, const std::shared_ptr<Entity>&) { completed = true; }, 1);
+    Frames(5);
+    EXPECT_FALSE(completed);
+    op->DecAssetLock("held-id");
+    Frames(2);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(op->GetAssetLock("held-id"), 0);
 }
 
 TEST_F(AssetTest, CallbackErrorStillReleasesTheLock)

@@ -83,7 +83,8 @@ TEST_F(AssetCacheTest, KeysFollowTheRevisionSetting)
     EXPECT_EQ(on[0], on[1]);
     EXPECT_NE(AssetCache::GetBundleAsset<FrameAsset>("3003_7"), nullptr);
 
-    // An asset keeping its revision while lookups leave it out is made again every time.
+    // An asset keeping its revision while lookups leave it out (a streaming load with revisions
+    // off keeps "5") is stored under the lookup key "3004_", so the next lookup finds it.
     auto keeping = [this](const AssetDescription& d, bool)
     {
         ++made;
@@ -92,9 +93,11 @@ TEST_F(AssetCacheTest, KeysFollowTheRevisionSetting)
     made = 0;
     auto first = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"3004", "5"}}, keeping);
     auto second = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"3004", "5"}}, keeping);
-    EXPECT_EQ(made, 2);
-    EXPECT_NE(first[0], second[0]);
-    EXPECT_EQ(logs.Count("Trying to add duplicate assets to cache"), 1);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_EQ(AssetCache::GetBundleAsset<FrameAsset>("3004_"), first[0]);
+    EXPECT_EQ(AssetCache::GetBundleAsset<FrameAsset>("3004_5"), nullptr);
+    EXPECT_EQ(logs.Count("Trying to add duplicate assets to cache"), 0);
 
     // A provider that makes nothing leaves a null in place and says so.
     auto none = AssetCache::GetAddBundleAssets<FrameAsset>(false, {{"9", ""}}, [](const AssetDescription&, bool)

@@ -442,6 +442,74 @@ TEST_F(DiskCacheTest, BadLookupFilesNeverDisableTheCache)
     EXPECT_EQ(capped->Count(), 0u);
 }
 
+// A lookup file that cannot be parsed loses no content: what the journal knows is rebuilt, the
+// damaged file is kept aside for a repair, and the content files it named stay on disk, also
+// through the next Load.
+TEST_F(DiskCacheTest, ADamagedLookupFileDeletesNoContentFile)
+{
+    {
+        auto cache = Make();
+        cache->ClearFilesOnDispose = false;
+        ASSERT_TRUE(Store(*cache, "saved", "hello"));
+        cache->Save();  // "saved" is in the lookup files only; the journal is gone
+        ASSERT_TRUE(Store(*cache, "journalled", "other bytes"));
+    }
+    const auto before = ContentFiles();
+    ASSERT_EQ(before.size(), 2u);
+    for (const std::string damage : {"{\"$values\": [", "not a lookup file"})
+    {
+        SCOPED_TRACE(damage);
+        WriteFile(dir.path() / "entrylookups.json", damage);
+        auto cache = Make();
+        cache->ClearFilesOnDispose = false;
+        cache->Load();
+        EXPECT_EQ(ContentFiles(), before);
+        EXPECT_TRUE(fs::exists(dir.path() / "entrylookups.json.damaged"));
+        EXPECT_EQ(ReadFile(dir.path() / "entrylookups.json.damaged"), damage);
+        cache.reset();
+        // The next Load reads the rewritten lookup files and still deletes nothing.
+        auto next = Make();
+        next->ClearFilesOnDispose = false;
+        next->Load();
+        EXPECT_EQ(ContentFiles(), before);
+    }
+}
+
+// Two lookup records that name one content file: the first key in the file keeps it, the other
+// is dropped (whatever the keys' order in a hash table).
+TEST_F(DiskCacheTest, TwoRecordsForOneContentFileKeepTheFirstKey)
+{
+    for (const auto& [first, second] : {std::pair<std::string, std::string>{"a", "b"}, {"b", "a"}, {"zeta", "alpha"}})
+    {
+        SCOPED_TRACE(first + " then " + second);
+        {
+            auto cache = Make();
+            cache->ClearFilesOnDispose = false;
+            ASSERT_TRUE(Store(*cache, first, "hello"));
+            cache->Save();
+        }
+        auto entries = Engine::ParseJson(ReadFile(dir.path() / "entrylookups.json"));
+        auto files = Engine::ParseJson(ReadFile(dir.path() / "filelookups.json"));
+        ASSERT_EQ(entries["$values"].size(), 1u);
+        auto entry = entries["$values"][0];
+        std::string value = entry["Value"].get<std::string>();
+        value.replace(0, first.size(), second);
+        entries["$values"].push_back({{"Key", second}, {"Value", value}});
+        auto file = files["$values"][0];
+        file["Key"] = second;
+        files["$values"].push_back(file);
+        WriteFile(dir.path() / "entrylookups.json", Engine::WriteJson(entries));
+        WriteFile(dir.path() / "filelookups.json", Engine::WriteJson(files));
+
+        auto cache = Make();
+        cache->Load();
+        EXPECT_TRUE(cache->ContainsKey(first));
+        EXPECT_FALSE(cache->ContainsKey(second));
+        EXPECT_EQ(Read(*cache, first), "hello");
+        cache->Clear(true);
+    }
+}
+
 TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
 {
     auto cache = Make();

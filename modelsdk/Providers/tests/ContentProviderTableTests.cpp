@@ -509,7 +509,9 @@ TEST_F(ContentProviderTable, MiscDataSaveAndDelete)
     data["steps"] = 3;
     data["note"] = nullptr;
     auto post = provider.GetPostAsset("P1", "M1", "2", data, env.endpoints);
-    EXPECT_EQ(post->Args.FullUrl, "https://svc.test/api/v1/Misc/save-misc");
+    // The save call is the setting's, not on the configured service.
+    EXPECT_EQ(post->Args.FullUrl, ZorvEndpoints::MiscDataSaveUrl);
+    EXPECT_EQ(post->Args.FullUrl.rfind("https://svc.test", 0), std::string::npos);
     EXPECT_EQ(post->Args.OperationType, HTTPMethod::POST);
     EXPECT_FALSE(post->Args.DisposeOnFinish);
     EXPECT_NE(post->EntityStatus, EntityStatus::Complete);
@@ -525,6 +527,34 @@ TEST_F(ContentProviderTable, MiscDataSaveAndDelete)
     EXPECT_EQ(vessk->hosts, std::vector<std::string>{"https://svc.test/api/v1/Misc"});
     EXPECT_EQ(*remove->Args.CustomHeaders->Find("Authorization"), "Bearer token");
     EXPECT_EQ(*remove->Args.CustomHeaders->Find("Content-Type"), "application/json");
+}
+
+TEST(ZorvEndpointsTest, NamedEndpointsAndServicePaths)
+{
+    ZorvEndpoints endpoints(ServiceBackend::PRODUCTION);
+    // Without a service every path is the bare path.
+    EXPECT_EQ(endpoints.MiscData(), "/Misc");
+    EXPECT_EQ(endpoints.DependencyGraph(), "/buildingInstructions/dependencygraph");
+    EXPECT_THROW(endpoints.StickerRotations(), EndpointNotFoundException);
+    EXPECT_FALSE(endpoints.KVConfiguration().has_value());
+    std::string out = "unchanged";
+    EXPECT_FALSE(endpoints.TryGetEndpoint("konvo_config", out));
+    EXPECT_EQ(out, "unchanged");
+
+    endpoints.AddService(ServiceBackend::PRODUCTION, "https://svc.test");
+    endpoints.AddEndpoint("stickersrotation", "https://a.test/rot.xml");
+    endpoints.AddEndpoint("konvo_config", "https://a.test/konvo.json");
+    endpoints.AddEndpoint("npscard_available_de", "https://a.test/free-de.png");
+    endpoints.AddEndpoint("npscard_taken_de", "https://a.test/taken-de.png");
+    EXPECT_EQ(endpoints.DependencyGraph(), "https://svc.test/api/v1/buildingInstructions/dependencygraph");
+    EXPECT_EQ(endpoints.StickerRotations(), "https://a.test/rot.xml");
+    EXPECT_EQ(endpoints.KVConfiguration(), "https://a.test/konvo.json");
+    EXPECT_EQ(endpoints.NPSCard(true, "de"), "https://a.test/free-de.png");
+    EXPECT_EQ(endpoints.NPSCard(false, "de"), "https://a.test/taken-de.png");
+    EXPECT_FALSE(endpoints.NPSCard(true, "fr").has_value());
+    EXPECT_TRUE(endpoints.TryGetEndpoint("konvo_config", out));
+    EXPECT_EQ(out, "https://a.test/konvo.json");
+    EXPECT_STREQ(ZorvEndpoints::PreferencesXML, "ZORVPrefs");
 }
 
 }  // namespace

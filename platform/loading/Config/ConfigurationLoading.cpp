@@ -70,11 +70,28 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
     auto loaded = co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntity(asset, ct);
     ct.ThrowIfCancellationRequested();
     const auto text = TextOf(loaded);
+    // The errors name the document, so a person can tell which file or address to look at.
+    const std::string address = !asset->RequestedUrl.empty() ? asset->RequestedUrl
+                                : asset->OriginalURL.empty() ? asset->Args.FullUrl
+                                                             : asset->OriginalURL;
     if (!text)
     {
-        throw std::runtime_error("The configuration is not a JSON document");
+        throw std::runtime_error(address + ": the configuration is not a JSON document");
     }
-    co_return BuildAccessor(*text, _provider, _endpoints, EmbeddedContentRoot(asset->Args.FullUrl));
+    std::shared_ptr<ConfigurationAccessor> accessor;
+    try
+    {
+        accessor = BuildAccessor(*text, _provider, _endpoints, EmbeddedContentRoot(asset->Args.FullUrl));
+    }
+    catch (const Engine::JsonException& error)
+    {
+        throw Engine::JsonException(address + ": " + error.Message(), error.Path());
+    }
+    catch (const std::runtime_error& error)
+    {
+        throw std::runtime_error(address + ": " + error.what());
+    }
+    co_return accessor;
 }
 
 std::optional<std::string> ConfigurationLoader::EmbeddedContentRoot(const std::string& configurationUrl)
@@ -130,12 +147,19 @@ std::shared_ptr<ConfigurationAccessor> ConfigurationLoader::BuildAccessor(
     {
         throw std::runtime_error("The configuration lacks zorvservices, assets or customvalues");
     }
-    for (const auto& service : *configuration.zorvservices)
+    // An unknown environment is logged once, here, and skipped.
+    auto& services = *configuration.zorvservices;
+    for (auto it = services.begin(); it != services.end();)
     {
-        if (!VEXO::ModelSDK::ParseServiceBackend(service.environment))
+        if (!VEXO::ModelSDK::ParseServiceBackend(it->environment))
         {
             Engine::Debug::LogError("ConfigrationLoader Unknown zorvservices environment type -> " +
-                                    service.environment);
+                                    it->environment);
+            it = services.erase(it);
+        }
+        else
+        {
+            ++it;
         }
     }
     if (embeddedContentRoot)
@@ -167,6 +191,7 @@ std::shared_ptr<ConfigurationAccessor> ConfigurationLoader::BuildAccessor(
     accessor->Provider = std::move(provider);
     accessor->Endpoints = std::move(endpoints);
     accessor->NpsUrl = configuration.npsUrl;
+    accessor->ContentLanguage = configuration.contentlanguage;
     accessor->AbTests = VEXO::ModelSDK::AbTestElements(configuration);
     return accessor;
 }

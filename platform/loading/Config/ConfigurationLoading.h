@@ -41,6 +41,8 @@ struct ConfigurationAccessor
     std::shared_ptr<Providers::ZorvAssetProvider> Provider;
     std::shared_ptr<VEXO::ZORV::ZorvEndpoints> Endpoints;
     std::string NpsUrl;
+    // The language of the loaded configuration's content ("en-us"), as the document names it.
+    std::string ContentLanguage;
     // One A/B test record per element of the configuration's abTests.
     std::vector<Engine::Json> AbTests;
 };

@@ -6,6 +6,7 @@
 // path under its own root instead.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "modelsdk/Assets/AssetWebRequest.h"
@@ -23,7 +24,27 @@ std::string RebaseContentUrl(const std::string& url, const std::string& placehol
 // "file://" + the absolute folder, ending in '/'; a text with "://" is taken as an address.
 std::string ContentRootUrl(const std::string& folderOrUrl);
 
-// An asset request factory that rebases addresses before it hands them to `inner`.
+// Where a content tree keeps what the content service answers to its query-addressed calls,
+// for a path and query below the tree's root ("api/v1/buildinginstructions?ProductNumber=N"):
+//   api/v1/buildinginstructions?ProductNumber=N               products/N/recipe.json
+//   api/v1/buildinginstructions/enrichment?ProductNumber=N&BuildingInstructionId=I
+//                                                              products/N/enrichment/I.json
+//   api/v1/Misc?ProductNumber=N&ModelId=I                      products/N/misc/I.json
+//   api/v1/assetbundles/specificmanifest?ProductNumber=N&BuildingInstructionId=I
+//                                                              products/N/manifests/I.json
+// `isRecipe` tells the recipe call (the service answers it with 204 for an unknown product).
+// None for any other path, and for a number or id that is not one plain name.
+struct ContentServiceFile
+{
+    std::string path;
+    bool isRecipe = false;
+};
+std::optional<ContentServiceFile> ContentServiceFileFor(const std::string& pathAndQuery);
+
+// An asset request factory that rebases addresses before it hands them to `inner`. A content
+// tree holds the service calls' answers as files (ContentServiceFileFor), so a rebased service
+// call asks for its file; a recipe a folder does not hold is answered with 204 No Content, as
+// the service answers for a product it does not know.
 class RebasedContentWebRequestFactory : public VEXO::ModelSDK::IAssetWebRequestFactory
 {
 public:

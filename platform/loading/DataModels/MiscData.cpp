@@ -4,6 +4,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/io/Random.h"
+#include "engine/io/TextCulture.h"
 #include "engine/scene/animation/Animator.h"
 
 namespace ZORVPlatform
@@ -94,24 +95,26 @@ void ReplaceNulls(Engine::Json& j)
             ReplaceNulls(value);
             continue;
         }
-        const std::string& key = it.key();
-        if (key == "widgetPositionInWorldSpace" || key == "isWindowLinkedToButton")
+        // Members are matched without regard to case, so a null under another spelling of a
+        // name follows that name's rule.
+        const std::string key = Engine::Text::ToLowerInvariant(it.key());
+        if (key == "widgetpositioninworldspace" || key == "iswindowlinkedtobutton")
         {
             value = true;
         }
-        else if (key == "widgetPivot")
+        else if (key == "widgetpivot")
         {
             value = Engine::Json{{"x", 0.0f}, {"y", 1.0f}};
         }
-        else if (key == "mainView" || key == "widgetView")
+        else if (key == "mainview" || key == "widgetview")
         {
             value = Engine::JsonConvert::ToJson(AdvCalloutsVisibilityConfig::New());
         }
-        else if (key == "mainViewFocusAreas" || key == "widgetViewFocusAreas")
+        else if (key == "mainviewfocusareas" || key == "widgetviewfocusareas")
         {
             value = Engine::JsonConvert::ToJson(AdvCalloutsFocusConfig::New());
         }
-        else if (key == "focusAreaRadius")
+        else if (key == "focusarearadius")
         {
             value = 64;
         }
@@ -119,17 +122,17 @@ void ReplaceNulls(Engine::Json& j)
         {
             value = Engine::Json{{"r", 0.0f}, {"g", 1.0f}, {"b", 0.0f}, {"a", 1.0f}};
         }
-        else if (key == "Distance")
+        else if (key == "distance")
         {
             value = DefaultBrickAnimationDistance;
         }
-        else if (key == "bricks" || key == "focusArea")
+        else if (key == "bricks" || key == "focusarea")
         {
             value = Engine::Json::array();
         }
-        else if (key != "version")
+        else if (it.key() != "version")
         {
-            drop.push_back(key);
+            drop.push_back(it.key());
         }
     }
     for (const auto& key : drop)

@@ -1,10 +1,14 @@
 #include "platform/loading/Product/ProductInfo.h"
 
+#include "modelsdk/Providers/QUIBUrlSanitize.h"
+
 #include <exception>
 #include <sstream>
 
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Exceptions.h"
+#include "instructions/Flow/BiFlowHelper.h"
+#include "instructions/Flow/GraphQueries.h"
 #include "engine/io/Json.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -217,6 +221,29 @@ void SubModelInfo::HandleFullPortfolioEnrichments()
     AssemblyPathVideoCoverUrl = _enrichmentData->EndOnAHigh->VideoCoverImage;
 }
 
+void SubModelInfo::ChangeURLSToStreamingAssets()
+{
+    using VEXO::ModelSDK::QUIBUrlSanitize;
+    if (_enrichmentData && _enrichmentData->EndOnAHigh)
+    {
+        auto& eoah = *_enrichmentData->EndOnAHigh;
+        eoah.VideoUrl = QUIBUrlSanitize::ConvertToStreamingAssetsURL(eoah.VideoUrl);
+        for (auto& path : _enrichmentData->Paths)
+        {
+            for (auto& item : path.Story)
+            {
+                if (auto* video = dynamic_cast<Enrichment::VideoMediaData*>(item.get()))
+                {
+                    video->Url = QUIBUrlSanitize::ConvertToStreamingAssetsURL(video->Url);
+                    video->Cover = QUIBUrlSanitize::ConvertToStreamingAssetsURL(video->Cover);
+                }
+            }
+        }
+    }
+    AssemblyPathVideoUrl = QUIBUrlSanitize::ConvertToStreamingAssetsURL(AssemblyPathVideoUrl);
+    AssemblyPathVideoCoverUrl = QUIBUrlSanitize::ConvertToStreamingAssetsURL(AssemblyPathVideoCoverUrl);
+}
+
 void SubModelInfo::ClearBrickAnimationData()
 {
     if (AnimationsLoadingOverride == AnimationsLoadingOverride::FORCE_ANIMATIONS || !_miscData ||
@@ -267,6 +294,29 @@ const BIPath* SubModelInfo::GetRecipePath(const std::string& pathName) const
         if (path.Name == pathName)
             return &path;
     return nullptr;
+}
+
+const BIPath* SubModelInfo::GetRecipePath(const VEXO::QUIBLib::SubBuild* subBuild) const
+{
+    if (!subBuild || !subBuild->Name)
+        return nullptr;
+    return GetRecipePath(*subBuild->Name);
+}
+
+VEXO::QUIBLib::BINode* SubModelInfo::GetEOAHBINode()
+{
+    auto* experience = BuildingExperience();
+    if (!experience || !experience->Graph || !QUIB::BiFlowHelper(experience).HasBIGraph())
+        return nullptr;
+    return QUIB::GraphNodeExtensions::GetEOAHBINode(experience->Graph);
+}
+
+std::pair<VEXO::QUIBLib::Step*, VEXO::QUIBLib::EndOnHighView*> SubModelInfo::GetEOAHViewAndStepInfo()
+{
+    auto* experience = BuildingExperience();
+    if (!experience || !experience->Graph || !QUIB::BiFlowHelper(experience).HasBIGraph())
+        return {nullptr, nullptr};
+    return QUIB::GraphNodeExtensions::GetEOAHViewAndStepInfo(experience->Graph);
 }
 
 void SubModelInfo::Dispose()
@@ -325,6 +375,12 @@ void SkuInfo::DeserializeAllData()
     }
     if (!SubModels.empty())
         IsModular = SubModels.front()->IsEoahEnabled();
+}
+
+void SkuInfo::ChangeURLSToStreamingAssets()
+{
+    for (const auto& subModel : SubModels)
+        subModel->ChangeURLSToStreamingAssets();
 }
 
 void SkuInfo::Dispose()

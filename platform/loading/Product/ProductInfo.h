@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/io/JsonSerializer.h"
@@ -118,6 +119,10 @@ public:
 
     void DeserializeAllData();
     void HandleFullPortfolioEnrichments();
+    // For a product read from the shipped streaming assets: the end-on-a-high video and, with it,
+    // every story video's address and cover, then the assembly-path video and its cover, become
+    // the shipped copies' paths (of the current product).
+    void ChangeURLSToStreamingAssets();
     // Throws VEXO::QUIBLib::VersionException / FormatException for an unsupported or malformed
     // file; any other error is logged and leaves the experience none.
     void DeserializeBuildingExperience();
@@ -126,6 +131,14 @@ public:
     bool HasBricksAnimationsData() const;
 
     const BIPath* GetRecipePath(const std::string& pathName) const;
+    // The same with the sub-build's name; none for a sub-build without one.
+    const BIPath* GetRecipePath(const VEXO::QUIBLib::SubBuild* subBuild) const;
+
+    // With an instruction graph (parsing the instruction file first when needed): the graph's
+    // end-on-a-high instruction node, and that node's last step with its end-on-a-high view; none
+    // (and a pair of nones) without a graph or an experience.
+    VEXO::QUIBLib::BINode* GetEOAHBINode();
+    std::pair<VEXO::QUIBLib::Step*, VEXO::QUIBLib::EndOnHighView*> GetEOAHViewAndStepInfo();
 
     virtual void Dispose();
 
@@ -159,6 +172,8 @@ public:
     ZORVPlatform::DependencyGraph* DependencyGraph();
 
     void DeserializeAllData();
+    // Every sub-model's ChangeURLSToStreamingAssets, in order.
+    void ChangeURLSToStreamingAssets();
     virtual void Dispose();
 
     // The sub-model with this VXID (exact comparison), or none: an unknown id never falls back

@@ -28,7 +28,63 @@
 namespace ZORVPlatform
 {
 
-// The product's catalogue record; only BoxImageUrl is read, the rest is kept as data.
+// The product catalogue's records; only BoxImageUrl is read, the rest is kept as data.
+struct ProductAgeSuitability
+{
+    std::optional<std::string> Description;
+    std::optional<int> From;
+    std::optional<int> To;
+};
+ZORV_JSON_FIELDS(ProductAgeSuitability, Description, From, To)
+
+struct BackendPdfImages
+{
+    BackendPdfImages() = default;
+    // A copy of both members of `other` (nothing when it is none).
+    explicit BackendPdfImages(const BackendPdfImages* other)
+    {
+        if (other)
+            *this = *other;
+    }
+    std::optional<int> PageCount;
+    std::optional<std::string> BundleLinkPattern;
+};
+ZORV_JSON_FIELDS(BackendPdfImages, PageCount, BundleLinkPattern)
+
+struct BackendProductBI
+{
+    std::optional<std::string> Id;
+    std::optional<std::string> FileUrl;
+    std::optional<std::string> CoverUrl;
+    std::optional<std::string> Title;
+    std::optional<std::string> Type;
+    std::optional<int> SequenceNo;
+    std::optional<int> SequenceCount;
+    std::optional<BackendPdfImages> BundleResponse;
+};
+ZORV_JSON_FIELDS(BackendProductBI, Id, FileUrl, CoverUrl, Title, Type, SequenceNo, SequenceCount, BundleResponse)
+
+struct CompanionApp
+{
+    std::optional<std::string> IconImageUrl;
+    std::optional<std::string> BackgroundImageUrl;
+    std::optional<std::string> ShortDescription;
+    std::optional<std::string> LinkPlaystore;
+    std::optional<std::string> LinkApplestore;
+    std::optional<std::string> Description;
+    std::optional<std::string> Name;
+};
+ZORV_JSON_FIELDS(CompanionApp, IconImageUrl, BackgroundImageUrl, ShortDescription, LinkPlaystore, LinkApplestore,
+                 Description, Name)
+
+struct CobuildSubModel
+{
+    std::optional<std::string> Id;
+    std::optional<int> MaxBuilders;
+    std::optional<std::string> Revision;
+};
+ZORV_JSON_FIELDS(CobuildSubModel, Id, MaxBuilders, Revision)
+
 struct BackendProductData
 {
     std::optional<std::string> Id;
@@ -45,6 +101,7 @@ struct BackendProductData
     std::optional<bool> HasZorv;
     std::optional<bool> HasCobuild;
     std::optional<bool> HasMissions;
+    std::optional<std::vector<CobuildSubModel>> CobuildSubModels;
     std::optional<bool> IsRetired;
     std::optional<bool> IsNew;
     std::optional<bool> IsComingSoon;
@@ -53,12 +110,30 @@ struct BackendProductData
     std::optional<std::string> LaunchDate;
     std::optional<bool> IsHistoricalProduct;
     std::optional<bool> Has3DProductModel;
+    std::optional<ProductAgeSuitability> Suitability;
     std::optional<int> InstructionsVersion;
+    std::optional<std::vector<BackendProductBI>> InstructionFiles;
+    std::optional<std::vector<CompanionApp>> Applications;
 };
 ZORV_JSON_FIELDS(BackendProductData, Id, Title, BrickCount, Description, LocalInjected, IsSpecialProduct, BoxImageUrl,
-                 ModelImageUrl, PrimaryImageGrownupsUrl, Images, HasPdf, HasZorv, HasCobuild, HasMissions, IsRetired,
-                 IsNew, IsComingSoon, Language, ThemeId, LaunchDate, IsHistoricalProduct, Has3DProductModel,
-                 InstructionsVersion)
+                 ModelImageUrl, PrimaryImageGrownupsUrl, Images, HasPdf, HasZorv, HasCobuild, HasMissions,
+                 CobuildSubModels, IsRetired, IsNew, IsComingSoon, Language, ThemeId, LaunchDate, IsHistoricalProduct,
+                 Has3DProductModel, Suitability, InstructionsVersion, InstructionFiles, Applications)
+
+// The product-details answer; declared for it, read by nothing.
+struct BackendProductDetailsBIData
+{
+    std::optional<int> InstructionsVersion;
+    std::optional<std::vector<BackendProductBI>> InstructionFiles;
+};
+ZORV_JSON_FIELDS(BackendProductDetailsBIData, InstructionsVersion, InstructionFiles)
+
+struct BackendProductDetailsData
+{
+    std::optional<BackendProductDetailsBIData> BuildingInstructions;
+    std::optional<std::vector<CompanionApp>> Applications;
+};
+ZORV_JSON_FIELDS(BackendProductDetailsData, BuildingInstructions, Applications)
 
 // The loader of one sub-model's sub-builds and timeline. It belongs to the timeline builder, which
 // lives above product loading: the composition root installs the factory that makes it.

@@ -2,15 +2,16 @@
 
 #include "platform/loading/Product/SkuLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_set>
 
-#include "engine/web/Uri.h"
 #include "instructions/Exceptions.h"
 #include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Assets/RequestOperator.h"
-#include "modelsdk/Providers/ContentProviders.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
 
 namespace ZORVPlatform
 {
@@ -19,16 +20,6 @@ using namespace VEXO::ModelSDK;
 
 namespace
 {
-template <class TAsset>
-std::shared_ptr<TAsset> MakeAsset(const std::string& url, bool optional)
-{
-    AssetArgs args;
-    args.FullUrl = url;
-    auto asset = std::make_shared<TAsset>(std::move(args));
-    asset->Optional = optional;
-    return asset;
-}
-
 bool ApproximatelyEqual(float a, float b)
 {
     const float difference = std::fabs(a - b);
@@ -37,20 +28,33 @@ bool ApproximatelyEqual(float a, float b)
     return difference <= 1e-6f * std::max(std::fabs(a), std::fabs(b));
 }
 
-std::shared_ptr<SkuDraft> MakeDraft(const SkuLoader::Request& request)
+std::string AddressOf(const Asset& asset)
 {
-    return std::make_shared<SkuDraft>(request.SkuId, request.RecipeUrl, request.ResolveUrl, request.StylingUrl,
-                                      request.MiscDataUrl, request.RecipeAsset);
+    if (!asset.RequestedUrl.empty())
+        return asset.RequestedUrl;
+    if (!asset.OriginalURL.empty())
+        return asset.OriginalURL;
+    return asset.BuildUrl().value_or(asset.Args.FullUrl);
 }
 
-// The error of a draft that did not complete.
-[[noreturn]] void ThrowDraftFailure(const SkuDraft& draft)
+// The error of a draft that did not complete: its own error, "the product does not exist" for a
+// recipe answered with 204, else the pipeline's error naming the failed downloads (required ones
+// first) and then the draft.
+[[noreturn]] void ThrowDraftFailure(const std::shared_ptr<SkuDraft>& draft)
 {
-    if (draft.Error)
-        std::rethrow_exception(draft.Error);
-    if (draft.RecipeAsset && draft.RecipeAsset->IsFailed())
-        throw FailedRecipeLoadException(*draft.RecipeAsset);
-    throw SkuLoadFailedException();
+    if (draft->Error)
+        std::rethrow_exception(draft->Error);
+    if (draft->RecipeAsset && draft->RecipeAsset->IsFailed() && draft->RecipeAsset->responseCode == 204)
+        throw FailedRecipeLoadException(*draft->RecipeAsset);
+    std::vector<std::shared_ptr<Entity>> failed;
+    for (const auto& entity : draft->GetAllSubEntities())
+        if (entity && entity->IsFailed() && !entity->Optional)
+            failed.push_back(entity);
+    for (const auto& entity : draft->GetAllSubEntities())
+        if (entity && entity->IsFailed() && entity->Optional)
+            failed.push_back(entity);
+    failed.push_back(draft);
+    throw RequestOperatorException(std::move(failed));
 }
 
 // Merges every sub-model's bundle manifest, in recipe order, into a freshly cleared map.
@@ -64,20 +68,6 @@ void MergeManifests(const std::shared_ptr<AssetProvider>& provider, const SkuInf
             provider->Manifest->LoadSessionAdditive(*subModel->ManifestAsset);
 }
 
-std::shared_ptr<Assets::JsonAsset> AsJson(const std::shared_ptr<Asset>& asset)
-{
-    auto json = std::dynamic_pointer_cast<Assets::JsonAsset>(asset);
-    if (!json)
-        throw std::runtime_error("The recipe request is not a JSON request");
-    return json;
-}
-
-std::string WithSlash(std::string text)
-{
-    if (!text.empty() && text.back() != '/')
-        text += '/';
-    return text;
-}
 // How the pipeline reported a scheduled draft. The pipeline's callback keeps only this record: a
 // callback holding the draft would keep the draft alive through its own handler list, and the
 // record may outlive the load when it ends early.
@@ -100,107 +90,25 @@ std::shared_ptr<DraftOutcome> ScheduleDraft(const std::shared_ptr<SkuDraft>& dra
     return outcome;
 }
 
+std::string DescribeEntity(const Entity& entity)
+{
+    const auto* asset = dynamic_cast<const Asset*>(&entity);
+    if (!asset)
+        return entity.TypeName() + " (" + ToString(entity.EntityStatus) + ")";
+    std::string text = AddressOf(*asset);
+    if (!asset->RequestError.empty())
+        text += ": " + asset->RequestError;
+    else if (asset->responseCode == 204)
+        text += ": HTTP status 204 (no content: the service does not know it)";
+    else if (asset->responseCode != 0)
+        text += ": HTTP status " + std::to_string(asset->responseCode);
+    else
+        text += ": " + ToString(asset->EntityStatus);
+    if (asset->Optional)
+        text += " (optional)";
+    return text;
+}
 }  // namespace
-
-SkuDraft::SkuDraft(std::string skuId, std::string recipeUrl, UrlResolver resolveUrl, std::string stylingUrl,
-                   MiscDataLocator miscDataUrl, RecipeAssetFactory recipeAsset)
-    : CompoundEntity(nullptr, false), _skuId(std::move(skuId)), _recipeUrl(std::move(recipeUrl)),
-      _resolveUrl(resolveUrl ? std::move(resolveUrl) : [](const std::string& url) { return url; }),
-      _stylingUrl(std::move(stylingUrl)), _miscDataUrl(std::move(miscDataUrl)), _recipeAsset(std::move(recipeAsset))
-{
-}
-
-float SkuDraft::Progress()
-{
-    if (!dataEntities)
-        return 0.0f;
-    return DraftProgress(RequestOperator::GetNormalizedEntityProgress(&*dataEntities));
-}
-
-void SkuDraft::PopulateBaseEntities()
-{
-    RecipeAsset = _recipeAsset ? _recipeAsset() : MakeAsset<Assets::JsonAsset>(_recipeUrl, false);
-    RecipeAsset->Optional = false;
-    baseEntities = EntityArray{RecipeAsset};
-}
-
-void SkuDraft::ReadRecipe()
-{
-    try
-    {
-        const auto recipe = ProductRecipe::Parse(RecipeAsset->JsonText);
-        Recipe = ReadDraftRecipe(recipe, _skuId, _resolveUrl, _stylingUrl);
-        for (const auto& subModel : Recipe.SubModels)
-        {
-            subModel->KordlAsset = MakeAsset<Assets::XmlAsset>(_resolveUrl(subModel->KordlUrl), false);
-            const auto& instruction = recipe.BuildingInstructions[static_cast<size_t>(subModel->Index)];
-            if (_miscDataUrl)
-            {
-                const std::string misc = _miscDataUrl(*subModel);
-                if (!misc.empty())
-                    subModel->MiscDataAsset = MakeAsset<Assets::JsonAsset>(misc, true);
-            }
-            if (!subModel->StyledThemeUrl.empty())
-                subModel->StyledThemeAsset = MakeAsset<Assets::JsonAsset>(_resolveUrl(subModel->StyledThemeUrl), true);
-            // The recipe names the enrichment; a full-portfolio enrichment is required, a story
-            // enrichment is optional.
-            if (!instruction.EnrichmentUrl.empty())
-                subModel->EnrichmentAsset = MakeAsset<Assets::JsonAsset>(_resolveUrl(instruction.EnrichmentUrl),
-                                                                         !subModel->HasFullPortfolioEnrichment);
-        }
-        if (!Recipe.DependencyGraphUrl.empty())
-            DependencyGraphAsset = MakeAsset<Assets::JsonAsset>(_resolveUrl(Recipe.DependencyGraphUrl), true);
-    }
-    catch (...)
-    {
-        Error = std::current_exception();
-        Recipe.SubModels.clear();
-    }
-}
-
-void SkuDraft::PopulateDataEntities()
-{
-    EntityArray list;
-    std::unordered_set<Entity*> seen;
-    auto add = [&](const std::shared_ptr<Entity>& entity)
-    {
-        if (entity && seen.insert(entity.get()).second)
-            list.push_back(entity);
-    };
-    add(DependencyGraphAsset);
-    for (const auto& subModel : Recipe.SubModels)
-    {
-        add(subModel->KordlAsset);
-        add(subModel->MiscDataAsset);
-        add(subModel->ManifestAsset);
-        add(subModel->EnrichmentAsset);
-        add(subModel->StyledThemeAsset);
-    }
-    dataEntities = std::move(list);
-}
-
-void SkuDraft::OnComplete()
-{
-    // Post-processing parses the instruction files; its errors end the load, not the pipeline.
-    if (Error)
-        return;
-    try
-    {
-        for (const auto& subModel : Recipe.SubModels)
-            CompleteSubModel(*subModel);
-    }
-    catch (...)
-    {
-        Error = std::current_exception();
-    }
-}
-
-void SkuDraft::Dispose()
-{
-    for (const auto& subModel : Recipe.SubModels)
-        subModel->Dispose();
-    Recipe.SubModels.clear();
-}
 
 std::string PopUpIdForLoadFailure(const std::exception_ptr& error)
 {
@@ -223,6 +131,66 @@ std::string PopUpIdForLoadFailure(const std::exception_ptr& error)
     return "SkuFailedPopup";
 }
 
+std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft* draft)
+{
+    std::string text;
+    try
+    {
+        if (!error)
+            return "unknown error";
+        std::rethrow_exception(error);
+    }
+    catch (const RequestOperatorException& failure)
+    {
+        // The failed downloads, also inside failed groups (a brick's draft, the product's draft);
+        // optional ones only when no required one failed.
+        std::vector<const Entity*> seen;
+        std::vector<const Entity*> required;
+        std::vector<const Entity*> optional;
+        std::function<void(const Entity&)> add = [&](const Entity& entity)
+        {
+            if (std::find(seen.begin(), seen.end(), &entity) != seen.end())
+                return;
+            seen.push_back(&entity);
+            if (entity.IsAssetEntity())
+            {
+                if (entity.IsFailed())
+                    (entity.Optional ? optional : required).push_back(&entity);
+                return;
+            }
+            if (const auto* compound = dynamic_cast<const CompoundEntity*>(&entity))
+                for (const auto& member : compound->GetAllSubEntities())
+                    if (member)
+                        add(*member);
+        };
+        for (const auto& entity : failure.FailedEntities)
+            if (entity)
+                add(*entity);
+        for (const Entity* entity : required.empty() ? optional : required)
+            text += (text.empty() ? "download failed: " : "; ") + DescribeEntity(*entity);
+        if (text.empty())
+            text = failure.what();
+        return text;
+    }
+    catch (const PlatformLoadingException& loading)
+    {
+        if (draft && draft->RecipeAsset && draft->RecipeAsset->IsFailed())
+            return DescribeEntity(*draft->RecipeAsset);
+        return loading.PopUpId;
+    }
+    catch (const std::exception& other)
+    {
+        text = other.what();
+    }
+    catch (...)
+    {
+        text = "unknown error";
+    }
+    if (draft && draft->Error == error && !draft->ErrorSource.empty())
+        text = draft->ErrorSource + ": " + text;
+    return text;
+}
+
 SkuLoader::SkuLoader(SkuLoaderOptions options, std::shared_ptr<GlobalDataAccessor> globalDataAccessor,
                      std::shared_ptr<ConfigurationAccessor> configurationAccessor, Engine::CancellationToken ct)
     : _options(std::move(options)), _globalDataAccessor(std::move(globalDataAccessor)),
@@ -230,81 +198,11 @@ SkuLoader::SkuLoader(SkuLoaderOptions options, std::shared_ptr<GlobalDataAccesso
 {
 }
 
-SkuLoader::Request SkuLoader::RequestFor(const SkuLoaderOptions& options, const ConfigurationAccessor& configuration)
+std::shared_ptr<Providers::ZorvAssetProvider> SkuLoader::Provider() const
 {
-    namespace P = VEXO::ZORV::Providers;
-    Request request;
-    request.SkuId = options.SkuId;
-    request.StylingUrl = options.StylingUrl.value_or(std::string());
-    request.AnimationsLoadingOverride = options.AnimationsLoadingOverride;
-    const auto& endpoints = configuration.Endpoints;
-    const auto service = configuration.Provider ? configuration.Provider->VesskService() : nullptr;
-    const auto products = endpoints ? endpoints->FindEndpoint("ravapp_products") : std::optional<std::string>();
-    // The product number and the VXIDs become path segments: escaped, so they cannot leave them.
-    const std::string productBase =
-        products && !products->empty() ? WithSlash(*products) + Engine::Uri::EscapeDataString(options.SkuId) + "/"
-                                       : std::string();
-
-    if (!options.Revision.empty())
-    {
-        auto o = std::make_shared<P::SpecificSubmodelAssetProviderOptions>();
-        o->SkuName = options.SkuId;
-        o->SubmodelVXID = options.SubmodelVXID;
-        o->Revision = options.Revision;
-        o->Endpoints = endpoints;
-        o->ZorvVesskService = service;
-        request.RecipeAsset = [o] { return AsJson(P::SpecificSubmodelAssetProvider(o).GetAsset(LoadMethod::WEB)); };
-        request.RecipeUrl = endpoints ? endpoints->BuildingInstructionsSpecific() : std::string();
-    }
-    else if (!options.SubModelsFilter.empty())
-    {
-        auto o = std::make_shared<P::SkuFilteredProviderOptions>();
-        o->SkuName = options.SkuId;
-        o->SubModelsFilter = options.SubModelsFilter;
-        o->Endpoints = endpoints;
-        o->ZorvVesskService = service;
-        request.RecipeAsset = [o] { return AsJson(P::SkuFilteredRecipeProvider(o).GetAsset(LoadMethod::WEB)); };
-        request.RecipeUrl = endpoints ? endpoints->BuildingInstructionsBatch() : std::string();
-    }
-    else if (!productBase.empty())
-    {
-        request.RecipeUrl = productBase + "recipe.json";
-    }
-    else
-    {
-        auto o = std::make_shared<P::SkuRecipeProviderOptions>();
-        o->SkuName = options.SkuId;
-        o->Endpoints = endpoints;
-        o->ZorvVesskService = service;
-        request.RecipeAsset = [o] { return AsJson(P::SkuRecipeProvider(o).GetAsset(LoadMethod::WEB)); };
-        request.RecipeUrl = endpoints ? endpoints->BuildingInstructions() : std::string();
-    }
-
-    request.ResolveUrl = [productBase](const std::string& url)
-    {
-        if (url.find("://") != std::string::npos || productBase.empty())
-            return url;
-        return productBase + url;
-    };
-    if (!productBase.empty())
-    {
-        request.MiscDataUrl = [productBase](const SubModelInfo& subModel)
-        { return productBase + "misc/" + Engine::Uri::EscapeDataString(subModel.VxId) + ".json"; };
-    }
-    return request;
-}
-
-std::shared_ptr<SkuInfo> SkuLoader::BuildProduct(const SkuDraft& draft,
-                                                 ZORVPlatform::AnimationsLoadingOverride animations,
-                                                 const std::shared_ptr<AssetProvider>& provider)
-{
-    auto sku = MakeSkuInfo(draft.Recipe, draft.DependencyGraphAsset);
-    MergeManifests(provider, *sku);
-    _loadedSkuInfos.push_back(sku);
-    for (const auto& subModel : sku->SubModels)
-        subModel->AnimationsLoadingOverride = animations;
-    sku->DeserializeAllData();
-    return sku;
+    if (_globalDataAccessor && _globalDataAccessor->ZorvAssetProvider)
+        return _globalDataAccessor->ZorvAssetProvider;
+    return _configurationAccessor ? _configurationAccessor->Provider : nullptr;
 }
 
 Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::IProgress<float>* progress)
@@ -315,11 +213,18 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::IProgres
 Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::CancellationToken ct,
                                                                 Engine::IProgress<float>* progress)
 {
-    if (!_configurationAccessor)
+    const auto provider = Provider();
+    if (!provider)
         throw std::logic_error("This product loader was made without a configuration");
     Assets::AssetSizeMonitor::Reset();
-    const auto request = RequestFor(_options, *_configurationAccessor);
-    auto draft = MakeDraft(request);
+    std::shared_ptr<SkuDraft> draft;
+    if (_options.Revision.empty())
+        draft = std::make_shared<SkuDraft>(provider, _options.SkuId, _options.Locale.value_or(std::string()),
+                                           _options.SubModelsFilter);
+    else
+        draft = std::make_shared<RevisionedSkuDraft>(provider, _options.SkuId, _options.SubmodelVXID,
+                                                     _options.Revision, _options.Locale.value_or(std::string()));
+    draft->StylingUrl = _options.StylingUrl.value_or(std::string());
     _currentSkuDraft = draft;
     const auto outcome = ScheduleDraft(draft);
     // A cancelled load stops its downloads (only this draft's).
@@ -361,44 +266,20 @@ Engine::Task<std::shared_ptr<SkuAssetAccessor>> SkuLoader::Load(Engine::Cancella
     }
     ct.ThrowIfCancellationRequested();
     if (draft->Error || outcome->status != EntityStatus::Complete)
-        ThrowDraftFailure(*draft);
-
-    const auto provider = _globalDataAccessor ? _globalDataAccessor->ZorvAssetProvider : _configurationAccessor->Provider;
-    auto sku = BuildProduct(*draft, request.AnimationsLoadingOverride, provider);
+        ThrowDraftFailure(draft);
     if (progress)
         progress->Report(1.0f);
+
+    auto sku = MakeSkuInfo(draft->Recipe, draft->DependencyGraphAsset);
+    MergeManifests(provider, *sku);
+    _loadedSkuInfos.push_back(sku);
+    for (const auto& subModel : sku->SubModels)
+        subModel->AnimationsLoadingOverride = _options.AnimationsLoadingOverride;
+    sku->DeserializeAllData();
+    if (provider->RecipesMethod == LoadMethod::STREAMING_ASSETS)
+        sku->ChangeURLSToStreamingAssets();
     co_return std::make_shared<SkuAssetAccessor>(sku, _globalDataAccessor, _options.EnableConflictingElements,
                                                  _options.DisableBags);
-}
-
-std::shared_ptr<SkuInfo> SkuLoader::Load(const Request& request, const ProgressSink& progress, const FramePump& pump,
-                                         int maxFrames)
-{
-    auto draft = MakeDraft(request);
-    _currentSkuDraft = draft;
-    const auto outcome = ScheduleDraft(draft);
-
-    float lastReported = 0.0f;
-    for (int frame = 0; !outcome->finished && !draft->Error; ++frame)
-    {
-        if (frame >= maxFrames)
-            throw SkuLoadFailedException();
-        pump();
-        const float value = draft->Progress();
-        if (!ApproximatelyEqual(value, lastReported))
-        {
-            lastReported = value;
-            if (progress)
-                progress(value);
-        }
-    }
-    if (draft->Error || outcome->status != EntityStatus::Complete)
-        ThrowDraftFailure(*draft);
-
-    auto sku = BuildProduct(*draft, request.AnimationsLoadingOverride, nullptr);
-    if (progress)
-        progress(1.0f);
-    return sku;
 }
 
 void SkuLoader::Dispose()

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/io/NumberFormat.h"
+#include "engine/scene/device/Screen.h"
+#include "modelsdk/Utils/DeviceFacts.h"
 
 namespace ZORVPlatform::Rendering
 {
@@ -81,6 +83,68 @@ QualityManager::QualityManager(DeviceProfile device, std::function<AssetSizeStat
     }
     MaxVendorTier = EvaluateAndroidDeviceMaxTier(_device.graphicsDeviceName);
     MaxGraphicsTier = EvaluateGraphicsDeviceTier(_device.graphicsDeviceType);
+}
+
+namespace
+{
+std::shared_ptr<QualityManager>& InstanceSlot()
+{
+    static std::shared_ptr<QualityManager> instance;
+    return instance;
+}
+
+GraphicsDeviceType DeviceTypeOf(const std::string& name)
+{
+    if (name == "OpenGLES2")
+        return GraphicsDeviceType::OpenGLES2;
+    if (name == "OpenGLES3")
+        return GraphicsDeviceType::OpenGLES3;
+    if (name == "Vulkan")
+        return GraphicsDeviceType::Vulkan;
+    if (name == "Metal")
+        return GraphicsDeviceType::Metal;
+    if (name == "Direct3D11")
+        return GraphicsDeviceType::Direct3D11;
+    if (name == "Direct3D12")
+        return GraphicsDeviceType::Direct3D12;
+    return GraphicsDeviceType::OpenGLCore;
+}
+}  // namespace
+
+std::shared_ptr<QualityManager> QualityManager::Instance()
+{
+    return InstanceSlot();
+}
+
+void QualityManager::SetInstance(std::shared_ptr<QualityManager> instance)
+{
+    InstanceSlot() = std::move(instance);
+}
+
+QualityManager& QualityManager::MakeInstance()
+{
+    auto& slot = InstanceSlot();
+    if (!slot)
+        slot = std::make_shared<QualityManager>(CurrentDevice(), nullptr);
+    return *slot;
+}
+
+DeviceProfile QualityManager::CurrentDevice()
+{
+    DeviceProfile device;
+    device.name = Engine::SystemInfo::deviceModel;
+    device.graphicsDeviceName = Engine::SystemInfo::graphicsDeviceName;
+    device.graphicsDeviceType = DeviceTypeOf(Engine::SystemInfo::graphicsDeviceType);
+    device.systemMemorySize = Engine::SystemInfo::systemMemorySize;
+    device.screenWidth = Engine::Screen::width();
+    device.screenHeight = Engine::Screen::height();
+    device.lowTierDevice = VEXO::Base::DeviceUtils::IsLowTierDevice();
+    return device;
+}
+
+SrpGraphicsTier QualityManager::EvaluateVendorTier()
+{
+    return EvaluateAndroidDeviceMaxTier(Engine::SystemInfo::graphicsDeviceName);
 }
 
 SrpGraphicsTier QualityManager::TargetQualityTier()

@@ -156,6 +156,17 @@ public:
     // Builds the estimates for the device's screen of this moment.
     QualityManager(DeviceProfile device, std::function<AssetSizeStatistics()> statistics);
 
+    // The process's instance: made by MakeInstance (when there is none) for the running device,
+    // or set (tests, a device profile); none until then.
+    static std::shared_ptr<QualityManager> Instance();
+    static void SetInstance(std::shared_ptr<QualityManager> instance);
+    static QualityManager& MakeInstance();
+    // The running device as the evaluation reads it: the engine's device facts and screen, and the
+    // model SDK's low-tier test.
+    static DeviceProfile CurrentDevice();
+    // The ceiling from the running device's GPU model (EvaluateAndroidDeviceMaxTier of its name).
+    static SrpGraphicsTier EvaluateVendorTier();
+
     SrpGraphicsTier MaxGraphicsTier = SrpGraphicsTier::Ultra;
     SrpGraphicsTier MaxVendorTier = SrpGraphicsTier::High;
     std::map<SrpGraphicsTier, float> PipelineRTMemoryinMb;

@@ -7,6 +7,7 @@
 #include "platform/loading/Config/ConfigurationLoading.h"
 #include "platform/loading/Config/LoadArgs.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "testing/EngineLogCapture.h"
 #include "testing/ModelSdkLogCapture.h"
 
 using namespace ZORVPlatform;
@@ -170,6 +171,24 @@ TEST(ConfigurationLoader, OnlyDefinedEnvironmentsNameServices)
     EXPECT_EQ(endpoints->Microservice(), "https://qa.example/api/v1");
     EXPECT_EQ(endpoints->FindEndpoint("a"), "https://two.example/a");
     EXPECT_TRUE(accessor->AbTests.empty());
+}
+
+// An environment the enumeration does not name is logged once (the engine log) and skipped.
+TEST(ConfigurationLoader, AnUnknownEnvironmentIsLoggedOnce)
+{
+    ZorvTesting::ModelSdkLogCapture modelSdk;
+    ZorvTesting::EngineLogCapture engine;
+    const std::string text = R"({"configuration":{"assets":[],
+        "zorvservices":[{"environment":"moon","url":"https://moon.example"},{"environment":"QA","url":"https://qa.example"}],
+        "customvalues":{}}})";
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::QA);
+    ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    EXPECT_EQ(endpoints->Microservice(), "https://qa.example/api/v1");
+    EXPECT_EQ(endpoints->services().size(), 1u);
+    const auto errors = engine.Messages(Engine::LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "ConfigrationLoader Unknown zorvservices environment type -> moon");
+    EXPECT_EQ(modelSdk.Count("moon"), 0);
 }
 
 TEST(LoaderOptions, CopiesFromTheLaunchRecords)

@@ -319,3 +319,20 @@ TEST(AnimationCollection, PlaysEveryClipOnceBeforeRepeating)
 }
 
 }  // namespace
+
+// Members are matched without regard to case, so a null under another spelling of a member's
+// name follows that member's rule, as under the exact name.
+TEST(MiscDataNulls, ANullUnderAnotherSpellingFollowsTheMembersRule)
+{
+    const std::string text = R"({"id":"S","version":"2","buildingInstructions":[{"id":"bi","paths":[{"id":"p",
+        "steps":[{"id":"s","advCallouts":{"WidgetPositionInWorldSpace":null,
+                                          "MainViewFocusAreas":{"FocusAreaRadius":null}}}]}]}]})";
+    const auto misc = MiscDataSubmodel::Read(text, "unused");
+    ASSERT_TRUE(misc.GetMiscDataForBuildingInstruction("bi"));
+    const auto step = misc.GetMiscDataForBuildingInstruction("bi")->paths->at(0)->GetMiscDataForStep("s");
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(step->advCallouts);
+    EXPECT_TRUE(step->advCallouts->widgetPositionInWorldSpace);
+    ASSERT_TRUE(step->advCallouts->mainViewFocusAreas);
+    EXPECT_EQ(step->advCallouts->mainViewFocusAreas->focusAreaRadius, 64);
+}

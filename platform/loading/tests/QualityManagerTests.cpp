@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/scene/device/Screen.h"
 #include "platform/loading/Quality/QualityManager.h"
 
 using namespace ZORVPlatform::Rendering;
@@ -133,3 +134,30 @@ TEST_F(QualityTest, TextureSizes)
 }
 
 }  // namespace
+
+// The process's instance is made once for the running device: its GPU model sets the vendor
+// ceiling, its graphics interface the graphics one.
+TEST_F(QualityTest, TheInstanceIsMadeOnceForTheRunningDevice)
+{
+    const std::string gpu = Engine::SystemInfo::graphicsDeviceName;
+    const std::string api = Engine::SystemInfo::graphicsDeviceType;
+    QualityManager::SetInstance(nullptr);
+    Engine::SystemInfo::graphicsDeviceName = "PowerVR Rogue GE8320";
+    Engine::SystemInfo::graphicsDeviceType = "OpenGLES3";
+    EXPECT_EQ(QualityManager::EvaluateVendorTier(), SrpGraphicsTier::Low);
+    auto& made = QualityManager::MakeInstance();
+    EXPECT_EQ(&QualityManager::MakeInstance(), &made);
+    EXPECT_EQ(QualityManager::Instance().get(), &made);
+    EXPECT_EQ(made.MaxVendorTier, SrpGraphicsTier::Low);
+    EXPECT_EQ(made.MaxGraphicsTier, SrpGraphicsTier::High);
+    EXPECT_EQ(made.TargetQualityTier(), SrpGraphicsTier::Low);
+
+    Engine::SystemInfo::graphicsDeviceName = "Adreno (TM) 640";
+    Engine::SystemInfo::graphicsDeviceType = "Vulkan";
+    EXPECT_EQ(QualityManager::EvaluateVendorTier(), SrpGraphicsTier::High);
+    QualityManager::SetInstance(nullptr);
+    EXPECT_EQ(QualityManager::MakeInstance().MaxGraphicsTier, SrpGraphicsTier::Ultra);
+    QualityManager::SetInstance(nullptr);
+    Engine::SystemInfo::graphicsDeviceName = gpu;
+    Engine::SystemInfo::graphicsDeviceType = api;
+}

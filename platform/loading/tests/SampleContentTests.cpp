@@ -62,8 +62,17 @@ TEST(SampleContent, TheSmallProductReadsCompletely)
         {
             alternatives = static_cast<int>(instruction.Paths->size());
         }
-        const auto enrichment = Enrichment::EnrichmentDataModel::Parse(Read(Local(instruction.EnrichmentUrl)));
+        // A full-portfolio enrichment lies where the recipe says; a story enrichment is what the
+        // enrichment service answers, kept beside it.
+        if (instruction.HasFullPortfolioEnrichment())
+            EXPECT_EQ(Local(instruction.EnrichmentUrl), kContent / "products/70001/enrichment" / (instruction.Id + ".json"));
+        else
+            EXPECT_TRUE(instruction.EnrichmentUrl.empty());
+        const auto enrichment = Enrichment::EnrichmentDataModel::Parse(
+            Read(kContent / "products/70001/enrichment" / (instruction.Id + ".json")));
         EXPECT_FALSE(enrichment.Paths.empty());
+        EXPECT_NE(Read(kContent / "products/70001/manifests" / (instruction.Id + ".json")).find("\"Bricks\""),
+                  std::string::npos);
         const auto misc = MiscDataSubmodel::Read(Read(kContent / "products/70001/misc" / (instruction.Id + ".json")), "");
         EXPECT_TRUE(misc.shouldAnimateBricks);
         EXPECT_EQ(FranchiseData::FromJson(Read(Local(instruction.StyledThemeUrl))).ThemeName, "City");

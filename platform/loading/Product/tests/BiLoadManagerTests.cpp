@@ -20,6 +20,7 @@
 #include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
 #include "ProductTestSupport.h"
+#include "ProductLoadFixture.h"
 #include "SampleContentServer.h"
 
 using namespace ZORVPlatform;
@@ -63,13 +64,6 @@ public:
     bool failConfiguration = false;
 };
 
-BiLoadManagerOptions LaunchOptions(const std::string& locale = "en-us")
-{
-    LoadArgs args;
-    args.Locale = locale;
-    ZorvAppSettings settings;
-    return BiLoadManagerOptions(args, settings);
-}
 
 template <class T>
 T Now(const Engine::Task<T>& task)
@@ -199,97 +193,7 @@ TEST(BiLoadManager, PerformanceConfigsNeedNoManagerAndFillTheCaches)
 
 namespace
 {
-
-class RecordedProgress : public Engine::IProgress<float>
-{
-public:
-    void Report(float value) override { values.push_back(value); }
-    std::vector<float> values;
-};
-
-class ManagerEndToEnd : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Engine::PlayerLoop::Reset(true);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
-        // The pipeline's retry waits run on this clock, advanced by every driven frame.
-        _op = VEXO::ModelSDK::RequestOperator::InstancePtr();
-        _op->SetClock([this] { return _now; });
-        _savedHost = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
-        // The embedded default: the documents' own base, served from wherever the test puts it.
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = "file:///samples/content";
-        BiLoadManager::SetCaches(nullptr, nullptr);
-        ServeFrom("file://" + SampleDir() + "/");
-    }
-    void TearDown() override
-    {
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = _savedHost;
-        BiLoadManager::SetCaches(nullptr, nullptr);
-    }
-
-    void ServeFrom(const std::string& root)
-    {
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(std::make_shared<RebasedContentWebRequestFactory>(
-            std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&_transport), root));
-    }
-
-    template <class T>
-    T Drive(Engine::Task<T> task)
-    {
-        for (int i = 0; i < 20000 && !task.IsCompleted(); ++i)
-        {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            _now += 0.01;
-            _transport.Pump(0.01);
-            _op->Update();
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-        }
-        return task.Result();
-    }
-
-    std::shared_ptr<SkuAssetAccessor> LoadProduct(BiLoadManager& manager, const std::string& sku)
-    {
-        auto loader = Drive(manager.GetSkuLoader({}, sku, "", ""));
-        return Drive(loader->Load(&progress));
-    }
-
-    void ExpectProgressEndsWithOneCompletion() const
-    {
-        ASSERT_FALSE(progress.values.empty());
-        EXPECT_EQ(progress.values.back(), 1.0f);
-        EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 1);
-        for (size_t i = 0; i + 1 < progress.values.size(); ++i)
-            EXPECT_LE(progress.values[i], 0.9f) << i;
-    }
-
-    RecordedProgress progress;
-    Engine::WebRequestTransport _transport;
-    std::shared_ptr<VEXO::ModelSDK::RequestOperator> _op;
-    double _now = 0.0;
-    std::string _savedHost;
-    DeviceScope _device;
-};
-
-void ExpectSampleProduct(const SkuAssetAccessor& accessor)
-{
-    const auto& sku = *accessor.SkuInfo();
-    EXPECT_EQ(sku.Id, "70001");
-    ASSERT_EQ(sku.SubModels.size(), 3u);
-    for (const auto& subModel : sku.SubModels)
-    {
-        EXPECT_NE(subModel->BuildingExperience(), nullptr) << subModel->VxId;
-        EXPECT_EQ(subModel->KordlVersion().Major, 9) << subModel->VxId;
-        EXPECT_NE(subModel->MiscData(), nullptr) << subModel->VxId;
-        EXPECT_NE(subModel->EnrichmentData(), nullptr) << subModel->VxId;
-    }
-    EXPECT_NE(accessor.AssetProvider(), nullptr);
-}
-
+using ManagerEndToEnd = ProductLoadFixture;
 }  // namespace
 
 TEST_F(ManagerEndToEnd, LoadsTheSampleProductFromFileUrls)
@@ -393,7 +297,7 @@ TEST_F(ManagerEndToEnd, LoadsTheSampleProductFromTheHttpsContentService)
     auto accessor = LoadProduct(manager, "70001");
     ExpectSampleProduct(*accessor);
     ExpectProgressEndsWithOneCompletion();
-    EXPECT_EQ(server.CountOf("/products/70001/recipe.json"), 1u);
+    EXPECT_EQ(server.CountOf("/api/v1/buildinginstructions") - server.CountOf("/api/v1/buildinginstructions/"), 1u);
     EXPECT_GE(server.CountOf("/products/70001/models/"), 3u);
 
     // The next launch with equal options downloads only the product again.
@@ -409,7 +313,7 @@ TEST_F(ManagerEndToEnd, TheHttpsServiceAnswering204MeansTheProductDoesNotExist)
 {
     LogCapture log;
     ZorvTesting::LoopbackContentServer server;
-    server.Fail("/products/70001/recipe.json", 204);
+    server.Fail("/api/v1/buildinginstructions", 204);
     VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
     BiLoadManager manager(LaunchOptions(), nullptr);
     try

@@ -284,3 +284,29 @@ TEST_F(SkuAssetAccessorTest, BoxImagesOfBlockSizesAreRemadeWithoutMipMaps)
         }
     }
 }
+
+TEST(BackendProductDataTest, TheCatalogueRecordKeepsItsNestedRecords)
+{
+    const auto data = Engine::JsonConvert::DeserializeObject<ZORVPlatform::BackendProductData>(R"({
+        "Id": "70001", "BoxImageUrl": "https://img.test/box.png",
+        "CobuildSubModels": [{"Id": "TUG1", "MaxBuilders": 3, "Revision": "2"}],
+        "Suitability": {"Description": "6+", "From": 6, "To": 99},
+        "InstructionFiles": [{"Id": "bi1", "FileUrl": "https://f.test/1.pdf", "SequenceNo": null, "SequenceCount": 2,
+                              "BundleResponse": {"PageCount": 40, "BundleLinkPattern": "p{0}"}}],
+        "Applications": [{"Name": "Companion", "LinkPlaystore": "https://play.test/c"}]})");
+    EXPECT_EQ(data.BoxImageUrl, "https://img.test/box.png");
+    EXPECT_EQ(data.Language, "en-us");  // absent: the default
+    ASSERT_TRUE(data.CobuildSubModels && data.CobuildSubModels->size() == 1);
+    EXPECT_EQ((*data.CobuildSubModels)[0].MaxBuilders, 3);
+    ASSERT_TRUE(data.Suitability);
+    EXPECT_EQ(data.Suitability->From, 6);
+    ASSERT_TRUE(data.InstructionFiles && data.InstructionFiles->size() == 1);
+    const auto& file = (*data.InstructionFiles)[0];
+    EXPECT_FALSE(file.SequenceNo.has_value());
+    EXPECT_EQ(file.SequenceCount, 2);
+    ASSERT_TRUE(file.BundleResponse);
+    EXPECT_EQ(ZORVPlatform::BackendPdfImages(&*file.BundleResponse).PageCount, 40);
+    EXPECT_FALSE(ZORVPlatform::BackendPdfImages(nullptr).PageCount.has_value());
+    ASSERT_TRUE(data.Applications && data.Applications->size() == 1);
+    EXPECT_EQ((*data.Applications)[0].Name, "Companion");
+}

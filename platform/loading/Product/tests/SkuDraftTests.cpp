@@ -3,6 +3,7 @@
 #include <clocale>
 #include <locale>
 
+#include "instructions/tests/FlowTestSupport.h"
 #include "platform/loading/Product/SkuDraft.h"
 #include "ProductTestSupport.h"
 
@@ -22,6 +23,8 @@ TEST(SkuDraft, SuitabilityAgeRoundsHalfToEven)
                                            {"5.5", 6, false, false},
                                            {"17.5", 18, false, true},
                                            {"6", 6, false, false},
+                                           {"5", 5, false, false},   // the first age that is not young
+                                           {"17", 17, false, false}, // the last age that is not adult
                                            {" 4 ", 4, true, false}})
     {
         const auto age = ParseSuitabilityAge(c.from);
@@ -126,4 +129,59 @@ TEST(SkuDraft, CompletionNamesRootSubBuildsAndFillsPaths)
             EXPECT_EQ(instruction->RootSubBuild->PersistentId, instruction->PersistentId);
         EXPECT_FALSE(subModel->PathsForBIs.empty()) << subModel->VxId;
     }
+}
+
+// With an instruction graph every instruction is its own path, except a final end-on-a-high
+// instruction too short to be one (fewer than two steps): it ends the path before it.
+TEST(SkuDraft, AShortEndOnAHighInstructionGetsNoPath)
+{
+    for (const int steps : {1, 2})
+    {
+        SCOPED_TRACE(steps);
+        SubModelInfo subModel;
+        subModel.Name = "graph";
+        subModel.KordlAsset = XmlOf(QuibTest::FlowDoc(
+            {{"A", 2, false, false, {"b1"}}, {"B", steps, true, false, {"b2"}}},
+            QuibTest::BiNode("A") + QuibTest::BiNode("B") + QuibTest::Dep("A", "B")));
+        PathParser::PopulatePaths(subModel);
+        auto* experience = subModel.BuildingExperience();
+        ASSERT_NE(experience, nullptr);
+        ASSERT_EQ(experience->BuildingInstructions.size(), 2u);
+        auto* a = experience->BuildingInstructions[0];
+        auto* b = experience->BuildingInstructions[1];
+        ASSERT_TRUE(subModel.PathsForBIs.count(a));
+        EXPECT_EQ(subModel.PathsForBIs[a], std::vector<VEXO::QUIBLib::SubBuild*>{a->RootSubBuild});
+        EXPECT_EQ(subModel.PathsForBIs.count(b), steps < 2 ? 0u : 1u);
+    }
+}
+
+TEST(SkuDraft, TheEndOnAHighNodeAndViewComeFromTheGraphOnly)
+{
+    SubModelInfo graph;
+    graph.KordlAsset = XmlOf(QuibTest::FlowDoc({{"A", 2, false, false, {"b1"}}, {"B", 2, true, false, {"b2"}}},
+                                               QuibTest::BiNode("A") + QuibTest::BiNode("B") + QuibTest::Dep("A", "B")));
+    auto* node = graph.GetEOAHBINode();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->BI, nullptr);
+    EXPECT_EQ(node->BI->PersistentId, "B");
+    const auto [step, view] = graph.GetEOAHViewAndStepInfo();
+    ASSERT_NE(step, nullptr);
+    EXPECT_NE(view, nullptr);
+    EXPECT_EQ(step, node->BI->RootSubBuild->Steps.back());
+
+    SubModelInfo plain;  // the sample's instruction files have no graph
+    plain.KordlAsset = XmlOf(ReadFile(SampleDir() + "/products/70001/models/DOCK1.kordl"));
+    EXPECT_EQ(plain.GetEOAHBINode(), nullptr);
+    EXPECT_EQ(plain.GetEOAHViewAndStepInfo().first, nullptr);
+    EXPECT_EQ(SubModelInfo().GetEOAHBINode(), nullptr);  // nothing to parse
+
+    // A recipe path by a sub-build's name.
+    plain.RecipePaths = {{"Dock option", "a.png"}};
+    VEXO::QUIBLib::ModelArena arena;
+    auto* named = arena.Make<VEXO::QUIBLib::SubBuild>(arena);
+    EXPECT_EQ(plain.GetRecipePath(named), nullptr);
+    named->Name = "Dock option";
+    ASSERT_NE(plain.GetRecipePath(named), nullptr);
+    EXPECT_EQ(plain.GetRecipePath(named)->ImageUrl, "a.png");
+    EXPECT_EQ(plain.GetRecipePath(static_cast<const VEXO::QUIBLib::SubBuild*>(nullptr)), nullptr);
 }

@@ -1,20 +1,26 @@
-#include <gtest/gtest.h>
+// The product loader end to end: what it asks the content services for, and how a failed load
+// names what failed.
+#include "ProductLoadFixture.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <functional>
+#include <set>
 
-#include "engine/web/WebRequestTransport.h"
+#include "engine/scene/bundles/AssetBundle.h"
 #include "instructions/AreaRegistration.h"
 #include "instructions/Exceptions.h"
+#include "instructions/Queries/StepQueries.h"
 #include "modelsdk/AreaRegistration.h"
-#include "modelsdk/Assets/EngineAssetWebRequest.h"
-#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Model/BrickDraft.h"
+#include "modelsdk/Utils/DeviceFacts.h"
 #include "platform/loading/Product/SkuLoader.h"
 #include "testing/AreaRegistration.h"
+#include "testing/LoopbackContentServer.h"
+#include "testing/SilentServer.h"
 #include "testing/TempFolder.h"
-#include "ProductTestSupport.h"
-#include "SampleContentServer.h"
 
 ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
 
@@ -23,146 +29,349 @@ using namespace ProductTest;
 
 namespace
 {
-const std::string kRecipePrefix = "file:///samples/content/";
 
-class SkuLoaderTest : public ::testing::Test
+class SkuLoaderTest : public ProductLoadFixture
 {
 protected:
-    void SetUp() override
+    // A copy of the sample tree that a test may change.
+    std::filesystem::path CopyOfSamples()
     {
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Asset::SetDiskCacheProvider(nullptr);
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(
-            std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(&_transport));
-        _op = VEXO::ModelSDK::RequestOperator::InstancePtr();
-        _op->SetClock([this] { return _now; });
-    }
-    void TearDown() override
-    {
-        VEXO::ModelSDK::RequestOperator::DestroyInstance();
-        VEXO::ModelSDK::Asset::SetWebRequestFactory(nullptr);
+        _copy.emplace("product-loader");
+        std::filesystem::copy(SampleDir(), _copy->path(), std::filesystem::copy_options::recursive);
+        return _copy->path();
     }
 
-    SkuLoader::Request RequestFor(const std::string& sku, const std::string& base)
+    static void Rewrite(const std::filesystem::path& file, const std::function<std::string(std::string)>& change)
     {
-        SkuLoader::Request request;
-        request.SkuId = sku;
-        request.RecipeUrl = base + "products/" + sku + "/recipe.json";
-        request.ResolveUrl = [base](const std::string& url)
-        {
-            return url.rfind(kRecipePrefix, 0) == 0 ? base + url.substr(kRecipePrefix.size()) : url;
-        };
-        request.MiscDataUrl = [base, sku](const SubModelInfo& subModel)
-        { return base + "products/" + sku + "/misc/" + subModel.VxId + ".json"; };
-        return request;
+        const std::string text = change(ReadFile(file.string()));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
 
-    std::shared_ptr<SkuInfo> Load(SkuLoader& loader, const SkuLoader::Request& request)
-    {
-        return loader.Load(request, [this](float value) { progress.push_back(value); },
-                           [this]
-                           {
-                               std::this_thread::sleep_for(std::chrono::microseconds(200));
-                               _now += 0.01;
-                               _transport.Pump(0.01);
-                               _op->Update();
-                           },
-                           20000);
-    }
-
-    void ExpectSampleProduct(const SkuInfo& sku)
-    {
-        EXPECT_EQ(sku.Id, "70001");
-        EXPECT_EQ(sku.Suitability, 6);
-        ASSERT_EQ(sku.SubModels.size(), 3u);
-        for (const auto& subModel : sku.SubModels)
-        {
-            EXPECT_NE(subModel->BuildingExperience(), nullptr) << subModel->VxId;
-            EXPECT_EQ(subModel->KordlVersion().Major, 9) << subModel->VxId;
-            EXPECT_NE(subModel->EnrichmentData(), nullptr) << subModel->VxId;
-            EXPECT_NE(subModel->MiscData(), nullptr) << subModel->VxId;
-            EXPECT_FALSE(subModel->PathsForBIs.empty()) << subModel->VxId;
-        }
-        // Values of at most 0.9 while downloading, then exactly one 1.0.
-        ASSERT_FALSE(progress.empty());
-        EXPECT_EQ(progress.back(), 1.0f);
-        for (size_t i = 0; i + 1 < progress.size(); ++i)
-            EXPECT_LE(progress[i], 0.9f) << i;
-        EXPECT_EQ(std::count(progress.begin(), progress.end(), 1.0f), 1);
-    }
-
-    std::vector<float> progress;
-    Engine::WebRequestTransport _transport;
-    std::shared_ptr<VEXO::ModelSDK::RequestOperator> _op;
-    double _now = 0.0;
+    std::optional<ZorvTesting::TempFolder> _copy;
 };
+
 }  // namespace
 
-TEST_F(SkuLoaderTest, LoadsTheSampleProductFromFileUrls)
-{
-    SkuLoader loader;
-    auto sku = Load(loader, RequestFor("70001", "file://" + SampleDir() + "/"));
-    ExpectSampleProduct(*sku);
-}
-
-TEST_F(SkuLoaderTest, LoadsTheSampleProductFromALoopbackServer)
-{
-    ContentServer server(SampleDir());
-    SkuLoader loader;
-    auto sku = Load(loader, RequestFor("70001", server.Base()));
-    ExpectSampleProduct(*sku);
-}
-
-TEST_F(SkuLoaderTest, NoContentForTheProductMeansItDoesNotExist)
+// Through the content service over https: one recipe request, then for every sub-model its
+// instruction file, misc data, bundle manifest, styled theme and enrichment (the full-portfolio
+// one at the address its recipe names, the story ones from the enrichment service in the launch's
+// language), and the bricks' bundles once the sub-build's drafts load.
+TEST_F(SkuLoaderTest, TheServiceIsAskedForEveryDocumentOfTheProductOnce)
 {
     LogCapture log;
-    ContentServer server(SampleDir());
-    SkuLoader loader;
-    try
+    Drive(VEXO::ModelSDK::Assets::AssetCache::ClearCache(false));
+    // A bundle cache of this test only: a bundle cached by an earlier run would not be asked for.
+    ZorvTesting::TempFolder bundles("product-loader-bundles");
+    struct Restore
     {
-        Load(loader, RequestFor("99999", server.Base()));
-        FAIL() << "loaded a product the service does not know";
-    }
-    catch (const PlatformLoadingException& error)
-    {
-        EXPECT_EQ(error.PopUpId, "SkuDoesNotExistPopup");
-    }
-    EXPECT_EQ(std::count(progress.begin(), progress.end(), 1.0f), 0);
-}
+        std::filesystem::path folder = Engine::AssetBundleCache::CacheFolder();
+        ~Restore() { Engine::AssetBundleCache::SetCacheFolder(folder); }
+    } restore;
+    Engine::AssetBundleCache::SetCacheFolder(bundles.path());
+    ZorvTesting::LoopbackContentServer server;
+    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+    BiLoadManager manager(LaunchOptions("en-US"), nullptr);
+    Drive(manager.GetGlobalDataAccessor());
+    server.ClearRequests();
 
-TEST_F(SkuLoaderTest, UnsupportedInstructionFileVersionAsksForAnAppUpdate)
-{
-    ZorvTesting::TempFolder temp("product-loader");
-    const auto root = temp.path();
-    std::filesystem::copy(SampleDir() + "/products", root / "products", std::filesystem::copy_options::recursive);
-    const auto model = root / "products/70001/models/DOCK1.kordl";
-    std::string text = ReadFile(model.string());
-    text.replace(text.find("versionMajor=\"9\""), 16, "versionMajor=\"99\"");
+    auto accessor = LoadProduct(manager, "70001");
+    ExpectSampleProduct(*accessor);
+    ExpectProgressEndsWithOneCompletion();
+
+    std::multiset<std::string> targets;
+    for (const auto& request : server.Requests())
+        targets.insert(request.target);
+    const std::string platform = "&Platform=" + std::string(VEXO::ModelSDK::VEXOApplication::PlatformTag());
+    EXPECT_EQ(targets.count("/api/v1/buildinginstructions?ProductNumber=70001"), 1u);
+    for (const std::string id : {"TUG1", "DOCK1", "CRATE1"})
     {
-        std::ofstream out(model, std::ios::binary | std::ios::trunc);
-        out << text;
+        SCOPED_TRACE(id);
+        EXPECT_EQ(targets.count("/products/70001/models/" + id + ".kordl"), 1u);
+        EXPECT_EQ(targets.count("/api/v1/Misc?ProductNumber=70001&ModelId=" + id + "&Revision=1"), 1u);
+        EXPECT_EQ(targets.count("/api/v1/assetbundles/specificmanifest?ProductNumber=70001&BuildingInstructionId=" +
+                                id + "&Revision=1" + platform),
+                  1u);
     }
-    SkuLoader loader;
+    EXPECT_EQ(targets.count("/products/70001/enrichment/TUG1.json"), 1u);
+    for (const std::string id : {"DOCK1", "CRATE1"})
+        EXPECT_EQ(targets.count("/api/v1/buildinginstructions/enrichment?ProductNumber=70001&BuildingInstructionId=" +
+                                id + "&Revision=1&Language=en-us"),
+                  1u)
+            << id;
+    EXPECT_EQ(server.CountOf("/themes/City.json"), 3u);
+    EXPECT_EQ(server.Requests().size(), 1u + 3u * 5u);
+    // The manifests reached the provider's map.
+    auto* manifest =
+        dynamic_cast<VEXO::ModelSDK::Storage::BundleManifest*>(accessor->AssetProvider()->Manifest.get());
+    ASSERT_NE(manifest, nullptr);
+    for (const auto& subModel : accessor->SkuInfo()->SubModels)
+        ASSERT_TRUE(subModel->ManifestAsset && subModel->ManifestAsset->IsComplete()) << subModel->VxId;
+    EXPECT_TRUE(manifest->BrickBundleHashes().count("3001"));
+
+    // The bricks of one sub-model: each geometry's bundle once (and their decorations).
+    server.ClearRequests();
+    auto crate = accessor->SkuInfo()->FindSubModel("CRATE1");
+    std::vector<std::shared_ptr<VEXO::ModelSDK::Entity>> drafts;
+    std::set<std::string> geometries;
+    for (auto* instruction : crate->BuildingExperience()->BuildingInstructions)
+        for (auto* brick : VEXO::ModelSDK::SubBuildExtensions::GetBricks(instruction->RootSubBuild))
+        {
+            // Sticker bricks come with their sheet, not as bricks of their own.
+            if (std::any_of(brick->Parts.begin(), brick->Parts.end(), [](const VEXO::QUIBLib::Part* part)
+                            { return part && part->PartType == VEXO::QUIBLib::Part::Type::Sticker; }))
+                continue;
+            drafts.push_back(std::make_shared<VEXO::ModelSDK::Model::BrickDraft>(accessor->AssetProvider(), brick));
+            for (const auto& [id, revision] : VEXO::ModelSDK::Model::BrickDraft::GeometryDescriptions(*brick))
+                geometries.insert(id);
+        }
+    ASSERT_FALSE(drafts.empty());
     try
     {
-        Load(loader, RequestFor("70001", "file://" + root.string() + "/"));
-        FAIL() << "loaded an instruction file of an unknown version";
+        Drive(VEXO::ModelSDK::RequestOperatorAsync::LoadEntities(drafts));
     }
     catch (...)
+    {
+        ADD_FAILURE() << DescribeLoadFailure(std::current_exception());
+    }
+    EXPECT_EQ(server.CountOf("/api/v1/bricks/"), geometries.size());
+    EXPECT_EQ(server.Requests().size(), server.CountOf("/api/v1/bricks/") + server.CountOf("/api/v1/decorations/") +
+                                            server.CountOf("/api/v1/stickersheets/"));
+}
+
+// A failed load names the popup and what failed. The recipe and every instruction file are
+// required: their failure ends the load with the pipeline's error naming that download; an answer
+// that cannot be read ends it with the reader's error and the document's address.
+TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
+{
+    struct Case
+    {
+        const char* name;
+        bool overService;  // the configuration names the https service (else the sample folder)
+        // Serves the content (after the configuration and global data have loaded).
+        std::function<void()> serve;
+        const char* popup;
+        std::vector<std::string> described;  // parts of the description
+        bool downloadFailure;                // the pipeline's error (else the reader's)
+    };
+    std::optional<ZorvTesting::LoopbackContentServer> server;
+    std::optional<ZorvTesting::SilentServer> silent;
+    const Case cases[] = {
+        {"404 recipe", true,
+         [&] { server->Fail("/api/v1/buildinginstructions", 404); },
+         "SkuFailedPopup", {"/api/v1/buildinginstructions?ProductNumber=70001", "404"}, true},
+        {"missing model", true,
+         [&] { server->Fail("/products/70001/models/DOCK1.kordl", 404); },
+         "SkuFailedPopup", {"/products/70001/models/DOCK1.kordl", "404 Not Found"}, true},
+        {"server down", true,
+         [&] { server.reset(); },
+         "SkuFailedPopup", {"/api/v1/buildinginstructions?ProductNumber=70001", "Cannot connect"}, true},
+        {"time-out", false,
+         [&]
+         {
+             silent.emplace();
+             ServeFrom(silent->Base());
+             VEXO::ModelSDK::Asset::DefaultTimeoutInterval = 1.0f;
+         },
+         // A tree on a server: the recipe call is asked for as the tree's file.
+         "SkuFailedPopup", {"/products/70001/recipe.json", "Request timeout"}, true},
+        {"cut instruction file", false,
+         [&]
+         {
+             const auto root = CopyOfSamples();
+             Rewrite(root / "products/70001/models/DOCK1.kordl",
+                     [](std::string text) { return text.substr(0, text.size() / 2); });
+             ServeFrom("file://" + root.string() + "/");
+         },
+         "SkuFailedPopup", {"products/70001/models/DOCK1.kordl", "line"}, false},
+        {"bad recipe JSON", false,
+         [&]
+         {
+             const auto root = CopyOfSamples();
+             Rewrite(root / "products/70001/recipe.json", [](std::string text) { return "{\"Building" + text; });
+             ServeFrom("file://" + root.string() + "/");
+         },
+         "SkuFailedPopup", {"products/70001/recipe.json", "parse error at line 2"}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        server.emplace();
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost =
+            c.overService ? server->Base() : std::string("file:///samples/content");
+        BiLoadManager::SetCaches(nullptr, nullptr);  // a configuration naming this case's content
+        ServeFrom("file://" + SampleDir() + "/");
+        progress.values.clear();
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+        c.serve();
+        std::exception_ptr error;
+        try
+        {
+            Drive(loader->Load(&progress));
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+        ASSERT_TRUE(error) << "the load did not fail";
+        EXPECT_EQ(PopUpIdForLoadFailure(error), c.popup);
+        const std::string description = DescribeLoadFailure(error, loader->CurrentSkuDraft().get());
+        for (const auto& part : c.described)
+            EXPECT_NE(description.find(part), std::string::npos) << description;
+        bool download = false;
+        try
+        {
+            std::rethrow_exception(error);
+        }
+        catch (const VEXO::ModelSDK::RequestOperatorException& failure)
+        {
+            download = true;
+            // The failed download comes first (the exception handler reports that one), the
+            // draft last.
+            ASSERT_GE(failure.FailedEntities.size(), 2u);
+            EXPECT_TRUE(failure.FailedEntities.front()->IsAssetEntity());
+            EXPECT_TRUE(failure.FailedEntities.front()->IsFailed());
+            EXPECT_EQ(failure.FailedEntities.back(), loader->CurrentSkuDraft());
+        }
+        catch (...)
+        {
+        }
+        EXPECT_EQ(download, c.downloadFailure);
+        EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+        EXPECT_TRUE(loader->LoadedSkuInfos().empty());
+        manager.Dispose();
+        silent.reset();
+        server.reset();
+        _copy.reset();
+        VEXO::ModelSDK::Asset::DefaultTimeoutInterval = 40.0f;
+    }
+}
+
+// The recipe request follows the options: a revision asks for the specific recipe of that
+// sub-model, a filter for the batch recipe; an unknown product is answered with 204 and does not
+// exist, also when the tree is a folder.
+TEST_F(SkuLoaderTest, TheRecipeRequestFollowsTheOptions)
+{
+    {
+        LogCapture log;
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        try
+        {
+            LoadProduct(manager, "99999");
+            FAIL() << "loaded a product the folder does not hold";
+        }
+        catch (const PlatformLoadingException& error)
+        {
+            EXPECT_EQ(error.PopUpId, "SkuDoesNotExistPopup");
+            EXPECT_NE(log.All().find("The SKU does not exist"), std::string::npos);
+        }
+    }
+    ZorvTesting::LoopbackContentServer server;
+    VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+    BiLoadManager::SetCaches(nullptr, nullptr);  // a configuration naming the server
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    Drive(manager.GetGlobalDataAccessor());
+    server.ClearRequests();
+    auto revisioned = Drive(manager.GetSkuLoader({}, "70001", "TUG1", "3"));
+    auto filtered = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    SkuLoaderOptions batch = filtered->Options();
+    batch.SubModelsFilter = {{"TUG1", "1"}, {"DOCK1", "2"}};
+    SkuLoader batchLoader(batch, Drive(manager.GetGlobalDataAccessor()), Drive(manager.GetConfigurationAccessor()));
+    for (auto* loader : {revisioned.get(), &batchLoader})
+    {
+        try
+        {
+            Drive(loader->Load(&progress));
+        }
+        catch (...)
+        {
+            // The sample service has no specific or batch recipes: the requests are the point.
+        }
+    }
+    std::vector<std::string> targets;
+    for (const auto& request : server.Requests())
+        targets.push_back(request.target);
+    ASSERT_GE(targets.size(), 2u);
+    EXPECT_EQ(targets[0], "/api/v1/buildinginstructions/specific?ProductNumber=70001&BuildingInstructionId=TUG1&Revision=3");
+    EXPECT_NE(std::find(targets.begin(), targets.end(),
+                        "/api/v1/buildinginstructions/batchspecific?ProductNumber=70001&Instructions=TUG1_1&Instructions=DOCK1_2"),
+              targets.end())
+        << targets.back();
+}
+
+TEST_F(SkuLoaderTest, AnUnsupportedInstructionFileVersionAsksForAnAppUpdate)
+{
+    const auto root = CopyOfSamples();
+    Rewrite(root / "products/70001/models/DOCK1.kordl", [](std::string text)
+            { return text.replace(text.find("versionMajor=\"9\""), 16, "versionMajor=\"99\""); });
+    ServeFrom("file://" + root.string() + "/");
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    try
+    {
+        LoadProduct(manager, "70001");
+        FAIL() << "loaded an instruction file of an unknown version";
+    }
+    catch (const VEXO::QUIBLib::VersionException&)
     {
         EXPECT_EQ(PopUpIdForLoadFailure(std::current_exception()), "UpdateAppPopup");
     }
 }
 
-TEST_F(SkuLoaderTest, UnreadableRecipeEndsTheLoadWithItsError)
+TEST_F(SkuLoaderTest, ARecipeWhoseAgeIsNotANumberEndsTheLoadWithItsError)
 {
-    ZorvTesting::TempFolder temp("product-loader-bad");
-    const auto root = temp.path();
-    std::filesystem::create_directories(root / "products/5");
+    const auto root = CopyOfSamples();
+    Rewrite(root / "products/70001/recipe.json", [](std::string text)
+            { return text.replace(text.find("\"From\": \"6\""), 11, "\"From\": \"six\""); });
+    ServeFrom("file://" + root.string() + "/");
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    EXPECT_THROW(LoadProduct(manager, "70001"), RecipeFormatException);
+}
+
+// A full-portfolio enrichment is required: without it the product does not load. A story
+// enrichment is optional: without it the sub-model loads with no enrichment data.
+TEST_F(SkuLoaderTest, OnlyAFullPortfolioEnrichmentIsRequired)
+{
+    LogCapture log;
+    const auto root = CopyOfSamples();
+    std::filesystem::remove(root / "products/70001/enrichment/DOCK1.json");
+    ServeFrom("file://" + root.string() + "/");
     {
-        std::ofstream out(root / "products/5/recipe.json");
-        out << R"({"ProductNumber":"5","Suitability":{"From":"four"},"BuildingInstructions":[]})";
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto accessor = LoadProduct(manager, "70001");
+        EXPECT_EQ(accessor->SkuInfo()->FindSubModel("DOCK1")->EnrichmentData(), nullptr);
+        EXPECT_NE(accessor->SkuInfo()->FindSubModel("CRATE1")->EnrichmentData(), nullptr);
+        EXPECT_NE(accessor->SkuInfo()->FindSubModel("TUG1")->EnrichmentData(), nullptr);
     }
-    SkuLoader loader;
-    EXPECT_THROW(Load(loader, RequestFor("5", "file://" + root.string() + "/")), RecipeFormatException);
+    std::filesystem::remove(root / "products/70001/enrichment/TUG1.json");
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    try
+    {
+        Drive(loader->Load(&progress));
+        FAIL() << "loaded without the required full-portfolio enrichment";
+    }
+    catch (const VEXO::ModelSDK::RequestOperatorException&)
+    {
+        const auto description = DescribeLoadFailure(std::current_exception(), loader->CurrentSkuDraft().get());
+        EXPECT_NE(description.find("enrichment/TUG1.json"), std::string::npos) << description;
+        EXPECT_EQ(description.find("DOCK1"), std::string::npos) << description;
+    }
+}
+
+// The options' animations override reaches every sub-model of the product.
+TEST_F(SkuLoaderTest, TheAnimationsOverrideReachesEverySubModel)
+{
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto made = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    for (const auto value : {AnimationsLoadingOverride::FORCE_ANIMATIONS, AnimationsLoadingOverride::DISABLE_ANIMATIONS})
+    {
+        SkuLoaderOptions options = made->Options();
+        options.AnimationsLoadingOverride = value;
+        SkuLoader loader(options, Drive(manager.GetGlobalDataAccessor()), Drive(manager.GetConfigurationAccessor()));
+        auto accessor = Drive(loader.Load(&progress));
+        ASSERT_EQ(accessor->SkuInfo()->SubModels.size(), 3u);
+        for (const auto& subModel : accessor->SkuInfo()->SubModels)
+            EXPECT_EQ(subModel->AnimationsLoadingOverride, value) << subModel->VxId;
+    }
 }

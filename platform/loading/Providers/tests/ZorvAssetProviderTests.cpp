@@ -111,7 +111,7 @@ TEST_F(ZorvAssetProviderTest, EveryOperation)
         {"misc data", LM::WEB, [](auto& p) { return p.MiscDataAsset("P1", "M1", "2"); },
          s + "/Misc?ProductNumber=P1&ModelId=M1&Revision=2"},
         {"misc upload", LM::WEB, [](auto& p) { return p.MiscPostDataAsset("P1", "M1", "2", Engine::Json::object()); },
-         s + "/Misc/save-misc", false, false},
+         VEXO::ZORV::ZorvEndpoints::MiscDataSaveUrl, false, false},
         {"enrichment", LM::WEB, [](auto& p) { return p.StoryEnrichmentAsset("P1", "M1", "2", "EN-GB"); },
          s + "/buildinginstructions/enrichment?ProductNumber=P1&BuildingInstructionId=M1&Revision=2&Language=en-gb"},
         {"portfolio enrichment", LM::WEB, [](auto& p) { return p.FullPortfolioEnrichmentAsset("https://svc.test/e?Revision=3", "P1"); },

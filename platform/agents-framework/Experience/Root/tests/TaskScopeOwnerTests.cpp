@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,55 +21,12 @@
 #include "engine/web/WebRequest.h"
 #include "platform/agents-framework/PAC/Control.h"
 #include "testing/PlatformFixture.h"
+#include "testing/SilentServer.h"
 
 using namespace ZORVPlatform;
 
 namespace
 {
-
-/// A loopback port that takes connections and never answers.
-class SilentServer
-{
-public:
-    SilentServer()
-    {
-        _socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(_socket, 8) != 0 ||
-            ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        {
-            ADD_FAILURE() << "no loopback socket";
-        }
-        _url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never";
-    }
-    ~SilentServer()
-    {
-        for (int connection : _connections)
-            ::close(connection);
-        ::close(_socket);
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-
-    const std::string& Url() const { return _url; }
-    /// The connections made so far; each stays open, unanswered.
-    int Connections()
-    {
-        pollfd p{_socket, POLLIN, 0};
-        while (::poll(&p, 1, 0) == 1)
-            _connections.push_back(::accept(_socket, nullptr, nullptr));
-        return static_cast<int>(_connections.size());
-    }
-
-private:
-    int _socket = -1;
-    std::string _url;
-    std::vector<int> _connections;
-};
 
 /// What the owners did, kept outside them (they are deleted in the test).
 struct Trace
@@ -208,7 +160,7 @@ protected:
                 [root] { root->reset(); }, [root]() -> const Waiter* { return root->get(); }};
     }
 
-    SilentServer server;
+    ZorvTesting::SilentServer server;
 };
 
 }  // namespace
