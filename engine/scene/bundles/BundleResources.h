@@ -1,0 +1,10 @@
+#pragma once
+
+namespace Engine
+{
+
+/// Template files: a template path without a registered builder is read from "<path>.glb" (a
+/// glTF binary, as the bundles store geometry) once and kept as the stored template.
+void RegisterBundleResources();
+
+}  // namespace Engine
