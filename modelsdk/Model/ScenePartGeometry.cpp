@@ -321,6 +321,9 @@ void ScenePartGeometry::CombineCommonPartsMeshes(Engine::Transform& parent, cons
         for (Engine::MeshFilter* filter : filters)
             Engine::DestroyImmediate(filter->gameObject());
     };
+    // A group without any common part draws nothing: no mesh for it.
+    if (filters.empty())
+        return;
     auto cached = meshes.find(key);
     if (cached != meshes.end())
     {

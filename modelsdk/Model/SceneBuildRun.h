@@ -1,0 +1,49 @@
+#pragma once
+
+// Loads one model file of a content folder through the request pipeline (file addresses, the
+// frame loop driven here) and builds a scene brick for each of its bricks: what `zorv-tool scene
+// build` prints and what the scene benchmark measures.
+
+#include "engine/scene/GameObject.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modelsdk/Model/ModelDraft.h"
+#include "modelsdk/Model/SceneBrick.h"
+
+namespace VEXO::ModelSDK::Model
+{
+
+struct SceneBuildResult
+{
+    std::shared_ptr<ModelDraft> draft;
+    Engine::GameObject* root = nullptr;
+    /// One entry per brick of the model in order; null where the brick could not be built.
+    std::vector<QUIBLib::Brick*> bricks;
+    std::vector<SceneBrick*> sceneBricks;
+    std::string error;  // why the model did not load; empty when it did
+};
+
+class SceneBuildRun
+{
+public:
+    /// Makes the request operator, the providers and the resource search path ready for
+    /// `contentRoot` (the content service) and `resourcesRoot` (built-in resources).
+    SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot);
+    ~SceneBuildRun();
+    SceneBuildRun(const SceneBuildRun&) = delete;
+    SceneBuildRun& operator=(const SceneBuildRun&) = delete;
+
+    /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a
+    /// root object named after the model.
+    SceneBuildResult Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId);
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+}  // namespace VEXO::ModelSDK::Model
