@@ -594,10 +594,25 @@ void SceneBrick::RestoreMaterials()
 
 namespace
 {
-std::shared_ptr<Engine::Material> Copied(std::shared_ptr<Engine::Material> made, const Engine::Material& source)
+// One material swap: each renderer gets a copy of its current material named after it plus
+// `suffix`, with the source's keywords (and `keyword` enabled again after the copy).
+using MakeCopy = std::function<std::shared_ptr<Engine::Material>(const Engine::Material&, const std::string&)>;
+std::function<void(Engine::Renderer&)> SwapAction(std::string suffix, MakeCopy make, std::string keyword, bool everySlot)
 {
-    MaterialExtensions::CopyKeywords(*made, source);
-    return made;
+    return [suffix = std::move(suffix), make = std::move(make), keyword = std::move(keyword), everySlot](Engine::Renderer& r)
+    {
+        auto current = r.sharedMaterial();
+        if (!current)
+            return;
+        auto made = make(*current, MaterialExtensions::CleanName(*current) + suffix);
+        MaterialExtensions::CopyKeywords(*made, *current);
+        if (!keyword.empty())
+            made->EnableKeyword(keyword);
+        if (everySlot)
+            r.SetSharedMaterials(std::vector<std::shared_ptr<Engine::Material>>(std::max<size_t>(1, r.sharedMaterials().size()), made));
+        else
+            r.SetSharedMaterial(made);
+    };
 }
 }  // namespace
 
@@ -605,16 +620,7 @@ void SceneBrick::ToggleSelectionStencil(bool on)
 {
     if (!on)
         return RestoreMaterials();
-    BackupMaterials(
-        [](Engine::Renderer& r)
-        {
-            auto current = r.sharedMaterial();
-            if (!current)
-                return;
-            r.SetSharedMaterial(Copied(MaterialFactory::ConstructSelectionStencilMaterial(
-                                           *current, MaterialExtensions::CleanName(*current) + Constants::MP_STENCIL),
-                                       *current));
-        });
+    BackupMaterials(SwapAction(Constants::MP_STENCIL, &MaterialFactory::ConstructSelectionStencilMaterial, "", false));
 }
 
 void SceneBrick::ToggleSelectionMark(bool on, float mark)
@@ -622,55 +628,25 @@ void SceneBrick::ToggleSelectionMark(bool on, float mark)
     _currentMark = mark;
     if (!on)
         return RestoreMaterials();
-    BackupMaterials(
-        [this](Engine::Renderer& r)
-        {
-            auto current = r.sharedMaterial();
-            if (!current)
-                return;
-            auto made = Copied(MaterialFactory::ConstructSelectionMarkMaterial(
-                                   *current, MaterialExtensions::CleanName(*current) + Constants::MP_MARK + MarkSuffix(_currentMark),
-                                   _currentMark),
-                               *current);
-            const size_t slots = std::max<size_t>(1, r.sharedMaterials().size());
-            r.SetSharedMaterials(std::vector<std::shared_ptr<Engine::Material>>(slots, made));
-        });
+    const float current = _currentMark;
+    BackupMaterials(SwapAction(std::string(Constants::MP_MARK) + MarkSuffix(current),
+                               [current](const Engine::Material& m, const std::string& name)
+                               { return MaterialFactory::ConstructSelectionMarkMaterial(m, name, current); },
+                               "", true));
 }
 
 void SceneBrick::ToggleEmission(bool on)
 {
     if (!on)
         return RestoreMaterials();
-    BackupMaterials(
-        [](Engine::Renderer& r)
-        {
-            auto current = r.sharedMaterial();
-            if (!current)
-                return;
-            auto made = Copied(MaterialFactory::ConstructEmissiveMaterial(*current, MaterialExtensions::CleanName(*current) +
-                                                                                        Constants::MP_GLOW),
-                               *current);
-            made->EnableKeyword("_APPLY_EMISSIVE");
-            r.SetSharedMaterial(made);
-        });
+    BackupMaterials(SwapAction(Constants::MP_GLOW, &MaterialFactory::ConstructEmissiveMaterial, "_APPLY_EMISSIVE", false));
 }
 
 void SceneBrick::ToggleGrayscale(bool on)
 {
     if (!on)
         return RestoreMaterials();
-    BackupMaterials(
-        [](Engine::Renderer& r)
-        {
-            auto current = r.sharedMaterial();
-            if (!current)
-                return;
-            auto made = Copied(MaterialFactory::ConstructGrayscaleMaterial(*current, MaterialExtensions::CleanName(*current) +
-                                                                                         Constants::MP_GRAYSCALE),
-                               *current);
-            made->EnableKeyword("_APPLY_GRAYSCALE");
-            r.SetSharedMaterial(made);
-        });
+    BackupMaterials(SwapAction(Constants::MP_GRAYSCALE, &MaterialFactory::ConstructGrayscaleMaterial, "_APPLY_GRAYSCALE", false));
 }
 
 void SceneBrick::ToggleDefaultGeometries(bool on)
