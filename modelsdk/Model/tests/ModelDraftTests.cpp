@@ -75,16 +75,19 @@ TEST_F(ModelDraftTest, ASampleSubModelGivesOneBrickDraftPerDistinctBrick)
         drafts.insert(brickDraft.get());
     }
     EXPECT_EQ(designs, (std::set<std::string>{"3001", "3003", "3004", "3069"}));
-    EXPECT_EQ(drafts.size(), designs.size());
+    // One draft per design, and one more for the printed brick (its decoration brief is part of
+    // its resource tag).
+    EXPECT_EQ(drafts.size(), designs.size() + 1);
     ASSERT_TRUE(draft->GetDataEntities());
     EXPECT_EQ(draft->GetDataEntities()->size(), drafts.size());
     EXPECT_EQ(draft->Progress(), 1.0f);
 
-    // Each draft holds its design's geometry, downloaded from the content service.
+    // Each draft holds its design's geometry, downloaded from the content service, and the printed
+    // brick's draft its decoration brief too.
     for (const auto* brickDraft : drafts)
     {
         ASSERT_TRUE(brickDraft->GetDataEntities());
-        ASSERT_EQ(brickDraft->GetDataEntities()->size(), 1u);
+        ASSERT_EQ(brickDraft->GetDataEntities()->size(), brickDraft->Brick->DecorationBrief.Id != 0 ? 2u : 1u);
         auto geometry = std::dynamic_pointer_cast<Assets::BrickGeometryAsset>(brickDraft->GetDataEntities()->front());
         ASSERT_NE(geometry, nullptr);
         EXPECT_EQ(geometry->Args.ID, std::to_string(brickDraft->Brick->Design.Id));

@@ -133,7 +133,7 @@ TEST_F(SceneBuildTest, EveryBrickOfTheSampleProductBuildsWithLibraryColoursShare
         std::map<std::string, const Engine::Mesh*> knobsByDesign;
         for (size_t i = 0; i < result.bricks.size(); ++i)
         {
-            const QUIBLib::Brick& source = *result.bricks[i];
+            const VEXO::QUIBLib::Brick& source = *result.bricks[i];
             SCOPED_TRACE(source.PersistentId.value_or(""));
             SceneBrick* brick = result.sceneBricks[i];
             ASSERT_NE(brick, nullptr) << "not built";
@@ -168,18 +168,18 @@ TEST_F(SceneBuildTest, EveryBrickOfTheSampleProductBuildsWithLibraryColoursShare
             EXPECT_EQ(at->second, mesh.get()) << "a second brick of a design made its own knob mesh";
             EXPECT_EQ(knobs->sharedMaterial()->name, std::to_string(colour) + "_ShinyPlastic_knobs");
             // The printed brick shows its decoration on the top surface.
-            auto* top = brick->transform()->FindDeep("top");
+            Engine::GameObject* top = brick->gameObject()->FindDeep("top");
             ASSERT_NE(top, nullptr);
             if (!source.Parts.front()->Decorations.empty())
             {
-                EXPECT_TRUE(top->gameObject()->activeSelf());
-                auto material = top->gameObject()->GetComponent<Engine::Renderer>()->sharedMaterial();
+                EXPECT_TRUE(top->activeSelf());
+                auto material = top->GetComponent<Engine::Renderer>()->sharedMaterial();
                 EXPECT_EQ(material->name, "decoration_print1_1");
                 ASSERT_NE(MaterialExtensions::GetMainTexture(*material), nullptr);
             }
             else
             {
-                EXPECT_FALSE(top->gameObject()->activeSelf());
+                EXPECT_FALSE(top->activeSelf());
             }
         }
     }
@@ -222,7 +222,9 @@ TEST_F(SceneBuildTest, VisibilityPutsRenderersOnTheLayersOfItsState)
         clear->SetVisibility(c.visibility);
         EXPECT_EQ(shell->gameObject()->layer, c.transparent.GetMask());
         if (opaqueRenderer)
+        {
             EXPECT_EQ(opaqueRenderer->gameObject()->layer, c.opaque.GetMask());
+        }
     }
     // The same state again changes nothing unless forced.
     shell->gameObject()->layer = 0;
@@ -293,7 +295,9 @@ TEST_F(SceneBuildTest, AFailedBrickIsDestroyedAndGivesBackItsMaterialReferences)
     // Nothing of the failed brick stays in the scene.
     EXPECT_EQ(result.root->transform()->childCount(), 1);
     EXPECT_EQ(Engine::GameObject::Find("bad"), nullptr);
-    EXPECT_EQ(Engine::GameObject::Find("3004"), nullptr) << "the failed part object stays at the scene root";
+    const auto parts = Engine::GameObject::FindObjectsOfType<ScenePart>(true);
+    ASSERT_EQ(parts.size(), 1u) << "the failed part object stays at the scene root";
+    EXPECT_EQ(parts.front(), ById(result, "good")->Parts.front());
     // Only the good brick's renderers hold references.
     int expected = 0;
     for (auto* r : ById(result, "good")->Renderers)
@@ -365,7 +369,7 @@ TEST(RenderingLayers, PlaceTheNamesInTableOrderAndNeverTakeASlotTheEngineNames)
     for (const auto& [layer, slot] : expected)
         EXPECT_EQ(layer.GetMask(), slot) << layer.name;
     const auto labels = RenderConstants::GetSupportedLayers();
-    EXPECT_EQ(labels[3], "Opaque / Opaque");
+    EXPECT_EQ(labels[3], "Opaque");
     EXPECT_EQ(labels[30], "--unused_30");
     EXPECT_EQ(labels[31], "--unused_31");
 
