@@ -355,7 +355,9 @@ TEST(RenderingLayers, PlaceTheNamesInTableOrderAndNeverTakeASlotTheEngineNames)
     onlyDefault[0] = "Default";
     Engine::LayerMask::Configure(onlyDefault);
     RenderConstants::ResetPlacement();
-    // A second registry object of a name the table has (as the step visualizer adds) adds no slot.
+    // A second registry object of a name the table has (as the step visualizer adds, after the
+    // shared constants) adds no slot.
+    RenderConstants::DEFAULT_LAYER();
     RenderingLayer again("GhostBrick");
     const std::pair<RenderingLayer&, int> expected[] = {
         {RenderConstants::DEFAULT_LAYER(), 0},           {RenderConstants::DEFAULT_TRANSPARENT_LAYER(), 1},
