@@ -44,7 +44,7 @@ void BM_SceneBricks(benchmark::State& state)
     Logging::LogManager::SetConfiguration(Logging::LoggingConfiguration{});
     Engine::AssetBundleCache::SetCacheFolder(folder.path() / "bundles");
     Assets::BrickGeometryAsset::LowTierOverride = false;
-    double seconds = 0.0;
+    double seconds = 0.0, loadSeconds = 0.0;
     size_t built = 0, meshes = 0, combined = 0;
     long memory = 0;
     for (auto _ : state)
@@ -61,7 +61,9 @@ void BM_SceneBricks(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         auto result = run.Build(content / "products/79999/models/BIG1.kordl", "79999", "BIG1");
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = result.buildSeconds;
+        loadSeconds = result.loadSeconds;
+        (void)start;
         state.PauseTiming();
         memory = ResidentKilobytes() - before;
         built = 0;
@@ -80,6 +82,7 @@ void BM_SceneBricks(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["bricks"] = static_cast<double>(built);
+    state.counters["load_ms"] = loadSeconds * 1e3;
     state.counters["us_per_brick"] = seconds * 1e6 / static_cast<double>(std::max<size_t>(1, built));
     state.counters["kb_per_brick"] = static_cast<double>(memory) / static_cast<double>(std::max<size_t>(1, built));
     state.counters["distinct_meshes"] = static_cast<double>(meshes);

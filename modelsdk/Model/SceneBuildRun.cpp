@@ -89,17 +89,21 @@ SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, co
         result.error = "the model file could not be read (status " + std::to_string(static_cast<int>(status)) + ")";
         return result;
     }
+    const auto built = std::chrono::steady_clock::now();
+    result.loadSeconds = std::chrono::duration<double>(built - start).count();
     result.root = Engine::GameObject::Create(vxId.empty() ? "Model" : vxId);
     for (QUIBLib::Brick* brick : result.draft->QuibModel->Bricks)
     {
         result.bricks.push_back(brick);
         auto draft = result.draft->GetBrickDraft(brick);
-        SceneBrick* built = nullptr;
+        SceneBrick* made = nullptr;
         if (draft != nullptr && draft->IsComplete())
-            built = SceneBrickFactory::CreateBrick(draft, brick, result.root->transform(), brick->PersistentId.value_or("brick"),
+            made = SceneBrickFactory::CreateBrick(draft, brick, result.root->transform(), brick->PersistentId.value_or("brick"),
                                                    nullptr, true, false, false);
-        result.sceneBricks.push_back(built);
+        result.sceneBricks.push_back(made);
     }
+    result.buildSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
     return result;
 }
 

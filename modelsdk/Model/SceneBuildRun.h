@@ -25,6 +25,8 @@ struct SceneBuildResult
     std::vector<QUIBLib::Brick*> bricks;
     std::vector<SceneBrick*> sceneBricks;
     std::string error;  // why the model did not load; empty when it did
+    double loadSeconds = 0.0;   // the model draft through the request pipeline
+    double buildSeconds = 0.0;  // the scene bricks
 };
 
 class SceneBuildRun
