@@ -1,5 +1,5 @@
 #include "modelsdk/Assets/TextureAsset.h"
-#include "modelsdk/Rendering/MaterialExtensions.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include <algorithm>
 

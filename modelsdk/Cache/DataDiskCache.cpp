@@ -1,5 +1,5 @@
 #include "modelsdk/Cache/DataDiskCache.h"
-#include "modelsdk/Rendering/MaterialExtensions.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include <cstdlib>
 #include <streambuf>

@@ -12,8 +12,8 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Model/BrickDraft.h"
+#include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Providers/AssetProvider.h"
-#include "modelsdk/Providers/BrickStore.h"
 
 namespace VEXO::ModelSDK::Model
 {

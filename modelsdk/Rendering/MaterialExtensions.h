@@ -34,14 +34,4 @@ public:
                                   const std::shared_ptr<Engine::Shader>& shader);
 };
 
-/// Texture helpers of the model SDK.
-class Texture2DExtensions
-{
-public:
-    /// Neither side is ten or more times the other (block compression needs sane ratios).
-    static bool IsFitForCompression(int width, int height);
-    static bool IsFitForCompression(const Engine::Texture& tex) { return IsFitForCompression(tex.width(), tex.height()); }
-    static bool HasAlpha(const Engine::Texture2D& tex);
-};
-
 }  // namespace VEXO::ModelSDK

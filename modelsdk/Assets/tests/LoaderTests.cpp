@@ -1,5 +1,5 @@
 #include <filesystem>
-#include "modelsdk/Rendering/MaterialExtensions.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 #include <optional>
 
 #include "PipelineTestSupport.h"

@@ -1,5 +1,5 @@
 #include <zip.h>
-#include "modelsdk/Rendering/MaterialExtensions.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include "ProviderTestSupport.h"
 #include "engine/io/File.h"

@@ -1,5 +1,5 @@
 #include "engine/scene/GameObject.h"
-#include "modelsdk/Rendering/MaterialExtensions.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include "platform/loading/Product/SkuAssetAccessor.h"
 
