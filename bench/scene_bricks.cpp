@@ -14,6 +14,8 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/bundles/AssetBundle.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
@@ -56,7 +58,15 @@ void BM_SceneBricks(benchmark::State& state)
         MaterialFactory::Initialize();
         Assets::MaterialReferenceCounter::Reset();
         Assets::AssetCache::Initialize();
-        SceneBuildRun run(content, fs::path(ZORV_SOURCE_DIR) / "resources");
+        Engine::WebRequestTransport transport;
+        Tavro::CompositionOptions composition;
+        composition.content = content.string();
+        composition.transport = &transport;
+        composition.requestOperatorOnFrameLoop = false;
+        composition.dataDiskCache = false;
+        composition.launcher = false;
+        Tavro::CompositionRoot::Compose(composition);
+        SceneBuildRun run(content, fs::path(ZORV_SOURCE_DIR) / "resources", transport);
         const long before = ResidentKilobytes();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();

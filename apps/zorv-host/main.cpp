@@ -26,8 +26,6 @@
 #include "engine/io/Json.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/bundles/BundleResources.h"
-#include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
@@ -390,8 +388,6 @@ int main(int argc, char** argv)
     Engine::InstallSceneSystems();
     Engine::Application::InstallFrameHooks();
     // The built-in resources: material library, material templates, normal maps, common parts.
-    Engine::RegisterGraphicsResources();
-    Engine::RegisterBundleResources();
     Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
     Engine::Application::SetBatchMode(options.fixedStepMs.has_value());
     if (!options.device.empty())

@@ -14,6 +14,8 @@
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
 #include "engine/io/Json.h"
 #include "engine/scene/graphics/Mesh.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
 #include "modelsdk/Logging/LogManager.h"
@@ -96,7 +98,17 @@ int Build(const std::vector<std::string>& a)
     }
     Logging::LoggingConfiguration quiet;
     Logging::LogManager::SetConfiguration(quiet);
-    SceneBuildRun run(root, resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources));
+    // The model files are read at their own file addresses on a transport this command pumps; the
+    // request operator is stepped here, nothing is cached and no launcher is needed.
+    Engine::WebRequestTransport transport;
+    Tavro::CompositionOptions composition;
+    composition.content = root.string();
+    composition.transport = &transport;
+    composition.requestOperatorOnFrameLoop = false;
+    composition.dataDiskCache = false;
+    composition.launcher = false;
+    Tavro::CompositionRoot::Compose(composition);
+    SceneBuildRun run(root, resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources), transport);
     auto result = run.Build(model, product, subModel);
     if (!result.error.empty())
     {

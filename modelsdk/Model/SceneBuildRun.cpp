@@ -5,10 +5,7 @@
 
 #include "engine/scene/Resources.h"
 #include "engine/scene/bundles/AssetBundle.h"
-#include "engine/scene/bundles/BundleResources.h"
-#include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/web/WebRequestTransport.h"
-#include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Model/BrickDraft.h"
@@ -20,7 +17,7 @@ namespace VEXO::ModelSDK::Model
 
 struct SceneBuildRun::State
 {
-    Engine::WebRequestTransport transport;
+    Engine::WebRequestTransport* transport = nullptr;
     std::shared_ptr<RequestOperator> op;
     std::shared_ptr<ModelGeneratorAssetProvider> provider;
     double now = 0.0;
@@ -34,15 +31,13 @@ std::string FileUrl(const std::filesystem::path& path)
 }
 }  // namespace
 
-SceneBuildRun::SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot)
+SceneBuildRun::SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot,
+                             Engine::WebRequestTransport& transport)
     : _state(std::make_unique<State>())
 {
-    Engine::RegisterGraphicsResources();
-    Engine::RegisterBundleResources();
+    _state->transport = &transport;
     Engine::Resources::AddSearchPath(resourcesRoot);
     RequestOperator::DestroyInstance();
-    Asset::SetDiskCacheProvider(nullptr);
-    Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>(&_state->transport));
     _state->op = RequestOperator::InstancePtr();
     State* state = _state.get();
     _state->op->SetClock([state] { return state->now; });
@@ -54,7 +49,6 @@ SceneBuildRun::SceneBuildRun(const std::filesystem::path& contentRoot, const std
 SceneBuildRun::~SceneBuildRun()
 {
     RequestOperator::DestroyInstance();
-    Asset::SetWebRequestFactory(nullptr);
 }
 
 SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId)
@@ -81,7 +75,7 @@ SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, co
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         _state->now += 0.01;
-        _state->transport.Pump(0.01);
+        _state->transport->Pump(0.01);
         _state->op->Update();
     }
     if (!result.draft->QuibModel)

@@ -14,6 +14,11 @@
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Model/SceneBrick.h"
 
+namespace Engine
+{
+class WebRequestTransport;
+}
+
 namespace VEXO::ModelSDK::Model
 {
 
@@ -33,8 +38,11 @@ class SceneBuildRun
 {
 public:
     /// Makes the request operator, the providers and the resource search path ready for
-    /// `contentRoot` (the content service) and `resourcesRoot` (built-in resources).
-    SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot);
+    /// `contentRoot` (the content service) and `resourcesRoot` (built-in resources). The caller has
+    /// registered the areas and set the asset seams: requests go out on `transport` (which this run
+    /// pumps, and which outlives it) and nothing is kept in a disk cache.
+    SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot,
+                  Engine::WebRequestTransport& transport);
     ~SceneBuildRun();
     SceneBuildRun(const SceneBuildRun&) = delete;
     SceneBuildRun& operator=(const SceneBuildRun&) = delete;

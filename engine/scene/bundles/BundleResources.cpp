@@ -1,5 +1,7 @@
 #include "engine/scene/bundles/BundleResources.h"
 
+#include <mutex>
+
 #include "engine/scene/Resources.h"
 #include "engine/scene/bundles/Gltf.h"
 
@@ -8,8 +10,11 @@ namespace Engine
 
 void RegisterBundleResources()
 {
-    Resources::RegisterTemplateFileLoader(".glb", [](const std::string& name, const std::vector<uint8_t>& bytes)
-                                          { return Gltf::ReadBinary(bytes, name); });
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Resources::RegisterTemplateFileLoader(".glb", [](const std::string& name, const std::vector<uint8_t>& bytes)
+                                              { return Gltf::ReadBinary(bytes, name); });
+    });
 }
 
 }  // namespace Engine

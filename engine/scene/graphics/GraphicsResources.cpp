@@ -1,5 +1,6 @@
 #include "engine/scene/graphics/GraphicsResources.h"
 
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/scene/Resources.h"
@@ -103,7 +104,9 @@ Json MaterialToJson(const Material& material, const std::map<std::string, std::s
     return json;
 }
 
-void RegisterGraphicsResources()
+namespace
+{
+void RegisterFileLoaders()
 {
     Resources::RegisterFileLoader<Material>(
         {".mat.json", ".json"},
@@ -128,6 +131,13 @@ void RegisterGraphicsResources()
             texture->name = slash == std::string::npos ? path : path.substr(slash + 1);
             return texture;
         });
+}
+}  // namespace
+
+void RegisterGraphicsResources()
+{
+    static std::once_flag once;
+    std::call_once(once, &RegisterFileLoaders);
 }
 
 }  // namespace Engine

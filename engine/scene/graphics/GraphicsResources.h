@@ -16,6 +16,7 @@ namespace Engine
 /// "colors": {prop: [r, g, b, a]}, "floats": {prop: x}, "vectors": {prop: [x, y, z, w]},
 /// "textures": {prop: texture resource path}}. A shader that is not registered yet is registered
 /// under its name with "shaderQueue" (2000 when absent).
+/// The area's Register function (Tavro::Areas()): the first call registers, later calls do nothing.
 void RegisterGraphicsResources();
 
 /// The material a material file describes; std::runtime_error for a malformed one.

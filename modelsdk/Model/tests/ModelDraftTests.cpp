@@ -2,6 +2,8 @@
 
 #include "DraftTestSupport.h"
 #include "engine/core/Cancellation.h"
+#include "engine/scene/bundles/BundleResources.h"
+#include "engine/scene/graphics/GraphicsResources.h"
 #include "instructions/AreaRegistration.h"
 #include "instructions/Queries/BrickQueries.h"
 #include "modelsdk/AreaRegistration.h"
@@ -11,7 +13,8 @@
 #include "modelsdk/Model/StickerDraft.h"
 #include "testing/AreaRegistration.h"
 
-ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
+                         &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
 
 namespace
 {

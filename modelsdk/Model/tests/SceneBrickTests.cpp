@@ -14,6 +14,8 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Mesh.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
@@ -57,11 +59,16 @@ protected:
         ResetSceneBuilding();
         Engine::AssetBundleCache::SetCacheFolder(root / "bundlecache");
         Assets::BrickGeometryAsset::LowTierOverride = false;
-        run.emplace(kSource / "samples/content", kSource / "resources");
+        // The model files at their file addresses on a transport the run pumps; no disk cache.
+        Asset::SetDiskCacheProvider(nullptr);
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>(&transport));
+        run.emplace(kSource / "samples/content", kSource / "resources", transport);
     }
     void TearDown() override
     {
         run.reset();
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>());
+        Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
         ResetSceneBuilding();
         Engine::AssetBundleCache::SetCacheFolder({});
         Assets::BrickGeometryAsset::LowTierOverride.reset();
@@ -99,6 +106,7 @@ protected:
         return nullptr;
     }
 
+    Engine::WebRequestTransport transport;
     std::optional<SceneBuildRun> run;
 };
 
