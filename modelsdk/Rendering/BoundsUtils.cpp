@@ -1,6 +1,10 @@
 #include "modelsdk/Rendering/BoundsUtils.h"
 
+#include <algorithm>
+
 #include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
@@ -116,6 +120,55 @@ Engine::Bounds BoundsUtils::GetBounds(const std::vector<Model::SceneBrick*>& bri
             result->Encapsulate(brick->GetBrickBounds());
     }
     return result.value_or(Engine::Bounds());
+}
+
+Engine::Rect BoundsUtils::GetScreenBounds(const Engine::Camera& camera, const Engine::Bounds& bounds, float /*camDistance*/)
+{
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Engine::Vector3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+        const Engine::Vector3 point = camera.WorldToScreenPoint(bounds.center + Engine::Vector3::Scale(bounds.extents, sign));
+        if (corner == 0)
+        {
+            minX = maxX = point.x;
+            minY = maxY = point.y;
+            continue;
+        }
+        minX = std::min(minX, point.x);
+        maxX = std::max(maxX, point.x);
+        minY = std::min(minY, point.y);
+        maxY = std::max(maxY, point.y);
+    }
+    return Engine::Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Engine::Rect BoundsUtils::RectTransformToScreenSpace(const Engine::RectTransform& transform, bool includeHierarchyScale)
+{
+    const Engine::Vector3 scale = includeHierarchyScale ? GetHierarchyScale(transform) : transform.lossyScale();
+    const Engine::Rect rect = transform.rect();
+    const float w = scale.x * rect.width;
+    const float h = scale.y * rect.height;
+    const Engine::Vector3 position = transform.position();
+    const Engine::Vector2 pivot = transform.pivot();
+    return Engine::Rect(position.x - w * pivot.x, position.y - h * pivot.y, w, h);
+}
+
+Engine::Vector3 BoundsUtils::GetHierarchyScale(const Engine::Transform& transform)
+{
+    Engine::Vector3 scale = Engine::Vector3::one;
+    for (const Engine::Transform* t = &transform; t != nullptr; t = t->parent())
+        scale = Engine::Vector3::Scale(scale, t->localScale());
+    return scale;
+}
+
+void BoundsUtils::MatchPixelSize(Engine::Transform& transform, const Engine::Camera& camera, float pixelSize)
+{
+    const Engine::Vector3 screen = camera.WorldToScreenPoint(transform.position());
+    const Engine::Vector3 a = camera.ScreenToWorldPoint(screen);
+    const Engine::Vector3 b = camera.ScreenToWorldPoint(Engine::Vector3(screen.x, screen.y + pixelSize, screen.z));
+    const float d = Engine::Vector3::Distance(a, b);
+    transform.SetLocalScale(Engine::Vector3(d, d, d));
 }
 
 std::vector<Model::SceneBrick*> CameraUtils::VisibleBricks(Engine::GameObject& go)

@@ -8,6 +8,12 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 
+namespace Engine
+{
+class Camera;
+class RectTransform;
+}  // namespace Engine
+
 namespace VEXO::ModelSDK
 {
 namespace Model
@@ -32,6 +38,17 @@ public:
     static Engine::Bounds CalculateVerticesBounds(const std::vector<Engine::Renderer*>& renderers);
     /// Every brick recomputes its bounds, then the union of them (the zero box for no brick).
     static Engine::Bounds GetBounds(const std::vector<Model::SceneBrick*>& bricks, BoundType boundType);
+
+    /// The pixel rectangle the eight projected corners of `bounds` cover (`camDistance` is not
+    /// used; kept for callers that pass it).
+    static Engine::Rect GetScreenBounds(const Engine::Camera& camera, const Engine::Bounds& bounds, float camDistance = 0.0f);
+    /// The element's rectangle at its world position: (x − w·pivot.x, y − h·pivot.y, w, h) with w, h
+    /// its rect size scaled by the hierarchy's scale (`includeHierarchyScale`) or its world scale.
+    static Engine::Rect RectTransformToScreenSpace(const Engine::RectTransform& transform, bool includeHierarchyScale);
+    /// Product of the local scales of the transform and all its ancestors.
+    static Engine::Vector3 GetHierarchyScale(const Engine::Transform& transform);
+    /// Scales the object uniformly so that `pixelSize` pixels at its screen position are one unit.
+    static void MatchPixelSize(Engine::Transform& transform, const Engine::Camera& camera, float pixelSize);
 };
 
 /// Framing of bricks for a camera.

@@ -10,9 +10,11 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Colliders.h"
 #include "engine/scene/Layers.h"
+#include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/web/WebRequestTransport.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -407,6 +409,58 @@ TEST(Framing, BricksWithoutVerticesGiveFiniteSizes)
     EXPECT_TRUE(std::isfinite(size.z) && std::isfinite(size.w));
     EXPECT_EQ(BoundsUtils::CalculateVerticesBounds({}).center, Engine::Vector3());
     EXPECT_FALSE(BoundsUtils::CalculateBounds({}, true).has_value());
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+TEST(Framing, ScreenRectanglesCoverTheProjectedBoxAndTheScaledElement)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    auto* cameraObject = Engine::GameObject::Create("camera");
+    auto* camera = cameraObject->AddComponent<Engine::Camera>();
+    // Seen from a corner, the box's silhouette is set by corners that centre ± extents misses.
+    cameraObject->transform()->SetPosition(Engine::Vector3(6, 5, -7));
+    cameraObject->transform()->LookAt(Engine::Vector3(0, 0, 0));
+    const Engine::Bounds box(Engine::Vector3(0.5f, 0.2f, 0.0f), Engine::Vector3(2.0f, 1.0f, 3.0f));
+    const Engine::Rect rect = BoundsUtils::GetScreenBounds(*camera, box);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (int c = 0; c < 8; ++c)
+    {
+        const Engine::Vector3 sign((c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f, (c & 4) ? 1.0f : -1.0f);
+        const Engine::Vector3 p = camera->WorldToScreenPoint(box.center + Engine::Vector3::Scale(box.extents, sign));
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(rect.x, minX, 1e-3f);
+    EXPECT_NEAR(rect.y, minY, 1e-3f);
+    EXPECT_NEAR(rect.width, maxX - minX, 1e-3f);
+    EXPECT_NEAR(rect.height, maxY - minY, 1e-3f);
+    EXPECT_GT(rect.width, 0.0f);
+
+    // One unit at the object's place is `pixelSize` pixels tall afterwards.
+    auto* marker = Engine::GameObject::Create("marker");
+    marker->transform()->SetPosition(Engine::Vector3(1, 0, 1));
+    BoundsUtils::MatchPixelSize(*marker->transform(), *camera, 40.0f);
+    const float scale = marker->transform()->localScale().x;
+    const Engine::Vector3 base = camera->WorldToScreenPoint(marker->transform()->position());
+    const Engine::Vector3 top = camera->WorldToScreenPoint(marker->transform()->position() + cameraObject->transform()->up() * scale);
+    EXPECT_NEAR(top.y - base.y, 40.0f, 0.5f);
+    EXPECT_EQ(marker->transform()->localScale(), Engine::Vector3(scale, scale, scale));
+
+    // A 10 x 20 element scaled by 3 under a parent scaled by 2, pivot at a quarter across.
+    auto* parent = Engine::GameObject::Create("panel");
+    parent->transform()->SetLocalScale(Engine::Vector3(2, 2, 1));
+    auto* element = Engine::GameObject::CreateUI("element", parent->transform());
+    auto* rt = dynamic_cast<Engine::RectTransform*>(element->transform());
+    ASSERT_NE(rt, nullptr);
+    rt->SetSizeDelta(Engine::Vector2(10, 20));
+    rt->SetPivot(Engine::Vector2(0.25f, 0.5f));
+    rt->SetLocalScale(Engine::Vector3(3, 3, 1));
+    rt->SetPosition(Engine::Vector3(100, 50, 0));
+    EXPECT_EQ(BoundsUtils::GetHierarchyScale(*rt), Engine::Vector3(6, 6, 1));
+    const Engine::Rect ui = BoundsUtils::RectTransformToScreenSpace(*rt, true);
+    EXPECT_NEAR(ui.width, 60.0f, 1e-4f);
+    EXPECT_NEAR(ui.height, 120.0f, 1e-4f);
+    EXPECT_NEAR(ui.x, 100.0f - 15.0f, 1e-4f);
+    EXPECT_NEAR(ui.y, 50.0f - 60.0f, 1e-4f);
     Engine::SceneRuntime::Instance().Reset();
 }
 
