@@ -5,6 +5,8 @@
 #include "host/ExperienceManagers.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "engine/scene/bundles/BundleResources.h"
+#include "engine/scene/graphics/GraphicsResources.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
@@ -22,10 +24,10 @@ const std::vector<Area>& Areas()
         {"engine/web", nullptr, nullptr},
         {"engine/net", nullptr, nullptr},
         {"engine/scene", nullptr, nullptr},
-        {"engine/scene/graphics", nullptr, nullptr},
+        {"engine/scene/graphics", "Engine::RegisterGraphicsResources()", &Engine::RegisterGraphicsResources},
         {"engine/scene/tween", nullptr, nullptr},
         {"engine/scene/ui", nullptr, nullptr},
-        {"engine/scene/bundles", nullptr, nullptr},
+        {"engine/scene/bundles", "Engine::RegisterBundleResources()", &Engine::RegisterBundleResources},
         {"engine/scene/media", nullptr, nullptr},
         {"engine/scene/systems", nullptr, nullptr},
         {"engine/render", nullptr, nullptr},

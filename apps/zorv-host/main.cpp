@@ -24,6 +24,7 @@
 #include "engine/core/Time.h"
 #include "engine/io/Application.h"
 #include "engine/io/Json.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
@@ -386,6 +387,8 @@ int main(int argc, char** argv)
     Engine::PlayerLoop::Reset(options.fixedStepMs.has_value());
     Engine::InstallSceneSystems();
     Engine::Application::InstallFrameHooks();
+    // The built-in resources: material library, material templates, normal maps, common parts.
+    Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
     Engine::Application::SetBatchMode(options.fixedStepMs.has_value());
     if (!options.device.empty())
     {

@@ -8,17 +8,17 @@ namespace Engine
 
 namespace
 {
+std::array<std::string, 32> DefaultNames()
+{
+    std::array<std::string, 32> n;
+    n[0] = "Default";
+    n[5] = "UI";
+    return n;
+}
+
 std::array<std::string, 32>& Names()
 {
-    static std::array<std::string, 32> names = [] {
-        std::array<std::string, 32> n;
-        n[0] = "Default";
-        n[1] = "TransparentFX";
-        n[2] = "Ignore Raycast";
-        n[4] = "Water";
-        n[5] = "UI";
-        return n;
-    }();
+    static std::array<std::string, 32> names = DefaultNames();
     return names;
 }
 }  // namespace
@@ -65,20 +65,25 @@ uint32_t LayerMask::GetMask(std::initializer_list<std::string> names)
 
 void LayerMask::SetLayerName(int layer, const std::string& name)
 {
-    if (layer < 8 || layer > 31)
+    if (layer < 1 || layer > 31)
     {
-        throw std::out_of_range("Only layers 8 to 31 can be named");
+        throw std::out_of_range("Only layers 1 to 31 can be named");
     }
     Names()[static_cast<size_t>(layer)] = name;
 }
 
+void LayerMask::Configure(const std::array<std::string, 32>& names)
+{
+    if (names[0] != "Default")
+    {
+        throw std::invalid_argument("Layer 0 is the engine's \"Default\" layer");
+    }
+    Names() = names;
+}
+
 void LayerMask::ResetNames()
 {
-    auto& names = Names();
-    for (int i = 8; i < 32; ++i)
-    {
-        names[static_cast<size_t>(i)].clear();
-    }
+    Names() = DefaultNames();
 }
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -7,8 +8,9 @@
 namespace Engine
 {
 
-/// The engine's layer table: 32 layers, name ↔ index. Layers 0 "Default", 1 "TransparentFX",
-/// 2 "Ignore Raycast", 4 "Water" and 5 "UI" are built in; the application names the others.
+/// The engine's layer table: 32 layers, name ↔ index. The table is engine configuration: by
+/// default it names only layer 0 "Default" and layer 5 "UI"; an application (or a test) names
+/// further layers or replaces the whole table. Layer 0 is always "Default".
 struct LayerMask
 {
     uint32_t value = 0;
@@ -21,8 +23,11 @@ struct LayerMask
     static uint32_t GetMask(std::initializer_list<std::string> names);
     /// 1 << (layer mod 32).
     static uint32_t MaskOf(int layer) { return 1u << (static_cast<unsigned>(layer) & 31u); }
-    /// Names layer 8–31 (raises std::out_of_range for other indices).
+    /// Names layer 1–31 ("" clears it); raises std::out_of_range for other indices.
     static void SetLayerName(int layer, const std::string& name);
+    /// Replaces the whole table; raises std::invalid_argument unless slot 0 is "Default".
+    static void Configure(const std::array<std::string, 32>& names);
+    /// Back to the default configuration ("Default" 0, "UI" 5).
     static void ResetNames();
 };
 

@@ -23,6 +23,13 @@ struct ResourceState
     std::map<std::string, std::unique_ptr<GameObject>> stored;
     std::map<const GameObject*, std::string> storedNames;
     std::vector<std::filesystem::path> searchPaths;
+    struct Loader
+    {
+        std::vector<std::string> extensions;
+        Resources::FileLoader load;
+    };
+    std::map<std::string, Loader> fileLoaders;
+    std::vector<std::pair<std::string, Resources::TemplateFileLoader>> templateFileLoaders;
     std::map<std::string, std::shared_ptr<Object>> cache;
     std::vector<std::shared_ptr<Resources::ResourceRequest>> pendingLoads;
     std::vector<std::string> pendingLoadPaths;
@@ -131,7 +138,7 @@ GameObject* Resources::LoadTemplate(const std::string& path)
     auto entry = state.templates.find(path);
     if (entry == state.templates.end())
     {
-        return nullptr;
+        return LoadTemplateFile(path);
     }
     auto root = Build(path, entry->second);
     GameObject* raw = root.get();
@@ -238,6 +245,93 @@ std::optional<Json> Resources::ReadJsonResource(const std::string& path)
         detail::LogError("Resource '" + path + "' is not valid JSON: " + e.what());
         return std::nullopt;
     }
+}
+
+void Resources::RegisterFileLoaderFor(const std::string& kind, std::vector<std::string> extensions, FileLoader loader)
+{
+    State().fileLoaders[kind] = ResourceState::Loader{std::move(extensions), std::move(loader)};
+}
+
+std::shared_ptr<Object> Resources::LoadObjectFor(const std::string& kind, const std::string& path)
+{
+    auto& state = State();
+    auto loader = state.fileLoaders.find(kind);
+    if (loader == state.fileLoaders.end())
+    {
+        return nullptr;
+    }
+    const std::string key = "object:" + kind + ":" + path;
+    if (auto cached = CachedAsset(key))
+    {
+        return cached;
+    }
+    auto file = FindFile(path, loader->second.extensions);
+    if (!file)
+    {
+        return nullptr;
+    }
+    std::shared_ptr<Object> loaded;
+    try
+    {
+        loaded = loader->second.load(path, File::ReadAllBytes(*file));
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogError("Resource '" + path + "' could not be read: " + e.what());
+        return nullptr;
+    }
+    if (loaded != nullptr)
+    {
+        CacheAsset(key, loaded);
+    }
+    return loaded;
+}
+
+void Resources::RegisterTemplateFileLoader(const std::string& extension, TemplateFileLoader loader)
+{
+    auto& loaders = State().templateFileLoaders;
+    for (auto& entry : loaders)
+    {
+        if (entry.first == extension)
+        {
+            entry.second = std::move(loader);
+            return;
+        }
+    }
+    loaders.emplace_back(extension, std::move(loader));
+}
+
+GameObject* Resources::LoadTemplateFile(const std::string& path)
+{
+    auto& state = State();
+    for (const auto& [extension, loader] : state.templateFileLoaders)
+    {
+        auto file = FindFile(path, {extension});
+        if (!file)
+        {
+            continue;
+        }
+        std::unique_ptr<GameObject> root;
+        try
+        {
+            root = loader(LeafName(path), File::ReadAllBytes(*file));
+        }
+        catch (const std::exception& e)
+        {
+            detail::LogError("Template '" + path + "' could not be read: " + e.what());
+            return nullptr;
+        }
+        if (root == nullptr)
+        {
+            return nullptr;
+        }
+        root->name = LeafName(path);
+        GameObject* raw = root.get();
+        // No builder: copies are deep copies of the stored tree.
+        state.stored[path] = std::move(root);
+        return raw;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<TextAsset> Resources::LoadText(const std::string& path)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/io/Json.h"
@@ -78,6 +79,26 @@ public:
     /// Paths of the templates directly in `folder`, in ordinal order.
     static std::vector<std::string> TemplatePathsIn(const std::string& folder);
 
+    /// Reads a resource file of one kind of object (a material, a texture) into that object; the
+    /// library of the kind registers it. `T` names the kind; `extensions` are tried in order.
+    using FileLoader = std::function<std::shared_ptr<Object>(const std::string& path, const std::vector<uint8_t>& bytes)>;
+    template <class T>
+    static void RegisterFileLoader(std::vector<std::string> extensions, FileLoader loader)
+    {
+        RegisterFileLoaderFor(typeid(T).name(), std::move(extensions), std::move(loader));
+    }
+    /// The object of kind `T` read from the file `path` by its registered loader (cached per path
+    /// and kind while someone holds it); null without a loader, a file or a readable object.
+    template <class T>
+    static std::shared_ptr<T> LoadObject(const std::string& path)
+    {
+        return std::dynamic_pointer_cast<T>(LoadObjectFor(typeid(T).name(), path));
+    }
+    /// Reads template files (a scene tree stored by a tool): a template path without a registered
+    /// builder is looked up as a file with one of these extensions and read once.
+    using TemplateFileLoader = std::function<std::unique_ptr<GameObject>(const std::string& name, const std::vector<uint8_t>& bytes)>;
+    static void RegisterTemplateFileLoader(const std::string& extension, TemplateFileLoader loader);
+
     /// A text or binary file resource ("Configs/Name" → resources/Configs/Name.json, .txt, ...).
     static std::shared_ptr<TextAsset> LoadText(const std::string& path);
     /// Loads the JSON data asset `path` into a new T (cached per path and type).
@@ -107,6 +128,9 @@ public:
     static void RunPending();
 
 private:
+    static void RegisterFileLoaderFor(const std::string& kind, std::vector<std::string> extensions, FileLoader loader);
+    static std::shared_ptr<Object> LoadObjectFor(const std::string& kind, const std::string& path);
+    static GameObject* LoadTemplateFile(const std::string& path);
     static std::shared_ptr<Object> CachedAsset(const std::string& key);
     static void CacheAsset(const std::string& key, std::shared_ptr<Object> asset);
     static std::optional<Json> ReadJsonResource(const std::string& path);

@@ -77,6 +77,7 @@ void SceneRuntime::Reset()
     _active = nullptr;
     _live.clear();
     _pendingLive.clear();
+    _pendingIndex.clear();
     _startQueue.clear();
     _destroyQueue.clear();
     for (auto& routine : _routines)
@@ -200,6 +201,7 @@ void SceneRuntime::ComponentAdded(Component& component)
     component._awoken = true;
     if (!IsTransform(component))
     {
+        _pendingIndex[&component] = _pendingLive.size();
         _pendingLive.emplace_back(component._serial, &component);
     }
     Invoke(component, "Awake", [&] { component.Awake(); });
@@ -281,6 +283,7 @@ void SceneRuntime::Activate(GameObject& go, bool parentActive)
                 c._awoken = true;
                 if (!IsTransform(c))
                 {
+                    _pendingIndex[&c] = _pendingLive.size();
                     _pendingLive.emplace_back(c._serial, &c);
                 }
                 Invoke(c, "Awake", [&] { c.Awake(); });
@@ -342,12 +345,10 @@ void SceneRuntime::Unregister(Component& component)
         it->second = nullptr;
         _liveDirty = true;
     }
-    for (auto& entry : _pendingLive)
+    if (auto pending = _pendingIndex.find(&component); pending != _pendingIndex.end())
     {
-        if (entry.second == &component)
-        {
-            entry.second = nullptr;
-        }
+        _pendingLive[pending->second].second = nullptr;
+        _pendingIndex.erase(pending);
     }
 }
 
@@ -369,6 +370,7 @@ void SceneRuntime::MergePending()
         }
     }
     _pendingLive.clear();
+    _pendingIndex.clear();
     if (needsSort)
     {
         std::sort(_live.begin(), _live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

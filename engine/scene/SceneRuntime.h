@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/Component.h"
@@ -112,6 +113,9 @@ private:
     std::unique_ptr<Scene> _dontDestroy;
     std::vector<std::pair<uint64_t, Component*>> _live;  // awoken components by creation serial
     std::vector<std::pair<uint64_t, Component*>> _pendingLive;
+    // Where each pending component sits in `_pendingLive`: a component destroyed before the next
+    // merge is found at once, however many were awoken in one frame (building thousands of bricks).
+    std::unordered_map<const Component*, size_t> _pendingIndex;
     std::vector<Coroutine*> _stepping;
     uint64_t _nextSerial = 0;
     int _fixedSteps = 0;

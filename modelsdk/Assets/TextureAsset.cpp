@@ -1,4 +1,5 @@
 #include "modelsdk/Assets/TextureAsset.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include <algorithm>
 
@@ -34,14 +35,6 @@ bool TextureAsset::QualifiesForCompression(int width, int height, bool hasMipmap
     return width % 4 == 0 && height % 4 == 0;
 }
 
-bool TextureAsset::IsFitForCompression(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        return false;
-    return static_cast<float>(width) / static_cast<float>(height) < 10.0f &&
-           static_cast<float>(height) / static_cast<float>(width) < 10.0f;
-}
-
 std::shared_ptr<Engine::Texture2D> TextureAsset::DecodeImage(const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.empty())
@@ -75,7 +68,7 @@ bool TextureAsset::OnFinishedSuccessful()
     }
     texture->name = Args.FullUrl + "_" + Args.ID;
     Compressed = QualifiesForCompression(texture->width(), texture->height(), texture->mipmapCount() > 1) &&
-                 IsFitForCompression(texture->width(), texture->height()) && !Args.IgnoreCompression;
+                 Texture2DExtensions::IsFitForCompression(texture->width(), texture->height()) && !Args.IgnoreCompression;
     if (Compressed)
         texture->Compress(true);
     Texture = std::move(texture);

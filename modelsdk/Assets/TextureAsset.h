@@ -27,8 +27,6 @@ public:
     // Whether a texture of this size may be compressed: non-zero sides that are
     // powers of two (with mipmaps) or multiples of 4 (without).
     static bool QualifiesForCompression(int width, int height, bool hasMipmaps);
-    // No side 10 or more times the other.
-    static bool IsFitForCompression(int width, int height);
 
     // Decodes PNG or JPEG bytes into a new texture; none when they are not an image.
     static std::shared_ptr<Engine::Texture2D> DecodeImage(const std::vector<std::uint8_t>& bytes);

@@ -246,6 +246,11 @@ std::shared_ptr<T> AssetCache::LoadFromResources(const std::string& path)
         Engine::GameObject* root = Engine::Resources::LoadTemplate(path);
         return root == nullptr ? nullptr : std::shared_ptr<T>(root, [](T*) {});
     }
+    else if constexpr (std::is_base_of_v<Engine::Object, T>)
+    {
+        // Materials, textures and other kinds with a registered file loader.
+        return Engine::Resources::LoadObject<T>(path);
+    }
     else
     {
         (void)path;

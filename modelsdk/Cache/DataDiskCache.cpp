@@ -1,4 +1,5 @@
 #include "modelsdk/Cache/DataDiskCache.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include <cstdlib>
 #include <streambuf>
@@ -280,13 +281,6 @@ void DataDiskCache::SetErrorTextureProvider(TextureProvider provider)
     g_errorTextureProvider = std::move(provider);
 }
 
-bool DataDiskCache::IsFitForCompression(const Engine::Texture2D& texture)
-{
-    const float w = static_cast<float>(texture.width());
-    const float h = static_cast<float>(texture.height());
-    return h > 0 && w > 0 && w / h < 10.0f && h / w < 10.0f;
-}
-
 std::shared_ptr<Engine::Texture2D> DataDiskCache::LoadTexture(const std::string& key)
 {
     const std::string k = SanitizeCacheKey(key);
@@ -302,7 +296,7 @@ std::shared_ptr<Engine::Texture2D> DataDiskCache::LoadTexture(const std::string&
         VEXOLogger::LogWarning(Category, "DataDiskCache: the stored data is not an image: " + k);
         return ErrorTexture();
     }
-    if (texture->width() % 4 != 0 || texture->height() % 4 != 0 || !IsFitForCompression(*texture))
+    if (texture->width() % 4 != 0 || texture->height() % 4 != 0 || !Texture2DExtensions::IsFitForCompression(*texture))
         VEXOLogger::LogWarning(Category, "DataDiskCache : Texture is not multiply of 4, cannot compress it : " + k);
     else
         texture->Compress(true);

@@ -99,8 +99,6 @@ public:
     // by default a 2 x 2 texture of that name made once.
     using TextureProvider = std::function<std::shared_ptr<Engine::Texture2D>()>;
     static void SetErrorTextureProvider(TextureProvider provider);
-    // Width / height and height / width both below 10.
-    static bool IsFitForCompression(const Engine::Texture2D& texture);
 
     bool Exists(const std::string& key) override;
     bool Exists(const std::vector<std::string>& keys);

@@ -159,7 +159,7 @@ void MaterialLibraryAsset::FromJson(const Engine::Json& json)
         for (const auto& e : Array(s, "materials"))
         {
             SpecialMaterialPipelineEntry entry;
-            entry.targetPipeline = static_cast<MaterialFactory::TargetPipeline>(e.value("targetPipeline", 0));
+            entry.targetPipeline = static_cast<ModelSDK::TargetPipeline>(e.value("targetPipeline", 0));
             entry.materialPath = Text(e, "material");
             special.materials.push_back(std::move(entry));
         }

@@ -15,8 +15,8 @@
 
 namespace VEXO::ModelSDK
 {
-namespace MaterialFactory
-{
+/// The render pipeline materials are made for (`Model::MaterialFactory::TargetPipeline`): the
+/// engine's built-in and packaged pipelines, or `KRP`, the platform's own.
 enum class TargetPipeline : std::int32_t
 {
     BuiltIn = 0,
@@ -25,7 +25,6 @@ enum class TargetPipeline : std::int32_t
     QSP = 3,
     KRP = 4,
 };
-}  // namespace MaterialFactory
 }  // namespace VEXO::ModelSDK
 
 namespace VEXO::ModelSDK::Assets
@@ -72,7 +71,7 @@ public:
     };
     struct SpecialMaterialPipelineEntry
     {
-        MaterialFactory::TargetPipeline targetPipeline = MaterialFactory::TargetPipeline::BuiltIn;
+        ModelSDK::TargetPipeline targetPipeline = ModelSDK::TargetPipeline::BuiltIn;
         /// Resource path of the engine material as authored; `material` once resolved.
         std::string materialPath;
         std::shared_ptr<Engine::Material> material;

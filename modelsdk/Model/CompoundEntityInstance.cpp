@@ -4,21 +4,10 @@
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/MaterialExtensions.h"
 
 namespace VEXO::ModelSDK::Model
 {
-
-namespace
-{
-constexpr const char* kInstanceSuffix = " (Instance)";
-
-std::string MaterialKey(std::string name)
-{
-    for (auto at = name.find(kInstanceSuffix); at != std::string::npos; at = name.find(kInstanceSuffix))
-        name.erase(at, std::char_traits<char>::length(kInstanceSuffix));
-    return name;
-}
-}  // namespace
 
 void CompoundEntityInstance::ReleaseMaterials(bool destroyPartsGOs)
 {
@@ -35,7 +24,7 @@ void CompoundEntityInstance::ReleaseMaterials(bool destroyPartsGOs)
                 if (renderer == nullptr)
                     continue;
                 if (auto material = renderer->sharedMaterial())
-                    Assets::MaterialReferenceCounter::Decrement(MaterialKey(material->name));
+                    Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*material));
             }
             if (destroyPartsGOs)
                 Engine::Destroy(part->gameObject());

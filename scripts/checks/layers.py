@@ -61,6 +61,9 @@ SUB_AREAS = {
     # the providers make assets, bundles come through providers, model drafts use them all.
     # Materials and Configuration sit above what their code and tests read (the material tests load
     # their library as a bundle asset, the remote configuration reads provider storage records).
+    # Scene building (Model) and its render pieces (Rendering: layers, constants, the material
+    # factory's extensions, bounds) share the top level: bricks place themselves on rendering
+    # layers, and the bounds and material helpers read bricks and the factory's pipeline.
     "modelsdk": [
         ["Logging"],
         ["Utils"],
@@ -71,7 +74,7 @@ SUB_AREAS = {
         ["Bundles"],
         ["Materials"],
         ["Configuration"],
-        ["Model"],
+        ["Model", "Rendering"],
     ],
 }
 

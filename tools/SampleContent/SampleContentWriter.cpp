@@ -97,6 +97,9 @@ struct Design
 const Design kDesigns[] = {{"3001;1", "300101"}, {"3003;1", "300301"}, {"3004;1", "300401"},
                            {"3020;1", "302001"}, {"3069;1", "306901"}, {"32062;1", "3206201"}};
 const int kColours[] = {21, 23, 24, 26, 194, 1};
+// The decoration brief of the printed bricks: a compound decoration holding the image "print1",
+// put on the "top" decoration surface every sample design has.
+constexpr const char* kDecorationBrief = "9001;1";
 
 struct BrickSpec
 {
@@ -189,7 +192,8 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
     x << "  <Bricks>\n";
     for (const auto& b : m.bricks)
     {
-        x << "    <Brick uuid=\"" << b.uuid << "\" designID=\"" << b.design << "\" itemNos=\"" << b.itemNo << "\">\n";
+        x << "    <Brick uuid=\"" << b.uuid << "\" designID=\"" << b.design << "\" itemNos=\"" << b.itemNo << "\""
+          << (b.decorated ? " decorationBriefId=\"" + std::string(kDecorationBrief) + "\"" : std::string()) << ">\n";
         if (b.sticker)
         {
             x << "      <Part uuid=\"" << b.part << "\" partType=\"Sticker\" designID=\"" << b.design
@@ -525,10 +529,12 @@ bool WriteBundles(const fs::path& root, const std::string& rotationsXml)
         options.part.studsZ = 1 + index % 4;
         options.part.heightPlates = index % 3 == 0 ? 3 : 1;
         options.part.decorationSurface = number == "3003";
+        options.part.topDecorationSurface = true;
         ok &= WriteBytes(root / "api/v1/bricks" / number, CommonParts::BrickGeometryBundle(number, options));
         ++index;
     }
     ok &= WriteBytes(root / "api/v1/decorations/print1", CommonParts::DecorationBundle({"print1"}));
+    ok &= WriteBytes(root / "api/v1/decorations/9001", CommonParts::DecorationBundle({"print1"}));
     ok &= WriteBytes(root / "api/v1/stickersheets/70001_1",
                      CommonParts::StickerSheetBundle("70001_1", {"1", "2"}, rotationsXml));
     return ok;

@@ -43,6 +43,84 @@ void Shader::ClearRegistry()
     ShaderRegistry().clear();
 }
 
+namespace
+{
+struct PropertyIds
+{
+    std::mutex mutex;
+    std::map<std::string, int> ids;
+    std::vector<std::string> names;
+};
+PropertyIds& Ids()
+{
+    static PropertyIds ids;
+    return ids;
+}
+
+struct Globals
+{
+    std::map<std::string, float> floats;
+    std::map<std::string, Vector4> vectors;
+    std::map<std::string, Color> colors;
+    std::map<std::string, std::shared_ptr<Texture>> textures;
+    std::set<std::string> keywords;
+};
+Globals& GlobalValues()
+{
+    static Globals globals;
+    return globals;
+}
+}  // namespace
+
+int Shader::PropertyToID(const std::string& propertyName)
+{
+    auto& ids = Ids();
+    std::lock_guard lock(ids.mutex);
+    auto [it, added] = ids.ids.emplace(propertyName, static_cast<int>(ids.names.size()) + 1);
+    if (added)
+        ids.names.push_back(propertyName);
+    return it->second;
+}
+
+std::string Shader::PropertyName(int id)
+{
+    auto& ids = Ids();
+    std::lock_guard lock(ids.mutex);
+    return id >= 1 && static_cast<size_t>(id) <= ids.names.size() ? ids.names[static_cast<size_t>(id) - 1] : std::string();
+}
+
+void Shader::SetGlobalFloat(const std::string& property, float value) { GlobalValues().floats[property] = value; }
+float Shader::GetGlobalFloat(const std::string& property)
+{
+    auto it = GlobalValues().floats.find(property);
+    return it == GlobalValues().floats.end() ? 0.0f : it->second;
+}
+void Shader::SetGlobalVector(const std::string& property, const Vector4& value) { GlobalValues().vectors[property] = value; }
+Vector4 Shader::GetGlobalVector(const std::string& property)
+{
+    auto it = GlobalValues().vectors.find(property);
+    return it == GlobalValues().vectors.end() ? Vector4() : it->second;
+}
+void Shader::SetGlobalColor(const std::string& property, const Color& value) { GlobalValues().colors[property] = value; }
+Color Shader::GetGlobalColor(const std::string& property)
+{
+    auto it = GlobalValues().colors.find(property);
+    return it == GlobalValues().colors.end() ? Color(0, 0, 0, 0) : it->second;
+}
+void Shader::SetGlobalTexture(const std::string& property, std::shared_ptr<Texture> value)
+{
+    GlobalValues().textures[property] = std::move(value);
+}
+std::shared_ptr<Texture> Shader::GetGlobalTexture(const std::string& property)
+{
+    auto it = GlobalValues().textures.find(property);
+    return it == GlobalValues().textures.end() ? nullptr : it->second;
+}
+void Shader::EnableKeyword(const std::string& keyword) { GlobalValues().keywords.insert(keyword); }
+void Shader::DisableKeyword(const std::string& keyword) { GlobalValues().keywords.erase(keyword); }
+bool Shader::IsKeywordEnabled(const std::string& keyword) { return GlobalValues().keywords.count(keyword) != 0; }
+void Shader::ResetGlobals() { GlobalValues() = Globals{}; }
+
 Material::Material(std::shared_ptr<Shader> shader) : _shader(std::move(shader))
 {
 }
@@ -122,5 +200,25 @@ void Material::CopyPropertiesFromMaterial(const Material& other)
     _vectors = other._vectors;
     _textures = other._textures;
 }
+
+}  // namespace Engine
+
+namespace Engine
+{
+namespace
+{
+template <class M>
+std::vector<std::string> KeysOf(const M& map)
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    return keys;
+}
+}  // namespace
+
+std::vector<std::string> Material::GetColorPropertyNames() const { return KeysOf(_colors); }
+std::vector<std::string> Material::GetFloatPropertyNames() const { return KeysOf(_floats); }
+std::vector<std::string> Material::GetVectorPropertyNames() const { return KeysOf(_vectors); }
 
 }  // namespace Engine

@@ -34,6 +34,31 @@ public:
     static std::shared_ptr<Shader> Find(const std::string& shaderName);
     static void ClearRegistry();
 
+    /// A stable number for a property name (the same name always gives the same id, for the life
+    /// of the process). `PropertyName` turns it back ("" for an id never handed out).
+    static int PropertyToID(const std::string& propertyName);
+    static std::string PropertyName(int id);
+
+    /// Values every material sees unless it sets its own (the render pipeline reads them).
+    static void SetGlobalFloat(const std::string& property, float value);
+    static void SetGlobalFloat(int id, float value) { SetGlobalFloat(PropertyName(id), value); }
+    static float GetGlobalFloat(const std::string& property);
+    static float GetGlobalFloat(int id) { return GetGlobalFloat(PropertyName(id)); }
+    static void SetGlobalVector(const std::string& property, const Vector4& value);
+    static void SetGlobalVector(int id, const Vector4& value) { SetGlobalVector(PropertyName(id), value); }
+    static Vector4 GetGlobalVector(const std::string& property);
+    static Vector4 GetGlobalVector(int id) { return GetGlobalVector(PropertyName(id)); }
+    static void SetGlobalColor(const std::string& property, const Color& value);
+    static Color GetGlobalColor(const std::string& property);
+    static void SetGlobalTexture(const std::string& property, std::shared_ptr<Texture> value);
+    static std::shared_ptr<Texture> GetGlobalTexture(const std::string& property);
+    /// Global keywords.
+    static void EnableKeyword(const std::string& keyword);
+    static void DisableKeyword(const std::string& keyword);
+    static bool IsKeywordEnabled(const std::string& keyword);
+    /// Forgets every global value and keyword (tests).
+    static void ResetGlobals();
+
 private:
     std::vector<std::string> _keywords;
     int _renderQueue;
@@ -81,6 +106,24 @@ public:
     std::vector<std::string> GetTexturePropertyNames() const;
 
     void CopyPropertiesFromMaterial(const Material& other);
+
+    /// The same operations by property id (`Shader::PropertyToID`).
+    bool HasProperty(int id) const { return HasProperty(Shader::PropertyName(id)); }
+    void SetColor(int id, const Color& value) { SetColor(Shader::PropertyName(id), value); }
+    Color GetColor(int id) const { return GetColor(Shader::PropertyName(id)); }
+    void SetFloat(int id, float value) { SetFloat(Shader::PropertyName(id), value); }
+    float GetFloat(int id) const { return GetFloat(Shader::PropertyName(id)); }
+    void SetInt(int id, int value) { SetInt(Shader::PropertyName(id), value); }
+    int GetInt(int id) const { return GetInt(Shader::PropertyName(id)); }
+    void SetVector(int id, const Vector4& value) { SetVector(Shader::PropertyName(id), value); }
+    Vector4 GetVector(int id) const { return GetVector(Shader::PropertyName(id)); }
+    void SetTexture(int id, std::shared_ptr<Texture> value) { SetTexture(Shader::PropertyName(id), std::move(value)); }
+    std::shared_ptr<Texture> GetTexture(int id) const { return GetTexture(Shader::PropertyName(id)); }
+
+    /// Names of the properties set on this material, by kind (for writing a material out).
+    std::vector<std::string> GetColorPropertyNames() const;
+    std::vector<std::string> GetFloatPropertyNames() const;
+    std::vector<std::string> GetVectorPropertyNames() const;
 
 private:
     std::shared_ptr<Shader> _shader;

@@ -106,7 +106,182 @@ void Mesh::Clear()
         uv.clear();
     }
     _subMeshes.clear();
+    _bindposes.clear();
     _bounds = Bounds();
+}
+
+}  // namespace Engine
+
+namespace Engine
+{
+
+void Mesh::SetIndexFormat(IndexFormat format)
+{
+    if (format == IndexFormat::UInt16 && vertexCount() > kMaxUInt16Vertices)
+    {
+        throw std::length_error("Mesh has more vertices than 16-bit indices can address");
+    }
+    _indexFormat = format;
+}
+
+void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool mergeSubMeshes, bool useMatrices)
+{
+    size_t total = 0;
+    bool anyNormals = false, anyTangents = false, anyColors = false, anyBoneWeights = false;
+    std::array<bool, kUvChannels> anyUv{};
+    for (const auto& source : sources)
+    {
+        if (source.mesh == nullptr)
+            continue;
+        const Mesh& m = *source.mesh;
+        total += m._vertices.size();
+        anyNormals |= !m._normals.empty();
+        anyTangents |= !m._tangents.empty();
+        anyColors |= !m._colors.empty();
+        anyBoneWeights |= !m._boneWeights.empty();
+        for (int c = 0; c < kUvChannels; ++c)
+            anyUv[static_cast<size_t>(c)] |= !m._uvs[static_cast<size_t>(c)].empty();
+    }
+    if (_indexFormat == IndexFormat::UInt16 && total > static_cast<size_t>(kMaxUInt16Vertices))
+    {
+        throw std::length_error("Combined mesh has more vertices than 16-bit indices can address");
+    }
+
+    std::vector<Vector3> vertices, normals;
+    std::vector<Vector4> tangents;
+    std::vector<Color> colors;
+    std::vector<BoneWeight> boneWeights;
+    std::array<std::vector<Vector2>, kUvChannels> uvs;
+    std::vector<std::vector<int>> subMeshes;
+    if (mergeSubMeshes)
+        subMeshes.emplace_back();
+    vertices.reserve(total);
+    for (const auto& source : sources)
+    {
+        if (source.mesh == nullptr)
+            continue;
+        const Mesh& m = *source.mesh;
+        const int offset = static_cast<int>(vertices.size());
+        const size_t n = m._vertices.size();
+        for (const Vector3& v : m._vertices)
+            vertices.push_back(useMatrices ? source.transform.MultiplyPoint3x4(v) : v);
+        if (anyNormals)
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                const Vector3 normal = i < m._normals.size() ? m._normals[i] : Vector3();
+                normals.push_back(useMatrices ? source.transform.MultiplyVector(normal).normalized() : normal);
+            }
+        }
+        if (anyTangents)
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                Vector4 t = i < m._tangents.size() ? m._tangents[i] : Vector4();
+                if (useMatrices)
+                {
+                    const Vector3 d = source.transform.MultiplyVector(Vector3(t.x, t.y, t.z)).normalized();
+                    t = Vector4(d.x, d.y, d.z, t.w);
+                }
+                tangents.push_back(t);
+            }
+        }
+        if (anyColors)
+            for (size_t i = 0; i < n; ++i)
+                colors.push_back(i < m._colors.size() ? m._colors[i] : Color(1, 1, 1, 1));
+        if (anyBoneWeights)
+            for (size_t i = 0; i < n; ++i)
+                boneWeights.push_back(i < m._boneWeights.size() ? m._boneWeights[i] : BoneWeight{});
+        for (size_t c = 0; c < static_cast<size_t>(kUvChannels); ++c)
+            if (anyUv[c])
+                for (size_t i = 0; i < n; ++i)
+                    uvs[c].push_back(i < m._uvs[c].size() ? m._uvs[c][i] : Vector2());
+        auto append = [offset](std::vector<int>& into, const std::vector<int>& from)
+        {
+            for (int index : from)
+                into.push_back(index + offset);
+        };
+        if (mergeSubMeshes)
+        {
+            for (const auto& sub : m._subMeshes)
+                append(subMeshes.front(), sub);
+        }
+        else
+        {
+            subMeshes.emplace_back();
+            append(subMeshes.back(), m.GetTriangles(source.subMeshIndex));
+        }
+    }
+    _vertices = std::move(vertices);
+    _normals = std::move(normals);
+    _tangents = std::move(tangents);
+    _colors = std::move(colors);
+    _boneWeights = std::move(boneWeights);
+    _uvs = std::move(uvs);
+    _subMeshes = std::move(subMeshes);
+    _bindposes.clear();
+    RecalculateBounds();
+}
+
+void Mesh::RecalculateNormals()
+{
+    std::vector<Vector3> normals(_vertices.size(), Vector3());
+    for (const auto& sub : _subMeshes)
+    {
+        for (size_t t = 0; t + 2 < sub.size(); t += 3)
+        {
+            const int a = sub[t], b = sub[t + 1], c = sub[t + 2];
+            // The cross product's length is twice the triangle's area: larger faces weigh more.
+            const Vector3 n = Vector3::Cross(_vertices[static_cast<size_t>(b)] - _vertices[static_cast<size_t>(a)],
+                                             _vertices[static_cast<size_t>(c)] - _vertices[static_cast<size_t>(a)]);
+            for (int i : {a, b, c})
+                normals[static_cast<size_t>(i)] = normals[static_cast<size_t>(i)] + n;
+        }
+    }
+    for (auto& n : normals)
+        if (n.sqrMagnitude() > 0.0f)
+            n = n.normalized();
+    _normals = std::move(normals);
+}
+
+void Mesh::RecalculateTangents()
+{
+    const auto& uv = _uvs[0];
+    if (uv.size() != _vertices.size() || _normals.size() != _vertices.size())
+        return;
+    std::vector<Vector3> tan(_vertices.size(), Vector3()), bitan(_vertices.size(), Vector3());
+    for (const auto& sub : _subMeshes)
+    {
+        for (size_t t = 0; t + 2 < sub.size(); t += 3)
+        {
+            const size_t a = static_cast<size_t>(sub[t]), b = static_cast<size_t>(sub[t + 1]),
+                         c = static_cast<size_t>(sub[t + 2]);
+            const Vector3 e1 = _vertices[b] - _vertices[a], e2 = _vertices[c] - _vertices[a];
+            const float du1 = uv[b].x - uv[a].x, dv1 = uv[b].y - uv[a].y;
+            const float du2 = uv[c].x - uv[a].x, dv2 = uv[c].y - uv[a].y;
+            const float det = du1 * dv2 - du2 * dv1;
+            if (det == 0.0f)
+                continue;
+            const float r = 1.0f / det;
+            const Vector3 sdir = (e1 * dv2 - e2 * dv1) * r;
+            const Vector3 tdir = (e2 * du1 - e1 * du2) * r;
+            for (size_t i : {a, b, c})
+            {
+                tan[i] = tan[i] + sdir;
+                bitan[i] = bitan[i] + tdir;
+            }
+        }
+    }
+    std::vector<Vector4> tangents(_vertices.size());
+    for (size_t i = 0; i < _vertices.size(); ++i)
+    {
+        const Vector3 n = _normals[i];
+        Vector3 t = tan[i] - n * Vector3::Dot(n, tan[i]);
+        t = t.sqrMagnitude() > 0.0f ? t.normalized() : Vector3(1, 0, 0);
+        const float w = Vector3::Dot(Vector3::Cross(n, t), bitan[i]) < 0.0f ? -1.0f : 1.0f;
+        tangents[i] = Vector4(t.x, t.y, t.z, w);
+    }
+    _tangents = std::move(tangents);
 }
 
 }  // namespace Engine

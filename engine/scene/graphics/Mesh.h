@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math/Geometry.h"
+#include "engine/math/Matrix4x4.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
@@ -24,11 +25,30 @@ struct BoneWeight
     std::array<float, 4> weight{0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+/// Width of a mesh's index buffer. A 16-bit mesh holds at most 65535 vertices.
+enum class IndexFormat
+{
+    UInt16 = 0,
+    UInt32 = 1,
+};
+
+class Mesh;
+
+/// One source of `Mesh::CombineMeshes`: a mesh, the sub-mesh taken (with `mergeSubMeshes` off) and
+/// the matrix applied to its vertices.
+struct CombineInstance
+{
+    std::shared_ptr<Mesh> mesh;
+    int subMeshIndex = 0;
+    Matrix4x4 transform = Matrix4x4::identity;
+};
+
 /// Triangle geometry kept on the CPU: vertex streams, sub-meshes of triangle indices and bounds.
 class Mesh : public Object
 {
 public:
     static constexpr int kUvChannels = 8;
+    static constexpr int kMaxUInt16Vertices = 65535;
 
     std::string name;
     std::string GetTypeName() const override { return "Mesh"; }
@@ -59,6 +79,28 @@ public:
     std::vector<int> triangles() const;
     void SetTriangles(std::vector<int> triangles) { SetSubMeshCount(1), SetTriangles(std::move(triangles), 0); }
 
+    IndexFormat indexFormat() const { return _indexFormat; }
+    /// Changing the format keeps the indices; a mesh too large for 16 bits refuses it
+    /// (std::length_error).
+    void SetIndexFormat(IndexFormat format);
+
+    /// The bind pose of each bone (the inverse of the bone's local-to-mesh matrix at bind time).
+    const std::vector<Matrix4x4>& bindposes() const { return _bindposes; }
+    void SetBindposes(std::vector<Matrix4x4> value) { _bindposes = std::move(value); }
+
+    /// Replaces this mesh by the union of the sources: vertex streams appended (a stream that some
+    /// source lacks is filled with defaults, or dropped when no source has it), indices offset. With
+    /// `mergeSubMeshes` all triangles form one sub-mesh, otherwise each source's sub-mesh
+    /// `subMeshIndex` becomes a sub-mesh of its own. With `useMatrices` positions, normals and
+    /// tangents go through each source's matrix. Sources without a mesh are skipped. A result
+    /// above the 16-bit limit on a 16-bit mesh is refused (std::length_error, mesh unchanged).
+    void CombineMeshes(const std::vector<CombineInstance>& sources, bool mergeSubMeshes = true, bool useMatrices = true);
+    /// Area-weighted smooth normals from the triangles (vertices of no triangle get (0, 0, 0)).
+    void RecalculateNormals();
+    /// Tangents from the normals and the first texture-coordinate set (w = handedness); without
+    /// UVs or normals nothing changes.
+    void RecalculateTangents();
+
     const Bounds& bounds() const { return _bounds; }
     void SetBounds(const Bounds& value) { _bounds = value; }
     void RecalculateBounds();
@@ -72,6 +114,8 @@ private:
     std::vector<BoneWeight> _boneWeights;
     std::array<std::vector<Vector2>, kUvChannels> _uvs;
     std::vector<std::vector<int>> _subMeshes;
+    std::vector<Matrix4x4> _bindposes;
+    IndexFormat _indexFormat = IndexFormat::UInt16;
     Bounds _bounds;
 };
 

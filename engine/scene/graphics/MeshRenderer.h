@@ -10,11 +10,57 @@
 namespace Engine
 {
 
-/// Base of the components that draw: shared materials and world bounds.
+class Mesh;
+class Transform;
+
+enum class ShadowCastingMode
+{
+    Off = 0,
+    On = 1,
+    TwoSided = 2,
+    ShadowsOnly = 3,
+};
+
+enum class MotionVectorGenerationMode
+{
+    Camera = 0,
+    Object = 1,
+    ForceNoMotion = 2,
+};
+
+enum class LightProbeUsage
+{
+    Off = 0,
+    BlendProbes = 1,
+    UseProxyVolume = 2,
+    CustomProvided = 4,
+};
+
+enum class ReflectionProbeUsage
+{
+    Off = 0,
+    BlendProbes = 1,
+    BlendProbesAndSkybox = 2,
+    Simple = 3,
+};
+
+/// Base of the components that draw: shared materials, world bounds and the lighting flags the
+/// render pipeline reads.
 class Renderer : public Component
 {
 public:
     std::string GetTypeName() const override { return "Renderer"; }
+
+    ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
+    bool receiveShadows = true;
+    MotionVectorGenerationMode motionVectorGenerationMode = MotionVectorGenerationMode::Object;
+    LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
+    ReflectionProbeUsage reflectionProbeUsage = ReflectionProbeUsage::BlendProbes;
+
+    /// The renderer's own copy of its first material: made on first use from the shared one,
+    /// named "<name> (Instance)" and put in the first slot; later calls return the same copy while
+    /// it is still there. Null without a first material.
+    std::shared_ptr<Material> material();
 
     /// The first shared material, or null.
     std::shared_ptr<Material> sharedMaterial() const;
@@ -28,6 +74,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<Material>> _sharedMaterials;
+    std::shared_ptr<Material> _instance;
 };
 
 /// Draws the mesh of the object's `MeshFilter`; its bounds are the mesh bounds in world space.
@@ -35,6 +82,27 @@ class MeshRenderer : public Renderer
 {
 public:
     std::string GetTypeName() const override { return "MeshRenderer"; }
+    Bounds bounds() const override;
+};
+
+/// Draws a mesh deformed by bones on the CPU: each vertex is moved by its weighted bones
+/// (bone local-to-world times the mesh's bind pose), then taken into this object's space.
+class SkinnedMeshRenderer : public Renderer
+{
+public:
+    std::string GetTypeName() const override { return "SkinnedMeshRenderer"; }
+
+    std::shared_ptr<Mesh> sharedMesh;
+    /// One transform per bind pose of the mesh (a missing bone leaves its vertices unmoved).
+    std::vector<Transform*> bones;
+    Transform* rootBone = nullptr;
+    bool updateWhenOffscreen = false;
+    bool forceMatrixRecalculationPerRender = false;
+
+    /// Writes the current pose into `mesh` (vertices and normals in this object's local space,
+    /// the other streams and the triangles copied).
+    void BakeMesh(Mesh& mesh) const;
+    /// World box of the current pose.
     Bounds bounds() const override;
 };
 

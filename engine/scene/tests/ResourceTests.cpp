@@ -129,8 +129,19 @@ TEST(LayerTest, NamesAndMasks)
     EXPECT_EQ(LayerMask::LayerToName(5), "UI");
     EXPECT_EQ(LayerMask::GetMask({"UI", "TransparentBrick", "Nope"}), (1u << 5) | (1u << 9));
     EXPECT_EQ(LayerMask::MaskOf(33), 2u);
-    EXPECT_THROW(LayerMask::SetLayerName(3, "x"), std::out_of_range);
+    // Only "Default" and "UI" are named by default; every other slot is the application's.
+    EXPECT_EQ(LayerMask::LayerToName(1), "");
+    LayerMask::SetLayerName(3, "Arrows");
+    EXPECT_EQ(LayerMask::NameToLayer("Arrows"), 3);
+    EXPECT_THROW(LayerMask::SetLayerName(0, "x"), std::out_of_range);
+    EXPECT_THROW(LayerMask::SetLayerName(32, "x"), std::out_of_range);
+    std::array<std::string, 32> onlyDefault{};
+    EXPECT_THROW(LayerMask::Configure(onlyDefault), std::invalid_argument);
+    onlyDefault[0] = "Default";
+    LayerMask::Configure(onlyDefault);
+    EXPECT_EQ(LayerMask::NameToLayer("UI"), -1);
     LayerMask::ResetNames();
+    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
 }
 
 }  // namespace

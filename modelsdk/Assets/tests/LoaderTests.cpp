@@ -1,4 +1,5 @@
 #include <filesystem>
+#include "modelsdk/Utils/Texture2DExtensions.h"
 #include <optional>
 
 #include "PipelineTestSupport.h"
@@ -179,8 +180,8 @@ TEST(TextureAssetTest, CompressionDecision)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextureAsset::QualifiesForCompression(c.w, c.h, c.mips), c.qualifies) << c.w << "x" << c.h;
-    EXPECT_FALSE(TextureAsset::IsFitForCompression(400, 20));
-    EXPECT_TRUE(TextureAsset::IsFitForCompression(64, 48));
+    EXPECT_FALSE(VEXO::ModelSDK::Texture2DExtensions::IsFitForCompression(400, 20));
+    EXPECT_TRUE(VEXO::ModelSDK::Texture2DExtensions::IsFitForCompression(64, 48));
 }
 
 }  // namespace

@@ -193,9 +193,18 @@ std::unique_ptr<Engine::GameObject> CommonParts::MakeGeometry(const std::string&
             for (int z = 0; z + 1 < o.studsZ; ++z)
                 AddChild(under, "Tube_" + std::to_string(n++), studCenter(x, z) + Vector3(StudPitch * 0.5f, 0, StudPitch * 0.5f));
     }
-    if (o.decorationSurface)
+    if (o.decorationSurface || o.topDecorationSurface)
     {
         auto& surfaces = AddChild(*root, "DecorationSurfaces");
+        if (o.topDecorationSurface)
+        {
+            auto top = MakeBox(Vector3(0, height, 0), Vector3(width * 0.8f, 0.0f, depth * 0.8f));
+            std::vector<Vector3> up(static_cast<size_t>(top->vertexCount()), Vector3(0, 1, 0));
+            top->SetNormals(std::move(up));
+            AddMesh(AddChild(surfaces, "top"), std::move(top));
+        }
+        if (!o.decorationSurface)
+            return root;
         // A thin quad on the front face, with normals facing out of it.
         auto surface = MakeBox(Vector3(0, height * 0.5f, -depth * 0.5f), Vector3(width * 0.8f, height * 0.8f, 0.0f));
         std::vector<Vector3> normals(static_cast<size_t>(surface->vertexCount()), Vector3(0, 0, -1));

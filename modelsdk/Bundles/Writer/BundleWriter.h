@@ -57,6 +57,8 @@ struct CommonPartOptions
     int studsZ = 4;
     int heightPlates = 3;
     bool decorationSurface = false;
+    /// A decoration surface named "top" on the upper face (printed bricks of the samples).
+    bool topDecorationSurface = false;
 };
 
 class CommonParts

@@ -24,8 +24,9 @@ TEST_F(DraftFixture, AModelDraftLoadsFromALoopbackServer)
         Step();
     ASSERT_TRUE(finished);
     EXPECT_TRUE(draft->IsComplete()) << ToString(draft->EntityStatus);
-    // The model file and one bundle per distinct design (3069, 3004, 3001, 3003, 3020).
-    EXPECT_EQ(server.Served(), 6);
+    // The model file, one bundle per distinct design (3069, 3004, 3001, 3003, 3020) and the
+    // printed brick's decoration brief.
+    EXPECT_EQ(server.Served(), 7);
     EXPECT_EQ(draft->GetDataEntities()->size(), 5u);
 }
 

@@ -2,6 +2,8 @@
 
 #include "DraftTestSupport.h"
 #include "engine/core/Cancellation.h"
+#include "engine/scene/bundles/BundleResources.h"
+#include "engine/scene/graphics/GraphicsResources.h"
 #include "instructions/AreaRegistration.h"
 #include "instructions/Queries/BrickQueries.h"
 #include "modelsdk/AreaRegistration.h"
@@ -11,7 +13,8 @@
 #include "modelsdk/Model/StickerDraft.h"
 #include "testing/AreaRegistration.h"
 
-ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
+                         &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
 
 namespace
 {
@@ -75,16 +78,19 @@ TEST_F(ModelDraftTest, ASampleSubModelGivesOneBrickDraftPerDistinctBrick)
         drafts.insert(brickDraft.get());
     }
     EXPECT_EQ(designs, (std::set<std::string>{"3001", "3003", "3004", "3069"}));
-    EXPECT_EQ(drafts.size(), designs.size());
+    // One draft per design, and one more for the printed brick (its decoration brief is part of
+    // its resource tag).
+    EXPECT_EQ(drafts.size(), designs.size() + 1);
     ASSERT_TRUE(draft->GetDataEntities());
     EXPECT_EQ(draft->GetDataEntities()->size(), drafts.size());
     EXPECT_EQ(draft->Progress(), 1.0f);
 
-    // Each draft holds its design's geometry, downloaded from the content service.
+    // Each draft holds its design's geometry, downloaded from the content service, and the printed
+    // brick's draft its decoration brief too.
     for (const auto* brickDraft : drafts)
     {
         ASSERT_TRUE(brickDraft->GetDataEntities());
-        ASSERT_EQ(brickDraft->GetDataEntities()->size(), 1u);
+        ASSERT_EQ(brickDraft->GetDataEntities()->size(), brickDraft->Brick->DecorationBrief.Id != 0 ? 2u : 1u);
         auto geometry = std::dynamic_pointer_cast<Assets::BrickGeometryAsset>(brickDraft->GetDataEntities()->front());
         ASSERT_NE(geometry, nullptr);
         EXPECT_EQ(geometry->Args.ID, std::to_string(brickDraft->Brick->Design.Id));

@@ -34,6 +34,8 @@ protected:
         std::filesystem::create_directories(content / "api" / "v1" / "stickersheets");
         std::filesystem::copy(SampleContent() / "api" / "v1" / "bricks", content / "api" / "v1" / "bricks",
                               std::filesystem::copy_options::recursive);
+        std::filesystem::copy(SampleContent() / "api" / "v1" / "decorations", content / "api" / "v1" / "decorations",
+                              std::filesystem::copy_options::recursive);
         provider = ProviderFor(content);
         model = QUIBLib::ModelFactory::Create(ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl"));
         for (auto* brick : model->Bricks)

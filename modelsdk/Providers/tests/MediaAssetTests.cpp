@@ -1,4 +1,5 @@
 #include <zip.h>
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include "ProviderTestSupport.h"
 #include "engine/io/File.h"
@@ -89,7 +90,7 @@ TEST(TextureCompressionTest, DecisionTable)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.mipmaps ? " mip" : ""));
         EXPECT_EQ(TextureAsset::QualifiesForCompression(c.width, c.height, c.mipmaps), c.qualifies);
-        EXPECT_EQ(TextureAsset::IsFitForCompression(c.width, c.height), c.fit);
+        EXPECT_EQ(VEXO::ModelSDK::Texture2DExtensions::IsFitForCompression(c.width, c.height), c.fit);
     }
 }
 

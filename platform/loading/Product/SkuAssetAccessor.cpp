@@ -1,4 +1,5 @@
 #include "engine/scene/GameObject.h"
+#include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include "platform/loading/Product/SkuAssetAccessor.h"
 
@@ -291,7 +292,7 @@ Engine::Task<std::shared_ptr<TextureAsset>> SkuAssetAccessor::GetBoxImage(Engine
     const auto& loadedTexture = *texture->Texture;
     const int w = loadedTexture.width();
     const int h = loadedTexture.height();
-    if (w > 0 && h > 0 && w % 4 == 0 && h % 4 == 0 && TextureAsset::IsFitForCompression(w, h))
+    if (w > 0 && h > 0 && w % 4 == 0 && h % 4 == 0 && VEXO::ModelSDK::Texture2DExtensions::IsFitForCompression(w, h))
     {
         auto copy = RecreateTextureWithoutMitmaps(loadedTexture);
         copy->Compress(true);

@@ -1,0 +1,104 @@
+#include "modelsdk/Model/SceneBuildRun.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/scene/Resources.h"
+#include "engine/scene/bundles/AssetBundle.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Model/BrickDraft.h"
+#include "modelsdk/Model/BrickStore.h"
+#include "modelsdk/Providers/AssetProvider.h"
+
+namespace VEXO::ModelSDK::Model
+{
+
+struct SceneBuildRun::State
+{
+    Engine::WebRequestTransport* transport = nullptr;
+    std::shared_ptr<RequestOperator> op;
+    std::shared_ptr<ModelGeneratorAssetProvider> provider;
+    double now = 0.0;
+};
+
+namespace
+{
+std::string FileUrl(const std::filesystem::path& path)
+{
+    return "file://" + std::filesystem::absolute(path).lexically_normal().string();
+}
+}  // namespace
+
+SceneBuildRun::SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot,
+                             Engine::WebRequestTransport& transport)
+    : _state(std::make_unique<State>())
+{
+    _state->transport = &transport;
+    Engine::Resources::AddSearchPath(resourcesRoot);
+    RequestOperator::DestroyInstance();
+    _state->op = RequestOperator::InstancePtr();
+    State* state = _state.get();
+    _state->op->SetClock([state] { return state->now; });
+    auto endpoints = std::make_shared<Storage::BaseEndpoints>(ServiceBackend::PRODUCTION);
+    endpoints->AddService(ServiceBackend::PRODUCTION, FileUrl(contentRoot));
+    _state->provider = std::make_shared<ModelGeneratorAssetProvider>(LoadMethod::WEB, LoadMethod::WEB, nullptr, endpoints, true, nullptr);
+}
+
+SceneBuildRun::~SceneBuildRun()
+{
+    RequestOperator::DestroyInstance();
+}
+
+SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId)
+{
+    SceneBuildResult result;
+    result.draft = std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true);
+    bool finished = false;
+    EntityStatus status = EntityStatus::None;
+    _state->op->ScheduleSingle(
+        result.draft,
+        [&](EntityStatus s, const std::shared_ptr<Entity>&)
+        {
+            finished = true;
+            status = s;
+        },
+        1);
+    const auto start = std::chrono::steady_clock::now();
+    while (!finished)
+    {
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5))
+        {
+            result.error = "the model did not load within five minutes";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        _state->now += 0.01;
+        _state->transport->Pump(0.01);
+        _state->op->Update();
+    }
+    if (!result.draft->QuibModel)
+    {
+        result.error = "the model file could not be read (status " + std::to_string(static_cast<int>(status)) + ")";
+        return result;
+    }
+    const auto built = std::chrono::steady_clock::now();
+    result.loadSeconds = std::chrono::duration<double>(built - start).count();
+    result.root = Engine::GameObject::Create(vxId.empty() ? "Model" : vxId);
+    for (QUIBLib::Brick* brick : result.draft->QuibModel->Bricks)
+    {
+        result.bricks.push_back(brick);
+        auto draft = result.draft->GetBrickDraft(brick);
+        SceneBrick* made = nullptr;
+        if (draft != nullptr && draft->IsComplete())
+            made = SceneBrickFactory::CreateBrick(draft, brick, result.root->transform(), brick->PersistentId.value_or("brick"),
+                                                   nullptr, true, false, false);
+        result.sceneBricks.push_back(made);
+    }
+    result.buildSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
+    return result;
+}
+
+}  // namespace VEXO::ModelSDK::Model

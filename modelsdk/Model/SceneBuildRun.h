@@ -1,0 +1,59 @@
+#pragma once
+
+// Loads one model file of a content folder through the request pipeline (file addresses, the
+// frame loop driven here) and builds a scene brick for each of its bricks: what `zorv-tool scene
+// build` prints and what the scene benchmark measures.
+
+#include "engine/scene/GameObject.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modelsdk/Model/ModelDraft.h"
+#include "modelsdk/Model/SceneBrick.h"
+
+namespace Engine
+{
+class WebRequestTransport;
+}
+
+namespace VEXO::ModelSDK::Model
+{
+
+struct SceneBuildResult
+{
+    std::shared_ptr<ModelDraft> draft;
+    Engine::GameObject* root = nullptr;
+    /// One entry per brick of the model in order; null where the brick could not be built.
+    std::vector<QUIBLib::Brick*> bricks;
+    std::vector<SceneBrick*> sceneBricks;
+    std::string error;  // why the model did not load; empty when it did
+    double loadSeconds = 0.0;   // the model draft through the request pipeline
+    double buildSeconds = 0.0;  // the scene bricks
+};
+
+class SceneBuildRun
+{
+public:
+    /// Makes the request operator, the providers and the resource search path ready for
+    /// `contentRoot` (the content service) and `resourcesRoot` (built-in resources). The caller has
+    /// registered the areas and set the asset seams: requests go out on `transport` (which this run
+    /// pumps, and which outlives it) and nothing is kept in a disk cache.
+    SceneBuildRun(const std::filesystem::path& contentRoot, const std::filesystem::path& resourcesRoot,
+                  Engine::WebRequestTransport& transport);
+    ~SceneBuildRun();
+    SceneBuildRun(const SceneBuildRun&) = delete;
+    SceneBuildRun& operator=(const SceneBuildRun&) = delete;
+
+    /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a
+    /// root object named after the model.
+    SceneBuildResult Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId);
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
+
+}  // namespace VEXO::ModelSDK::Model

@@ -1,0 +1,467 @@
+// Scene building: bricks of the sample product built from their drafts with the built-in
+// resources, layers, materials and swaps, failures, collision volumes, layer placement.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Colliders.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/web/WebRequestTransport.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Bundles/Writer/ResourceWriter.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+#include "modelsdk/Model/BrickStore.h"
+#include "modelsdk/Model/MaterialFactory.h"
+#include "modelsdk/Model/SceneBuildRun.h"
+#include "modelsdk/Rendering/BoundsUtils.h"
+#include "modelsdk/Rendering/Constants.h"
+#include "modelsdk/Rendering/MaterialExtensions.h"
+#include "testing/PlatformFixture.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace VEXO::ModelSDK;
+using namespace VEXO::ModelSDK::Model;
+
+const fs::path kSource = ZORV_SOURCE_DIR;
+
+void ResetSceneBuilding()
+{
+    Engine::SceneRuntime::Instance().Reset();
+    Engine::Resources::Reset();
+    Engine::Resources::ClearSearchPaths();
+    Assets::MaterialLibraryAsset::Dispose();
+    MaterialFactory::Initialize();
+    MaterialFactory::ResetContext();
+    Assets::MaterialReferenceCounter::Reset();
+    Assets::AssetCache::Initialize();
+    Storage::BrickStore::ClearStore();
+    Engine::LayerMask::ResetNames();
+    RenderConstants::ResetPlacement();
+}
+
+class SceneBuildTest : public ZorvTesting::PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        ResetSceneBuilding();
+        Engine::AssetBundleCache::SetCacheFolder(root / "bundlecache");
+        Assets::BrickGeometryAsset::LowTierOverride = false;
+        // The model files at their file addresses on a transport the run pumps; no disk cache.
+        Asset::SetDiskCacheProvider(nullptr);
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>(&transport));
+        run.emplace(kSource / "samples/content", kSource / "resources", transport);
+    }
+    void TearDown() override
+    {
+        run.reset();
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>());
+        Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
+        ResetSceneBuilding();
+        Engine::AssetBundleCache::SetCacheFolder({});
+        Assets::BrickGeometryAsset::LowTierOverride.reset();
+        PlatformFixture::TearDown();
+    }
+
+    SceneBuildResult BuildSample(const std::string& model)
+    {
+        return run->Build(kSource / "samples/content/products/70001/models" / (model + ".kordl"), "70001", model);
+    }
+
+    // A one-model file next to the sample content's bundles.
+    SceneBuildResult BuildText(const std::string& bricksXml)
+    {
+        const fs::path file = root / "model.kordl";
+        std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KORDL versionMajor=\"9\" versionMinor=\"3\" "
+                               "name=\"T\"><Bricks>"
+                            << bricksXml << "</Bricks><BuildingInstructions /></KORDL>";
+        return run->Build(file, "70001", "T1");
+    }
+
+    static SceneBrick* ById(const SceneBuildResult& r, const std::string& id)
+    {
+        for (size_t i = 0; i < r.bricks.size(); ++i)
+            if (r.bricks[i]->PersistentId == id)
+                return r.sceneBricks[i];
+        return nullptr;
+    }
+
+    static Engine::Renderer* RendererNamed(SceneBrick& brick, const std::string& name)
+    {
+        for (auto* r : brick.Renderers)
+            if (r->gameObject()->name == name)
+                return r;
+        return nullptr;
+    }
+
+    Engine::WebRequestTransport transport;
+    std::optional<SceneBuildRun> run;
+};
+
+std::string Brick(const std::string& id, const std::string& design, int colour, const std::string& extra = "",
+                  const std::string& partExtra = "")
+{
+    return "<Brick uuid=\"" + id + "\" designID=\"" + design + ";1\"" + extra + "><Part uuid=\"" + id + "-p\" designID=\"" +
+           design + ";1\" materials=\"" + std::to_string(colour) + ":ShinyPlastic\"" + partExtra + "><Bone uuid=\"" + id +
+           "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" /></Part></Brick>";
+}
+
+TEST(BuiltInResources, TheCheckedInFolderIsWhatTheWriterMakes)
+{
+    for (const auto& [path, bytes] : Bundles::BuiltInResources::Files())
+    {
+        SCOPED_TRACE(path);
+        std::ifstream in(kSource / "resources" / path, std::ios::binary);
+        ASSERT_TRUE(in) << "missing: run zorv-tool resources write";
+        std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, bytes) << "stale: run zorv-tool resources write";
+    }
+}
+
+TEST_F(SceneBuildTest, EveryBrickOfTheSampleProductBuildsWithLibraryColoursSharedCommonPartsAndDecorations)
+{
+    for (const char* model : {"CRATE1", "DOCK1", "TUG1"})
+    {
+        SCOPED_TRACE(model);
+        auto result = BuildSample(model);
+        ASSERT_TRUE(result.error.empty()) << result.error;
+        ASSERT_FALSE(result.bricks.empty());
+        std::map<std::string, const Engine::Mesh*> knobsByDesign;
+        for (size_t i = 0; i < result.bricks.size(); ++i)
+        {
+            const VEXO::QUIBLib::Brick& source = *result.bricks[i];
+            SCOPED_TRACE(source.PersistentId.value_or(""));
+            SceneBrick* brick = result.sceneBricks[i];
+            ASSERT_NE(brick, nullptr) << "not built";
+            ASSERT_FALSE(brick->Renderers.empty());
+            EXPECT_EQ(brick->transform()->parent(), result.root->transform());
+            if (brick->IsStickerBrick)
+            {
+                ASSERT_NE(brick->DieCut(), nullptr);
+                EXPECT_EQ(brick->DieCut()->gameObject()->name, "DieCut_" + brick->Id() + "_");
+                EXPECT_FALSE(brick->DieCut()->gameObject()->activeSelf());
+                EXPECT_EQ(brick->DieCut()->meshRenderer->sharedMaterial(), brick->Renderers.front()->sharedMaterial());
+                EXPECT_EQ(brick->Renderers.front()->gameObject()->layer, RenderConstants::STICKER_OPAQUE_LAYER().GetMask());
+                continue;
+            }
+            // The shell wears the library colour of the model's surface.
+            const int colour = source.Parts.front()->Surfaces.front().ColorId;
+            auto* shell = RendererNamed(*brick, "Shell");
+            ASSERT_NE(shell, nullptr);
+            const Engine::Color expected = MaterialFactory::Instance().GetMaterialColor(colour);
+            EXPECT_EQ(MaterialExtensions::GetMainColor(*shell->sharedMaterial()), expected);
+            EXPECT_EQ(shell->sharedMaterial()->name, std::to_string(colour) + "_ShinyPlastic");
+            for (auto* r : brick->Renderers)
+                EXPECT_EQ(r->gameObject()->layer, RenderConstants::OPAQUE_LAYER().GetMask()) << r->gameObject()->name;
+            // Knobs are one combined mesh on the group, the same mesh for every brick of a design.
+            auto* knobs = RendererNamed(*brick, "Knobs");
+            ASSERT_NE(knobs, nullptr);
+            const auto& mesh = knobs->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh;
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->indexFormat(), Engine::IndexFormat::UInt32);
+            EXPECT_EQ(knobs->transform()->childCount(), 0) << "placeholders and copies are gone";
+            auto [at, added] = knobsByDesign.emplace(brick->Id(), mesh.get());
+            EXPECT_EQ(at->second, mesh.get()) << "a second brick of a design made its own knob mesh";
+            EXPECT_EQ(knobs->sharedMaterial()->name, std::to_string(colour) + "_ShinyPlastic_knobs");
+            // The printed brick shows its decoration on the top surface.
+            Engine::GameObject* top = brick->gameObject()->FindDeep("top");
+            ASSERT_NE(top, nullptr);
+            if (!source.Parts.front()->Decorations.empty())
+            {
+                EXPECT_TRUE(top->activeSelf());
+                auto material = top->GetComponent<Engine::Renderer>()->sharedMaterial();
+                EXPECT_EQ(material->name, "decoration_print1_1");
+                ASSERT_NE(MaterialExtensions::GetMainTexture(*material), nullptr);
+            }
+            else
+            {
+                EXPECT_FALSE(top->activeSelf());
+            }
+        }
+    }
+}
+
+TEST_F(SceneBuildTest, VisibilityPutsRenderersOnTheLayersOfItsState)
+{
+    // Colour 40 is see-through (alpha 0.5): queue 3000 on the transparent layer.
+    auto result = BuildText(Brick("clear", "3001", 40) + Brick("solid", "3001", 21));
+    SceneBrick* clear = ById(result, "clear");
+    SceneBrick* solid = ById(result, "solid");
+    ASSERT_TRUE(clear && solid);
+    EXPECT_TRUE(clear->IsTransparent);
+    EXPECT_FALSE(solid->IsTransparent);
+    auto* shell = RendererNamed(*clear, "Shell");
+    EXPECT_EQ(shell->sharedMaterial()->renderQueue(), 3000);
+    EXPECT_EQ(shell->sharedMaterial()->GetInt(Constants::SHADER_Z_WRITE), 0);
+    EXPECT_NE(RendererNamed(*solid, "Shell")->sharedMaterial()->renderQueue(), 3000);
+    EXPECT_EQ(shell->gameObject()->layer, RenderConstants::TRANSPARENT_LAYER().GetMask());
+    ASSERT_FALSE(clear->TransparentRenderers.empty());
+
+    struct Case
+    {
+        SceneBrickVisibility visibility;
+        RenderingLayer& opaque;
+        RenderingLayer& transparent;
+    };
+    const Case cases[] = {
+        {SceneBrickVisibility::Ghosted, RenderConstants::GHOST_LAYER(), RenderConstants::GHOST_TRANSPARENT_LAYER()},
+        {SceneBrickVisibility::Silhouette, RenderConstants::SILHOUETTE_LAYER(), RenderConstants::SILHOUETTE_LAYER()},
+        {SceneBrickVisibility::Hidden, RenderConstants::INVISIBLE_LAYER(), RenderConstants::INVISIBLE_LAYER()},
+        {SceneBrickVisibility::Visible, RenderConstants::OPAQUE_LAYER(), RenderConstants::TRANSPARENT_LAYER()},
+    };
+    Engine::Renderer* opaqueRenderer = nullptr;
+    for (auto* r : clear->Renderers)
+        if (std::find(clear->TransparentRenderers.begin(), clear->TransparentRenderers.end(), r) == clear->TransparentRenderers.end())
+            opaqueRenderer = r;
+    for (const Case& c : cases)
+    {
+        clear->SetVisibility(c.visibility);
+        EXPECT_EQ(shell->gameObject()->layer, c.transparent.GetMask());
+        if (opaqueRenderer)
+        {
+            EXPECT_EQ(opaqueRenderer->gameObject()->layer, c.opaque.GetMask());
+        }
+    }
+    // The same state again changes nothing unless forced.
+    shell->gameObject()->layer = 0;
+    clear->SetVisibility(SceneBrickVisibility::Visible);
+    EXPECT_EQ(shell->gameObject()->layer, 0);
+    clear->SetVisibility(SceneBrickVisibility::Visible, true);
+    EXPECT_EQ(shell->gameObject()->layer, RenderConstants::TRANSPARENT_LAYER().GetMask());
+}
+
+TEST_F(SceneBuildTest, MaterialSwapsRestoreTheOriginalsAndDestroyEveryCopyEvenWhenNested)
+{
+    auto result = BuildText(Brick("b", "3003", 21));
+    SceneBrick* brick = ById(result, "b");
+    ASSERT_NE(brick, nullptr);
+    std::map<Engine::Renderer*, std::shared_ptr<Engine::Material>> originals;
+    for (auto* r : brick->Renderers)
+        originals[r] = r->sharedMaterial();
+    auto copies = [&]
+    {
+        std::vector<std::shared_ptr<Engine::Material>> list;
+        for (auto* r : brick->Renderers)
+            if (r->sharedMaterial() != originals[r])
+                list.push_back(r->sharedMaterial());
+        return list;
+    };
+
+    brick->ToggleEmission(false);  // nothing buffered: nothing happens
+    EXPECT_TRUE(copies().empty());
+
+    brick->ToggleEmission(true);
+    auto emissive = copies();
+    ASSERT_EQ(emissive.size(), originals.size());
+    EXPECT_EQ(emissive.front()->name.find("_glow_") != std::string::npos, true);
+    EXPECT_TRUE(emissive.front()->IsKeywordEnabled("_APPLY_EMISSIVE"));
+
+    // A second swap on top: the emissive copies it replaces are destroyed, not left behind.
+    brick->ToggleGrayscale(true);
+    auto grey = copies();
+    for (const auto& m : emissive)
+        EXPECT_TRUE(m->Life()->destroyed) << m->name;
+    for (const auto& m : grey)
+        EXPECT_TRUE(m->IsKeywordEnabled("_APPLY_GRAYSCALE"));
+
+    brick->ToggleGrayscale(false);
+    for (auto* r : brick->Renderers)
+        EXPECT_EQ(r->sharedMaterial(), originals[r]);
+    for (const auto& m : grey)
+        EXPECT_TRUE(m->Life()->destroyed) << m->name;
+    for (const auto& [r, m] : originals)
+        EXPECT_FALSE(m->Life()->destroyed);
+
+    // Mark materials carry the mark times 1000, halves to even.
+    brick->ToggleSelectionMark(true, 0.1875f);
+    EXPECT_NE(RendererNamed(*brick, "Shell")->sharedMaterial()->name.find("_mark_188"), std::string::npos);
+    brick->ToggleSelectionMark(false, 0.0f);
+    EXPECT_EQ(SceneBrick::MarkSuffix(0.0625f), "62");
+    EXPECT_EQ(SceneBrick::MarkSuffix(0.1875f), "188");
+}
+
+TEST_F(SceneBuildTest, AFailedBrickIsDestroyedAndGivesBackItsMaterialReferences)
+{
+    // Built first so the materials the failing brick takes already exist.
+    auto result = BuildText(Brick("good", "3004", 23) +
+                            Brick("bad", "3004", 23, " decorationBriefId=\"9001;1\"", " decoration=\"nothere;1:top\""));
+    ASSERT_NE(ById(result, "good"), nullptr);
+    EXPECT_EQ(ById(result, "bad"), nullptr);
+    EXPECT_FALSE(LoggedContaining("Cannot find decoration 'nothere'").empty());
+    // Nothing of the failed brick stays in the scene.
+    EXPECT_EQ(result.root->transform()->childCount(), 1);
+    EXPECT_EQ(Engine::GameObject::Find("bad"), nullptr);
+    const auto parts = Engine::GameObject::FindObjectsOfType<ScenePart>(true);
+    ASSERT_EQ(parts.size(), 1u) << "the failed part object stays at the scene root";
+    EXPECT_EQ(parts.front(), ById(result, "good")->Parts.front());
+    // Only the good brick's renderers hold references.
+    int expected = 0;
+    for (auto* r : ById(result, "good")->Renderers)
+        if (r->sharedMaterial() && r->sharedMaterial()->name == "23_ShinyPlastic")
+            ++expected;
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), expected);
+}
+
+TEST(CollisionVolumes, FollowTheMetadataAndRefuseNumbersOutOfRange)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    auto* target = Engine::GameObject::Create("part");
+    ScenePartGeometry::CreateCollisionVolumes(
+        *target->transform(),
+        "<VEXOPrimitive><Collision>"
+        "<Box sX=\"1\" sY=\"2\" sZ=\"3\" angle=\"0\" ax=\"0\" ay=\"1\" az=\"0\" tx=\"1\" ty=\"2\" tz=\"3\"/>"
+        "<Ignored/>"
+        "<Sphere radius=\"0.5\" tx=\"1\" ty=\"0\" tz=\"0\"/>"
+        "<Box sX=\"1e30\" sY=\"2\" sZ=\"3\" angle=\"0\" ax=\"0\" ay=\"1\" az=\"0\" tx=\"0\" ty=\"0\" tz=\"0\"/>"
+        "<Sphere radius=\"nan\" tx=\"0\" ty=\"0\" tz=\"0\"/>"
+        "</Collision><CollisionAdd>"
+        "<Tube outerRadius=\"2\" innerRadius=\"1\" length=\"3\" angle=\"0\" tx=\"0\" ty=\"0\" tz=\"0\" ax=\"0\" ay=\"0\" az=\"1\"/>"
+        "</CollisionAdd></VEXOPrimitive>",
+        1.0f);
+    auto* holder = target->transform()->Find("CollisionPart");
+    ASSERT_NE(holder, nullptr);
+    auto* box = holder->Find("BoxCollider0");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->localScale(), Engine::Vector3(2, 4, 6));
+    EXPECT_EQ(box->localPosition(), Engine::Vector3(-1, 2, 3));
+    const Engine::Vector3 e = box->localEulerAngles();
+    EXPECT_NEAR(e.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(e.y, 180.0f, 1e-3f);
+    EXPECT_NEAR(e.z, 0.0f, 1e-3f);
+    auto* sphere = holder->Find("SphereCollider2");  // numbered in document order, ignored ones too
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->localScale(), Engine::Vector3(1, 1, 1));
+    EXPECT_EQ(holder->Find("BoxCollider3"), nullptr) << "a size of 1e30 sizes nothing";
+    EXPECT_EQ(holder->Find("SphereCollider4"), nullptr);
+    auto* tube = holder->Find("BoolTubeCollider_0");
+    ASSERT_NE(tube, nullptr);
+    auto boxes = tube->gameObject()->GetComponents<Engine::BoxCollider>();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0]->size, Engine::Vector3(1, 2, 6));
+    EXPECT_EQ(boxes[0]->center, Engine::Vector3(1.5f, 0, 0));
+    EXPECT_EQ(boxes[1]->center, Engine::Vector3(-1.5f, 0, 0));
+    EXPECT_EQ(boxes[2]->size, Engine::Vector3(2, 1, 6));
+    EXPECT_EQ(boxes[3]->center, Engine::Vector3(0, -1.5f, 0));
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+TEST(RenderingLayers, PlaceTheNamesInTableOrderAndNeverTakeASlotTheEngineNames)
+{
+    std::array<std::string, 32> onlyDefault{};
+    onlyDefault[0] = "Default";
+    Engine::LayerMask::Configure(onlyDefault);
+    RenderConstants::ResetPlacement();
+    // A second registry object of a name the table has (as the step visualizer adds, after the
+    // shared constants) adds no slot.
+    RenderConstants::DEFAULT_LAYER();
+    RenderingLayer again("GhostBrick");
+    const std::pair<RenderingLayer&, int> expected[] = {
+        {RenderConstants::DEFAULT_LAYER(), 0},           {RenderConstants::DEFAULT_TRANSPARENT_LAYER(), 1},
+        {RenderConstants::DEFAULT_DP_LAYER(), 2},        {RenderConstants::BACKGROUND_LAYER(), 3},
+        {RenderConstants::OPAQUE_LAYER(), 3},            {RenderConstants::TRANSPARENT_LAYER(), 4},
+        {RenderConstants::STICKER_OPAQUE_SELECTION_LAYER(), 7}, {RenderConstants::OPAQUE_SELECTION_LAYER(), 11},
+        {RenderConstants::EOP_LAYER(), 14},              {RenderConstants::EOP_OPAQUE_LAYER(), 14},
+        {RenderConstants::GHOST_TRANSPARENT_LAYER(), 21}, {RenderConstants::DEBUG_LAYER(), 29},
+        {again, 8},
+    };
+    for (const auto& [layer, slot] : expected)
+        EXPECT_EQ(layer.GetMask(), slot) << layer.name;
+    const auto labels = RenderConstants::GetSupportedLayers();
+    EXPECT_EQ(labels[3], "Opaque");
+    EXPECT_EQ(labels[30], "--unused_30");
+    EXPECT_EQ(labels[31], "--unused_31");
+
+    // With the engine's default table, "UI" keeps slot 5: no brick layer may land there.
+    Engine::LayerMask::ResetNames();
+    RenderConstants::ResetPlacement();
+    std::set<int> slots;
+    RenderingLayer::ForEachLayer([&](RenderingLayer& layer) { slots.insert(layer.GetMask()); });
+    EXPECT_EQ(slots.count(5), 0u);
+    EXPECT_EQ(RenderConstants::SlotLabel(5), "UI");
+    EXPECT_EQ(RenderConstants::DEBUG_LAYER().GetMask(), 30);
+    RenderConstants::ResetPlacement();
+}
+
+TEST(Framing, BricksWithoutVerticesGiveFiniteSizes)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    auto* camera = Engine::GameObject::Create("camera");
+    auto* root = Engine::GameObject::Create("root");
+    root->transform()->SetPosition(Engine::Vector3(1, 2, 3));
+    auto* brick = root->AddComponent<SceneBrick>();
+    const Engine::Vector4 size = CameraUtils::ComputeBrickSize(*camera->transform(), {brick}, *root->transform());
+    EXPECT_EQ(size.x, 0.0f);
+    EXPECT_EQ(size.y, 0.0f);
+    EXPECT_TRUE(std::isfinite(size.z) && std::isfinite(size.w));
+    EXPECT_EQ(BoundsUtils::CalculateVerticesBounds({}).center, Engine::Vector3());
+    EXPECT_FALSE(BoundsUtils::CalculateBounds({}, true).has_value());
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+TEST(Framing, ScreenRectanglesCoverTheProjectedBoxAndTheScaledElement)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    auto* cameraObject = Engine::GameObject::Create("camera");
+    auto* camera = cameraObject->AddComponent<Engine::Camera>();
+    // Seen from a corner, the box's silhouette is set by corners that centre ± extents misses.
+    cameraObject->transform()->SetPosition(Engine::Vector3(6, 5, -7));
+    cameraObject->transform()->LookAt(Engine::Vector3(0, 0, 0));
+    const Engine::Bounds box(Engine::Vector3(0.5f, 0.2f, 0.0f), Engine::Vector3(2.0f, 1.0f, 3.0f));
+    const Engine::Rect rect = BoundsUtils::GetScreenBounds(*camera, box);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (int c = 0; c < 8; ++c)
+    {
+        const Engine::Vector3 sign((c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f, (c & 4) ? 1.0f : -1.0f);
+        const Engine::Vector3 p = camera->WorldToScreenPoint(box.center + Engine::Vector3::Scale(box.extents, sign));
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(rect.x, minX, 1e-3f);
+    EXPECT_NEAR(rect.y, minY, 1e-3f);
+    EXPECT_NEAR(rect.width, maxX - minX, 1e-3f);
+    EXPECT_NEAR(rect.height, maxY - minY, 1e-3f);
+    EXPECT_GT(rect.width, 0.0f);
+
+    // One unit at the object's place is `pixelSize` pixels tall afterwards.
+    auto* marker = Engine::GameObject::Create("marker");
+    marker->transform()->SetPosition(Engine::Vector3(1, 0, 1));
+    BoundsUtils::MatchPixelSize(*marker->transform(), *camera, 40.0f);
+    const float scale = marker->transform()->localScale().x;
+    const Engine::Vector3 base = camera->WorldToScreenPoint(marker->transform()->position());
+    const Engine::Vector3 top = camera->WorldToScreenPoint(marker->transform()->position() + cameraObject->transform()->up() * scale);
+    EXPECT_NEAR(top.y - base.y, 40.0f, 0.5f);
+    EXPECT_EQ(marker->transform()->localScale(), Engine::Vector3(scale, scale, scale));
+
+    // A 10 x 20 element scaled by 3 under a parent scaled by 2, pivot at a quarter across.
+    auto* parent = Engine::GameObject::Create("panel");
+    parent->transform()->SetLocalScale(Engine::Vector3(2, 2, 1));
+    auto* element = Engine::GameObject::CreateUI("element", parent->transform());
+    auto* rt = dynamic_cast<Engine::RectTransform*>(element->transform());
+    ASSERT_NE(rt, nullptr);
+    rt->SetSizeDelta(Engine::Vector2(10, 20));
+    rt->SetPivot(Engine::Vector2(0.25f, 0.5f));
+    rt->SetLocalScale(Engine::Vector3(3, 3, 1));
+    rt->SetPosition(Engine::Vector3(100, 50, 0));
+    EXPECT_EQ(BoundsUtils::GetHierarchyScale(*rt), Engine::Vector3(6, 6, 1));
+    const Engine::Rect ui = BoundsUtils::RectTransformToScreenSpace(*rt, true);
+    EXPECT_NEAR(ui.width, 60.0f, 1e-4f);
+    EXPECT_NEAR(ui.height, 120.0f, 1e-4f);
+    EXPECT_NEAR(ui.x, 100.0f - 15.0f, 1e-4f);
+    EXPECT_NEAR(ui.y, 50.0f - 60.0f, 1e-4f);
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+}  // namespace
