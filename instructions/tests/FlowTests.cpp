@@ -308,7 +308,8 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
         GraphNode* root = g.Experience->Graph;
         std::vector<BINode*> bis;
         for (int i = 0; i < c.count; ++i)
-            bis.push_back(g.Bi(root, "bi" + std::to_string(i), 1, i == c.count - 1));
+            bis.push_back(g.Bi(root, "bi" + std::to_string(i), 1, i == c.count - 1,
+                               i == 0 || i == c.count - 1 ? std::vector<std::string>{"shared"} : std::vector<std::string>{}));
         for (int i = 0; i < c.count; ++i)
             for (int step : c.steps)
                 if (i + step < c.count)
@@ -328,9 +329,14 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
         // Every one of these graphs orders the instructions by their index, one level each.
         for (int i = 0; i < c.count; ++i)
             ASSERT_EQ(level.at("bi" + std::to_string(i)), i);
-        // And the flow check that walks the order sees every instruction.
+        // The first and the last place the same brick: in sequence, however far apart.
         EXPECT_EQ(BiFlowHelper(g.Experience.get()).AdditionalValidityList(),
                   std::vector<AdditionalValidity>{AdditionalValidity::valid});
+        // One more instruction beside the whole graph, after the first only, placing it too.
+        BINode* side = g.Bi(root, "side", 1, false, {"shared"});
+        g.Link(root, bis[0], side);
+        EXPECT_EQ(BiFlowHelper(g.Experience.get()).AdditionalValidityList(),
+                  std::vector<AdditionalValidity>{AdditionalValidity::parallelBricksWithoutChoice});
     }
 }
 
