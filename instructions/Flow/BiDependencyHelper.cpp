@@ -1,6 +1,7 @@
 #include "instructions/Flow/BiDependencyHelper.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "instructions/Flow/GraphQueries.h"
 #include "instructions/Log.h"
@@ -60,6 +61,12 @@ void BiDependencyHelper::ProducerMap::Set(const std::string& brickId, const SubB
     }
     _index.emplace(brickId, _entries.size());
     _entries.emplace_back(brickId, producer);
+}
+
+size_t BiDependencyHelper::ProducerMap::PositionOf(const std::string& brickId) const
+{
+    auto it = _index.find(brickId);
+    return it == _index.end() ? SIZE_MAX : it->second;
 }
 
 const BiDependencyHelper::SubBuildWithBiPersistentId* BiDependencyHelper::ProducerMap::Find(
@@ -318,12 +325,17 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
         if (const std::string* id = BrickId(in ? in->Brick : nullptr))
             stepBricks.insert(*id);
 
+    // The entries of the step's bricks, in map order: looked up, not found by walking the map.
+    std::vector<size_t> positions;
+    for (const std::string& id : stepBricks)
+        if (size_t at = previousBiMap.PositionOf(id); at != SIZE_MAX)
+            positions.push_back(at);
+    std::sort(positions.begin(), positions.end());
     std::vector<std::string> matched;
     std::vector<SubBuildWithBiPersistentId> producers;
-    for (const auto& [id, producer] : previousBiMap.Entries())
+    for (size_t at : positions)
     {
-        if (!stepBricks.count(id))
-            continue;
+        const auto& [id, producer] = previousBiMap.Entries()[at];
         matched.push_back(id);
         const bool known = std::any_of(producers.begin(), producers.end(),
                                        [&](const auto& p) { return p.SubBuild == producer.SubBuild; });
