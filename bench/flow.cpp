@@ -102,8 +102,8 @@ void BM_FlowTwoSuccessors(benchmark::State& state)
 {
     Run(state, {1, 2});
 }
-BENCHMARK(BM_FlowChain)->RangeMultiplier(2)->Range(100, 3200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlowTwoSuccessors)->RangeMultiplier(2)->Range(100, 3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowTwoSuccessors)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
