@@ -1,6 +1,12 @@
 #include "instructions/BuildingExperienceFactory.h"
 
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/xml/Xml.h"
@@ -12,9 +18,27 @@ namespace VEXO::QUIBLib
 {
 namespace
 {
-std::string ReadAll(std::istream& stream)
+[[noreturn]] void TooLarge(std::size_t maxBytes, std::size_t size = 0)
 {
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    throw FormatException("XML document " + (size ? "of " + std::to_string(size) + " bytes " : std::string()) +
+                          "exceeds the limit of " + std::to_string(maxBytes) + " bytes");
+}
+
+// At most one byte past the bound, so that a stream without end is refused, not swallowed.
+std::string ReadAll(std::istream& stream, std::size_t maxBytes = BuildingExperienceFactory::DefaultMaxBytes())
+{
+    std::string bytes;
+    constexpr std::size_t kChunk = 64 * 1024;
+    while (stream && bytes.size() <= maxBytes)
+    {
+        const std::size_t old = bytes.size();
+        bytes.resize(old + std::min(kChunk, maxBytes + 1 - old));
+        stream.read(bytes.data() + old, static_cast<std::streamsize>(bytes.size() - old));
+        bytes.resize(old + static_cast<std::size_t>(stream.gcount()));
+    }
+    if (bytes.size() > maxBytes)
+        TooLarge(maxBytes);
+    return bytes;
 }
 
 Engine::XmlDocument Parse(std::string_view bytes)
@@ -84,6 +108,53 @@ std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::strin
         version = {fileVersion.Major, fileVersion.Minor};
         return std::move(experience);
     });
+}
+
+std::size_t BuildingExperienceFactory::DefaultMaxBytes()
+{
+    return Engine::XmlParseOptions{}.maxBytes;
+}
+
+std::string BuildingExperienceFactory::ReadFile(const std::string& path, std::size_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info{};
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    if (sized && static_cast<std::size_t>(info.st_size) > maxBytes)
+        TooLarge(maxBytes, static_cast<std::size_t>(info.st_size));
+    // A regular file in one read (more only if the kernel returns less); anything else in
+    // chunks up to one byte past the bound.
+    std::string bytes;
+    std::size_t filled = 0;
+    bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::min<std::size_t>(maxBytes + 1, 64 * 1024));
+    for (;;)
+    {
+        if (filled == bytes.size())
+        {
+            if (bytes.size() > maxBytes)
+                TooLarge(maxBytes);
+            bytes.resize(std::min(maxBytes + 1, bytes.size() * 2));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > maxBytes)
+        TooLarge(maxBytes);
+    bytes.resize(filled);
+    return bytes;
 }
 
 std::unique_ptr<Model> ModelFactory::Create(std::istream& stream)

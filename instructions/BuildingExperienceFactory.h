@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,13 @@ public:
     // The same from the bytes of a file.
     static std::unique_ptr<BuildingExperience> Create(std::string_view bytes, std::pair<int32_t, int32_t>& version,
                                                       Options options);
+
+    // The bytes of a model file, for Create. A file larger than `maxBytes` (by default the
+    // XML layer's bound) is refused with a FormatException before anything is read; a file
+    // without a size (a pipe, a device) is read up to one byte past the bound. Throws
+    // std::runtime_error when the file cannot be opened or read.
+    static std::string ReadFile(const std::string& path, std::size_t maxBytes = DefaultMaxBytes());
+    static std::size_t DefaultMaxBytes();
 };
 
 class ModelFactory

@@ -5,9 +5,7 @@
 // --json the whole finished model. A format or version error exits with status 2 and the
 // reader's message on standard error.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,15 +47,22 @@ int RunModel(const std::vector<std::string>& args)
     if (path.empty())
         return Usage();
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // The size bound applies before anything is read.
+    std::string text;
+    try
     {
-        std::fprintf(stderr, "zorv-tool: cannot open %s\n", path.c_str());
+        text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(path);
+    }
+    catch (const Engine::FormatException& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    catch (const std::runtime_error& e)
+    {
+        std::fprintf(stderr, "zorv-tool: %s\n", e.what());
         return 1;
     }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
 
     // The reader's error is reported once, below; the library log stays quiet here.
     VEXO::QUIBLib::Log::Delegate.push_back([](VEXO::QUIBLib::Log::Severity, const std::string&) {});

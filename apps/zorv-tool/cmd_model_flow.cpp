@@ -4,9 +4,7 @@
 // authoring validator's messages. A format or version error exits with status 2 and the
 // reader's message on standard error.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,15 +48,22 @@ int RunModelFlow(const std::vector<std::string>& args)
         return 1;
     }
     const std::string& path = args[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // The size bound applies before anything is read.
+    std::string text;
+    try
     {
-        std::fprintf(stderr, "zorv-tool: cannot open %s\n", path.c_str());
+        text = BuildingExperienceFactory::ReadFile(path);
+    }
+    catch (const Engine::FormatException& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    catch (const std::runtime_error& e)
+    {
+        std::fprintf(stderr, "zorv-tool: %s\n", e.what());
         return 1;
     }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
 
     // Reader errors are reported once, below; warnings of the flow walks go to stderr.
     Log::Delegate.push_back([](Log::Severity severity, const std::string& message) {

@@ -1,5 +1,7 @@
 // zorv-tool: developer commands (inspect instruction files, load a product, caches, ...).
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,23 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const auto& c : ZorvTool::Commands())
         if (c.group == group)
-            return c.run(args);
+        {
+            // A command's failure ends in a message and a status, never in an abort.
+            try
+            {
+                return c.run(args);
+            }
+            catch (const std::bad_alloc&)
+            {
+                std::fprintf(stderr, "zorv-tool: out of memory\n");
+                return 2;
+            }
+            catch (const std::exception& e)
+            {
+                std::fprintf(stderr, "zorv-tool: %s\n", e.what());
+                return 2;
+            }
+        }
     std::fprintf(stderr, "zorv-tool: unknown command '%s'\n", group.c_str());
     PrintUsage(stderr);
     return 1;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace Engine
 {
@@ -79,44 +82,134 @@ bool MayDeclareDefaultNamespace(std::string_view text)
 }
 
 // Refuses an element that carries two attributes of the same name, naming the first attribute
-// (in document order) that has a later namesake.
+// (in document order) that has a later namesake. Linear in the attributes: a count per name.
 void ThrowOnDuplicateAttribute(std::string_view text, pugi::xml_node element)
 {
+    std::unordered_map<std::string_view, std::size_t> counts;
     for (auto a = element.first_attribute(); a; a = a.next_attribute())
     {
-        for (auto b = a.next_attribute(); b; b = b.next_attribute())
+        ++counts[a.name()];
+    }
+    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+    {
+        if (counts[a.name()] > 1)
         {
-            if (std::strcmp(a.name(), b.name()) == 0)
-            {
-                ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", element.offset_debug());
-            }
+            ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", element.offset_debug());
         }
     }
 }
 
-// The common case of the check above in one pass: each name is read once into a small table and
-// compared there (first byte, then the rest). A repeat, or a list too long for the table, goes
-// to the pairwise check (which gives the error text).
-void CheckUniqueAttributes(std::string_view text, pugi::xml_node element)
+// The check above in one pass, with the bound on the attribute count: each name is read once
+// into a small table and compared there (first byte, then the rest); past the table's size
+// the names go into a hash set. A repeat goes to the check above (which gives the error text).
+void CheckAttributes(std::string_view text, pugi::xml_node element, std::size_t maxAttributes)
 {
     constexpr std::size_t kTable = 32;
     const char* names[kTable];
     std::size_t count = 0;
+    std::unordered_set<std::string_view> many;
     for (auto a = element.first_attribute(); a; a = a.next_attribute())
     {
-        const char* name = a.name();
-        bool repeat = count == kTable;
-        for (std::size_t i = 0; i < count && !repeat; ++i)
+        if (count == maxAttributes)
         {
-            repeat = names[i][0] == name[0] && std::strcmp(names[i], name) == 0;
+            ThrowAt(text, "Element has more than " + std::to_string(maxAttributes) + " attributes",
+                    element.offset_debug());
+        }
+        const char* name = a.name();
+        bool repeat = false;
+        if (count < kTable)
+        {
+            for (std::size_t i = 0; i < count && !repeat; ++i)
+            {
+                repeat = names[i][0] == name[0] && std::strcmp(names[i], name) == 0;
+            }
+            names[count] = name;
+        }
+        else
+        {
+            if (many.empty())
+            {
+                many.insert(names, names + kTable);
+            }
+            repeat = !many.insert(name).second;
         }
         if (repeat)
         {
             ThrowOnDuplicateAttribute(text, element);
-            return;
         }
-        names[count++] = name;
+        ++count;
     }
+}
+
+// A character reference to NUL (&#0;, &#x00;, ...): pugixml would decode it and cut the value
+// there. Offset of the first outside comments, CDATA sections and processing instructions, or
+// npos.
+std::size_t FindNulReference(std::string_view text)
+{
+    auto isNul = [&](std::size_t at) {
+        std::size_t i = at + 2;
+        const bool hex = i < text.size() && text[i] == 'x';
+        i += hex ? 1 : 0;
+        const std::size_t digits = i;
+        while (i < text.size() && text[i] == '0')
+        {
+            ++i;
+        }
+        return i > digits && i < text.size() && text[i] == ';';
+    };
+    std::size_t pos = text.find("&#");
+    while (pos != std::string_view::npos && !isNul(pos))
+    {
+        pos = text.find("&#", pos + 2);
+    }
+    if (pos == std::string_view::npos)
+    {
+        return pos;
+    }
+    // Rare: walk the markup that keeps '&' literal, from the start.
+    static constexpr std::pair<std::string_view, std::string_view> kLiteral[] = {
+        {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '&' && isNul(i))
+        {
+            return i;
+        }
+        if (text[i] != '<')
+        {
+            continue;
+        }
+        for (const auto& [open, close] : kLiteral)
+        {
+            if (text.substr(i, open.size()) == open)
+            {
+                const std::size_t end = text.find(close, i + open.size());
+                if (end == std::string_view::npos)
+                {
+                    return std::string_view::npos;  // the parser reports the open markup
+                }
+                i = end + close.size() - 1;
+                break;
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+// A byte-order mark of an encoding other than UTF-8: its name, or empty.
+std::string_view ForeignEncoding(std::string_view text)
+{
+    auto starts = [&](std::string_view bom) { return text.substr(0, bom.size()) == bom; };
+    using namespace std::string_view_literals;
+    if (starts("\xFF\xFE\x00\x00"sv))
+        return "UTF-32 (little-endian)";
+    if (starts("\x00\x00\xFE\xFF"sv))
+        return "UTF-32 (big-endian)";
+    if (starts("\xFF\xFE"sv))
+        return "UTF-16 (little-endian)";
+    if (starts("\xFE\xFF"sv))
+        return "UTF-16 (big-endian)";
+    return {};
 }
 
 }  // namespace
@@ -614,10 +707,20 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
                            "Document too large", 0, 1, 1);
     }
 
+    if (const std::string_view encoding = ForeignEncoding(text); !encoding.empty())
+    {
+        ThrowAt(text, "The document is encoded in " + std::string(encoding) + "; only UTF-8 is read", 0);
+    }
+
     // pugixml stops at a NUL byte and would return what came before it as the whole document.
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     {
         ThrowAt(text, "Invalid character (NUL)", static_cast<const char*>(nul) - text.data());
+    }
+
+    if (const std::size_t reference = FindNulReference(text); reference != std::string_view::npos)
+    {
+        ThrowAt(text, "Invalid character reference (NUL)", static_cast<std::ptrdiff_t>(reference));
     }
 
     XmlDocument result;
@@ -645,6 +748,18 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         n = next;
     }
 
+    // One root element: pugixml also reads a sequence of them.
+    if (auto root = state.document.document_element())
+    {
+        for (auto n = root.next_sibling(); n; n = n.next_sibling())
+        {
+            if (n.type() == pugi::node_element)
+            {
+                ThrowAt(text, "More than one root element", n.offset_debug());
+            }
+        }
+    }
+
     // One iterative walk over the tree checks the depth bound and refuses repeated attribute
     // names (which pugixml accepts, but which make a document not well-formed). Each element's
     // attribute names are read once into a small table and compared there (first byte, then
@@ -659,7 +774,7 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
                 ThrowAt(text, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
                         cur.offset_debug());
             }
-            CheckUniqueAttributes(text, cur);
+            CheckAttributes(text, cur, options.maxAttributes);
         }
         if (auto child = cur.first_child())
         {

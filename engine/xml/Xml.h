@@ -43,6 +43,8 @@ struct XmlParseOptions
     std::size_t maxBytes = std::size_t{256} * 1024 * 1024;
     /// Deepest accepted element nesting; the root element is at depth 1.
     std::size_t maxDepth = 256;
+    /// Most attributes one element may carry.
+    std::size_t maxAttributes = 4096;
     /// Whether a DOCTYPE is skipped (true) or fails the parse (false).
     bool allowDoctype = true;
 };

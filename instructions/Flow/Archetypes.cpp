@@ -1,6 +1,7 @@
 #include "instructions/Flow/Archetypes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/TypeRegistry.h"
 #include "instructions/Flow/GraphQueries.h"
@@ -105,19 +106,17 @@ bool StandardProgressionArchetypeFactory::CheckIfGraphIsLinear() const
         if (!dynamic_cast<const BINode*>(child))
             return false;
     }
-    for (const BaseNode* child : _graph->Children)
-    {
-        size_t in = 0, out = 0;
-        for (const Dependency* d : deps)
+    // Counted once over the dependencies, not once per child.
+    std::unordered_map<const BaseNode*, std::pair<size_t, size_t>> inOut;
+    for (const Dependency* d : deps)
+        if (d)
         {
-            if (!d)
-                continue;
-            in += d->Successor == child ? 1 : 0;
-            out += d->Predecessor == child ? 1 : 0;
+            ++inOut[d->Successor].first;
+            ++inOut[d->Predecessor].second;
         }
-        if (in >= 2 || out >= 2)
+    for (const BaseNode* child : _graph->Children)
+        if (auto it = inOut.find(child); it != inOut.end() && (it->second.first >= 2 || it->second.second >= 2))
             return false;
-    }
     return true;
 }
 

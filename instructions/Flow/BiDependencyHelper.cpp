@@ -1,6 +1,7 @@
 #include "instructions/Flow/BiDependencyHelper.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "instructions/Flow/GraphQueries.h"
 #include "instructions/Log.h"
@@ -62,6 +63,12 @@ void BiDependencyHelper::ProducerMap::Set(const std::string& brickId, const SubB
     _entries.emplace_back(brickId, producer);
 }
 
+size_t BiDependencyHelper::ProducerMap::PositionOf(const std::string& brickId) const
+{
+    auto it = _index.find(brickId);
+    return it == _index.end() ? SIZE_MAX : it->second;
+}
+
 const BiDependencyHelper::SubBuildWithBiPersistentId* BiDependencyHelper::ProducerMap::Find(
     const std::string& brickId) const
 {
@@ -71,53 +78,157 @@ const BiDependencyHelper::SubBuildWithBiPersistentId* BiDependencyHelper::Produc
 
 // --- build order ---
 
+// The level walk follows, from each start, a group's children (at the group's level) and
+// the successors of the root dependencies whose predecessor has the node's persistent id
+// (after the highest level recorded so far). A node reached along several paths is
+// expanded once, when the last of its arrivals comes in, at the highest level it arrived
+// with; every arrival of a BI is recorded, so a BI still comes after everything recorded
+// before its last arrival. Arrivals along an edge that closes a cycle are cut. Both passes
+// keep their own stacks: a chain of any length walks without recursion.
 struct BiDependencyHelper::LevelWalk
 {
-    explicit LevelWalk(const std::vector<Dependency*>& dependencies) : rootDependencies(dependencies) {}
+    struct Edge
+    {
+        BaseNode* to;
+        bool child;      // a group's child (same level); otherwise a dependency (next level)
+        bool closesCycle = false;
+    };
+    struct Node
+    {
+        std::vector<Edge> edges;
+        size_t arrivalsExpected = 0;
+        size_t arrivals = 0;
+        int level = 0;
+        bool listed = false;  // edges worked out
+    };
 
-    const std::vector<Dependency*>& rootDependencies;
+    explicit LevelWalk(const std::vector<Dependency*>& dependencies)
+    {
+        for (Dependency* d : dependencies)
+            if (d && d->Predecessor && d->Successor)
+                next[d->Predecessor->PersistentId].push_back(d->Successor);
+    }
+
+    std::unordered_map<Text, std::vector<BaseNode*>> next;
+    std::unordered_map<const BaseNode*, Node> nodes;
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> records;
     int highest = 0;  // the highest level among the records
-    std::unordered_set<const BaseNode*> onPath;
-    size_t budget = FlowLimits::MaxClosureVisits;
 
-    void Walk(BaseNode* node, int level, int depth = 0)
+    Node& Listed(BaseNode* node)
     {
-        if (!node || DepthExceeded(depth))
-            return;
-        if (budget == 0)
+        Node& n = nodes[node];
+        if (!n.listed)
         {
-            Log::Warning("Build order walk stopped after " + std::to_string(FlowLimits::MaxClosureVisits) +
-                         " visits");
-            return;
+            n.listed = true;
+            if (auto* group = dynamic_cast<GraphNode*>(node); group)
+                for (BaseNode* child : group->Children)
+                    if (child)
+                        n.edges.push_back({child, true});
+            if (auto it = next.find(node->PersistentId); it != next.end())
+                for (BaseNode* successor : it->second)
+                    n.edges.push_back({successor, false});
         }
-        --budget;
-        // A node already on the path closes a cycle: the walk does not go round it again.
-        if (!onPath.insert(node).second)
-            return;
-        if (auto* bi = dynamic_cast<BINode*>(node))
+        return n;
+    }
+
+    // Depth-first from the starts, each node expanded once: counts the arrivals each node
+    // will get and marks the edges that lead back onto the current path.
+    void CountArrivals(const std::vector<BaseNode*>& starts)
+    {
+        std::unordered_set<const BaseNode*> onPath;
+        std::vector<std::pair<BaseNode*, size_t>> stack;
+        for (BaseNode* start : starts)
         {
-            if (bi->BI)
+            Node& first = nodes[start];
+            if (first.arrivalsExpected++ > 0)
+                continue;
+            Listed(start);
+            onPath.insert(start);
+            stack.emplace_back(start, 0);
+            while (!stack.empty())
             {
-                records.emplace_back(bi->BI, level);
-                highest = records.size() == 1 ? level : std::max(highest, level);
+                auto [node, index] = stack.back();
+                Node& n = nodes[node];
+                if (index == n.edges.size())
+                {
+                    onPath.erase(node);
+                    stack.pop_back();
+                    continue;
+                }
+                ++stack.back().second;
+                Edge& edge = n.edges[index];
+                if (onPath.count(edge.to))
+                {
+                    edge.closesCycle = true;
+                    continue;
+                }
+                BaseNode* to = edge.to;
+                if (Listed(to).arrivalsExpected++ == 0)
+                {
+                    onPath.insert(to);
+                    stack.emplace_back(to, 0);
+                }
             }
         }
-        else if (auto* group = dynamic_cast<GraphNode*>(node))
+    }
+
+    void Record(BaseNode* node, int level)
+    {
+        auto* bi = dynamic_cast<BINode*>(node);
+        if (!bi || !bi->BI)
+            return;
+        records.emplace_back(bi->BI, level);
+        highest = records.size() == 1 ? level : std::max(highest, level);
+    }
+
+    void Walk(const std::vector<BaseNode*>& starts)
+    {
+        struct Frame
         {
-            for (BaseNode* child : group->Children)
-                Walk(child, level, depth + 1);
+            BaseNode* node;
+            size_t index;
+            int level;
+            int top;  // taken at the first dependency, after the children
+            bool topTaken;
+        };
+        std::vector<Frame> stack;
+        auto arrive = [&](BaseNode* node, int level) {
+            Node& n = nodes[node];
+            n.level = n.arrivals == 0 ? level : std::max(n.level, level);
+            if (++n.arrivals < n.arrivalsExpected)
+            {
+                Record(node, level);
+                return;
+            }
+            Record(node, n.level);
+            stack.push_back({node, 0, n.level, 0, false});
+        };
+        for (BaseNode* start : starts)
+        {
+            arrive(start, 0);
+            while (!stack.empty())
+            {
+                Frame& frame = stack.back();
+                const Node& n = nodes[frame.node];
+                if (frame.index == n.edges.size())
+                {
+                    stack.pop_back();
+                    continue;
+                }
+                const Edge& edge = n.edges[frame.index++];
+                if (edge.closesCycle)
+                    continue;
+                if (!edge.child && !frame.topTaken)
+                {
+                    // Before any BI is recorded there is no highest level: the successors
+                    // follow the walked node itself.
+                    frame.top = records.empty() ? frame.level : highest;
+                    frame.topTaken = true;
+                }
+                const int level = edge.child ? frame.level : frame.top + 1;
+                arrive(edge.to, level);  // may grow the stack: `frame` is not used after this
+            }
         }
-        std::vector<Dependency*> next;
-        for (Dependency* d : rootDependencies)
-            if (d && d->Predecessor && d->Predecessor->PersistentId == node->PersistentId)
-                next.push_back(d);
-        // Before any BI is recorded there is no highest level: the successors follow the
-        // walked node itself.
-        const int top = records.empty() ? level : highest;
-        for (Dependency* d : next)
-            Walk(d->Successor, top + 1, depth + 1);
-        onPath.erase(node);
     }
 };
 
@@ -130,20 +241,19 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
         return ordered;
     const auto& deps = root->Dependencies;
 
-    std::vector<BaseNode*> starts;
+    std::unordered_set<const BaseNode*> successors;
     for (const Dependency* d : deps)
-    {
-        if (!d || !d->Predecessor)
-            continue;
-        const bool isSuccessor =
-            std::any_of(deps.begin(), deps.end(), [&](const Dependency* o) { return o && o->Successor == d->Predecessor; });
-        if (!isSuccessor && std::find(starts.begin(), starts.end(), d->Predecessor) == starts.end())
+        if (d)
+            successors.insert(d->Successor);
+    std::vector<BaseNode*> starts;
+    std::unordered_set<const BaseNode*> started;
+    for (const Dependency* d : deps)
+        if (d && d->Predecessor && !successors.count(d->Predecessor) && started.insert(d->Predecessor).second)
             starts.push_back(d->Predecessor);
-    }
 
     LevelWalk walk{deps};
-    for (BaseNode* start : starts)
-        walk.Walk(start, 0);
+    walk.CountArrivals(starts);
+    walk.Walk(starts);
 
     // One record per BI: the highest level (the first among equals), in order of first record.
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> kept;
@@ -215,12 +325,17 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
         if (const std::string* id = BrickId(in ? in->Brick : nullptr))
             stepBricks.insert(*id);
 
+    // The entries of the step's bricks, in map order: looked up, not found by walking the map.
+    std::vector<size_t> positions;
+    for (const std::string& id : stepBricks)
+        if (size_t at = previousBiMap.PositionOf(id); at != SIZE_MAX)
+            positions.push_back(at);
+    std::sort(positions.begin(), positions.end());
     std::vector<std::string> matched;
     std::vector<SubBuildWithBiPersistentId> producers;
-    for (const auto& [id, producer] : previousBiMap.Entries())
+    for (size_t at : positions)
     {
-        if (!stepBricks.count(id))
-            continue;
+        const auto& [id, producer] = previousBiMap.Entries()[at];
         matched.push_back(id);
         const bool known = std::any_of(producers.begin(), producers.end(),
                                        [&](const auto& p) { return p.SubBuild == producer.SubBuild; });

@@ -84,6 +84,8 @@ private:
     public:
         void Set(const std::string& brickId, const SubBuildWithBiPersistentId& producer);
         const SubBuildWithBiPersistentId* Find(const std::string& brickId) const;
+        // Where the brick's entry stands in Entries(); SIZE_MAX when it has none.
+        size_t PositionOf(const std::string& brickId) const;
         const std::vector<std::pair<std::string, SubBuildWithBiPersistentId>>& Entries() const { return _entries; }
 
     private:

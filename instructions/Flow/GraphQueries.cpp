@@ -332,18 +332,18 @@ BaseNode* GraphNodeExtensions::GetLastDependencyNode(const GraphNode* group)
 {
     if (!group || group->Dependencies.empty())
         return nullptr;
+    // How many dependencies lead out of each node: a successor leads on when another one does.
+    std::unordered_map<const BaseNode*, size_t> leading;
+    for (const Dependency* d : group->Dependencies)
+        if (d)
+            ++leading[d->Predecessor];
     for (const Dependency* d : group->Dependencies)
     {
         if (!d || !d->Successor || !d->Successor->Parent)
             continue;
-        bool leadsOn = false;
-        for (const Dependency* other : group->Dependencies)
-            if (other && other != d && other->Predecessor == d->Successor)
-            {
-                leadsOn = true;
-                break;
-            }
-        if (!leadsOn)
+        auto it = leading.find(d->Successor);
+        const size_t others = it == leading.end() ? 0 : it->second - (d->Predecessor == d->Successor ? 1 : 0);
+        if (others == 0)
             return d->Successor;
     }
     return nullptr;

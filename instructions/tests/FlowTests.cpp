@@ -2,6 +2,7 @@
 // validity; the texts; the additional checks; and graphs of any shape (cycles, deep
 // trees, random dependencies) that must end in a result, never a hang or a crash.
 #include <random>
+#include <unordered_map>
 
 #include "FlowTestSupport.h"
 #include "instructions/AreaRegistration.h"
@@ -280,6 +281,62 @@ TEST(BuildOrderTest, LevelsAndOrder)
         SCOPED_TRACE(c.name);
         Experience e = Read(FlowDoc(c.bis, c.graph));
         EXPECT_EQ(Order(*e.Value), c.order);
+    }
+}
+
+// Long graphs: the order is complete, every instruction comes after each one that leads
+// to it, and levels stay within the number of instructions.
+TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
+{
+    QuietLog quiet;
+    struct Case
+    {
+        const char* name;
+        int count;
+        std::vector<int> steps;  // instruction i leads to i + each step
+    };
+    const Case cases[] = {
+        {"chain", 2000, {1}},
+        {"two successors", 2000, {1, 2}},
+        {"two successors, the far one first", 2000, {2, 1}},
+        {"skip ahead by three", 2000, {1, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GraphBuilder g;
+        GraphNode* root = g.Experience->Graph;
+        std::vector<BINode*> bis;
+        for (int i = 0; i < c.count; ++i)
+            bis.push_back(g.Bi(root, "bi" + std::to_string(i), 1, i == c.count - 1,
+                               i == 0 || i == c.count - 1 ? std::vector<std::string>{"shared"} : std::vector<std::string>{}));
+        for (int i = 0; i < c.count; ++i)
+            for (int step : c.steps)
+                if (i + step < c.count)
+                    g.Link(root, bis[i], bis[i + step]);
+
+        const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*g.Experience);
+        ASSERT_EQ(ordered.size(), static_cast<size_t>(c.count));
+        std::unordered_map<std::string, int> level;
+        int previous = -1;
+        for (const auto& record : ordered)
+        {
+            EXPECT_TRUE(level.emplace(record.Current->PersistentId, record.Level).second);
+            EXPECT_GE(record.Level, previous);
+            EXPECT_LT(record.Level, c.count);
+            previous = record.Level;
+        }
+        // Every one of these graphs orders the instructions by their index, one level each.
+        for (int i = 0; i < c.count; ++i)
+            ASSERT_EQ(level.at("bi" + std::to_string(i)), i);
+        // The first and the last place the same brick: in sequence, however far apart.
+        EXPECT_EQ(BiFlowHelper(g.Experience.get()).AdditionalValidityList(),
+                  std::vector<AdditionalValidity>{AdditionalValidity::valid});
+        // One more instruction beside the whole graph, after the first only, placing it too.
+        BINode* side = g.Bi(root, "side", 1, false, {"shared"});
+        g.Link(root, bis[0], side);
+        EXPECT_EQ(BiFlowHelper(g.Experience.get()).AdditionalValidityList(),
+                  std::vector<AdditionalValidity>{AdditionalValidity::parallelBricksWithoutChoice});
     }
 }
 

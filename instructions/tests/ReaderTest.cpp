@@ -1,5 +1,7 @@
 // The readers of versions 5 to 7: versions, minor-version switches, fixed error texts,
 // references, and malformed input.
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "instructions/Log.h"
 #include "instructions/ModelDump.h"
@@ -413,6 +415,62 @@ TEST(ModelReadTest, ModelAndExperienceReadTheSameBricks)
     EXPECT_EQ(model->Bags->Numbered.size(), 2u);
     EXPECT_EQ(model->Bags->Numbered[1]->Number, 2u);
     EXPECT_EQ(model->Bags->ColorSorted[0]->Number, 1u);
+}
+}  // namespace
+}  // namespace QuibTest
+
+namespace QuibTest
+{
+namespace
+{
+// The size bound of a model file applies before it is read: a sparse file far past it and
+// a device without end are refused with the format error; a file within it is read whole.
+TEST(FactoryTest, ModelFilesAreBoundedBeforeTheyAreRead)
+{
+    using VEXO::QUIBLib::BuildingExperienceFactory;
+    const std::string dir = ::testing::TempDir();
+    const std::string sparse = dir + "/sparse-model.xml";
+    {
+        std::ofstream create(sparse, std::ios::binary);
+    }
+    std::filesystem::resize_file(sparse, std::uintmax_t{300} * 1024 * 1024);
+    const std::string small = dir + "/small-model.xml";
+    {
+        std::ofstream out(small, std::ios::binary);
+        out << "<KORDL/>";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        std::size_t maxBytes;
+        const char* failure;  // null: read whole
+    };
+    const Case cases[] = {
+        {"sparse file past the bound", sparse, BuildingExperienceFactory::DefaultMaxBytes(),
+         "of 314572800 bytes exceeds the limit of 268435456 bytes"},
+        {"device without a size", "/dev/zero", 100000, "exceeds the limit of 100000 bytes"},
+        {"file at the bound", small, 8, nullptr},
+        {"file one byte past the bound", small, 7, "of 8 bytes exceeds the limit of 7 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        try
+        {
+            const std::string bytes = BuildingExperienceFactory::ReadFile(c.path, c.maxBytes);
+            EXPECT_EQ(c.failure, nullptr);
+            EXPECT_EQ(bytes, "<KORDL/>");
+        }
+        catch (const Engine::FormatException& e)
+        {
+            ASSERT_NE(c.failure, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.failure), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(BuildingExperienceFactory::ReadFile(dir + "/no-such-model.xml"), std::runtime_error);
+    std::filesystem::remove(sparse);
+    std::filesystem::remove(small);
 }
 }  // namespace
 }  // namespace QuibTest

@@ -206,6 +206,63 @@ TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
     }
 }
 
+// Documents a parser may read one way and a well-formedness check another: each ends in a
+// tree or in a parse failure naming what is wrong.
+TEST(Xml, DocumentsAtTheEdges)
+{
+    auto attributes = [](int count, const char* extra)
+    {
+        std::string s = "<e";
+        for (int i = 0; i < count; ++i)
+        {
+            s += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        }
+        return s + extra + "/>";
+    };
+    XmlParseOptions roomy;
+    roomy.maxAttributes = 100000;
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        XmlParseOptions options;
+        const char* failure;  // part of the description; null: accepted
+    };
+    const std::vector<Case> cases = {
+        {"NUL reference in an attribute", "<r name='a&#0;b'/>", {}, "Invalid character reference (NUL)"},
+        {"hex NUL reference in text", "<r>a&#x0000;b</r>", {}, "Invalid character reference (NUL)"},
+        {"NUL reference after a comment", "<r><!-- -- --> &#00;</r>", {}, "Invalid character reference (NUL)"},
+        {"literal in comment, CDATA and PI", "<r><!-- &#0; --><![CDATA[&#0;]]><?p &#0;?></r>", {}, nullptr},
+        {"other references", "<r a='&#10;&#x30;&#100;'/>", {}, nullptr},
+        {"two root elements", "<a/>\n<b/>", {}, "More than one root element"},
+        {"one root with comments and PIs around", "<?p?><!--c--><a/><!--c--><?q?>", {}, nullptr},
+        {"UTF-16 little-endian", "\xFF\xFE<\0r\0/\0>\0"s, {}, "UTF-16 (little-endian)"},
+        {"UTF-16 big-endian", "\xFE\xFF\0<\0r\0/\0>"s, {}, "UTF-16 (big-endian)"},
+        {"UTF-32 little-endian", "\xFF\xFE\0\0<\0\0\0"s, {}, "UTF-32 (little-endian)"},
+        {"attributes up to the bound", attributes(4096, ""), {}, nullptr},
+        {"one attribute past the bound", attributes(4097, ""), {}, "more than 4096 attributes"},
+        {"many attributes, a late repeat", attributes(40000, " a39999='x'"), roomy, "Duplicate attribute 'a39999'"},
+        {"many attributes, an early one repeated last", attributes(40000, " a5='x'"), roomy, "Duplicate attribute 'a5'"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        try
+        {
+            XmlDocument::Parse(c.text, c.options);
+            EXPECT_EQ(c.failure, nullptr) << "parsed";
+        }
+        catch (const XmlException& e)
+        {
+            ASSERT_NE(c.failure, nullptr) << e.what();
+            EXPECT_NE(e.Description().find(c.failure), std::string::npos) << e.what();
+        }
+    }
+    // The value around a character reference is read whole.
+    EXPECT_EQ(XmlDocument::Parse("<r a='x&#48;y'/>").DocumentElement().Attribute("a").Value(), "x0y");
+}
+
 // ---- tree ---------------------------------------------------------------------------------------
 
 TEST(Xml, ChildNodesInDocumentOrderWithCommentsAndNoWhiteSpace)
