@@ -81,14 +81,24 @@ void ScenePart::Append(const ScenePartGeometry& geometry)
     AppendAll(TransparentRenderers, geometry.TransparentRenderers);
 }
 
-bool ScenePart::AddStandardGeometry(const CompoundEntity& brickDraft, const std::string& partId)
+ScenePartGeometry* ScenePart::MakeGeometry(const CompoundEntity& brickDraft, const std::string& partId,
+                                           bool& setUp)
 {
     bool isFoil = false;
     ScenePartGeometry* geometry = Instantiate(brickDraft, partId, isFoil);
     if (geometry == nullptr)
-        return false;
-    const bool result = geometry->Setup(brickDraft, *PartRef, partId, isFoil, "");
+        return nullptr;
+    setUp = geometry->Setup(brickDraft, *PartRef, partId, isFoil, "");
     MaterialFactory::ChangeMaterials(*geometry->gameObject());
+    return geometry;
+}
+
+bool ScenePart::AddStandardGeometry(const CompoundEntity& brickDraft, const std::string& partId)
+{
+    bool result = false;
+    ScenePartGeometry* geometry = MakeGeometry(brickDraft, partId, result);
+    if (geometry == nullptr)
+        return false;
     geometry->Position();
     if (PartExtensions::IsFlex(*PartRef))
         geometry->PositionBones();
@@ -111,12 +121,10 @@ bool ScenePart::AddStandardGeometry(const CompoundEntity& brickDraft, const std:
 
 bool ScenePart::AddDefaultGeometry(const CompoundEntity& brickDraft, const std::string& partId)
 {
-    bool isFoil = false;
-    ScenePartGeometry* geometry = Instantiate(brickDraft, partId, isFoil);
+    bool result = false;
+    ScenePartGeometry* geometry = MakeGeometry(brickDraft, partId, result);
     if (geometry == nullptr)
         return false;
-    const bool result = geometry->Setup(brickDraft, *PartRef, partId, isFoil, "");
-    MaterialFactory::ChangeMaterials(*geometry->gameObject());
     geometry->CreateBones();
     if (!geometry->Bones.empty())
     {

@@ -67,6 +67,9 @@ private:
     /// Instantiates the geometry asset `assetId` of `draft` with a geometry component; null when
     /// the draft has no such geometry.
     static ScenePartGeometry* Instantiate(const CompoundEntity& draft, const std::string& assetId, bool& isFoil);
+    // Instantiates the part's geometry, sets it up (`setUp` tells whether that succeeded) and gives
+    // it the factory's materials; null when there is no geometry.
+    ScenePartGeometry* MakeGeometry(const CompoundEntity& brickDraft, const std::string& partId, bool& setUp);
     void Append(const ScenePartGeometry& geometry);
 };
 
