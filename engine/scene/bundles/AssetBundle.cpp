@@ -41,20 +41,6 @@ uint64_t DeclaredSize(const ZipReader& zip, const std::string& path)
     return 0;
 }
 
-// The width and height a PNG declares in its header, read before anything is decoded.
-std::optional<std::pair<uint32_t, uint32_t>> PngSize(std::span<const uint8_t> bytes)
-{
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 || !std::equal(kSignature, kSignature + 8, bytes.begin()) ||
-        !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR"))
-    {
-        return std::nullopt;
-    }
-    auto u32 = [&](size_t at)
-    { return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]); };
-    return std::make_pair(u32(16), u32(20));
-}
-
 std::vector<std::weak_ptr<AssetBundle>>& LoadedBundles()
 {
     static std::vector<std::weak_ptr<AssetBundle>> bundles;
@@ -99,6 +85,19 @@ std::filesystem::path& CacheRoot()
 }
 
 }  // namespace
+
+std::optional<std::pair<uint32_t, uint32_t>> PngDeclaredSize(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || !std::equal(kSignature, kSignature + 8, bytes.begin()) ||
+        !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR"))
+    {
+        return std::nullopt;
+    }
+    auto u32 = [&](size_t at)
+    { return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]); };
+    return std::make_pair(u32(16), u32(20));
+}
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes)
 {
@@ -328,7 +327,7 @@ std::shared_ptr<Texture2D> AssetBundle::LoadTexture(const std::string& assetName
         return nullptr;
     }
     const auto bytes = ReadEntry(*entry);
-    if (const auto size = PngSize(bytes);
+    if (const auto size = PngDeclaredSize(bytes);
         size && (size->first == 0 || size->second == 0 ||
                  size->first > CurrentLimits().maxTexturePixels / size->second))
     {

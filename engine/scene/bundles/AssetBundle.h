@@ -50,6 +50,10 @@ struct BundleLimits
     Gltf::ReadLimits geometry;
 };
 
+/// The width and height a PNG declares in its header, read without decoding anything; nothing
+/// for bytes that do not start like a PNG.
+std::optional<std::pair<uint32_t, uint32_t>> PngDeclaredSize(std::span<const uint8_t> bytes);
+
 /// A bundle of our own format: a ZIP archive with `bundle.json`
 /// ({"format": 1, "name": ..., "assets": [{"name", "type": "geometry"|"texture"|"text", "path"}]})
 /// and the entries it names. Entry names are single safe file names; entry paths are relative
