@@ -48,6 +48,6 @@ run() {
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
     -artifact_prefix="$build/crashes/$target-" "$build/corpus/$target" "$corpus"
 }
-run fuzz_instruction_reader 25 "$seeds/instructions"
-run fuzz_bundle_reader 25 "$seeds/bundles"
-run fuzz_json_records 10 "$seeds/records"
+run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions"
+run fuzz_bundle_reader "${FUZZ_SECONDS_BUNDLES:-25}" "$seeds/bundles"
+run fuzz_json_records "${FUZZ_SECONDS_RECORDS:-10}" "$seeds/records"

@@ -183,7 +183,8 @@ std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int
             {
             case TINYGLTF_COMPONENT_TYPE_FLOAT:
                 std::memcpy(&f[c], q, 4);
-                n[c] = static_cast<int>(f[c]);
+                // A float index or joint outside int's range (or NaN) is a broken one: -1 is refused.
+                n[c] = f[c] >= -2147483648.0f && f[c] < 2147483648.0f ? static_cast<int>(f[c]) : -1;
                 break;
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
                 n[c] = *q;
