@@ -5,7 +5,10 @@
 #include "host/AreaRegistration.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/io/Application.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
@@ -18,6 +21,7 @@
 #include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/RequestOperatorHost.h"
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
@@ -79,8 +83,13 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     Endpoints::DevConfigurationHost = placeholder;
     Engine::WebRequestTransport* transport =
         options.transport ? options.transport : &Engine::WebRequestTransport::Default();
+    // Besides the root itself, the only local files a request may read are the application's own
+    // (streaming assets) and the data disk cache's.
+    std::vector<std::string> localFolders{Engine::Application::streamingAssetsPath().string(),
+                                          VEXO::ModelSDK::DataDiskCache::DataCachePath().string()};
     Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
-        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root));
+        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root,
+        ZORVPlatform::SampleContentBase, std::move(localFolders)));
     Asset::SetDiskCacheProvider(options.dataDiskCache ? Asset::DiskCacheProvider(&Asset::ProcessDiskCache) : nullptr);
     if (options.requestOperatorOnFrameLoop)
         RequestOperatorHost::Install();
