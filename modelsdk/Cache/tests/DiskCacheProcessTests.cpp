@@ -129,7 +129,7 @@ TEST(DiskCacheProcesses, FourProcessesStoringAtOnceLoseNothingReportedStored)
     for (const auto& key : keys)
     {
         const int n = std::stoi(key.substr(key.find('-') + 1));
-        EXPECT_EQ(Read(*cache, key), ValueOf(key, 3000 + 10 * n)) << key;
+        EXPECT_TRUE(Read(*cache, key) == ValueOf(key, 3000 + 10 * n)) << key << " was reported stored but is lost";
     }
 }
 
@@ -337,11 +337,11 @@ TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
         auto cache = Open(dir.path());
         for (const auto& [key, entry] : cache->EntryLookup())
             EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
-        EXPECT_EQ(Read(*cache, "old", true), ValueOf("old", 5000));
-        EXPECT_EQ(Read(*cache, "before", true), ValueOf("before", 7000));
+        EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
+        EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
         const auto fresh = Read(*cache, "new", true);
         if (point == "reported")
-            EXPECT_EQ(fresh, ValueOf("new", 9000));
+            EXPECT_TRUE(fresh == ValueOf("new", 9000)) << "reported stored right before the cut";
         else
             EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
     }
