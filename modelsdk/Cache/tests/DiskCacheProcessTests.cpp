@@ -250,6 +250,24 @@ TEST(DiskCacheIntegrity, ALoadDropsEntriesWhoseFileHasTheWrongSize)
     EXPECT_EQ(Read(*cache, "other"), ValueOf("other", 500));
 }
 
+TEST(DiskCacheLookupFiles, AHundredThousandEntryLookupFileReadsBackWhole)
+{
+    namespace D = Plodd::DiskCache::Detail;
+    std::vector<D::LookupRecord> written;
+    for (int i = 0; i < 100'000; ++i)
+        written.push_back({"https://content/item/" + std::to_string(i), "value \"" + std::to_string(i) + "\" [{"});
+    bool readable = false;
+    const auto read = D::ReadLookupDocument(D::WriteLookupDocument(written, true), readable);
+    ASSERT_TRUE(readable);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); i += 997)
+    {
+        EXPECT_EQ(read[i].key, written[i].key);
+        EXPECT_EQ(read[i].value, written[i].value);
+    }
+    EXPECT_EQ(read.back().key, written.back().key);
+}
+
 namespace
 {
 // What a power cut keeps of the files of one folder: each file's length at its last flush (its
