@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "designsystem/Display/DefaultOrientationHandler.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
@@ -38,10 +39,14 @@ EntryPoint::LauncherFactory HostLauncherFactory()
 {
     auto managers = std::make_shared<HostExperienceManagerFactory>();
     return [managers] {
-        auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(), managers);
+        auto listener = std::make_shared<ZorvExperienceEventRNBridge>();
+        // The engine-screen handler; the host's own (RNBridgeOrientationHandler) is not installed.
+        auto orientation = std::make_shared<Mosskit::DefaultOrientationHandler>();
+        auto launcher = std::make_shared<ZorvExperience>(listener, managers);
         launcher->VexoAuthHandler = std::make_shared<RNBridgeVexoAuthHandler>();
         launcher->SaveToPhotoLibraryProvider = std::make_shared<RNSaveToPhotoLibraryHandler>();
         launcher->DeviceSupportPopupProvider = std::make_shared<RNDeviceSupportPopupHandler>();
+        launcher->WithCustomOrientationHandler(orientation);
         return launcher;
     };
 }
@@ -73,6 +78,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
         options.transport ? options.transport : &Engine::WebRequestTransport::Default();
     Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
         std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root));
+    // The connectivity probes ask the configuration service, rebased onto the same root.
+    ZORVPlatform::SetContentRoot(root);
     Asset::SetDiskCacheProvider(options.dataDiskCache ? Asset::DiskCacheProvider(&Asset::ProcessDiskCache) : nullptr);
     if (options.requestOperatorOnFrameLoop)
         RequestOperatorHost::Install();
@@ -94,6 +101,7 @@ void CompositionRoot::Reset()
     RequestOperatorHost::Uninstall();
     Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
     Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>());
+    ZORVPlatform::SetContentRoot({});
     Endpoints::LiveConfigurationHost = Endpoints::DefaultLiveConfigurationHost;
     Endpoints::QAConfigurationHost = Endpoints::DefaultQAConfigurationHost;
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;
