@@ -268,3 +268,4 @@ TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
                                               "OnExperienceExitEnd"}));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLoadingProgress"), calls.end());
 }
+

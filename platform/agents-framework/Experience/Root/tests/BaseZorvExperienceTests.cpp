@@ -87,7 +87,7 @@ public:
 };
 
 /// Records what the root asks of its popup manager.
-class FakePopupManager final : public Agents::PopupManager::IPopupManagerControl
+class FakePopupManager : public Agents::PopupManager::IPopupManagerControl
 {
 public:
     std::vector<std::string> calls;
@@ -470,7 +470,8 @@ namespace
 /// Everything the root's router may touch writes one line here.
 using Log = std::vector<std::string>;
 
-class LoggingPopupManager final : public Agents::PopupManager::IPopupManagerControl
+/// The fake popup manager, writing what it is asked to show into the shared log.
+class LoggingPopupManager final : public FakePopupManager
 {
 public:
     explicit LoggingPopupManager(Log& log) : _log(log) {}
@@ -480,21 +481,6 @@ public:
     {
         _log.push_back("debug popup " + message + " " + primary + (secondary ? " +" : ""));
     }
-    bool HasActivePopup() override { return false; }
-    std::string GetActivePopupDescription() override { return {}; }
-    void ClosePopup() override {}
-    void PrimaryAction() override {}
-    void SecondaryAction() override {}
-    std::optional<Agents::PopupManager::PopupArgumentsAndData> GetFirstPopupArgumentsAndData() override { return {}; }
-    std::optional<Agents::PopupManager::PopupData> GetPopupData(const std::string&) override { return {}; }
-    PAC::IUIPresentationSortOrder* GetUIPresentationSortOrder() override { return nullptr; }
-    std::shared_ptr<IUISortingManager> GetSortingManager() override { return nullptr; }
-    void SetSafeZoneSettings(std::shared_ptr<DesignSystem::SafeZoneSettings>) override {}
-    bool IsShowing() override { return true; }
-    bool IsHidden() override { return false; }
-    void Dispose() override {}
-    void Notify(const PAC::EventArgumentPtr&) override {}
-    PAC::DebugResponsePtr HandleDebugRequest(PAC::DebugRequest&) override { return nullptr; }
 
 private:
     Log& _log;
