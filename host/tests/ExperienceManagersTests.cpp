@@ -268,4 +268,3 @@ TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
                                               "OnExperienceExitEnd"}));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLoadingProgress"), calls.end());
 }
-
