@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "designsystem/Display/DefaultOrientationHandler.h"
 #include "engine/io/Application.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
@@ -46,10 +47,14 @@ EntryPoint::LauncherFactory HostLauncherFactory()
 {
     auto managers = std::make_shared<HostExperienceManagerFactory>();
     return [managers] {
-        auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(), managers);
+        auto listener = std::make_shared<ZorvExperienceEventRNBridge>();
+        // The engine-screen handler; the host's own (RNBridgeOrientationHandler) is not installed.
+        auto orientation = std::make_shared<Mosskit::DefaultOrientationHandler>();
+        auto launcher = std::make_shared<ZorvExperience>(listener, managers);
         launcher->VexoAuthHandler = std::make_shared<RNBridgeVexoAuthHandler>();
         launcher->SaveToPhotoLibraryProvider = std::make_shared<RNSaveToPhotoLibraryHandler>();
         launcher->DeviceSupportPopupProvider = std::make_shared<RNDeviceSupportPopupHandler>();
+        launcher->WithCustomOrientationHandler(orientation);
         return launcher;
     };
 }
@@ -90,6 +95,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
         std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root,
         ZORVPlatform::SampleContentBase, std::move(localFolders)));
+    // The connectivity probes ask the configuration service, rebased onto the same root.
+    ZORVPlatform::SetContentRoot(root);
     Asset::SetDiskCacheProvider(options.dataDiskCache ? Asset::DiskCacheProvider(&Asset::ProcessDiskCache) : nullptr);
     if (options.requestOperatorOnFrameLoop)
         RequestOperatorHost::Install();
@@ -111,6 +118,7 @@ void CompositionRoot::Reset()
     RequestOperatorHost::Uninstall();
     Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
     Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>());
+    ZORVPlatform::SetContentRoot({});
     Endpoints::LiveConfigurationHost = Endpoints::DefaultLiveConfigurationHost;
     Endpoints::QAConfigurationHost = Endpoints::DefaultQAConfigurationHost;
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;

@@ -30,6 +30,7 @@
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Utils/NetworkUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -309,4 +310,30 @@ TEST_F(CompositionRootTest, ResetPutsEverySeamBackToItsDefault)
     CompositionRoot::Reset();
     EXPECT_EQ(Observe().Text(), processDefaults.Text());
     EXPECT_FALSE(EitherCacheIs(fakeConfigurationCache, fakeGlobalDataCache));
+}
+
+// The connectivity probe asks the configuration service of the content root, not a host of its
+// own: a probed failure then means the content cannot be reached.
+TEST_F(CompositionRootTest, TheConnectivityProbeAsksTheContentRootsConfigurationService)
+{
+    const struct
+    {
+        const char* content;
+        std::string probe;
+    } cases[] = {
+        {SampleContent.c_str(), ZORVPlatform::ContentRootUrl(SampleContent) + "configs/zorv/zorvcomponent/"},
+        {"https://content.example/tree", "https://content.example/tree/configs/zorv/zorvcomponent/"},
+        {"http://127.0.0.1:8123/", "http://127.0.0.1:8123/configs/zorv/zorvcomponent/"},
+    };
+    for (const auto& c : cases)
+    {
+        CompositionOptions options;
+        options.content = c.content;
+        options.launcher = false;
+        CompositionRoot::Compose(options);
+        EXPECT_EQ(ZORVPlatform::Utils::NetworkUtils::DefaultProbeAddress(), c.probe) << c.content;
+    }
+    CompositionRoot::Reset();
+    EXPECT_EQ(ZORVPlatform::Utils::NetworkUtils::DefaultProbeAddress(),
+              std::string(Endpoints::DefaultLiveConfigurationHost) + "/configs/zorv/zorvcomponent/");
 }

@@ -147,6 +147,32 @@ std::string RebaseContentUrl(const std::string& url, const std::string& placehol
     return root + rest;
 }
 
+namespace
+{
+std::string& TheContentRoot()
+{
+    static std::string root;
+    return root;
+}
+}  // namespace
+
+void SetContentRoot(std::string root)
+{
+    TheContentRoot() = std::move(root);
+}
+
+const std::string& CurrentContentRoot()
+{
+    return TheContentRoot();
+}
+
+std::string RebaseContentAddress(const std::string& url)
+{
+    if (TheContentRoot().empty())
+        return url;
+    return RebaseContentUrl(url, SampleContentBase, TheContentRoot());
+}
+
 std::string ContentRootUrl(const std::string& folderOrUrl)
 {
     if (folderOrUrl.find("://") != std::string::npos)

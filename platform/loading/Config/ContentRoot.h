@@ -25,6 +25,15 @@ std::string RebaseContentUrl(const std::string& url, const std::string& placehol
 // "file://" + the absolute folder, ending in '/'; a text with "://" is taken as an address.
 std::string ContentRootUrl(const std::string& folderOrUrl);
 
+// The content root every service address is rebased onto (`ContentRootUrl` form), or empty for
+// none. Set by the composition root; requests that do not go through the asset request factory
+// (the connectivity probes) rebase their addresses with `RebaseContentAddress`.
+void SetContentRoot(std::string root);
+const std::string& CurrentContentRoot();
+// `url` rebased from the placeholder base onto the current content root; unchanged without one.
+std::string RebaseContentAddress(const std::string& url);
+
+
 // Where a content tree keeps what the content service answers to its query-addressed calls,
 // for a path and query below the tree's root ("api/v1/buildinginstructions?ProductNumber=N"):
 //   api/v1/buildinginstructions?ProductNumber=N               products/N/recipe.json
