@@ -5,6 +5,7 @@
 #include "host/ExperienceManagers.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "designsystem/AreaRegistration.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
@@ -34,7 +35,7 @@ const std::vector<Area>& Areas()
         {"platform/loading", nullptr, nullptr},
         {"platform/agents-framework", "ZORVPlatform::RegisterAgentsFramework()",
          &ZORVPlatform::RegisterAgentsFramework},
-        {"designsystem", nullptr, nullptr},
+        {"designsystem", "Mosskit::RegisterDesignSystem()", &Mosskit::RegisterDesignSystem},
         {"platform/directing", nullptr, nullptr},
         {"platform/agents", nullptr, nullptr},
         {"experiences/single-device", nullptr, nullptr},

@@ -5,7 +5,12 @@
 #include "host/AreaRegistration.h"
 
 #include <memory>
+#include <vector>
 
+#include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Orientation/OrientationManager.h"
+#include "engine/io/Application.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
@@ -18,6 +23,7 @@
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -53,12 +59,24 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     RegisterAreas();
 
     // The layers that implement these seams (rendering and scene building, the media agents, the
-    // design system, the timeline builder) are not part of this build: each seam keeps its
-    // stand-in. The runtime records the pipeline swap, a root's audio is silent, a presentation
-    // factory gets no default orientation manager, and asking for a sub-build loader fails.
+    // timeline builder) are not part of this build: each seam keeps its stand-in. The runtime
+    // records the pipeline swap, a root's audio is silent and asking for a sub-build loader fails.
     Exp::ExperienceRuntime::Set(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
-    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+
+    // The design system: the engine's screen answers orientation requests, a presentation factory
+    // given no orientation manager makes one, and the interface events watch the display from the
+    // next frame on (until the application quits). A batch run (`--fixed-step`) has no graphics
+    // device, so the display scale factor is the external factor alone: it is the profile's
+    // density, and scripted captures lay out as the profiled device does.
+    Mosskit::DisplayUtility::SetOrientationHandler(std::make_shared<Mosskit::DefaultOrientationHandler>());
+    Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(
+        Engine::Application::isBatchMode() ? Engine::Screen::density() : 1.0f);
+    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(
+        [](const std::vector<Engine::ScreenOrientation>& phone, const std::vector<Engine::ScreenOrientation>& tablet)
+        { return std::make_shared<Mosskit::OrientationManager>(phone, tablet); });
+    ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = [] { return Mosskit::DisplayUtility::IsTablet(); };
+    Mosskit::InterfaceEvents::Start();
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
 
     // The content services. The bundled documents name their addresses under their own base; the
@@ -100,6 +118,10 @@ void CompositionRoot::Reset()
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+    Mosskit::InterfaceEvents::OnApplicationQuit();
+    ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
+    Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
+    Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
 }
