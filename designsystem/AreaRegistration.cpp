@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
+#include "designsystem/Layout/SafeZones.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace Mosskit
@@ -15,8 +16,16 @@ void RegisterDesignSystem()
                    []
                    {
                        using Engine::TypeRegistry;
-                       TypeRegistry::Register<NativeDeviceConstantPixelScaler, Engine::CanvasScaler>(
-                           "Mosskit.NativeDeviceConstantPixelScaler");
+                       TypeRegistry::Register<NativeDeviceConstantPixelScaler>("Mosskit.NativeDeviceConstantPixelScaler");
+                       TypeRegistry::Register<BaseSafeZoneComponent>("Mosskit.BaseSafeZoneComponent");
+                       TypeRegistry::Register<SafeZonesFromSettingsComponent, BaseSafeZoneComponent>(
+                           "Mosskit.SafeZonesFromSettingsComponent");
+                       TypeRegistry::Register<SafeZonesSimpleComponent, BaseSafeZoneComponent>(
+                           "Mosskit.SafeZonesSimpleComponent");
+                       TypeRegistry::Register<MossKitMarginSafeZoneComponent, BaseSafeZoneComponent>(
+                           "Mosskit.MossKitMarginSafeZoneComponent");
+                       TypeRegistry::Register<SafeZoneLayoutComponent>("Mosskit.SafeZoneLayoutComponent");
+                       TypeRegistry::Register<PropagateLayoutElement>("Mosskit.PropagateLayoutElement");
                    });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "designsystem/Foundation/Tokens.h"
 #include "engine/core/Debug.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/device/Screen.h"
@@ -233,6 +234,18 @@ void SafeZonesSimpleComponent::Refresh()
     s.ScreenRightInnerPadding = ScreenRightInnerPadding;
     s.ScreenBottomInnerPadding = ScreenBottomInnerPadding;
     ApplySafeZones(s);
+}
+
+void MossKitMarginSafeZoneComponent::Refresh()
+{
+    const DisplayMargins margins =
+        Foundation::Margin::GetDisplayMargins(DisplayUtility::GetOrientationHandler()->GetCurrentOrientation());
+    SafeZoneSettings settings;
+    settings.ScreenLeftMinMargin = static_cast<int>(margins.Left);
+    settings.ScreenTopMinMargin = static_cast<int>(margins.Top);
+    settings.ScreenRightMinMargin = static_cast<int>(margins.Right);
+    settings.ScreenBottomMinMargin = static_cast<int>(margins.Bottom);
+    ApplySafeZones(settings);
 }
 
 // ---- SafeZoneLayoutComponent ----

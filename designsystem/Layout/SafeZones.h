@@ -109,6 +109,15 @@ private:
     std::shared_ptr<SafeZoneSettings> _safeZoneSettings;
 };
 
+/// The design system's screen margins for the current orientation as the minimum margins, no
+/// paddings.
+class MossKitMarginSafeZoneComponent : public BaseSafeZoneComponent
+{
+public:
+    std::string GetTypeName() const override { return "MossKitMarginSafeZoneComponent"; }
+    void Refresh() override;
+};
+
 /// Extends its rectangle back over the margins of the nearest safe-zone component above it on
 /// the sides marked ignored.
 class SafeZoneLayoutComponent : public Engine::Component
