@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
+#include "designsystem/Layout/LayoutHelper.h"
+#include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Layout/SafeZones.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -26,6 +28,8 @@ void RegisterDesignSystem()
                            "Mosskit.MossKitMarginSafeZoneComponent");
                        TypeRegistry::Register<SafeZoneLayoutComponent>("Mosskit.SafeZoneLayoutComponent");
                        TypeRegistry::Register<PropagateLayoutElement>("Mosskit.PropagateLayoutElement");
+                       TypeRegistry::Register<Layout::LayoutHelper>("Mosskit.Layout.LayoutHelper");
+                       TypeRegistry::Register<MossKitTextStyle>("Mosskit.MossKitTextStyle");
                    });
 }
 
