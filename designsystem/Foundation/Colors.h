@@ -389,80 +389,9 @@ namespace Text::Konvo::On::Accent
 {
 inline constexpr Color Disabled = Colors::Blue400;
 }  // namespace Text::Konvo::On::Accent
-namespace Icon
-{
-inline constexpr Color Default = Colors::Gray1300;
-inline constexpr Color Subdued = Colors::Gray900;
-inline constexpr Color Strong = Colors::OffBlack;
-inline constexpr Color Inverse = Colors::White;
-inline constexpr Color Informative = Colors::Azure1000;
-inline constexpr Color Positive = Colors::Green1000;
-inline constexpr Color Warning = Colors::Orange1000;
-inline constexpr Color Negative = Colors::Red1100;
-}  // namespace Icon
-namespace Icon::On
-{
-inline constexpr Color Informative = Colors::White;
-inline constexpr Color Warning = Colors::Black;
-}  // namespace Icon::On
-namespace Icon::On::Primary
-{
-inline constexpr Color Enabled = Colors::Black;
-inline constexpr Color Disabled = Colors::Yellow800;
-}  // namespace Icon::On::Primary
-namespace Icon::On::Secondary
-{
-inline constexpr Color Enabled = Colors::OffBlack;
-inline constexpr Color Disabled = Colors::Gray1000;
-}  // namespace Icon::On::Secondary
-namespace Icon::On::Emphasis
-{
-inline constexpr Color Enabled = Colors::White;
-inline constexpr Color Disabled = Colors::Red1100;
-}  // namespace Icon::On::Emphasis
-namespace Icon::On::Accent
-{
-inline constexpr Color Enabled = Colors::White;
-inline constexpr Color Disabled = Colors::Blue50;
-}  // namespace Icon::On::Accent
-namespace Icon::On::Positive
-{
-inline constexpr Color Enabled = Colors::White;
-inline constexpr Color Disabled = Colors::Green50;
-}  // namespace Icon::On::Positive
-namespace Icon::On::Negative
-{
-inline constexpr Color Enabled = Colors::White;
-inline constexpr Color Disabled = Colors::Red1300;
-}  // namespace Icon::On::Negative
-namespace Icon::On::TonalLight
-{
-inline constexpr Color Enabled = Colors::OffBlack;
-}  // namespace Icon::On::TonalLight
-namespace Icon::On::TonalDark
-{
-inline constexpr Color Enabled = Colors::White;
-}  // namespace Icon::On::TonalDark
-namespace Icon::Konvo
-{
-inline constexpr Color Default = Colors::Purple50;
-inline constexpr Color Subdued = Colors::Purple300;
-inline constexpr Color Strong = Colors::White;
-inline constexpr Color Inverse = Colors::OffBlack;
-}  // namespace Icon::Konvo
-namespace Icon::Konvo::On::Primary
-{
-inline constexpr Color Disabled = Colors::Yellow900;
-}  // namespace Icon::Konvo::On::Primary
-namespace Icon::Konvo::On::Secondary
-{
-inline constexpr Color Enabled = Colors::White;
-inline constexpr Color Disabled = Colors::Purple500;
-}  // namespace Icon::Konvo::On::Secondary
-namespace Icon::Konvo::On::Accent
-{
-inline constexpr Color Disabled = Colors::Blue400;
-}  // namespace Icon::Konvo::On::Accent
+/// The icon colours are the text colours, role for role.
+namespace Icon = Text;
+
 namespace Border
 {
 inline constexpr Color Default = Colors::Gray200;

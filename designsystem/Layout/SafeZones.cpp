@@ -225,14 +225,7 @@ void SafeZonesSimpleComponent::Refresh()
     if (!_safeZoneSettings)
         Configure();
     SafeZoneSettings& s = *_safeZoneSettings;
-    s.ScreenLeftMinMargin = ScreenLeftMinMargin;
-    s.ScreenTopMinMargin = ScreenTopMinMargin;
-    s.ScreenRightMinMargin = ScreenRightMinMargin;
-    s.ScreenBottomMinMargin = ScreenBottomMinMargin;
-    s.ScreenLeftInnerPadding = ScreenLeftInnerPadding;
-    s.ScreenTopInnerPadding = ScreenTopInnerPadding;
-    s.ScreenRightInnerPadding = ScreenRightInnerPadding;
-    s.ScreenBottomInnerPadding = ScreenBottomInnerPadding;
+    static_cast<ZORVPlatform::DesignSystem::SafeZoneValues&>(s) = *this;
     ApplySafeZones(s);
 }
 

@@ -89,18 +89,10 @@ public:
 };
 
 /// Its own eight numbers in place of an asset.
-class SafeZonesSimpleComponent : public BaseSafeZoneComponent
+class SafeZonesSimpleComponent : public BaseSafeZoneComponent, public ZORVPlatform::DesignSystem::SafeZoneValues
 {
 public:
     std::string GetTypeName() const override { return "SafeZonesSimpleComponent"; }
-    int ScreenLeftMinMargin = 0;
-    int ScreenTopMinMargin = 0;
-    int ScreenRightMinMargin = 0;
-    int ScreenBottomMinMargin = 0;
-    int ScreenLeftInnerPadding = 0;
-    int ScreenTopInnerPadding = 0;
-    int ScreenRightInnerPadding = 0;
-    int ScreenBottomInnerPadding = 0;
 
     void Configure() override;
     void Refresh() override;

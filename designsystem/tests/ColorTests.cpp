@@ -63,6 +63,8 @@ TEST(ColorTest, PaletteInDeclarationOrderWithItsRepeats)
     ExpectColor(Colors::TransparentBlack1000, {0, 0, 0, 0x99 / 255.0f}, "overlay");
     ExpectColor(Colors::Overlay::Default, Colors::TransparentBlack1000, "overlay group");
     ExpectColor(Colors::Action::TonalOnDark::Disabled, {0, 0, 0, 0x19 / 255.0f}, "own literal");
+    ExpectColor(Colors::Icon::On::Primary::Disabled, Colors::Yellow800, "icons take the text colours");
+    ExpectColor(Colors::Icon::Konvo::On::Accent::Disabled, Colors::Blue400, "also the konvo ones");
 }
 
 TEST(ColorTest, AdjustSaturationScalesSaturationAndSetsAlphaToOne)

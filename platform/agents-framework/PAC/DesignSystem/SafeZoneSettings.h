@@ -14,12 +14,10 @@
 namespace ZORVPlatform::DesignSystem
 {
 
-/// Minimum screen margins and inner paddings per side, in canvas units, as a JSON data asset
-/// ("Configs/NaturalScaleSafeZoneSettings" is one) whose members are named as the fields below
-/// ({"ScreenTopMinMargin": 24, "ScreenTopInnerPadding": 8, ...}); missing members stay 0.
-class SafeZoneSettings : public Engine::DataAsset
+/// Minimum screen margins (the least inset per side) and inner paddings (added on top of the
+/// inset), in canvas units.
+struct SafeZoneValues
 {
-public:
     int ScreenLeftMinMargin = 0;
     int ScreenTopMinMargin = 0;
     int ScreenRightMinMargin = 0;
@@ -28,7 +26,14 @@ public:
     int ScreenTopInnerPadding = 0;
     int ScreenRightInnerPadding = 0;
     int ScreenBottomInnerPadding = 0;
+};
 
+/// The values as a JSON data asset ("Configs/NaturalScaleSafeZoneSettings" is one) whose members
+/// are named as the fields ({"ScreenTopMinMargin": 24, "ScreenTopInnerPadding": 8, ...}); missing
+/// members stay 0.
+class SafeZoneSettings : public Engine::DataAsset, public SafeZoneValues
+{
+public:
     std::string GetTypeName() const override { return "SafeZoneSettings"; }
     void FromJson(const Engine::Json& json) override;
 };
