@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "designsystem/Display/DefaultOrientationHandler.h"
+#include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Orientation/OrientationManager.h"
 #include "engine/io/Application.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
@@ -26,6 +29,7 @@
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -66,14 +70,26 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     RegisterAreas();
 
     // The layers that implement these seams (rendering and scene building, the media agents, the
-    // design system, the timeline builder) are not part of this build: each seam keeps its
-    // stand-in. The runtime records the pipeline swap, a root's audio is silent, a presentation
-    // factory gets no default orientation manager, and asking for a sub-build loader fails.
+    // timeline builder) are not part of this build: each seam keeps its stand-in. The runtime
+    // records the pipeline swap, a root's audio is silent and asking for a sub-build loader fails.
     // The experience runtime is the stand-in's but for the quality manager, which is the real one:
     // a launch runs at its device's tier.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
-    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+
+    // The design system: the engine's screen answers orientation requests, a presentation factory
+    // given no orientation manager makes one, and the interface events watch the display from the
+    // next frame on (until the application quits). A batch run (`--fixed-step`) has no graphics
+    // device, so the display scale factor is the external factor alone: it is the profile's
+    // density, and scripted captures lay out as the profiled device does.
+    Mosskit::DisplayUtility::SetOrientationHandler(std::make_shared<Mosskit::DefaultOrientationHandler>());
+    Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(
+        Engine::Application::isBatchMode() ? Engine::Screen::density() : 1.0f);
+    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(
+        [](const std::vector<Engine::ScreenOrientation>& phone, const std::vector<Engine::ScreenOrientation>& tablet)
+        { return std::make_shared<Mosskit::OrientationManager>(phone, tablet); });
+    ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = [] { return Mosskit::DisplayUtility::IsTablet(); };
+    Mosskit::InterfaceEvents::Start();
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
@@ -125,6 +141,10 @@ void CompositionRoot::Reset()
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+    Mosskit::InterfaceEvents::OnApplicationQuit();
+    ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
+    Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
+    Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
     ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);

@@ -14,6 +14,16 @@ Engine::Task<void> DefaultOrientationHandler::SetOrientation(Engine::ScreenOrien
     co_return;
 }
 
+void DefaultOrientationHandler::LockOrientation()
+{
+    _isLocked = true;
+    Engine::Screen::SetOrientation(Engine::Screen::orientation());
+    Engine::Screen::autorotateToPortrait = false;
+    Engine::Screen::autorotateToPortraitUpsideDown = false;
+    Engine::Screen::autorotateToLandscapeLeft = false;
+    Engine::Screen::autorotateToLandscapeRight = false;
+}
+
 Engine::Task<void> DefaultOrientationHandler::SetAutoRotationModes(bool portrait, bool portraitUpsideDown,
                                                                    bool landscapeLeft, bool landscapeRight)
 {

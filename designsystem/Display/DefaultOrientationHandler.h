@@ -13,7 +13,9 @@ public:
     /// Sets the screen's orientation; complete at once.
     Engine::Task<void> SetOrientation(Engine::ScreenOrientation orientation) override;
     bool GetIsLocked() override { return _isLocked; }
-    void LockOrientation() override { _isLocked = true; }
+    /// Fixes the current orientation and turns automatic rotation off.
+    void LockOrientation() override;
+    /// Clears the lock only; rotation stays as it is until the next refresh sets it.
     void UnlockOrientation() override { _isLocked = false; }
     /// Sets which orientations the screen may rotate into; complete at once.
     Engine::Task<void> SetAutoRotationModes(bool portrait, bool portraitUpsideDown, bool landscapeLeft,

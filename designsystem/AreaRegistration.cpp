@@ -1,0 +1,36 @@
+#include "designsystem/AreaRegistration.h"
+
+#include <mutex>
+
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
+#include "designsystem/Layout/LayoutHelper.h"
+#include "designsystem/Layout/MossKitTextStyle.h"
+#include "designsystem/Layout/SafeZones.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace Mosskit
+{
+
+void RegisterDesignSystem()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       using Engine::TypeRegistry;
+                       TypeRegistry::Register<NativeDeviceConstantPixelScaler>("Mosskit.NativeDeviceConstantPixelScaler");
+                       TypeRegistry::Register<BaseSafeZoneComponent>("Mosskit.BaseSafeZoneComponent");
+                       TypeRegistry::Register<SafeZonesFromSettingsComponent, BaseSafeZoneComponent>(
+                           "Mosskit.SafeZonesFromSettingsComponent");
+                       TypeRegistry::Register<SafeZonesSimpleComponent, BaseSafeZoneComponent>(
+                           "Mosskit.SafeZonesSimpleComponent");
+                       TypeRegistry::Register<MossKitMarginSafeZoneComponent, BaseSafeZoneComponent>(
+                           "Mosskit.MossKitMarginSafeZoneComponent");
+                       TypeRegistry::Register<SafeZoneLayoutComponent>("Mosskit.SafeZoneLayoutComponent");
+                       TypeRegistry::Register<PropagateLayoutElement>("Mosskit.PropagateLayoutElement");
+                       TypeRegistry::Register<Layout::LayoutHelper>("Mosskit.Layout.LayoutHelper");
+                       TypeRegistry::Register<MossKitTextStyle>("Mosskit.MossKitTextStyle");
+                   });
+}
+
+}  // namespace Mosskit
