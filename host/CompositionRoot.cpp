@@ -10,6 +10,7 @@
 
 #include "designsystem/Display/DefaultOrientationHandler.h"
 #include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "designsystem/Orientation/OrientationManager.h"
 #include "engine/io/Application.h"
 #include "engine/scene/device/Screen.h"
@@ -90,6 +91,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
         { return std::make_shared<Mosskit::OrientationManager>(phone, tablet); });
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = [] { return Mosskit::DisplayUtility::IsTablet(); };
     Mosskit::InterfaceEvents::Start();
+    Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
+                                                         { canvas.AddComponent<Mosskit::NativeDeviceConstantPixelScaler>(); });
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
@@ -142,6 +145,7 @@ void CompositionRoot::Reset()
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();
+    Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
     Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
     Mosskit::DisplayUtility::SetOrientationHandler(nullptr);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
 #include "engine/scene/GameObject.h"
@@ -339,6 +340,8 @@ TEST_F(CompositionRootTest, TheConnectivityProbeAsksTheContentRootsConfiguration
     CompositionRoot::Reset();
     EXPECT_EQ(ZORVPlatform::Utils::NetworkUtils::DefaultProbeAddress(),
               std::string(Endpoints::DefaultLiveConfigurationHost) + "/configs/zorv/zorvcomponent/");
+}
+
 // The design system: the interface events watch the display from the composition on and stop at
 // quit or Reset; a batch run lays out at the profile's density; the tablet test reaches the
 // framework's breakpoint scaler.
@@ -358,10 +361,18 @@ TEST_F(CompositionRootTest, ComposeStartsTheInterfaceEventsAndScalesBatchRunsByT
     EXPECT_FLOAT_EQ(Mosskit::DisplayUtility::GetDisplayScaleFactor(), 3.0f);
     ASSERT_TRUE(ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet);
     EXPECT_EQ(ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet(), Mosskit::DisplayUtility::IsTablet());
+    const auto& scaler = ZORVPlatform::Experience::BaseZorvExperience::InstalledNaturalCanvasScalerMaker();
+    ASSERT_TRUE(scaler);
+    auto* canvas = Engine::GameObject::CreateUI("NaturalScalingCanvas");
+    canvas->AddComponent<Engine::Canvas>();
+    scaler(*canvas);
+    EXPECT_TRUE(canvas->GetComponent<Mosskit::NativeDeviceConstantPixelScaler>());
+    Engine::DestroyImmediate(canvas);
 
     CompositionRoot::Reset();
     EXPECT_FALSE(Mosskit::InterfaceEvents::IsStarted());
     EXPECT_FALSE(ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet);
+    EXPECT_FALSE(ZORVPlatform::Experience::BaseZorvExperience::InstalledNaturalCanvasScalerMaker());
     EXPECT_FLOAT_EQ(Mosskit::DisplayUtility::GetDisplayScaleFactor(), 1.0f);  // batch mode: the factor alone
 
     Engine::Application::SetBatchMode(false);

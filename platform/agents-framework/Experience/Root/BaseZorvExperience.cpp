@@ -19,7 +19,6 @@
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
 #include "platform/agents-framework/PAC/DesignSystem/AnimationEventBroadcaster.h"
-#include "platform/agents-framework/PAC/DesignSystem/NativeDeviceConstantPixelScaler.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 #include "platform/loading/Config/ZORVPlatformLogCategories.h"
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
@@ -35,6 +34,12 @@ namespace
 AudioManagerMaker& TheAudioManagerMaker()
 {
     static AudioManagerMaker maker;
+    return maker;
+}
+
+BaseZorvExperience::CanvasScalerMaker& TheCanvasScalerMaker()
+{
+    static BaseZorvExperience::CanvasScalerMaker maker;
     return maker;
 }
 
@@ -59,6 +64,16 @@ void BaseZorvExperience::SetAudioManagerMaker(AudioManagerMaker maker)
 const AudioManagerMaker& BaseZorvExperience::InstalledAudioManagerMaker()
 {
     return TheAudioManagerMaker();
+}
+
+void BaseZorvExperience::SetNaturalCanvasScalerMaker(CanvasScalerMaker maker)
+{
+    TheCanvasScalerMaker() = std::move(maker);
+}
+
+const BaseZorvExperience::CanvasScalerMaker& BaseZorvExperience::InstalledNaturalCanvasScalerMaker()
+{
+    return TheCanvasScalerMaker();
 }
 
 void BaseZorvExperience::SetCameraPaddingSource(std::function<CameraPaddings()> source)
@@ -201,7 +216,8 @@ void BaseZorvExperience::OnConstruct()
     auto* natural = Engine::GameObject::CreateUI("NaturalScalingCanvas");
     natural->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::ScreenSpaceOverlay;
     natural->AddComponent<Engine::GraphicRaycaster>();
-    natural->AddComponent<DesignSystem::NativeDeviceConstantPixelScaler>();
+    if (TheCanvasScalerMaker())
+        TheCanvasScalerMaker()(*natural);
     ExperienceNaturalScaleRootCanvas = dynamic_cast<Engine::RectTransform*>(natural->transform());
     // 17.
     SafeZoneNaturalScaleSettings =

@@ -94,6 +94,12 @@ public:
     static void SetAudioManagerMaker(AudioManagerMaker maker);
     static const AudioManagerMaker& InstalledAudioManagerMaker();
 
+    /// Adds the design system's display-density scaler to the natural-scale canvas; without one
+    /// (no design system in the build) that canvas keeps scale 1.
+    using CanvasScalerMaker = std::function<void(Engine::GameObject& canvas)>;
+    static void SetNaturalCanvasScalerMaker(CanvasScalerMaker maker);
+    static const CanvasScalerMaker& InstalledNaturalCanvasScalerMaker();
+
     /// The camera paddings of the parts panel, the step navigation (with its progress slider) and
     /// the multi-build preview, which the feature agents above this library know.
     struct CameraPaddings

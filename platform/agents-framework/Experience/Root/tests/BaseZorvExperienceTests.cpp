@@ -20,7 +20,6 @@
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
 #include "platform/agents-framework/PAC/DesignSystem/AnimationEventBroadcaster.h"
-#include "platform/agents-framework/PAC/DesignSystem/NativeDeviceConstantPixelScaler.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/LogTargets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -211,6 +210,7 @@ protected:
         // test's scene load destroys them.
         Engine::PlayerLoop::Instance().RunFrames(1, 0.016f);
         BaseZorvExperience::SetAudioManagerMaker(nullptr);
+        BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
         Engine::Screen::Reset();
         Engine::Debug::SetConsoleOutput(true);
         PlatformFixture::TearDown();
@@ -729,13 +729,15 @@ TEST_F(BaseZorvExperienceTest, TheEopTimeIsTrackedUnderTheLaunchsProductAndLogge
 
 TEST_F(BaseZorvExperienceTest, TheRootsServicesAndHooks)
 {
+    BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
+                                                    { canvas.AddComponent<Engine::CanvasScaler>(); });
     auto& root = Make();
     const auto dollet = root.Container().TryGet<IDolletResourceProvider>();
     ASSERT_TRUE(dollet);
     EXPECT_EQ(dollet->AudioManager(), root.AudioManager) << "the celebration plays through the experience's audio";
 
     auto* natural = root.ExperienceNaturalScaleRootCanvas->gameObject();
-    EXPECT_TRUE(natural->GetComponent<DesignSystem::NativeDeviceConstantPixelScaler>());
+    EXPECT_TRUE(natural->GetComponent<Engine::CanvasScaler>()) << "the installed scaler maker ran on it";
     ASSERT_EQ(root.BlurHandler->Canvases().size(), 2u);
     EXPECT_EQ(root.BlurHandler->Canvases()[1], natural->GetComponent<Engine::Canvas>());
 
