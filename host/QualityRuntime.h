@@ -1,12 +1,14 @@
 #pragma once
 
 // The experience runtime of this build: the quality manager is the real one (made for the running
-// device; the launch's device check evaluates its tier), while the pipeline, material-factory and
-// design-system calls keep the stand-in's behaviour, since those layers are not part of this build.
+// device; the launch's device check evaluates its tier), and so are the material factory and the
+// material library; the pipeline and design-system calls keep the stand-in's behaviour, since
+// those layers are not part of this build.
 
 #include <memory>
 
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
+#include "platform/agents-framework/Experience/Manager/MaterialFactoryRuntime.h"
 
 namespace Tavro
 {
@@ -17,10 +19,10 @@ public:
     void CreateQualityManager() override;
     void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override
     {
-        _standIn.SetMaterialFactoryTargetPipeline(pipeline);
+        ZORVPlatform::Experience::MaterialFactoryRuntime::SetTargetPipeline(pipeline);
     }
-    void DisposeMaterialFactory() override { _standIn.DisposeMaterialFactory(); }
-    void ReleaseMaterialLibrary() override { _standIn.ReleaseMaterialLibrary(); }
+    void DisposeMaterialFactory() override { ZORVPlatform::Experience::MaterialFactoryRuntime::DisposeMaterialFactory(); }
+    void ReleaseMaterialLibrary() override { ZORVPlatform::Experience::MaterialFactoryRuntime::ReleaseMaterialLibrary(); }
     void ReleaseDesignSystemResources() override { _standIn.ReleaseDesignSystemResources(); }
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override
     {
