@@ -2,6 +2,8 @@
 // limits on the surface and decoration counts a part brings from content.
 #include <gtest/gtest.h>
 
+#include "SceneTestSupport.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,19 +83,7 @@ protected:
     }
     void TearDown() override { Reset(); }
 
-    static void Reset()
-    {
-        Engine::SceneRuntime::Instance().Reset();
-        Engine::Resources::Reset();
-        Engine::Resources::ClearSearchPaths();
-        Assets::MaterialLibraryAsset::Dispose();
-        MaterialFactory::Initialize();
-        MaterialFactory::ResetContext();
-        Assets::MaterialReferenceCounter::Reset();
-        Assets::AssetCache::Initialize();
-        Engine::LayerMask::ResetNames();
-        RenderConstants::ResetPlacement();
-    }
+    static void Reset() { SceneTest::ResetSceneBuilding(); }
 
     Engine::MeshRenderer* AddShape(const std::string& path)
     {
