@@ -8,11 +8,13 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "modelsdk/Bundles/GeometryUtils.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Rendering/BoundsUtils.h"
+#include "modelsdk/Rendering/MaterialExtensions.h"
 
 namespace
 {
@@ -180,6 +182,42 @@ TEST_F(FramingTest, ZoomFitPerspectiveLooksAtTheCentreFromWhereTheExtentsFit)
     CameraUtils::ZoomFit(*camera, *root, 0.0f);
     EXPECT_EQ(camera->nearClipPlane, 0.0001f);
     EXPECT_NEAR(Vector3::Distance(cameraObject->transform()->position(), centre), 20.0f, 1e-3f);
+}
+
+TEST_F(FramingTest, BrickListBoundsAndSnapshotBackgroundsReadEveryBrick)
+{
+    auto* far = AddBoxBrick(Vector3(10, 10, 10), Vector3(2, 2, 2));
+    auto* empty = AddBoxBrick(Vector3(20, 20, 20), Vector3(2, 2, 2));
+    empty->Renderers.front()->gameObject()->SetActive(false);
+    // The brick without an active renderer counts as the zero box at the origin.
+    const Engine::Bounds both = BoundsUtils::GetBounds({far, empty}, BoundsUtils::BoundType::Vertex);
+    EXPECT_EQ(both.min(), Vector3(0, 0, 0));
+    EXPECT_EQ(both.max(), Vector3(11, 11, 11));
+    EXPECT_EQ(BoundsUtils::GetBounds({}, BoundsUtils::BoundType::MeshBounds), Engine::Bounds());
+    EXPECT_EQ(BoundsUtils::GetBounds({far}, BoundsUtils::BoundType::MeshBounds).center, Vector3(10, 10, 10));
+
+    auto shader = std::make_shared<Engine::Shader>("Test/Plastic");
+    auto paint = [&](Model::SceneBrick* brick, float alpha)
+    {
+        auto material = std::make_shared<Engine::Material>(shader);
+        MaterialExtensions::SetMainColor(*material, Engine::Color(0.2f, 0.4f, 0.6f, alpha));
+        brick->Renderers.front()->SetSharedMaterial(material);
+    };
+    struct Case
+    {
+        float alpha;
+        bool hidden;
+        Engine::Color expected;
+    };
+    for (const Case& c : {Case{0.5f, false, Engine::Color(0.2f, 0.4f, 0.6f, 0.0f)}, Case{0.99f, false, Engine::Color(0, 0, 0, 0)},
+                          Case{0.5f, true, Engine::Color(0, 0, 0, 0)}})
+    {
+        SCOPED_TRACE(c.alpha);
+        paint(far, 1.0f);
+        paint(empty, c.alpha);
+        empty->Visibility = c.hidden ? Model::SceneBrickVisibility::Hidden : Model::SceneBrickVisibility::Visible;
+        EXPECT_EQ(SnapshotUtils::GetTransparentColor(*root), c.expected);
+    }
 }
 
 TEST_F(FramingTest, CameraViewFromACameraProjectsAsTheCameraDoes)
