@@ -1,14 +1,13 @@
 #pragma once
 
 // The experience runtime of this build: the quality manager is the real one (made for the running
-// device; the launch's device check evaluates its tier), and so are the material factory and the
-// material library; the pipeline and design-system calls keep the stand-in's behaviour, since
-// those layers are not part of this build.
+// device; the launch's device check evaluates its tier), and so are the material factory and
+// library; the pipeline and design-system calls keep the stand-in's behaviour, since those layers
+// are not part of this build.
 
 #include <memory>
 
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
-#include "platform/agents-framework/Experience/Manager/MaterialFactoryRuntime.h"
 
 namespace Tavro
 {
@@ -17,12 +16,10 @@ class QualityRuntime final : public ZORVPlatform::Experience::IExperienceRuntime
 {
 public:
     void CreateQualityManager() override;
-    void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override
-    {
-        ZORVPlatform::Experience::MaterialFactoryRuntime::SetTargetPipeline(pipeline);
-    }
-    void DisposeMaterialFactory() override { ZORVPlatform::Experience::MaterialFactoryRuntime::DisposeMaterialFactory(); }
-    void ReleaseMaterialLibrary() override { ZORVPlatform::Experience::MaterialFactoryRuntime::ReleaseMaterialLibrary(); }
+    // The model SDK's material factory and library (`MaterialFactoryRuntime`).
+    void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override;
+    void DisposeMaterialFactory() override;
+    void ReleaseMaterialLibrary() override;
     void ReleaseDesignSystemResources() override { _standIn.ReleaseDesignSystemResources(); }
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override
     {
