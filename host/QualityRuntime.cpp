@@ -1,6 +1,7 @@
 #include "host/QualityRuntime.h"
 
 #include "platform/loading/Quality/QualityManager.h"
+#include "platform/agents-framework/Experience/Manager/MaterialFactoryRuntime.h"
 
 namespace Tavro
 {
@@ -10,6 +11,21 @@ using ZORVPlatform::Rendering::QualityManager;
 void QualityRuntime::CreateQualityManager()
 {
     QualityManager::MakeInstance();
+}
+
+void QualityRuntime::SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline)
+{
+    ZORVPlatform::Experience::MaterialFactoryRuntime::SetTargetPipeline(pipeline);
+}
+
+void QualityRuntime::DisposeMaterialFactory()
+{
+    ZORVPlatform::Experience::MaterialFactoryRuntime::DisposeMaterialFactory();
+}
+
+void QualityRuntime::ReleaseMaterialLibrary()
+{
+    ZORVPlatform::Experience::MaterialFactoryRuntime::ReleaseMaterialLibrary();
 }
 
 ZORVPlatform::Experience::QualityTierEvaluation QualityRuntime::EvaluateTargetQualityTier()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The experience runtime of this build: the quality manager is the real one (made for the running
-// device; the launch's device check evaluates its tier), while the pipeline, material-factory and
-// design-system calls keep the stand-in's behaviour, since those layers are not part of this build.
+// device; the launch's device check evaluates its tier), and so are the material factory and
+// library; the pipeline and design-system calls keep the stand-in's behaviour, since those layers
+// are not part of this build.
 
 #include <memory>
 
@@ -15,12 +16,10 @@ class QualityRuntime final : public ZORVPlatform::Experience::IExperienceRuntime
 {
 public:
     void CreateQualityManager() override;
-    void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override
-    {
-        _standIn.SetMaterialFactoryTargetPipeline(pipeline);
-    }
-    void DisposeMaterialFactory() override { _standIn.DisposeMaterialFactory(); }
-    void ReleaseMaterialLibrary() override { _standIn.ReleaseMaterialLibrary(); }
+    // The model SDK's material factory and library (`MaterialFactoryRuntime`).
+    void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override;
+    void DisposeMaterialFactory() override;
+    void ReleaseMaterialLibrary() override;
     void ReleaseDesignSystemResources() override { _standIn.ReleaseDesignSystemResources(); }
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override
     {

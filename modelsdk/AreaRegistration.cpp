@@ -5,6 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/RenderingComponents.h"
 
 namespace VEXO::ModelSDK
 {
@@ -20,6 +21,9 @@ void RegisterModelSdkTypes()
                            "VEXO.ModelSDK.Model.CompoundEntityInstance");
                        TypeRegistry::Register<Model::SceneBrick>("VEXO.ModelSDK.Model.SceneBrick");
                        TypeRegistry::Register<Model::ScenePart>("VEXO.ModelSDK.Model.ScenePart");
+                       TypeRegistry::Register<RenderingItem>("VEXO.ModelSDK.RenderingItem");
+                       TypeRegistry::Register<RenderingLayerHelper>("VEXO.ModelSDK.RenderingLayerHelper");
+                       TypeRegistry::Register<DefaultLightSetter>("VEXO.ModelSDK.DefaultLightSetter");
                    });
 }
 
