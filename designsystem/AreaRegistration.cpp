@@ -2,7 +2,13 @@
 
 #include <mutex>
 
+#include "designsystem/Display/BreakpointActivator.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
+#include "designsystem/Effects/GradientBackground.h"
+#include "designsystem/Effects/HSBEffect.h"
+#include "designsystem/Effects/OutlinePanel.h"
+#include "designsystem/Effects/Shaders.h"
+#include "designsystem/Effects/StylizedPanel.h"
 #include "designsystem/Layout/LayoutHelper.h"
 #include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Layout/SafeZones.h"
@@ -30,6 +36,16 @@ void RegisterDesignSystem()
                        TypeRegistry::Register<PropagateLayoutElement>("Mosskit.PropagateLayoutElement");
                        TypeRegistry::Register<Layout::LayoutHelper>("Mosskit.Layout.LayoutHelper");
                        TypeRegistry::Register<MossKitTextStyle>("Mosskit.MossKitTextStyle");
+                       TypeRegistry::Register<BreakpointActivator>("Mosskit.BreakpointActivator");
+                       TypeRegistry::Register<HSBEffect>("Mosskit.HSBEffect");
+                       TypeRegistry::Register<Effects::StylizedPanel>("Mosskit.Effects.StylizedPanel");
+                       TypeRegistry::Register<Effects::OutlinePanel>("Mosskit.Effects.OutlinePanel");
+                       TypeRegistry::Register<Effects::SdfRoundedCorners>("Mosskit.Effects.SdfRoundedCorners");
+                       TypeRegistry::Register<Effects::LinearGradientBackground>(
+                           "Mosskit.Effects.LinearGradientBackground");
+                       TypeRegistry::Register<Effects::RadialGradientBackground>(
+                           "Mosskit.Effects.RadialGradientBackground");
+                       Effects::Shaders::RegisterAll();
                    });
 }
 
