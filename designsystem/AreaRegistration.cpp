@@ -12,6 +12,10 @@
 #include "designsystem/Layout/LayoutHelper.h"
 #include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Layout/SafeZones.h"
+#include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/Widgets/BagBadge.h"
+#include "designsystem/Widgets/ProgressBar.h"
+#include "designsystem/Widgets/SpeechBubble.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace Mosskit
@@ -45,6 +49,10 @@ void RegisterDesignSystem()
                            "Mosskit.Effects.LinearGradientBackground");
                        TypeRegistry::Register<Effects::RadialGradientBackground>(
                            "Mosskit.Effects.RadialGradientBackground");
+                       TypeRegistry::Register<MossKitResources>("Mosskit.MossKitResources");
+                       TypeRegistry::Register<ProgressBar>("Mosskit.ProgressBar");
+                       TypeRegistry::Register<SpeechBubble>("Mosskit.SpeechBubble");
+                       TypeRegistry::Register<BagBadge>("Mosskit.BagBadge");
                        Effects::Shaders::RegisterAll();
                    });
 }
