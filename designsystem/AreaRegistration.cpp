@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "designsystem/Display/AdditionalSimulatorData.h"
 #include "designsystem/Display/BreakpointActivator.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "designsystem/Effects/GradientBackground.h"
@@ -50,6 +51,7 @@ void RegisterDesignSystem()
                        TypeRegistry::Register<Effects::RadialGradientBackground>(
                            "Mosskit.Effects.RadialGradientBackground");
                        TypeRegistry::Register<MossKitResources>("Mosskit.MossKitResources");
+                       TypeRegistry::Register<AdditionalSimulatorData>("Mosskit.AdditionalSimulatorData");
                        TypeRegistry::Register<ProgressBar>("Mosskit.ProgressBar");
                        TypeRegistry::Register<SpeechBubble>("Mosskit.SpeechBubble");
                        TypeRegistry::Register<BagBadge>("Mosskit.BagBadge");

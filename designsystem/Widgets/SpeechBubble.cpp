@@ -13,15 +13,6 @@ namespace Mosskit
 using Foundation::Types::Icon;
 using Foundation::Types::Size;
 
-namespace
-{
-int SizeIndex(Size size)
-{
-    const int i = static_cast<int>(size);
-    return i >= 0 && i <= 3 ? i : -1;
-}
-}  // namespace
-
 const MossKitResources::SpriteData* SpeechBubbleOptions::GetIcon(const MossKitResources& resources) const
 {
     if (overwriteIconSpriteData.HasSprite())
@@ -31,14 +22,12 @@ const MossKitResources::SpriteData* SpeechBubbleOptions::GetIcon(const MossKitRe
 
 float SpeechBubbleOptions::GetHeight() const
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 32.0f : 24.0f + 8.0f * i;
+    return MossKitResources::GetIconButtonHeight(size);
 }
 
 float SpeechBubbleOptions::GetHorizontalPadding() const
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 8.0f : 8.0f + 4.0f * i;
+    return MossKitResources::GetSpeechBubbleContentPadding(size).first;
 }
 
 void SpeechBubble::EnsureReferences()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "designsystem/tests/DisplayFixture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/LayoutRebuilder.h"
@@ -17,27 +19,42 @@
 namespace MosskitTesting
 {
 
+inline void ExpectVector(const Engine::Vector4& actual, const Engine::Vector4& expected, const std::string& what = "")
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+    EXPECT_NEAR(actual.w, expected.w, 1e-4f) << what;
+}
+
+inline void ExpectColor(const Engine::Color& actual, const Engine::Color& expected, const std::string& what = "")
+{
+    ExpectVector({actual.r, actual.g, actual.b, actual.a}, {expected.r, expected.g, expected.b, expected.a}, what);
+}
+
+/// Clears scenes, resources, layout marks and tweens.
+inline void ResetScene()
+{
+    Engine::SceneRuntime::Instance().Reset();
+    Engine::Resources::Reset();
+    Engine::SceneManager::Reset();
+    Engine::LayoutRebuilder::Reset();
+    Engine::Tweens::Clear();
+}
+
 class SceneFixture : public DisplayFixture
 {
 protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        ResetScene();
+        MosskitTesting::ResetScene();
         Engine::InstallSceneSystems();
     }
     void TearDown() override
     {
-        ResetScene();
+        MosskitTesting::ResetScene();
         DisplayFixture::TearDown();
-    }
-    static void ResetScene()
-    {
-        Engine::SceneRuntime::Instance().Reset();
-        Engine::Resources::Reset();
-        Engine::SceneManager::Reset();
-        Engine::LayoutRebuilder::Reset();
-        Engine::Tweens::Clear();
     }
 
     /// A UI object of `width` × `height` at the scene root.

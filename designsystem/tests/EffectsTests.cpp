@@ -30,18 +30,8 @@ using Foundation::ShadowLevel;
 namespace
 {
 
-void ExpectVector(const Vector4& actual, const Vector4& expected, const std::string& what = "")
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-    EXPECT_NEAR(actual.w, expected.w, 1e-4f) << what;
-}
-
-void ExpectColor(const Color& actual, const Color& expected, const std::string& what = "")
-{
-    ExpectVector({actual.r, actual.g, actual.b, actual.a}, {expected.r, expected.g, expected.b, expected.a}, what);
-}
+using MosskitTesting::ExpectColor;
+using MosskitTesting::ExpectVector;
 
 class EffectsTest : public MosskitTesting::SceneFixture
 {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "designsystem/Layout/MossKitTextStyle.h"
+#include "designsystem/Resources/DefaultResourceFiles.h"
 #include "designsystem/Resources/MossKitResources.h"
 #include "designsystem/Widgets/BagBadge.h"
 #include "designsystem/Widgets/ProgressBar.h"
@@ -33,18 +37,8 @@ namespace
 
 constexpr Size OtherSize = static_cast<Size>(9);
 
-void ExpectVector(const Vector4& actual, const Vector4& expected, const std::string& what = "")
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-    EXPECT_NEAR(actual.w, expected.w, 1e-4f) << what;
-}
-
-void ExpectColor(const Color& actual, const Color& expected, const std::string& what = "")
-{
-    ExpectVector({actual.r, actual.g, actual.b, actual.a}, {expected.r, expected.g, expected.b, expected.a}, what);
-}
+using MosskitTesting::ExpectColor;
+using MosskitTesting::ExpectVector;
 
 /// A resource folder with "MossKitDefaultResources" naming a few small sprites.
 class ResourceFolder
@@ -513,6 +507,44 @@ TEST_F(WidgetTest, ABagLabelChoosesItsDisplayByItsLengthInCharacters)
     auto* bare = Rect("Bare", 10.0f, 10.0f)->AddComponent<BagBadge>();
     bare->PrintLabel("12");
     SUCCEED();
+}
+
+}  // namespace
+
+namespace
+{
+
+const std::filesystem::path kSource = ZORV_SOURCE_DIR;
+
+TEST(DefaultResourceFilesTest, TheCheckedInFilesAreWhatTheWriterMakes)
+{
+    const auto files = DefaultResourceFiles::Files();
+    ASSERT_TRUE(files.count("MossKitDefaultResources.json"));
+    for (const auto& [path, bytes] : files)
+    {
+        SCOPED_TRACE(path);
+        std::ifstream in(kSource / "resources" / path, std::ios::binary);
+        ASSERT_TRUE(in) << "missing: run zorv-tool resources write";
+        std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, bytes) << "stale: run zorv-tool resources write";
+    }
+}
+
+TEST_F(WidgetTest, TheBuiltInAssetGivesEveryIconKnobSpinnerAndThePointerASprite)
+{
+    Engine::Resources::AddSearchPath(kSource / "resources");
+    auto resources = MossKitResources::Instance();
+    for (int i = static_cast<int>(Icon::AddBuilder); i <= static_cast<int>(Icon::BrickDetails); ++i)
+    {
+        const MossKitResources::SpriteData* data = resources->GetIcon(static_cast<Icon>(i));
+        ASSERT_NE(data, nullptr) << i;
+        EXPECT_TRUE(data->HasSprite()) << MossKitResources::IconFieldName(static_cast<Icon>(i));
+    }
+    for (Knob knob : {Knob::Default, Knob::Sparkle, Knob::Complete})
+        EXPECT_TRUE(resources->GetKnob(knob)->HasSprite());
+    EXPECT_TRUE(resources->GetSpinner(Spinner::Default)->HasSprite());
+    EXPECT_EQ(resources->GetSpeechBubblePointer().Sprite->rect().width, 32.0f);
+    EXPECT_EQ(resources->DefaultFont, "Default");
 }
 
 }  // namespace
