@@ -14,6 +14,16 @@ namespace Mosskit
 class MossKitTextStyle : public Engine::Component
 {
 public:
+    MossKitTextStyle() = default;
+    /// A copy keeps the style and looks up the text of its own object.
+    MossKitTextStyle(const MossKitTextStyle& other)
+        : Component(other),
+          type(other.type),
+          size(other.size),
+          ApplyDefaultFont(other.ApplyDefaultFont),
+          _textStyle(other._textStyle)
+    {
+    }
     std::string GetTypeName() const override { return "MossKitTextStyle"; }
     Foundation::Typography::TextType type = Foundation::Typography::TextType::Body;
     Foundation::Typography::TextSize size = Foundation::Typography::TextSize::md;

@@ -38,6 +38,12 @@ public:
 class ProgressBar : public Engine::Component
 {
 public:
+    ProgressBar() = default;
+    /// A copy has its own copy of the options and the progress; it finds its parts by name.
+    ProgressBar(const ProgressBar& other)
+        : Component(other), _options(std::make_shared<ProgressBarOptions>(*other._options)), _progress(other._progress)
+    {
+    }
     std::string GetTypeName() const override { return "ProgressBar"; }
 
     static constexpr const char* BackgroundName = "Background";

@@ -52,6 +52,15 @@ public:
 class SpeechBubble : public Engine::Component, public Engine::IPointerClickHandler
 {
 public:
+    SpeechBubble() = default;
+    /// A copy has its own copy of the options (and no click handlers); it finds its parts by name.
+    SpeechBubble(const SpeechBubble& other)
+        : Component(other),
+          IPointerClickHandler(other),
+          _options(std::make_shared<SpeechBubbleOptions>(*other._options)),
+          _customBackgroundOptions(other._customBackgroundOptions)
+    {
+    }
     std::string GetTypeName() const override { return "SpeechBubble"; }
 
     static constexpr const char* BackgroundName = "Background";

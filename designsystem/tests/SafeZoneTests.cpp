@@ -182,6 +182,13 @@ TEST_F(SafeZoneTest, ALayoutChildReachesBackOverTheIgnoredMargins)
     zone->ScreenBottomMinMargin = 50;
     zone->Refresh();
     EXPECT_FLOAT_EQ(child->transform()->rectTransform()->offsetMin().y, -50.0f);
+
+    // A copy insets its own rectangle, not the original's.
+    GameObject* copy = Engine::Instantiate(child, zoneObject->transform());
+    zone->ScreenBottomMinMargin = 60;
+    zone->Refresh();
+    EXPECT_FLOAT_EQ(copy->transform()->rectTransform()->offsetMin().y, -60.0f);
+    EXPECT_FLOAT_EQ(child->transform()->rectTransform()->offsetMin().y, -60.0f);
 }
 
 TEST_F(SafeZoneTest, AViewGivenSettingsThroughItsPresentationIsInset)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "designsystem/Layout/LayoutHelper.h"
 #include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Resources/DefaultResourceFiles.h"
 #include "designsystem/Resources/MossKitResources.h"
@@ -545,6 +546,51 @@ TEST_F(WidgetTest, TheBuiltInAssetGivesEveryIconKnobSpinnerAndThePointerASprite)
     EXPECT_TRUE(resources->GetSpinner(Spinner::Default)->HasSprite());
     EXPECT_EQ(resources->GetSpeechBubblePointer().Sprite->rect().width, 32.0f);
     EXPECT_EQ(resources->DefaultFont, "Default");
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(WidgetTest, ACopiedObjectsComponentsWorkOnTheCopysOwnParts)
+{
+    Engine::GameObject* original = Rect("Card", 200.0f, 20.0f);
+    auto* text = original->AddComponent<Engine::Text>();
+    text->SetText("Original");
+    original->AddComponent<Engine::VerticalLayoutGroup>();
+    original->AddComponent<Mosskit::Layout::LayoutHelper>()->Spacing = Foundation::SpaceSize::Xl;
+    original->AddComponent<MossKitTextStyle>();
+    auto* bar = original->AddComponent<ProgressBar>();
+    bar->SetOptions(ProgressBarOptions{});
+    bar->SetProgress(0.5f);
+
+    Engine::GameObject* copy = Engine::Instantiate(original);
+    Frames(1);
+    // The copy's style writes into the copy's text, its helper into the copy's group.
+    auto* copiedStyle = copy->GetComponent<MossKitTextStyle>();
+    EXPECT_EQ(copiedStyle->Text(), copy->GetComponent<Engine::Text>());
+    copiedStyle->SetTextStyle(Foundation::Typography::HeadingXS);
+    EXPECT_EQ(copy->GetComponent<Engine::Text>()->text(), "ORIGINAL");
+    EXPECT_EQ(text->text(), "Original");
+    auto* copiedHelper = copy->GetComponent<Mosskit::Layout::LayoutHelper>();
+    EXPECT_EQ(copiedHelper->Spacing, Foundation::SpaceSize::Xl);
+    EXPECT_EQ(copiedHelper->LayoutGroup(), copy->GetComponent<Engine::HorizontalOrVerticalLayoutGroup>());
+
+    // The copied bar has its own options and fills its own panels.
+    auto* copiedBar = copy->GetComponent<ProgressBar>();
+    EXPECT_NE(copiedBar->GetOptions(), bar->GetOptions());
+    EXPECT_FLOAT_EQ(copiedBar->GetProgress(), 0.5f);
+    copiedBar->SetProgress(1.0f);
+    EXPECT_EQ(copiedBar->fill()->gameObject()->transform()->root(), copy->transform());
+    EXPECT_FLOAT_EQ(bar->fill()->rectTransform()->rect().width, 96.0f);
+    EXPECT_FLOAT_EQ(copiedBar->fill()->rectTransform()->rect().width, 192.0f);
+    // Nothing was made twice: the empty track holds its graphics and one fill.
+    const Engine::GameObject* empty = copy->FindChild("Background/Empty");
+    std::vector<std::string> names;
+    for (int i = 0; i < empty->childCount(); ++i)
+        names.push_back(empty->GetChild(i)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GraphicsRoot", "Fill"}));
 }
 
 }  // namespace
