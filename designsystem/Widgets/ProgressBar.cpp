@@ -17,49 +17,6 @@ const MossKitResources::SpriteData* ProgressBarOptions::GetKnob(const MossKitRes
     return resources.GetKnob(knob);
 }
 
-const std::shared_ptr<MossKitResources>& ProgressBar::GetResources()
-{
-    if (_resources == nullptr)
-        _resources = MossKitResources::Instance();
-    return _resources;
-}
-
-void ProgressBar::EnsureReferences()
-{
-    if (_canvasGroup == nullptr)
-        _canvasGroup = gameObject()->GetOrAddComponent<Engine::CanvasGroup>();
-    GetResources();
-    if (_root == nullptr)
-        _root = rectTransform();
-}
-
-void ProgressBar::SetOptions(std::shared_ptr<ProgressBarOptions> options)
-{
-    EnsureReferences();
-    _options = options ? std::move(options) : std::make_shared<ProgressBarOptions>();
-    Refresh();
-    SetProgress(_progress);
-}
-
-void ProgressBar::Start()
-{
-    SetOptions(_options);
-}
-
-void ProgressBar::Update()
-{
-    if (!_dirty || _rectTransformDimesionsMutex)
-        return;
-    _dirty = false;
-    SetOptions(_options);
-}
-
-void ProgressBar::OnRectTransformDimensionsChange()
-{
-    if (!_rectTransformDimesionsMutex)
-        _dirty = true;
-}
-
 void ProgressBar::Refresh()
 {
     if (_root == nullptr)

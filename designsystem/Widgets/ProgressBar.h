@@ -6,6 +6,7 @@
 
 #include "designsystem/Effects/StylizedPanel.h"
 #include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/Widgets/OptionsWidget.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
@@ -35,15 +36,12 @@ public:
     const MossKitResources::SpriteData* GetKnob(const MossKitResources& resources) const;
 };
 
-class ProgressBar : public Engine::Component
+class ProgressBar : public Widgets::OptionsWidget<ProgressBarOptions>
 {
 public:
     ProgressBar() = default;
-    /// A copy has its own copy of the options and the progress; it finds its parts by name.
-    ProgressBar(const ProgressBar& other)
-        : Component(other), _options(std::make_shared<ProgressBarOptions>(*other._options)), _progress(other._progress)
-    {
-    }
+    /// A copy keeps the progress.
+    ProgressBar(const ProgressBar& other) : OptionsWidget(other), _progress(other._progress) {}
     std::string GetTypeName() const override { return "ProgressBar"; }
 
     static constexpr const char* BackgroundName = "Background";
@@ -51,15 +49,10 @@ public:
     static constexpr const char* FillName = "Fill";
     static constexpr const char* KnobName = "Knob";
 
-    /// Stores the options (none means the defaults), rebuilds the look and re-applies the progress.
-    void SetOptions(std::shared_ptr<ProgressBarOptions> options);
-    void SetOptions(const ProgressBarOptions& options) { SetOptions(std::make_shared<ProgressBarOptions>(options)); }
-    const std::shared_ptr<ProgressBarOptions>& GetOptions() const { return _options; }
     /// Values outside 0..1 are not refused: the fill is never shorter than the track is high and
     /// never longer than the track.
     virtual void SetProgress(float progress);
     float GetProgress() const { return _progress; }
-    const std::shared_ptr<MossKitResources>& GetResources();
 
     Effects::StylizedPanel* background() const { return _backgroundStylizedPanel; }
     Effects::StylizedPanel* empty() const { return _backgroundStylizedEmptyPanel; }
@@ -69,31 +62,22 @@ public:
     float maxWidth() const { return _maxWidth; }
 
 protected:
-    void Start() override;
-    void Update() override;
-    void OnRectTransformDimensionsChange() override;
+    /// Panels, knob and size from the options, then the stored progress.
+    void Refresh() override;
 
 private:
-    void EnsureReferences();
-    void Refresh();
     void RefreshBackground();
     void RefreshFill();
     void RefreshKnob();
     void RefreshSize();
     void ApplyProgress();
 
-    std::shared_ptr<ProgressBarOptions> _options = std::make_shared<ProgressBarOptions>();
     float _progress = 0.4f;
-    Engine::CanvasGroup* _canvasGroup = nullptr;
-    std::shared_ptr<MossKitResources> _resources;
-    Engine::RectTransform* _root = nullptr;
     Effects::StylizedPanel* _backgroundStylizedPanel = nullptr;
     Effects::StylizedPanel* _backgroundStylizedEmptyPanel = nullptr;
     Effects::StylizedPanel* _fillStylizedPanel = nullptr;
     Engine::Image* _knob = nullptr;
     float _maxWidth = 0.0f;
-    bool _rectTransformDimesionsMutex = false;
-    bool _dirty = true;
 };
 
 }  // namespace Mosskit

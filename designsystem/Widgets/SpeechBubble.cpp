@@ -30,23 +30,6 @@ float SpeechBubbleOptions::GetHorizontalPadding() const
     return MossKitResources::GetSpeechBubbleContentPadding(size).first;
 }
 
-void SpeechBubble::EnsureReferences()
-{
-    if (_canvasGroup == nullptr)
-        _canvasGroup = gameObject()->GetOrAddComponent<Engine::CanvasGroup>();
-    if (_resources == nullptr)
-        _resources = MossKitResources::Instance();
-    if (_root == nullptr)
-        _root = rectTransform();
-}
-
-void SpeechBubble::SetOptions(std::shared_ptr<SpeechBubbleOptions> options)
-{
-    EnsureReferences();
-    _options = options ? std::move(options) : std::make_shared<SpeechBubbleOptions>();
-    Refresh();
-}
-
 void SpeechBubble::SetText(const std::string& text)
 {
     _options->text = text;
@@ -66,25 +49,6 @@ void SpeechBubble::SetCustomBackgroundOptions(const Effects::StylizedPanelOption
     if (_backgroundStylizedPanel == nullptr)
         CreateBackground();
     RefreshBackground();
-}
-
-void SpeechBubble::Start()
-{
-    SetOptions(_options);
-}
-
-void SpeechBubble::Update()
-{
-    if (!_dirty || _rectTransformDimesionsMutex)
-        return;
-    _dirty = false;
-    SetOptions(_options);
-}
-
-void SpeechBubble::OnRectTransformDimensionsChange()
-{
-    if (!_rectTransformDimesionsMutex)
-        _dirty = true;
 }
 
 void SpeechBubble::OnPointerClick(Engine::PointerEventData& /*eventData*/)

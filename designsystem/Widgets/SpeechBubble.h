@@ -8,6 +8,7 @@
 #include "designsystem/Effects/StylizedPanel.h"
 #include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/Widgets/OptionsWidget.h"
 #include "engine/core/Event.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ui/Canvas.h"
@@ -49,16 +50,13 @@ public:
     float GetHorizontalPadding() const;
 };
 
-class SpeechBubble : public Engine::Component, public Engine::IPointerClickHandler
+class SpeechBubble : public Widgets::OptionsWidget<SpeechBubbleOptions>, public Engine::IPointerClickHandler
 {
 public:
     SpeechBubble() = default;
-    /// A copy has its own copy of the options (and no click handlers); it finds its parts by name.
+    /// A copy keeps the custom background and has no click handlers.
     SpeechBubble(const SpeechBubble& other)
-        : Component(other),
-          IPointerClickHandler(other),
-          _options(std::make_shared<SpeechBubbleOptions>(*other._options)),
-          _customBackgroundOptions(other._customBackgroundOptions)
+        : OptionsWidget(other), IPointerClickHandler(other), _customBackgroundOptions(other._customBackgroundOptions)
     {
     }
     std::string GetTypeName() const override { return "SpeechBubble"; }
@@ -69,10 +67,6 @@ public:
     static constexpr const char* TextName = "Text";
     static constexpr const char* IconName = "Icon";
 
-    /// Stores the options (none means the defaults) and rebuilds the look.
-    void SetOptions(std::shared_ptr<SpeechBubbleOptions> options);
-    void SetOptions(const SpeechBubbleOptions& options) { SetOptions(std::make_shared<SpeechBubbleOptions>(options)); }
-    const std::shared_ptr<SpeechBubbleOptions>& GetOptions() const { return _options; }
     void SetText(const std::string& text);
     /// The Pen icon, or none.
     void EnableIcon(bool enableIcon);
@@ -96,13 +90,9 @@ public:
     Engine::RectTransform* content() const { return _contentRoot; }
 
 protected:
-    void Start() override;
-    void Update() override;
-    void OnRectTransformDimensionsChange() override;
+    void Refresh() override;
 
 private:
-    void EnsureReferences();
-    void Refresh();
     void RefreshBackground();
     void RefreshPointer(const Effects::StylizedPanelOptions& background);
     void RefreshContent();
@@ -112,17 +102,11 @@ private:
     float TextWidth() const;
     void CreateBackground();
 
-    std::shared_ptr<SpeechBubbleOptions> _options = std::make_shared<SpeechBubbleOptions>();
-    Engine::CanvasGroup* _canvasGroup = nullptr;
-    std::shared_ptr<MossKitResources> _resources;
-    Engine::RectTransform* _root = nullptr;
     Engine::RectTransform* _contentRoot = nullptr;
     Effects::StylizedPanel* _backgroundStylizedPanel = nullptr;
     Engine::Text* _text = nullptr;
     MossKitTextStyle* _textStyle = nullptr;
     Engine::Image* _icon = nullptr;
-    bool _rectTransformDimesionsMutex = false;
-    bool _dirty = true;
     Engine::Image* _pointer = nullptr;
     std::optional<Effects::StylizedPanelOptions> _customBackgroundOptions;
 };
