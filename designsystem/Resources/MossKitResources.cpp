@@ -31,6 +31,13 @@ int SizeIndex(Size size)
     return i >= 0 && i <= 3 ? i : -1;
 }
 
+/// first + step × the size's index (Small 0 … XtraLarge 3); `other` outside the enumeration.
+float Stepped(Size size, float first, float step, float other)
+{
+    const int i = SizeIndex(size);
+    return i < 0 ? other : first + step * static_cast<float>(i);
+}
+
 Engine::Color Darker(const Engine::Color& c)
 {
     return {c.r * 0.8f, c.g * 0.8f, c.b * 0.8f, 1.0f};
@@ -232,32 +239,27 @@ int MossKitResources::GetButtonSize(Size size)
 
 float MossKitResources::GetIconButtonHeight(Size size)
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 32.0f : 24.0f + 8.0f * i;
+    return Stepped(size, 24.0f, 8.0f, 32.0f);
 }
 
 float MossKitResources::GetContentHorizontalPadding(Size size)
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 56.0f : 24.0f + 8.0f * i;
+    return Stepped(size, 24.0f, 8.0f, 56.0f);
 }
 
 float MossKitResources::GetContentVerticalPadding(Size size)
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 56.0f : 8.0f + 4.0f * i;
+    return Stepped(size, 8.0f, 4.0f, 56.0f);
 }
 
 float MossKitResources::GetContentSpacing(Size size)
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 56.0f : 8.0f + 4.0f * i;
+    return Stepped(size, 8.0f, 4.0f, 56.0f);
 }
 
 float MossKitResources::GetSpeechBubbleContentSpacing(Size size)
 {
-    const int i = SizeIndex(size);
-    return i < 0 ? 56.0f : 4.0f + 4.0f * i;
+    return Stepped(size, 4.0f, 4.0f, 56.0f);
 }
 
 std::pair<float, float> MossKitResources::GetSpeechBubbleContentPadding(Size size)
