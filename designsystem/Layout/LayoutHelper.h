@@ -14,6 +14,12 @@ namespace Mosskit::Layout
 class LayoutHelper : public Engine::Component
 {
 public:
+    LayoutHelper() = default;
+    /// A copy keeps the settings and looks up the group of its own object.
+    LayoutHelper(const LayoutHelper& other)
+        : Component(other), Spacing(other.Spacing), AutoSizeWithBreakpoints(other.AutoSizeWithBreakpoints)
+    {
+    }
     std::string GetTypeName() const override { return "LayoutHelper"; }
     Foundation::SpaceSize Spacing = Foundation::Space::Between::Default;
     bool AutoSizeWithBreakpoints = true;

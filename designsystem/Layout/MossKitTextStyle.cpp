@@ -1,6 +1,7 @@
 #include "designsystem/Layout/MossKitTextStyle.h"
 
 #include "designsystem/Layout/UpperCase.h"
+#include "designsystem/Resources/MossKitResources.h"
 #include "engine/scene/GameObject.h"
 
 namespace Mosskit
@@ -19,6 +20,12 @@ Engine::Text* MossKitTextStyle::Text()
 {
     if (_text == nullptr)
         _text = GetComponent<Engine::Text>();
+    if (_text == nullptr)
+    {
+        _text = gameObject()->AddComponent<Engine::Text>();
+        _text->color = Engine::Color::black();
+        _text->SetText("Text");
+    }
     return _text;
 }
 
@@ -47,11 +54,13 @@ void MossKitTextStyle::SetSize(Typography::TextSize value)
 void MossKitTextStyle::ApplyTextStyle()
 {
     Engine::Text* text = Text();
-    if (text == nullptr)
-        return;
     const Typography::TextStyle& style = TextStyle();
-    if (ApplyDefaultFont && !DefaultFont.empty() && text->font != DefaultFont)
-        text->font = DefaultFont;
+    if (ApplyDefaultFont)
+    {
+        const std::string& defaultFont = MossKitResources::Instance()->DefaultFont;
+        if (!defaultFont.empty() && text->font != defaultFont)
+            text->font = defaultFont;
+    }
     text->fontWeight = style.Weight;
     text->fontSize = static_cast<float>(style.Size);
     if (style.Uppercase)

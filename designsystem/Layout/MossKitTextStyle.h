@@ -14,15 +14,25 @@ namespace Mosskit
 class MossKitTextStyle : public Engine::Component
 {
 public:
+    MossKitTextStyle() = default;
+    /// A copy keeps the style and looks up the text of its own object.
+    MossKitTextStyle(const MossKitTextStyle& other)
+        : Component(other),
+          type(other.type),
+          size(other.size),
+          ApplyDefaultFont(other.ApplyDefaultFont),
+          _textStyle(other._textStyle)
+    {
+    }
     std::string GetTypeName() const override { return "MossKitTextStyle"; }
     Foundation::Typography::TextType type = Foundation::Typography::TextType::Body;
     Foundation::Typography::TextSize size = Foundation::Typography::TextSize::md;
-    /// The font of the design system's resources, once they are loaded.
+    /// Sets the default font of the design system's resources (`MossKitResources`); resources
+    /// without one leave the text's font as it is.
     bool ApplyDefaultFont = true;
-    /// The font the design system's resources name; empty leaves the text's font as it is.
-    static inline std::string DefaultFont;
 
     const Foundation::Typography::TextStyle& TextStyle();
+    /// The text element on its object; one is added (black, "Text") when there is none.
     Engine::Text* Text();
     void SetTextStyle(const Foundation::Typography::TextStyle& textStyle);
     void SetType(Foundation::Typography::TextType value);

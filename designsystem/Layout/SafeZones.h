@@ -115,6 +115,16 @@ public:
 class SafeZoneLayoutComponent : public Engine::Component
 {
 public:
+    SafeZoneLayoutComponent() = default;
+    /// A copy keeps the ignored sides; it finds its own rectangle and safe-zone component.
+    SafeZoneLayoutComponent(const SafeZoneLayoutComponent& other)
+        : Component(other),
+          _ignoreRegionRight(other._ignoreRegionRight),
+          _ignoreRegionTop(other._ignoreRegionTop),
+          _ignoreRegionBottom(other._ignoreRegionBottom),
+          _ignoreRegionLeft(other._ignoreRegionLeft)
+    {
+    }
     std::string GetTypeName() const override { return "SafeZoneLayoutComponent"; }
     bool _ignoreRegionRight = false;
     bool _ignoreRegionTop = false;

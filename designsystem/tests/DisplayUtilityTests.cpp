@@ -7,11 +7,12 @@
 
 #include "designsystem/AreaRegistration.h"
 #include "designsystem/Display/DisplayUtility.h"
+#include "engine/scene/graphics/GraphicsResources.h"
 #include "designsystem/tests/DisplayFixture.h"
 #include "engine/core/Format.h"
 #include "testing/AreaRegistration.h"
 
-ZORV_TEST_REGISTER_AREAS(&Mosskit::RegisterDesignSystem)
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Mosskit::RegisterDesignSystem)
 
 using namespace Mosskit;
 using MosskitTesting::DeviceProfile;

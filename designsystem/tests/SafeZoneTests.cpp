@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "designsystem/Layout/SafeZones.h"
-#include "designsystem/tests/DisplayFixture.h"
+#include "designsystem/tests/EffectsFixture.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/LayoutRebuilder.h"
 #include "engine/scene/Resources.h"
@@ -39,13 +39,7 @@ protected:
         ResetScene();
         DisplayFixture::TearDown();
     }
-    static void ResetScene()
-    {
-        Engine::SceneRuntime::Instance().Reset();
-        Engine::Resources::Reset();
-        Engine::SceneManager::Reset();
-        Engine::LayoutRebuilder::Reset();
-    }
+    static void ResetScene() { MosskitTesting::ResetScene(); }
 
     /// A 1170 × 2532 phone at density 2 with a notch of `top` and a home bar of `bottom` pixels.
     static void Notched(float top, float bottom)
@@ -188,6 +182,13 @@ TEST_F(SafeZoneTest, ALayoutChildReachesBackOverTheIgnoredMargins)
     zone->ScreenBottomMinMargin = 50;
     zone->Refresh();
     EXPECT_FLOAT_EQ(child->transform()->rectTransform()->offsetMin().y, -50.0f);
+
+    // A copy insets its own rectangle, not the original's.
+    GameObject* copy = Engine::Instantiate(child, zoneObject->transform());
+    zone->ScreenBottomMinMargin = 60;
+    zone->Refresh();
+    EXPECT_FLOAT_EQ(copy->transform()->rectTransform()->offsetMin().y, -60.0f);
+    EXPECT_FLOAT_EQ(child->transform()->rectTransform()->offsetMin().y, -60.0f);
 }
 
 TEST_F(SafeZoneTest, AViewGivenSettingsThroughItsPresentationIsInset)
