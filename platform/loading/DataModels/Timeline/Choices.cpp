@@ -351,7 +351,7 @@ std::shared_ptr<IChoiceImplementation> ChoiceFactory::CreateBiFlowChoiceImplemen
     for (const BINode* node : nodes)
     {
         const auto* root = RootOf(node);
-        if (root != nullptr && TextOf(root->PersistentId) == timelineSelectionFlags.SubBuildId)
+        if (root != nullptr && root->PersistentId && *root->PersistentId == timelineSelectionFlags.SubBuildId)
         {
             current = node;
             break;
@@ -360,7 +360,7 @@ std::shared_ptr<IChoiceImplementation> ChoiceFactory::CreateBiFlowChoiceImplemen
     for (const BINode* node : nodes)
     {
         const auto* root = RootOf(node);
-        if (current == nullptr && root != nullptr && TextOf(root->Name) == timelineSelectionFlags.TimelineName)
+        if (current == nullptr && root != nullptr && root->Name && *root->Name == timelineSelectionFlags.TimelineName)
         {
             current = node;
         }
