@@ -64,7 +64,7 @@ TEST(TimelineStepTypes, TheFrameworkHelpersReadTheRealSteps)
     EXPECT_TRUE(StepInfoExtensions::MatchesId(inner, "m0_M1"));
     EXPECT_FALSE(StepInfoExtensions::MatchesId(inner, "m0_M0"));
     EXPECT_TRUE(StepInfoExtensions::MatchesName(inner, "name-m0_M1"));
-    EXPECT_TRUE(StepInfoExtensions::IsCustomStep<CustomBiStep>(static_cast<const TimelineStep*>(nullptr)) == false);
+    EXPECT_FALSE(StepInfoExtensions::IsCustomStep<CustomBiStep>(static_cast<const TimelineStep*>(&inner)));
 
     EXPECT_EQ(StepInfoExtensions::GetRootSubBuild<ISubBuildInfo>(&copy1), tree.info.get());
     EXPECT_EQ(StepInfoExtensions::GetRootSubBuildOfStep<ISubBuildInfo>(&inner), tree.info.get());
@@ -90,6 +90,7 @@ TEST(TimelineStepTypes, TheFrameworkHelpersReadTheRealSteps)
     last.IsLastInCurrentTimeline = true;
     MediaStep media("story", nullptr);
     MultiBuildOverviewStep overview(nullptr);
+    EXPECT_TRUE(StepInfoExtensions::IsCustomStep<CustomBiStep>(static_cast<const TimelineStep*>(&last)));
     EXPECT_EQ(typeOf(&last), "CustomBiStep_Last");
     EXPECT_EQ(typeOf(&inner), "KordlStep");
     EXPECT_EQ(typeOf(&media), "MediaStep_");
