@@ -576,10 +576,16 @@ TEST_F(TimelineCleanup, CombinedMeshesGoWithTheirLastTimeline)
     EXPECT_EQ(combined.count("shared"), 1u);
     EXPECT_TRUE(first->SceneBricksList.empty());
     EXPECT_TRUE(first->BricksMap.empty());
-    EXPECT_EQ(first->BricksRoot, nullptr);
+    EXPECT_EQ(first->BricksRoot.Get(), nullptr);
 
+    // A timeline whose bricks were destroyed elsewhere no longer counts as a user.
+    auto gone = makeTimeline({shared});
+    Engine::DestroyImmediate(gone->BricksRoot.Get());
+    gone->SceneBricksList.clear();
+    gone->BricksMap.clear();
     second->Cleanup();
     EXPECT_TRUE(combined.empty());
+    gone->Cleanup();
 
     // Data whose bricks were never made only empties the combined meshes.
     combined = {{"left", std::make_shared<Engine::Mesh>()}};

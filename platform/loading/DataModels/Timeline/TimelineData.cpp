@@ -266,24 +266,14 @@ std::set<const Engine::Mesh*> TimelineData::CombinedMeshesInUse() const
     {
         known.insert(mesh.get());
     }
-    auto scan = [&](const Engine::GameObject* object) {
-        for (const auto* filter : object->GetComponentsInChildren<Engine::MeshFilter>(true))
+    if (const Engine::GameObject* root = BricksRoot.Get())
+    {
+        for (const auto* filter : root->GetComponentsInChildren<Engine::MeshFilter>(true))
         {
             if (filter->sharedMesh && known.count(filter->sharedMesh.get()) != 0)
             {
                 used.insert(filter->sharedMesh.get());
             }
-        }
-    };
-    if (BricksRoot != nullptr)
-    {
-        scan(BricksRoot);
-    }
-    for (const SceneBrick* brick : SceneBricksList)
-    {
-        if (brick != nullptr && brick->gameObject() != nullptr)
-        {
-            scan(brick->gameObject());
         }
     }
     return used;
@@ -331,15 +321,15 @@ void TimelineData::Cleanup()
         }
     }
 
-    if (BricksRoot != nullptr)
+    if (Engine::GameObject* root = BricksRoot.Get())
     {
-        for (auto* instance : BricksRoot->GetComponentsInChildren<VEXO::ModelSDK::Model::CompoundEntityInstance>(true))
+        for (auto* instance : root->GetComponentsInChildren<VEXO::ModelSDK::Model::CompoundEntityInstance>(true))
         {
             instance->Destroy(true);
         }
-        Engine::Destroy(BricksRoot);
-        BricksRoot = nullptr;
+        Engine::Destroy(root);
     }
+    BricksRoot.Reset();
     Engine::Resources::UnloadUnusedAssets();
 }
 

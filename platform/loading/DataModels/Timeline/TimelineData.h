@@ -50,7 +50,8 @@ public:
     std::optional<std::vector<VEXO::ModelSDK::Model::BrickInfo>> LooseBricks;
     std::vector<std::shared_ptr<ISubBuildInfo>> RootSubBuilds;
     std::vector<std::shared_ptr<KordlStep>> Steps;
-    Engine::GameObject* BricksRoot = nullptr;
+    /// A handle: a root destroyed elsewhere reads as none.
+    Engine::Ref<Engine::GameObject> BricksRoot;
     BricksMapType BricksMap;
     std::vector<SceneBrick*> SceneBricksList;
     const std::set<VEXO::ModelSDK::Model::ScenePart*>& Parts() const { return _parts; }
@@ -89,7 +90,7 @@ public:
     static bool PassesMultiBuildRule(int subBuildIndex, int multiBuildIndex);
 
 private:
-    /// The combined meshes of the material factory that this data's bricks draw.
+    /// The combined meshes of the material factory that the bricks under this data's root draw.
     std::set<const Engine::Mesh*> CombinedMeshesInUse() const;
 
     std::set<VEXO::ModelSDK::Model::ScenePart*> _parts;
