@@ -12,6 +12,11 @@
 #include "platform/agents-framework/Services/Tracking/ITrackingContext.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 
+namespace ZORVPlatform::DataModels
+{
+class TimelineStep;
+}
+
 namespace ZORVPlatform::Tracking
 {
 
@@ -51,12 +56,14 @@ public:
                                  const std::optional<std::string>& subModelName);
 };
 
-/// Not sent by any agent; kept for the tree's event set. The step is the owner's business.
+/// Not sent by any agent; kept for the tree's event set.
 class TrackingStepEventArgument final : public PAC::EventArgument
 {
 public:
     std::shared_ptr<::ZORVPlatform::Tracking::TrackingCustomEventArgument> TrackingCustomEventArgument;
     int StepIndex = 0;
+    /// The step the event is about.
+    std::shared_ptr<::ZORVPlatform::DataModels::TimelineStep> Step;
 };
 
 /// The payload a custom event becomes: its name (not a full schema identifier) and its map.

@@ -1,0 +1,113 @@
+#include "platform/loading/DataModels/Timeline/StepViews.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ZORVPlatform::DataModels
+{
+
+namespace
+{
+void RemoveFirst(std::vector<SceneBrick*>& list, SceneBrick* brick)
+{
+    const auto it = std::find(list.begin(), list.end(), brick);
+    if (it != list.end())
+    {
+        list.erase(it);
+    }
+}
+
+SceneBrick* Lookup(const BricksMapType& bricksMap, const VEXO::QUIBLib::Brick* brick)
+{
+    const auto it = bricksMap.find(brick);
+    if (it == bricksMap.end())
+    {
+        throw std::out_of_range("SetBricksState: the brick '" +
+                                (brick && brick->PersistentId ? *brick->PersistentId : std::string()) +
+                                "' of the view has no scene brick");
+    }
+    return it->second;
+}
+}  // namespace
+
+std::vector<VEXO::QUIBLib::FunctionArrow*> FunctionArrows::GetAllArrows() const
+{
+    std::vector<VEXO::QUIBLib::FunctionArrow*> all;
+    all.insert(all.end(), Straight.begin(), Straight.end());
+    all.insert(all.end(), Arc.begin(), Arc.end());
+    all.insert(all.end(), Barrel.begin(), Barrel.end());
+    return all;
+}
+
+BiViewInfo::BiViewInfo(VEXO::QUIBLib::View* view, ViewType viewType) : _view(view)
+{
+    Type = viewType;
+    if (view == nullptr)
+    {
+        throw std::invalid_argument("BiViewInfo: no view");
+    }
+    _persistentId = view->PersistentId;
+    _name = view->PersistentId;
+    // Shared with the view: an aliasing pointer that owns nothing.
+    Explosions = std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>(std::shared_ptr<void>(), &view->Explosions);
+    _modelTransformation = view->ModelTransformation;
+    _camera = view->Camera;
+    _cameraFittings = std::make_shared<DataModels::CameraFittings>(
+        view->InBricksCameraFitting, view->VisibleElementsCameraFitting, view->SubBuildElementsCameraFitting,
+        view->CameraRangeFitting(), view->PreferredFitting);
+    _functionArrows = std::make_shared<DataModels::FunctionArrows>(
+        view->StraightFunctionArrows, view->ArcFunctionArrows, view->BarrelFunctionArrows);
+}
+
+void BiViewInfo::SetBricksState(const std::vector<SceneBrick*>& subBuildActiveBricks,
+                                const std::vector<SceneBrick*>& subBuildInactiveBricks, const BricksMapType& bricksMap)
+{
+    std::vector<SceneBrick*> active(subBuildActiveBricks);
+    std::vector<SceneBrick*> inactive(subBuildInactiveBricks);
+    std::vector<SceneBrick*> ghostable;
+    for (const auto* added : _view->AddedBricks)
+    {
+        SceneBrick* brick = Lookup(bricksMap, added->Brick);
+        active.push_back(brick);
+        RemoveFirst(inactive, brick);
+        RemoveFirst(ghostable, brick);
+    }
+    for (const auto* removed : _view->RemovedBricks)
+    {
+        SceneBrick* brick = Lookup(bricksMap, removed->Brick);
+        inactive.push_back(brick);
+        RemoveFirst(active, brick);
+        RemoveFirst(ghostable, brick);
+    }
+    for (const auto* ghosted : _view->GhostedBricks)
+    {
+        SceneBrick* brick = Lookup(bricksMap, ghosted->Brick);
+        ghostable.push_back(brick);
+        RemoveFirst(inactive, brick);
+        RemoveFirst(active, brick);
+    }
+    _activeBricks = std::move(active);
+    _inactiveBricks = std::move(inactive);
+    _ghostableBricks = std::move(ghostable);
+}
+
+CustomViewInfo::CustomViewInfo(const std::vector<SceneBrick*>* activeBricks,
+                               const std::vector<SceneBrick*>* inactiveBricks,
+                               const std::vector<SceneBrick*>* ghostableBricks,
+                               const std::vector<VEXO::QUIBLib::Explode*>* explosions,
+                               std::shared_ptr<Directing::Timeline::StepCameraData> cameraData,
+                               VEXO::QUIBLib::CameraInfo* camera,
+                               std::shared_ptr<DataModels::CameraFittings> cameraFittings,
+                               const VEXO::QUIBLib::Transformation& modelTransformation)
+{
+    _activeBricks = Clone(activeBricks);
+    _inactiveBricks = Clone(inactiveBricks);
+    _ghostableBricks = Clone(ghostableBricks);
+    Explosions = std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>(Clone(explosions));
+    CameraData = std::move(cameraData);
+    _camera = camera;
+    _cameraFittings = std::move(cameraFittings);
+    _modelTransformation = modelTransformation;
+}
+
+}  // namespace ZORVPlatform::DataModels

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "platform/loading/Rendering/BrickSprites.h"
+#include "testing/SceneFixture.h"
+
+using namespace VEXO::ModelSDK;
+using Engine::Vector2;
+using Engine::Vector3;
+
+namespace
+{
+class BrickSprites : public ZorvTesting::SceneFixture
+{
+protected:
+    /// A brick drawing `vertices` with mesh bounds `bounds`.
+    Model::SceneBrick* Brick(const std::vector<Vector3>& vertices, const Engine::Bounds& bounds)
+    {
+        auto* object = Engine::GameObject::Create("brick");
+        auto* brick = object->AddComponent<Model::SceneBrick>();
+        auto* part = Engine::GameObject::Create("part", object->transform());
+        auto mesh = std::make_shared<Engine::Mesh>();
+        mesh->SetVertices(vertices);
+        mesh->SetBounds(bounds);
+        part->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+        brick->Renderers.push_back(part->AddComponent<Engine::MeshRenderer>());
+        return brick;
+    }
+};
+
+std::shared_ptr<BrickSpriteData> Sprite(float w, float h)
+{
+    auto sprite = std::make_shared<BrickSpriteData>();
+    sprite->size = Vector2{w, h};
+    return sprite;
+}
+}  // namespace
+
+TEST_F(BrickSprites, FramingStraightOn)
+{
+    // The vertex box spans (0,0,0)..(2,4,6); the bounds are centred on the origin.
+    Model::SceneBrick* brick = Brick({{0, 0, 0}, {2, 0, 0}, {0, 4, 0}, {0, 0, 6}, {2, 4, 6}},
+                                     Engine::Bounds(Vector3{0, 0, 0}, Vector3{2, 4, 6}));
+    BrickSpriteData data;
+    data.SetBricks({brick}, true);
+    EXPECT_EQ(BrickSpriteData::AmountOfVertices(), 5);
+    EXPECT_FLOAT_EQ(data.cameraSize, 2.0f);
+    // Five depths in front of the bounds' centre, shifted by the vertex box's centre.
+    EXPECT_FLOAT_EQ(data.cameraPosition.x, 1.0f);
+    EXPECT_FLOAT_EQ(data.cameraPosition.y, 2.0f);
+    EXPECT_FLOAT_EQ(data.cameraPosition.z, -30.0f);
+    EXPECT_EQ(data.size, (Vector2{2, 4}));
+    EXPECT_EQ(data.pivot, (Vector2{0, 0}));
+    EXPECT_FALSE(data.IsAssembly());
+    EXPECT_FALSE(data.IsSticker());
+    EXPECT_EQ(data.StickerId(), -1);
+    EXPECT_EQ(data.StickerRotation(), 0.0f);
+
+    // Turned a quarter about the up axis, the camera looks along x.
+    BrickSpriteData turned;
+    turned.rotation = Engine::Quaternion::Euler(0, 90, 0);
+    turned.SetBricks({brick}, true);
+    EXPECT_NEAR(turned.size.x, 6.0f, 1e-4f);
+    EXPECT_NEAR(turned.size.y, 4.0f, 1e-4f);
+    // Two depths (x spans 2) back along x, shifted to the vertex box's centre along z.
+    EXPECT_NEAR(turned.cameraPosition.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(turned.cameraPosition.z, 3.0f, 1e-3f);
+}
+
+TEST_F(BrickSprites, ABrickWithoutVerticesIsFramedAsEmpty)
+{
+    auto* object = Engine::GameObject::Create("empty");
+    auto* brick = object->AddComponent<Model::SceneBrick>();
+    BrickSpriteData data;
+    data.SetBricks({brick}, true);
+    EXPECT_EQ(BrickSpriteData::AmountOfVertices(), 0);
+    EXPECT_EQ(data.size, (Vector2{0, 0}));
+    EXPECT_EQ(data.pivot, (Vector2{0.5f, 0.5f}));
+    EXPECT_EQ(data.cameraSize, 0.0f);
+    EXPECT_FALSE(std::isnan(data.cameraPosition.x));
+
+    // A flat brick: no division by its zero height either.
+    BrickSpriteData flat;
+    flat.SetBricks({Brick({{0, 0, 0}, {2, 0, 0}}, Engine::Bounds(Vector3{1, 0, 0}, Vector3{2, 0, 0}))}, true);
+    EXPECT_EQ(flat.pivot.y, 0.5f);
+    EXPECT_FALSE(std::isnan(flat.pivot.x));
+}
+
+TEST_F(BrickSprites, TheWorldBufferGrowsOnlyToItsBound)
+{
+    const int saved = BrickSpriteData::MaxWorldVertices;
+    BrickSpriteData::MaxWorldVertices = 600'000;
+    std::vector<Vector3> many(400'000, Vector3{1, 1, 1});
+    many[0] = Vector3{0, 0, 0};
+    Model::SceneBrick* first = Brick(many, Engine::Bounds());
+    Model::SceneBrick* second = Brick(many, Engine::Bounds());
+    BrickSpriteData data;
+    data.SetBricks({first, second}, true);
+    EXPECT_EQ(BrickSpriteData::AmountOfVertices(), 600'000);
+    EXPECT_EQ(BrickSpriteData::WorldVertices().size(), 600'000u);
+    EXPECT_EQ(data.size, (Vector2{1, 1}));
+    BrickSpriteData::MaxWorldVertices = saved;
+}
+
+TEST(SpritePacking, TallestFirstEarlierFirstOnTies)
+{
+    BrickSpriteService service;
+    service.Reset();
+    for (auto [w, h] : {std::pair{10.0f, 10.0f}, {10.0f, 30.0f}, {10.0f, 20.0f}, {10.0f, 30.0f}})
+    {
+        service.AddItem(Sprite(w, h));
+    }
+    EXPECT_EQ(service.ComputeViewports(100, 100, 1.0f, 2.0f), 1.0f);
+    const auto& items = service.Items();
+    // Placed B (idx 1), D (idx 3), C, A along the top row.
+    const float expectedX[] = {38, 2, 26, 14};
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(items[i]->viewport.x, expectedX[i] / 100.0f) << i;
+        EXPECT_FLOAT_EQ(items[i]->viewport.y, 0.02f) << i;
+        EXPECT_EQ(items[i]->idx, static_cast<int>(i));
+    }
+    EXPECT_FLOAT_EQ(items[1]->viewport.height, 0.3f);
+    EXPECT_EQ(items[0]->uiSize, (Vector2{20, 20}));
+    service.ComputeSpriteRects(nullptr);
+    EXPECT_FLOAT_EQ(items[1]->spriteRect.x, items[1]->viewport.x);
+
+    // A sprite too wide for what is left goes below.
+    std::vector<std::shared_ptr<BrickSpriteData>> keep{Sprite(60, 20), Sprite(60, 10)};
+    for (auto& s : keep)
+    {
+        s->maxSize = s->size;
+    }
+    ASSERT_TRUE(SpriteOrganizer::OrganizeSprites({keep[0].get(), keep[1].get()}, 100, 100, 2, 2));
+    EXPECT_FLOAT_EQ(keep[1]->viewport.x, 0.02f);
+    EXPECT_FLOAT_EQ(keep[1]->viewport.y, 0.24f);
+    EXPECT_FALSE(SpriteOrganizer::OrganizeSprites({Sprite(0, 0).get()}, 1, 1, 2, 2));
+}
+
+TEST(SpritePacking, BisectionTable)
+{
+    struct Case
+    {
+        int sheet;
+        float spriteSide;
+        float factor;
+    };
+    const Case cases[] = {
+        {100, 50, 1.0f},              // fits at full size: no bisection
+        {40, 70, 0.5f},               // 35 fits in 36, 37.2 does not
+        {40, 100, 0.34375f},          // 34.4 fits after five halvings
+        {4, 100, BrickSpriteService::MinFitFactor},  // nothing fits: bounded, never 0
+    };
+    for (const auto& c : cases)
+    {
+        BrickSpriteService service;
+        service.AddItem(Sprite(c.spriteSide, c.spriteSide));
+        EXPECT_FLOAT_EQ(service.ComputeViewports(c.sheet, c.sheet, 1.0f, 1.0f), c.factor) << c.sheet << " " << c.spriteSide;
+        EXPECT_GT(service.Items()[0]->maxSize.x, 0.0f);
+    }
+}
+
+TEST(SpriteFlipData, ByStickerRotation)
+{
+    using Flags = std::array<bool, 3>;
+    const std::pair<float, Flags> cases[] = {
+        {0.0f, {false, false, false}}, {90.0f, {false, true, true}}, {180.0f, {true, true, false}},
+        {270.0f, {true, false, true}}, {45.0f, {false, false, false}}, {90.001f, {false, false, false}},
+    };
+    for (const auto& [angle, flags] : cases)
+    {
+        EXPECT_EQ(BrickSpriteService::GetSpriteFlipData(angle), flags) << angle;
+    }
+    CustomBounds bounds(Vector3{1, 1, 1});
+    bounds.Encapsulate(Vector3{0, 3, 1});
+    EXPECT_EQ(bounds.Size(), (Vector3{1, 2, 0}));
+}
