@@ -367,3 +367,40 @@ void main()
     EXPECT_NEAR(right.r, 128, 1);
     EXPECT_NEAR(right.a, 128, 1);
 }
+
+TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
+{
+    RegisterBuiltinShaders();
+    RenderTexture cpuSide(8, 8);
+    RenderTexture gpuSide(8, 8);
+    cpuSide.SetPixel(3, 3, Color(1.0f, 0.0f, 0.0f, 1.0f));  // drawn on the CPU before the GPU sees it
+    auto run = [&](auto record)
+    {
+        CommandBuffer cmd("rt");
+        record(cmd);
+        backend->Execute(cmd);
+        backend->Submit();
+    };
+    run([&](CommandBuffer& cmd) { cmd.Blit(&cpuSide, &gpuSide); });
+    EXPECT_TRUE(Near(gpuSide.GetPixel(3, 3), Color(1, 0, 0, 1))) << "the CPU picture was uploaded as the source";
+    EXPECT_TRUE(Near(gpuSide.GetPixel(4, 4), Color(0, 0, 0, 0)));
+
+    gpuSide.SetPixel(0, 0, Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(Near(gpuSide.GetPixel(3, 3), Color(1, 0, 0, 1))) << "a CPU write keeps the GPU picture around it";
+    run([&](CommandBuffer& cmd) { cmd.Blit(&gpuSide, &cpuSide); });
+    EXPECT_TRUE(Near(cpuSide.GetPixel(0, 0), Color(0, 0, 1, 1))) << "the CPU write went up before the GPU read it";
+    EXPECT_TRUE(Near(cpuSide.GetPixel(3, 3), Color(1, 0, 0, 1)));
+
+    run(
+        [&](CommandBuffer& cmd)
+        {
+            cmd.SetRenderTarget(&cpuSide);
+            cmd.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 1.0f, 0.0f, 1.0f));
+        });
+    Texture2D readBack(8, 8);
+    RenderTexture::SetActive(&cpuSide);
+    RenderTexture::ReadPixels(Rect(0, 0, 8, 8), readBack, 0, 0);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_TRUE(Near(readBack.GetPixel(7, 7), Color(0, 1, 0, 1))) << "ReadPixels sees the GPU clear";
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
