@@ -1,6 +1,8 @@
 // Per-frame cost of the renderer's own work for a wall of bricks: cull, build the renderer lists,
 // compile the graph and run it on the recording backend (goal: under 5 ms per frame at 2,000
-// bricks), and the same frame on the GL backend at 1920 x 1080 when a device exists.
+// bricks), and the same frame on the GL backend at 1920 x 1080 when a device exists
+// (ZORV_BENCH_PNG=prefix writes its picture to prefix_N.png).
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/GlDevice.h"
+#include "engine/render/ReadBack.h"
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
@@ -21,6 +24,7 @@
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/RenderTexture.h"
+#include "engine/scene/graphics/Texture2D.h"
 
 namespace
 {
@@ -215,6 +219,13 @@ void BM_GlFrame(benchmark::State& state)
             benchmark::DoNotOptimize(wall.camera->targetTexture->GetPixel(960, 540));
         }
         state.counters["drawCalls"] = backend.drawCalls() / static_cast<double>(state.iterations());
+        if (const char* png = std::getenv("ZORV_BENCH_PNG"))
+        {
+            RenderTexture& target = *wall.camera->targetTexture;
+            Texture2D picture(target.width(), target.height(), TextureFormat::RGBA32, false);
+            picture.SetPixels(target.GetPixels());
+            WritePng(picture, png + std::string("_") + std::to_string(state.range(0)) + ".png");
+        }
         graph.Cleanup();
     }
     SceneRuntime::Instance().Reset();
