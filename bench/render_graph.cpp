@@ -2,7 +2,10 @@
 // compile the graph and run it on the recording backend (goal: under 5 ms per frame at 2,000
 // bricks), and the same frame on the GL backend at 1920 x 1080 when a device exists
 // (ZORV_BENCH_PNG=prefix writes its picture to prefix_N.png).
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,31 @@
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
+
+// Counts heap allocations, to report them per frame. (GCC sees the replaced operators inlined
+// next to library allocations and warns of a mismatch that is not one.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace
+{
+std::atomic<long long> g_allocations{0};
+}
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+    {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -186,11 +214,18 @@ void BM_RecordingFrame(benchmark::State& state)
     ScriptableRenderContext context(backend);
     RenderGraph graph("RenderGraphPass");
     CommandBuffer cmd("RenderGraph_Main");
+    RenderFrame(context, graph, cmd, *wall.camera);  // warm: pools and storage grown
+    backend.ClearRecording();
+    const long long before = g_allocations.load();
+    long long frames = 0;
     for (auto _ : state)
     {
         RenderFrame(context, graph, cmd, *wall.camera);
         backend.ClearRecording();
+        ++frames;
     }
+    state.counters["allocsPerFrame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max(1LL, frames));
     RenderFrame(context, graph, cmd, *wall.camera);
     state.counters["draws"] = backend.drawCount();
     graph.Cleanup();
