@@ -248,6 +248,15 @@ struct GlBackend::Impl
     GLuint whiteTexture = 0;
     std::unordered_map<int, ShaderPropertyValue> globals;
     std::unordered_map<int, std::vector<Vector4>> globalArrays;
+    /// Global textures are resolved when set: their handles belong to the frame and graph of the
+    /// command list that set them.
+    struct BoundTexture
+    {
+        GLuint name = 0;
+        int width = 1;
+        int height = 1;
+    };
+    std::unordered_map<int, BoundTexture> globalTextures;
     std::set<std::string, std::less<>> keywords;
     Matrix4x4 view = Matrix4x4::identity;
     Matrix4x4 projection = Matrix4x4::identity;
@@ -949,7 +958,17 @@ struct GlBackend::Impl
                 GLuint name = 0;
                 int w = 1;
                 int h = 1;
-                if (v != nullptr && v->kind == ShaderPropertyValue::Kind::Texture)
+                if (v == global && global != nullptr)
+                {
+                    auto it = globalTextures.find(u.nameId);
+                    if (it != globalTextures.end())
+                    {
+                        name = it->second.name;
+                        w = it->second.width;
+                        h = it->second.height;
+                    }
+                }
+                else if (v != nullptr && v->kind == ShaderPropertyValue::Kind::Texture)
                 {
                     name = Resolve(commands, v->texture, &w, &h);
                 }
@@ -1416,10 +1435,18 @@ void GlBackend::Execute(const CommandBuffer& commands)
         case RenderCommandType::SetGlobalInt:
         case RenderCommandType::SetGlobalVector:
         case RenderCommandType::SetGlobalMatrix:
+        {
+            const ShaderPropertyValue& v = properties[c.propertyStart];
+            impl.globals[v.nameId] = v;
+            break;
+        }
         case RenderCommandType::SetGlobalTexture:
         {
             const ShaderPropertyValue& v = properties[c.propertyStart];
             impl.globals[v.nameId] = v;
+            Impl::BoundTexture& bound = impl.globalTextures[v.nameId];
+            bound = {};
+            bound.name = impl.Resolve(commands, v.texture, &bound.width, &bound.height);
             break;
         }
         case RenderCommandType::SetGlobalVectorArray:

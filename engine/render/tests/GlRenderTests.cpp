@@ -404,3 +404,60 @@ TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
     EXPECT_TRUE(Near(readBack.GetPixel(7, 7), Color(0, 1, 0, 1))) << "ReadPixels sees the GPU clear";
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
+
+TEST_F(GlRender, AGlobalTextureSetInOneFrameStaysSampledInTheNext)
+{
+    RenderState fullScreen;
+    fullScreen.zTest = CompareFunction::Always;
+    fullScreen.zWrite = false;
+    ShaderSource global;
+    global.name = "Test/Global";
+    global.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), R"(
+in vec2 uv;
+uniform sampler2D _GlobalTex;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = texture(_GlobalTex, uv); }
+)",
+                             fullScreen});
+    ShaderLibrary::Register(global);
+    Material material(Shader::Register("Test/Global"));
+    RenderTexture first(4, 4);
+    RenderTexture second(4, 4);
+    auto frame = [&](RenderTexture& target, bool setGlobal)
+    {
+        CommandBuffer cmd("global");
+        {
+            auto scope = graph.RecordAndExecute({"global", &cmd, context.get(), 1});
+            BlitData* data = nullptr;
+            auto builder = graph.AddRenderPass("Global Pass", data);
+            if (setGlobal)
+            {
+                TextureDesc desc;
+                desc.name = "Source";
+                desc.width = 4;
+                desc.height = 4;
+                desc.clearBuffer = true;
+                desc.clearColor = Color(0.2f, 0.4f, 0.6f, 1.0f);
+                data->source = builder.CreateTransientTexture(desc);
+                builder.WriteTexture(data->source);
+            }
+            data->target = builder.WriteTexture(graph.ImportTexture(&target));
+            builder.SetRenderFunc<BlitData>(
+                [&material](BlitData& pass, RenderGraphContext& ctx)
+                {
+                    if (pass.source.IsValid())
+                    {
+                        ctx.cmd.SetGlobalTexture("_GlobalTex", pass.source);
+                    }
+                    ctx.cmd.Blit({}, pass.target, &material);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+    };
+    frame(first, true);
+    EXPECT_TRUE(Near(first.GetPixel(1, 1), Color(0.2f, 0.4f, 0.6f, 1.0f)));
+    EXPECT_NO_THROW(frame(second, false)) << "the global's handle is of the last frame: it was resolved when set";
+    EXPECT_TRUE(Near(second.GetPixel(1, 1), Color(0.2f, 0.4f, 0.6f, 1.0f)));
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
