@@ -58,39 +58,6 @@ namespace
 {
 using namespace Engine;
 
-std::shared_ptr<Mesh> Box()
-{
-    auto mesh = std::make_shared<Mesh>();
-    std::vector<Vector3> v;
-    std::vector<Vector3> n;
-    std::vector<int> t;
-    const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
-    for (int a = 0; a < 3; ++a)
-    {
-        for (float sign : {1.0f, -1.0f})
-        {
-            const Vector3 normal = axes[a] * sign;
-            const Vector3 u = axes[(a + 1) % 3] * sign;
-            const Vector3 w = axes[(a + 2) % 3];
-            const int base = static_cast<int>(v.size());
-            for (Vector3 corner : {-u - w, u - w, u + w, -u + w})
-            {
-                v.push_back(normal * 0.5f + corner * 0.5f);
-                n.push_back(normal);
-            }
-            for (int i : {0, 1, 2, 0, 2, 3})
-            {
-                t.push_back(base + i);
-            }
-        }
-    }
-    mesh->SetVertices(v);
-    mesh->SetNormals(n);
-    mesh->SetTriangles(t);
-    mesh->RecalculateBounds();
-    return mesh;
-}
-
 struct Wall
 {
     Camera* camera = nullptr;
@@ -112,7 +79,7 @@ Wall BuildWall(int bricks, int width, int height)
         m->SetColorValue(c);
         wall.materials.push_back(m);
     }
-    auto mesh = Box();
+    auto mesh = CreateCubeMesh();
     int side = 1;
     while ((side + 1) * (side + 1) * 8 <= bricks)
     {

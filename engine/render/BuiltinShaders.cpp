@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/render/ShaderLibrary.h"
+#include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/Material.h"
 
 namespace Engine
@@ -20,6 +21,50 @@ void main()
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
+}
+
+RenderState FullScreenRenderState()
+{
+    RenderState state;
+    state.zWrite = false;
+    state.zTest = CompareFunction::Always;
+    state.cull = CullMode::Off;
+    return state;
+}
+
+std::shared_ptr<Mesh> CreateCubeMesh()
+{
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "Cube";
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;
+    std::vector<int> triangles;
+    const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    for (int a = 0; a < 3; ++a)
+    {
+        for (float sign : {1.0f, -1.0f})
+        {
+            const Vector3 n = axes[a] * sign;
+            const Vector3 u = axes[(a + 1) % 3] * sign;
+            const Vector3 v = axes[(a + 2) % 3];
+            const int base = static_cast<int>(vertices.size());
+            for (Vector3 corner : {-u - v, u - v, u + v, -u + v})
+            {
+                vertices.push_back((n + corner) * 0.5f);
+                normals.push_back(n);
+            }
+            // Cross(u, v) = n, so 0, 1, 2 is clockwise seen from outside (left-handed world).
+            for (int i : {0, 1, 2, 0, 2, 3})
+            {
+                triangles.push_back(base + i);
+            }
+        }
+    }
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetTriangles(std::move(triangles));
+    mesh->RecalculateBounds();
+    return mesh;
 }
 
 namespace
@@ -134,10 +179,7 @@ void RegisterBuiltinShaders()
         ShaderLibrary::Register(std::move(unlit));
         shader(UnlitShaderName, {"_USE_MAINTEX"});
     }
-    RenderState fullScreen;
-    fullScreen.zWrite = false;
-    fullScreen.zTest = CompareFunction::Always;
-    fullScreen.cull = CullMode::Off;
+    const RenderState fullScreen = FullScreenRenderState();
     {
         ShaderSource blit;
         blit.name = BlitShaderName;

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <memory>
+
+#include "engine/render/RenderTypes.h"
+
 namespace Engine
 {
+
+class Mesh;
 
 /// The renderer's own shaders, registered with `ShaderLibrary` (GLSL) and `Shader` (name):
 ///   "Engine/Lit": pass "SRPDefaultUnlit" and "ForwardLit", Lambert over `_Color` (times
@@ -20,5 +26,11 @@ inline constexpr const char* ErrorShaderName = "Hidden/InternalErrorShader";
 
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).
 const char* FullScreenVertexSource();
+/// The state of a full-screen pass: no depth test or write, no culling.
+RenderState FullScreenRenderState();
+
+/// A unit cube (side 1, centred on the origin) with a normal per face; front faces clockwise seen
+/// from outside.
+std::shared_ptr<Mesh> CreateCubeMesh();
 
 }  // namespace Engine

@@ -204,10 +204,7 @@ TEST_F(GlRender, BlitsRunThroughMaterialsWithUniformsAndTransientTextures)
     RegisterBuiltinShaders();
     ShaderSource tint;
     tint.name = "Test/Tint";
-    RenderState fullScreen;
-    fullScreen.zTest = CompareFunction::Always;
-    fullScreen.zWrite = false;
-    fullScreen.cull = CullMode::Off;
+    const RenderState fullScreen = FullScreenRenderState();
     tint.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), R"(
 in vec2 uv;
 uniform sampler2D _MainTex;
@@ -407,9 +404,7 @@ TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
 
 TEST_F(GlRender, AGlobalTextureSetInOneFrameStaysSampledInTheNext)
 {
-    RenderState fullScreen;
-    fullScreen.zTest = CompareFunction::Always;
-    fullScreen.zWrite = false;
+    const RenderState fullScreen = FullScreenRenderState();
     ShaderSource global;
     global.name = "Test/Global";
     global.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), R"(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/math/Vector3.h"
+#include "engine/render/BuiltinShaders.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Camera.h"
@@ -17,46 +18,10 @@
 namespace RenderTesting
 {
 
-/// A unit cube (side 1, centred) with per-face normals; front faces are clockwise seen from
-/// outside.
+/// The engine's unit cube.
 inline std::shared_ptr<Engine::Mesh> MakeCube()
 {
-    using Engine::Vector3;
-    auto mesh = std::make_shared<Engine::Mesh>();
-    mesh->name = "Cube";
-    std::vector<Vector3> vertices;
-    std::vector<Vector3> normals;
-    std::vector<int> triangles;
-    const Vector3 axes[3] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
-    for (int a = 0; a < 3; ++a)
-    {
-        for (float sign : {1.0f, -1.0f})
-        {
-            const Vector3 n = axes[a] * sign;
-            const Vector3 u = axes[(a + 1) % 3] * sign;
-            const Vector3 v = axes[(a + 2) % 3];
-            const int base = static_cast<int>(vertices.size());
-            const Vector3 c = n * 0.5f;
-            vertices.push_back(c - u * 0.5f - v * 0.5f);
-            vertices.push_back(c + u * 0.5f - v * 0.5f);
-            vertices.push_back(c + u * 0.5f + v * 0.5f);
-            vertices.push_back(c - u * 0.5f + v * 0.5f);
-            for (int i = 0; i < 4; ++i)
-            {
-                normals.push_back(n);
-            }
-            // Cross(u, v) = n, so 0, 1, 2 is clockwise seen from outside (left-handed world).
-            for (int i : {0, 1, 2, 0, 2, 3})
-            {
-                triangles.push_back(base + i);
-            }
-        }
-    }
-    mesh->SetVertices(vertices);
-    mesh->SetNormals(normals);
-    mesh->SetTriangles(triangles);
-    mesh->RecalculateBounds();
-    return mesh;
+    return Engine::CreateCubeMesh();
 }
 
 inline Engine::GameObject* AddCube(const std::string& name, Engine::Vector3 position,
