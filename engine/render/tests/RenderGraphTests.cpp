@@ -10,6 +10,7 @@
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
 
 using namespace Engine;
 
@@ -353,4 +354,59 @@ TEST(CommandBuffer, RecordingReusesItsStorage)
     ASSERT_EQ(v.arrayCount, 2u);
     EXPECT_EQ(cmd.vectors()[v.arrayStart + 1], Vector4(5, 6, 7, 8));
     EXPECT_EQ(cmd.commands()[2].propertyCount, 1u);
+}
+
+TEST_F(GraphFixture, EveryKindOfOperationIsRecordedWithWhatItCarries)
+{
+    auto mesh = std::make_shared<Mesh>();
+    Material lit(std::make_shared<Shader>("Engine/Lit"));
+    Frame(
+        [&]
+        {
+            TargetData* data = nullptr;
+            auto builder = graph.AddRenderPass("Everything", data);
+            data->target = builder.UseColorBuffer(graph.CreateTexture(Desc("Color", 40, 30)), 0);
+            data->source = builder.UseDepthBuffer(graph.CreateTexture(Desc("Depth", 40, 30, GraphicsFormat::D32_SFloat)),
+                                                  DepthAccess::Write);
+            builder.AllowPassCulling(false);
+            builder.SetRenderFunc<TargetData>(
+                [&](TargetData&, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.SetViewport(Rect(2, 3, 20, 10));
+                    ctx.cmd.SetViewProjectionMatrices(Matrix4x4::identity, Matrix4x4::identity);
+                    ctx.cmd.EnableShaderKeyword("_VEXO_ENABLE_SHADOWS");
+                    ctx.cmd.DrawMesh(*mesh, Matrix4x4::identity, lit, 0, 0);
+                    MaterialPropertyBlock block;
+                    block.SetInt("_DstWidth", 1921);
+                    ctx.cmd.DispatchCompute("ImageScaling", "ResizeBilinear", 121, 68, 1, &block);
+                    ctx.cmd.DisableShaderKeyword("_VEXO_ENABLE_SHADOWS");
+                });
+        });
+    std::vector<std::string> kinds;
+    for (const auto& op : backend.OpsInPass("Everything"))
+    {
+        kinds.push_back(RenderCommandTypeName(op->type));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"BeginSample", "SetRenderTarget", "SetViewport", "SetViewProjection",
+                                               "EnableKeyword", "DrawMesh", "DispatchCompute", "DisableKeyword",
+                                               "EndSample"}));
+    const RecordedOp& target = *backend.OpsOfType(RenderCommandType::SetRenderTarget).at(0);
+    ASSERT_EQ(target.colors.size(), 1u);
+    EXPECT_EQ(target.colors[0].name, "Color");
+    EXPECT_EQ(target.depth.name, "Depth");
+    EXPECT_EQ(target.depth.format, GraphicsFormat::D32_SFloat);
+    EXPECT_EQ(backend.OpsOfType(RenderCommandType::SetViewport).at(0)->rect.width, 20.0f);
+    const RecordedOp& draw = *backend.OpsOfType(RenderCommandType::DrawMesh).at(0);
+    EXPECT_EQ(draw.name, "Engine/Lit");
+    EXPECT_EQ(draw.drawCount, 1);
+    const RecordedOp& dispatch = *backend.OpsOfType(RenderCommandType::DispatchCompute).at(0);
+    EXPECT_EQ(dispatch.name, "ImageScaling");
+    EXPECT_EQ(dispatch.name2, "ResizeBilinear");
+    EXPECT_EQ(dispatch.groups[0], 121);
+    EXPECT_EQ(dispatch.groups[1], 68);
+    ASSERT_EQ(dispatch.uniforms.size(), 1u);
+    EXPECT_EQ(dispatch.uniforms[0].kind, ShaderPropertyValue::Kind::Int);
+    EXPECT_FLOAT_EQ(dispatch.uniforms[0].value.x, 1921.0f);
+    EXPECT_EQ(backend.OpsOfType(RenderCommandType::EnableKeyword).at(0)->name, "_VEXO_ENABLE_SHADOWS");
+    EXPECT_EQ(backend.drawCount(), 1);
 }
