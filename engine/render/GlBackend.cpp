@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Debug.h"
+#include "engine/scene/Object.h"
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/GlDevice.h"
@@ -197,6 +198,7 @@ struct Program
 
 struct MeshEntry
 {
+    std::shared_ptr<ObjectLife> life;  // the mesh's: a destroyed mesh's buffers are freed at Submit
     GLuint vao = 0;
     GLuint vbo = 0;
     GLuint ibo = 0;
@@ -206,6 +208,7 @@ struct MeshEntry
 
 struct TextureEntry
 {
+    std::shared_ptr<ObjectLife> life;
     GLuint name = 0;
     int updateCount = -1;
     int width = 0;
@@ -360,6 +363,7 @@ struct GlBackend::Impl
     GLuint Texture2DName(const Texture2D& texture)
     {
         auto& entry = texture2Ds[texture.GetInstanceID()];
+        entry.life = texture.Life();
         if (entry.name != 0 && entry.updateCount == texture.updateCount() && entry.width == texture.width() &&
             entry.height == texture.height())
         {
@@ -1063,6 +1067,7 @@ struct GlBackend::Impl
             return nullptr;
         }
         MeshEntry& e = meshes[mesh.GetInstanceID()];
+        e.life = mesh.Life();
         const std::size_t signature = MeshSignature(mesh);
         if (e.vao != 0 && e.signature == signature)
         {
@@ -1480,6 +1485,36 @@ void GlBackend::Submit()
 {
     _device->MakeCurrent();
     glFlush();
+    // GPU copies of meshes and textures that were destroyed go.
+    std::erase_if(_impl->meshes,
+                  [](auto& item)
+                  {
+                      const MeshEntry& e = item.second;
+                      if (e.life && !e.life->destroyed)
+                      {
+                          return false;
+                      }
+                      glDeleteVertexArrays(1, &e.vao);
+                      glDeleteBuffers(1, &e.vbo);
+                      glDeleteBuffers(1, &e.ibo);
+                      return true;
+                  });
+    std::erase_if(_impl->texture2Ds,
+                  [](auto& item)
+                  {
+                      const TextureEntry& e = item.second;
+                      if (e.life && !e.life->destroyed)
+                      {
+                          return false;
+                      }
+                      glDeleteTextures(1, &e.name);
+                      return true;
+                  });
+}
+
+int GlBackend::cachedMeshCount() const
+{
+    return static_cast<int>(_impl->meshes.size());
 }
 
 bool GlBackend::ReadBackbuffer(std::vector<Color32>& pixels, int& width, int& height)

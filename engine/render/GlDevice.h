@@ -59,6 +59,8 @@ public:
     const std::vector<std::string>& errors() const;
     /// Draw calls issued since the backend was made.
     int drawCalls() const;
+    /// Meshes with a GPU copy (a destroyed mesh's copy is freed at the next `Submit`).
+    int cachedMeshCount() const;
 
     struct Impl;
 

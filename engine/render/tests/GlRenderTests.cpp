@@ -197,6 +197,14 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
     DrawOpaque(*camera, background);
     EXPECT_EQ(target.GetPixels(), first);
     EXPECT_EQ(graph.PoolSize(), 1) << "the depth buffer is reused";
+
+    // Destroying the brick and its mesh frees the mesh's GPU copy at the next submit.
+    ASSERT_EQ(backend->cachedMeshCount(), 1);
+    GameObject* brick = GameObject::Find("Brick");
+    brick->GetComponent<MeshFilter>()->sharedMesh.reset();
+    DestroyImmediate(brick);
+    context->Submit();
+    EXPECT_EQ(backend->cachedMeshCount(), 0);
 }
 
 TEST_F(GlRender, BlitsRunThroughMaterialsWithUniformsAndTransientTextures)
