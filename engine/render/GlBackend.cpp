@@ -644,29 +644,23 @@ struct GlBackend::Impl
             {
                 continue;  // a block member
             }
-            if (name == "_ObjectToWorld")
+            // The per-draw and per-camera matrices have slots of their own.
+            static constexpr std::pair<const char*, GLint Program::*> kBuiltins[] = {
+                {"_ObjectToWorld", &Program::objectToWorld}, {"_WorldToObject", &Program::worldToObject},
+                {"_MatrixV", &Program::matrixV},             {"_MatrixP", &Program::matrixP},
+                {"_MatrixVP", &Program::matrixVP},
+            };
+            bool builtin = false;
+            for (const auto& [builtinName, slot] : kBuiltins)
             {
-                p.objectToWorld = location;
-                continue;
+                if (name == builtinName)
+                {
+                    p.*slot = location;
+                    builtin = true;
+                }
             }
-            if (name == "_WorldToObject")
+            if (builtin)
             {
-                p.worldToObject = location;
-                continue;
-            }
-            if (name == "_MatrixV")
-            {
-                p.matrixV = location;
-                continue;
-            }
-            if (name == "_MatrixP")
-            {
-                p.matrixP = location;
-                continue;
-            }
-            if (name == "_MatrixVP")
-            {
-                p.matrixVP = location;
                 continue;
             }
             Uniform u;

@@ -105,6 +105,18 @@ protected:
         graph.EndFrame();
     }
 
+    /// A texture of the pass cleared to `colour` at its start.
+    static TextureHandle ClearedTexture(RenderGraphBuilder& builder, int width, int height, const Color& colour)
+    {
+        TextureDesc desc;
+        desc.name = "Source";
+        desc.width = width;
+        desc.height = height;
+        desc.clearBuffer = true;
+        desc.clearColor = colour;
+        return builder.WriteTexture(builder.CreateTransientTexture(desc));
+    }
+
     static std::shared_ptr<Texture2D> Picture(RenderTexture& target)
     {
         auto picture = std::make_shared<Texture2D>(target.width(), target.height(), TextureFormat::RGBA32, false);
@@ -237,14 +249,7 @@ void main()
         auto scope = graph.RecordAndExecute({"blit", &cmd, context.get(), 1});
         BlitData* data = nullptr;
         auto builder = graph.AddRenderPass("Tint Pass", data);
-        TextureDesc desc;
-        desc.name = "Source";
-        desc.width = 32;
-        desc.height = 16;
-        desc.clearBuffer = true;
-        desc.clearColor = Color(1.0f, 0.8f, 0.6f, 1.0f);
-        data->source = builder.CreateTransientTexture(desc);
-        builder.WriteTexture(data->source);
+        data->source = ClearedTexture(builder, 32, 16, Color(1.0f, 0.8f, 0.6f, 1.0f));
         data->target = builder.WriteTexture(graph.ImportTexture(&target));
         builder.SetRenderFunc<BlitData>(
             [&tintMaterial](BlitData& pass, RenderGraphContext& ctx)
@@ -435,14 +440,7 @@ void main() { outColor = texture(_GlobalTex, uv); }
             auto builder = graph.AddRenderPass("Global Pass", data);
             if (setGlobal)
             {
-                TextureDesc desc;
-                desc.name = "Source";
-                desc.width = 4;
-                desc.height = 4;
-                desc.clearBuffer = true;
-                desc.clearColor = Color(0.2f, 0.4f, 0.6f, 1.0f);
-                data->source = builder.CreateTransientTexture(desc);
-                builder.WriteTexture(data->source);
+                data->source = ClearedTexture(builder, 4, 4, Color(0.2f, 0.4f, 0.6f, 1.0f));
             }
             data->target = builder.WriteTexture(graph.ImportTexture(&target));
             builder.SetRenderFunc<BlitData>(
