@@ -211,6 +211,8 @@ Engine::Task<bool> HeadProbe(Engine::CancellationToken ct)
     const std::string url = RebaseContentAddress(ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
                                                      ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
                                                      : ConfigurationAccessorCache::ConnectivityProbeUrl);
+    if (UnreachableContentAddress(url))
+        co_return false;
     auto request = Engine::WebRequest::Head(url);
     request->SetTimeout(5);
     auto operation = request->SendWebRequest();

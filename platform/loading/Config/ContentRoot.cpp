@@ -173,6 +173,22 @@ std::string RebaseContentAddress(const std::string& url)
     return RebaseContentUrl(url, SampleContentBase, TheContentRoot());
 }
 
+bool UnreachableContentFolder(const std::string& url, const std::string& root)
+{
+    if (root.empty() || url.compare(0, root.size(), root) != 0)
+        return false;
+    const auto folder = FilePath(root);
+    if (!folder)
+        return false;
+    std::error_code ec;
+    return !std::filesystem::is_directory(*folder, ec);
+}
+
+bool UnreachableContentAddress(const std::string& url)
+{
+    return UnreachableContentFolder(url, TheContentRoot());
+}
+
 std::string ContentRootUrl(const std::string& folderOrUrl)
 {
     if (folderOrUrl.find("://") != std::string::npos)
@@ -232,14 +248,15 @@ std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> RebasedContentWebRequestFactor
     if (!allowed)
         return std::make_unique<RefusedRequest>(method, url);
     std::string target = *allowed;
-    if (target.compare(0, _root.size(), _root) == 0)
+    // Only a folder holds the service calls' answers as files; a content service answers them itself.
+    const bool folder = _root.rfind("file://", 0) == 0;
+    if (folder && target.compare(0, _root.size(), _root) == 0)
     {
         if (const auto file = ContentServiceFileFor(target.substr(_root.size())))
         {
             target = _root + file->path;
-            const bool folder = _root.rfind("file://", 0) == 0;
             std::error_code ec;
-            if (folder && file->isRecipe &&
+            if (file->isRecipe &&
                 !std::filesystem::is_regular_file(std::filesystem::path(_root.substr(7)) / file->path, ec))
                 return std::make_unique<VEXO::ModelSDK::CannedAssetWebRequest>(method, target, 204);
         }

@@ -32,6 +32,12 @@ void SetContentRoot(std::string root);
 const std::string& CurrentContentRoot();
 // `url` rebased from the placeholder base onto the current content root; unchanged without one.
 std::string RebaseContentAddress(const std::string& url);
+// Whether `url` lies under `root` and `root` is a folder ("file://...") that is not there. Such a
+// content root is as unreachable as a content server that does not answer: the connectivity
+// probes count it as offline, so a failed load there reads as "no internet".
+bool UnreachableContentFolder(const std::string& url, const std::string& root);
+// The same for the current content root.
+bool UnreachableContentAddress(const std::string& url);
 
 
 // Where a content tree keeps what the content service answers to its query-addressed calls,
@@ -68,7 +74,8 @@ std::optional<std::string> ContentRequestUrl(const std::string& url, const std::
 // refused address gets a request that fails at once without touching the network or the disk.
 // A content tree holds the service calls' answers as files (ContentServiceFileFor), so a rebased
 // service call asks for its file; a recipe a folder does not hold is answered with 204 No Content,
-// as the service answers for a product it does not know.
+// as the service answers for a product it does not know. A root that is a content service gets
+// the service calls as they are.
 class RebasedContentWebRequestFactory : public VEXO::ModelSDK::IAssetWebRequestFactory
 {
 public:

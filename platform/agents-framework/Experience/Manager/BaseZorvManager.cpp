@@ -405,28 +405,40 @@ void BaseZorvManager::ConnectExperience()
 {
     auto& r = _experience->Relays();
     _disconnects.clear();
-    const auto forward = [this](auto& from, auto& to) {
-        const auto handle = from.Add([&to](auto&&... args) { to.Invoke(args...); });
-        _disconnects.push_back([&from, handle] { from.Remove(handle); });
+    _lastDisconnects.clear();
+    // The manager's handlers as they are now go onto the experience's relay: from here on the
+    // experience calls them directly, and a handler added to the manager later gets no calls.
+    const auto copy = [](auto& from, auto& to, std::vector<std::function<void()>>& disconnects) {
+        for (auto& handler : from.Handlers())
+        {
+            const auto handle = to.Add(std::move(handler));
+            disconnects.push_back([&to, handle] { to.Remove(handle); });
+        }
     };
-    forward(r.UserSettingsUpdated, _userSettingsUpdated);
+    copy(_userSettingsUpdated, r.UserSettingsUpdated, _lastDisconnects);
     const auto exitHandle = r.RequestExperienceExitEvent.Add([this] { RequestExperienceExit(); });
-    _disconnects.push_back([&r, exitHandle] { r.RequestExperienceExitEvent.Remove(exitHandle); });
-    forward(r.TrackStateAction, _relays.TrackStateAction);
-    forward(r.TrackCustomAction, _relays.TrackCustomAction);
-    forward(r.TrackCustomActionWithContexts, _relays.TrackCustomActionWithContexts);
-    forward(r.TrackEvent, _relays.TrackEvent);
-    forward(r.ShowLoadingScreenEvent, _relays.ShowLoadingScreenEvent);
-    forward(r.HideLoadingScreenEvent, _relays.HideLoadingScreenEvent);
-    forward(r.LoadingProgressEvent, _relays.LoadingProgressEvent);
-    forward(r.LoadingStringProductIdEvent, _relays.LoadingStringProductIdEvent);
-    forward(r.RaiseLoadingErrorEvent, _relays.RaiseLoadingErrorEvent);
+    _lastDisconnects.push_back([&r, exitHandle] { r.RequestExperienceExitEvent.Remove(exitHandle); });
+    copy(_relays.TrackStateAction, r.TrackStateAction, _disconnects);
+    copy(_relays.TrackCustomAction, r.TrackCustomAction, _disconnects);
+    copy(_relays.TrackCustomActionWithContexts, r.TrackCustomActionWithContexts, _disconnects);
+    copy(_relays.TrackEvent, r.TrackEvent, _disconnects);
+    copy(_relays.ShowLoadingScreenEvent, r.ShowLoadingScreenEvent, _disconnects);
+    copy(_relays.HideLoadingScreenEvent, r.HideLoadingScreenEvent, _disconnects);
+    copy(_relays.LoadingProgressEvent, r.LoadingProgressEvent, _disconnects);
+    copy(_relays.RaiseLoadingErrorEvent, r.RaiseLoadingErrorEvent, _disconnects);
+    copy(_relays.LoadingStringProductIdEvent, r.LoadingStringProductIdEvent, _disconnects);
 }
 
-void BaseZorvManager::DisconnectExperience()
+void BaseZorvManager::DisconnectExperience(bool all)
 {
     auto disconnects = std::move(_disconnects);
     _disconnects.clear();
+    if (all)
+    {
+        for (auto& disconnect : _lastDisconnects)
+            disconnects.push_back(std::move(disconnect));
+        _lastDisconnects.clear();
+    }
     for (auto& disconnect : disconnects)
     {
         disconnect();
@@ -459,7 +471,7 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
     {
         auto exitBegin = Guarded("experience exit begin", [&] { return experience->OnExperienceExitBegin(); });
         co_await exitBegin;
-        DisconnectExperience();
+        DisconnectExperience(false);
         try
         {
             experience->Dispose();
@@ -472,6 +484,8 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
         co_await unload;
         auto exitEnd = Guarded("experience exit end", [&] { return experience->OnExperienceExitEnd(); });
         co_await exitEnd;
+        // The settings relay and the exit callback stay until the experience is let go.
+        DisconnectExperience(true);
         _experience.reset();
         auto release = Guarded("release resources", [&]() -> Engine::Task<void> {
             if (auto logger = VEXO::ModelSDK::VEXOLogger::Instance())

@@ -205,6 +205,36 @@ TEST_F(BaseZorvManagerTest, AStartedExperienceRelaysAndTheExitRestoresTheScreen)
     EXPECT_EQ(progress.size(), 1u) << "the relays were unhooked at exit";
 }
 
+TEST_F(BaseZorvManagerTest, TheRelaysGetTheHandlersAsTheyWereAtTheStart)
+{
+    std::vector<std::string> calls;
+    manager->LoadingProgressEvent().Add([&](float) { calls.push_back("progress before"); });
+    manager->TrackEvent().Add([&](const ZORVPlatform::TrackingEvent&) { calls.push_back("track before"); });
+    manager->UserSettingsUpdated().Add(
+        [&](const ZORVPlatform::DataStorage::PlatformUserSettings&) { calls.push_back("settings before"); });
+    manager->StartExperienceAsync();
+    Frames();
+    ASSERT_TRUE(manager->Experience());
+    manager->LoadingProgressEvent().Add([&](float) { calls.push_back("progress after"); });
+    manager->UserSettingsUpdated().Add(
+        [&](const ZORVPlatform::DataStorage::PlatformUserSettings&) { calls.push_back("settings after"); });
+
+    auto experience = manager->experience;
+    experience->relays.LoadingProgressEvent.Invoke(0.5f);
+    experience->relays.TrackEvent.Invoke(ZORVPlatform::TrackingEvent(nullptr, nullptr));
+    experience->relays.UserSettingsUpdated.Invoke(ZORVPlatform::DataStorage::PlatformUserSettings{});
+    EXPECT_EQ(calls, (std::vector<std::string>{"progress before", "track before", "settings before"}))
+        << "a handler added to the manager after the start gets no calls";
+    EXPECT_EQ(experience->relays.LoadingProgressEvent.Count(), 1u) << "the experience calls the handler itself";
+
+    manager->RequestExperienceExit();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_TRUE(experience->relays.LoadingProgressEvent.Empty());
+    EXPECT_TRUE(experience->relays.TrackEvent.Empty());
+    EXPECT_TRUE(experience->relays.UserSettingsUpdated.Empty());
+    EXPECT_TRUE(experience->relays.RequestExperienceExitEvent.Empty());
+}
+
 TEST_F(BaseZorvManagerTest, ExitRequestsWhileExitingAreIgnoredAndALaterExitRunsOnlyTheHandlers)
 {
     manager->StartExperienceAsync();
