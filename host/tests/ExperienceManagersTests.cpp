@@ -231,12 +231,7 @@ TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
     ASSERT_EQ(Count("OnLoadingError"), 1);
     EXPECT_EQ(Report("OnLoadingError").value("id", std::string()), c.popup) << host.Calls("OnLoadingError").at(0).Text();
     EXPECT_EQ(Count("OnExperienceStart"), 0);
-    if (server && std::string(c.popup) == "SkuDoesNotExistPopup")
-    {
-        // The service was asked its own question, not for a file of a content tree.
-        EXPECT_GE(server->CountOf("/api/v1/buildinginstructions"), 1u);
-        EXPECT_EQ(server->CountOf("/products/"), 0u);
-    }
+
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,8 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentCase{"FolderNotThere", ContentCase::Root::MissingFolder, "70001", "SkuFailedNoInternetPopup"},
                       ContentCase{"ServerDown", ContentCase::Root::RefusingServer, "70001", "SkuFailedNoInternetPopup"},
                       ContentCase{"FolderLacksProduct", ContentCase::Root::Samples, "12345", "SkuDoesNotExistPopup"},
-                      ContentCase{"ServiceLacksProduct", ContentCase::Root::LoopbackService, "12345",
-                                  "SkuDoesNotExistPopup"}),
+                      // The tree served over https answers 404 for the recipe file: the content is
+                      // reachable, so the load failed, but not for want of internet.
+                      ContentCase{"ServedTreeLacksProduct", ContentCase::Root::LoopbackService, "12345",
+                                  "SkuFailedPopup"}),
     [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)

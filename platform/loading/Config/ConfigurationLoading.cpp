@@ -193,7 +193,18 @@ std::shared_ptr<ConfigurationAccessor> ConfigurationLoader::BuildAccessor(
     accessor->NpsUrl = configuration.npsUrl;
     accessor->ContentLanguage = configuration.contentlanguage;
     accessor->AbTests = VEXO::ModelSDK::AbTestElements(configuration);
+    if (const auto& maker = ConfigurationServiceMaker())
+    {
+        accessor->FranchiseManager = maker->MakeFranchiseManager(std::make_shared<FranchiseData>(accessor->DefaultTheme));
+        accessor->AbTestFrameworkConfig = maker->MakeAbTests(accessor->AbTests);
+    }
     return accessor;
+}
+
+void ConfigurationAccessor::Dispose()
+{
+    if (FranchiseManager)
+        FranchiseManager->Dispose();
 }
 
 namespace

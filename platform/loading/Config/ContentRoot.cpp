@@ -128,6 +128,14 @@ std::optional<ContentServiceFile> ContentServiceFileFor(const std::string& pathA
     };
     if (path == "api/v1/buildinginstructions")
         return ContentServiceFile{base + "recipe.json", true};
+    if (path == "api/v1/buildinginstructions/specific")
+    {
+        const std::string id = param("BuildingInstructionId");
+        const std::string revision = param("Revision");
+        if (!PlainName(id) || !PlainName(revision))
+            return std::nullopt;
+        return ContentServiceFile{base + "specific/" + id + "_" + revision + ".json", false};
+    }
     if (path == "api/v1/buildinginstructions/enrichment")
         return named("enrichment", "BuildingInstructionId");
     if (path == "api/v1/Misc")
@@ -248,15 +256,14 @@ std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> RebasedContentWebRequestFactor
     if (!allowed)
         return std::make_unique<RefusedRequest>(method, url);
     std::string target = *allowed;
-    // Only a folder holds the service calls' answers as files; a content service answers them itself.
-    const bool folder = _root.rfind("file://", 0) == 0;
-    if (folder && target.compare(0, _root.size(), _root) == 0)
+    if (target.compare(0, _root.size(), _root) == 0)
     {
         if (const auto file = ContentServiceFileFor(target.substr(_root.size())))
         {
             target = _root + file->path;
+            const bool folder = _root.rfind("file://", 0) == 0;
             std::error_code ec;
-            if (file->isRecipe &&
+            if (folder && file->isRecipe &&
                 !std::filesystem::is_regular_file(std::filesystem::path(_root.substr(7)) / file->path, ec))
                 return std::make_unique<VEXO::ModelSDK::CannedAssetWebRequest>(method, target, 204);
         }

@@ -43,6 +43,8 @@ bool UnreachableContentAddress(const std::string& url);
 // Where a content tree keeps what the content service answers to its query-addressed calls,
 // for a path and query below the tree's root ("api/v1/buildinginstructions?ProductNumber=N"):
 //   api/v1/buildinginstructions?ProductNumber=N               products/N/recipe.json
+//   api/v1/buildinginstructions/specific?ProductNumber=N&BuildingInstructionId=I&Revision=R
+//                                                              products/N/specific/I_R.json
 //   api/v1/buildinginstructions/enrichment?ProductNumber=N&BuildingInstructionId=I
 //                                                              products/N/enrichment/I.json
 //   api/v1/Misc?ProductNumber=N&ModelId=I                      products/N/misc/I.json
@@ -74,8 +76,7 @@ std::optional<std::string> ContentRequestUrl(const std::string& url, const std::
 // refused address gets a request that fails at once without touching the network or the disk.
 // A content tree holds the service calls' answers as files (ContentServiceFileFor), so a rebased
 // service call asks for its file; a recipe a folder does not hold is answered with 204 No Content,
-// as the service answers for a product it does not know. A root that is a content service gets
-// the service calls as they are.
+// as the service answers for a product it does not know.
 class RebasedContentWebRequestFactory : public VEXO::ModelSDK::IAssetWebRequestFactory
 {
 public:

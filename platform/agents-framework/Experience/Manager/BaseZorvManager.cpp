@@ -1,4 +1,5 @@
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
@@ -122,20 +123,14 @@ Engine::Task<void> BaseZorvManager::LoadGenericAccessors(Engine::CancellationTok
 std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> BaseZorvManager::CreateAbTestFramework(
     const std::shared_ptr<ZORVPlatform::ConfigurationAccessor>& configurationAccessor)
 {
-    std::vector<VEXO::AbTestFramework::AbTestConfig> tests;
-    if (configurationAccessor)
-    {
-        for (const auto& entry : configurationAccessor->AbTests)
-        {
-            tests.push_back(Engine::JsonConvert::FromJson<VEXO::AbTestFramework::AbTestConfig>(entry));
-        }
-    }
+    auto config = configurationAccessor ? PlatformConfigurationServices::AbTestFrameworkConfigOf(*configurationAccessor)
+                                        : VEXO::AbTestFramework::AbTestFrameworkConfig();
     auto tracking = std::make_shared<AbTests::AbTestTrackingHandler>(
         [this](const std::string& id, const Tracking::TrackingDataMap& arguments) {
             _relays.TrackCustomAction.Invoke(id, arguments);
         });
     return std::make_shared<VEXO::AbTestFramework::AbTestFramework>(
-        VEXO::AbTestFramework::AbTestFrameworkConfig(std::move(tests)), std::move(tracking),
+        std::move(config), std::move(tracking),
         std::make_shared<VEXO::AbTestFramework::AbTestPrefboxSerializationHandler>(),
         std::make_shared<VEXO::AbTestFramework::RandomWrapper>());
 }
@@ -510,7 +505,9 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
             co_return;
         });
         co_await diskCache;
-        // 14. The configuration is read afresh by the next start.
+        // 14. Its theme manager goes; the cache hands the accessor to the next launch with equal options.
+        if (ConfigurationAccessor)
+            ConfigurationAccessor->Dispose();
         ConfigurationAccessor.reset();
         auto unusedAssets = Guarded("unused assets", [] { return AwaitOperation(Engine::Resources::UnloadUnusedAssets()); });
         co_await unusedAssets;
