@@ -201,6 +201,11 @@ struct ContentCase
     const char* popup;  // empty: the product loads
 };
 
+void PrintTo(const ContentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ContentRootLaunchTest : public ExperienceManagersTest, public ::testing::WithParamInterface<ContentCase>
 {
 };
