@@ -97,8 +97,20 @@ protected:
     Engine::Task<void> LoadGenericAccessors(Engine::CancellationToken) override
     {
         ConfigurationAccessor = std::make_shared<ZORVPlatform::ConfigurationAccessor>();
+        ConfigurationAccessor->FranchiseManager = std::make_shared<CountingThemes>(themesDisposed);
         co_return;
     }
+
+public:
+    struct CountingThemes : ZORVPlatform::IConfigurationFranchiseManager
+    {
+        explicit CountingThemes(int& disposed) : disposed(disposed) {}
+        void Dispose() override { ++disposed; }
+        int& disposed;
+    };
+    int themesDisposed = 0;
+
+protected:
     Engine::Task<bool> ProbeConnection() override { co_return online; }
     Engine::Task<std::shared_ptr<IBaseZorvExperience>> GenerateExperienceAsync() override
     {
@@ -196,6 +208,7 @@ TEST_F(BaseZorvManagerTest, AStartedExperienceRelaysAndTheExitRestoresTheScreen)
                                              "exit end", "handler exit end"}));
     EXPECT_FALSE(manager->Experience());
     EXPECT_FALSE(manager->ConfigurationAccessor) << "the configuration goes with the experience";
+    EXPECT_EQ(manager->themesDisposed, 1) << "its theme manager is disposed at exit";
     EXPECT_EQ(ActiveScene(), "Host") << "the host's scene is active again";
     EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr);
     EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
