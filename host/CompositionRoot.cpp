@@ -30,6 +30,7 @@
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
@@ -91,6 +92,7 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
         { return std::make_shared<Mosskit::OrientationManager>(phone, tablet); });
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = [] { return Mosskit::DisplayUtility::IsTablet(); };
     Mosskit::InterfaceEvents::Start();
+    ZORVPlatform::SetConfigurationServiceMaker(std::make_shared<ZORVPlatform::PlatformConfigurationServices>());
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
                                                          { canvas.AddComponent<Mosskit::NativeDeviceConstantPixelScaler>(); });
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
@@ -145,6 +147,7 @@ void CompositionRoot::Reset()
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();
+    ZORVPlatform::SetConfigurationServiceMaker(nullptr);
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
     Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);

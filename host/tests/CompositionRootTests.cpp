@@ -20,6 +20,7 @@
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
 #include "host/QualityRuntime.h"
@@ -314,6 +315,37 @@ TEST_F(CompositionRootTest, ResetPutsEverySeamBackToItsDefault)
     CompositionRoot::Reset();
     EXPECT_EQ(Observe().Text(), processDefaults.Text());
     EXPECT_FALSE(EitherCacheIs(fakeConfigurationCache, fakeGlobalDataCache));
+}
+
+// A configuration loaded in the composed module carries the experiences' theme manager and its
+// A/B tests as the framework's records; without the composition it has neither.
+TEST_F(CompositionRootTest, TheConfigurationHoldsTheThemeManagerAndTheAbTestRecords)
+{
+    const std::string text = R"({"configuration":{"assets":[],"zorvservices":[],"customvalues":{},
+        "abTests":[{"title":"one","isEnabled":true,"testAChance":30,"locales":["en-us"]},{"title":"two"}]}})";
+    CompositionOptions options;
+    options.content = SampleContent;
+    options.launcher = false;
+    CompositionRoot::Compose(options);
+    auto accessor = ZORVPlatform::ConfigurationLoader::BuildAccessor(text, nullptr, nullptr);
+    const auto themes = ZORVPlatform::PlatformConfigurationServices::FranchiseManagerOf(*accessor);
+    ASSERT_TRUE(themes);
+    ASSERT_TRUE(themes->CurrentFranchiseData());
+    EXPECT_EQ(themes->CurrentFranchiseData()->ThemeName, "Default");
+    const auto config = ZORVPlatform::PlatformConfigurationServices::AbTestFrameworkConfigOf(*accessor);
+    ASSERT_EQ(config.AbTests->size(), 2u);
+    EXPECT_EQ(config.AbTests->at(0).title, "one");
+    EXPECT_TRUE(config.AbTests->at(0).isEnabled);
+    EXPECT_EQ(config.AbTests->at(0).testAChance, 30);
+    EXPECT_EQ(config.AbTests->at(0).locales, std::vector<std::string>{"en-us"});
+    EXPECT_FALSE(config.AbTests->at(1).locales.has_value());
+    accessor->Dispose();
+
+    CompositionRoot::Reset();
+    auto plain = ZORVPlatform::ConfigurationLoader::BuildAccessor(text, nullptr, nullptr);
+    EXPECT_FALSE(plain->FranchiseManager);
+    EXPECT_EQ(ZORVPlatform::PlatformConfigurationServices::AbTestFrameworkConfigOf(*plain).AbTests->size(), 2u)
+        << "the records are read from the elements all the same";
 }
 
 // The connectivity probe asks the configuration service of the content root, not a host of its

@@ -420,12 +420,22 @@ bool WriteProduct(const fs::path& root, const std::string& sku, const std::vecto
         }
         instructions.push_back(instruction);
     }
-    Json recipe = {{"ProductNumber", sku},
-                   {"Suitability", {{"Description", "6+"}, {"From", "6"}, {"To", "99"}}},
-                   {"HasDependencyGraph", false},
-                   {"DependencyGraphUrl", ""},
-                   {"BuildingInstructions", instructions}};
-    ok &= Write(dir / "recipe.json", JsonText(recipe));
+    const auto recipeOf = [&sku](Json buildingInstructions)
+    {
+        return Json{{"ProductNumber", sku},
+                    {"Suitability", {{"Description", "6+"}, {"From", "6"}, {"To", "99"}}},
+                    {"HasDependencyGraph", false},
+                    {"DependencyGraphUrl", ""},
+                    {"BuildingInstructions", std::move(buildingInstructions)}};
+    };
+    ok &= Write(dir / "recipe.json", JsonText(recipeOf(instructions)));
+    // The specific recipe of each sub-model's revision: the product's recipe with that sub-model
+    // alone, as the service answers "buildinginstructions/specific".
+    for (const auto& instruction : instructions)
+    {
+        const std::string name = instruction["Id"].get<std::string>() + "_" + instruction["Revision"].get<std::string>();
+        ok &= Write(dir / "specific" / (name + ".json"), JsonText(recipeOf(Json::array({instruction}))));
+    }
     return ok;
 }
 
