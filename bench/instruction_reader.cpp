@@ -290,6 +290,8 @@ void* Counted(std::size_t size)
     return p;
 }
 
+// operator delete below hands its blocks here; they came from malloc in Counted.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void Uncounted(void* p)
 {
     if (!p)
