@@ -98,12 +98,12 @@ void BM_SortingPerView(benchmark::State& state)
             manager.Remove(&popup);
             if (i > 0)
             {
-                manager.MoveToFront(&views[i - 1]);
+                manager.MoveToFront(manager.Entries()[manager.Entries().size() - 2].UIObject);
             }
         }
-        for (std::size_t i = count; i-- > 0;)
+        while (!manager.Entries().empty())
         {
-            manager.Remove(&views[i]);
+            manager.Remove(manager.Entries().back().UIObject);
         }
         benchmark::DoNotOptimize(manager.MaxSortingOrder());
     }
