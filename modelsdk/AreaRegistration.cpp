@@ -5,6 +5,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/Pipeline/GlobalShaderUniforms.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 
 namespace VEXO::ModelSDK
 {
@@ -20,6 +22,8 @@ void RegisterModelSdkTypes()
                            "VEXO.ModelSDK.Model.CompoundEntityInstance");
                        TypeRegistry::Register<Model::SceneBrick>("VEXO.ModelSDK.Model.SceneBrick");
                        TypeRegistry::Register<Model::ScenePart>("VEXO.ModelSDK.Model.ScenePart");
+                       TypeRegistry::Register<KRPCamera>("VEXO.ModelSDK.KRPCamera");
+                       TypeRegistry::Register<GlobalShaderUniforms>("VEXO.ModelSDK.GlobalShaderUniforms");
                    });
 }
 

@@ -1,0 +1,8 @@
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
+
+namespace VEXO::ModelSDK
+{
+
+void VexoRenderPipeline::RenderCameraNow(Engine::Camera&) {}
+
+}  // namespace VEXO::ModelSDK
