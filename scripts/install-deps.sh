@@ -20,6 +20,8 @@ PACKAGES=(
   libspdlog-dev libfmt-dev
   # math
   libglm-dev
+  # rendering: OpenGL through EGL surfaceless (Mesa llvmpipe without a GPU), epoxy for loading
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
 )
 
 missing=()

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/Culling.h"
+#include "engine/render/RenderBackend.h"
+
+namespace Engine
+{
+
+class Camera;
+struct CullingData;
+
+/// One frame's (or one on-demand camera's) link to the backend: culling, camera properties,
+/// command-list execution and submission.
+class ScriptableRenderContext
+{
+public:
+    explicit ScriptableRenderContext(IRenderBackend& backend);
+    ~ScriptableRenderContext();
+    ScriptableRenderContext(const ScriptableRenderContext&) = delete;
+    ScriptableRenderContext& operator=(const ScriptableRenderContext&) = delete;
+
+    IRenderBackend& backend() const { return *_backend; }
+
+    /// Culls the loaded scenes' active renderers and lights with the parameters. The results stay
+    /// valid until `Submit`.
+    CullingResults Cull(const ScriptableCullingParameters& parameters);
+    /// Sets the camera's view and projection and its globals (`_WorldSpaceCameraPos`,
+    /// `_ScreenParams`, `_ProjectionParams`) at once on the backend.
+    void SetupCameraProperties(const Camera& camera);
+    /// Runs the commands on the backend now.
+    void ExecuteCommandBuffer(const CommandBuffer& commands);
+    /// Ends the work queued so far; culling results made before become invalid.
+    void Submit();
+
+private:
+    IRenderBackend* _backend;
+    std::vector<std::unique_ptr<CullingData>> _culling;
+    std::size_t _cullingUsed = 0;
+    CommandBuffer _cameraCommands{"SetupCameraProperties"};
+};
+
+/// A render pipeline: the engine hands it the render context and the cameras to draw, once per
+/// frame in the Render phase (cameras by depth) and for each on-demand camera render.
+class IRenderPipeline
+{
+public:
+    virtual ~IRenderPipeline() = default;
+    virtual void Render(ScriptableRenderContext& context, std::span<Camera* const> cameras) = 0;
+};
+
+/// The current-pipeline slot and the backend frames go to. Setting a pipeline hooks the Render
+/// phase of the frame loop (again after `PlayerLoop::Reset`); without one the phase draws
+/// nothing.
+class RenderPipelineManager
+{
+public:
+    static void SetCurrentPipeline(std::shared_ptr<IRenderPipeline> pipeline);
+    static std::shared_ptr<IRenderPipeline> currentPipeline();
+
+    /// The backend frames execute on; a recording backend is made on first use when none was set.
+    static void SetBackend(std::shared_ptr<IRenderBackend> backend);
+    static std::shared_ptr<IRenderBackend> backend();
+
+    /// The enabled cameras on active objects of the loaded scenes, by `depth` (scene order among
+    /// equals).
+    static std::vector<Camera*> AllCameras();
+    /// What the Render phase runs: the pipeline renders every camera of `AllCameras`.
+    static void RenderFrame();
+    /// Renders one camera at once through the current pipeline (false without one).
+    static bool RenderCamera(Camera& camera);
+
+    /// Notifications the pipeline sends (`BeginFrameRendering` ... `EndFrameRendering`).
+    static Event<ScriptableRenderContext&, std::span<Camera* const>>& beginFrameRendering();
+    static Event<ScriptableRenderContext&, std::span<Camera* const>>& endFrameRendering();
+    static Event<ScriptableRenderContext&, Camera&>& beginCameraRendering();
+    static Event<ScriptableRenderContext&, Camera&>& endCameraRendering();
+    static void BeginFrameRendering(ScriptableRenderContext& context, std::span<Camera* const> cameras);
+    static void EndFrameRendering(ScriptableRenderContext& context, std::span<Camera* const> cameras);
+    static void BeginCameraRendering(ScriptableRenderContext& context, Camera& camera);
+    static void EndCameraRendering(ScriptableRenderContext& context, Camera& camera);
+
+    /// Drops the pipeline and the backend (tests).
+    static void Reset();
+};
+
+}  // namespace Engine
