@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scene/GameObject.h"
 #include "engine/math/Geometry.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
@@ -22,7 +23,6 @@
 
 namespace Engine
 {
-class GameObject;
 class Material;
 class RenderTexture;
 class Texture;

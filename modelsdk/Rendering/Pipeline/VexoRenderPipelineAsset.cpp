@@ -15,7 +15,7 @@ void VexoRenderPipelineAsset::FromJson(const Engine::Json& json)
 
 std::unique_ptr<VexoRenderPipeline> VexoRenderPipelineAsset::CreatePipeline()
 {
-    return nullptr;
+    return std::make_unique<VexoRenderPipeline>(*this);
 }
 
 }  // namespace VEXO::ModelSDK
