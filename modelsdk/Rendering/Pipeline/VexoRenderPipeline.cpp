@@ -188,7 +188,8 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
     parameters.currentFrameIndex = Engine::Time::frameCount();
 
     const bool reuse = !anyTargetTexture && krpCamera != nullptr && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse &&
-                       krpCamera->PreviousRenderMode() == KRPCameraRenderMode::Reuse && _persistentRenderData != nullptr;
+                       krpCamera->PreviousRenderMode() == KRPCameraRenderMode::Reuse && _persistentRenderData != nullptr &&
+                       _persistentHoldsImage;
     const bool isMainDP = krpCamera != nullptr && krpCamera->CameraType == KRPCameraType::MainSceneCameraDP;
     if (isMainDP && _persistentRenderData == nullptr)
     {
@@ -202,6 +203,12 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
                                                                               static_cast<int>(settings.ShadowParameters.AtlasSize));
     _staticAllocatedRenderData->CreateOrUpdate(*_renderGraph, camera, resolution);
     const bool usePersistent = isMainDP && !recreated;
+    if (recreated)
+    {
+        // Remade textures hold no image: the frames after this one draw again until one has drawn
+        // into them.
+        _persistentHoldsImage = false;
+    }
 
     {
         auto record = _renderGraph->RecordAndExecute(parameters);
@@ -221,6 +228,10 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
             results.RenderResolution = usePersistent ? _persistentRenderData->RenderResolution : resolution;
             inputs.previousResults = &results;
             inputs.persistentResults = usePersistent ? _persistentRenderData.get() : nullptr;
+            if (usePersistent)
+            {
+                _persistentHoldsImage = true;
+            }
             const std::size_t count = passes->size();
             for (std::size_t i = 0; i < count; ++i)
             {

@@ -65,6 +65,8 @@ private:
     std::unique_ptr<PersistentRenderData> _persistentRenderData;
     std::unique_ptr<StaticAllocatedRenderData> _staticAllocatedRenderData;
     bool _previousPrepareResults = true;
+    /// Whether a full frame has drawn into the persistent textures since they were (re)made.
+    bool _persistentHoldsImage = false;
     float _lastFrameTime = 0.0f;
     VexoRenderPipelineAsset* _pipelineAsset = nullptr;
     std::shared_ptr<Engine::Material> _errorMaterial;
