@@ -12,6 +12,10 @@ python3 scripts/checks/layers.py
 python3 -m unittest discover -s scripts/checks/tests -p 'test_*.py'
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_WERROR=ON >/dev/null
+# The GL probe before the rest: a surfaceless context clears and reads back a 4x4 target, so a
+# missing driver fails here with its reason (the GL tests themselves skip without a device).
+cmake --build build/release -j "$jobs" --target gl_probe
+./build/release/gl_probe
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 300
 

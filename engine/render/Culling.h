@@ -66,7 +66,18 @@ struct VisibleLight
     float spotAngle = 0.0f;
 };
 
-struct CullingData;
+/// What one cull found (owned by the render context that culled).
+struct CullingData
+{
+    ScriptableCullingParameters parameters;
+    std::vector<VisibleRenderer> renderers;
+    std::vector<VisibleLight> lights;
+};
+
+/// Culls the loaded scenes (and the objects kept across loads) into `out`: active, enabled mesh
+/// renderers with a mesh whose layer is in the culling mask and whose world box meets the frustum;
+/// active, enabled lights (point and spot lights when their sphere meets the frustum).
+void CullScene(const ScriptableCullingParameters& parameters, CullingData& out);
 
 /// The outcome of one cull: visible renderers (scene order) and visible lights (directional lights
 /// first, then the others, each in scene order). Valid until the render context it came from is

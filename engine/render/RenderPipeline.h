@@ -55,8 +55,8 @@ public:
 };
 
 /// The current-pipeline slot and the backend frames go to. Setting a pipeline hooks the Render
-/// phase of the frame loop (again after `PlayerLoop::Reset`); without one the phase draws
-/// nothing.
+/// phase of the frame loop (`PlayerLoop::Reset` drops the hook: set the pipeline again after it);
+/// without a pipeline the phase draws nothing.
 class RenderPipelineManager
 {
 public:

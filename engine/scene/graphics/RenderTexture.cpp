@@ -25,6 +25,7 @@ RenderTexture::RenderTexture(int width, int height, RenderTextureFormat format, 
 
 RenderTexture::~RenderTexture()
 {
+    _backing.reset();
     if (g_active == this)
     {
         g_active = nullptr;
@@ -41,13 +42,49 @@ void RenderTexture::EnsureCreated()
 {
     if (!_created)
     {
+        _cpuChanged = true;
         _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), Color(0, 0, 0, 0));
         _created = true;
     }
 }
 
+void RenderTexture::SetBacking(std::shared_ptr<IRenderTextureBacking> backing)
+{
+    SyncFromGpu();
+    _backing = std::move(backing);
+    _gpuNewer = false;
+    _cpuChanged = _created;
+}
+
+void RenderTexture::SyncFromGpu() const
+{
+    if (_gpuNewer && _backing)
+    {
+        _gpuNewer = false;
+        _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), Color(0, 0, 0, 0));
+        _backing->Download(*this, _pixels);
+        const_cast<RenderTexture*>(this)->_created = true;
+    }
+}
+
+bool RenderTexture::TakeCpuChanges()
+{
+    const bool changed = _cpuChanged;
+    _cpuChanged = false;
+    return changed;
+}
+
+const std::vector<Color>& RenderTexture::CpuPixels()
+{
+    SyncFromGpu();
+    EnsureCreated();
+    return _pixels;
+}
+
 void RenderTexture::Release()
 {
+    _gpuNewer = false;
+    _cpuChanged = true;
     _pixels.clear();
     _pixels.shrink_to_fit();
     _created = false;
@@ -75,18 +112,22 @@ size_t RenderTexture::Index(int x, int y) const
 Color RenderTexture::GetPixel(int x, int y) const
 {
     const size_t i = Index(x, y);
+    SyncFromGpu();
     return _created ? _pixels[i] : Color(0, 0, 0, 0);
 }
 
 void RenderTexture::SetPixel(int x, int y, const Color& color)
 {
     const size_t i = Index(x, y);
+    SyncFromGpu();
     EnsureCreated();
+    _cpuChanged = true;
     _pixels[i] = color;
 }
 
 std::vector<Color> RenderTexture::GetPixels() const
 {
+    SyncFromGpu();
     if (!_created)
     {
         return std::vector<Color>(static_cast<size_t>(_width) * static_cast<size_t>(_height), Color(0, 0, 0, 0));
@@ -106,7 +147,9 @@ void RenderTexture::SetActive(RenderTexture* target)
 
 void RenderTexture::Blit(const Texture2D& source, RenderTexture& destination)
 {
+    destination._gpuNewer = false;  // overwritten whole
     destination.EnsureCreated();
+    destination._cpuChanged = true;
     const bool sameSize = source.width() == destination._width && source.height() == destination._height;
     if (sameSize)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/math/Geometry.h"
@@ -13,6 +14,18 @@ enum class RenderTextureFormat
 {
     ARGB32 = 0,
     Default = 7,
+};
+
+class RenderTexture;
+
+/// A GPU copy of a render target's picture, attached by a renderer that draws into the target
+/// (the GL backend). The target stays the owner: dropping the backing frees the GPU copy.
+class IRenderTextureBacking
+{
+public:
+    virtual ~IRenderTextureBacking() = default;
+    /// Copies the GPU picture into `pixels` (width × height RGBA colours, bottom row first).
+    virtual void Download(const RenderTexture& target, std::vector<Color>& pixels) = 0;
 };
 
 /// A render target. This stand-in keeps the target's picture in CPU memory (RGBA colours, bottom
@@ -55,8 +68,20 @@ public:
     /// its picture.
     static void ReadPixels(const Rect& source, Texture2D& destination, int destX, int destY);
 
+    // ---- GPU backing (used by the GL backend; without one the picture lives in CPU memory) ----
+    IRenderTextureBacking* backing() const { return _backing.get(); }
+    void SetBacking(std::shared_ptr<IRenderTextureBacking> backing);
+    /// The GPU copy is newer than the CPU picture: the next read downloads it.
+    void MarkGpuNewer() { _gpuNewer = true; }
+    /// The CPU picture changed since the last call (a renderer uploads it before drawing with or
+    /// into the target); clears the mark.
+    bool TakeCpuChanges();
+    /// The CPU picture (created, GPU copy downloaded when newer).
+    const std::vector<Color>& CpuPixels();
+
 private:
     void EnsureCreated();
+    void SyncFromGpu() const;
     size_t Index(int x, int y) const;
 
     int _width;
@@ -64,7 +89,10 @@ private:
     RenderTextureFormat _format;
     bool _linear;
     bool _created = false;
-    std::vector<Color> _pixels;
+    mutable std::vector<Color> _pixels;
+    std::shared_ptr<IRenderTextureBacking> _backing;
+    mutable bool _gpuNewer = false;
+    bool _cpuChanged = false;
 };
 
 }  // namespace Engine

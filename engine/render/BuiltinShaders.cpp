@@ -1,0 +1,159 @@
+#include "engine/render/BuiltinShaders.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/render/ShaderLibrary.h"
+#include "engine/scene/graphics/Material.h"
+
+namespace Engine
+{
+
+const char* FullScreenVertexSource()
+{
+    return R"(
+out vec2 uv;
+void main()
+{
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+}
+
+namespace
+{
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inUV;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _WorldToObject;
+uniform mat4 _MatrixVP;
+out vec3 worldNormal;
+out vec3 worldPosition;
+out vec2 uv;
+void main()
+{
+    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
+    worldPosition = world.xyz;
+    worldNormal = normalize(transpose(mat3(_WorldToObject)) * inNormal);
+    uv = inUV;
+    gl_Position = _MatrixVP * world;
+}
+)";
+
+const char* kLitFragment = R"(
+in vec3 worldNormal;
+in vec3 worldPosition;
+in vec2 uv;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 _AmbientColor;
+#ifdef _USE_MAINTEX
+uniform sampler2D _MainTex;
+#endif
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    vec4 albedo = _Color;
+#ifdef _USE_MAINTEX
+    albedo *= texture(_MainTex, uv);
+#endif
+    vec3 n = normalize(worldNormal);
+    // _WorldSpaceLightPos0 holds the direction the light shines along (w = 0).
+    vec3 l = normalize(-_WorldSpaceLightPos0.xyz + vec3(1e-6));
+    float ndotl = max(dot(n, l), 0.0);
+    vec3 lit = albedo.rgb * (_AmbientColor.rgb + _LightColor0.rgb * ndotl);
+    outColor = vec4(lit, albedo.a);
+}
+)";
+
+const char* kUnlitFragment = R"(
+in vec3 worldNormal;
+in vec3 worldPosition;
+in vec2 uv;
+uniform vec4 _Color;
+#ifdef _USE_MAINTEX
+uniform sampler2D _MainTex;
+#endif
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    vec4 c = _Color;
+#ifdef _USE_MAINTEX
+    c *= texture(_MainTex, uv);
+#endif
+    outColor = c;
+}
+)";
+
+const char* kBlitFragment = R"(
+in vec2 uv;
+uniform sampler2D _MainTex;
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    outColor = texture(_MainTex, uv);
+}
+)";
+
+const char* kErrorFragment = R"(
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    outColor = vec4(1.0, 0.0, 1.0, 1.0);
+}
+)";
+}  // namespace
+
+void RegisterBuiltinShaders()
+{
+    // Engine shaders already registered (materials may hold them) are kept.
+    auto shader = [](const char* name, std::vector<std::string> keywords)
+    {
+        if (Shader::Find(name) == nullptr)
+        {
+            Shader::Register(name, std::move(keywords));
+        }
+    };
+    {
+        ShaderSource lit;
+        lit.name = LitShaderName;
+        lit.keywords = {"_USE_MAINTEX"};
+        lit.passes.push_back({"ForwardLit", kMeshVertex, kLitFragment, RenderState{}});
+        lit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, kLitFragment, RenderState{}});
+        ShaderLibrary::Register(std::move(lit));
+        shader(LitShaderName, {"_USE_MAINTEX"});
+    }
+    {
+        ShaderSource unlit;
+        unlit.name = UnlitShaderName;
+        unlit.keywords = {"_USE_MAINTEX"};
+        unlit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, kUnlitFragment, RenderState{}});
+        ShaderLibrary::Register(std::move(unlit));
+        shader(UnlitShaderName, {"_USE_MAINTEX"});
+    }
+    RenderState fullScreen;
+    fullScreen.zWrite = false;
+    fullScreen.zTest = CompareFunction::Always;
+    fullScreen.cull = CullMode::Off;
+    {
+        ShaderSource blit;
+        blit.name = BlitShaderName;
+        blit.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), kBlitFragment, fullScreen});
+        ShaderLibrary::Register(std::move(blit));
+        shader(BlitShaderName, {});
+    }
+    {
+        ShaderSource error;
+        error.name = ErrorShaderName;
+        error.passes.push_back({"SRPDefaultUnlit", kMeshVertex, kErrorFragment, RenderState{}});
+        ShaderLibrary::Register(std::move(error));
+        shader(ErrorShaderName, {});
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,323 @@
+#include "engine/render/Culling.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/ShaderLibrary.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+
+namespace Engine
+{
+
+bool ScriptableCullingParameters::Intersects(const Bounds& bounds) const
+{
+    return GeometryUtility::TestPlanesAABB(planes, bounds);
+}
+
+bool TryGetCullingParameters(const Camera& camera, ScriptableCullingParameters& parameters)
+{
+    if (camera.pixelWidth() <= 0 || camera.pixelHeight() <= 0 || camera.transform() == nullptr)
+    {
+        return false;
+    }
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 projection = camera.projectionMatrix();
+    const Matrix4x4 vp = projection * view;
+    for (int i = 0; i < 16; ++i)
+    {
+        if (!std::isfinite(vp[i]))
+        {
+            return false;
+        }
+    }
+    parameters.planes = GeometryUtility::CalculateFrustumPlanes(vp);
+    parameters.cullingMask = camera.cullingMask;
+    parameters.cameraPosition = camera.transform()->position();
+    parameters.cameraForward = camera.transform()->forward();
+    parameters.worldToCamera = view;
+    parameters.projection = projection;
+    parameters.orthographic = camera.orthographic;
+    return true;
+}
+
+std::span<const VisibleRenderer> CullingResults::visibleRenderers() const
+{
+    if (_data == nullptr)
+    {
+        return {};
+    }
+    return _data->renderers;
+}
+
+std::span<const VisibleLight> CullingResults::visibleLights() const
+{
+    if (_data == nullptr)
+    {
+        return {};
+    }
+    return _data->lights;
+}
+
+const ScriptableCullingParameters* CullingResults::parameters() const
+{
+    return _data != nullptr ? &_data->parameters : nullptr;
+}
+
+void DrawingSettings::SetShaderPassName(int index, std::string passName)
+{
+    if (index < 0 || index >= static_cast<int>(shaderPassNames.size()))
+    {
+        return;
+    }
+    shaderPassNames[static_cast<std::size_t>(index)] = std::move(passName);
+    shaderPassCount = std::max(shaderPassCount, index + 1);
+}
+
+namespace
+{
+bool SphereInside(const ScriptableCullingParameters& p, Vector3 centre, float radius)
+{
+    for (const Plane& plane : p.planes)
+    {
+        if (plane.GetDistanceToPoint(centre) < -radius)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CullObject(GameObject& go, const ScriptableCullingParameters& parameters, CullingData& out,
+                std::vector<VisibleLight>& otherLights)
+{
+    if (!go.activeInHierarchy())
+    {
+        return;
+    }
+    const bool layerVisible = ((parameters.cullingMask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u) != 0;
+    const MeshFilter* filter = nullptr;
+    for (const auto& component : go.GetAllComponents())
+    {
+        Component* c = component.get();
+        if (auto* renderer = dynamic_cast<MeshRenderer*>(c))
+        {
+            if (!layerVisible || !renderer->enabled())
+            {
+                continue;
+            }
+            if (filter == nullptr)
+            {
+                filter = go.GetComponent<MeshFilter>();
+            }
+            if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
+            {
+                continue;
+            }
+            const Mesh& mesh = *filter->sharedMesh;
+            const Matrix4x4 m = go.transform()->localToWorldMatrix();
+            // The world box of the local box: centre moved, extents through |M|.
+            const Bounds& local = mesh.bounds();
+            const Vector3 c0 = m.MultiplyPoint(local.center);
+            const Vector3 e = local.extents;
+            const Vector3 ext(std::abs(m.m00) * e.x + std::abs(m.m01) * e.y + std::abs(m.m02) * e.z,
+                              std::abs(m.m10) * e.x + std::abs(m.m11) * e.y + std::abs(m.m12) * e.z,
+                              std::abs(m.m20) * e.x + std::abs(m.m21) * e.y + std::abs(m.m22) * e.z);
+            Bounds world;
+            world.center = c0;
+            world.extents = ext;
+            if (!parameters.Intersects(world))
+            {
+                continue;
+            }
+            VisibleRenderer& v = out.renderers.emplace_back();
+            v.renderer = renderer;
+            v.mesh = &mesh;
+            v.materials = renderer->sharedMaterials();
+            v.localToWorld = m;
+            v.worldBounds = world;
+            v.layer = go.layer;
+            v.distance = (c0 - parameters.cameraPosition).magnitude();
+        }
+        else if (auto* light = dynamic_cast<Light*>(c))
+        {
+            if (!light->enabled())
+            {
+                continue;
+            }
+            VisibleLight vl;
+            vl.light = light;
+            vl.lightType = light->type;
+            vl.finalColor = light->finalColor();
+            vl.localToWorldMatrix = go.transform()->localToWorldMatrix();
+            vl.range = light->range;
+            vl.spotAngle = light->spotAngle;
+            if (light->type == LightType::Directional)
+            {
+                out.lights.push_back(vl);
+            }
+            else if (SphereInside(parameters, go.transform()->position(), light->range))
+            {
+                otherLights.push_back(vl);
+            }
+        }
+    }
+    for (int i = 0; i < go.childCount(); ++i)
+    {
+        CullObject(*go.GetChild(i), parameters, out, otherLights);
+    }
+}
+}  // namespace
+
+void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
+{
+    out.parameters = parameters;
+    out.renderers.clear();
+    out.lights.clear();
+    static thread_local std::vector<VisibleLight> otherLights;
+    otherLights.clear();
+    auto& runtime = SceneRuntime::Instance();
+    auto walkScene = [&](Scene* scene)
+    {
+        if (scene == nullptr)
+        {
+            return;
+        }
+        for (GameObject* root : scene->GetRootGameObjects())
+        {
+            CullObject(*root, parameters, out, otherLights);
+        }
+    };
+    for (const auto& scene : runtime.Scenes())
+    {
+        walkScene(scene.get());
+    }
+    walkScene(runtime.DontDestroyScene());
+    out.lights.insert(out.lights.end(), otherLights.begin(), otherLights.end());
+}
+
+namespace
+{
+int FindPassFor(const ShaderSource* source, const DrawingSettings& drawing)
+{
+    for (int i = 0; i < drawing.shaderPassCount; ++i)
+    {
+        const std::string& tag = drawing.shaderPassNames[static_cast<std::size_t>(i)];
+        if (tag.empty())
+        {
+            continue;
+        }
+        if (source == nullptr)
+        {
+            // A shader without GLSL has one pass under the default tag.
+            if (tag == "SRPDefaultUnlit")
+            {
+                return 0;
+            }
+            continue;
+        }
+        const int pass = source->FindPass(tag);
+        if (pass >= 0)
+        {
+            return pass;
+        }
+    }
+    return -1;
+}
+}  // namespace
+
+void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
+{
+    out.clear();
+    if (!desc.cullingResults.IsValid())
+    {
+        return;
+    }
+    const DrawingSettings& drawing = desc.drawing;
+    const FilteringSettings& filtering = desc.filtering;
+    for (const VisibleRenderer& v : desc.cullingResults.visibleRenderers())
+    {
+        if (((filtering.layerMask >> (static_cast<unsigned>(v.layer) & 31u)) & 1u) == 0)
+        {
+            continue;
+        }
+        const int subMeshes = std::max(1, v.mesh->subMeshCount());
+        const int materialCount = static_cast<int>(v.materials.size());
+        for (int s = 0; s < subMeshes && s < materialCount; ++s)
+        {
+            const Material* material = v.materials[static_cast<std::size_t>(s)].get();
+            if (material == nullptr)
+            {
+                continue;
+            }
+            const int queue = material->renderQueue();
+            if (!filtering.renderQueueRange.Contains(queue))
+            {
+                continue;
+            }
+            const int pass = FindPassFor(ShaderLibrary::ForMaterial(*material), drawing);
+            if (pass < 0)
+            {
+                continue;
+            }
+            DrawItem& item = out.emplace_back();
+            item.visible = &v;
+            item.subMesh = s;
+            item.renderQueue = queue;
+            if (drawing.overrideMaterial != nullptr)
+            {
+                item.material = drawing.overrideMaterial;
+                item.shaderPass = drawing.overrideMaterialPass;
+            }
+            else
+            {
+                item.material = material;
+                item.shaderPass = pass;
+            }
+        }
+    }
+    const SortingCriteria sorting = drawing.sortingCriteria;
+    if (sorting == SortingCriteria::None)
+    {
+        return;
+    }
+    const bool byQueue = HasFlag(sorting, SortingCriteria::RenderQueue);
+    const bool backToFront = HasFlag(sorting, SortingCriteria::BackToFront);
+    const bool frontToBack = HasFlag(sorting, SortingCriteria::QuantizedFrontToBack);
+    const bool byState = HasFlag(sorting, SortingCriteria::OptimizeStateChanges);
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const DrawItem& a, const DrawItem& b)
+                     {
+                         if (byQueue && a.renderQueue != b.renderQueue)
+                         {
+                             return a.renderQueue < b.renderQueue;
+                         }
+                         if (backToFront && a.visible->distance != b.visible->distance)
+                         {
+                             return a.visible->distance > b.visible->distance;
+                         }
+                         if (frontToBack)
+                         {
+                             // Quantized: objects at nearly the same depth keep their state order.
+                             const auto qa = static_cast<int>(a.visible->distance * 4.0f);
+                             const auto qb = static_cast<int>(b.visible->distance * 4.0f);
+                             if (qa != qb)
+                             {
+                                 return qa < qb;
+                             }
+                         }
+                         if (byState && a.material != b.material)
+                         {
+                             return a.material < b.material;
+                         }
+                         return false;
+                     });
+}
+
+}  // namespace Engine

@@ -1,0 +1,250 @@
+#include "engine/render/RenderPipeline.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/render/RecordingBackend.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Camera.h"
+
+namespace Engine
+{
+
+// ---- ScriptableRenderContext ----
+
+ScriptableRenderContext::ScriptableRenderContext(IRenderBackend& backend) : _backend(&backend) {}
+
+ScriptableRenderContext::~ScriptableRenderContext() = default;
+
+CullingResults ScriptableRenderContext::Cull(const ScriptableCullingParameters& parameters)
+{
+    if (_cullingUsed == _culling.size())
+    {
+        _culling.push_back(std::make_unique<CullingData>());
+    }
+    CullingData& data = *_culling[_cullingUsed++];
+    CullScene(parameters, data);
+    return CullingResults(&data);
+}
+
+void ScriptableRenderContext::SetupCameraProperties(const Camera& camera)
+{
+    _cameraCommands.Clear();
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 projection = camera.projectionMatrix();
+    _cameraCommands.SetViewProjectionMatrices(view, projection);
+    const Vector3 position = camera.transform() != nullptr ? camera.transform()->position() : Vector3();
+    _cameraCommands.SetGlobalVector("_WorldSpaceCameraPos", Vector4(position.x, position.y, position.z, 1.0f));
+    const auto w = static_cast<float>(std::max(1, camera.pixelWidth()));
+    const auto h = static_cast<float>(std::max(1, camera.pixelHeight()));
+    _cameraCommands.SetGlobalVector("_ScreenParams", Vector4(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
+    _cameraCommands.SetGlobalVector(
+        "_ProjectionParams",
+        Vector4(1.0f, camera.nearClipPlane, camera.farClipPlane, 1.0f / std::max(camera.farClipPlane, 1e-6f)));
+    _backend->Execute(_cameraCommands);
+}
+
+void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& commands)
+{
+    _backend->Execute(commands);
+}
+
+void ScriptableRenderContext::Submit()
+{
+    _backend->Submit();
+    _cullingUsed = 0;
+}
+
+// ---- RenderPipelineManager ----
+
+namespace
+{
+struct ManagerState
+{
+    std::shared_ptr<IRenderPipeline> pipeline;
+    std::shared_ptr<IRenderBackend> backend;
+    uint64_t hookedAt = std::numeric_limits<uint64_t>::max();
+    SystemHandle hook = 0;
+    bool rendering = false;
+};
+ManagerState& State()
+{
+    static ManagerState state;
+    return state;
+}
+
+void CollectCameras(GameObject& go, std::vector<Camera*>& out)
+{
+    if (!go.activeInHierarchy())
+    {
+        return;
+    }
+    for (const auto& component : go.GetAllComponents())
+    {
+        if (auto* camera = dynamic_cast<Camera*>(component.get()); camera != nullptr && camera->enabled())
+        {
+            out.push_back(camera);
+        }
+    }
+    for (int i = 0; i < go.childCount(); ++i)
+    {
+        CollectCameras(*go.GetChild(i), out);
+    }
+}
+}  // namespace
+
+void RenderPipelineManager::SetCurrentPipeline(std::shared_ptr<IRenderPipeline> pipeline)
+{
+    auto& state = State();
+    state.pipeline = std::move(pipeline);
+    if (state.pipeline && state.hookedAt != PlayerLoop::ResetCount())
+    {
+        state.hookedAt = PlayerLoop::ResetCount();
+        state.hook = PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::Render, 0, [] { RenderFrame(); });
+    }
+}
+
+std::shared_ptr<IRenderPipeline> RenderPipelineManager::currentPipeline()
+{
+    return State().pipeline;
+}
+
+void RenderPipelineManager::SetBackend(std::shared_ptr<IRenderBackend> backend)
+{
+    State().backend = std::move(backend);
+}
+
+std::shared_ptr<IRenderBackend> RenderPipelineManager::backend()
+{
+    auto& state = State();
+    if (!state.backend)
+    {
+        state.backend = std::make_shared<RecordingBackend>();
+    }
+    return state.backend;
+}
+
+std::vector<Camera*> RenderPipelineManager::AllCameras()
+{
+    std::vector<Camera*> cameras;
+    auto& runtime = SceneRuntime::Instance();
+    auto walk = [&](Scene* scene)
+    {
+        if (scene == nullptr)
+        {
+            return;
+        }
+        for (GameObject* root : scene->GetRootGameObjects())
+        {
+            CollectCameras(*root, cameras);
+        }
+    };
+    for (const auto& scene : runtime.Scenes())
+    {
+        walk(scene.get());
+    }
+    walk(runtime.DontDestroyScene());
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return cameras;
+}
+
+void RenderPipelineManager::RenderFrame()
+{
+    auto& state = State();
+    std::shared_ptr<IRenderPipeline> pipeline = state.pipeline;
+    if (!pipeline || state.rendering)
+    {
+        return;
+    }
+    std::shared_ptr<IRenderBackend> target = backend();
+    const std::vector<Camera*> cameras = AllCameras();
+    ScriptableRenderContext context(*target);
+    state.rendering = true;
+    try
+    {
+        pipeline->Render(context, cameras);
+    }
+    catch (...)
+    {
+        state.rendering = false;
+        throw;
+    }
+    state.rendering = false;
+}
+
+bool RenderPipelineManager::RenderCamera(Camera& camera)
+{
+    std::shared_ptr<IRenderPipeline> pipeline = State().pipeline;
+    if (!pipeline)
+    {
+        return false;
+    }
+    std::shared_ptr<IRenderBackend> target = backend();
+    ScriptableRenderContext context(*target);
+    Camera* one[] = {&camera};
+    pipeline->Render(context, one);
+    return true;
+}
+
+Event<ScriptableRenderContext&, std::span<Camera* const>>& RenderPipelineManager::beginFrameRendering()
+{
+    static Event<ScriptableRenderContext&, std::span<Camera* const>> e;
+    return e;
+}
+
+Event<ScriptableRenderContext&, std::span<Camera* const>>& RenderPipelineManager::endFrameRendering()
+{
+    static Event<ScriptableRenderContext&, std::span<Camera* const>> e;
+    return e;
+}
+
+Event<ScriptableRenderContext&, Camera&>& RenderPipelineManager::beginCameraRendering()
+{
+    static Event<ScriptableRenderContext&, Camera&> e;
+    return e;
+}
+
+Event<ScriptableRenderContext&, Camera&>& RenderPipelineManager::endCameraRendering()
+{
+    static Event<ScriptableRenderContext&, Camera&> e;
+    return e;
+}
+
+void RenderPipelineManager::BeginFrameRendering(ScriptableRenderContext& context, std::span<Camera* const> cameras)
+{
+    beginFrameRendering().Invoke(context, cameras);
+}
+
+void RenderPipelineManager::EndFrameRendering(ScriptableRenderContext& context, std::span<Camera* const> cameras)
+{
+    endFrameRendering().Invoke(context, cameras);
+}
+
+void RenderPipelineManager::BeginCameraRendering(ScriptableRenderContext& context, Camera& camera)
+{
+    beginCameraRendering().Invoke(context, camera);
+}
+
+void RenderPipelineManager::EndCameraRendering(ScriptableRenderContext& context, Camera& camera)
+{
+    endCameraRendering().Invoke(context, camera);
+}
+
+void RenderPipelineManager::Reset()
+{
+    auto& state = State();
+    if (state.hook != 0 && state.hookedAt == PlayerLoop::ResetCount())
+    {
+        PlayerLoop::Instance().UnregisterSystem(state.hook);
+    }
+    state.hook = 0;
+    state.hookedAt = std::numeric_limits<uint64_t>::max();
+    state.pipeline.reset();
+    state.backend.reset();
+}
+
+}  // namespace Engine

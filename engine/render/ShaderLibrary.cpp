@@ -1,0 +1,147 @@
+#include "engine/render/ShaderLibrary.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "engine/scene/graphics/Material.h"
+
+namespace Engine
+{
+
+int ShaderSource::FindPass(std::string_view tag) const
+{
+    for (std::size_t i = 0; i < passes.size(); ++i)
+    {
+        if (passes[i].tag == tag)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int ShaderSource::FindKernel(std::string_view kernelName) const
+{
+    for (std::size_t i = 0; i < kernels.size(); ++i)
+    {
+        if (kernels[i].name == kernelName)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+namespace
+{
+struct Library
+{
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const ShaderSource>, std::less<>> sources;
+    // Replaced sources stay alive: pointers handed out keep working until Clear.
+    std::vector<std::shared_ptr<const ShaderSource>> retired;
+    uint64_t version = 1;
+};
+Library& Lib()
+{
+    static Library lib;
+    return lib;
+}
+
+// The last shader looked up per material shader, so drawing thousands of bricks does not search
+// the table for each.
+thread_local const Shader* t_lastShader = nullptr;
+thread_local const ShaderSource* t_lastSource = nullptr;
+thread_local uint64_t t_lastVersion = 0;
+thread_local std::string t_lastName;
+}  // namespace
+
+void ShaderLibrary::Register(ShaderSource source)
+{
+    auto& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    auto shared = std::make_shared<const ShaderSource>(std::move(source));
+    auto& slot = lib.sources[shared->name];
+    if (slot)
+    {
+        lib.retired.push_back(slot);
+    }
+    slot = std::move(shared);
+    lib.version++;
+}
+
+const ShaderSource* ShaderLibrary::Find(std::string_view name)
+{
+    auto& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    auto it = lib.sources.find(name);
+    return it == lib.sources.end() ? nullptr : it->second.get();
+}
+
+const ShaderSource* ShaderLibrary::ForMaterial(const Material& material)
+{
+    const Shader* shader = material.shader().get();
+    if (shader == nullptr)
+    {
+        return nullptr;
+    }
+    const uint64_t v = version();
+    if (shader == t_lastShader && v == t_lastVersion && shader->name == t_lastName)
+    {
+        return t_lastSource;
+    }
+    t_lastShader = shader;
+    t_lastVersion = v;
+    t_lastName = shader->name;
+    t_lastSource = Find(shader->name);
+    return t_lastSource;
+}
+
+void ShaderLibrary::Clear()
+{
+    auto& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    lib.sources.clear();
+    lib.retired.clear();
+    lib.version++;
+}
+
+uint64_t ShaderLibrary::version()
+{
+    auto& lib = Lib();
+    std::lock_guard lock(lib.mutex);
+    return lib.version;
+}
+
+RenderState ShaderLibrary::ResolveRenderState(const ShaderPassSource& pass, const Material* material)
+{
+    RenderState state = pass.state;
+    if (material == nullptr)
+    {
+        return state;
+    }
+    auto get = [&](const char* name, auto& field)
+    {
+        if (material->HasProperty(name))
+        {
+            using T = std::remove_reference_t<decltype(field)>;
+            field = static_cast<T>(static_cast<int>(material->GetFloat(name)));
+        }
+    };
+    get("_SrcBlend", state.srcBlend);
+    get("_DstBlend", state.dstBlend);
+    if (material->HasProperty("_ZWrite"))
+    {
+        state.zWrite = material->GetFloat("_ZWrite") != 0.0f;
+    }
+    get("_ZTest", state.zTest);
+    get("_Cull", state.cull);
+    get("_ColorMask", state.colorMask);
+    get("_Stencil", state.stencilRef);
+    get("_StencilComp", state.stencilComp);
+    get("_StencilOp", state.stencilPass);
+    return state;
+}
+
+}  // namespace Engine

@@ -1,0 +1,356 @@
+// The render graph on the recording backend: culling, pass order, the allocation and reuse
+// sequence, shared textures across frames, target sizes and uniforms of recorded operations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/RecordingBackend.h"
+#include "engine/render/RenderGraph.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/graphics/Material.h"
+
+using namespace Engine;
+
+namespace
+{
+struct NoData
+{
+};
+
+struct TargetData
+{
+    TextureHandle source;
+    TextureHandle target;
+};
+
+TextureDesc Desc(const std::string& name, int w, int h, GraphicsFormat format = GraphicsFormat::R8G8B8A8_UNorm)
+{
+    TextureDesc d;
+    d.name = name;
+    d.width = w;
+    d.height = h;
+    d.format = format;
+    return d;
+}
+
+/// A graph, a recording backend and a context, with one frame run per `Frame` call.
+class GraphFixture : public ::testing::Test
+{
+protected:
+    RecordingBackend backend;
+    ScriptableRenderContext context{backend};
+    RenderGraph graph{"RenderGraphPass"};
+    CommandBuffer cmd{"RenderGraph_Test"};
+    std::vector<std::string> ran;
+
+    template <class F>
+    void Frame(F record)
+    {
+        cmd.Clear();
+        {
+            auto scope = graph.RecordAndExecute({"RenderGraph_Test", &cmd, &context, 1});
+            record();
+        }
+        context.ExecuteCommandBuffer(cmd);
+        context.Submit();
+        graph.EndFrame();
+    }
+
+    /// A pass that reads `reads`, writes `writes` (colour target 0 for the first) and notes it ran.
+    void Pass(const std::string& name, std::vector<TextureHandle> reads, std::vector<TextureHandle> writes,
+              bool cullable = true)
+    {
+        NoData* data = nullptr;
+        auto builder = graph.AddRenderPass(name, data);
+        for (auto r : reads)
+        {
+            builder.ReadTexture(r);
+        }
+        for (std::size_t i = 0; i < writes.size(); ++i)
+        {
+            if (i == 0)
+            {
+                builder.UseColorBuffer(writes[i], 0);
+            }
+            else
+            {
+                builder.WriteTexture(writes[i]);
+            }
+        }
+        builder.AllowPassCulling(cullable);
+        auto* log = &ran;
+        std::string label = name;
+        builder.SetRenderFunc<NoData>([log, label](NoData&, RenderGraphContext&) { log->push_back(label); });
+    }
+
+    std::vector<std::string> Culled() const
+    {
+        std::vector<std::string> out;
+        for (const auto& p : graph.LastFramePasses())
+        {
+            if (p.culled)
+            {
+                out.push_back(p.name);
+            }
+        }
+        return out;
+    }
+
+    std::vector<std::string> Sequence() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : graph.LastAllocationSequence())
+        {
+            const char* kind = e.kind == TextureAllocationEvent::Kind::Create  ? "create"
+                               : e.kind == TextureAllocationEvent::Kind::Reuse ? "reuse"
+                                                                               : "release";
+            out.push_back(std::string(kind) + " " + e.texture + "@" + std::to_string(e.slot) + " in " + e.pass);
+        }
+        return out;
+    }
+};
+}  // namespace
+
+TEST_F(GraphFixture, PassesWhoseResultsNobodyReadsAreCulledTransitively)
+{
+    Frame(
+        [&]
+        {
+            auto screen = graph.ImportBackbuffer(320, 200);
+            auto unread = graph.CreateTexture(Desc("Unread", 8, 8));
+            auto color = graph.CreateTexture(Desc("Color", 320, 200));
+            auto chainA = graph.CreateTexture(Desc("ChainA", 8, 8));
+            auto chainB = graph.CreateTexture(Desc("ChainB", 8, 8));
+            Pass("Writes unread", {}, {unread});
+            Pass("Chain start", {}, {chainA});
+            Pass("Chain end", {chainA}, {chainB});
+            Pass("Opaque", {}, {color});
+            Pass("Marks", {}, {}, /*cullable*/ false);
+            Pass("Globals only", {}, {});
+            Pass("Final", {color}, {screen});
+        });
+    EXPECT_EQ(ran, (std::vector<std::string>{"Opaque", "Marks", "Final"}));
+    EXPECT_EQ(Culled(), (std::vector<std::string>{"Writes unread", "Chain start", "Chain end", "Globals only"}));
+    EXPECT_EQ(backend.PassOrder(), (std::vector<std::string>{"Opaque", "Marks", "Final"}));
+}
+
+TEST_F(GraphFixture, ALaterWriteWithoutReaderCullsOnlyThatWrite)
+{
+    // Opaque writes Color, Transparent reads and writes it again and Final reads the newest
+    // version, so both writers run; a pass that rewrites Color after Final has no reader and goes.
+    Frame(
+        [&]
+        {
+            auto screen = graph.ImportBackbuffer(64, 64);
+            auto color = graph.CreateTexture(Desc("Color", 64, 64));
+            Pass("Opaque", {}, {color});
+            Pass("Transparent", {color}, {color});
+            Pass("Final", {color}, {screen});
+            Pass("Late overwrite", {color}, {color});
+        });
+    EXPECT_EQ(ran, (std::vector<std::string>{"Opaque", "Transparent", "Final"}));
+    EXPECT_EQ(Culled(), (std::vector<std::string>{"Late overwrite"}));
+}
+
+TEST_F(GraphFixture, WritesToSharedAndImportedTexturesAreNeverCulled)
+{
+    TextureHandle persistent = graph.CreateSharedTexture(Desc("Cam_PersistentColor", 16, 16));
+    Engine::Texture2D outside(4, 4);
+    Frame(
+        [&]
+        {
+            auto imported = graph.ImportTexture(&outside);
+            Pass("Cache", {}, {persistent});
+            Pass("Into imported", {}, {imported});
+        });
+    EXPECT_EQ(ran, (std::vector<std::string>{"Cache", "Into imported"}));
+}
+
+TEST_F(GraphFixture, TransientTexturesReuseReleasedSlotsWithMatchingDescriptions)
+{
+    auto record = [&]
+    {
+        auto screen = graph.ImportBackbuffer(64, 64);
+        auto color = graph.CreateTexture(Desc("Color", 64, 64));
+        auto blur1 = graph.CreateTexture(Desc("Blur1", 64, 64));
+        auto half = graph.CreateTexture(Desc("Blur2", 32, 32));
+        auto blur3 = graph.CreateTexture(Desc("Blur3", 64, 64));
+        auto depth = graph.CreateTexture(Desc("Depth", 64, 64, GraphicsFormat::D32_SFloat));
+        Pass("Opaque", {}, {color, depth});
+        Pass("Blur A", {color}, {blur1});     // Color is still read here: Blur1 gets a new slot
+        Pass("Blur B", {blur1}, {half});      // other size: new slot; Color's slot is free now
+        Pass("Blur C", {half}, {blur3});      // takes Color's slot
+        Pass("Final", {blur3, depth}, {screen});
+    };
+    Frame(record);
+    const std::vector<std::string> first = {
+        "create Color@0 in Opaque",   "create Depth@1 in Opaque",  "create Blur1@2 in Blur A",
+        "release Color@0 in Blur A",  "create Blur2@3 in Blur B",  "release Blur1@2 in Blur B",
+        "reuse Blur3@0 in Blur C",    "release Blur2@3 in Blur C", "release Blur3@0 in Final",
+        "release Depth@1 in Final",
+    };
+    EXPECT_EQ(Sequence(), first);
+    EXPECT_EQ(backend.createdTextures(), 4);
+
+    // The next frame finds every texture in the pool: nothing new is made.
+    ran.clear();
+    Frame(record);
+    EXPECT_EQ(backend.createdTextures(), 4);
+    const std::vector<std::string> second = {
+        "reuse Color@0 in Opaque",    "reuse Depth@1 in Opaque",   "reuse Blur1@2 in Blur A",
+        "release Color@0 in Blur A",  "reuse Blur2@3 in Blur B",   "release Blur1@2 in Blur B",
+        "reuse Blur3@0 in Blur C",    "release Blur2@3 in Blur C", "release Blur3@0 in Final",
+        "release Depth@1 in Final",
+    };
+    EXPECT_EQ(Sequence(), second);
+
+    // Frames that no longer use them let the pool drop them after a few frames.
+    for (int i = 0; i < 5; ++i)
+    {
+        Frame([&] { Pass("Only", {}, {graph.ImportBackbuffer(64, 64)}); });
+    }
+    EXPECT_EQ(graph.PoolSize(), 0);
+    EXPECT_EQ(backend.liveTextures(), 0);
+}
+
+TEST_F(GraphFixture, SharedTexturesKeepTheirTextureAcrossFramesUntilRefreshedOrReleased)
+{
+    TextureHandle shared = graph.CreateSharedTexture(Desc("Cam_PersistentColor", 100, 50));
+    BackendTextureId firstId = 0;
+    Frame(
+        [&]
+        {
+            Pass("Cache", {}, {shared});
+        });
+    firstId = graph.Resolve(shared).id;
+    EXPECT_NE(firstId, 0u);
+    Frame([&] { Pass("Cache", {}, {shared}); });
+    EXPECT_EQ(graph.Resolve(shared).id, firstId) << "same texture next frame";
+
+    TextureDesc renamed = Desc("Cam_PersistentColor", 100, 50);
+    renamed.clearBuffer = true;
+    graph.RefreshSharedTextureDesc(shared, renamed);
+    EXPECT_EQ(graph.Resolve(shared).id, firstId) << "same allocation, same texture";
+    graph.RefreshSharedTextureDesc(shared, Desc("Cam_PersistentColor", 200, 100));
+    EXPECT_NE(graph.Resolve(shared).id, firstId) << "a new size reallocates";
+    EXPECT_EQ(graph.GetTextureDesc(shared).width, 200);
+
+    graph.ReleaseSharedTexture(shared);
+    EXPECT_EQ(graph.SharedTextureCount(), 0);
+    EXPECT_THROW(graph.Resolve(shared), std::logic_error);
+    EXPECT_EQ(backend.liveTextures(), 0);
+}
+
+TEST_F(GraphFixture, HandlesOfAnEarlierFrameAreRefused)
+{
+    TextureHandle old;
+    Frame(
+        [&]
+        {
+            old = graph.CreateTexture(Desc("Color", 8, 8));
+            Pass("Uses", {}, {old}, false);
+        });
+    cmd.Clear();
+    graph.BeginRecording({"next", &cmd, &context, 2});
+    NoData* data = nullptr;
+    auto builder = graph.AddRenderPass("Stale", data);
+    EXPECT_THROW(builder.ReadTexture(old), std::logic_error);
+    EXPECT_THROW(builder.SetRenderFunc<TargetData>([](TargetData&, RenderGraphContext&) {}), std::logic_error)
+        << "a render function of another data type";
+}
+
+TEST_F(GraphFixture, AnExceptionWhileRecordingDropsTheFrameAndLeavesTheGraphUsable)
+{
+    EXPECT_THROW(Frame(
+                     [&]
+                     {
+                         Pass("Recorded", {}, {graph.ImportBackbuffer(8, 8)});
+                         throw std::runtime_error("pass failed");
+                     }),
+                 std::runtime_error);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_FALSE(graph.IsRecording());
+    Frame([&] { Pass("Next frame", {}, {graph.ImportBackbuffer(8, 8)}); });
+    EXPECT_EQ(ran, (std::vector<std::string>{"Next frame"}));
+}
+
+TEST_F(GraphFixture, RecordedOperationsNameTheirPassTargetsSizesAndUniforms)
+{
+    auto blitShader = std::make_shared<Shader>("Hidden/KRP/Blur");
+    Material blur(blitShader);
+    Frame(
+        [&]
+        {
+            auto screen = graph.ImportBackbuffer(1001, 500);
+            TargetData* data = nullptr;
+            auto builder = graph.AddRenderPass("Final Pass", data);
+            TextureDesc d = Desc("FinalBlur1", 500, 250);
+            d.clearBuffer = true;
+            d.clearColor = Color(0, 0, 0, 1);
+            data->source = builder.CreateTransientTexture(d);
+            builder.WriteTexture(data->source);
+            data->target = builder.WriteTexture(screen);
+            builder.SetRenderFunc<TargetData>(
+                [&blur](TargetData& pass, RenderGraphContext& ctx)
+                {
+                    MaterialPropertyBlock block;
+                    block.SetVector("_BlurOffset", Vector4(0.5f, 0, 0, 0));
+                    block.SetTexture("_MainTex", pass.source);
+                    ctx.cmd.SetGlobalFloat("_GlobalSpecularPower", 1.5f);
+                    ctx.cmd.Blit(pass.source, pass.target, &blur, 0, &block);
+                });
+        });
+    const auto clears = backend.OpsOfType(RenderCommandType::ClearRenderTarget);
+    ASSERT_EQ(clears.size(), 1u) << "the texture asked to be cleared is cleared once, at its first pass";
+    EXPECT_EQ(clears[0]->pass, "Final Pass");
+    EXPECT_EQ(clears[0]->color, Color(0, 0, 0, 1));
+
+    const auto blits = backend.OpsOfType(RenderCommandType::Blit);
+    ASSERT_EQ(blits.size(), 1u);
+    const RecordedOp& b = *blits[0];
+    EXPECT_EQ(b.pass, "Final Pass");
+    EXPECT_EQ(b.name, "Hidden/KRP/Blur");
+    EXPECT_EQ(b.source.name, "FinalBlur1");
+    EXPECT_EQ(b.source.width, 500);
+    EXPECT_EQ(b.source.height, 250);
+    ASSERT_EQ(b.colors.size(), 1u);
+    EXPECT_EQ(b.colors[0].name, "<backbuffer>");
+    EXPECT_EQ(b.colors[0].width, 1001);
+    ASSERT_EQ(b.uniforms.size(), 2u);
+    EXPECT_EQ(b.uniforms[0].name, "_BlurOffset");
+    EXPECT_FLOAT_EQ(b.uniforms[0].value.x, 0.5f);
+    EXPECT_EQ(b.uniforms[1].name, "_MainTex");
+    EXPECT_EQ(b.uniforms[1].texture, "FinalBlur1");
+
+    const auto globals = backend.OpsOfType(RenderCommandType::SetGlobalFloat);
+    ASSERT_EQ(globals.size(), 1u);
+    EXPECT_EQ(globals[0]->name, "_GlobalSpecularPower");
+    EXPECT_FLOAT_EQ(globals[0]->uniforms.at(0).value.x, 1.5f);
+}
+
+TEST(CommandBuffer, RecordingReusesItsStorage)
+{
+    CommandBuffer cmd;
+    MaterialPropertyBlock block;
+    block.SetFloat("_A", 1.0f);
+    block.SetFloat("_A", 2.0f);
+    ASSERT_EQ(block.values().size(), 1u) << "setting a name again replaces its value";
+    EXPECT_FLOAT_EQ(block.values()[0].floatValue, 2.0f);
+    const Vector4 lights[2] = {Vector4(1, 2, 3, 4), Vector4(5, 6, 7, 8)};
+    for (int round = 0; round < 3; ++round)
+    {
+        cmd.Clear();
+        cmd.BeginSample("Pass");
+        cmd.SetGlobalVectorArray("_LightDataArray", lights);
+        cmd.Blit({}, {}, nullptr, 0, &block);
+        cmd.EndSample("Pass");
+    }
+    ASSERT_EQ(cmd.size(), 4u);
+    const RenderCommand& array = cmd.commands()[1];
+    const ShaderPropertyValue& v = cmd.properties()[array.propertyStart];
+    ASSERT_EQ(v.arrayCount, 2u);
+    EXPECT_EQ(cmd.vectors()[v.arrayStart + 1], Vector4(5, 6, 7, 8));
+    EXPECT_EQ(cmd.commands()[2].propertyCount, 1u);
+}
