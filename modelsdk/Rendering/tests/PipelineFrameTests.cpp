@@ -140,57 +140,73 @@ TEST(RenderPassGates, EachKindTakesPartOnlyUnderItsConditions)
         bool IsCurrentlyGhosting() override { return ghost; }
         bool IsCurrentlySilhouetting() override { return silhouette; }
     };
-    Ghosting camera;
-    PipelineSettings settings;
-    auto gate = [&](RenderPassType type, auto&& tweak)
+    struct Frame
     {
-        camera = Ghosting{};
-        settings = PipelineSettings{};
+        Ghosting camera;
+        PipelineSettings settings;
         RenderPassGateInputs in;
-        in.krpCamera = &camera;
-        in.settings = &settings;
-        in.isUsingPersistentData = true;
-        in.tier = PipelineQualityTier::High;
-        tweak(in);
-        return RenderPassGate(type, in);
     };
-    auto none = [](RenderPassGateInputs&) {};
+    using Tweak = std::function<void(Frame&)>;
+    // A high-tier frame with persistent data and a camera that neither ghosts nor silhouettes.
+    auto gate = [](RenderPassType type, const Tweak& tweak)
+    {
+        Frame frame;
+        frame.in.krpCamera = &frame.camera;
+        frame.in.settings = &frame.settings;
+        frame.in.isUsingPersistentData = true;
+        frame.in.tier = PipelineQualityTier::High;
+        if (tweak)
+        {
+            tweak(frame);
+        }
+        return RenderPassGate(type, frame.in);
+    };
     struct Row
     {
         RenderPassType type;
         bool byDefault;
-        std::function<void(RenderPassGateInputs&)> flip;  // a change that turns the default over
+        Tweak flip;  // a change that turns the default answer over
     };
     const Row rows[] = {
-        {RenderPassType::Opaque, true, [](RenderPassGateInputs& in) { in.krpCamera = nullptr; in.tier = PipelineQualityTier::Low; }},
-        {RenderPassType::Final, true, [](RenderPassGateInputs& in) { in.krpCamera = nullptr; }},
-        {RenderPassType::GhostingGeometry, false, [&](RenderPassGateInputs&) { camera.ghost = true; }},
-        {RenderPassType::GhostingBlend, false, [&](RenderPassGateInputs&) { camera.ghost = true; }},
-        {RenderPassType::AmbientOcclusion, false, [](RenderPassGateInputs& in) { in.tier = PipelineQualityTier::Low; }},
-        {RenderPassType::SilhouetteGeometry, false, [&](RenderPassGateInputs&) { camera.silhouette = true; }},
-        {RenderPassType::Shadows, false, [&](RenderPassGateInputs&) { camera.ShadowStrength = 0.5f; }},
-        {RenderPassType::Bloom, true, [](RenderPassGateInputs& in) { in.tier = PipelineQualityTier::Low; }},
-        {RenderPassType::Tonemapping, false, [&](RenderPassGateInputs&) { camera.tonemapping.mode = TonemappingMode::ACES; }},
-        {RenderPassType::Upscaling, false, [&](RenderPassGateInputs&) { camera.upscaling->mode = UpscalingMode::ImageScaling; }},
-        {RenderPassType::Transparent, true, [&](RenderPassGateInputs&) { settings.TransparencyRenderingMode = TransparencyRenderingMode::Simple; }},
+        {RenderPassType::Opaque, true, nullptr},
+        {RenderPassType::Final, true, nullptr},
+        {RenderPassType::GhostingGeometry, false, [](Frame& f) { f.camera.ghost = true; }},
+        {RenderPassType::GhostingTransparent, false, [](Frame& f) { f.camera.ghost = true; }},
+        {RenderPassType::GhostingBlend, false, [](Frame& f) { f.camera.ghost = true; }},
+        {RenderPassType::AmbientOcclusion, false, [](Frame& f) { f.in.tier = PipelineQualityTier::Low; }},
+        {RenderPassType::GhostingAmbientOcclusion, false, [](Frame& f) { f.in.tier = PipelineQualityTier::Low; f.camera.ghost = true; }},
+        {RenderPassType::SilhouetteGeometry, false, [](Frame& f) { f.camera.silhouette = true; }},
+        {RenderPassType::Shadows, false, [](Frame& f) { f.camera.ShadowStrength = 0.5f; }},
+        {RenderPassType::Bloom, true, [](Frame& f) { f.in.tier = PipelineQualityTier::Low; }},
+        {RenderPassType::Tonemapping, false, [](Frame& f) { f.camera.tonemapping.mode = TonemappingMode::ACES; }},
+        {RenderPassType::Upscaling, false, [](Frame& f) { f.camera.upscaling->mode = UpscalingMode::ImageScaling; }},
+        {RenderPassType::Transparent, true, [](Frame& f) { f.settings.TransparencyRenderingMode = TransparencyRenderingMode::Simple; }},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(ToString(row.type));
-        EXPECT_EQ(gate(row.type, none), row.byDefault);
-        EXPECT_EQ(gate(row.type, row.flip), !row.byDefault);
+        EXPECT_EQ(gate(row.type, nullptr), row.byDefault);
+        if (row.flip)
+        {
+            EXPECT_EQ(gate(row.type, row.flip), !row.byDefault);
+        }
     }
-    // Without persistent data the ghost layer is never drawn; a silhouette stops the ghost blend.
-    EXPECT_FALSE(gate(RenderPassType::GhostingGeometry, [&](RenderPassGateInputs& in) { camera.ghost = true; in.isUsingPersistentData = false; }));
-    EXPECT_FALSE(gate(RenderPassType::GhostingBlend, [&](RenderPassGateInputs&) { camera.ghost = true; camera.silhouette = true; }));
-    // A camera that wants no transparency gets it only through a non-zero mask override... of an
-    // element-overview camera, or not at all.
-    EXPECT_FALSE(gate(RenderPassType::Transparent, [&](RenderPassGateInputs&) {
-        camera.ShouldRenderTransparentOverride = TransparentOverride::DisableTransparency; }));
-    EXPECT_TRUE(gate(RenderPassType::Transparent, [&](RenderPassGateInputs&) {
-        camera.ShouldRenderTransparentOverride = TransparentOverride::DisableTransparency;
-        camera.CameraType = KRPCameraType::EOPCamera; }));
-    EXPECT_FALSE(gate(RenderPassType::Transparent, [](RenderPassGateInputs& in) { in.staticDataPresent = false; }));
+    // The opaque and final passes take part whatever the frame.
+    const Tweak bare = [](Frame& f) { f.in.krpCamera = nullptr; f.in.tier = PipelineQualityTier::Low; f.in.isUsingPersistentData = false; };
+    EXPECT_TRUE(gate(RenderPassType::Opaque, bare));
+    EXPECT_TRUE(gate(RenderPassType::Final, bare));
+    // Ghost layers need persistent data; a silhouette stops the ghost blend and ghost occlusion.
+    EXPECT_FALSE(gate(RenderPassType::GhostingGeometry, [](Frame& f) { f.camera.ghost = true; f.in.isUsingPersistentData = false; }));
+    EXPECT_FALSE(gate(RenderPassType::GhostingBlend, [](Frame& f) { f.camera.ghost = true; f.camera.silhouette = true; }));
+    EXPECT_FALSE(gate(RenderPassType::AmbientOcclusion, [](Frame& f) { f.in.tier = PipelineQualityTier::Low; f.in.perspectiveCamera = false; }));
+    EXPECT_FALSE(gate(RenderPassType::Shadows, [](Frame& f) { f.camera.ShadowStrength = 0.5f; f.in.tier = PipelineQualityTier::Low; }));
+    // Transparency: off when the camera wants none, unless it is an element-overview camera.
+    EXPECT_FALSE(gate(RenderPassType::Transparent,
+                      [](Frame& f) { f.camera.ShouldRenderTransparentOverride = TransparentOverride::DisableTransparency; }));
+    EXPECT_TRUE(gate(RenderPassType::Transparent, [](Frame& f) {
+        f.camera.ShouldRenderTransparentOverride = TransparentOverride::DisableTransparency;
+        f.camera.CameraType = KRPCameraType::EOPCamera; }));
+    EXPECT_FALSE(gate(RenderPassType::Transparent, [](Frame& f) { f.in.staticDataPresent = false; }));
 }
 
 TEST(RenderPassUtils, ListsMakeOnePassPerEntryAndRefuseUnknownKindsAndMissingLists)

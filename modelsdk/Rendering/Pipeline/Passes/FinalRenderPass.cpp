@@ -89,10 +89,11 @@ std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const Rend
     data->Albedo = builder.ReadTexture(colour);
     if (blur)
     {
-        data->BlurTarget1 = builder.CreateTransientTexture(RTUtils::ColorDesc(camera, "FinalBlur1", resolution, false));
-        data->BlurTarget2 = builder.CreateTransientTexture(
-            RTUtils::ColorDesc(camera, "FinalBlur2", {resolution.first / 2, resolution.second / 2}, false));
-        data->BlurDepthStencil = builder.CreateTransientTexture(RTUtils::DepthDesc(camera, "FinalBlurDepthStencil", resolution, true));
+        data->BlurTarget1 = builder.ReadWriteTexture(builder.CreateTransientTexture(RTUtils::ColorDesc(camera, "FinalBlur1", resolution, false)));
+        data->BlurTarget2 = builder.ReadWriteTexture(builder.CreateTransientTexture(
+            RTUtils::ColorDesc(camera, "FinalBlur2", {resolution.first / 2, resolution.second / 2}, false)));
+        data->BlurDepthStencil = builder.ReadWriteTexture(
+            builder.CreateTransientTexture(RTUtils::DepthDesc(camera, "FinalBlurDepthStencil", resolution, true)));
     }
     if (outline && marks.IsValid())
     {
