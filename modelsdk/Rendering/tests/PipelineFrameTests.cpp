@@ -361,8 +361,8 @@ TEST_F(FrameTest, EveryBegunCameraEndsAndGetsItsRectangleBackAndAFailingCameraSt
     std::vector<std::string> events;
     auto begin = [&](Engine::ScriptableRenderContext&, Engine::Camera& c) { events.push_back("begin " + c.name()); };
     auto end = [&](Engine::ScriptableRenderContext&, Engine::Camera& c) { events.push_back("end " + c.name()); };
-    Engine::RenderPipelineManager::beginCameraRendering().Add(begin);
-    Engine::RenderPipelineManager::endCameraRendering().Add(end);
+    const auto beginHandle = Engine::RenderPipelineManager::beginCameraRendering().Add(begin);
+    const auto endHandle = Engine::RenderPipelineManager::endCameraRendering().Add(end);
 
     // A camera whose pixel rectangle is empty gives no culling parameters.
     auto* empty = AddCamera("Empty", KRPCameraType::SnapshotCamera, 0.0f);
@@ -384,6 +384,8 @@ TEST_F(FrameTest, EveryBegunCameraEndsAndGetsItsRectangleBackAndAFailingCameraSt
     const bool reported = std::any_of(errors.begin(), errors.end(), [](const std::string& m) { return m.find("Unable to create render pass 13") != std::string::npos; }) ||
                           std::any_of(all.begin(), all.end(), [](const std::string& m) { return m.find("Unable to create render pass 13") != std::string::npos; });
     EXPECT_TRUE(reported);
+    Engine::RenderPipelineManager::beginCameraRendering().Remove(beginHandle);
+    Engine::RenderPipelineManager::endCameraRendering().Remove(endHandle);
 }
 
 TEST_F(FrameTest, ACameraWithoutKRPCameraIsReportedEveryFrameAndNotDrawn)
