@@ -67,7 +67,7 @@ protected:
     {
         Engine::GameObject* brick = AddBrick("Brick", 0, selected);
         brick->transform()->SetLocalScale({1.6f, 0.96f, 0.8f});
-        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetColor("_Color", colour);
+        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetColor("_BaseColor", colour);
         return brick;
     }
 

@@ -87,7 +87,7 @@ protected:
             VEXO::ModelSDK::Bundles::CommonParts::MakeBox({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
         auto shader = Engine::Shader::Find("Custom/KRP_Lit");
         auto material = std::make_shared<Engine::Material>(shader != nullptr ? shader : Engine::Shader::Register("Custom/KRP_Lit"));
-        material->SetColor("_Color", {0.8f, 0.1f, 0.1f, 1.0f});
+        material->SetColor("_BaseColor", {0.8f, 0.1f, 0.1f, 1.0f});
         if (selected)
         {
             material->SetFloat("_Stencil", 1.0f);

@@ -32,14 +32,14 @@ void main()
 }
 )";
 
-// Plastic: wrapped Lambert from the main light, a sky/ground ambient and a Blinn highlight scaled
+// Plastic (colour in "_BaseColor", the pipeline's material convention): wrapped Lambert from the main light, a sky/ground ambient and a Blinn highlight scaled
 // by the global specular power. A selection material (stencil value written with "replace")
 // marks its pixels for the outline instead of writing a stencil.
 const char* kLitFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
-uniform vec4 _Color;
+uniform vec4 _BaseColor;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
 uniform vec3 _WorldSpaceCameraPos;
@@ -59,9 +59,9 @@ void main()
     vec3 ambient = mix(vec3(0.28, 0.27, 0.26), vec3(0.42, 0.44, 0.48), n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
-    vec3 colour = _Color.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
-    colour += _Color.rgb * _GlobalEmissionFactor;
-    outColor = vec4(colour, _Color.a);
+    vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
+    colour += _BaseColor.rgb * _GlobalEmissionFactor;
+    outColor = vec4(colour, _BaseColor.a);
     float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
     outMark = vec4(marked, marked, marked, marked);
 }
