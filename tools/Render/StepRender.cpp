@@ -135,6 +135,8 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
     auto picture = Engine::ReadBackbuffer(*backend);
     Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);
     pipeline.reset();
+    Engine::DestroyImmediate(cameraObject);
+    Engine::DestroyImmediate(sun);
     if (picture == nullptr)
     {
         result.error = std::string("the ") + std::string(backend->name()) + " backend keeps no picture";

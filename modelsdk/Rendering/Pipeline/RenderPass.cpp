@@ -190,6 +190,20 @@ Engine::CullingResults CullWithMask(Engine::ScriptableRenderContext& context, En
     return context.Cull(parameters);
 }
 
+Engine::RendererListHandle MakeRendererList(Engine::RenderGraph& graph, const Engine::CullingResults& culling,
+                                            const Engine::Camera& camera, const char* passTag, Engine::SortingCriteria sorting,
+                                            Engine::RenderQueueRange range, uint32_t layerMask, Engine::PerObjectData perObjectData)
+{
+    Engine::RendererListDesc desc;
+    desc.cullingResults = culling;
+    desc.camera = &camera;
+    desc.drawing = Engine::DrawingSettings(passTag, sorting);
+    desc.drawing.perObjectData = perObjectData;
+    desc.filtering.renderQueueRange = range;
+    desc.filtering.layerMask = layerMask;
+    return graph.CreateRendererList(desc);
+}
+
 RenderPassGateInputs MakeGateInputs(const Engine::Camera& camera, KRPCamera* krpCamera, const PipelineSettings& settings,
                                     const StaticAllocatedRenderData* staticData, bool isUsingPersistentData)
 {

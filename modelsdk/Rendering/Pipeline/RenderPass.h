@@ -161,6 +161,13 @@ struct RenderPassGateInputs
 /// camera gives none).
 Engine::CullingResults CullWithMask(Engine::ScriptableRenderContext& context, Engine::Camera& camera, uint32_t mask);
 
+/// A renderer list of the culled renderers: the shader pass tag, the order, the queue range and
+/// the layers it takes.
+Engine::RendererListHandle MakeRendererList(Engine::RenderGraph& graph, const Engine::CullingResults& culling,
+                                            const Engine::Camera& camera, const char* passTag, Engine::SortingCriteria sorting,
+                                            Engine::RenderQueueRange range, uint32_t layerMask,
+                                            Engine::PerObjectData perObjectData = Engine::PerObjectData::None);
+
 /// The gate of each pass kind: whether it takes part in this frame.
 bool RenderPassGate(RenderPassType type, const RenderPassGateInputs& inputs);
 /// The gate inputs of a frame: the quality seam's target tier, the camera's projection.

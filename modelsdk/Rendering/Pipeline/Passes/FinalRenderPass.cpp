@@ -28,18 +28,6 @@ std::shared_ptr<Engine::Material> MaterialOn(const PipelineSettings& settings, c
     return material;
 }
 
-Engine::RendererListHandle List(Engine::RenderGraph& graph, const Engine::CullingResults& culling, const Engine::Camera& camera,
-                                const char* pass, Engine::SortingCriteria sorting, Engine::RenderQueueRange range, uint32_t mask)
-{
-    Engine::RendererListDesc desc;
-    desc.cullingResults = culling;
-    desc.camera = &camera;
-    desc.drawing = Engine::DrawingSettings(pass, sorting);
-    desc.filtering.renderQueueRange = range;
-    desc.filtering.layerMask = mask;
-    return graph.CreateRendererList(desc);
-}
-
 }  // namespace
 
 TransientRenderPassData FinalRenderPassData::AsTransientResult() const
@@ -103,7 +91,7 @@ std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const Rend
         data->Depth = builder.ReadTexture(depth);
         const uint32_t selection = RenderConstants::STICKER_OPAQUE_SELECTION_LAYER().Bit();
         const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, selection);
-        data->OutlineFillRenderList = builder.UseRendererList(List(graph, culling, camera, _stickerPassFillName,
+        data->OutlineFillRenderList = builder.UseRendererList(MakeRendererList(graph, culling, camera, _stickerPassFillName,
                                                                    Engine::SortingCriteria::CommonOpaque,
                                                                    Engine::RenderQueueRange::opaque(), selection));
     }
@@ -158,10 +146,10 @@ void FinalRenderPass::PrepareDefault(const RenderPassInputs& in, Engine::RenderG
         camera.cullingMask = 0xFFFFFFFFu;
     }
     const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, camera.cullingMask);
-    data.DefaultRenderList = builder.UseRendererList(List(in.graph, culling, camera, KRPConstants::DefaultPassName,
+    data.DefaultRenderList = builder.UseRendererList(MakeRendererList(in.graph, culling, camera, KRPConstants::DefaultPassName,
                                                           Engine::SortingCriteria::CommonOpaque, Engine::RenderQueueRange::opaque(),
                                                           0xFFFFFFFFu));
-    data.DefaultTransparentRenderList = builder.UseRendererList(List(in.graph, culling, camera, KRPConstants::DefaultPassName,
+    data.DefaultTransparentRenderList = builder.UseRendererList(MakeRendererList(in.graph, culling, camera, KRPConstants::DefaultPassName,
                                                                      Engine::SortingCriteria::CommonTransparent,
                                                                      Engine::RenderQueueRange::transparent(), 0xFFFFFFFFu));
 }

@@ -19,20 +19,6 @@ namespace
 
 constexpr auto kPerObjectData = static_cast<Engine::PerObjectData>(95);
 
-Engine::RendererListHandle MakeList(Engine::RenderGraph& graph, const Engine::CullingResults& culling, const Engine::Camera& camera,
-                                    const char* pass, Engine::SortingCriteria sorting, Engine::PerObjectData perObject,
-                                    Engine::RenderQueueRange range, uint32_t mask)
-{
-    Engine::RendererListDesc desc;
-    desc.cullingResults = culling;
-    desc.camera = &camera;
-    desc.drawing = Engine::DrawingSettings(pass, sorting);
-    desc.drawing.perObjectData = perObject;
-    desc.filtering.renderQueueRange = range;
-    desc.filtering.layerMask = mask;
-    return graph.CreateRendererList(desc);
-}
-
 }  // namespace
 
 TransientRenderPassData OpaqueRenderPassData::AsTransientResult() const
@@ -47,13 +33,6 @@ TransientRenderPassData OpaqueRenderPassData::AsTransientResult() const
 
 bool OpaqueRenderPass::IsEnabledAndSupported(Engine::Camera& camera, KRPCamera* krpCamera, PipelineSettings& pipelineSettings,
                                              StaticAllocatedRenderData* staticAllocatedRenderData, bool isUsingPersistentData)
-{
-    return RenderPassGate(GetPassType(),
-                          MakeGateInputs(camera, krpCamera, pipelineSettings, staticAllocatedRenderData, isUsingPersistentData));
-}
-
-bool GhostingOpaqueRenderPass::IsEnabledAndSupported(Engine::Camera& camera, KRPCamera* krpCamera, PipelineSettings& pipelineSettings,
-                                                     StaticAllocatedRenderData* staticAllocatedRenderData, bool isUsingPersistentData)
 {
     return RenderPassGate(GetPassType(),
                           MakeGateInputs(camera, krpCamera, pipelineSettings, staticAllocatedRenderData, isUsingPersistentData));
@@ -143,27 +122,23 @@ std::optional<TransientRenderPassData> OpaqueRenderPass::AddRenderPass(const Ren
     const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, mask);
     const uint32_t simpleTransparent = RenderConstants::SIMPLE_TRANSPARENT_LAYER().Bit();
     const uint32_t withoutUI = ~Engine::LayerMask::MaskOf(Engine::LayerMask::NameToLayer("UI"));
-    using Engine::SortingCriteria;
     using Engine::RenderQueueRange;
-    data->OpaqueRenderList = builder.UseRendererList(MakeList(graph, culling, camera, _passName, SortingCriteria::CommonOpaque,
-                                                              kPerObjectData, RenderQueueRange::opaque(), mask & ~simpleTransparent));
-    data->StickerListRenderList = builder.UseRendererList(MakeList(graph, culling, camera, _stickerPassName, SortingCriteria::CommonOpaque,
-                                                                   kPerObjectData, RenderQueueRange::opaque(), mask));
+    using Engine::SortingCriteria;
+    auto list = [&](const char* tag, SortingCriteria sorting, RenderQueueRange range, uint32_t layers, Engine::PerObjectData perObject)
+    { return builder.UseRendererList(MakeRendererList(graph, culling, camera, tag, sorting, range, layers, perObject)); };
+    const auto none = Engine::PerObjectData::None;
+    data->OpaqueRenderList = list(_passName, SortingCriteria::CommonOpaque, RenderQueueRange::opaque(), mask & ~simpleTransparent, kPerObjectData);
+    data->StickerListRenderList = list(_stickerPassName, SortingCriteria::CommonOpaque, RenderQueueRange::opaque(), mask, kPerObjectData);
     if (ghosting)
     {
-        data->TransparentRenderList = builder.UseRendererList(MakeList(graph, culling, camera, _transparentPassName,
-                                                                       SortingCriteria::CommonTransparent, kPerObjectData,
-                                                                       RenderQueueRange::transparent(), mask));
+        data->TransparentRenderList =
+            list(_transparentPassName, SortingCriteria::CommonTransparent, RenderQueueRange::transparent(), mask, kPerObjectData);
     }
-    data->DefaultRenderList = builder.UseRendererList(MakeList(graph, culling, camera, KRPConstants::DefaultPassName,
-                                                               SortingCriteria::CommonOpaque, Engine::PerObjectData::None,
-                                                               RenderQueueRange::opaque(), withoutUI));
-    data->DefaultTransparentRenderList = builder.UseRendererList(MakeList(graph, culling, camera, KRPConstants::DefaultPassName,
-                                                                          SortingCriteria::CommonTransparent, Engine::PerObjectData::None,
-                                                                          RenderQueueRange::transparent(), withoutUI));
-    data->SimpleTransparentRenderList = builder.UseRendererList(MakeList(graph, culling, camera, _transparentPassName,
-                                                                         SortingCriteria::None, kPerObjectData, RenderQueueRange::all(),
-                                                                         simpleTransparent));
+    data->DefaultRenderList = list(KRPConstants::DefaultPassName, SortingCriteria::CommonOpaque, RenderQueueRange::opaque(), withoutUI, none);
+    data->DefaultTransparentRenderList =
+        list(KRPConstants::DefaultPassName, SortingCriteria::CommonTransparent, RenderQueueRange::transparent(), withoutUI, none);
+    data->SimpleTransparentRenderList =
+        list(_transparentPassName, SortingCriteria::None, RenderQueueRange::all(), simpleTransparent, kPerObjectData);
 
     // What the render function reads of the camera and the settings.
     data->renderOnlyStandardShader = in.pipelineSettings.RenderOnlyStandardShader;

@@ -78,9 +78,8 @@ private:
 class GhostingOpaqueRenderPass final : public OpaqueRenderPass
 {
 public:
+    /// The gate of the kind decides (persistent data and a ghosting camera).
     RenderPassType GetPassType() const override { return RenderPassType::GhostingGeometry; }
-    bool IsEnabledAndSupported(Engine::Camera& camera, KRPCamera* krpCamera, PipelineSettings& pipelineSettings,
-                               StaticAllocatedRenderData* staticAllocatedRenderData, bool isUsingPersistentData) override;
 };
 
 }  // namespace VEXO::ModelSDK
