@@ -372,18 +372,33 @@ TEST_F(FrameTest, EveryBegunCameraEndsAndGetsItsRectangleBackAndAFailingCameraSt
         {KRPCameraType::EOPCameraSimple, std::vector<RenderPassType>{RenderPassType::Opaque, static_cast<RenderPassType>(13)}});
     asset->Settings.RenderPassCameraConfigurations.erase(asset->Settings.RenderPassCameraConfigurations.begin() + 5);
     AddCamera("Broken", KRPCameraType::EOPCameraSimple, 1.0f);
+    // A camera whose pass fails while it is declared.
+    struct Throwing final : KRPCamera
+    {
+        int GetLayerMaskOverride(const PipelineSettings&, RenderPassType) override { throw std::runtime_error("mask failed"); }
+    };
+    auto* throwingObject = Engine::GameObject::Create("Throwing");
+    auto* throwingCamera = throwingObject->AddComponent<Engine::Camera>();
+    throwingCamera->depth = 1.5f;
+    throwingCamera->SetRect({0.0f, 0.0f, 0.5f, 0.5f});
+    throwingObject->AddComponent<Throwing>()->CameraType = KRPCameraType::SnapshotCamera;
     AddCamera("Last", KRPCameraType::SnapshotCamera, 2.0f);
 
     ZorvTesting::EngineLogCapture log;
     Frame();
-    EXPECT_EQ(events, (std::vector<std::string>{"begin Empty", "end Empty", "begin Last", "end Last"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Empty", "end Empty", "begin Throwing", "end Throwing", "begin Last", "end Last"}));
     EXPECT_EQ(empty->LocalCamera()->rect().x, 0.2f);
+    EXPECT_EQ(throwingCamera->rect().width, 0.5f);
     EXPECT_EQ(PassOrder(), (std::vector<std::string>{"Opaque Pass", "Final Pass"}));
     const auto errors = log.Messages(Engine::LogType::Exception);
     const auto all = log.Messages(Engine::LogType::Error);
-    const bool reported = std::any_of(errors.begin(), errors.end(), [](const std::string& m) { return m.find("Unable to create render pass 13") != std::string::npos; }) ||
-                          std::any_of(all.begin(), all.end(), [](const std::string& m) { return m.find("Unable to create render pass 13") != std::string::npos; });
-    EXPECT_TRUE(reported);
+    auto reported = [&](const std::string& text)
+    {
+        auto has = [&](const std::string& m) { return m.find(text) != std::string::npos; };
+        return std::any_of(errors.begin(), errors.end(), has) || std::any_of(all.begin(), all.end(), has);
+    };
+    EXPECT_TRUE(reported("Unable to create render pass 13"));
+    EXPECT_TRUE(reported("mask failed"));
     Engine::RenderPipelineManager::beginCameraRendering().Remove(beginHandle);
     Engine::RenderPipelineManager::endCameraRendering().Remove(endHandle);
 }
