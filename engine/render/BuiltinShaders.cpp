@@ -44,24 +44,33 @@ void main()
 }
 )";
 
-const char* kLitFragment = R"(
+// What the lit and unlit fragments share: the inputs and the albedo (colour times texture).
+const char* kAlbedoFragment = R"(
 in vec3 worldNormal;
 in vec3 worldPosition;
 in vec2 uv;
 uniform vec4 _Color;
-uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 _LightColor0;
-uniform vec4 _AmbientColor;
 #ifdef _USE_MAINTEX
 uniform sampler2D _MainTex;
 #endif
 layout(location = 0) out vec4 outColor;
+vec4 Albedo()
+{
+    vec4 c = _Color;
+#ifdef _USE_MAINTEX
+    c *= texture(_MainTex, uv);
+#endif
+    return c;
+}
+)";
+
+const char* kLitMain = R"(
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 _AmbientColor;
 void main()
 {
-    vec4 albedo = _Color;
-#ifdef _USE_MAINTEX
-    albedo *= texture(_MainTex, uv);
-#endif
+    vec4 albedo = Albedo();
     vec3 n = normalize(worldNormal);
     // _WorldSpaceLightPos0 holds the direction the light shines along (w = 0).
     vec3 l = normalize(-_WorldSpaceLightPos0.xyz + vec3(1e-6));
@@ -71,24 +80,13 @@ void main()
 }
 )";
 
-const char* kUnlitFragment = R"(
-in vec3 worldNormal;
-in vec3 worldPosition;
-in vec2 uv;
-uniform vec4 _Color;
-#ifdef _USE_MAINTEX
-uniform sampler2D _MainTex;
-#endif
-layout(location = 0) out vec4 outColor;
+const char* kUnlitMain = R"(
 void main()
 {
-    vec4 c = _Color;
-#ifdef _USE_MAINTEX
-    c *= texture(_MainTex, uv);
-#endif
-    outColor = c;
+    outColor = Albedo();
 }
 )";
+
 
 const char* kBlitFragment = R"(
 in vec2 uv;
@@ -123,8 +121,8 @@ void RegisterBuiltinShaders()
         ShaderSource lit;
         lit.name = LitShaderName;
         lit.keywords = {"_USE_MAINTEX"};
-        lit.passes.push_back({"ForwardLit", kMeshVertex, kLitFragment, RenderState{}});
-        lit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, kLitFragment, RenderState{}});
+        lit.passes.push_back({"ForwardLit", kMeshVertex, std::string(kAlbedoFragment) + kLitMain, RenderState{}});
+        lit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, std::string(kAlbedoFragment) + kLitMain, RenderState{}});
         ShaderLibrary::Register(std::move(lit));
         shader(LitShaderName, {"_USE_MAINTEX"});
     }
@@ -132,7 +130,7 @@ void RegisterBuiltinShaders()
         ShaderSource unlit;
         unlit.name = UnlitShaderName;
         unlit.keywords = {"_USE_MAINTEX"};
-        unlit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, kUnlitFragment, RenderState{}});
+        unlit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, std::string(kAlbedoFragment) + kUnlitMain, RenderState{}});
         ShaderLibrary::Register(std::move(unlit));
         shader(UnlitShaderName, {"_USE_MAINTEX"});
     }

@@ -245,34 +245,31 @@ void CommandBuffer::Blit(TextureRef source, TextureRef destination, const Materi
     CopyProperties(c, properties);
 }
 
-void CommandBuffer::SetGlobalFloat(std::string_view propertyName, float value)
+ShaderPropertyValue& CommandBuffer::PushGlobal(RenderCommandType type, std::string_view propertyName,
+                                               ShaderPropertyValue::Kind kind)
 {
-    RenderCommand& c = Push(RenderCommandType::SetGlobalFloat);
+    RenderCommand& c = Push(type);
     c.name.assign(propertyName);
     ShaderPropertyValue& v = PushProperty(c);
     v.nameId = IdOf(propertyName);
-    v.kind = ShaderPropertyValue::Kind::Float;
-    v.floatValue = value;
+    v.kind = kind;
+    return v;
+}
+
+void CommandBuffer::SetGlobalFloat(std::string_view propertyName, float value)
+{
+    PushGlobal(RenderCommandType::SetGlobalFloat, propertyName, ShaderPropertyValue::Kind::Float).floatValue = value;
 }
 
 void CommandBuffer::SetGlobalInt(std::string_view propertyName, int value)
 {
-    RenderCommand& c = Push(RenderCommandType::SetGlobalInt);
-    c.name.assign(propertyName);
-    ShaderPropertyValue& v = PushProperty(c);
-    v.nameId = IdOf(propertyName);
-    v.kind = ShaderPropertyValue::Kind::Int;
-    v.floatValue = static_cast<float>(value);
+    PushGlobal(RenderCommandType::SetGlobalInt, propertyName, ShaderPropertyValue::Kind::Int).floatValue =
+        static_cast<float>(value);
 }
 
 void CommandBuffer::SetGlobalVector(std::string_view propertyName, const Vector4& value)
 {
-    RenderCommand& c = Push(RenderCommandType::SetGlobalVector);
-    c.name.assign(propertyName);
-    ShaderPropertyValue& v = PushProperty(c);
-    v.nameId = IdOf(propertyName);
-    v.kind = ShaderPropertyValue::Kind::Vector;
-    v.vector = value;
+    PushGlobal(RenderCommandType::SetGlobalVector, propertyName, ShaderPropertyValue::Kind::Vector).vector = value;
 }
 
 void CommandBuffer::SetGlobalColor(std::string_view propertyName, const Color& value)
@@ -282,31 +279,18 @@ void CommandBuffer::SetGlobalColor(std::string_view propertyName, const Color& v
 
 void CommandBuffer::SetGlobalMatrix(std::string_view propertyName, const Matrix4x4& value)
 {
-    RenderCommand& c = Push(RenderCommandType::SetGlobalMatrix);
-    c.name.assign(propertyName);
-    ShaderPropertyValue& v = PushProperty(c);
-    v.nameId = IdOf(propertyName);
-    v.kind = ShaderPropertyValue::Kind::Matrix;
-    v.matrix = value;
+    PushGlobal(RenderCommandType::SetGlobalMatrix, propertyName, ShaderPropertyValue::Kind::Matrix).matrix = value;
 }
 
 void CommandBuffer::SetGlobalTexture(std::string_view propertyName, TextureRef value)
 {
-    RenderCommand& c = Push(RenderCommandType::SetGlobalTexture);
-    c.name.assign(propertyName);
-    ShaderPropertyValue& v = PushProperty(c);
-    v.nameId = IdOf(propertyName);
-    v.kind = ShaderPropertyValue::Kind::Texture;
-    v.texture = value;
+    PushGlobal(RenderCommandType::SetGlobalTexture, propertyName, ShaderPropertyValue::Kind::Texture).texture = value;
 }
 
 void CommandBuffer::SetGlobalVectorArray(std::string_view propertyName, std::span<const Vector4> values)
 {
-    RenderCommand& c = Push(RenderCommandType::SetGlobalVectorArray);
-    c.name.assign(propertyName);
-    ShaderPropertyValue& v = PushProperty(c);
-    v.nameId = IdOf(propertyName);
-    v.kind = ShaderPropertyValue::Kind::VectorArray;
+    ShaderPropertyValue& v =
+        PushGlobal(RenderCommandType::SetGlobalVectorArray, propertyName, ShaderPropertyValue::Kind::VectorArray);
     v.arrayStart = static_cast<uint32_t>(_vectors.size());
     v.arrayCount = static_cast<uint32_t>(values.size());
     _vectors.insert(_vectors.end(), values.begin(), values.end());

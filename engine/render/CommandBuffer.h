@@ -179,6 +179,8 @@ public:
 private:
     RenderCommand& Push(RenderCommandType type);
     ShaderPropertyValue& PushProperty(RenderCommand& command);
+    ShaderPropertyValue& PushGlobal(RenderCommandType type, std::string_view propertyName,
+                                    ShaderPropertyValue::Kind kind);
     void CopyProperties(RenderCommand& command, const MaterialPropertyBlock* properties);
 
     // Commands are reused in place: `_commandCount` of `_commands` are live.

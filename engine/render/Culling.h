@@ -46,7 +46,8 @@ struct VisibleRenderer
 {
     const Renderer* renderer = nullptr;
     const Mesh* mesh = nullptr;
-    /// The renderer's shared materials (material i draws sub-mesh i; the last one repeats).
+    /// The renderer's shared materials (material i draws sub-mesh i; a sub-mesh without a
+    /// material is not drawn).
     std::span<const std::shared_ptr<Material>> materials;
     Matrix4x4 localToWorld;
     Bounds worldBounds;

@@ -131,26 +131,36 @@ struct GlTexture
     TextureDesc desc;
 };
 
+/// What the backend shares with the GPU copies of render textures: whether it still lives, and
+/// the textures freed since it last looked (their framebuffers must go: a new texture may get the
+/// same name).
+struct BackendShared
+{
+    bool alive = true;
+    std::vector<GLuint> freed;
+};
+
 /// The GPU copy of a RenderTexture; freed when the target drops it (or with the backend).
 struct GlRenderTextureBacking final : IRenderTextureBacking
 {
     GLuint name = 0;
     int width = 0;
     int height = 0;
-    std::shared_ptr<bool> backendAlive;
+    std::shared_ptr<BackendShared> backend;
     std::shared_ptr<GlDevice> device;
 
     ~GlRenderTextureBacking() override
     {
-        if (name != 0 && backendAlive && *backendAlive)
+        if (name != 0 && backend && backend->alive)
         {
             device->MakeCurrent();
             glDeleteTextures(1, &name);
+            backend->freed.push_back(name);
         }
     }
     void Download(const RenderTexture& /*target*/, std::vector<Color>& pixels) override
     {
-        if (name == 0 || !backendAlive || !*backendAlive)
+        if (name == 0 || !backend || !backend->alive)
         {
             return;
         }
@@ -222,7 +232,7 @@ std::size_t MeshSignature(const Mesh& mesh)
 struct GlBackend::Impl
 {
     std::shared_ptr<GlDevice> device;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::shared_ptr<BackendShared> shared = std::make_shared<BackendShared>();
     std::unordered_map<BackendTextureId, GlTexture> textures;
     BackendTextureId nextId = 1;
     GlTexture backbuffer;
@@ -315,11 +325,11 @@ struct GlBackend::Impl
     GLuint RenderTextureName(RenderTexture& rt)
     {
         auto* backing = dynamic_cast<GlRenderTextureBacking*>(rt.backing());
-        if (backing == nullptr || backing->backendAlive != alive || backing->width != rt.width() ||
+        if (backing == nullptr || backing->backend != shared || backing->width != rt.width() ||
             backing->height != rt.height())
         {
             auto made = std::make_shared<GlRenderTextureBacking>();
-            made->backendAlive = alive;
+            made->backend = shared;
             made->device = device;
             made->width = rt.width();
             made->height = rt.height();
@@ -1294,7 +1304,7 @@ GlBackend::GlBackend(std::shared_ptr<GlDevice> device) : _device(std::move(devic
 GlBackend::~GlBackend()
 {
     _device->MakeCurrent();
-    *_impl->alive = false;
+    _impl->shared->alive = false;
     for (auto& [id, t] : _impl->textures)
     {
         glDeleteTextures(1, &t.name);
@@ -1359,6 +1369,11 @@ void GlBackend::Execute(const CommandBuffer& commands)
     _device->MakeCurrent();
     Impl& impl = *_impl;
     impl.CheckLibraryVersion();
+    for (GLuint freed : impl.shared->freed)
+    {
+        impl.ForgetFramebuffersOf(freed);
+    }
+    impl.shared->freed.clear();
     const auto properties = commands.properties();
     for (const RenderCommand& c : commands.commands())
     {

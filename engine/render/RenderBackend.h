@@ -31,6 +31,9 @@ public:
     virtual void Execute(const CommandBuffer& commands) = 0;
     /// Called by `ScriptableRenderContext::Submit`: the end of one camera's work.
     virtual void Submit() {}
+    /// Whether render targets of the format can be made (every format of `GraphicsFormat` on the
+    /// recording and GL backends).
+    virtual bool SupportsRenderTargetFormat(GraphicsFormat format) const { return format != GraphicsFormat::None; }
 
     /// The screen's picture: the backbuffer is the offscreen target the frames that import it draw
     /// into, sized by the last import. False when nothing drew into it yet or the backend keeps no

@@ -169,8 +169,8 @@ public:
     void EndRecordingAndExecute();
     bool IsRecording() const { return _recording; }
 
-    /// The scope form: executes when it ends, also when an exception leaves it (then the passes
-    /// recorded so far are dropped, not run).
+    /// The scope form: compiles and runs the passes when it ends; when an exception leaves it, the
+    /// passes recorded so far are dropped instead (not run) and the graph can record again.
     class RecordAndExecuteScope
     {
     public:

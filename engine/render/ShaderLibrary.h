@@ -21,8 +21,9 @@ class Material;
 /// camera `_MatrixV`, `_MatrixP`, `_MatrixVP`, `_WorldSpaceCameraPos`; any other uniform is
 /// looked up by name in the draw's property block, then the material, then the globals set by
 /// command lists, then `Shader`'s globals. A `sampler2D` uniform `X` also gets `X_TexelSize`
-/// (1/w, 1/h, w, h) when declared. Full-screen passes get no vertex input: draw the triangle
-/// from `gl_VertexID` (see `BuiltinShaders.h`, `FullScreenVertexSource`).
+/// (1/w, 1/h, w, h) when declared, and a `vec4 X_ST` without a value is (1, 1, 0, 0). Front faces
+/// are clockwise on screen (the scene's left-handed convention). Full-screen passes get no vertex
+/// input: draw the triangle from `gl_VertexID` (see `BuiltinShaders.h`, `FullScreenVertexSource`).
 struct ShaderPassSource
 {
     std::string tag = "SRPDefaultUnlit";

@@ -1,0 +1,406 @@
+// The GL backend on the surfaceless device (llvmpipe here): a lit cube against a golden image,
+// blits through materials with uniforms, keyword variants and texture re-uploads, a compute
+// dispatch, and read-back. Skipped with the reason when there is no GL device (the CI probe fails
+// in that case instead).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/io/File.h"
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/GlDevice.h"
+#include "engine/render/ReadBack.h"
+#include "engine/render/RenderGraph.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/ShaderLibrary.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "testing/SceneFixture.h"
+#include "RenderTestScene.h"
+
+using namespace Engine;
+
+namespace
+{
+struct OpaqueData
+{
+    TextureHandle color;
+    TextureHandle depth;
+    RendererListHandle list;
+};
+
+struct BlitData
+{
+    TextureHandle source;
+    TextureHandle target;
+};
+
+class GlRender : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        ZorvTesting::SceneFixture::SetUp();
+        std::string reason;
+        device = GlDevice::Create(&reason);
+        if (!device)
+        {
+            GTEST_SKIP() << "no GL device: " << reason;
+        }
+        backend = std::make_unique<GlBackend>(device);
+        context = std::make_unique<ScriptableRenderContext>(*backend);
+    }
+    void TearDown() override
+    {
+        graph.Cleanup();
+        context.reset();
+        backend.reset();
+        Shader::ResetGlobals();
+        ZorvTesting::SceneFixture::TearDown();
+    }
+
+    /// One camera through a one-pass graph: clear, then the lit list of the scene, into the
+    /// camera's target.
+    void DrawOpaque(Camera& camera, const Color& clear)
+    {
+        ScriptableCullingParameters parameters;
+        ASSERT_TRUE(TryGetCullingParameters(camera, parameters));
+        const CullingResults culled = context->Cull(parameters);
+        context->SetupCameraProperties(camera);
+        CommandBuffer cmd("RenderGraph_" + camera.gameObject()->name);
+        {
+            auto scope = graph.RecordAndExecute({cmd.name, &cmd, context.get(), 1});
+            OpaqueData* data = nullptr;
+            auto builder = graph.AddRenderPass("Opaque Pass", data);
+            TextureDesc depth;
+            depth.name = "Depth";
+            depth.width = camera.pixelWidth();
+            depth.height = camera.pixelHeight();
+            depth.format = GraphicsFormat::D32_SFloat;
+            data->color = builder.UseColorBuffer(graph.ImportCameraTarget(camera), 0);
+            data->depth = builder.UseDepthBuffer(graph.CreateTexture(depth), DepthAccess::ReadWrite);
+            RendererListDesc list;
+            list.cullingResults = culled;
+            list.camera = &camera;
+            list.drawing = DrawingSettings("ForwardLit", SortingCriteria::CommonOpaque);
+            list.filtering.renderQueueRange = RenderQueueRange::opaque();
+            data->list = builder.UseRendererList(graph.CreateRendererList(list));
+            const Color background = clear;
+            builder.SetRenderFunc<OpaqueData>(
+                [background](OpaqueData& pass, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.SetGlobalVector("_WorldSpaceLightPos0", Vector4(-0.3f, -1.0f, 0.5f, 0.0f));
+                    ctx.cmd.SetGlobalColor("_LightColor0", Color(1.0f, 1.0f, 1.0f, 1.0f));
+                    ctx.cmd.SetGlobalColor("_AmbientColor", Color(0.15f, 0.15f, 0.15f, 1.0f));
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, background);
+                    ctx.cmd.DrawRendererList(pass.list);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        graph.EndFrame();
+    }
+
+    static std::shared_ptr<Texture2D> Picture(RenderTexture& target)
+    {
+        auto picture = std::make_shared<Texture2D>(target.width(), target.height(), TextureFormat::RGBA32, false);
+        picture->SetPixels(target.GetPixels());
+        picture->Apply(false);
+        return picture;
+    }
+
+    std::shared_ptr<GlDevice> device;
+    std::unique_ptr<GlBackend> backend;
+    std::unique_ptr<ScriptableRenderContext> context;
+    RenderGraph graph{"RenderGraphPass"};
+};
+
+std::string Str(const Color& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+           std::to_string(c.a) + ")";
+}
+
+bool Near(const Color& a, const Color& b, float tolerance = 0.02f)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
+}
+
+/// Compares with the golden PNG beside the tests: at most `maxOff` of the pixels may differ by
+/// more than 6/255 in a channel. ZORV_UPDATE_GOLDEN=1 writes the golden instead.
+void ExpectMatchesGolden(const Texture2D& picture, const std::string& name, double maxOff = 0.01)
+{
+    const std::filesystem::path golden = std::filesystem::path(ZORV_TEST_DIR) / "golden" / (name + ".png");
+    if (std::getenv("ZORV_UPDATE_GOLDEN") != nullptr)
+    {
+        std::filesystem::create_directories(golden.parent_path());
+        ASSERT_TRUE(WritePng(picture, golden.string()));
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing (ZORV_UPDATE_GOLDEN=1 writes it)";
+    Texture2D expected(1, 1);
+    ASSERT_TRUE(expected.LoadImage(File::ReadAllBytes(golden)));
+    ASSERT_EQ(expected.width(), picture.width());
+    ASSERT_EQ(expected.height(), picture.height());
+    const auto a = expected.GetPixels32();
+    const auto b = picture.GetPixels32();
+    int off = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const int d = std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b),
+                                std::abs(a[i].a - b[i].a)});
+        off += d > 6 ? 1 : 0;
+    }
+    EXPECT_LE(off, static_cast<int>(maxOff * static_cast<double>(a.size())))
+        << off << " of " << a.size() << " pixels differ from " << golden;
+}
+}  // namespace
+
+TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
+{
+    RegisterBuiltinShaders();
+    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
+    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
+    RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
+    Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
+    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+    DrawOpaque(*camera, background);
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+
+    RenderTexture& target = *camera->targetTexture;
+    EXPECT_TRUE(Near(target.GetPixel(0, 0), background)) << "corners keep the clear colour";
+    EXPECT_TRUE(Near(target.GetPixel(95, 63), background));
+    // The light comes from above: the top face is the brightest of the three in view, and every
+    // face is red.
+    const Vector3 top = camera->WorldToScreenPoint(Vector3(0, 0.5f, 0));
+    const Vector3 front = camera->WorldToScreenPoint(Vector3(0, 0, -0.5f));
+    const Vector3 side = camera->WorldToScreenPoint(Vector3(0.5f, 0, 0));
+    const Color t = target.GetPixel(static_cast<int>(top.x), static_cast<int>(top.y));
+    const Color f = target.GetPixel(static_cast<int>(front.x), static_cast<int>(front.y));
+    const Color s = target.GetPixel(static_cast<int>(side.x), static_cast<int>(side.y));
+    for (const Color& c : {t, f, s})
+    {
+        EXPECT_GT(c.r, 2.0f * c.g) << "red, not background or magenta";
+        EXPECT_NEAR(c.g, c.b, 0.02f);
+    }
+    EXPECT_GT(t.r, f.r + 0.05f);
+    EXPECT_GT(t.r, s.r + 0.05f);
+    ExpectMatchesGolden(*Picture(target), "lit_cube");
+
+    // A second frame draws the same picture from the caches (mesh, program, pool texture).
+    const auto first = target.GetPixels();
+    DrawOpaque(*camera, background);
+    EXPECT_EQ(target.GetPixels(), first);
+    EXPECT_EQ(graph.PoolSize(), 1) << "the depth buffer is reused";
+}
+
+TEST_F(GlRender, BlitsRunThroughMaterialsWithUniformsAndTransientTextures)
+{
+    RegisterBuiltinShaders();
+    ShaderSource tint;
+    tint.name = "Test/Tint";
+    RenderState fullScreen;
+    fullScreen.zTest = CompareFunction::Always;
+    fullScreen.zWrite = false;
+    fullScreen.cull = CullMode::Off;
+    tint.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), R"(
+in vec2 uv;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_TexelSize;
+uniform vec4 _Tint;
+uniform float _Gain;
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    // The texel size proves the source's size reaches the shader: 1/w of a 32-wide source.
+    outColor = texture(_MainTex, uv) * _Tint * _Gain + vec4(_MainTex_TexelSize.x * 8.0, 0.0, 0.0, 0.0);
+}
+)",
+                           fullScreen});
+    ShaderLibrary::Register(tint);
+    Material tintMaterial(Shader::Register("Test/Tint"));
+    tintMaterial.SetFloat("_Gain", 0.5f);
+
+    RenderTexture target(32, 16);
+    CommandBuffer cmd("blit");
+    {
+        auto scope = graph.RecordAndExecute({"blit", &cmd, context.get(), 1});
+        BlitData* data = nullptr;
+        auto builder = graph.AddRenderPass("Tint Pass", data);
+        TextureDesc desc;
+        desc.name = "Source";
+        desc.width = 32;
+        desc.height = 16;
+        desc.clearBuffer = true;
+        desc.clearColor = Color(1.0f, 0.8f, 0.6f, 1.0f);
+        data->source = builder.CreateTransientTexture(desc);
+        builder.WriteTexture(data->source);
+        data->target = builder.WriteTexture(graph.ImportTexture(&target));
+        builder.SetRenderFunc<BlitData>(
+            [&tintMaterial](BlitData& pass, RenderGraphContext& ctx)
+            {
+                MaterialPropertyBlock block;
+                block.SetColor("_Tint", Color(1.0f, 0.5f, 1.0f, 1.0f));
+                ctx.cmd.Blit(pass.source, pass.target, &tintMaterial, 0, &block);
+            });
+    }
+    context->ExecuteCommandBuffer(cmd);
+    context->Submit();
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+    // (1, 0.8, 0.6, 1) * (1, 0.5, 1, 1) * 0.5 + (8 / 32, 0, 0, 0)
+    EXPECT_TRUE(Near(target.GetPixel(5, 5), Color(0.75f, 0.2f, 0.3f, 0.5f))) << Str(target.GetPixel(5, 5));
+}
+
+TEST_F(GlRender, KeywordVariantsAndTextureChangesReachTheDraw)
+{
+    RegisterBuiltinShaders();
+    auto texture = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    texture->SetPixels(std::vector<Color>(4, Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    texture->Apply(false);
+    auto material = std::make_shared<Material>(Shader::Find(UnlitShaderName));
+    material->SetColorValue(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    material->SetMainTexture(texture);
+    auto mesh = RenderTesting::MakeCube();
+    RenderTesting::AddCube("Face", Vector3(0, 0, 0), material, 0, mesh);
+    Camera* camera = RenderTesting::AddCamera("Main", Vector3(0, 0, -3), 16, 16);
+
+    auto drawCentre = [&]
+    {
+        ScriptableCullingParameters parameters;
+        EXPECT_TRUE(TryGetCullingParameters(*camera, parameters));
+        const CullingResults culled = context->Cull(parameters);
+        context->SetupCameraProperties(*camera);
+        CommandBuffer cmd("unlit");
+        {
+            auto scope = graph.RecordAndExecute({"unlit", &cmd, context.get(), 1});
+            OpaqueData* data = nullptr;
+            auto builder = graph.AddRenderPass("Unlit", data);
+            data->color = builder.UseColorBuffer(graph.ImportCameraTarget(*camera), 0);
+            RendererListDesc list;
+            list.cullingResults = culled;
+            list.drawing = DrawingSettings("SRPDefaultUnlit", SortingCriteria::None);
+            data->list = builder.UseRendererList(graph.CreateRendererList(list));
+            builder.SetRenderFunc<OpaqueData>(
+                [](OpaqueData& pass, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color, Color(0, 0, 0, 1));
+                    ctx.cmd.DrawRendererList(pass.list);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        return camera->targetTexture->GetPixel(8, 8);
+    };
+
+    EXPECT_TRUE(Near(drawCentre(), Color(1, 1, 1, 1))) << "keyword off: the texture is not sampled";
+    material->EnableKeyword("_USE_MAINTEX");
+    EXPECT_TRUE(Near(drawCentre(), Color(0, 1, 0, 1))) << "keyword on: the texture is sampled";
+    texture->SetPixels(std::vector<Color>(4, Color(0.0f, 0.0f, 1.0f, 1.0f)));
+    texture->Apply(false);
+    EXPECT_TRUE(Near(drawCentre(), Color(0, 0, 1, 1))) << "an applied change is uploaded again";
+    material->DisableKeyword("_USE_MAINTEX");
+    Shader::EnableKeyword("_USE_MAINTEX");
+    EXPECT_TRUE(Near(drawCentre(), Color(0, 0, 1, 1))) << "a global keyword selects the variant too";
+    material->SetFloat("_ColorMask", 0.0f);
+    camera->targetTexture->SetPixel(8, 8, Color(1, 0, 0, 1));
+    EXPECT_TRUE(Near(drawCentre(), Color(0, 0, 0, 1))) << "colour mask 0 from the material: only the clear shows";
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
+TEST_F(GlRender, AComputeDispatchWritesASharedTextureThatReadsBack)
+{
+    ShaderSource fill;
+    fill.name = "Test/Fill";
+    fill.kernels.push_back({"Fill", R"(
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(rgba8) uniform writeonly image2D _Result;
+uniform vec4 _Value;
+uniform int _Width;
+void main()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    if (p.x < _Width)
+    {
+        imageStore(_Result, p, _Value * (p.x < _Width / 2 ? 1.0 : 0.5));
+    }
+}
+)"});
+    ShaderLibrary::Register(fill);
+    TextureDesc desc;
+    desc.name = "Cam_Result";
+    desc.width = 16;
+    desc.height = 8;
+    desc.enableRandomWrite = true;
+    TextureHandle result = graph.CreateSharedTexture(desc);
+    CommandBuffer cmd("compute");
+    {
+        auto scope = graph.RecordAndExecute({"compute", &cmd, context.get(), 1});
+        BlitData* data = nullptr;
+        auto builder = graph.AddRenderPass("Fill Pass", data);
+        data->target = builder.WriteTexture(result);
+        builder.SetRenderFunc<BlitData>(
+            [](BlitData& pass, RenderGraphContext& ctx)
+            {
+                MaterialPropertyBlock block;
+                block.SetTexture("_Result", pass.target);
+                block.SetVector("_Value", Vector4(1.0f, 0.6f, 0.2f, 1.0f));
+                block.SetInt("_Width", 16);
+                ctx.cmd.DispatchCompute("Test/Fill", "Fill", 2, 1, 1, &block);
+            });
+    }
+    context->ExecuteCommandBuffer(cmd);
+    context->Submit();
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+    auto picture = ReadGraphTexture(*backend, graph, result);
+    ASSERT_TRUE(picture);
+    const Color32 left = picture->GetPixels32()[0];
+    EXPECT_EQ(left.r, 255);
+    EXPECT_EQ(left.g, 153);
+    EXPECT_EQ(left.b, 51);
+    EXPECT_EQ(left.a, 255);
+    const Color32 right = picture->GetPixels32()[15];
+    EXPECT_NEAR(right.r, 128, 1);
+    EXPECT_NEAR(right.a, 128, 1);
+}
+
+TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
+{
+    RegisterBuiltinShaders();
+    RenderTexture cpuSide(8, 8);
+    RenderTexture gpuSide(8, 8);
+    cpuSide.SetPixel(3, 3, Color(1.0f, 0.0f, 0.0f, 1.0f));  // drawn on the CPU before the GPU sees it
+    auto run = [&](auto record)
+    {
+        CommandBuffer cmd("rt");
+        record(cmd);
+        backend->Execute(cmd);
+        backend->Submit();
+    };
+    run([&](CommandBuffer& cmd) { cmd.Blit(&cpuSide, &gpuSide); });
+    EXPECT_TRUE(Near(gpuSide.GetPixel(3, 3), Color(1, 0, 0, 1))) << "the CPU picture was uploaded as the source";
+    EXPECT_TRUE(Near(gpuSide.GetPixel(4, 4), Color(0, 0, 0, 0)));
+
+    gpuSide.SetPixel(0, 0, Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(Near(gpuSide.GetPixel(3, 3), Color(1, 0, 0, 1))) << "a CPU write keeps the GPU picture around it";
+    run([&](CommandBuffer& cmd) { cmd.Blit(&gpuSide, &cpuSide); });
+    EXPECT_TRUE(Near(cpuSide.GetPixel(0, 0), Color(0, 0, 1, 1))) << "the CPU write went up before the GPU read it";
+    EXPECT_TRUE(Near(cpuSide.GetPixel(3, 3), Color(1, 0, 0, 1)));
+
+    run(
+        [&](CommandBuffer& cmd)
+        {
+            cmd.SetRenderTarget(&cpuSide);
+            cmd.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 1.0f, 0.0f, 1.0f));
+        });
+    Texture2D readBack(8, 8);
+    RenderTexture::SetActive(&cpuSide);
+    RenderTexture::ReadPixels(Rect(0, 0, 8, 8), readBack, 0, 0);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_TRUE(Near(readBack.GetPixel(7, 7), Color(0, 1, 0, 1))) << "ReadPixels sees the GPU clear";
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}

@@ -1,0 +1,240 @@
+// Culling and renderer lists over a scene, lights, and the current-pipeline slot in the frame
+// loop's Render phase (recording backend).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/Layers.h"
+#include "engine/render/Culling.h"
+#include "engine/render/Light.h"
+#include "engine/render/RecordingBackend.h"
+#include "engine/render/RenderGraph.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/ShaderLibrary.h"
+#include "testing/SceneFixture.h"
+#include "RenderTestScene.h"
+
+using namespace Engine;
+using RenderTesting::AddCamera;
+using RenderTesting::AddCube;
+
+namespace
+{
+class SceneRender : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        ZorvTesting::SceneFixture::SetUp();
+        ShaderSource lit;
+        lit.name = "Test/Lit";
+        lit.passes.push_back({"VEXO_LitPass", "", "", RenderState{}});
+        lit.passes.push_back({"VEXO_StickerLitPass", "", "", RenderState{}});
+        ShaderLibrary::Register(lit);
+        litShader = std::make_shared<Shader>("Test/Lit");
+        unlitShader = std::make_shared<Shader>("Test/NoSource");
+    }
+    void TearDown() override
+    {
+        RenderPipelineManager::Reset();
+        ZorvTesting::SceneFixture::TearDown();
+    }
+
+    std::shared_ptr<Material> Lit(int queue = -1)
+    {
+        auto m = std::make_shared<Material>(litShader);
+        m->SetRenderQueue(queue);
+        return m;
+    }
+
+    static std::vector<std::string> Names(const std::vector<DrawItem>& items)
+    {
+        std::vector<std::string> out;
+        for (const auto& i : items)
+        {
+            out.push_back(i.visible->renderer->gameObject()->name);
+        }
+        return out;
+    }
+
+    std::shared_ptr<Shader> litShader;
+    std::shared_ptr<Shader> unlitShader;
+};
+}  // namespace
+
+TEST_F(SceneRender, CullingKeepsWhatTheCameraSeesOnItsLayers)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    camera->cullingMask = ~LayerMask::MaskOf(4);
+    AddCube("Front", Vector3(0, 0, 0), Lit());
+    AddCube("Behind", Vector3(0, 0, -20), Lit());
+    AddCube("FarSide", Vector3(100, 0, 0), Lit());
+    AddCube("Layer3", Vector3(1, 0, 0), Lit(), 3);
+    AddCube("HiddenLayer", Vector3(0, -1, 0), Lit(), 4);
+    GameObject* inactive = AddCube("Inactive", Vector3(0, 1, 0), Lit());
+    inactive->SetActive(false);
+    GameObject* disabled = AddCube("Disabled", Vector3(0, 2, 0), Lit());
+    disabled->GetComponent<MeshRenderer>()->SetEnabled(false);
+
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    const CullingResults results = context.Cull(parameters);
+    std::vector<std::string> visible;
+    for (const auto& v : results.visibleRenderers())
+    {
+        visible.push_back(v.renderer->gameObject()->name);
+    }
+    EXPECT_EQ(visible, (std::vector<std::string>{"Front", "Layer3"}));
+
+    camera->targetTexture = std::make_shared<RenderTexture>(1, 1);
+    camera->SetRect(Rect(0, 0, 0, 0));
+    EXPECT_FALSE(TryGetCullingParameters(*camera, parameters)) << "a camera of no pixels gives no culling parameters";
+}
+
+TEST_F(SceneRender, RendererListsFilterByPassTagQueueAndLayerAndSortAsAsked)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    AddCube("Opaque", Vector3(0, 0, 0), Lit());
+    AddCube("OnLayer3", Vector3(1, 0, -4), Lit(), 3);  // nearer than "Opaque"
+    AddCube("NearGlass", Vector3(-1, 0, -3), Lit(3000));
+    AddCube("FarGlass", Vector3(-1, 0, 3), Lit(3000));
+    AddCube("NoSource", Vector3(0, 1, 0), std::make_shared<Material>(unlitShader));
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    const CullingResults results = context.Cull(parameters);
+
+    Material overrideMaterial(litShader);
+    struct Case
+    {
+        const char* what;
+        const char* tag;
+        RenderQueueRange range;
+        uint32_t mask;
+        SortingCriteria sorting;
+        const Material* overrideWith;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"opaque lit, front to back", "VEXO_LitPass", RenderQueueRange::opaque(), 0xFFFFFFFFu,
+         SortingCriteria::CommonOpaque, nullptr, {"OnLayer3", "Opaque"}},
+        {"opaque lit, scene order", "VEXO_LitPass", RenderQueueRange::opaque(), 0xFFFFFFFFu, SortingCriteria::None,
+         nullptr, {"Opaque", "OnLayer3"}},
+        {"without layer 3", "VEXO_LitPass", RenderQueueRange::opaque(), ~LayerMask::MaskOf(3), SortingCriteria::None,
+         nullptr, {"Opaque"}},
+        {"transparent, back to front", "VEXO_LitPass", RenderQueueRange::transparent(), 0xFFFFFFFFu,
+         SortingCriteria::CommonTransparent, nullptr, {"FarGlass", "NearGlass"}},
+        {"default unlit: shaders without a source", "SRPDefaultUnlit", RenderQueueRange::all(), 0xFFFFFFFFu,
+         SortingCriteria::None, nullptr, {"NoSource"}},
+        {"a tag no shader has", "VEXO_Nothing", RenderQueueRange::all(), 0xFFFFFFFFu, SortingCriteria::None, nullptr,
+         {}},
+        {"override material", "VEXO_StickerLitPass", RenderQueueRange::opaque(), LayerMask::MaskOf(0),
+         SortingCriteria::None, &overrideMaterial, {"Opaque"}},
+    };
+    for (const Case& c : cases)
+    {
+        RendererListDesc desc;
+        desc.cullingResults = results;
+        desc.camera = camera;
+        desc.drawing = DrawingSettings(c.tag, c.sorting);
+        desc.drawing.overrideMaterial = c.overrideWith;
+        desc.filtering.renderQueueRange = c.range;
+        desc.filtering.layerMask = c.mask;
+        std::vector<DrawItem> items;
+        BuildRendererList(desc, items);
+        EXPECT_EQ(Names(items), c.expected) << c.what;
+        if (c.overrideWith != nullptr && !items.empty())
+        {
+            EXPECT_EQ(items[0].material, c.overrideWith) << c.what;
+        }
+        if (std::string(c.tag) == "VEXO_StickerLitPass" && !items.empty())
+        {
+            EXPECT_EQ(items[0].shaderPass, 0) << "the override material's pass";
+        }
+    }
+}
+
+TEST_F(SceneRender, LightsAreCulledDirectionalFirstWithTheirFinalColours)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    auto addLight = [](const std::string& name, LightType type, Vector3 position, float intensity)
+    {
+        auto* go = GameObject::Create(name);
+        go->transform()->SetPosition(position);
+        auto* light = go->AddComponent<Light>();
+        light->type = type;
+        light->intensity = intensity;
+        light->color = Color(1.0f, 0.5f, 0.25f, 1.0f);
+        light->range = 5.0f;
+        return light;
+    };
+    addLight("NearPoint", LightType::Point, Vector3(0, 0, 0), 2.0f);
+    addLight("Sun", LightType::Directional, Vector3(0, 50, 0), 1.0f);
+    addLight("FarPoint", LightType::Point, Vector3(500, 0, 0), 1.0f);
+    addLight("Off", LightType::Directional, Vector3(), 1.0f)->SetEnabled(false);
+    addLight("Spot", LightType::Spot, Vector3(1, 0, 0), 1.0f);
+
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    const CullingResults results = context.Cull(parameters);
+    std::vector<std::string> names;
+    for (const auto& l : results.visibleLights())
+    {
+        names.push_back(l.light->gameObject()->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Sun", "NearPoint", "Spot"}));
+    EXPECT_EQ(results.visibleLights()[1].finalColor, Color(2.0f, 1.0f, 0.5f, 2.0f));
+    EXPECT_EQ(results.visibleLights()[1].lightType, LightType::Point);
+}
+
+namespace
+{
+class NamingPipeline final : public IRenderPipeline
+{
+public:
+    std::vector<std::vector<std::string>> frames;
+    void Render(ScriptableRenderContext& context, std::span<Camera* const> cameras) override
+    {
+        auto& names = frames.emplace_back();
+        for (Camera* c : cameras)
+        {
+            names.push_back(c->gameObject()->name);
+        }
+        context.Submit();
+    }
+};
+}  // namespace
+
+TEST_F(SceneRender, TheRenderPhaseHandsTheCurrentPipelineTheCamerasByDepth)
+{
+    PlayerLoop::Reset();
+    AddCamera("Overlay", Vector3(0, 0, -10), 8, 8)->depth = 5;
+    AddCamera("Main", Vector3(0, 0, -10), 8, 8)->depth = -1;
+    AddCamera("Off", Vector3(0, 0, -10), 8, 8)->SetEnabled(false);
+    AddCamera("Ui", Vector3(0, 0, -10), 8, 8)->depth = 0;
+
+    PlayerLoop::Instance().RunFrames(1);  // no pipeline: nothing to call
+    auto pipeline = std::make_shared<NamingPipeline>();
+    RenderPipelineManager::SetCurrentPipeline(pipeline);
+    PlayerLoop::Instance().RunFrames(2);
+    ASSERT_EQ(pipeline->frames.size(), 2u);
+    EXPECT_EQ(pipeline->frames[0], (std::vector<std::string>{"Main", "Ui", "Overlay"}));
+
+    Camera* snapshot = AddCamera("Snapshot", Vector3(0, 0, -10), 8, 8);
+    ASSERT_TRUE(RenderPipelineManager::RenderCamera(*snapshot));
+    EXPECT_EQ(pipeline->frames.back(), (std::vector<std::string>{"Snapshot"})) << "on demand, one camera";
+
+    RenderPipelineManager::SetCurrentPipeline(nullptr);
+    PlayerLoop::Instance().RunFrames(2);
+    EXPECT_EQ(pipeline->frames.size(), 3u) << "no calls once the slot is empty";
+    EXPECT_FALSE(RenderPipelineManager::RenderCamera(*snapshot));
+    PlayerLoop::Reset();
+}
