@@ -7,6 +7,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/bundles/BundleResources.h"
 #include "engine/scene/graphics/GraphicsResources.h"
+#include "designsystem/AreaRegistration.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
@@ -36,7 +37,7 @@ const std::vector<Area>& Areas()
         {"platform/loading", nullptr, nullptr},
         {"platform/agents-framework", "ZORVPlatform::RegisterAgentsFramework()",
          &ZORVPlatform::RegisterAgentsFramework},
-        {"designsystem", nullptr, nullptr},
+        {"designsystem", "Mosskit::RegisterDesignSystem()", &Mosskit::RegisterDesignSystem},
         {"platform/directing", nullptr, nullptr},
         {"platform/agents", nullptr, nullptr},
         {"experiences/single-device", nullptr, nullptr},

@@ -5,7 +5,15 @@
 #include "host/AreaRegistration.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "designsystem/Display/DefaultOrientationHandler.h"
+#include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
+#include "designsystem/Orientation/OrientationManager.h"
+#include "engine/io/Application.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
@@ -18,9 +26,11 @@
 #include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/RequestOperatorHost.h"
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -42,10 +52,14 @@ EntryPoint::LauncherFactory HostLauncherFactory()
 {
     auto managers = std::make_shared<HostExperienceManagerFactory>();
     return [managers] {
-        auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(), managers);
+        auto listener = std::make_shared<ZorvExperienceEventRNBridge>();
+        // The engine-screen handler; the host's own (RNBridgeOrientationHandler) is not installed.
+        auto orientation = std::make_shared<Mosskit::DefaultOrientationHandler>();
+        auto launcher = std::make_shared<ZorvExperience>(listener, managers);
         launcher->VexoAuthHandler = std::make_shared<RNBridgeVexoAuthHandler>();
         launcher->SaveToPhotoLibraryProvider = std::make_shared<RNSaveToPhotoLibraryHandler>();
         launcher->DeviceSupportPopupProvider = std::make_shared<RNDeviceSupportPopupHandler>();
+        launcher->WithCustomOrientationHandler(orientation);
         return launcher;
     };
 }
@@ -57,15 +71,29 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     RegisterAreas();
 
     // The layers that implement these seams (rendering and scene building, the media agents, the
-    // design system, the timeline builder) are not part of this build: each seam keeps its
-    // stand-in. The runtime records the pipeline swap, a root's audio is silent, a presentation
-    // factory gets no default orientation manager, and asking for a sub-build loader fails.
+    // timeline builder) are not part of this build: each seam keeps its stand-in. The runtime
+    // records the pipeline swap, a root's audio is silent and asking for a sub-build loader fails.
     // The experience runtime is the stand-in's but for the quality manager, which is the real one:
     // a launch runs at its device's tier.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
-    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+
+    // The design system: the engine's screen answers orientation requests, a presentation factory
+    // given no orientation manager makes one, and the interface events watch the display from the
+    // next frame on (until the application quits). A batch run (`--fixed-step`) has no graphics
+    // device, so the display scale factor is the external factor alone: it is the profile's
+    // density, and scripted captures lay out as the profiled device does.
+    Mosskit::DisplayUtility::SetOrientationHandler(std::make_shared<Mosskit::DefaultOrientationHandler>());
+    Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(
+        Engine::Application::isBatchMode() ? Engine::Screen::density() : 1.0f);
+    ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(
+        [](const std::vector<Engine::ScreenOrientation>& phone, const std::vector<Engine::ScreenOrientation>& tablet)
+        { return std::make_shared<Mosskit::OrientationManager>(phone, tablet); });
+    ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = [] { return Mosskit::DisplayUtility::IsTablet(); };
+    Mosskit::InterfaceEvents::Start();
+    Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
+                                                         { canvas.AddComponent<Mosskit::NativeDeviceConstantPixelScaler>(); });
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
@@ -80,8 +108,15 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     Endpoints::DevConfigurationHost = placeholder;
     Engine::WebRequestTransport* transport =
         options.transport ? options.transport : &Engine::WebRequestTransport::Default();
+    // Besides the root itself, the only local files a request may read are the application's own
+    // (streaming assets) and the data disk cache's.
+    std::vector<std::string> localFolders{Engine::Application::streamingAssetsPath().string(),
+                                          VEXO::ModelSDK::DataDiskCache::DataCachePath().string()};
     Asset::SetWebRequestFactory(std::make_shared<ZORVPlatform::RebasedContentWebRequestFactory>(
-        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root));
+        std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>(transport), root,
+        ZORVPlatform::SampleContentBase, std::move(localFolders)));
+    // The connectivity probes ask the configuration service, rebased onto the same root.
+    ZORVPlatform::SetContentRoot(root);
     Asset::SetDiskCacheProvider(options.dataDiskCache ? Asset::DiskCacheProvider(&Asset::ProcessDiskCache) : nullptr);
     if (options.requestOperatorOnFrameLoop)
         RequestOperatorHost::Install();
@@ -103,12 +138,18 @@ void CompositionRoot::Reset()
     RequestOperatorHost::Uninstall();
     Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
     Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>());
+    ZORVPlatform::SetContentRoot({});
     Endpoints::LiveConfigurationHost = Endpoints::DefaultLiveConfigurationHost;
     Endpoints::QAConfigurationHost = Endpoints::DefaultQAConfigurationHost;
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
+    Mosskit::InterfaceEvents::OnApplicationQuit();
+    Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
+    ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
+    Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
+    Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
     VEXO::ModelSDK::PipelineQuality::Set(nullptr);

@@ -83,9 +83,15 @@ std::string RedactForLog(std::string_view json)
     {
         return "<unreadable launch arguments, " + std::to_string(json.size()) + " characters>";
     }
+    // Only the members known to say nothing about the user or the session are kept; anything
+    // else (userId, sessionId, zorvProgress, members a newer host adds) is hidden.
+    static constexpr std::string_view kept[] = {"productNumber", "locale",         "exitDelay",    "continue",
+                                                "useLocalServer", "serviceBackend", "resetSession"};
     for (auto it = document->begin(); it != document->end(); ++it)
     {
-        if (EqualsIgnoreCase(it.key(), "userId") || EqualsIgnoreCase(it.key(), "zorvProgress"))
+        const bool keep = std::any_of(std::begin(kept), std::end(kept),
+                                      [&](std::string_view name) { return EqualsIgnoreCase(it.key(), name); });
+        if (!keep || it.value().is_structured())
         {
             it.value() = "<redacted>";
         }

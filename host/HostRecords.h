@@ -101,7 +101,8 @@ LaunchArgsKonvo ReadKonvo(std::string_view json);
 /// The backend by name, ignoring case; throws LaunchArgsException for an empty or unknown name.
 ServiceBackend ParseServiceBackend(std::string_view name);
 
-/// The launch text as it may appear in a log: "userId" and "zorvProgress" (any case) replaced by
+/// The launch text as it may appear in a log: every member that may identify a user or a session
+/// ("userId", "sessionId", "zorvProgress", and any member not known to be harmless) replaced by
 /// "<redacted>"; text that isn't a JSON object is summarised by its length only.
 std::string RedactForLog(std::string_view json);
 

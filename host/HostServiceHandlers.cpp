@@ -1,5 +1,6 @@
 #include "host/HostServiceHandlers.h"
 
+#include "engine/core/Debug.h"
 #include "engine/io/JsonSerializer.h"
 #include "host/HostRecords.h"
 #include "host/NativeBridge.h"
@@ -15,7 +16,44 @@ namespace Tavro
 using ZORVPlatform::Providers::DSPopupResult;
 using ZORVPlatform::VEXOAuth::LoginResult;
 
-RNBridgeVexoAuthHandler::RNBridgeVexoAuthHandler()
+namespace
+{
+/// The host's answer, taken at the frame after it came; `fallback` when no answer came within
+/// `timeoutMilliseconds` of real time.
+template <class T>
+Engine::Task<T> AnswerAtNextFrame(Engine::InScope scope, Engine::Task<T> answer, int timeoutMilliseconds, T fallback,
+                                  const char* request)
+{
+    auto bounded = Engine::TimeoutAfter(std::move(answer), timeoutMilliseconds, true);
+    std::optional<T> result;
+    try
+    {
+        result = co_await bounded;
+    }
+    catch (const Engine::TimeoutException&)
+    {
+        Engine::Debug::LogWarning(std::string("The host did not answer ") + request + " within " +
+                                  std::to_string(timeoutMilliseconds) + " ms; it ends without an answer");
+    }
+    if (!result)
+    {
+        co_return fallback;
+    }
+    // A waiting request looks at the answer once per frame.
+    co_await Engine::Yield(scope);
+    co_return std::move(*result);
+}
+
+DSPopupResult ExitChoice()
+{
+    DSPopupResult result;
+    result.userEvent = std::make_shared<ZORVPlatform::Providers::DSPopupUserEventExit>();
+    return result;
+}
+}  // namespace
+
+RNBridgeVexoAuthHandler::RNBridgeVexoAuthHandler(int answerTimeoutMilliseconds)
+    : _answerTimeoutMilliseconds(answerTimeoutMilliseconds)
 {
     NativeBridge::ConnectLoginCompleteCallback(
         _scope.Bind([this](const std::string& answer) { OnLoginComplete(answer); }));
@@ -53,7 +91,7 @@ Engine::Task<LoginResult> RNBridgeVexoAuthHandler::Login()
     Engine::CompletionSource<LoginResult> source;
     _waiting.push_back(source);
     NativeBridge::OnLogin();
-    return source.Task();
+    return AnswerAtNextFrame(_scope, source.Task(), _answerTimeoutMilliseconds, LoginResult{}, "the login");
 }
 
 void RNBridgeVexoAuthHandler::OnLoginComplete(const std::string& answer)
@@ -125,7 +163,8 @@ void ExperienceUrlHandler::OnOpenUrlHandled(bool opened)
     }
 }
 
-RNDeviceSupportPopupHandler::RNDeviceSupportPopupHandler()
+RNDeviceSupportPopupHandler::RNDeviceSupportPopupHandler(int answerTimeoutMilliseconds)
+    : _answerTimeoutMilliseconds(answerTimeoutMilliseconds)
 {
     NativeBridge::ConnectDeviceBarelySupportedPopupExitedCallback(
         _scope.Bind([this] { OnDeviceBarelySupportedPopupExited(); }));
@@ -137,10 +176,8 @@ RNDeviceSupportPopupHandler::RNDeviceSupportPopupHandler()
 
 void RNDeviceSupportPopupHandler::Finish(Waiters& waiters, bool exit)
 {
-    DSPopupResult result;
-    if (exit)
-        result.userEvent = std::make_shared<ZORVPlatform::Providers::DSPopupUserEventExit>();
-    else
+    DSPopupResult result = ExitChoice();
+    if (!exit)
         result.userEvent = std::make_shared<ZORVPlatform::Providers::DSPopupUserEventContinue>();
     for (auto& waiting : std::exchange(waiters, {}))
     {
@@ -153,7 +190,8 @@ Engine::Task<DSPopupResult> RNDeviceSupportPopupHandler::ShowDeviceBarelySupport
     Engine::CompletionSource<DSPopupResult> source;
     _barelySupported.push_back(source);
     NativeBridge::OnShowDeviceBarelySupportedPopup();
-    return source.Task();
+    return AnswerAtNextFrame(_scope, source.Task(), _answerTimeoutMilliseconds, ExitChoice(),
+                             "the device-barely-supported popup");
 }
 
 Engine::Task<DSPopupResult> RNDeviceSupportPopupHandler::ShowDeviceUnsupportedPopup()
@@ -161,7 +199,8 @@ Engine::Task<DSPopupResult> RNDeviceSupportPopupHandler::ShowDeviceUnsupportedPo
     Engine::CompletionSource<DSPopupResult> source;
     _notSupported.push_back(source);
     NativeBridge::OnShowDeviceNotSupportedPopup();
-    return source.Task();
+    return AnswerAtNextFrame(_scope, source.Task(), _answerTimeoutMilliseconds, ExitChoice(),
+                             "the device-not-supported popup");
 }
 
 void RNDeviceSupportPopupHandler::OnDeviceBarelySupportedPopupExited() { Finish(_barelySupported, true); }

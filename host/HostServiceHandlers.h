@@ -2,7 +2,9 @@
 
 // The platform's host services answered by the host app: login, photo library, URL opening and the
 // device-support popups. Each request is a host call through the bridge; the host's answer comes
-// back as an incoming call on the main thread.
+// back as an incoming call on the main thread. A waiting login or popup takes the answer at the
+// next frame, and ends on its own after a bounded time-out of real time, so a host that never
+// answers cannot hold a launch.
 
 #include <deque>
 #include <functional>
@@ -20,10 +22,13 @@ namespace Tavro
 /// Login through the host: "OnLogin", answered by "OnLoginComplete". Every request starts from an
 /// unsuccessful result; only an answer with "success" true and a non-empty "user" object gives a
 /// user. Logins waiting together all end with the same answer.
+/// Without an answer within the time-out the login ends without a user.
 class RNBridgeVexoAuthHandler final : public ZORVPlatform::VEXOAuth::IVexoAuthHandler
 {
 public:
-    RNBridgeVexoAuthHandler();
+    /// How long a login waits for the host, in milliseconds of real time.
+    static constexpr int DefaultAnswerTimeoutMilliseconds = 120000;
+    explicit RNBridgeVexoAuthHandler(int answerTimeoutMilliseconds = DefaultAnswerTimeoutMilliseconds);
     Engine::Task<ZORVPlatform::VEXOAuth::LoginResult> Login() override;
     void OnLoginComplete(const std::string& answer);
     /// Ends every waiting login without a user (the experience is leaving).
@@ -35,6 +40,7 @@ public:
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.
     Engine::TaskScope _scope;
+    int _answerTimeoutMilliseconds;
     std::vector<Engine::CompletionSource<ZORVPlatform::VEXOAuth::LoginResult>> _waiting;
 };
 
@@ -68,11 +74,14 @@ private:
     std::deque<std::function<void(bool)>> _callbacks;
 };
 
-/// The device-support warnings shown by the host.
+/// The device-support warnings shown by the host. Without an answer within the time-out a popup
+/// ends with the exit choice, as when the experience leaves.
 class RNDeviceSupportPopupHandler final : public ZORVPlatform::Providers::IDeviceSupportPopupProvider
 {
 public:
-    RNDeviceSupportPopupHandler();
+    /// How long a popup waits for the host, in milliseconds of real time.
+    static constexpr int DefaultAnswerTimeoutMilliseconds = 120000;
+    explicit RNDeviceSupportPopupHandler(int answerTimeoutMilliseconds = DefaultAnswerTimeoutMilliseconds);
     void Initialize(std::shared_ptr<ZORVPlatform::Providers::IDebugPopupPresenter>) override {}
     Engine::Task<ZORVPlatform::Providers::DSPopupResult> ShowDeviceBarelySupportedPopup() override;
     Engine::Task<ZORVPlatform::Providers::DSPopupResult> ShowDeviceUnsupportedPopup() override;
@@ -85,6 +94,7 @@ public:
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.
     Engine::TaskScope _scope;
+    int _answerTimeoutMilliseconds;
     using Waiters = std::vector<Engine::CompletionSource<ZORVPlatform::Providers::DSPopupResult>>;
     static void Finish(Waiters& waiters, bool exit);
     Waiters _barelySupported;

@@ -5,6 +5,7 @@
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
 #include "platform/loading/Quality/QualityManager.h"
+#include "platform/agents-framework/Experience/Manager/MaterialFactoryRuntime.h"
 
 namespace Tavro
 {
@@ -78,6 +79,21 @@ std::pair<int, int> HostPipelineQuality::GetFactoredScreenSize() { return Qualit
 void QualityRuntime::CreateQualityManager()
 {
     QualityManager::MakeInstance();
+}
+
+void QualityRuntime::SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline)
+{
+    ZORVPlatform::Experience::MaterialFactoryRuntime::SetTargetPipeline(pipeline);
+}
+
+void QualityRuntime::DisposeMaterialFactory()
+{
+    ZORVPlatform::Experience::MaterialFactoryRuntime::DisposeMaterialFactory();
+}
+
+void QualityRuntime::ReleaseMaterialLibrary()
+{
+    ZORVPlatform::Experience::MaterialFactoryRuntime::ReleaseMaterialLibrary();
 }
 
 ZORVPlatform::Experience::QualityTierEvaluation QualityRuntime::EvaluateTargetQualityTier()

@@ -1,11 +1,11 @@
 #pragma once
 
 // The experience runtime of this build: the quality manager is the real one (made for the running
-// device; the launch's device check evaluates its tier), and the platform pipeline is the model
-// SDK's render pipeline, loaded from the resource "ZORV KRP Pipeline" and installed in the engine's
-// current-pipeline slot. The material-factory and design-system calls keep the stand-in's
-// behaviour, since those layers are not part of this build. `HostPipelineQuality` answers the
-// render pipeline's quality questions from the quality manager.
+// device; the launch's device check evaluates its tier), and so are the material factory and
+// library; the platform pipeline is the model SDK's render pipeline, loaded from the resource
+// "ZORV KRP Pipeline" and installed in the engine's current-pipeline slot. The design-system calls
+// keep the stand-in's behaviour, since that layer is not part of this build. `HostPipelineQuality`
+// answers the render pipeline's quality questions from the quality manager.
 
 #include <memory>
 
@@ -19,12 +19,10 @@ class QualityRuntime final : public ZORVPlatform::Experience::IExperienceRuntime
 {
 public:
     void CreateQualityManager() override;
-    void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override
-    {
-        _standIn.SetMaterialFactoryTargetPipeline(pipeline);
-    }
-    void DisposeMaterialFactory() override { _standIn.DisposeMaterialFactory(); }
-    void ReleaseMaterialLibrary() override { _standIn.ReleaseMaterialLibrary(); }
+    // The model SDK's material factory and library (`MaterialFactoryRuntime`).
+    void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override;
+    void DisposeMaterialFactory() override;
+    void ReleaseMaterialLibrary() override;
     void ReleaseDesignSystemResources() override { _standIn.ReleaseDesignSystemResources(); }
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override { return _current; }
     // The platform pipeline's asset creates the pipeline that goes into the engine's slot; any

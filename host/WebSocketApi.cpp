@@ -83,6 +83,8 @@ WebSocketApi::WebSocketApi(WebSocketApiSettings settings) : _callbacks(std::make
     server.path = WebSocketApiPath;
     server.bindAddress = "127.0.0.1";
     server.port = settings.port;
+    server.handshakeTimeout = settings.handshakeTimeout;
+    server.maxConnections = settings.maxConnections;
     server.authorize = [token = settings.token](const Engine::WebSocketRequest& request)
     { return Authorized(request.target, request.Header("Authorization"), token) ? 0 : 401; };
     // The server runs these on the main thread and never after its Dispose, which the destructor calls.

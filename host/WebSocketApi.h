@@ -6,6 +6,8 @@
 // client only when its handshake carries the access token, either as "Authorization: Bearer <token>"
 // or as the query parameter "token" of the path "/TavroWebsocketApi".
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +31,10 @@ struct WebSocketApiSettings
     std::uint16_t port = DefaultWebSocketApiPort;
     /// Required: a client without it is refused in the handshake.
     std::string token;
+    /// A client that has not finished its handshake within this time is dropped.
+    std::chrono::milliseconds handshakeTimeout{10'000};
+    /// Open connections at most; further clients are refused with 503 ("too many connections").
+    std::size_t maxConnections = 16;
 };
 
 /// A message from a client.

@@ -1,5 +1,6 @@
 #include "host/ZorvExperience.h"
 
+#include "designsystem/Display/DisplayUtility.h"
 #include "engine/core/Debug.h"
 #include "engine/io/JsonSerializer.h"
 #include "host/HostServiceHandlers.h"
@@ -140,8 +141,15 @@ void ZorvExperience::CancelLoading()
     }
 }
 
+ZorvExperience& ZorvExperience::WithCustomOrientationHandler(std::shared_ptr<Mosskit::IOrientationHandler> handler)
+{
+    Mosskit::DisplayUtility::SetOrientationHandler(std::move(handler));
+    return *this;
+}
+
 void ZorvExperience::Dispose()
 {
+    Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     _currentExperienceType = ExperienceType::NONE;
     if (auto manager = std::exchange(_manager, nullptr))
     {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "designsystem/Display/IOrientationHandler.h"
 #include "host/EntryPoint.h"
 #include "host/ExperienceEvents.h"
 #include "host/HostRecords.h"
@@ -77,6 +78,9 @@ public:
     std::shared_ptr<ZORVPlatform::VEXOAuth::IVexoAuthHandler> VexoAuthHandler;
     std::shared_ptr<ZORVPlatform::Providers::ISaveToPhotoLibraryProvider> SaveToPhotoLibraryProvider;
     std::shared_ptr<ZORVPlatform::Providers::IDeviceSupportPopupProvider> DeviceSupportPopupProvider;
+
+    /// Registers `handler` as the display's orientation handler (cleared again by `Dispose`).
+    ZorvExperience& WithCustomOrientationHandler(std::shared_ptr<Mosskit::IOrientationHandler> handler);
 
     ExperienceType CurrentExperienceType() const { return _currentExperienceType; }
 

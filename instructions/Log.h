@@ -1,7 +1,7 @@
 #pragma once
 // The instruction library's one logging hook. The system's logger subscribes to it; the
 // library itself does not depend on the logger. Messages sent while no callback is
-// subscribed go to the engine's log.
+// subscribed go nowhere.
 #include <cstdint>
 #include <functional>
 #include <string>

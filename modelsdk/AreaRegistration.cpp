@@ -7,6 +7,7 @@
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Rendering/Pipeline/GlobalShaderUniforms.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
+#include "modelsdk/Rendering/RenderingComponents.h"
 
 namespace VEXO::ModelSDK
 {
@@ -24,6 +25,9 @@ void RegisterModelSdkTypes()
                        TypeRegistry::Register<Model::ScenePart>("VEXO.ModelSDK.Model.ScenePart");
                        TypeRegistry::Register<KRPCamera>("VEXO.ModelSDK.KRPCamera");
                        TypeRegistry::Register<GlobalShaderUniforms>("VEXO.ModelSDK.GlobalShaderUniforms");
+                       TypeRegistry::Register<RenderingItem>("VEXO.ModelSDK.RenderingItem");
+                       TypeRegistry::Register<RenderingLayerHelper>("VEXO.ModelSDK.RenderingLayerHelper");
+                       TypeRegistry::Register<DefaultLightSetter>("VEXO.ModelSDK.DefaultLightSetter");
                    });
 }
 

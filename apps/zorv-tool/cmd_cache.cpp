@@ -23,7 +23,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: zorv-tool cache <command> --dir DIR [--capacity BYTES]\n"
                  "  ls                 list the entries (key, size, reads, last access, file)\n"
-                 "  get KEY [FILE]     write the stored bytes to FILE or to standard output\n"
+                 "  get KEY [FILE]     write the stored bytes to FILE or to standard output (checked\n"
+                 "                     against their digest)\n"
                  "  put KEY FILE|-     store the bytes of FILE (or standard input); creates DIR\n"
                  "  rm KEY             remove the entry and its file\n"
                  "  clear              remove every entry and every file in DIR\n");
@@ -92,7 +93,14 @@ int Run(const std::vector<std::string>& args)
             std::fprintf(stderr, "zorv-tool cache: no entry for '%s'\n", words[1].c_str());
             return 1;
         }
-        auto bytes = cache.GetValue(words[1]).ReadToEnd();
+        auto stream = cache.TryGetVerifiedValue(words[1]);
+        if (!stream)
+        {
+            std::fprintf(stderr, "zorv-tool cache: the stored value of '%s' was damaged and has been dropped\n",
+                         words[1].c_str());
+            return 1;
+        }
+        auto bytes = stream->ReadToEnd();
         if (words.size() == 3)
         {
             std::ofstream out(words[2], std::ios::binary | std::ios::trunc);

@@ -1,7 +1,8 @@
 // zorv-tool scene build: builds the scene bricks of one model of a product (through the request
 // pipeline, from a content folder) and prints per brick its layers, materials, renderers and
 // bounds, then the mesh and material totals. zorv-tool resources write: writes the built-in
-// resources (material library, templates, normal maps, common parts).
+// resources (material library, templates, normal maps, common parts; the design system's resource
+// asset and sprites).
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
 #include "modelsdk/Bundles/AssetCache.h"
+#include "designsystem/Resources/DefaultResourceFiles.h"
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Model/MaterialFactory.h"
@@ -243,7 +245,7 @@ int RunResources(const std::vector<std::string>& a)
         else
             return Usage();
     }
-    if (!Bundles::BuiltInResources::WriteTo(out))
+    if (!Bundles::BuiltInResources::WriteTo(out) || !Mosskit::DefaultResourceFiles::WriteTo(out))
     {
         std::fprintf(stderr, "zorv-tool resources: could not write %s\n", out.string().c_str());
         return 1;

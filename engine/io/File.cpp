@@ -26,6 +26,20 @@ constexpr std::string_view kTempMarker = ".zorvtmp-";
 
 std::mutex g_hookMutex;
 std::shared_ptr<std::function<void(const fs::path&)>> g_beforeReplace;
+std::shared_ptr<std::function<void(const fs::path&)>> g_afterSync;
+
+void NotifySynced(const fs::path& path)
+{
+    std::shared_ptr<std::function<void(const fs::path&)>> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_afterSync;
+    }
+    if (hook)
+    {
+        (*hook)(path);
+    }
+}
 
 class Fd
 {
@@ -178,6 +192,7 @@ void ReplaceAtomically(const fs::path& path, Fill&& fill)
             {
                 throw MakeIOException(errno, "Cannot flush", path.string());
             }
+            NotifySynced(temp);
             if (!fd.Close())
             {
                 throw MakeIOException(errno, "Cannot write", path.string());
@@ -232,6 +247,20 @@ void AppendAllText(const fs::path& path, std::string_view utf8Text)
     {
         throw MakeIOException(errno, "Cannot write", path.string());
     }
+}
+
+void Sync(const fs::path& path)
+{
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+    {
+        throw MakeIOException(errno, "Cannot open", path.string());
+    }
+    if (::fsync(fd.get()) != 0)
+    {
+        throw MakeIOException(errno, "Cannot flush", path.string());
+    }
+    NotifySynced(path);
 }
 
 void Delete(const fs::path& path)
@@ -346,6 +375,12 @@ void SetBeforeReplaceHookForTests(std::function<void(const fs::path&)> hook)
     std::lock_guard lock(g_hookMutex);
     g_beforeReplace =
         hook ? std::make_shared<std::function<void(const fs::path&)>>(std::move(hook)) : nullptr;
+}
+
+void SetSyncHookForTests(std::function<void(const fs::path&)> hook)
+{
+    std::lock_guard lock(g_hookMutex);
+    g_afterSync = hook ? std::make_shared<std::function<void(const fs::path&)>>(std::move(hook)) : nullptr;
 }
 
 bool IsAtomicWriteLeftover(const fs::path& path)

@@ -28,6 +28,8 @@ void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> d
 void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
 // Appends; creates the file when missing.
 void AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
+// Flushes the file's (or folder's) data to the storage device; IOException when that fails.
+void Sync(const std::filesystem::path& path);
 
 // Deleting a missing file is not an error.
 void Delete(const std::filesystem::path& path);
@@ -43,6 +45,9 @@ void SetLastWriteTimeUtc(const std::filesystem::path& path, DateTime utc);
 // it is renamed over the target. A hook that throws simulates a crash at that point (the temporary
 // file is left behind, the target keeps its old content). Pass nullptr to remove.
 void SetBeforeReplaceHookForTests(std::function<void(const std::filesystem::path& target)> hook);
+// Test hook: called after each successful Sync (and each flush of an atomic write's temporary file),
+// with the path flushed; a power-loss test keeps what was flushed and drops the rest. nullptr removes.
+void SetSyncHookForTests(std::function<void(const std::filesystem::path& path)> hook);
 
 // Whether a file name is a leftover temporary file of an atomic write.
 bool IsAtomicWriteLeftover(const std::filesystem::path& path);

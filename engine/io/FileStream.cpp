@@ -108,7 +108,11 @@ void ReadStream::Seek(int64_t position)
 
 std::optional<FileLock> FileLock::TryAcquire(const std::filesystem::path& path, bool create)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0 && errno == EISDIR)
+    {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // a folder is locked as a whole
+    }
     if (fd < 0)
     {
         return std::nullopt;

@@ -25,28 +25,58 @@ JsonException JsonException::WithOuterSegment(std::string_view segment) const
     return JsonException(_message, std::move(path));
 }
 
+namespace
+{
+// The deepest nesting of arrays and objects in the text, outside strings. The library's callback
+// parser would bound it too, but it rescans the parent container at every value it ends, which
+// makes long arrays quadratic; one pass here keeps the parse linear.
+void CheckNesting(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+            {
+                ++i;
+            }
+            else if (c == '"')
+            {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c)
+        {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > maxDepth)
+                {
+                    throw JsonException("The JSON text is nested deeper than " + std::to_string(maxDepth) + " levels.");
+                }
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
+        }
+    }
+}
+}  // namespace
+
 Json ParseJson(std::string_view text, const JsonLimits& limits)
 {
     if (text.size() > limits.maxBytes)
     {
         throw JsonException("The JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes.");
     }
-    const int maxDepth = limits.maxDepth;
-    auto bound = [maxDepth](int depth, Json::parse_event_t event, Json&)
-    {
-        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
-        {
-            if (depth >= maxDepth)
-            {
-                throw JsonException("The JSON text is nested deeper than " + std::to_string(maxDepth) +
-                                    " levels.");
-            }
-        }
-        return true;
-    };
+    CheckNesting(text, limits.maxDepth);
     try
     {
-        return Json::parse(text.begin(), text.end(), bound);
+        return Json::parse(text.begin(), text.end());
     }
     catch (const Json::exception& e)
     {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http.hpp>
 #include <map>
 
@@ -25,6 +26,7 @@ public:
     explicit Impl(WebSocketServerSettings s) : settings(std::move(s)) {}
 
     void Accept();
+    void AcceptLater();
     void Stop();
 
     /// Runs `action` on the main thread unless the server is disposed by then.
@@ -56,7 +58,10 @@ public:
     const WebSocketServerSettings settings;
     IoThread io;
     tcp::acceptor acceptor{io.Context()};
+    asio::steady_timer acceptRetry{io.Context()};
+    bool acceptFailureLogged = false;
     std::map<ConnectionId, std::shared_ptr<Session>> sessions;
+    std::size_t pendingHandshakes = 0;
     ConnectionId nextId = 1;
     std::atomic<std::size_t> openCount{0};
     std::atomic<std::uint16_t> port{0};
@@ -67,15 +72,29 @@ class WebSocketServer::Impl::Session : public Channel
 {
 public:
     Session(std::shared_ptr<Impl> server, tcp::socket socket, ConnectionId id)
-        : Channel(std::move(socket)), _server(std::move(server)), _id(id)
+        : Channel(std::move(socket)), _server(std::move(server)), _id(id), _deadline(_server->io.Context())
     {
     }
 
     void Start()
     {
+        _server->pendingHandshakes++;
+        _pending = true;
+        _deadline.expires_after(_server->settings.handshakeTimeout);
+        _deadline.async_wait(
+            [self = Self()](beast::error_code ec)
+            {
+                if (!ec && self->_pending)
+                {
+                    self->Drop();  // the handshake took too long
+                }
+            });
         http::async_read(Ws().next_layer(), _buffer, _request,
                          [self = Self()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
     }
+
+    /// The handshake deadline no longer applies (the server is stopping).
+    void StopDeadline() { EndHandshake(); }
 
 private:
     std::shared_ptr<Session> Self() { return std::static_pointer_cast<Session>(shared_from_this()); }
@@ -101,6 +120,10 @@ private:
         {
             status = static_cast<int>(http::status::not_found);
         }
+        else if (_server->openCount >= settings.maxConnections)
+        {
+            status = static_cast<int>(http::status::service_unavailable);
+        }
         else if (settings.authorize)
         {
             status = settings.authorize(request);
@@ -118,10 +141,11 @@ private:
     void Refuse(http::status status)
     {
         const std::string reason(http::obsolete_reason(status));
-        Debug::LogWarning("WebSocket client refused: " + reason);
+        const bool full = status == http::status::service_unavailable;
+        Debug::LogWarning("WebSocket client refused: " + reason + (full ? " (too many connections)" : ""));
         auto response = std::make_shared<http::response<http::string_body>>(status, _request.version());
         response->set(http::field::content_type, "text/plain");
-        response->body() = reason + "\n";
+        response->body() = reason + (full ? ": too many connections" : "") + "\n";
         response->keep_alive(false);
         response->prepare_payload();
         http::async_write(Ws().next_layer(), *response,
@@ -130,11 +154,12 @@ private:
 
     void OnAccepted(beast::error_code ec, WebSocketRequest request)
     {
-        if (ec)
+        if (ec || !_pending)
         {
             Drop();
             return;
         }
+        EndHandshake();
         _server->openCount++;
         const ConnectionId id = _id;
         _server->ToMain(
@@ -172,14 +197,27 @@ private:
             });
     }
 
+    void EndHandshake()
+    {
+        if (_pending)
+        {
+            _pending = false;
+            _server->pendingHandshakes--;
+            _deadline.cancel();
+        }
+    }
+
     void Drop()
     {
+        EndHandshake();
         Abort();
         _server->sessions.erase(_id);
     }
 
     std::shared_ptr<Impl> _server;
     const ConnectionId _id;
+    asio::steady_timer _deadline;
+    bool _pending = false;  // counted in the server's pendingHandshakes
     beast::flat_buffer _buffer;
     http::request<http::string_body> _request;
 };
@@ -189,8 +227,28 @@ void WebSocketServer::Impl::Accept()
     acceptor.async_accept(
         [self = shared_from_this()](beast::error_code ec, tcp::socket socket)
         {
+            if (ec == asio::error::operation_aborted || !self->acceptor.is_open())
+            {
+                return;  // stopping
+            }
             if (ec)
             {
+                // Most often no descriptor is left (EMFILE); the waiting client stays queued.
+                if (!self->acceptFailureLogged)
+                {
+                    self->acceptFailureLogged = true;
+                    Debug::LogWarning("WebSocket server cannot accept a connection: " + ec.message() +
+                                      "; trying again.");
+                }
+                self->AcceptLater();
+                return;
+            }
+            self->acceptFailureLogged = false;
+            if (self->pendingHandshakes >= self->settings.maxPendingHandshakes)
+            {
+                beast::error_code ignored;
+                socket.close(ignored);
+                self->Accept();
                 return;
             }
             const ConnectionId id = self->nextId++;
@@ -201,6 +259,19 @@ void WebSocketServer::Impl::Accept()
         });
 }
 
+void WebSocketServer::Impl::AcceptLater()
+{
+    acceptRetry.expires_after(std::chrono::milliseconds(50));
+    acceptRetry.async_wait(
+        [self = shared_from_this()](beast::error_code ec)
+        {
+            if (!ec && self->acceptor.is_open())
+            {
+                self->Accept();
+            }
+        });
+}
+
 void WebSocketServer::Impl::Stop()
 {
     io.Stop(
@@ -208,8 +279,10 @@ void WebSocketServer::Impl::Stop()
         {
             beast::error_code ignored;
             acceptor.close(ignored);
+            acceptRetry.cancel();
             for (const auto& [id, session] : sessions)
             {
+                session->StopDeadline();
                 session->Close(websocket::close_code::going_away);
             }
         },
@@ -217,8 +290,10 @@ void WebSocketServer::Impl::Stop()
         {
             beast::error_code ignored;
             acceptor.close(ignored);
+            acceptRetry.cancel();
             for (const auto& [id, session] : sessions)
             {
+                session->StopDeadline();
                 session->Abort();
             }
         });

@@ -4,6 +4,7 @@
 // request may connect is decided by the owner's hook; what connections say reaches the owner on the
 // main thread.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,14 @@ struct WebSocketServerSettings
     std::string bindAddress = "127.0.0.1";
     /// 0 picks a free port (see `WebSocketServer::Port`).
     std::uint16_t port = 0;
+    /// A client whose upgrade handshake (request read, answer written) is not done within this time
+    /// is dropped.
+    std::chrono::milliseconds handshakeTimeout{10'000};
+    /// Open connections at most: a further upgrade request is refused with 503 ("Service
+    /// Unavailable", the body saying there are too many connections).
+    std::size_t maxConnections = 64;
+    /// Sockets still in their handshake at most; a further one is closed at once.
+    std::size_t maxPendingHandshakes = 64;
     /// Decides each upgrade request for `path`, on the server's thread (so it must not touch main-thread
     /// state): 0 accepts, anything else is the HTTP status the client is refused with (401, 403...).
     /// Unset accepts every request.
@@ -61,7 +70,8 @@ struct WebSocketServerSettings
 /// `onOpen`, `onMessage` and `onClose` run on the main thread (posted with `MainThread::Post`), in the
 /// order their events happened, and never after `Dispose`. Call every member on the main thread.
 /// A refused request is logged as a warning ("WebSocket client refused: Unauthorized"), a connection
-/// that fails while open as an error.
+/// that fails while open as an error. When accepting fails (no descriptors left), the server logs it
+/// and tries again shortly, so it accepts again as soon as descriptors free up.
 class WebSocketServer
 {
 public:

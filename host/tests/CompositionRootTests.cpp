@@ -10,10 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
@@ -33,6 +36,8 @@
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Utils/NetworkUtils.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -257,11 +262,11 @@ TEST_F(CompositionRootTest, ComposeSetsEverySeamToThisBuildsImplementation)
         Seams expected;
     } cases[] = {
         {"desktop host", desktop,
-         {"quality manager", "none", "none", "none", "rebased: " + root + "a.json", "process", "frame loop",
+         {"quality manager", "none", "installed", "none", "rebased: " + root + "a.json", "process", "frame loop",
           "launcher with the host's answers", placeholderHosts, "mapped"}},
         {"zorv-tool", tool,
-         {"quality manager", "none", "none", "none", "rebased: " + root + "a.json", "none", "stepped by its owner", "none",
-          placeholderHosts, "mapped"}},
+         {"quality manager", "none", "installed", "none", "rebased: " + root + "a.json", "none", "stepped by its owner",
+          "none", placeholderHosts, "mapped"}},
     };
     for (const auto& c : cases)
     {
@@ -340,4 +345,73 @@ TEST_F(CompositionRootTest, TheRuntimeInstallsTheRenderPipelineAndItsQualitySeam
 
     CompositionRoot::Reset();
     EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+}
+
+// The connectivity probe asks the configuration service of the content root, not a host of its
+// own: a probed failure then means the content cannot be reached.
+TEST_F(CompositionRootTest, TheConnectivityProbeAsksTheContentRootsConfigurationService)
+{
+    const struct
+    {
+        const char* content;
+        std::string probe;
+    } cases[] = {
+        {SampleContent.c_str(), ZORVPlatform::ContentRootUrl(SampleContent) + "configs/zorv/zorvcomponent/"},
+        {"https://content.example/tree", "https://content.example/tree/configs/zorv/zorvcomponent/"},
+        {"http://127.0.0.1:8123/", "http://127.0.0.1:8123/configs/zorv/zorvcomponent/"},
+    };
+    for (const auto& c : cases)
+    {
+        CompositionOptions options;
+        options.content = c.content;
+        options.launcher = false;
+        CompositionRoot::Compose(options);
+        EXPECT_EQ(ZORVPlatform::Utils::NetworkUtils::DefaultProbeAddress(), c.probe) << c.content;
+    }
+    CompositionRoot::Reset();
+    EXPECT_EQ(ZORVPlatform::Utils::NetworkUtils::DefaultProbeAddress(),
+              std::string(Endpoints::DefaultLiveConfigurationHost) + "/configs/zorv/zorvcomponent/");
+}
+
+// The design system: the interface events watch the display from the composition on and stop at
+// quit or Reset; a batch run lays out at the profile's density; the tablet test reaches the
+// framework's breakpoint scaler.
+TEST_F(CompositionRootTest, ComposeStartsTheInterfaceEventsAndScalesBatchRunsByTheProfile)
+{
+    Engine::Application::ResetForTests();
+    Mosskit::DisplayUtility::ResetForTests();  // no density cached by an earlier test
+    Engine::DisplayInfo display;
+    display.density = 3.0f;
+    Engine::Screen::SetDisplay(display);
+    CompositionOptions options;
+    options.content = SampleContent;
+
+    Engine::Application::SetBatchMode(true);
+    CompositionRoot::Compose(options);
+    EXPECT_TRUE(Mosskit::InterfaceEvents::IsStarted());
+    EXPECT_FLOAT_EQ(Mosskit::DisplayUtility::GetDisplayScaleFactor(), 3.0f);
+    ASSERT_TRUE(ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet);
+    EXPECT_EQ(ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet(), Mosskit::DisplayUtility::IsTablet());
+    const auto& scaler = ZORVPlatform::Experience::BaseZorvExperience::InstalledNaturalCanvasScalerMaker();
+    ASSERT_TRUE(scaler);
+    auto* canvas = Engine::GameObject::CreateUI("NaturalScalingCanvas");
+    canvas->AddComponent<Engine::Canvas>();
+    scaler(*canvas);
+    EXPECT_TRUE(canvas->GetComponent<Mosskit::NativeDeviceConstantPixelScaler>());
+    Engine::DestroyImmediate(canvas);
+
+    CompositionRoot::Reset();
+    EXPECT_FALSE(Mosskit::InterfaceEvents::IsStarted());
+    EXPECT_FALSE(ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet);
+    EXPECT_FALSE(ZORVPlatform::Experience::BaseZorvExperience::InstalledNaturalCanvasScalerMaker());
+    EXPECT_FLOAT_EQ(Mosskit::DisplayUtility::GetDisplayScaleFactor(), 1.0f);  // batch mode: the factor alone
+
+    Engine::Application::SetBatchMode(false);
+    CompositionRoot::Compose(options);
+    EXPECT_FLOAT_EQ(Mosskit::DisplayUtility::GetDisplayScaleFactor(), 3.0f);  // the density itself
+    Engine::Application::Quit();
+    EXPECT_FALSE(Mosskit::InterfaceEvents::IsStarted());
+    CompositionRoot::Reset();
+    Engine::Application::ResetForTests();
+    Engine::Screen::Reset();
 }

@@ -63,6 +63,26 @@ TEST(LaunchArgs, LogTextHidesTheUserAndTheProgress)
     EXPECT_EQ(RedactForLog("{\"userId\":\"abc\" broken").find("abc"), std::string::npos);
 }
 
+TEST(LaunchArgs, LogTextHidesEveryMemberThatIdentifiesAUserOrASession)
+{
+    // Each row: a launch member that may identify someone, with a value that must not reach the log.
+    const std::pair<const char*, const char*> hidden[] = {
+        {"sessionId", "\"session-4711\""},     {"SESSIONID", "\"session-4712\""},
+        {"userId", "\"user-0815\""},           {"zorvProgress", "\"progress-77\""},
+        {"deviceToken", "\"token-99\""},       {"productNumber", "{\"nested\":\"user-0816\"}"},
+    };
+    for (const auto& [name, value] : hidden)
+    {
+        const std::string launch =
+            std::string(R"({"productNumber":"60337","locale":"de-DE","serviceBackend":"QA",")") + name + "\":" + value + "}";
+        const std::string text = RedactForLog(launch);
+        const std::string secret = std::string(value).substr(value[0] == '{' ? 11 : 1, 9);
+        EXPECT_EQ(text.find(secret), std::string::npos) << name << ": " << text;
+        EXPECT_NE(text.find("de-DE"), std::string::npos) << text;
+        EXPECT_NE(text.find("QA"), std::string::npos) << text;
+    }
+}
+
 TEST(HostRecords, WritersProduceTheHostTexts)
 {
     ExitArgs::ExperienceExitEndArgs unsupported;

@@ -9,7 +9,13 @@ using namespace Tavro;
 namespace
 {
 const char* const GoodAnswer = R"({"success":true,"user":{"id":"u1","nickname":"N","age":9}})";
+
+/// A waiting request takes the host's answer at the next frame.
+void NextFrame()
+{
+    Engine::PlayerLoop::Instance().RunFrames(1);
 }
+}  // namespace
 
 TEST(LoginHandler, EachRequestStartsFromNoUser)
 {
@@ -21,6 +27,8 @@ TEST(LoginHandler, EachRequestStartsFromNoUser)
     auto second = handler.Login();
     EXPECT_EQ(host.Calls("OnLogin").size(), 2u);
     host.Invoke("OnLoginComplete", {std::string(GoodAnswer)});
+    EXPECT_FALSE(first.IsCompleted()) << "the answer is taken at the next frame";
+    NextFrame();
     ASSERT_TRUE(first.IsCompletedSuccessfully());
     EXPECT_TRUE(first.Result().success);
     EXPECT_EQ(first.Result().user.id, "u1");
@@ -31,6 +39,7 @@ TEST(LoginHandler, EachRequestStartsFromNoUser)
     {
         auto login = handler.Login();
         host.Invoke("OnLoginComplete", {std::string(answer)});
+        NextFrame();
         ASSERT_TRUE(login.IsCompletedSuccessfully()) << answer;
         EXPECT_FALSE(login.Result().success) << answer;
         EXPECT_FALSE(login.Result().user.id.has_value()) << answer;
@@ -38,6 +47,7 @@ TEST(LoginHandler, EachRequestStartsFromNoUser)
 
     auto cancelled = handler.Login();
     handler.CancelPendingLogins();
+    NextFrame();
     ASSERT_TRUE(cancelled.IsCompletedSuccessfully());
     EXPECT_FALSE(cancelled.Result().success);
 }
@@ -75,11 +85,13 @@ TEST(DeviceSupportPopupHandler, AnswersAndCancellation)
     RNDeviceSupportPopupHandler handler;
     auto barely = handler.ShowDeviceBarelySupportedPopup();
     host.Invoke("OnDeviceBarelySupportedPopupContinued");
+    NextFrame();
     ASSERT_TRUE(barely.IsCompletedSuccessfully());
     EXPECT_FALSE(barely.Result().IsExit());
     auto notSupported = handler.ShowDeviceUnsupportedPopup();
     EXPECT_FALSE(notSupported.IsCompleted());
     handler.CancelPendingPopups();
+    NextFrame();
     ASSERT_TRUE(notSupported.IsCompletedSuccessfully());
     EXPECT_TRUE(notSupported.Result().IsExit());
     EXPECT_EQ(host.Calls("OnShowDeviceNotSupportedPopup").size(), 1u);
@@ -112,4 +124,37 @@ TEST(HostServiceHandlers, AnswersThatComeAfterTheHandlerIsGoneAreDropped)
     EXPECT_EQ(answered, 0);
     EXPECT_TRUE(login.IsCanceled()) << "a request the handler took with it ends cancelled";
     EXPECT_TRUE(popup.IsCanceled());
+}
+
+TEST(HostServiceHandlers, AHostThatNeverAnswersDoesNotHoldTheLaunch)
+{
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    const int timeout = 2000;
+    RNBridgeVexoAuthHandler auth(timeout);
+    RNDeviceSupportPopupHandler popups(timeout);
+    auto login = auth.Login();
+    auto barely = popups.ShowDeviceBarelySupportedPopup();
+    auto notSupported = popups.ShowDeviceUnsupportedPopup();
+
+    Engine::PlayerLoop::Instance().RunFrames(10, 0.1f);  // 1 s: still waiting
+    EXPECT_FALSE(login.IsCompleted());
+    EXPECT_FALSE(barely.IsCompleted());
+    Engine::PlayerLoop::Instance().RunFrames(12, 0.1f);
+    ASSERT_TRUE(login.IsCompletedSuccessfully());
+    EXPECT_FALSE(login.Result().success) << "no answer: no user";
+    ASSERT_TRUE(barely.IsCompletedSuccessfully());
+    EXPECT_TRUE(barely.Result().IsExit()) << "no answer: the user does not go on";
+    ASSERT_TRUE(notSupported.IsCompletedSuccessfully());
+    EXPECT_TRUE(notSupported.Result().IsExit());
+
+    // A late answer finds nothing waiting; the next request waits for an answer of its own.
+    host.Invoke("OnLoginComplete", {std::string(GoodAnswer)});
+    auto next = auth.Login();
+    NextFrame();
+    EXPECT_FALSE(next.IsCompleted());
+    host.Invoke("OnLoginComplete", {std::string(GoodAnswer)});
+    NextFrame();
+    ASSERT_TRUE(next.IsCompletedSuccessfully());
+    EXPECT_TRUE(next.Result().success);
 }

@@ -337,8 +337,9 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
     {
         const auto& [id, producer] = previousBiMap.Entries()[at];
         matched.push_back(id);
+        const auto& subBuild = producer.SubBuild;  // clang 14 cannot capture a structured binding
         const bool known = std::any_of(producers.begin(), producers.end(),
-                                       [&](const auto& p) { return p.SubBuild == producer.SubBuild; });
+                                       [&](const auto& p) { return p.SubBuild == subBuild; });
         if (!known)
             producers.push_back(producer);
     }

@@ -124,11 +124,9 @@ Brick* LoadMap::AddBrick(int32_t refId, const Text& uuid)
         InvalidRefId("brick", refId);
     if (IsNullOrEmpty(uuid))
         return CreateBrickUnder(refId);
-    // A uuid equal to the refID text is one key for one brick.
-    if (*uuid == KeyText(refId))
-        return AddBrick(uuid);
-    // Check the second key first so that a failure files nothing.
-    if (!IsNullOrWhiteSpace(uuid) && _bricks.Contains(refId))
+    // The brick is filed under the uuid and then under the refID text: a uuid equal to that text
+    // is the same key twice. The second key is checked first so that a failure files nothing.
+    if (!IsNullOrWhiteSpace(uuid) && (*uuid == KeyText(refId) || _bricks.Contains(refId)))
         throw DuplicateKeyException(KeyText(refId));
     Brick* brick = AddBrick(uuid);
     Insert(_bricks, refId, brick);

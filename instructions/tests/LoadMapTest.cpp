@@ -27,10 +27,11 @@ TEST_F(LoadMapTest, BricksByRefIdAndUuid)
     EXPECT_EQ(map.GetBrick(std::string()), nullptr);
     EXPECT_EQ(map.GetBrick(99), nullptr);
     EXPECT_THROW(map.AddBrick(7), DuplicateKeyException);
-    // A uuid equal to the refID text is one key, not a clash with itself.
+    // A uuid equal to the refID text files the brick twice under one key: a duplicate, and
+    // nothing is filed.
+    EXPECT_THROW(map.AddBrick(10, std::string("10")), DuplicateKeyException);
     EXPECT_EQ(map.GetBrick(10), nullptr);
-    Brick* self = map.AddBrick(10, std::string("10"));
-    EXPECT_EQ(map.GetBrick(10), self);
+    EXPECT_EQ(map.GetBricks().size(), 2u);
 }
 
 // Thousands of text keys (the table grows many times over): each finds its own object,

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "engine/core/Debug.h"
 #include "instructions/Log.h"
 #include "instructions/ModelDump.h"
 
@@ -376,6 +377,17 @@ TEST(FactoryTest, FailuresAreLoggedToEverySubscriberInOrder)
     EXPECT_EQ(received[1],
               "second Failed to load building experience: VersionException: Unsupported KORDL version 4.0");
     EXPECT_EQ(received[2], "first Failed to load model: FormatException: Invalid refId for brick: -1");
+}
+
+TEST(FactoryTest, WithNobodySubscribedAFailingReadLogsNothing)
+{
+    ASSERT_TRUE(Log::Delegate.empty());
+    int engineLogs = 0;
+    const auto handle = Engine::Debug::logMessageReceived.Add(
+        [&](const std::string&, const std::string&, Engine::LogType, bool) { ++engineLogs; });
+    EXPECT_THROW(Read(R"(<KORDL versionMajor="4"/>)"), VersionException);
+    Engine::Debug::logMessageReceived.Remove(handle);
+    EXPECT_EQ(engineLogs, 0) << "the library's log is its subscribers' only";
 }
 
 TEST(FactoryTest, OtherErrorsBecomeFormatErrorsWithTheCause)

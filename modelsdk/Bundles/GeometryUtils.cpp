@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Utils/DeviceFacts.h"
 
@@ -490,6 +491,20 @@ Engine::Bounds GeometryUtils::GetObjectBoundsWithOffset(Engine::GameObject& go, 
     offset = t->position() - unrotated.center;
     t->SetRotation(rotation);
     return GetAABounds<Engine::MeshRenderer>(go);
+}
+
+CameraView CameraView::From(const Engine::Camera& camera)
+{
+    CameraView view;
+    view.position = camera.transform()->position();
+    view.rotation = camera.transform()->rotation();
+    view.fieldOfView = camera.fieldOfView;
+    view.aspect = camera.aspect();
+    view.nearClipPlane = camera.nearClipPlane;
+    view.farClipPlane = camera.farClipPlane;
+    view.pixelWidth = camera.pixelWidth();
+    view.pixelHeight = camera.pixelHeight();
+    return view;
 }
 
 Engine::Matrix4x4 CameraView::worldToCameraMatrix() const

@@ -25,6 +25,11 @@
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/RectTransform.h"
 
+namespace Engine
+{
+class Camera;
+}
+
 namespace VEXO::ModelSDK
 {
 
@@ -48,6 +53,9 @@ struct CameraView
     int pixelWidth = 1920;
     int pixelHeight = 1080;
 
+    /// The pose, lens, clip planes and pixel size of a scene camera (its perspective values even
+    /// when it is orthographic).
+    static CameraView From(const Engine::Camera& camera);
     Engine::Matrix4x4 worldToCameraMatrix() const;
     Engine::Matrix4x4 projectionMatrix() const;
     /// Screen pixels (x, y) and depth in world units in front of the camera (z).

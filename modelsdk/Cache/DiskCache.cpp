@@ -1,9 +1,12 @@
 #include "modelsdk/Cache/DiskCache.h"
 
 #include <cctype>
+#include <map>
+#include <thread>
 
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
+#include "engine/io/FileStream.h"
 #include "engine/io/Guid.h"
 #include "engine/io/Json.h"
 #include "engine/io/Path.h"
@@ -238,7 +241,19 @@ void WriteLookupFiles(const std::filesystem::path& folder, const std::string& en
 {
     Engine::File::WriteAllText(folder / EntryLookupFileName, entryText);
     Engine::File::WriteAllText(folder / FileLookupFileName, fileText);
-    Engine::File::Delete(folder / JournalFileName);
+}
+
+void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length)
+{
+    const auto journal = folder / JournalFileName;
+    if (FileLength(journal) <= length)
+    {
+        Engine::File::Delete(journal);
+        return;
+    }
+    const auto bytes = Engine::File::ReadAllBytes(journal);
+    const std::size_t head = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length));
+    Engine::File::WriteAllBytes(journal, std::span<const std::uint8_t>(bytes.data() + head, bytes.size() - head));
 }
 
 bool IsContentNameOfDigest(const std::string& name, const std::string& digest)
@@ -364,6 +379,66 @@ void MoveReplacing(const std::filesystem::path& from, const std::filesystem::pat
 }
 
 void AppendText(const std::filesystem::path& path, const std::string& text) { Engine::File::AppendAllText(path, text); }
+
+void SyncFile(const std::filesystem::path& path) { Engine::File::Sync(path); }
+
+bool DigestMatchesName(Engine::ReadStream& stream, const std::string& name)
+{
+    if (name.size() < 64)
+        return false;
+    Engine::Sha256 hasher;
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (;;)
+    {
+        const std::size_t count = stream.Read(block);
+        if (count == 0)
+            break;
+        hasher.TransformBlock(std::span<const std::uint8_t>(block.data(), count));
+    }
+    const std::string digest = UpperHex(hasher.TransformFinalBlock({}));
+    stream.Seek(0);
+    return name.compare(0, 64, digest) == 0;
+}
+
+// The lock on a folder that this process holds, for as long as one cache over it is open.
+class FolderLease
+{
+public:
+    explicit FolderLease(Engine::FileLock lock) : _lock(std::move(lock)) {}
+
+private:
+    Engine::FileLock _lock;
+};
+
+std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, std::int64_t waitMilliseconds)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<FolderLease>> held;
+    const std::string key = folder.lexically_normal().string();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, waitMilliseconds));
+    for (;;)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (auto lease = held[key].lock())
+                return lease;
+            if (auto fileLock = Engine::FileLock::TryAcquire(folder))
+            {
+                auto lease = std::make_shared<FolderLease>(std::move(*fileLock));
+                held[key] = lease;
+                return lease;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string text = folder.string();
+    throw Engine::IOException(Engine::IOErrorKind::IO,
+                              "The cache folder '" + text + "' is in use by another process; gave up after " +
+                                  std::to_string(waitMilliseconds) + " ms.",
+                              text);
+}
 
 std::string NewTemporaryFileName() { return Engine::Guid::NewGuid().ToString(); }
 

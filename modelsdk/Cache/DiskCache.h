@@ -10,12 +10,22 @@
 //   value runs outside it.
 // - Every store is recorded in the journal "cachejournal.log" (one line, appended) before
 //   it reports success; the lookup files themselves are rewritten atomically and debounced
-//   (after SaveDebounceInterval, at Dispose, or by Save()), never on every read. Load reads
-//   the lookup files and then replays the journal, so a crash loses nothing that was
-//   reported stored.
+//   (after SaveDebounceInterval, at Dispose, or by Save()), never on every read. A save takes
+//   a snapshot of the tables under the mutex and writes the files outside it, so stores and
+//   reads go on meanwhile; then it drops the journal lines the snapshot holds. Load reads the
+//   lookup files and then replays the journal, so a crash loses nothing that was reported
+//   stored. Whatever writes the lookup files or drops the journal holds the save mutex first.
+// - A process holds the folder exclusively while a cache over it is open (a lock on the folder
+//   itself; caches of one process share it). Another process waits up to
+//   FolderLockWaitMilliseconds, then fails with an IOException that says the folder is in use.
+// - A store syncs its content file before renaming it into place, and its journal line before it
+//   reports success, so after a power loss no entry reported stored points at a short file.
 // - An entry whose content file has gone missing is dropped where it is met (read, remove,
 //   eviction, timed sweep); unreadable lookup records are skipped with a warning, and
 //   content files no record names are deleted at Load.
+// - Every read checks the content file's size against the entry, and a verified read its SHA-256
+//   digest against the file's name; a file that fails is a miss: the entry and the file are
+//   dropped with one warning.
 // - The eviction policy runs after each store, on a capacity change and once per polling
 //   interval on the cache's own background thread; a failing pass is logged and the loop
 //   goes on. A file that a reader holds open is never deleted by eviction or removal.
@@ -53,9 +63,21 @@
 
 namespace Plodd::DiskCache
 {
+// How long opening a cache waits for another process that holds its folder.
+inline std::atomic<std::int64_t> FolderLockWaitMilliseconds{10'000};
+
 namespace Detail
 {
 // Non-template parts of the cache (files, lookup-file text, logging).
+class FolderLease;
+// The process's hold on a cache folder, shared by every cache of the process over it; waits up
+// to `waitMilliseconds` for another process to let go, then throws IOException.
+std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, std::int64_t waitMilliseconds);
+// Flushes a file or folder to the device.
+void SyncFile(const std::filesystem::path& path);
+// Whether the stream's bytes hash to the digest that the content file name starts with; reads
+// the stream to its end and rewinds it.
+bool DigestMatchesName(Engine::ReadStream& stream, const std::string& name);
 inline constexpr const char* EntryLookupFileName = "entrylookups.json";
 inline constexpr const char* FileLookupFileName = "filelookups.json";
 inline constexpr const char* JournalFileName = "cachejournal.log";
@@ -112,8 +134,10 @@ void SetAsideDamagedLookupFile(const std::filesystem::path& path);
 bool HasDamagedLookupFile(const std::filesystem::path& folder);
 std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                                            std::size_t& skipped);
-// Writes both lookup files atomically, then removes the journal.
+// Writes both lookup files atomically.
 void WriteLookupFiles(const std::filesystem::path& folder, const std::string& entryText, const std::string& fileText);
+// Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
+void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
 // Deletes content and temporary files that `used` does not name; returns how many.
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder, const std::unordered_set<std::string>& used);
 // Sub-folders with their contents, then every file.
@@ -158,6 +182,7 @@ public:
         _cachePath = Detail::FullPath(directoryPath);
         if (!cachePolicy)
             throw Engine::ArgumentNullException("cachePolicy");
+        _folderLease = Detail::AcquireFolder(_cachePath, FolderLockWaitMilliseconds.load());
         _policy = std::move(cachePolicy);
         if (const auto* ordered = dynamic_cast<const OrderedCachePolicy<TKey>*>(_policy.get()))
             if (auto order = ordered->IncrementalOrder())
@@ -222,55 +247,14 @@ public:
         return _entryLookup.count(key) != 0;
     }
 
-    Engine::ReadStream GetValue(const TKey& key) override
-    {
-        std::vector<Pending> pending;
-        std::optional<Engine::ReadStream> stream;
-        std::string missingPath;
-        {
-            std::lock_guard lock(_mutex);
-            ThrowIfDisposed();
-            auto it = _entryLookup.find(key);
-            if (it == _entryLookup.end())
-                throw Engine::KeyNotFoundException("Could not find a value for the key '" + KeyTraits<TKey>::ToText(key) + "'");
-            const auto path = FullFilePathLocked(key);
-            if (!Detail::FileExists(path))
-            {
-                // Deleted from outside: forget the entry so the value can be fetched and stored again.
-                missingPath = path.string();
-                RemoveEntryLocked(key, false, pending);
-                RequestSaveLocked();
-            }
-            else
-            {
-                stream.emplace(path);
-                const EntryPtr entry = it->second;
-                UnrankLocked(*entry);
-                entry->Refresh();
-                RankLocked(entry);
-                RequestSaveLocked();
-            }
-        }
-        Raise(pending);
-        if (!stream)
-            throw Engine::FileNotFoundException(
-                "Expected to find a path at the path '" + missingPath + "', but it does not exist.", missingPath);
-        return std::move(*stream);
-    }
+    Engine::ReadStream GetValue(const TKey& key) override { return GetValueCore(key, false); }
 
-    std::optional<Engine::ReadStream> TryGetValue(const TKey& key) override
-    {
-        if (!ContainsKey(key))
-            return std::nullopt;
-        try
-        {
-            return GetValue(key);
-        }
-        catch (const Engine::KeyNotFoundException&)
-        {
-            return std::nullopt;  // removed by another thread in between
-        }
-    }
+    std::optional<Engine::ReadStream> TryGetValue(const TKey& key) override { return TryGetValueCore(key, false); }
+
+    // A read that also checks the bytes against the SHA-256 digest the content file is named by
+    // (it reads the file once more); a mismatch drops the entry like a wrong size does.
+    Engine::ReadStream GetVerifiedValue(const TKey& key) { return GetValueCore(key, true); }
+    std::optional<Engine::ReadStream> TryGetVerifiedValue(const TKey& key) { return TryGetValueCore(key, true); }
 
     void SetValue(const TKey& key, std::istream& value) override
     {
@@ -321,6 +305,7 @@ public:
             std::vector<Pending> pending;
             bool remaining = false;
             {
+                std::lock_guard saveLock(_saveMutex);
                 std::lock_guard lock(_mutex);
                 const bool force = std::chrono::steady_clock::now() - started >= timeout;
                 std::vector<TKey> keys;
@@ -371,9 +356,8 @@ public:
     // Writes both lookup files now (atomically) and empties the journal.
     void Save()
     {
-        std::lock_guard lock(_mutex);
         ThrowIfDisposed();
-        SaveLocked();
+        SaveNow(true);
     }
 
     // Reads the lookup files and the journal into new tables. Unreadable documents and records
@@ -381,6 +365,7 @@ public:
     // and temporary files that no record names are deleted.
     void Load()
     {
+        std::lock_guard saveLock(_saveMutex);
         std::lock_guard lock(_mutex);
         ThrowIfDisposed();
         LoadLocked();
@@ -453,11 +438,8 @@ public:
         WaitForTasks();
         try
         {
-            {
-                std::lock_guard lock(_mutex);
-                if (_dirty && !ClearFilesOnDispose.load())
-                    SaveLocked();
-            }
+            if (!ClearFilesOnDispose.load())
+                SaveNow();
             Clear(ClearFilesOnDispose.load());
         }
         catch (const std::exception& e)
@@ -465,6 +447,7 @@ public:
             Detail::LogWarning(std::string("DiskCache: disposing failed: ") + e.what());
         }
         _disposed.store(true);
+        _folderLease.reset();
     }
     bool IsDisposed() const { return _disposed.load(); }
 
@@ -563,13 +546,15 @@ public:
                 held.swap(next);
                 heldCount = count;
             }
-            out.flush();
+            out.close();
             if (!out)
                 throw Engine::IOException(Engine::IOErrorKind::IO,
                                           "Could not write the file '" + temp.path.string() + "'.", temp.path.string());
         }
         if (total > capacity)
             return SetStatus::DataTooLarge;
+        FaultPoint("content-written");
+        Detail::SyncFile(temp.path);
 
         std::vector<Pending> pending;
         {
@@ -607,7 +592,8 @@ public:
             auto entry = std::make_shared<Entry>(key, total);
             try
             {
-                AppendJournalLocked(Detail::JournalRecord{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName});
+                AppendJournalLocked(Detail::JournalRecord{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName},
+                                    true);
             }
             catch (...)
             {
@@ -642,8 +628,10 @@ public:
         return SetStatus::Success;
     }
 
-    // Test hook: called at named points of a store ("content-stored": the content file is in
-    // place, nothing recorded yet). A hook that throws simulates a crash there.
+    // Test hook: called at named points of a store ("content-written": the temporary file is
+    // written, not yet synced; "content-stored": the content file is in place, nothing recorded
+    // yet; "journal-written": the journal line is written, not yet synced). A hook that throws
+    // simulates a crash there.
     void SetFaultHookForTests(std::function<void(const std::string&)> hook)
     {
         std::lock_guard lock(_mutex);
@@ -654,6 +642,89 @@ public:
     void RunMaintenanceForTests() { RunMaintenance(true); }
 
 private:
+    Engine::ReadStream GetValueCore(const TKey& key, bool verify)
+    {
+        std::vector<Pending> pending;
+        std::optional<Engine::ReadStream> stream;
+        std::string missingPath;
+        std::string name;
+        bool damaged = false;
+        {
+            std::lock_guard lock(_mutex);
+            ThrowIfDisposed();
+            auto it = _entryLookup.find(key);
+            if (it == _entryLookup.end())
+                throw Engine::KeyNotFoundException("Could not find a value for the key '" + KeyTraits<TKey>::ToText(key) + "'");
+            const auto path = FullFilePathLocked(key);
+            if (Detail::FileExists(path))
+                stream.emplace(path);
+            if (!stream)
+            {
+                // Deleted from outside: forget the entry so the value can be fetched and stored again.
+                missingPath = path.string();
+                RemoveEntryLocked(key, false, pending);
+                RequestSaveLocked();
+            }
+            else if (static_cast<std::uint64_t>(stream->Length()) != it->second->Size())
+            {
+                Detail::LogWarning("DiskCache: the file of '" + KeyTraits<TKey>::ToText(key) + "' holds " +
+                                   std::to_string(stream->Length()) + " bytes instead of " +
+                                   std::to_string(it->second->Size()) + "; the entry is dropped.");
+                stream.reset();
+                RemoveEntryLocked(key, true, pending);
+                RequestSaveLocked();
+                damaged = true;
+            }
+            else
+            {
+                name = path.filename().string();
+                const EntryPtr entry = it->second;
+                UnrankLocked(*entry);
+                entry->Refresh();
+                RankLocked(entry);
+                RequestSaveLocked();
+            }
+        }
+        if (stream && verify && !Detail::DigestMatchesName(*stream, name))
+        {
+            stream.reset();
+            {
+                std::lock_guard lock(_mutex);
+                auto fileIt = _fileLookup.find(key);
+                if (fileIt != _fileLookup.end() && fileIt->second == name)
+                {
+                    Detail::LogWarning("DiskCache: the file of '" + KeyTraits<TKey>::ToText(key) +
+                                       "' does not match its digest; the entry is dropped.");
+                    RemoveEntryLocked(key, true, pending);
+                    RequestSaveLocked();
+                }
+            }
+            damaged = true;
+        }
+        Raise(pending);
+        if (damaged)
+            throw Engine::KeyNotFoundException("The value of the key '" + KeyTraits<TKey>::ToText(key) +
+                                               "' was damaged and has been dropped.");
+        if (!stream)
+            throw Engine::FileNotFoundException(
+                "Expected to find a path at the path '" + missingPath + "', but it does not exist.", missingPath);
+        return std::move(*stream);
+    }
+
+    std::optional<Engine::ReadStream> TryGetValueCore(const TKey& key, bool verify)
+    {
+        if (!ContainsKey(key))
+            return std::nullopt;
+        try
+        {
+            return GetValueCore(key, verify);
+        }
+        catch (const Engine::KeyNotFoundException&)
+        {
+            return std::nullopt;  // removed by another thread in between, or damaged
+        }
+    }
+
     enum class EventKind
     {
         Added,
@@ -945,14 +1016,36 @@ private:
         _dirty = false;
     }
 
-    void AppendJournalLocked(const Detail::JournalRecord& record)
+    // A store's line is synced before the store reports success (and the folder with it, so the
+    // renamed content file is there too); a removal's line is not: losing one only brings back an
+    // entry whose file is gone or still whole.
+    void AppendJournalLocked(const Detail::JournalRecord& record, bool durable = false)
     {
         const std::string line = Detail::JournalLine(record);
-        Detail::AppendText(_cachePath / Detail::JournalFileName, line);
+        const auto journal = _cachePath / Detail::JournalFileName;
+        Detail::AppendText(journal, line);
         _journalBytes += line.size();
+        if (durable)
+        {
+            FaultPoint("journal-written");
+            Detail::SyncFile(journal);
+            Detail::SyncFile(_cachePath);
+        }
     }
 
+    // Writes both lookup files from the tables and empties the journal, all under the mutex
+    // (Load, with the save mutex held).
     void SaveLocked();
+    // The same with the mutex held only for the snapshot and for dropping the journal lines it
+    // holds; nothing when nothing changed.
+    void SaveNow(bool evenUnchanged = false);
+    struct Snapshot
+    {
+        std::string entryText;
+        std::string fileText;
+        std::uint64_t journalLength = 0;  // the journal's bytes that the snapshot holds
+    };
+    Snapshot SnapshotLocked();
     void LoadLocked();
 
     void RequestSaveLocked()
@@ -1012,14 +1105,22 @@ private:
                 return;
             if (pass)
                 ApplyCachePolicyLocked(pending, true);
-            if (save && _dirty)
-                SaveLocked();
         }
         catch (const std::exception& e)
         {
             Detail::LogWarning(std::string("DiskCache: the eviction pass failed: ") + e.what());
         }
         Raise(pending);
+        if (!save)
+            return;
+        try
+        {
+            SaveNow();
+        }
+        catch (const std::exception& e)
+        {
+            Detail::LogWarning(std::string("DiskCache: the eviction pass failed: ") + e.what());
+        }
     }
 
     void StopLoop()
@@ -1038,13 +1139,15 @@ private:
         }
     }
 
+    std::shared_ptr<Detail::FolderLease> _folderLease;
     std::shared_ptr<const IEqualityComparer<TKey>> _keyComparer;
     std::shared_ptr<ICachePolicy<TKey>> _policy;
     std::filesystem::path _cachePath;
     std::atomic<std::uint64_t> _capacity{1};
     Engine::TimeSpan _pollingInterval;
 
-    mutable std::mutex _mutex;  // the tables, the lookup files and the journal
+    std::mutex _saveMutex;      // taken before _mutex: writing the lookup files, dropping the journal
+    mutable std::mutex _mutex;  // the tables and the journal
     EntryMap _entryLookup;
     std::unordered_map<TKey, std::string, ComparerHash<TKey>, ComparerEqual<TKey>> _fileLookup;
     std::unordered_set<std::string> _usedNames;
@@ -1082,7 +1185,7 @@ std::string DiskCache<TKey>::NewTemporaryName()
 }
 
 template <class TKey>
-void DiskCache<TKey>::SaveLocked()
+typename DiskCache<TKey>::Snapshot DiskCache<TKey>::SnapshotLocked()
 {
     std::vector<Detail::LookupRecord> entries;
     std::vector<Detail::LookupRecord> files;
@@ -1092,10 +1195,49 @@ void DiskCache<TKey>::SaveLocked()
         entries.push_back(Detail::LookupRecord{KeyTraits<TKey>::ToText(k), e->SaveToString()});
     for (const auto& [k, name] : _fileLookup)
         files.push_back(Detail::LookupRecord{KeyTraits<TKey>::ToText(k), name});
-    Detail::WriteLookupFiles(_cachePath, Detail::WriteLookupDocument(entries, true),
-                             Detail::WriteLookupDocument(files, false));
+    Snapshot snapshot;
+    snapshot.entryText = Detail::WriteLookupDocument(entries, true);
+    snapshot.fileText = Detail::WriteLookupDocument(files, false);
+    snapshot.journalLength = Detail::FileLength(_cachePath / Detail::JournalFileName);
+    return snapshot;
+}
+
+template <class TKey>
+void DiskCache<TKey>::SaveLocked()
+{
+    const Snapshot snapshot = SnapshotLocked();
+    Detail::WriteLookupFiles(_cachePath, snapshot.entryText, snapshot.fileText);
+    Detail::DropJournalHead(_cachePath, UINT64_MAX);
     _journalBytes = 0;
     _dirty = false;
+}
+
+template <class TKey>
+void DiskCache<TKey>::SaveNow(bool evenUnchanged)
+{
+    std::lock_guard saveLock(_saveMutex);
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_dirty && !evenUnchanged)
+            return;
+        snapshot = SnapshotLocked();
+        _dirty = false;
+    }
+    try
+    {
+        Detail::WriteLookupFiles(_cachePath, snapshot.entryText, snapshot.fileText);
+    }
+    catch (...)
+    {
+        std::lock_guard lock(_mutex);
+        _dirty = true;  // the journal still holds every change
+        throw;
+    }
+    std::lock_guard lock(_mutex);
+    // Lines appended while the files were written stay for the next save.
+    Detail::DropJournalHead(_cachePath, snapshot.journalLength);
+    _journalBytes = Detail::FileLength(_cachePath / Detail::JournalFileName);
 }
 
 template <class TKey>
@@ -1192,6 +1334,7 @@ void DiskCache<TKey>::LoadLocked()
     _usedNames.clear();
     _totalSize = 0;
     std::size_t dropped = 0;
+    std::size_t wrongSize = 0;
     for (const auto& key : order)
     {
         const auto entryIt = entries.find(key);
@@ -1203,6 +1346,11 @@ void DiskCache<TKey>::LoadLocked()
             !Detail::FileExists(_cachePath / fileIt->second))
         {
             ++dropped;
+            continue;
+        }
+        if (Detail::FileLength(_cachePath / fileIt->second) != entry->Size())
+        {
+            ++wrongSize;  // its file is deleted below as one that no record names
             continue;
         }
         _usedNames.insert(fileIt->second);
@@ -1231,10 +1379,13 @@ void DiskCache<TKey>::LoadLocked()
     if (dropped > 0)
         Detail::LogWarning("DiskCache: dropped " + std::to_string(dropped) +
                            " lookup record(s) without a content file in '" + _cachePath.string() + "'.");
+    if (wrongSize > 0)
+        Detail::LogWarning("DiskCache: dropped " + std::to_string(wrongSize) +
+                           " entry(ies) whose content file has the wrong size in '" + _cachePath.string() + "'.");
     if (orphans > 0)
         Detail::LogWarning("DiskCache: deleted " + std::to_string(orphans) + " file(s) that no record names in '" +
                            _cachePath.string() + "'.");
-    if (hasJournal || skipped > 0 || dropped > 0 || entryFileDamaged || fileFileDamaged)
+    if (hasJournal || skipped > 0 || dropped > 0 || wrongSize > 0 || entryFileDamaged || fileFileDamaged)
     {
         try
         {

@@ -69,6 +69,8 @@ std::string TextureName(const std::shared_ptr<Engine::Texture2D>& texture)
     return texture ? texture->name : std::string();
 }
 
+const std::string kReplacementPrefix = "Replacement_";
+
 void ClampBilinear(const std::shared_ptr<Engine::Texture2D>& texture)
 {
     texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
@@ -303,7 +305,7 @@ std::shared_ptr<Engine::Material> MaterialFactory::GetSpecialMaterial(const Engi
 {
     if (!surface.UseOnSku(skuId) || surface.Skip())
         return nullptr;
-    const std::string identifier = "Replacement_" + surface.materialType + "_" + std::to_string(brickId) + "_" +
+    const std::string identifier = kReplacementPrefix + surface.materialType + "_" + std::to_string(brickId) + "_" +
                                    std::to_string(partId) + "_" + surface.surfacePath;
     const bool batching = surface.IsBatching();
     if (batching)
@@ -330,7 +332,12 @@ std::shared_ptr<Engine::Material> MaterialFactory::GetSpecialMaterial(const Engi
         if (candidate.targetPipeline == TargetPipeline::BuiltIn && builtIn == nullptr)
             builtIn = &candidate;
     }
-    const char* pipelineName[] = {"BuiltIn", "Custom", "QSPSimple", "QSP", "KRP"};
+    auto pipelineName = [](TargetPipeline pipeline)
+    {
+        static const char* const names[] = {"BuiltIn", "Custom", "QSPSimple", "QSP", "KRP"};
+        const auto index = static_cast<size_t>(pipeline);
+        return index < std::size(names) ? std::string(names[index]) : std::to_string(static_cast<int>(pipeline));
+    };
     if (entry == nullptr && builtIn != nullptr)
     {
         Engine::Debug::LogWarning("No material set for " + identifier + ", using Built-In fallback");
@@ -339,7 +346,7 @@ std::shared_ptr<Engine::Material> MaterialFactory::GetSpecialMaterial(const Engi
     if (entry == nullptr)
     {
         Engine::Debug::LogError("No material set for " + identifier + " for pipeline " +
-                                pipelineName[static_cast<int>(targetPipeline)] + " and no fallback found");
+                                pipelineName(targetPipeline) + " and no fallback found");
         return nullptr;
     }
     auto source = entry->material;
@@ -348,7 +355,7 @@ std::shared_ptr<Engine::Material> MaterialFactory::GetSpecialMaterial(const Engi
     if (source == nullptr)
     {
         Engine::Debug::LogError("Missing material reference for " + identifier + " for pipeline " +
-                                pipelineName[static_cast<int>(targetPipeline)]);
+                                pipelineName(targetPipeline));
         return nullptr;
     }
     auto material = Derive(*source, identifier);
@@ -410,7 +417,10 @@ void MaterialFactory::ChangeMaterials(Engine::GameObject& newPart)
             mat->GetTexture(Constants::SHADER_BUMP_MAP) == nullptr)
             mat->SetTexture(Constants::SHADER_BUMP_MAP, old->GetTexture(Constants::SHADER_BUMP_MAP));
         SetupOpacityParameters(MaterialExtensions::GetMainColor(*old), *mat);
-        mat->name = old->name.substr(0, old->name.find('_')) + "_" + mat->name;
+        // A batched replacement is shared by every part of the design: it is named once, when it
+        // is new, so that its references stay counted under one name.
+        if (mat->name.rfind(kReplacementPrefix, 0) == 0)
+            mat->name = old->name.substr(0, old->name.find('_')) + "_" + mat->name;
         renderer->SetSharedMaterial(mat);
         if (old->shader() && mat->shader() && Lower(old->shader()->name).find("deco") != std::string::npos &&
             Lower(mat->shader()->name).find("textile") != std::string::npos)

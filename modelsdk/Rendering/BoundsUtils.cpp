@@ -6,7 +6,10 @@
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Mesh.h"
+#include "engine/core/Time.h"
+#include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Utils/DeviceFacts.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
 
 namespace VEXO::ModelSDK
@@ -171,6 +174,50 @@ void BoundsUtils::MatchPixelSize(Engine::Transform& transform, const Engine::Cam
     transform.SetLocalScale(Engine::Vector3(d, d, d));
 }
 
+namespace
+{
+// Where the screen centre of `bounds` and the centre of `target` lie in the world at the object's
+// depth: (current, target).
+std::pair<Engine::Vector3, Engine::Vector3> ScreenCentres(const Engine::Transform& transform, const Engine::Camera& camera,
+                                                          const Engine::Rect& target, const Engine::Rect& current)
+{
+    const float depth =
+        camera.orthographic ? 0.0f : Engine::Vector3::Distance(camera.transform()->position(), transform.position());
+    const Engine::Vector3 from = camera.ScreenToWorldPoint(Engine::Vector3(current.center().x, current.center().y, depth));
+    const Engine::Vector3 to = camera.ScreenToWorldPoint(Engine::Vector3(target.center().x, target.center().y, depth));
+    return {from, to};
+}
+}  // namespace
+
+void BoundsUtils::MatchScreenRectPosition(Engine::Transform& transform, const Engine::Camera& camera,
+                                          const Engine::Rect& targetScreenRect, const Engine::Bounds& bounds)
+{
+    const auto [from, to] = ScreenCentres(transform, camera, targetScreenRect, GetScreenBounds(camera, bounds));
+    transform.SetPosition(transform.position() + (to - from));
+}
+
+std::pair<Engine::Vector3, float> BoundsUtils::MatchScreenRect(Engine::Transform& transform, const Engine::Camera& camera,
+                                                               const Engine::Rect& targetScreenRect,
+                                                               const Engine::Bounds& bounds, bool matchBothAxis)
+{
+    const Engine::Rect current = GetScreenBounds(camera, bounds);
+    const auto [from, to] = ScreenCentres(transform, camera, targetScreenRect, current);
+    VEXOLogger::LogWarning(ModelSDKLogCategories::Utils, "TARGET = {0} ||| CURRENT = {1} ||| {2}",
+                           targetScreenRect.ToString(), current.ToString(), Engine::Time::time());
+    const Engine::Vector3 offset = to - from;
+    transform.SetPosition(transform.position() + offset);
+    // A box that covers no area on screen has no ratio to match; scaling by it would give an
+    // infinite scale.
+    if (!(current.width > 0.0f) || !(current.height > 0.0f))
+        return {offset, 1.0f};
+    const float sx = targetScreenRect.width / current.width;
+    const float sy = targetScreenRect.height / current.height;
+    const float s = std::min(sx, sy);
+    const Engine::Vector3 scale = transform.localScale();
+    transform.SetLocalScale(matchBothAxis ? Engine::Vector3(scale.x * sx, scale.y * sy, scale.z * sx) : scale * s);
+    return {offset, s};
+}
+
 std::vector<Model::SceneBrick*> CameraUtils::VisibleBricks(Engine::GameObject& go)
 {
     std::vector<Model::SceneBrick*> bricks;
@@ -223,6 +270,63 @@ Engine::Vector4 CameraUtils::ComputeBrickSize(const Engine::Transform& cameraTra
     const float across = width > 0.0f ? (r.x - minX) / width : 0.0f;
     const float up = height > 0.0f ? (r.y - minY) / height : 0.0f;
     return Engine::Vector4(width, height, across, up);
+}
+
+Engine::Vector4 CameraUtils::ComputeBrickSize(const Engine::Transform& cameraTransform, Engine::GameObject& root)
+{
+    return ComputeBrickSize(cameraTransform, VisibleBricks(root), *root.transform());
+}
+
+void CameraUtils::SetCameraMode(Engine::Camera& camera, bool orthographic)
+{
+    camera.orthographic = orthographic;
+    if (!orthographic)
+        camera.fieldOfView = PERSPECTIVE_FIELD_OF_VIEW;
+}
+
+void CameraUtils::ZoomFit(Engine::Camera& c, Engine::GameObject& go, float padding)
+{
+    const Engine::Bounds b = GetBounds(go);
+    if (c.orthographic)
+    {
+        ZoomFitOrtho(c, go, b, padding);
+        return;
+    }
+    Engine::Transform& t = *c.transform();
+    if (t.position() != b.center)
+        t.LookAt(b.center);
+    const float d = b.extents.magnitude() / std::sin(c.fieldOfView * 0.017453292f / 2.0f);
+    t.SetPosition(b.center - t.forward() * d);
+}
+
+void CameraUtils::ZoomFitOrtho(Engine::Camera& c, Engine::GameObject& root, const Engine::Bounds& bounds, float padding)
+{
+    Engine::Transform& t = *c.transform();
+    const Engine::Vector4 size = ComputeBrickSize(t, root);
+    t.SetPosition(bounds.center);
+    t.SetPosition(t.position() - t.forward() * 20.0f);
+    t.LookAt(bounds.center);
+    // The padding is a fraction of the screen; a padding of 1 or more would leave no room at all.
+    const float p = std::max(1.0f - padding, 0.01f);
+    // (p · 2a · aspect) / (p · 2a) is the screen's aspect itself, so it is taken directly: the
+    // quotient would be 0 / 0 for an orthographic size of 0.
+    const float screenRatio = Base::DeviceUtils::GetAspectRatio();
+    // Bricks wider than the screen are fitted across (height · brickRatio / screenRatio, which is
+    // width / screenRatio), the others up; written so that a flat set does not divide by its zero
+    // height, and a set without any vertex keeps the camera's size.
+    if (size.x <= 0.0f && size.y <= 0.0f)
+    {
+        c.nearClipPlane = 0.0001f;
+        return;
+    }
+    const float across = screenRatio > 0.0f ? size.x / screenRatio : 0.0f;
+    c.orthographicSize = std::max(size.y, across) / 2.0f / p;
+    c.nearClipPlane = 0.0001f;
+}
+
+Engine::GameObject* SceneUtils::GetBricksOnScreen()
+{
+    return Engine::GameObject::Find("BI_Path");
 }
 
 Engine::Color SnapshotUtils::GetTransparentColor(Engine::GameObject& brickObject)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Geometry.h"
@@ -49,6 +50,17 @@ public:
     static Engine::Vector3 GetHierarchyScale(const Engine::Transform& transform);
     /// Scales the object uniformly so that `pixelSize` pixels at its screen position are one unit.
     static void MatchPixelSize(Engine::Transform& transform, const Engine::Camera& camera, float pixelSize);
+    /// Moves the object so that the centre of `bounds` on screen lands on the centre of
+    /// `targetScreenRect` (at the object's distance; in the camera's plane when orthographic).
+    static void MatchScreenRectPosition(Engine::Transform& transform, const Engine::Camera& camera,
+                                        const Engine::Rect& targetScreenRect, const Engine::Bounds& bounds);
+    /// The position match, then scales the object by s = the smaller of the width and height
+    /// ratios (target over current) on every axis, or with `matchBothAxis` by the width ratio on x
+    /// and z and the height ratio on y. Returns the world offset applied and s. A current
+    /// rectangle without width or height leaves the scale alone (s = 1).
+    static std::pair<Engine::Vector3, float> MatchScreenRect(Engine::Transform& transform, const Engine::Camera& camera,
+                                                             const Engine::Rect& targetScreenRect,
+                                                             const Engine::Bounds& bounds, bool matchBothAxis);
 };
 
 /// Framing of bricks for a camera.
@@ -63,6 +75,29 @@ public:
     /// division by zero they would be.
     static Engine::Vector4 ComputeBrickSize(const Engine::Transform& cameraTransform,
                                             const std::vector<Model::SceneBrick*>& bricks, const Engine::Transform& root);
+    /// The same for the active, visible bricks under `root`.
+    static Engine::Vector4 ComputeBrickSize(const Engine::Transform& cameraTransform, Engine::GameObject& root);
+    /// Perspective (vertical field of view 17.06101 degrees) or orthographic.
+    static void SetCameraMode(Engine::Camera& camera, bool orthographic);
+    /// Frames the visible bricks under `go`: a perspective camera turns to their centre and backs
+    /// off until their extents fit the field of view (`padding` is not used); an orthographic one
+    /// is fitted by `ZoomFitOrtho`.
+    static void ZoomFit(Engine::Camera& c, Engine::GameObject& go, float padding);
+    /// Puts the camera 20 units in front of the centre of `bounds`, looking at it, and sizes it so
+    /// that the bricks under `root` (measured in the camera's current orientation) fill the screen
+    /// less `padding` (a fraction, below 1) along the tighter axis. The near plane becomes 0.0001.
+    /// Nothing to frame keeps the orthographic size.
+    static void ZoomFitOrtho(Engine::Camera& c, Engine::GameObject& root, const Engine::Bounds& bounds, float padding);
+
+    static constexpr float PERSPECTIVE_FIELD_OF_VIEW = 17.06101f;
+};
+
+/// Scene lookups.
+class SceneUtils
+{
+public:
+    /// The active scene object named "BI_Path", or null.
+    static Engine::GameObject* GetBricksOnScreen();
 };
 
 /// Background colour of snapshots of see-through bricks.

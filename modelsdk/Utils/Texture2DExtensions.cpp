@@ -1,5 +1,9 @@
 #include "modelsdk/Utils/Texture2DExtensions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace VEXO::ModelSDK
 {
 
@@ -28,6 +32,95 @@ bool Texture2DExtensions::HasAlpha(const Engine::Texture2D& tex)
     default:
         return false;
     }
+}
+
+}  // namespace VEXO::ModelSDK
+
+namespace VEXO::ModelSDK
+{
+
+std::shared_ptr<Engine::Texture2D> Texture2DExtensions::ScaleTexture(const Engine::Texture2D& source, int targetWidth,
+                                                                     int targetHeight)
+{
+    if (targetWidth <= 0 || targetHeight <= 0)
+        return nullptr;
+    auto result = std::make_shared<Engine::Texture2D>(targetWidth, targetHeight, source.format(), true);
+    const size_t count = static_cast<size_t>(targetWidth) * static_cast<size_t>(targetHeight);
+    std::vector<Engine::Color> pixels(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float u = static_cast<float>(i % static_cast<size_t>(targetWidth)) / static_cast<float>(targetWidth);
+        const float v = static_cast<float>(i / static_cast<size_t>(targetWidth)) / static_cast<float>(targetHeight);
+        pixels[i] = source.GetPixelBilinear(u, v);
+    }
+    result->SetPixels(pixels);
+    result->Apply(true);
+    return result;
+}
+
+Engine::Vector4 Texture2DExtensions::GetPadding(const Engine::Texture2D& texture, int offset)
+{
+    const int width = texture.width(), height = texture.height();
+    int minRow = height, minColumn = width, maxRow = 0, maxColumn = 0;
+    const std::vector<Engine::Color> pixels = texture.GetPixels();
+    for (int row = 0; row < height; ++row)
+    {
+        for (int column = 0; column < width; ++column)
+        {
+            if (pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)].a == 0.0f)
+                continue;
+            minRow = std::min(minRow, row);
+            maxRow = std::max(maxRow, row);
+            minColumn = std::min(minColumn, column);
+            maxColumn = std::max(maxColumn, column);
+        }
+    }
+    auto atLeastZero = [](int v) { return static_cast<float>(std::max(v, 0)); };
+    return Engine::Vector4(atLeastZero(minColumn - offset), atLeastZero(minRow - offset),
+                           atLeastZero(width - maxColumn - offset), atLeastZero(height - maxRow - offset));
+}
+
+bool Texture2DExtensions::HasContent(const Engine::Texture2D& texture)
+{
+    for (const Engine::Color& c : texture.GetPixels())
+        if (c.a != 0.0f)
+            return true;
+    return false;
+}
+
+std::shared_ptr<Engine::Texture2D> Texture2DExtensions::CreateCroppedTexture(const Engine::Texture2D& texture)
+{
+    // Without content the margins of a texture narrower than twice the crop margin would still
+    // leave a strip of nothing; a picture without content has nothing to crop to.
+    if (!HasContent(texture))
+        return nullptr;
+    const Engine::Vector4 p = GetPadding(texture, 3);
+    const int width = static_cast<int>(std::floor(static_cast<float>(texture.width()) - p.x - p.z));
+    const int height = static_cast<int>(std::nearbyint(static_cast<float>(texture.height()) - p.y - p.w));
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto result = std::make_shared<Engine::Texture2D>(width, height, Engine::TextureFormat::RGBA32, false);
+    const int left = static_cast<int>(std::nearbyint(p.x)), bottom = static_cast<int>(std::nearbyint(p.y));
+    for (int x = left; static_cast<float>(x) < static_cast<float>(texture.width()) - p.z; ++x)
+        for (int y = bottom; static_cast<float>(y) < static_cast<float>(texture.height()) - p.w; ++y)
+            result->SetPixel(x - left, y - bottom, texture.GetPixel(x, y));
+    result->Apply();
+    return result;
+}
+
+std::shared_ptr<Engine::Sprite> Texture2DExtensions::CreateSpriteAndBoundsData(
+    const std::shared_ptr<Engine::Texture2D>& texture, Engine::Rect& imageInfo)
+{
+    if (texture == nullptr || !HasContent(*texture))
+    {
+        imageInfo = Engine::Rect();
+        return nullptr;
+    }
+    const Engine::Vector4 p = GetPadding(*texture, 0);
+    const Engine::Rect rect(p.x, p.y, static_cast<float>(texture->width()) - p.x - p.z,
+                            static_cast<float>(texture->height()) - p.y - p.w);
+    imageInfo = Engine::Rect((p.x - p.z) / 2.0f, (p.y - p.w) / 2.0f, rect.width, rect.height);
+    return Engine::Sprite::Create(texture, rect, Engine::Vector2(0.5f, 0.5f));
 }
 
 }  // namespace VEXO::ModelSDK

@@ -14,6 +14,7 @@
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Experience/Root/ExperienceServices.h"
+#include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
 #include "platform/agents-framework/Experience/UIItemSortOrder.h"
 #include "platform/agents-framework/Generator/Templates/TemplateAbstraction.h"
 #include "platform/agents-framework/Generator/Templates/TemplateControl.h"
@@ -112,6 +113,29 @@ void RegisterExperienceTypes()
         "ZORVPlatform.Experience.SetScreenRefreshEventArgument");
     TypeRegistry::Register<LoadingScreenBackButtonClickedEventArgument, EventArgument>(
         "ZORVPlatform.Experience.LoadingScreenBackButtonClickedEventArgument");
+    TypeRegistry::Register<EopFullscreenTrackingEvent, EventArgument>("ZORVPlatform.Experience.EopFullscreenTrackingEvent");
+    TypeRegistry::Register<InputWithoutResponseEvent, EventArgument>("ZORVPlatform.Experience.InputWithoutResponseEvent");
+    TypeRegistry::Register<EnableFinalBlurEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.EnableFinalBlurEventArgument");
+    TypeRegistry::Register<SetFinalBlurSizeEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.SetFinalBlurSizeEventArgument");
+    TypeRegistry::Register<SetCameraForBlurEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.SetCameraForBlurEventArgument");
+    TypeRegistry::Register<DontShowAlignmentElementsActivatedEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.DontShowAlignmentElementsActivatedEventArgument");
+    TypeRegistry::Register<ElementsRulerSeenWithoutDontShowActivationEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.ElementsRulerSeenWithoutDontShowActivationEventArgument");
+    TypeRegistry::Register<DiagnosticsUpdatedEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.DiagnosticsUpdatedEventArgument");
+    TypeRegistry::Register<DebugValidateVisibilityRangesArgument, EventArgument>(
+        "ZORVPlatform.Experience.DebugValidateVisibilityRangesArgument");
+    TypeRegistry::Register<DebugValidateExplodedPartsArgument, EventArgument>(
+        "ZORVPlatform.Experience.DebugValidateExplodedPartsArgument");
+    TypeRegistry::Register<DebugValidateBixArgument, EventArgument>("ZORVPlatform.Experience.DebugValidateBixArgument");
+    TypeRegistry::Register<DebugStepChangedEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.DebugStepChangedEventArgument");
+    TypeRegistry::Register<EnableDebugPanelEventArgument, EventArgument>(
+        "ZORVPlatform.Experience.EnableDebugPanelEventArgument");
     TypeRegistry::Register<Agents::PopupManager::IPopupManagerControl>(
         "ZORVPlatform.Agents.PopupManager.IPopupManagerControl");
     TypeRegistry::Register<ILoadingScreenControl>("ZORVPlatform.Experience.ILoadingScreenControl");

@@ -15,7 +15,6 @@
 #include "instructions/Queries/StepQueries.h"
 #include "modelsdk/Model/SceneBuildRun.h"
 #include "modelsdk/Rendering/BoundsUtils.h"
-#include "modelsdk/Rendering/Pipeline/CameraFit.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
@@ -127,9 +126,10 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
     camera->fieldOfView = 30.0f;
     auto* krp = cameraObject->AddComponent<KRPCamera>();
     krp->CameraType = KRPCameraType::SnapshotCamera;
+    // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
     const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
-    cameraObject->transform()->SetRotation(Engine::Quaternion::LookRotation(Engine::Vector3(-1.0f, -0.8f, 1.0f)));
-    CameraFit::ZoomFit(*camera, bounds, 0.05f);
+    cameraObject->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
+    CameraUtils::ZoomFit(*camera, *built.root, 0.0f);
 
     Engine::RenderPipelineManager::RenderFrame();
     auto picture = Engine::ReadBackbuffer(*backend);

@@ -347,6 +347,9 @@ TEST(JsonDom, ParseBoundsAndHelpers)
     limits.maxDepth = 3;
     EXPECT_NO_THROW(Engine::ParseJson("[[[1]]]", limits));
     EXPECT_THROW(Engine::ParseJson("[[[[1]]]]", limits), Engine::JsonException);
+    EXPECT_THROW(Engine::ParseJson(R"([[{"a":[1]}]])", limits), Engine::JsonException);
+    // Brackets inside strings, escaped quotes among them, are text, not nesting.
+    EXPECT_EQ(Engine::ParseJson(R"([["[[[[", "\"{{{{\\"]])", limits)[0][1], "\"{{{{\\");
     limits.maxBytes = 4;
     EXPECT_THROW(Engine::ParseJson("[1,2,3]", limits), Engine::JsonException);
     EXPECT_EQ(Engine::ParseJson("\xEF\xBB\xBF{\"a\":1}")["a"], 1);

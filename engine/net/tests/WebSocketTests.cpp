@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,6 +384,177 @@ TEST_F(WebSocketTest, AServerThatCannotListenSaysSo)
     unknown.bindAddress = "not an address";
     WebSocketServer third(unknown);
     EXPECT_FALSE(third.Start());
+}
+
+/// A bare TCP client of the loopback server, for clients that break the protocol.
+class RawSocket
+{
+public:
+    explicit RawSocket(std::uint16_t port) : _fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        if (_fd < 0)
+        {
+            return;
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        {
+            Reset();
+        }
+    }
+    ~RawSocket() { Reset(); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    bool Connected() const { return _fd >= 0; }
+    void Send(const std::string& bytes) { (void)::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    /// What the server sends until it closes the connection, waiting at most `span` in all; nullopt
+    /// when the connection is still open then.
+    std::optional<std::string> ReadUntilClosed(std::chrono::milliseconds span)
+    {
+        std::string received;
+        const auto deadline = std::chrono::steady_clock::now() + span;
+        for (;;)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            {
+                return std::nullopt;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+            {
+                return received;  // closed (or reset)
+            }
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    void Reset()
+    {
+        if (_fd >= 0)
+        {
+            ::close(_fd);
+        }
+        _fd = -1;
+    }
+
+private:
+    int _fd;
+};
+
+std::string UpgradeRequest(std::uint16_t port)
+{
+    return "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+           "Sec-WebSocket-Version: 13\r\n\r\n";
+}
+
+TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
+{
+    WebSocketServerSettings settings;
+    settings.handshakeTimeout = 300ms;
+    RecordingServer server(settings);
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    const struct
+    {
+        const char* name;
+        std::string sent;
+    } cases[] = {
+        {"silent", ""},
+        {"half a request line", "GET /ws HT"},
+        {"headers without their end", "GET /ws HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\n"},
+    };
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (const auto& c : cases)
+    {
+        clients.push_back(std::make_unique<RawSocket>(port));
+        ASSERT_TRUE(clients.back()->Connected()) << c.name;
+        clients.back()->Send(c.sent);
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i)
+    {
+        EXPECT_TRUE(clients[i]->ReadUntilClosed(10s).has_value()) << cases[i].name << " was never dropped";
+    }
+    // A client that completes its handshake in time stays.
+    RecordingClient good;
+    good.Connect(server.Url());
+    StepFor(600ms);
+    EXPECT_TRUE(good.client.IsOpen());
+    EXPECT_EQ(server.server->ConnectionCount(), 1u);
+}
+
+TEST_F(WebSocketTest, ConnectionsAboveTheBoundAreRefusedUntilOneCloses)
+{
+    WebSocketServerSettings settings;
+    settings.maxConnections = 2;
+    RecordingServer server(settings);
+    ASSERT_TRUE(server.started);
+    ZorvTesting::EngineLogCapture log;
+    RecordingClient a;
+    RecordingClient b;
+    a.Connect(server.Url());
+    b.Connect(server.Url());
+    ASSERT_TRUE(StepUntil([&] { return server.server->ConnectionCount() == 2; }));
+
+    RawSocket third(server.server->Port());
+    ASSERT_TRUE(third.Connected());
+    third.Send(UpgradeRequest(server.server->Port()));
+    const auto answer = third.ReadUntilClosed(10s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->rfind("HTTP/1.1 503", 0), 0u) << *answer;
+    EXPECT_NE(answer->find("too many connections"), std::string::npos) << *answer;
+    EXPECT_EQ(log.Messages(LogType::Warning),
+              (Strings{"WebSocket client refused: Service Unavailable (too many connections)"}));
+
+    a.client.Dispose();
+    ASSERT_TRUE(StepUntil([&] { return server.server->ConnectionCount() == 1; }));
+    RecordingClient c;
+    c.Connect(server.Url());
+    EXPECT_TRUE(c.client.IsOpen());
+    ASSERT_TRUE(StepUntil([&] { return server.Count("open") == 3; }));
+}
+
+TEST_F(WebSocketTest, AcceptingGoesOnOnceDescriptorsFreeUp)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks open a pipe to probe memory (UBSan's vptr check does on a cache
+    // miss); with every descriptor taken they report a false "invalid vptr". The release pass runs it.
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime also needs";
+#endif
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    {
+        // Leave a handful of descriptors, then fill them with clients: the server's accepts fail.
+        const int probe = ::dup(0);
+        ASSERT_GE(probe, 0);
+        ::close(probe);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(probe) + 8;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<std::unique_ptr<RawSocket>> silent;
+        for (int i = 0; i < 32; ++i)
+        {
+            silent.push_back(std::make_unique<RawSocket>(port));
+        }
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
+    const auto reply = [&]
+    {
+        RecordingClient client;
+        client.Connect(server.Url());
+        return client.client.IsOpen();
+    };
+    EXPECT_TRUE(reply()) << "the server stopped accepting";
 }
 
 }  // namespace

@@ -22,12 +22,49 @@ namespace
 {
 
 constexpr uint64_t kMaxManifestBytes = 1024u * 1024u;
-constexpr uint64_t kMaxEntryBytes = 128u * 1024u * 1024u;
+
+BundleLimits& CurrentLimits()
+{
+    static BundleLimits limits;
+    return limits;
+}
+
+uint64_t DeclaredSize(const ZipReader& zip, const std::string& path)
+{
+    for (const auto& e : zip.Entries())
+    {
+        if (e.name == path)
+        {
+            return e.size;
+        }
+    }
+    return 0;
+}
 
 std::vector<std::weak_ptr<AssetBundle>>& LoadedBundles()
 {
     static std::vector<std::weak_ptr<AssetBundle>> bundles;
     return bundles;
+}
+
+const char* TypeName(BundleEntryType type)
+{
+    switch (type)
+    {
+    case BundleEntryType::Geometry:
+        return "geometry";
+    case BundleEntryType::Texture:
+        return "texture";
+    case BundleEntryType::Text:
+        return "text";
+    }
+    return "asset";
+}
+
+// The message every asset that cannot be decoded fails with.
+std::string Corrupted(const BundleEntry& entry, const std::string& why)
+{
+    return std::string("Bundle ") + TypeName(entry.type) + " '" + entry.name + "' is corrupted: " + why;
 }
 
 BundleEntryType ParseType(const std::string& text)
@@ -48,6 +85,19 @@ std::filesystem::path& CacheRoot()
 }
 
 }  // namespace
+
+std::optional<std::pair<uint32_t, uint32_t>> PngDeclaredSize(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 24 || !std::equal(kSignature, kSignature + 8, bytes.begin()) ||
+        !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR"))
+    {
+        return std::nullopt;
+    }
+    auto u32 = [&](size_t at)
+    { return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]); };
+    return std::make_pair(u32(16), u32(20));
+}
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes)
 {
@@ -103,6 +153,22 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes)
             throw BundleFormatException("bundle.json names a missing entry '" + entry.path + "'");
         }
         bundle->_entries.push_back(std::move(entry));
+    }
+    // A ZIP bomb is refused by what it declares, before anything is inflated; reads are bounded
+    // by the declared size as well, so an entry that lies about its size fails there.
+    uint64_t declared = 0;
+    for (const BundleEntry& entry : bundle->_entries)
+    {
+        // An entry over its own limit is never read (loading it fails alone).
+        if (const uint64_t size = DeclaredSize(zip, entry.path); size <= CurrentLimits().maxEntryBytes)
+        {
+            declared += size;
+        }
+    }
+    if (declared > CurrentLimits().maxBundleBytes)
+    {
+        throw BundleFormatException("Bundle entries declare " + std::to_string(declared) +
+                                    " bytes, more than the limit of " + std::to_string(CurrentLimits().maxBundleBytes));
     }
     bundle->_archive = std::make_shared<Archive>(Archive{std::move(zip)});
     bundle->_loaded = true;
@@ -177,11 +243,30 @@ std::vector<uint8_t> AssetBundle::ReadEntry(const BundleEntry& entry) const
     RequireLoaded();
     try
     {
-        return _archive->zip.Read(entry.path, kMaxEntryBytes);
+        return ReadPath(entry.path);
+    }
+    catch (const BundleFormatException& e)
+    {
+        throw BundleFormatException(Corrupted(entry, e.what()));
+    }
+}
+
+std::vector<uint8_t> AssetBundle::ReadPath(const std::string& path) const
+{
+    RequireLoaded();
+    const uint64_t declared = DeclaredSize(_archive->zip, path);
+    if (declared > CurrentLimits().maxEntryBytes)
+    {
+        throw BundleFormatException("Bundle entry '" + path + "' declares " + std::to_string(declared) +
+                                    " bytes, more than the limit of " + std::to_string(CurrentLimits().maxEntryBytes));
+    }
+    try
+    {
+        return _archive->zip.Read(path, declared);
     }
     catch (const std::exception& e)
     {
-        throw BundleFormatException("Bundle entry '" + entry.path + "' unreadable: " + e.what());
+        throw BundleFormatException("Bundle entry '" + path + "' unreadable: " + e.what());
     }
 }
 
@@ -197,14 +282,33 @@ std::shared_ptr<GameObject> AssetBundle::LoadGameObject(const std::string& asset
         return nullptr;
     }
     const auto bytes = ReadEntry(*entry);
+    // Other files the geometry names are entries below its own folder in this bundle.
+    const auto slash = entry->path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : entry->path.substr(0, slash + 1);
+    auto resolve = [&](const std::string& uri) -> std::optional<std::vector<uint8_t>>
+    {
+        if (uri.find(':') != std::string::npos || !Path::TrySafeJoinRelative("/bundle", uri) ||
+            !_archive->zip.Contains(folder + uri))
+        {
+            return std::nullopt;
+        }
+        try
+        {
+            return ReadPath(folder + uri);
+        }
+        catch (const BundleFormatException&)
+        {
+            return std::nullopt;
+        }
+    };
     std::unique_ptr<GameObject> root;
     try
     {
-        root = Gltf::ReadBinary(bytes, entry->name);
+        root = Gltf::ReadBinary(bytes, entry->name, CurrentLimits().geometry, resolve);
     }
     catch (const std::exception& e)
     {
-        throw BundleFormatException("Bundle geometry '" + entry->name + "' is corrupted: " + e.what());
+        throw BundleFormatException(Corrupted(*entry, e.what()));
     }
     std::shared_ptr<GameObject> object(root.release());
     _objects[assetName] = object;
@@ -223,10 +327,18 @@ std::shared_ptr<Texture2D> AssetBundle::LoadTexture(const std::string& assetName
         return nullptr;
     }
     const auto bytes = ReadEntry(*entry);
+    if (const auto size = PngDeclaredSize(bytes);
+        size && (size->first == 0 || size->second == 0 ||
+                 size->first > CurrentLimits().maxTexturePixels / size->second))
+    {
+        throw BundleFormatException(Corrupted(*entry, "it declares " + std::to_string(size->first) + " x " +
+                                                          std::to_string(size->second) + " pixels, more than the limit of " +
+                                                          std::to_string(CurrentLimits().maxTexturePixels)));
+    }
     auto texture = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32, false);
     if (!texture->LoadImage(bytes))
     {
-        throw BundleFormatException("Bundle texture '" + entry->name + "' is not a PNG image");
+        throw BundleFormatException(Corrupted(*entry, "not a PNG image"));
     }
     texture->name = entry->name;
     _textures[assetName] = texture;
@@ -321,6 +433,16 @@ std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles(
         }
     }
     return all;
+}
+
+void AssetBundle::SetLimits(const BundleLimits& limits)
+{
+    CurrentLimits() = limits;
+}
+
+const BundleLimits& AssetBundle::Limits()
+{
+    return CurrentLimits();
 }
 
 void AssetBundleCache::SetCacheFolder(const std::filesystem::path& folder)

@@ -12,6 +12,7 @@
 #include "engine/io/Hash128.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/bundles/Gltf.h"
 #include "engine/scene/graphics/Texture2D.h"
 
 namespace Engine
@@ -38,11 +39,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Bounds on what one bundle may make the reader inflate or decode, checked against the sizes the
+/// archive and the images declare before anything is inflated or decoded. The defaults fit the
+/// largest real bundle several times over.
+struct BundleLimits
+{
+    uint64_t maxEntryBytes = 64u * 1024u * 1024u;    // one entry, inflated
+    uint64_t maxBundleBytes = 256u * 1024u * 1024u;  // every entry bundle.json names, inflated
+    uint64_t maxTexturePixels = 4096u * 4096u;       // width times height of one texture
+    Gltf::ReadLimits geometry;
+};
+
+/// The width and height a PNG declares in its header, read without decoding anything; nothing
+/// for bytes that do not start like a PNG.
+std::optional<std::pair<uint32_t, uint32_t>> PngDeclaredSize(std::span<const uint8_t> bytes);
+
 /// A bundle of our own format: a ZIP archive with `bundle.json`
 /// ({"format": 1, "name": ..., "assets": [{"name", "type": "geometry"|"texture"|"text", "path"}]})
 /// and the entries it names. Entry names are single safe file names; entry paths are relative
 /// '/'-separated paths inside the archive (no "..", no absolute paths, no backslashes): a
-/// `bundle.json` that breaks either rule is refused as a whole.
+/// `bundle.json` that breaks either rule is refused as a whole, as is one whose entries together
+/// declare more than the limits allow. A geometry reads only its own binary chunk or other entries
+/// of its bundle (relative URIs below its own folder); every other URI is refused.
 ///
 /// Assets are decoded on first load and remembered; `Unload(false)` forgets the bundle but keeps
 /// what was loaded from it alive for its holders, `Unload(true)` also destroys those objects.
@@ -80,9 +98,14 @@ public:
 
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
 
+    /// The limits of every bundle opened or read from then on.
+    static void SetLimits(const BundleLimits& limits);
+    static const BundleLimits& Limits();
+
 private:
     const BundleEntry* Find(const std::string& assetName, BundleEntryType type) const;
     std::vector<uint8_t> ReadEntry(const BundleEntry& entry) const;
+    std::vector<uint8_t> ReadPath(const std::string& path) const;
     void RequireLoaded() const;
 
     struct Archive;

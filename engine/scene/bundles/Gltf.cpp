@@ -6,7 +6,9 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include "engine/scene/bundles/Gltf.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +25,106 @@ namespace
 {
 
 constexpr int kMaxNodeDepth = 64;
+
+// Refuses a JSON chunk nested deeper than `maxDepth` before any parser recurses into it. Strings
+// are skipped, so brackets inside them do not count.
+void CheckJsonDepth(std::span<const uint8_t> bytes, int maxDepth)
+{
+    auto u32 = [&](size_t at)
+    { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24; };
+    if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0)
+    {
+        return;  // not a binary glTF: the parser says so
+    }
+    const size_t length = std::min<size_t>(u32(12), bytes.size() - 20);
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (size_t i = 20; i < 20 + length; ++i)
+    {
+        const char c = static_cast<char>(bytes[i]);
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+            {
+                throw std::runtime_error("glTF JSON nested deeper than " + std::to_string(maxDepth) + " levels");
+            }
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+    }
+}
+
+// The parser's file access: a URI that is not a data URI reaches only the resolver; the first one
+// it refuses is remembered so the read fails with its name.
+struct ExternalFiles
+{
+    const UriResolver& resolve;
+    uint64_t budget;
+    std::map<std::string, std::vector<uint8_t>> found;
+    std::string refused;
+
+    const std::vector<uint8_t>* Resolve(const std::string& uri)
+    {
+        if (auto it = found.find(uri); it != found.end())
+        {
+            return &it->second;
+        }
+        std::optional<std::vector<uint8_t>> bytes;
+        if (resolve)
+        {
+            bytes = resolve(uri);
+        }
+        if (!bytes)
+        {
+            if (refused.empty())
+                refused = uri;
+            return nullptr;
+        }
+        return &(found[uri] = std::move(*bytes));
+    }
+    static bool Exists(const std::string& path, void* self)
+    {
+        return static_cast<ExternalFiles*>(self)->Resolve(path) != nullptr;
+    }
+    static std::string Expand(const std::string& path, void*) { return path; }
+    static bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* self)
+    {
+        const auto* bytes = static_cast<ExternalFiles*>(self)->Resolve(path);
+        if (bytes == nullptr)
+        {
+            if (err)
+                *err += "refused file '" + path + "'\n";
+            return false;
+        }
+        auto& files = *static_cast<ExternalFiles*>(self);
+        if (bytes->size() > files.budget)
+        {
+            if (err)
+                *err += "external buffers exceed their limit\n";
+            return false;
+        }
+        files.budget -= bytes->size();
+        out->assign(bytes->begin(), bytes->end());
+        return true;
+    }
+    static bool WriteFile(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+};
 
 template <class T>
 std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int components)
@@ -51,12 +153,23 @@ std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int
     }
     const size_t elementBytes = static_cast<size_t>(componentBytes) * static_cast<size_t>(count);
     const size_t stride = view.byteStride != 0 ? view.byteStride : elementBytes;
-    const size_t start = view.byteOffset + acc.byteOffset;
-    if (acc.count > 0 && (start + stride * (acc.count - 1) + elementBytes > data.size() ||
-                          start + stride * (acc.count - 1) + elementBytes > view.byteOffset + view.byteLength))
+    // Every sum and product below is checked before it is formed: offsets, lengths and counts are
+    // outside input and may be chosen to wrap around.
+    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset)
     {
-        throw std::runtime_error("glTF accessor beyond its buffer");
+        throw std::runtime_error("glTF buffer view beyond its buffer");
     }
+    if (stride < elementBytes)
+    {
+        throw std::runtime_error("glTF buffer view stride smaller than its elements");
+    }
+    if (acc.count > 0 &&
+        (acc.byteOffset > view.byteLength || elementBytes > view.byteLength - acc.byteOffset ||
+         acc.count - 1 > (view.byteLength - acc.byteOffset - elementBytes) / stride))
+    {
+        throw std::runtime_error("glTF accessor beyond its buffer view");
+    }
+    const size_t start = view.byteOffset + acc.byteOffset;
     out.reserve(acc.count);
     for (size_t i = 0; i < acc.count; ++i)
     {
@@ -70,7 +183,8 @@ std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int
             {
             case TINYGLTF_COMPONENT_TYPE_FLOAT:
                 std::memcpy(&f[c], q, 4);
-                n[c] = static_cast<int>(f[c]);
+                // A float index or joint outside int's range (or NaN) is a broken one: -1 is refused.
+                n[c] = f[c] >= -2147483648.0f && f[c] < 2147483648.0f ? static_cast<int>(f[c]) : -1;
                 break;
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
                 n[c] = *q;
@@ -118,7 +232,7 @@ int Attribute(const tinygltf::Primitive& prim, const std::string& name)
     return it == prim.attributes.end() ? -1 : it->second;
 }
 
-std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source)
+std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source, size_t vertexBudget)
 {
     auto mesh = std::make_shared<Mesh>();
     mesh->name = source.name;
@@ -152,6 +266,10 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         }
         const int base = static_cast<int>(vertices.size());
         auto pos = ReadAccessor<Vector3>(model, positionAccessor, 3);
+        if (pos.size() > vertexBudget - vertices.size())
+        {
+            throw std::runtime_error("glTF holds more vertices than its limit");
+        }
         sharedStreams[positionAccessor] = {base, static_cast<int>(pos.size())};
         auto nor = ReadAccessor<Vector3>(model, Attribute(prim, "NORMAL"), 3);
         auto col = ReadAccessor<Color>(model, Attribute(prim, "COLOR_0"), 4);
@@ -237,12 +355,35 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
     return mesh;
 }
 
-std::unique_ptr<GameObject> ReadNode(const tinygltf::Model& model, int nodeIndex,
-                                     std::vector<std::shared_ptr<Mesh>>& meshes, int depth)
+// What one read has built so far, held against the limits.
+struct TreeWalk
 {
+    const tinygltf::Model& model;
+    const ReadLimits& limits;
+    std::vector<std::shared_ptr<Mesh>> meshes;
+    std::vector<bool> visited;
+    size_t nodes = 0;
+    size_t meshesRead = 0;
+    size_t vertices = 0;
+};
+
+std::unique_ptr<GameObject> ReadNode(TreeWalk& walk, int nodeIndex, int depth)
+{
+    const tinygltf::Model& model = walk.model;
     if (depth > kMaxNodeDepth || nodeIndex < 0 || nodeIndex >= static_cast<int>(model.nodes.size()))
     {
         throw std::runtime_error("glTF node tree too deep or broken");
+    }
+    // A node reached a second time is a shared child or a cycle: either would make the tree grow
+    // beyond the file (a chain of shared pairs has 2^depth paths).
+    if (walk.visited[static_cast<size_t>(nodeIndex)])
+    {
+        throw std::runtime_error("glTF node " + std::to_string(nodeIndex) + " is reached twice (shared or cyclic)");
+    }
+    walk.visited[static_cast<size_t>(nodeIndex)] = true;
+    if (++walk.nodes > walk.limits.maxNodes)
+    {
+        throw std::runtime_error("glTF holds more than " + std::to_string(walk.limits.maxNodes) + " nodes");
     }
     const tinygltf::Node& node = model.nodes[static_cast<size_t>(nodeIndex)];
     auto object = GameObject::CreateDetached(node.name.empty() ? "Node" + std::to_string(nodeIndex) : node.name);
@@ -268,17 +409,22 @@ std::unique_ptr<GameObject> ReadNode(const tinygltf::Model& model, int nodeIndex
         {
             throw std::runtime_error("glTF node names a missing mesh");
         }
-        auto& mesh = meshes[static_cast<size_t>(node.mesh)];
+        auto& mesh = walk.meshes[static_cast<size_t>(node.mesh)];
         if (mesh == nullptr)
         {
-            mesh = ReadMesh(model, model.meshes[static_cast<size_t>(node.mesh)]);
+            if (++walk.meshesRead > walk.limits.maxMeshes)
+            {
+                throw std::runtime_error("glTF holds more than " + std::to_string(walk.limits.maxMeshes) + " meshes");
+            }
+            mesh = ReadMesh(model, model.meshes[static_cast<size_t>(node.mesh)], walk.limits.maxVertices - walk.vertices);
+            walk.vertices += static_cast<size_t>(mesh->vertexCount());
         }
         object->AddComponent<MeshFilter>()->sharedMesh = mesh;
         object->AddComponent<MeshRenderer>();
     }
     for (int child : node.children)
     {
-        object->AdoptDetachedChild(ReadNode(model, child, meshes, depth + 1));
+        object->AdoptDetachedChild(ReadNode(walk, child, depth + 1));
     }
     return object;
 }
@@ -424,15 +570,33 @@ int WriteNode(tinygltf::Model& model, const GameObject& object, std::map<const M
 
 }  // namespace
 
-std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std::string& rootName)
+std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std::string& rootName,
+                                       const ReadLimits& limits, const UriResolver& resolve)
 {
+    CheckJsonDepth(bytes, limits.maxJsonDepth);
+    ExternalFiles files{resolve, limits.maxExternalBytes, {}, {}};
     tinygltf::Model model;
     tinygltf::TinyGLTF loader;
+    loader.SetFsCallbacks(tinygltf::FsCallbacks{&ExternalFiles::Exists, &ExternalFiles::Expand, &ExternalFiles::ReadFile,
+                                                &ExternalFiles::WriteFile, &files});
     std::string error, warning;
-    if (bytes.size() > 0xFFFFFFFFu ||
-        !loader.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), static_cast<unsigned int>(bytes.size())))
+    const bool parsed =
+        bytes.size() <= 0xFFFFFFFFu &&
+        loader.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), static_cast<unsigned int>(bytes.size()));
+    if (!files.refused.empty())
+    {
+        throw std::runtime_error("glTF names a file outside its bundle: '" + files.refused + "'");
+    }
+    if (!parsed)
     {
         throw std::runtime_error("Not a glTF binary file: " + error);
+    }
+    for (const tinygltf::Image& image : model.images)
+    {
+        if (!image.uri.empty() && image.uri.rfind("data:", 0) != 0 && !files.Resolve(image.uri))
+        {
+            throw std::runtime_error("glTF names a file outside its bundle: '" + image.uri + "'");
+        }
     }
     std::vector<int> roots;
     if (!model.scenes.empty())
@@ -442,10 +606,11 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
                                    : 0;
         roots = model.scenes[static_cast<size_t>(sceneIndex)].nodes;
     }
-    std::vector<std::shared_ptr<Mesh>> meshes(model.meshes.size());
+    TreeWalk walk{model, limits, std::vector<std::shared_ptr<Mesh>>(model.meshes.size()),
+                  std::vector<bool>(model.nodes.size(), false)};
     if (roots.size() == 1)
     {
-        auto root = ReadNode(model, roots.front(), meshes, 0);
+        auto root = ReadNode(walk, roots.front(), 0);
         if (!rootName.empty())
         {
             root->name = rootName;
@@ -455,7 +620,7 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
     auto root = GameObject::CreateDetached(rootName.empty() ? "Scene" : rootName);
     for (int node : roots)
     {
-        root->AdoptDetachedChild(ReadNode(model, node, meshes, 1));
+        root->AdoptDetachedChild(ReadNode(walk, node, 1));
     }
     return root;
 }

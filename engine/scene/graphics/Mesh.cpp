@@ -9,6 +9,11 @@ namespace
 {
 const std::vector<Vector2> kNoUvs;
 const std::vector<int> kNoTriangles;
+
+bool InRange(int index, size_t count)
+{
+    return index >= 0 && static_cast<size_t>(index) < count;
+}
 }  // namespace
 
 void Mesh::SetVertices(std::vector<Vector3> value)
@@ -163,6 +168,9 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool merge
         const Mesh& m = *source.mesh;
         const int offset = static_cast<int>(vertices.size());
         const size_t n = m._vertices.size();
+        // Normals go through the inverse transpose, so that they stay perpendicular to their
+        // surface under a non-uniform scale; tangents lie in the surface and take the matrix.
+        const Matrix4x4 normalMatrix = useMatrices && anyNormals ? source.transform.inverse().transpose() : Matrix4x4::identity;
         for (const Vector3& v : m._vertices)
             vertices.push_back(useMatrices ? source.transform.MultiplyPoint3x4(v) : v);
         if (anyNormals)
@@ -170,7 +178,7 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool merge
             for (size_t i = 0; i < n; ++i)
             {
                 const Vector3 normal = i < m._normals.size() ? m._normals[i] : Vector3();
-                normals.push_back(useMatrices ? source.transform.MultiplyVector(normal).normalized() : normal);
+                normals.push_back(useMatrices ? normalMatrix.MultiplyVector(normal).normalized() : normal);
             }
         }
         if (anyTangents)
@@ -231,6 +239,9 @@ void Mesh::RecalculateNormals()
         for (size_t t = 0; t + 2 < sub.size(); t += 3)
         {
             const int a = sub[t], b = sub[t + 1], c = sub[t + 2];
+            // Vertices set after the triangles may be fewer than the triangles name.
+            if (!InRange(a, _vertices.size()) || !InRange(b, _vertices.size()) || !InRange(c, _vertices.size()))
+                continue;
             // The cross product's length is twice the triangle's area: larger faces weigh more.
             const Vector3 n = Vector3::Cross(_vertices[static_cast<size_t>(b)] - _vertices[static_cast<size_t>(a)],
                                              _vertices[static_cast<size_t>(c)] - _vertices[static_cast<size_t>(a)]);
@@ -256,6 +267,9 @@ void Mesh::RecalculateTangents()
         {
             const size_t a = static_cast<size_t>(sub[t]), b = static_cast<size_t>(sub[t + 1]),
                          c = static_cast<size_t>(sub[t + 2]);
+            if (!InRange(sub[t], _vertices.size()) || !InRange(sub[t + 1], _vertices.size()) ||
+                !InRange(sub[t + 2], _vertices.size()))
+                continue;
             const Vector3 e1 = _vertices[b] - _vertices[a], e2 = _vertices[c] - _vertices[a];
             const float du1 = uv[b].x - uv[a].x, dv1 = uv[b].y - uv[a].y;
             const float du2 = uv[c].x - uv[a].x, dv2 = uv[c].y - uv[a].y;

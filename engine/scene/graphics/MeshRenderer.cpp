@@ -1,5 +1,7 @@
 #include "engine/scene/graphics/MeshRenderer.h"
 
+#include <memory>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Mesh.h"
@@ -72,7 +74,12 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& mesh) const
         mesh.Clear();
         return;
     }
-    const Mesh& source = *sharedMesh;
+    // Baking into the mesh it reads from would clear the streams before they are copied: read
+    // from a copy then.
+    std::unique_ptr<Mesh> copy;
+    if (&mesh == sharedMesh.get())
+        copy = std::make_unique<Mesh>(*sharedMesh);
+    const Mesh& source = copy ? *copy : *sharedMesh;
     const auto& weights = source.boneWeights();
     const auto& bindposes = source.bindposes();
     const Matrix4x4 toLocal = transform()->worldToLocalMatrix();

@@ -2,6 +2,8 @@
 // resources, layers, materials and swaps, failures, collision volumes, layer placement.
 #include <gtest/gtest.h>
 
+#include "SceneTestSupport.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -37,20 +39,7 @@ using namespace VEXO::ModelSDK::Model;
 
 const fs::path kSource = ZORV_SOURCE_DIR;
 
-void ResetSceneBuilding()
-{
-    Engine::SceneRuntime::Instance().Reset();
-    Engine::Resources::Reset();
-    Engine::Resources::ClearSearchPaths();
-    Assets::MaterialLibraryAsset::Dispose();
-    MaterialFactory::Initialize();
-    MaterialFactory::ResetContext();
-    Assets::MaterialReferenceCounter::Reset();
-    Assets::AssetCache::Initialize();
-    Storage::BrickStore::ClearStore();
-    Engine::LayerMask::ResetNames();
-    RenderConstants::ResetPlacement();
-}
+using SceneTest::ResetSceneBuilding;
 
 class SceneBuildTest : public ZorvTesting::PlatformFixture
 {

@@ -7,7 +7,6 @@
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Rendering/BoundsUtils.h"
-#include "modelsdk/Rendering/Pipeline/CameraFit.h"
 #include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 
@@ -229,7 +228,7 @@ void KRPCamera::RenderSnapshot(SnapshotConfig& config, Engine::Camera* reference
         case SnapshotFitMode::BestFitToExistingRT:
             if (config.FitTarget != nullptr)
             {
-                CameraFit::ZoomFit(*camera, CameraUtils::GetBounds(*config.FitTarget), config.PaddingRatio);
+                CameraUtils::ZoomFit(*camera, *config.FitTarget, config.PaddingRatio);
             }
             break;
         case SnapshotFitMode::FollowReferenceCamera:

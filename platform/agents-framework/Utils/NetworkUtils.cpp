@@ -1,28 +1,18 @@
 #include "platform/agents-framework/Utils/NetworkUtils.h"
 
 #include <chrono>
-#include <mutex>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/web/WebRequest.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "modelsdk/Providers/Storage.h"
+#include "platform/loading/Config/ContentRoot.h"
 
 namespace ZORVPlatform::Utils
 {
 
 namespace
 {
-std::mutex& AddressMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-std::string& BaseAddress()
-{
-    static std::string address = "https://config.zorv.vexo.example";
-    return address;
-}
-
 std::unique_ptr<Engine::WebRequest> MakeProbe(const std::string& endPoint, bool useGet)
 {
     return useGet ? Engine::WebRequest::Get(endPoint) : Engine::WebRequest::Head(endPoint);
@@ -31,19 +21,12 @@ std::unique_ptr<Engine::WebRequest> MakeProbe(const std::string& endPoint, bool 
 
 std::string NetworkUtils::DefaultProbeAddress()
 {
-    std::lock_guard lock(AddressMutex());
-    std::string base = BaseAddress();
+    std::string base = VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost;
     while (!base.empty() && base.back() == '/')
     {
         base.pop_back();
     }
-    return base + ProbePath;
-}
-
-void NetworkUtils::SetConfigurationServiceBaseAddress(const std::string& baseAddress)
-{
-    std::lock_guard lock(AddressMutex());
-    BaseAddress() = baseAddress;
+    return RebaseContentAddress(base + ProbePath);
 }
 
 Engine::Task<bool> NetworkUtils::HasInternetConnection(int timeout, Engine::CancellationToken cancelToken,

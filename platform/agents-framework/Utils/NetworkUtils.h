@@ -16,10 +16,11 @@ public:
     static constexpr const char* ProbePath = "/configs/zorv/zorvcomponent/";
     static constexpr const char* LogCategory = ZORVPlatformLogCategories::Loaders;
 
-    /// The probe address: the remote configuration service's base address (an environment
-    /// setting) with the probe path.
+    /// The probe address: the remote configuration service's address
+    /// (`Storage::BaseEndpoints::LiveConfigurationHost`) with the probe path, rebased onto the
+    /// content root like every other service address, so the probe asks the host the content
+    /// comes from.
     static std::string DefaultProbeAddress();
-    static void SetConfigurationServiceBaseAddress(const std::string& baseAddress);
 
     /// A HEAD (or GET) request to `webSiteEndPoint`: true when any server answered (an HTTP error
     /// included), false when none was reached, the request timed out after `timeout` seconds of

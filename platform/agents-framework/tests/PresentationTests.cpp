@@ -150,8 +150,8 @@ TEST_F(PresentationTest, ControlAnswersThroughItsView)
 TEST_F(PresentationTest, SafeZoneSettingsReadFromJson)
 {
     ZORVPlatform::DesignSystem::SafeZoneSettings s;
-    s.FromJson(Engine::Json::parse(R"({"marginLeft": 12, "paddingBottom": 4, "marginTop": "x"})"));
-    EXPECT_EQ(s.marginLeft, 12);
-    EXPECT_EQ(s.paddingBottom, 4);
-    EXPECT_EQ(s.marginTop, 0);
+    s.FromJson(Engine::Json::parse(R"({"ScreenLeftMinMargin": 12, "ScreenBottomInnerPadding": 4, "ScreenTopMinMargin": "x"})"));
+    EXPECT_EQ(s.ScreenLeftMinMargin, 12);
+    EXPECT_EQ(s.ScreenBottomInnerPadding, 4);
+    EXPECT_EQ(s.ScreenTopMinMargin, 0);
 }

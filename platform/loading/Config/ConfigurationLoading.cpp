@@ -207,9 +207,10 @@ ConfigurationAccessorCache::ConnectivityProbe& ProbeSetting()
 
 Engine::Task<bool> HeadProbe(Engine::CancellationToken ct)
 {
-    const std::string url = ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
-                                ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
-                                : ConfigurationAccessorCache::ConnectivityProbeUrl;
+    // The configuration service's address, rebased like every other service address.
+    const std::string url = RebaseContentAddress(ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
+                                                     ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
+                                                     : ConfigurationAccessorCache::ConnectivityProbeUrl);
     auto request = Engine::WebRequest::Head(url);
     request->SetTimeout(5);
     auto operation = request->SendWebRequest();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "modelsdk/Assets/AssetWebRequest.h"
 
@@ -23,6 +24,15 @@ std::string RebaseContentUrl(const std::string& url, const std::string& placehol
 
 // "file://" + the absolute folder, ending in '/'; a text with "://" is taken as an address.
 std::string ContentRootUrl(const std::string& folderOrUrl);
+
+// The content root every service address is rebased onto (`ContentRootUrl` form), or empty for
+// none. Set by the composition root; requests that do not go through the asset request factory
+// (the connectivity probes) rebase their addresses with `RebaseContentAddress`.
+void SetContentRoot(std::string root);
+const std::string& CurrentContentRoot();
+// `url` rebased from the placeholder base onto the current content root; unchanged without one.
+std::string RebaseContentAddress(const std::string& url);
+
 
 // Where a content tree keeps what the content service answers to its query-addressed calls,
 // for a path and query below the tree's root ("api/v1/buildinginstructions?ProductNumber=N"):
@@ -41,15 +51,30 @@ struct ContentServiceFile
 };
 std::optional<ContentServiceFile> ContentServiceFileFor(const std::string& pathAndQuery);
 
-// An asset request factory that rebases addresses before it hands them to `inner`. A content
-// tree holds the service calls' answers as files (ContentServiceFileFor), so a rebased service
-// call asks for its file; a recipe a folder does not hold is answered with 204 No Content, as
-// the service answers for a product it does not know.
+// The address a content request for `url` goes to, or nothing when it is refused. Content decides
+// the addresses it names, so the rule holds whatever a document says:
+// - an address under `placeholder` is rebased onto `root`; its rest, percent-decoded, must not
+//   climb out ("..", "%2e%2E", "%2E%2e%2f" and '\' alike);
+// - http and https addresses are taken;
+// - a file address is taken only when its decoded path lies inside the root folder (a root that is
+//   a folder) or inside one of `localFolders` (the process's own caches): content served over the
+//   network names no local file;
+// - any other address is refused.
+std::optional<std::string> ContentRequestUrl(const std::string& url, const std::string& placeholder,
+                                             const std::string& root,
+                                             const std::vector<std::string>& localFolders = {});
+
+// An asset request factory that applies ContentRequestUrl before it hands requests to `inner`; a
+// refused address gets a request that fails at once without touching the network or the disk.
+// A content tree holds the service calls' answers as files (ContentServiceFileFor), so a rebased
+// service call asks for its file; a recipe a folder does not hold is answered with 204 No Content,
+// as the service answers for a product it does not know.
 class RebasedContentWebRequestFactory : public VEXO::ModelSDK::IAssetWebRequestFactory
 {
 public:
     RebasedContentWebRequestFactory(std::shared_ptr<VEXO::ModelSDK::IAssetWebRequestFactory> inner, std::string root,
-                                    std::string placeholder = SampleContentBase);
+                                    std::string placeholder = SampleContentBase,
+                                    std::vector<std::string> localFolders = {});
 
     std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> Create(const std::string& method,
                                                              const std::string& url) override;
@@ -60,6 +85,7 @@ private:
     std::shared_ptr<VEXO::ModelSDK::IAssetWebRequestFactory> _inner;
     std::string _root;
     std::string _placeholder;
+    std::vector<std::string> _localFolders;
 };
 
 }  // namespace ZORVPlatform

@@ -496,6 +496,8 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
             co_return;
         });
         co_await diskCache;
+        // 14. The configuration is read afresh by the next start.
+        ConfigurationAccessor.reset();
         auto unusedAssets = Guarded("unused assets", [] { return AwaitOperation(Engine::Resources::UnloadUnusedAssets()); });
         co_await unusedAssets;
     }

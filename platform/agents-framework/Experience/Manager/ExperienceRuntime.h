@@ -1,22 +1,21 @@
 #pragma once
-// What the experience manager asks of the render pipeline and the scene-building layer, which
-// live above this library: the quality manager, the material factory, the platform's render
-// pipeline asset and the design system's shared resources. The composition root installs the
+// What the experience manager asks of the render pipeline and the scene-building layer: the
+// quality manager, the material factory, the platform's render pipeline asset and the design
+// system's shared resources (the material calls are made by `MaterialFactoryRuntime`). The composition root installs the
 // rendering layer's implementation with `ExperienceRuntime::Set`; until then `NoExperienceRuntime`
 // stands in (it records the pipeline swap so the save-and-restore rule stays observable).
 
 #include <memory>
 #include <string>
 
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+
 namespace ZORVPlatform::Experience
 {
 
-/// The material factory's target pipeline; both experiences ask for the platform's own.
-enum class TargetPipeline : int
-{
-    KRP = 0,
-    URP = 1,
-};
+/// The material factory's target pipeline (`BuiltIn` 0, `Custom` 1, `QSPSimple` 2, `QSP` 3,
+/// `KRP` 4); both experiences ask for the platform's own, `KRP`.
+using TargetPipeline = VEXO::ModelSDK::TargetPipeline;
 
 /// An opaque render pipeline asset.
 class IRenderPipelineAsset

@@ -16,7 +16,11 @@
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
+#include "platform/agents-framework/PAC/DesignSystem/AnimationEventBroadcaster.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/loading/Config/ZORVPlatformLogCategories.h"
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
@@ -31,6 +35,18 @@ AudioManagerMaker& TheAudioManagerMaker()
 {
     static AudioManagerMaker maker;
     return maker;
+}
+
+BaseZorvExperience::CanvasScalerMaker& TheCanvasScalerMaker()
+{
+    static BaseZorvExperience::CanvasScalerMaker maker;
+    return maker;
+}
+
+std::function<BaseZorvExperience::CameraPaddings()>& TheCameraPaddingSource()
+{
+    static std::function<BaseZorvExperience::CameraPaddings()> source;
+    return source;
 }
 
 template <class T>
@@ -48,6 +64,41 @@ void BaseZorvExperience::SetAudioManagerMaker(AudioManagerMaker maker)
 const AudioManagerMaker& BaseZorvExperience::InstalledAudioManagerMaker()
 {
     return TheAudioManagerMaker();
+}
+
+void BaseZorvExperience::SetNaturalCanvasScalerMaker(CanvasScalerMaker maker)
+{
+    TheCanvasScalerMaker() = std::move(maker);
+}
+
+const BaseZorvExperience::CanvasScalerMaker& BaseZorvExperience::InstalledNaturalCanvasScalerMaker()
+{
+    return TheCanvasScalerMaker();
+}
+
+void BaseZorvExperience::SetCameraPaddingSource(std::function<CameraPaddings()> source)
+{
+    TheCameraPaddingSource() = std::move(source);
+}
+
+Engine::Vector4 BaseZorvExperience::GetCameraOffsets() const
+{
+    const CameraPaddings paddings = TheCameraPaddingSource() ? TheCameraPaddingSource()() : CameraPaddings{};
+    return Engine::Vector4(paddings.ElementOverview, paddings.StepNavigation, 0.0f, paddings.MultiBuildPreview);
+}
+
+void BaseZorvExperience::LogTrackingEvent(const Tracking::TrackingCustomEventArgument& argument)
+{
+    Engine::Json record = Engine::Json::object();
+    record["event"] = argument.EventIdentifier;
+    if (argument.Arguments.is_object())
+    {
+        for (const auto& [name, value] : argument.Arguments.items())
+        {
+            record[name] = value.is_null() ? Engine::Json("") : value;
+        }
+    }
+    VEXO::ModelSDK::VEXOLogger::LogInfo(ZORVPlatformLogCategories::TrackingZORV, "[TrackingZORV] {0}", Engine::WriteJson(record));
 }
 
 BaseZorvExperience::BaseZorvExperience(ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> biLoadManager,
@@ -108,10 +159,14 @@ void BaseZorvExperience::OnConstruct()
     // 8.
     _dependencyContainer->Bind<DataStorage::HelpFeaturesFakeDoorTracker>(
         std::make_shared<DataStorage::HelpFeaturesFakeDoorTracker>());
-    // 9. Draw order and frame-rate registry; the shared UI tweens' refreshable.
+    _dependencyContainer->Bind<IDolletResourceProvider>(std::make_shared<StaticResourceProvider>(AudioManager));
+    // 9. Draw order and frame-rate registry; the shared UI tweens' refreshable asks for one 2D
+    // high refresh at each update of the design system's animations (until Dispose).
     UISortingManager = std::make_shared<ZORVPlatform::UISortingManager>();
     HighRefreshRateManager = std::make_shared<ZORVPlatform::HighRefreshRateManager>();
     _commonAssetsRefreshable = std::make_unique<Refreshable>();
+    _animationUpdateHandle = DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Add(
+        [this] { _commonAssetsRefreshable->TriggerHighRefreshRate(HighRefreshRateType::TwoDimensional); });
     HighRefreshRateManager->AddRefreshable(_commonAssetsRefreshable.get());
     // 11. Localization and the persistence.
     LocalizationService = std::make_shared<Localization::PluvoLocalizationService>();
@@ -161,10 +216,15 @@ void BaseZorvExperience::OnConstruct()
     auto* natural = Engine::GameObject::CreateUI("NaturalScalingCanvas");
     natural->AddComponent<Engine::Canvas>()->renderMode = Engine::RenderMode::ScreenSpaceOverlay;
     natural->AddComponent<Engine::GraphicRaycaster>();
+    if (TheCanvasScalerMaker())
+        TheCanvasScalerMaker()(*natural);
     ExperienceNaturalScaleRootCanvas = dynamic_cast<Engine::RectTransform*>(natural->transform());
     // 17.
     SafeZoneNaturalScaleSettings =
         Engine::Resources::LoadDataAsset<DesignSystem::SafeZoneSettings>(NaturalScaleSafeZoneSettingsResource);
+    // 18. The final blur over both root canvases, the base canvas first.
+    BlurHandler = std::make_unique<Experience::BlurHandler>(std::vector<Engine::Canvas*>{
+        baseCanvas->GetComponent<Engine::Canvas>(), natural->GetComponent<Engine::Canvas>()});
     // 19.-22.
     CancellationTokenSource = std::make_shared<Engine::CancellationTokenSource>();
     AudioManager->SetMusicEnabled(PlatformAppSettingsController->GetMusicStatus());
@@ -286,9 +346,31 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
             PopupManager->ShowDebugPopup(debugPopup->Message, "OK", std::nullopt, nullptr, nullptr, nullptr);
         return;
     }
+    if (auto* diagnostics = As<DiagnosticsUpdatedEventArgument>(argument))
+    {
+        if (DebugPanelControl)
+            DebugPanelControl->SetDiagnosticsValue(diagnostics->Name, diagnostics->Value);
+        return;
+    }
     if (auto* refresh = As<SetScreenRefreshEventArgument>(argument))
     {
         SetRefreshRate(refresh->RefreshRate);
+        return;
+    }
+    if (auto* eop = As<EopFullscreenTrackingEvent>(argument))
+    {
+        // Tracked under the launch's product number, not the argument's.
+        Notify(Tracking::TrackingEventFactory::TrackTimeFullscreenEop(LoadArgs.SkuId, eop->SubModelName, eop->PathName,
+                                                                      eop->StepName, eop->TimeSpent));
+        return;
+    }
+    if (auto* input = As<InputWithoutResponseEvent>(argument))
+    {
+        auto tracked = std::make_shared<Tracking::InputWithoutResponse>();
+        tracked->UiContext = input->Context;
+        tracked->SwipeCount = input->SwipeCount;
+        tracked->TapCount = input->TapCount;
+        _trackingService->TrackEvent(tracked);
         return;
     }
     if (auto* custom = As<Tracking::TrackingCustomEventArgument>(argument))
@@ -306,11 +388,75 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
                 [contexts] { return contexts; });
             _relays.TrackEvent.Invoke(trackingEvent);
         }
+        if (DebugPanelControl)
+            DebugPanelControl->HandleTrackingEvent(custom->EventIdentifier, custom->Arguments);
         return;
     }
     if (auto* state = As<Tracking::TrackingStateEventArgument>(argument))
     {
         _relays.TrackStateAction.Invoke(state->EventIdentifier);
+        return;
+    }
+    if (auto* ranges = As<DebugValidateVisibilityRangesArgument>(argument))
+    {
+        if (DebugPanelControl)
+            DebugPanelControl->ValidateVisibilityRanges(ranges->VisibilityRanges);
+        return;
+    }
+    if (auto* exploded = As<DebugValidateExplodedPartsArgument>(argument))
+    {
+        if (DebugPanelControl)
+            DebugPanelControl->ValidateExplodedParts(exploded->Parts, exploded->Steps);
+        return;
+    }
+    if (auto* bix = As<DebugValidateBixArgument>(argument))
+    {
+        if (DebugPanelControl)
+            DebugPanelControl->ValidateBixArgument(bix->Steps);
+        return;
+    }
+    if (auto* step = As<DebugStepChangedEventArgument>(argument))
+    {
+        if (DebugPanelControl)
+            DebugPanelControl->HandleStepChange(step->CurrentStep);
+        return;
+    }
+    if (As<EnableDebugPanelEventArgument>(argument))
+    {
+        if (DebugPanelControl)
+            DebugPanelControl->ShowImmediate(nullptr);
+        return;
+    }
+    if (auto* blur = As<EnableFinalBlurEventArgument>(argument))
+    {
+        BlurHandler->EnableBlur(blur->Enable);
+        return;
+    }
+    if (auto* size = As<SetFinalBlurSizeEventArgument>(argument))
+    {
+        BlurHandler->SetBlurSize(size->Size);
+        return;
+    }
+    if (auto* camera = As<SetCameraForBlurEventArgument>(argument))
+    {
+        BlurHandler->camera = camera->Camera;
+        return;
+    }
+    if (As<DontShowAlignmentElementsActivatedEventArgument>(argument))
+    {
+        _dependencyContainer->Get<DataStorage::HelpFeaturesFakeDoorTracker>()->HasDontShowBeenActivated = true;
+        auto click = std::make_shared<Tracking::ButtonClick>();
+        click->Label = "DontShowAlignmentElementsActivated";
+        _trackingService->TrackEvent(click);
+        return;
+    }
+    if (As<ElementsRulerSeenWithoutDontShowActivationEventArgument>(argument))
+    {
+        auto tracker = _dependencyContainer->Get<DataStorage::HelpFeaturesFakeDoorTracker>();
+        tracker->ShowsWithoutActivation += 1;
+        auto seen = std::make_shared<Tracking::DontShowAlignmentElementsActivated>();
+        seen->DontShowSeenCounter = tracker->ShowsWithoutActivation;
+        _trackingService->TrackEvent(seen);
         return;
     }
     if (auto* url = As<OpenUrlEventArgument>(argument))
@@ -331,6 +477,32 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
         return;
     }
     // Anything else (ExitExperienceEventArgument among them) is the concrete experience's business.
+}
+
+void BaseZorvExperience::ApplyCustomizations(const FranchiseData& franchiseData)
+{
+    const auto sprite = LoadThemeBackground(franchiseData);
+    Engine::Texture2D* texture = sprite ? sprite->texture().get() : nullptr;
+    ApplyLoadingScreenCustomization(franchiseData.LoadingBarFullColor, franchiseData.LoadingBarEmptyColor,
+                                    franchiseData.LoadingBackgroundColor, texture);
+    if (LoadingScreen)
+        LoadingScreen->SetFranchiseData(franchiseData);
+}
+
+void BaseZorvExperience::ApplyLoadingScreenCustomization(const Engine::Color& full, const Engine::Color& empty,
+                                                         const Engine::Color& background,
+                                                         Engine::Texture2D* backgroundImage)
+{
+    if (!LoadingScreen)
+        return;
+    LoadingScreen->SetLoadingBarColors(full, empty);
+    LoadingScreen->SetBackgroundColor(background);
+    LoadingScreen->SetBackgroundImage(backgroundImage);
+}
+
+std::shared_ptr<Engine::Sprite> BaseZorvExperience::LoadThemeBackground(const FranchiseData&)
+{
+    return nullptr;
 }
 
 void BaseZorvExperience::SetRefreshRate(ScreenRefreshRate rate)
@@ -505,9 +677,8 @@ Engine::Task<bool> BaseZorvExperience::CheckDeviceSupportAndShowPopup()
 
 void BaseZorvExperience::SetupAccessibility()
 {
-    _accessibilityHandle = AccessibilityFacade::InteractionTriggered.Add([this] {
-        Notify(std::make_shared<Tracking::TrackingStateEventArgument>("AccessibilityInteraction"));
-    });
+    _accessibilityHandle = AccessibilityFacade::InteractionTriggered.Add(
+        [this] { Notify(Tracking::TrackingEventFactory::AccessibilityInteractionEvent()); });
 }
 
 void BaseZorvExperience::TearDownAccessibility()
@@ -551,6 +722,7 @@ void BaseZorvExperience::Dispose()
         CancellationTokenSource.reset();
     });
     RunDisposeStep("refresh registry", [this] {
+        DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Remove(std::exchange(_animationUpdateHandle, 0));
         if (HighRefreshRateManager)
         {
             HighRefreshRateManager->RemoveRefreshable(_commonAssetsRefreshable.get());

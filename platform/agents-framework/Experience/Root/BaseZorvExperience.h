@@ -19,12 +19,15 @@
 #include "engine/core/Event.h"
 #include "engine/core/Task.h"
 #include "engine/core/TaskScope.h"
+#include "engine/math/Vector4.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/RectTransform.h"
 #include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
 #include "platform/agents-framework/Experience/Popups/IPopupManagerControl.h"
 #include "platform/agents-framework/Experience/Root/ExperienceAppSettings.h"
+#include "platform/agents-framework/Experience/Root/BlurHandler.h"
 #include "platform/agents-framework/Experience/Root/ExperienceServices.h"
+#include "platform/agents-framework/Experience/Root/IDebugPanelControl.h"
 #include "platform/agents-framework/Experience/Root/IBaseZorvExperience.h"
 #include "platform/agents-framework/PAC/ControlFactory.h"
 #include "platform/agents-framework/PAC/DependencyContainer.h"
@@ -91,6 +94,34 @@ public:
     static void SetAudioManagerMaker(AudioManagerMaker maker);
     static const AudioManagerMaker& InstalledAudioManagerMaker();
 
+    /// Adds the design system's display-density scaler to the natural-scale canvas; without one
+    /// (no design system in the build) that canvas keeps scale 1.
+    using CanvasScalerMaker = std::function<void(Engine::GameObject& canvas)>;
+    static void SetNaturalCanvasScalerMaker(CanvasScalerMaker maker);
+    static const CanvasScalerMaker& InstalledNaturalCanvasScalerMaker();
+
+    /// The camera paddings of the parts panel, the step navigation (with its progress slider) and
+    /// the multi-build preview, which the feature agents above this library know.
+    struct CameraPaddings
+    {
+        float ElementOverview = 0;
+        float StepNavigation = 0;
+        float MultiBuildPreview = 0;
+    };
+    /// Installed by the composition root; all 0 until then.
+    static void SetCameraPaddingSource(std::function<CameraPaddings()> source);
+
+    /// (parts panel, step navigation, 0, multi-build preview): the camera padding of the timelines.
+    virtual Engine::Vector4 GetCameraOffsets() const;
+
+    /// Loads the theme's background, colours the loading screen and hands it the theme.
+    virtual void ApplyCustomizations(const FranchiseData& franchiseData);
+    virtual void ApplyLoadingScreenCustomization(const Engine::Color& full, const Engine::Color& empty,
+                                                 const Engine::Color& background, Engine::Texture2D* backgroundImage);
+
+    /// Logs "[TrackingZORV] {0}" with {"event": id, argument: value...} under the tracking category.
+    static void LogTrackingEvent(const Tracking::TrackingCustomEventArgument& argument);
+
     // ---- state (public as the agents and the concrete experiences read it) ----
     ILoadingScreenControl* LoadingScreen = nullptr;
     std::shared_ptr<ZORVPlatform::SkuAssetAccessor> SkuAssetAccessor;
@@ -109,6 +140,9 @@ public:
     std::unique_ptr<PAC::ControlFactory> ControlFactory;
     std::shared_ptr<DesignSystem::SafeZoneSettings> SafeZoneNaturalScaleSettings;
     std::shared_ptr<DesignSystem::IOrientationManager> OrientationManager;
+    std::unique_ptr<Experience::BlurHandler> BlurHandler;
+    /// The developer panel that receives the developer events; none unless an experience attaches one.
+    IDebugPanelControl* DebugPanelControl = nullptr;
 
     PAC::DependencyContainer& Container() { return *_dependencyContainer; }
     ITrackingService& TrackingService() { return *_trackingService; }
@@ -141,6 +175,9 @@ protected:
     /// (through `ExperienceRuntime`), the assets processed for the tier, and for an unsupported or
     /// barely supported device the host provider's popup (false when the user chose to leave).
     virtual Engine::Task<bool> CheckDeviceSupportAndShowPopup();
+    /// The theme's background sprite for `ApplyCustomizations`; none here (the franchise manager's
+    /// download of hosted textures is above this library).
+    virtual std::shared_ptr<Engine::Sprite> LoadThemeBackground(const FranchiseData& franchiseData);
 
     PAC::IAgentFactory& AgentFactory() { return *_agentFactory; }
     /// The scope of the root's tasks, disposed first in `Dispose`: a coroutine of the root takes
@@ -168,6 +205,7 @@ private:
     Engine::EventHandle _trackingHandle = 0;
     Engine::EventHandle _settingsSavedHandle = 0;
     Engine::EventHandle _accessibilityHandle = 0;
+    Engine::EventHandle _animationUpdateHandle = 0;
     Engine::TaskScope _scope;
 };
 

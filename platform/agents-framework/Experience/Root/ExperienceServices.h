@@ -53,6 +53,30 @@ public:
     virtual void SetFranchiseData(const FranchiseData& franchiseData) = 0;
 };
 
+/// The figure celebration's resources and sounds, as the step view takes them from the experience's
+/// container.
+class IDolletResourceProvider
+{
+public:
+    virtual ~IDolletResourceProvider() = default;
+    /// The audio manager the celebration's sounds play through.
+    virtual const std::shared_ptr<Audio::IAudioManager>& AudioManager() const = 0;
+};
+
+/// The provider over fixed resource paths that every experience binds.
+class StaticResourceProvider final : public IDolletResourceProvider
+{
+public:
+    explicit StaticResourceProvider(std::shared_ptr<Audio::IAudioManager> audioManager)
+        : _audioManager(std::move(audioManager))
+    {
+    }
+    const std::shared_ptr<Audio::IAudioManager>& AudioManager() const override { return _audioManager; }
+
+private:
+    std::shared_ptr<Audio::IAudioManager> _audioManager;
+};
+
 /// The audio manager an experience root creates; a `SilentAudioManager` unless the media agents
 /// install their maker.
 using AudioManagerMaker = std::function<std::shared_ptr<Audio::IAudioManager>()>;

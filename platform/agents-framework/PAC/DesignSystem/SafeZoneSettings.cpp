@@ -21,14 +21,14 @@ void SafeZoneSettings::FromJson(const Engine::Json& json)
     {
         return;
     }
-    ReadInt(json, "marginLeft", marginLeft);
-    ReadInt(json, "marginTop", marginTop);
-    ReadInt(json, "marginRight", marginRight);
-    ReadInt(json, "marginBottom", marginBottom);
-    ReadInt(json, "paddingLeft", paddingLeft);
-    ReadInt(json, "paddingTop", paddingTop);
-    ReadInt(json, "paddingRight", paddingRight);
-    ReadInt(json, "paddingBottom", paddingBottom);
+    ReadInt(json, "ScreenLeftMinMargin", ScreenLeftMinMargin);
+    ReadInt(json, "ScreenTopMinMargin", ScreenTopMinMargin);
+    ReadInt(json, "ScreenRightMinMargin", ScreenRightMinMargin);
+    ReadInt(json, "ScreenBottomMinMargin", ScreenBottomMinMargin);
+    ReadInt(json, "ScreenLeftInnerPadding", ScreenLeftInnerPadding);
+    ReadInt(json, "ScreenTopInnerPadding", ScreenTopInnerPadding);
+    ReadInt(json, "ScreenRightInnerPadding", ScreenRightInnerPadding);
+    ReadInt(json, "ScreenBottomInnerPadding", ScreenBottomInnerPadding);
 }
 
 }  // namespace ZORVPlatform::DesignSystem

@@ -16,6 +16,7 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/ui/Canvas.h"
 #include "platform/agents-framework/Utils/DefaultPopupBuilder.h"
+#include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Utils/NetworkUtils.h"
 #include "platform/agents-framework/Utils/Progress.h"
 
@@ -180,8 +181,9 @@ TEST(CleanUrl, MakesAPlainFileName)
         EXPECT_EQ(NetworkUtils::CleanUrl(in), out) << in;
     }
     EXPECT_EQ(NetworkUtils::CleanUrl(std::string(300, 'a')).size(), 255u);
-    EXPECT_EQ(NetworkUtils::DefaultProbeAddress().substr(0, 8), "https://");
-    EXPECT_TRUE(NetworkUtils::DefaultProbeAddress().ends_with("/configs/zorv/zorvcomponent/"));
+    // The configuration service's address with the probe path.
+    using Endpoints = VEXO::ModelSDK::Storage::BaseEndpoints;
+    EXPECT_EQ(NetworkUtils::DefaultProbeAddress(), std::string(Endpoints::LiveConfigurationHost) + "/configs/zorv/zorvcomponent/");
 }
 
 class LoopUtilsTest : public UtilsTest::UtilsFixture

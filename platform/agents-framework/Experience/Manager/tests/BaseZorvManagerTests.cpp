@@ -195,6 +195,7 @@ TEST_F(BaseZorvManagerTest, AStartedExperienceRelaysAndTheExitRestoresTheScreen)
     EXPECT_EQ(log, (std::vector<std::string>{"generate", "start", "handler exit begin", "exit begin", "dispose",
                                              "exit end", "handler exit end"}));
     EXPECT_FALSE(manager->Experience());
+    EXPECT_FALSE(manager->ConfigurationAccessor) << "the configuration goes with the experience";
     EXPECT_EQ(ActiveScene(), "Host") << "the host's scene is active again";
     EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr);
     EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);

@@ -18,6 +18,13 @@
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
+#include "platform/agents-framework/PAC/DesignSystem/AnimationEventBroadcaster.h"
+#include "modelsdk/Logging/LogManager.h"
+#include "modelsdk/Logging/LogTargets.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ui/Canvas.h"
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/Product/PlatformLoadingException.h"
@@ -79,7 +86,7 @@ public:
 };
 
 /// Records what the root asks of its popup manager.
-class FakePopupManager final : public Agents::PopupManager::IPopupManagerControl
+class FakePopupManager : public Agents::PopupManager::IPopupManagerControl
 {
 public:
     std::vector<std::string> calls;
@@ -203,6 +210,7 @@ protected:
         // test's scene load destroys them.
         Engine::PlayerLoop::Instance().RunFrames(1, 0.016f);
         BaseZorvExperience::SetAudioManagerMaker(nullptr);
+        BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
         Engine::Screen::Reset();
         Engine::Debug::SetConsoleOutput(true);
         PlatformFixture::TearDown();
@@ -354,15 +362,15 @@ TEST_F(BaseZorvExperienceTest, DisposeRunsEveryStepOnceAndUnhooksWhatOutlivesThe
     auto& root = Make();
     auto controller = root.PlatformAppSettingsController;
     int settingsRelayed = 0;
-    int states = 0;
+    std::vector<std::string> states;
     root.Relays().UserSettingsUpdated.Add([&](const DataStorage::PlatformUserSettings&) { ++settingsRelayed; });
-    root.Relays().TrackStateAction.Add([&](const std::string&) { ++states; });
+    root.Relays().TrackStateAction.Add([&](const std::string& id) { states.push_back(id); });
     auto* settingsController = dynamic_cast<DataStorage::PlatformAppSettingsController*>(controller.get());
     ASSERT_TRUE(settingsController);
     settingsController->Save();
     AccessibilityFacade::NotifyInteractionTriggered();
     EXPECT_EQ(settingsRelayed, 1);
-    EXPECT_EQ(states, 1);
+    EXPECT_EQ(states, (std::vector<std::string>{"zorv-accessibility-interaction"})) << "the factory's name";
 
     root.SetRefreshRate(ScreenRefreshRate::Third);
     root.Dispose();
@@ -373,7 +381,7 @@ TEST_F(BaseZorvExperienceTest, DisposeRunsEveryStepOnceAndUnhooksWhatOutlivesThe
     settingsController->Save();
     AccessibilityFacade::NotifyInteractionTriggered();
     EXPECT_EQ(settingsRelayed, 1) << "the settings controller outlives the root";
-    EXPECT_EQ(states, 1) << "the accessibility event is static";
+    EXPECT_EQ(states.size(), 1u) << "the accessibility event is static";
     root.Dispose();  // nothing more
 }
 
@@ -454,4 +462,294 @@ TEST_F(BaseZorvExperienceTest, TheDeviceCheckAsksTheHostOnlyForWeakDevices)
         EXPECT_EQ(runtime->AssetProcessings, 1) << "the assets are processed even without a popup";
     }
     ExperienceRuntime::Set(nullptr);
+}
+
+namespace
+{
+
+/// Everything the root's router may touch writes one line here.
+using Log = std::vector<std::string>;
+
+/// The fake popup manager, writing what it is asked to show into the shared log.
+class LoggingPopupManager final : public FakePopupManager
+{
+public:
+    explicit LoggingPopupManager(Log& log) : _log(log) {}
+    void ShowPopup(const Agents::PopupManager::PopupArguments& a) override { _log.push_back("popup " + a.PopupName); }
+    void ShowDebugPopup(const std::string& message, const std::string& primary, const std::optional<std::string>& secondary,
+                        std::function<void()>, std::function<void()>, std::function<void()>) override
+    {
+        _log.push_back("debug popup " + message + " " + primary + (secondary ? " +" : ""));
+    }
+
+private:
+    Log& _log;
+};
+
+class LoggingAgentFactory final : public PAC::IAgentFactory
+{
+public:
+    explicit LoggingAgentFactory(Log& log) : _log(log) {}
+    void Create(PAC::CreateControlEventArgument<>& request) override
+    {
+        if (auto* popups = dynamic_cast<PAC::CreateControlEventArgument<Agents::PopupManager::IPopupManagerControl>*>(
+                &request))
+        {
+            popups->OnComplete(std::make_unique<LoggingPopupManager>(_log));
+            return;
+        }
+        if (!dynamic_cast<PAC::CreateControlEventArgument<ILoadingScreenControl>*>(&request))
+            _log.push_back("create " + PAC::FullTypeNameOf(request));
+    }
+
+private:
+    Log& _log;
+};
+
+class LoggingDebugPanel final : public IDebugPanelControl
+{
+public:
+    explicit LoggingDebugPanel(Log& log) : _log(log) {}
+    void SetDiagnosticsValue(const std::string& name, const std::string& value) override
+    {
+        _log.push_back("panel diagnostics " + name + "=" + value);
+    }
+    void HandleTrackingEvent(const std::string& eventId, const Tracking::TrackingDataMap&) override
+    {
+        _log.push_back("panel tracking " + eventId);
+    }
+    void ValidateVisibilityRanges(const std::vector<VisibilityRange>& ranges) override
+    {
+        _log.push_back("panel ranges " + std::to_string(ranges.size()));
+    }
+    void ValidateExplodedParts(const std::vector<std::string>& parts, const std::vector<int>& steps) override
+    {
+        _log.push_back("panel exploded " + std::to_string(parts.size()) + "/" + std::to_string(steps.size()));
+    }
+    void ValidateBixArgument(const std::vector<int>& steps) override
+    {
+        _log.push_back("panel bix " + std::to_string(steps.size()));
+    }
+    void HandleStepChange(int currentStep) override { _log.push_back("panel step " + std::to_string(currentStep)); }
+    void ShowImmediate(std::function<void()> onComplete) override
+    {
+        _log.push_back(std::string("panel show") + (onComplete ? " +callback" : ""));
+    }
+
+private:
+    Log& _log;
+};
+
+class LoggingPhotoProvider final : public Providers::ISaveToPhotoLibraryProvider
+{
+public:
+    explicit LoggingPhotoProvider(Log& log) : _log(log) {}
+    void SavePhotoToLibrary(const std::string& path, std::function<void(bool)>) override { _log.push_back("photo " + path); }
+
+private:
+    Log& _log;
+};
+
+class LoggingUrlProvider final : public Providers::IUrlHandlingProvider
+{
+public:
+    explicit LoggingUrlProvider(Log& log) : _log(log) {}
+    void OpenUrl(const std::string& url, bool gate, std::function<void(bool)>) override
+    {
+        _log.push_back("url " + url + (gate ? " gated" : ""));
+    }
+
+private:
+    Log& _log;
+};
+
+class RoutingExperience final : public BaseZorvExperience
+{
+public:
+    RoutingExperience(Log& log, ZORVPlatform::LoadArgs args, std::shared_ptr<ZORVPlatform::BiLoadManager> load,
+                      std::shared_ptr<ExperienceAppSettings> settings)
+        : BaseZorvExperience(std::move(args), std::move(load), nullptr, std::move(settings), nullptr, nullptr), _log(log)
+    {
+    }
+
+protected:
+    std::shared_ptr<PAC::IAgentFactory> GenerateAgentFactory() override
+    {
+        return std::make_shared<LoggingAgentFactory>(_log);
+    }
+    Engine::Task<void> DoStartExperience() override { co_return; }
+
+private:
+    Log& _log;
+};
+
+struct Route
+{
+    const char* row;
+    std::function<PAC::EventArgumentPtr()> argument;
+    /// Each line must contain its text, in order; no other line may appear.
+    std::vector<std::string> expected;
+};
+
+}  // namespace
+
+TEST_F(BaseZorvExperienceTest, TheRouterTakesTheFirstRowTheArgumentIsAndDropsTheRest)
+{
+    Log log;
+    settings->SaveToPhotoLibraryProvider = std::make_shared<LoggingPhotoProvider>(log);
+    settings->UrlHandlingProvider = std::make_shared<LoggingUrlProvider>(log);
+    LoadArgs args;
+    args.SkuId = "70001";
+    auto root = MakeExperience<RoutingExperience>(log, args, LoadManager(), settings);
+    root->Relays().TrackEvent.Add([&](const TrackingEvent& e) {
+        log.push_back("track " + e.Event->Identifier() + " " + Engine::WriteJson(e.Event->TrackingData()));
+    });
+    root->Relays().TrackStateAction.Add([&](const std::string& id) { log.push_back("state " + id); });
+    const auto blurState = [&] {
+        return "blur " + std::string(root->BlurHandler->IsBlurEnabled() ? "on" : "off") + " " +
+               std::to_string(static_cast<int>(root->BlurHandler->BlurSize())) +
+               (root->BlurHandler->camera ? " camera" : "");
+    };
+    Engine::GameObject* camera = Engine::GameObject::Create("BlurCamera");
+    const std::string eop = Tracking::TrackingEventConstants::CUSTOM_EOP_FULLSCREEN_TIMESPENT;
+
+    int seenBefore = 0;  // the ruler's counter at the start of a pass
+    const auto routesOfPass = [&] {
+    return std::vector<Route>{
+        {"1 create", [] { return std::make_shared<PAC::CreateControlEventArgument<PAC::IControl>>(); },
+         {"create ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.PAC.IControl]"}},
+        {"2 popup",
+         [] {
+             Agents::PopupManager::PopupArguments popup;
+             popup.PopupName = "SkuFailedPopup";
+             return std::make_shared<PopupEventArgument>(popup);
+         },
+         {"popup SkuFailedPopup"}},
+        {"3 debug popup", [] { return std::make_shared<DebugPopupEventArgument>("hello"); }, {"debug popup hello OK"}},
+        {"4 diagnostics", [] { return std::make_shared<DiagnosticsUpdatedEventArgument>("fps", "60"); },
+         {"panel diagnostics fps=60"}},
+        {"6 eop time", [] { return std::make_shared<EopFullscreenTrackingEvent>("99999", "main", "p1", "s3", 2.5f); },
+         {"track " + eop + " ", "panel tracking " + eop}},
+        {"7 input without response",
+         [] { return std::make_shared<InputWithoutResponseEvent>("main", "p1", "s3", "step_view", 2, 3); },
+         {"zorv-input_without_response"}},
+        {"8 custom", [] { return std::make_shared<Tracking::TrackingCustomEventArgument>("step_changed"); },
+         {"track step_changed", "panel tracking step_changed"}},
+        {"8 settings toggled (a custom event)", [] { return Tracking::TrackingEventFactory::SettingToggled("music", true); },
+         {"track ", "panel tracking "}},
+        {"9 state", [] { return std::make_shared<Tracking::TrackingStateEventArgument>("opened"); }, {"state opened"}},
+        {"10 ranges", [] { return std::make_shared<DebugValidateVisibilityRangesArgument>(std::vector<VisibilityRange>(2)); },
+         {"panel ranges 2"}},
+        {"11 exploded",
+         [] { return std::make_shared<DebugValidateExplodedPartsArgument>(std::vector<std::string>{"a"}, std::vector<int>{1, 2}); },
+         {"panel exploded 1/2"}},
+        {"12 bix", [] { return std::make_shared<DebugValidateBixArgument>(std::vector<int>{4}); }, {"panel bix 1"}},
+        {"13 step", [] { return std::make_shared<DebugStepChangedEventArgument>(7); }, {"panel step 7"}},
+        {"14 panel", [] { return std::make_shared<EnableDebugPanelEventArgument>(); }, {"panel show"}},
+        {"15 blur on", [] { return std::make_shared<EnableFinalBlurEventArgument>(true); }, {"blur on 0"}},
+        {"16 blur size", [] { return std::make_shared<SetFinalBlurSizeEventArgument>(12.0f); }, {"blur on 12"}},
+        {"17 blur camera", [&] { return std::make_shared<SetCameraForBlurEventArgument>(camera); }, {"blur on 12 camera"}},
+        {"18 don't show", [] { return std::make_shared<DontShowAlignmentElementsActivatedEventArgument>(); },
+         {"\"label\":\"DontShowAlignmentElementsActivated\""}},
+        {"19 ruler seen", [] { return std::make_shared<ElementsRulerSeenWithoutDontShowActivationEventArgument>(); },
+         {"\"dont_show_seen_counter\":" + std::to_string(seenBefore + 1)}},
+        {"19 ruler seen again", [] { return std::make_shared<ElementsRulerSeenWithoutDontShowActivationEventArgument>(); },
+         {"\"dont_show_seen_counter\":" + std::to_string(seenBefore + 2)}},
+        {"20 url", [] { return std::make_shared<OpenUrlEventArgument>("https://example.invalid", true, nullptr); },
+         {"url https://example.invalid gated"}},
+        {"21 photo", [] { return std::make_shared<SavePhotoToLibraryEventArgument>("shot.png", nullptr); }, {"photo shot.png"}},
+        {"- exit", [] { return std::make_shared<ExitExperienceEventArgument>(); }, {}},
+        {"- empty", [] { return PAC::EventArgumentPtr(); }, {}},
+    };
+    };
+
+    for (const bool withPanel : {true, false})
+    {
+        LoggingDebugPanel panel(log);
+        root->DebugPanelControl = withPanel ? &panel : nullptr;
+        seenBefore = root->Container().Get<DataStorage::HelpFeaturesFakeDoorTracker>()->ShowsWithoutActivation;
+        for (const auto& route : routesOfPass())
+        {
+            log.clear();
+            const std::string blurBefore = blurState();
+            root->Notify(route.argument());
+            if (blurState() != blurBefore)
+                log.push_back(blurState());
+            std::vector<std::string> expected;
+            for (const auto& line : route.expected)
+                if (withPanel || line.rfind("panel ", 0) != 0)
+                    expected.push_back(line);
+            ASSERT_EQ(log.size(), expected.size()) << route.row << (withPanel ? "" : " (no panel)") << ": "
+                                                   << ::testing::PrintToString(log);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NE(log[i].find(expected[i]), std::string::npos) << route.row << ": " << log[i];
+        }
+        if (withPanel)
+        {
+            // Undo the blur rows so the second pass sees them change again.
+            root->BlurHandler->EnableBlur(false);
+            root->BlurHandler->SetBlurSize(0);
+            root->BlurHandler->camera = nullptr;
+        }
+    }
+    const auto tracker = root->Container().Get<DataStorage::HelpFeaturesFakeDoorTracker>();
+    EXPECT_TRUE(tracker->HasDontShowBeenActivated);
+    EXPECT_EQ(tracker->ShowsWithoutActivation, 4) << "the counter lives as long as the experience";
+    root->Dispose();
+}
+
+TEST_F(BaseZorvExperienceTest, TheEopTimeIsTrackedUnderTheLaunchsProductAndLogged)
+{
+    auto& root = Make();
+    std::vector<std::string> events;
+    root.Relays().TrackEvent.Add([&](const TrackingEvent& e) { events.push_back(Engine::WriteJson(e.Event->TrackingData())); });
+    root.Notify(std::make_shared<EopFullscreenTrackingEvent>("99999", "main", "p1", "s3", 2.5f));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find("70001"), std::string::npos) << events[0];
+    EXPECT_EQ(events[0].find("99999"), std::string::npos) << "the argument's own product id is not used";
+
+    using namespace VEXO::ModelSDK::Logging;
+    auto memory = std::make_shared<MemoryTarget>("memory");
+    LoggingConfiguration configuration;
+    configuration.rules.push_back(LoggingRule{"*", LogLevel::Debug, {memory}});
+    LogManager::SetConfiguration(configuration);
+    VEXO::ModelSDK::VEXOLogger::ReleaseInstance();
+    auto custom = std::make_shared<Tracking::TrackingCustomEventArgument>("zorv-test");
+    custom->Arguments["sku"] = "70001";
+    custom->Arguments["missing"] = nullptr;
+    BaseZorvExperience::LogTrackingEvent(*custom);
+    const auto logged = memory->Events();
+    VEXO::ModelSDK::VEXOLogger::ReleaseInstance();
+    LogManager::SetConfiguration(LoggingConfiguration{});
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].loggerName, "ZORVPlatform.TrackingZORV");
+    EXPECT_EQ(logged[0].level, LogLevel::Info);
+    EXPECT_EQ(logged[0].message, R"([TrackingZORV] {"event":"zorv-test","sku":"70001","missing":""})");
+}
+
+TEST_F(BaseZorvExperienceTest, TheRootsServicesAndHooks)
+{
+    BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
+                                                    { canvas.AddComponent<Engine::CanvasScaler>(); });
+    auto& root = Make();
+    const auto dollet = root.Container().TryGet<IDolletResourceProvider>();
+    ASSERT_TRUE(dollet);
+    EXPECT_EQ(dollet->AudioManager(), root.AudioManager) << "the celebration plays through the experience's audio";
+
+    auto* natural = root.ExperienceNaturalScaleRootCanvas->gameObject();
+    EXPECT_TRUE(natural->GetComponent<Engine::CanvasScaler>()) << "the installed scaler maker ran on it";
+    ASSERT_EQ(root.BlurHandler->Canvases().size(), 2u);
+    EXPECT_EQ(root.BlurHandler->Canvases()[1], natural->GetComponent<Engine::Canvas>());
+
+    EXPECT_FALSE(root.HighRefreshRateManager->NeedsHighRefreshRate(HighRefreshRateType::TwoDimensional));
+    DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Invoke();
+    EXPECT_TRUE(root.HighRefreshRateManager->NeedsHighRefreshRate(HighRefreshRateType::TwoDimensional))
+        << "a design-system animation asks for a 2D high refresh";
+
+    BaseZorvExperience::SetCameraPaddingSource([] { return BaseZorvExperience::CameraPaddings{1, 2, 3}; });
+    const Engine::Vector4 offsets = root.GetCameraOffsets();
+    BaseZorvExperience::SetCameraPaddingSource(nullptr);
+    EXPECT_EQ(offsets, Engine::Vector4(1, 2, 0, 3));
+    root.Dispose();
+    DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Invoke();  // no longer heard
 }

@@ -1,0 +1,62 @@
+#include "designsystem/AreaRegistration.h"
+
+#include <mutex>
+
+#include "designsystem/Display/AdditionalSimulatorData.h"
+#include "designsystem/Display/BreakpointActivator.h"
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
+#include "designsystem/Effects/GradientBackground.h"
+#include "designsystem/Effects/HSBEffect.h"
+#include "designsystem/Effects/OutlinePanel.h"
+#include "designsystem/Effects/Shaders.h"
+#include "designsystem/Effects/StylizedPanel.h"
+#include "designsystem/Layout/LayoutHelper.h"
+#include "designsystem/Layout/MossKitTextStyle.h"
+#include "designsystem/Layout/SafeZones.h"
+#include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/Widgets/BagBadge.h"
+#include "designsystem/Widgets/ProgressBar.h"
+#include "designsystem/Widgets/SpeechBubble.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace Mosskit
+{
+
+void RegisterDesignSystem()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       using Engine::TypeRegistry;
+                       TypeRegistry::Register<NativeDeviceConstantPixelScaler>("Mosskit.NativeDeviceConstantPixelScaler");
+                       TypeRegistry::Register<BaseSafeZoneComponent>("Mosskit.BaseSafeZoneComponent");
+                       TypeRegistry::Register<SafeZonesFromSettingsComponent, BaseSafeZoneComponent>(
+                           "Mosskit.SafeZonesFromSettingsComponent");
+                       TypeRegistry::Register<SafeZonesSimpleComponent, BaseSafeZoneComponent>(
+                           "Mosskit.SafeZonesSimpleComponent");
+                       TypeRegistry::Register<MossKitMarginSafeZoneComponent, BaseSafeZoneComponent>(
+                           "Mosskit.MossKitMarginSafeZoneComponent");
+                       TypeRegistry::Register<SafeZoneLayoutComponent>("Mosskit.SafeZoneLayoutComponent");
+                       TypeRegistry::Register<PropagateLayoutElement>("Mosskit.PropagateLayoutElement");
+                       TypeRegistry::Register<Layout::LayoutHelper>("Mosskit.Layout.LayoutHelper");
+                       TypeRegistry::Register<MossKitTextStyle>("Mosskit.MossKitTextStyle");
+                       TypeRegistry::Register<BreakpointActivator>("Mosskit.BreakpointActivator");
+                       TypeRegistry::Register<HSBEffect>("Mosskit.HSBEffect");
+                       TypeRegistry::Register<Effects::StylizedPanel>("Mosskit.Effects.StylizedPanel");
+                       TypeRegistry::Register<Effects::OutlinePanel>("Mosskit.Effects.OutlinePanel");
+                       TypeRegistry::Register<Effects::SdfRoundedCorners>("Mosskit.Effects.SdfRoundedCorners");
+                       TypeRegistry::Register<Effects::LinearGradientBackground>(
+                           "Mosskit.Effects.LinearGradientBackground");
+                       TypeRegistry::Register<Effects::RadialGradientBackground>(
+                           "Mosskit.Effects.RadialGradientBackground");
+                       TypeRegistry::Register<MossKitResources>("Mosskit.MossKitResources");
+                       TypeRegistry::Register<AdditionalSimulatorData>("Mosskit.AdditionalSimulatorData");
+                       TypeRegistry::Register<ProgressBar>("Mosskit.ProgressBar");
+                       TypeRegistry::Register<SpeechBubble>("Mosskit.SpeechBubble");
+                       TypeRegistry::Register<BagBadge>("Mosskit.BagBadge");
+                       Effects::Shaders::RegisterAll();
+                   });
+}
+
+}  // namespace Mosskit

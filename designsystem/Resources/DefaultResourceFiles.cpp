@@ -1,0 +1,232 @@
+#include "designsystem/Resources/DefaultResourceFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "designsystem/Resources/MossKitResources.h"
+#include "engine/io/File.h"
+#include "engine/io/Json.h"
+#include "engine/scene/graphics/Texture2D.h"
+
+namespace Mosskit
+{
+
+namespace
+{
+using Engine::Vector2;
+
+/// Distance from p to the segment a–b.
+float SegmentDistance(Vector2 p, Vector2 a, Vector2 b)
+{
+    const Vector2 ab{b.x - a.x, b.y - a.y};
+    const Vector2 ap{p.x - a.x, p.y - a.y};
+    const float len = ab.x * ab.x + ab.y * ab.y;
+    const float t = len > 0.0f ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len, 0.0f, 1.0f) : 0.0f;
+    const float dx = ap.x - ab.x * t;
+    const float dy = ap.y - ab.y * t;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+/// A shape in unit coordinates (−1 … 1 on both axes, y up): covered or not.
+using Shape = std::function<bool(Vector2)>;
+
+Shape Strokes(std::vector<std::pair<Vector2, Vector2>> segments, float width = 0.16f)
+{
+    return [segments = std::move(segments), width](Vector2 p)
+    {
+        for (const auto& [a, b] : segments)
+            if (SegmentDistance(p, a, b) <= width / 2.0f)
+                return true;
+        return false;
+    };
+}
+
+Shape Ring(float radius, float width)
+{
+    return [radius, width](Vector2 p) { return std::abs(std::hypot(p.x, p.y) - radius) <= width / 2.0f; };
+}
+
+Shape Disc(float radius)
+{
+    return [radius](Vector2 p) { return std::hypot(p.x, p.y) <= radius; };
+}
+
+Shape Union(std::vector<Shape> shapes)
+{
+    return [shapes = std::move(shapes)](Vector2 p)
+    { return std::any_of(shapes.begin(), shapes.end(), [p](const Shape& s) { return s(p); }); };
+}
+
+/// Turns a shape by `degrees` (counter-clockwise).
+Shape Turned(Shape shape, float degrees)
+{
+    const float a = -degrees * std::numbers::pi_v<float> / 180.0f;
+    return [shape = std::move(shape), c = std::cos(a), s = std::sin(a)](Vector2 p)
+    { return shape({p.x * c - p.y * s, p.x * s + p.y * c}); };
+}
+
+/// White coverage of the shape, 4 × 4 samples a pixel, on a transparent square of `size` pixels.
+std::vector<std::uint8_t> Draw(const Shape& shape, int width, int height)
+{
+    Engine::Texture2D texture(width, height, Engine::TextureFormat::RGBA32, false);
+    const float scale = static_cast<float>(std::max(width, height)) / 2.0f;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            int covered = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                {
+                    const float px = (x + (sx + 0.5f) / 4.0f - width / 2.0f) / scale;
+                    const float py = (y + (sy + 0.5f) / 4.0f - height / 2.0f) / scale;
+                    covered += shape({px, py}) ? 1 : 0;
+                }
+            texture.SetPixel(x, y, Engine::Color(1.0f, 1.0f, 1.0f, covered / 16.0f));
+        }
+    texture.Apply();
+    return texture.EncodeToPNG();
+}
+
+// Simple glyphs.
+Shape Arrow(float degrees)  // pointing right, then turned
+{
+    return Turned(Strokes({{{-0.6f, 0.0f}, {0.6f, 0.0f}}, {{0.6f, 0.0f}, {0.2f, 0.4f}}, {{0.6f, 0.0f}, {0.2f, -0.4f}}}),
+                  degrees);
+}
+Shape Chevron(float degrees)
+{
+    return Turned(Strokes({{{-0.2f, 0.5f}, {0.3f, 0.0f}}, {{0.3f, 0.0f}, {-0.2f, -0.5f}}}), degrees);
+}
+Shape Check()
+{
+    return Strokes({{{-0.55f, 0.0f}, {-0.15f, -0.4f}}, {{-0.15f, -0.4f}, {0.6f, 0.45f}}});
+}
+Shape Cross()
+{
+    return Strokes({{{-0.5f, -0.5f}, {0.5f, 0.5f}}, {{-0.5f, 0.5f}, {0.5f, -0.5f}}});
+}
+Shape Box()
+{
+    return Strokes({{{-0.5f, -0.5f}, {0.5f, -0.5f}},
+                    {{0.5f, -0.5f}, {0.5f, 0.4f}},
+                    {{0.5f, 0.4f}, {-0.5f, 0.4f}},
+                    {{-0.5f, 0.4f}, {-0.5f, -0.5f}},
+                    {{-0.2f, 0.4f}, {-0.2f, 0.65f}},
+                    {{0.2f, 0.4f}, {0.2f, 0.65f}},
+                    {{-0.2f, 0.65f}, {0.2f, 0.65f}}});
+}
+/// A ring with `n` dots around it: the shape of icons that have no glyph of their own.
+Shape Dotted(int n)
+{
+    std::vector<Shape> parts{Ring(0.55f, 0.14f)};
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = 2.0f * std::numbers::pi_v<float> * i / static_cast<float>(std::max(n, 1));
+        const float cx = 0.25f * std::sin(a);
+        const float cy = 0.25f * std::cos(a);
+        parts.push_back([cx, cy](Vector2 p) { return std::hypot(p.x - cx, p.y - cy) <= 0.1f; });
+    }
+    return Union(std::move(parts));
+}
+
+Shape IconShape(Foundation::Types::Icon icon)
+{
+    using Foundation::Types::Icon;
+    switch (icon)
+    {
+    case Icon::ArrowRight: return Arrow(0.0f);
+    case Icon::ArrowUp: return Arrow(90.0f);
+    case Icon::ArrowLeft: return Arrow(180.0f);
+    case Icon::ArrowDown: return Arrow(270.0f);
+    case Icon::ArrowDownLine:
+        return Union({Arrow(270.0f), Strokes({{{-0.5f, -0.8f}, {0.5f, -0.8f}}})});
+    case Icon::ChevronArrowRight: return Chevron(0.0f);
+    case Icon::ChevronArrowUp: return Chevron(90.0f);
+    case Icon::ChevronArrowLeft: return Chevron(180.0f);
+    case Icon::ChevronArrowDown: return Chevron(270.0f);
+    case Icon::Close: return Cross();
+    case Icon::Checkmark:
+    case Icon::CheckedWhite: return Check();
+    case Icon::Bag:
+    case Icon::BagFlat: return Box();
+    case Icon::MediaPause:
+    case Icon::MediaPauseSolid: return Strokes({{{-0.25f, -0.5f}, {-0.25f, 0.5f}}, {{0.25f, -0.5f}, {0.25f, 0.5f}}}, 0.25f);
+    case Icon::MediaPlaySolid:
+        return [](Vector2 p) { return p.x >= -0.4f && std::abs(p.y) <= (0.55f - p.x) * 0.6f; };
+    default: return Dotted(static_cast<int>(icon) % 7 + 1);
+    }
+}
+
+Engine::Json SpriteEntry(const std::string& path, float defaultWidth = 20.0f)
+{
+    Engine::Json entry = Engine::Json::object();
+    entry["sprite"] = path;
+    entry["rotation"] = 0;
+    entry["defaultWidth"] = defaultWidth;
+    entry["offsets"] = Engine::Json::array({0, 0, 0, 0});
+    return entry;
+}
+}  // namespace
+
+std::map<std::string, std::vector<std::uint8_t>> DefaultResourceFiles::Files()
+{
+    using Foundation::Types::Icon;
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    Engine::Json asset = Engine::Json::object();
+    Engine::Json icons = Engine::Json::object();
+    for (int i = static_cast<int>(Icon::AddBuilder); i <= static_cast<int>(Icon::BrickDetails); ++i)
+    {
+        const auto icon = static_cast<Icon>(i);
+        const std::string field = MossKitResources::IconFieldName(icon);
+        const std::string path = "MossKit/Icons/" + field;
+        files[path + ".png"] = Draw(IconShape(icon), 48, 48);
+        icons[field] = SpriteEntry(path, 24.0f);
+    }
+    asset["icons"] = std::move(icons);
+
+    files["MossKit/Spinners/Default.png"] =
+        Draw([](Vector2 p) { return Ring(0.7f, 0.2f)(p) && !(p.x > 0.0f && p.y > 0.0f); }, 64, 64);
+    asset["spinners"] = Engine::Json{{"Default", SpriteEntry("MossKit/Spinners/Default", 32.0f)}};
+
+    files["MossKit/Knobs/Default.png"] = Draw(Disc(0.9f), 40, 40);
+    files["MossKit/Knobs/Sparkle.png"] =
+        Draw(Union({Disc(0.55f), Strokes({{{0.0f, -0.95f}, {0.0f, 0.95f}}, {{-0.95f, 0.0f}, {0.95f, 0.0f}}}, 0.12f)}), 40,
+             40);
+    files["MossKit/Knobs/Complete.png"] = Draw(Union({Ring(0.8f, 0.16f), Check()}), 40, 40);
+    Engine::Json knobs = Engine::Json::object();
+    for (const char* name : {"Default", "Sparkle", "Complete"})
+        knobs[name] = SpriteEntry(std::string("MossKit/Knobs/") + name, 20.0f);
+    asset["knobs"] = std::move(knobs);
+
+    // The pointer: a triangle pointing down from its top edge, twice as wide as high.
+    files["MossKit/SpeechBubblePointer.png"] =
+        Draw([](Vector2 p) { return p.y <= 0.5f && p.y >= -0.5f && std::abs(p.x) <= (p.y + 0.5f); }, 32, 16);
+    asset["speechBubblePointer"] = SpriteEntry("MossKit/SpeechBubblePointer", 20.0f);
+    asset["defaultFont"] = "Default";
+
+    const std::string text = asset.dump(2) + "\n";
+    files[std::string(MossKitResources::ResourceName) + ".json"] = std::vector<std::uint8_t>(text.begin(), text.end());
+    return files;
+}
+
+bool DefaultResourceFiles::WriteTo(const std::filesystem::path& root)
+{
+    try
+    {
+        for (const auto& [path, bytes] : Files())
+        {
+            const std::filesystem::path file = root / path;
+            std::filesystem::create_directories(file.parent_path());
+            Engine::File::WriteAllBytes(file, bytes);
+        }
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+}  // namespace Mosskit

@@ -1,0 +1,230 @@
+// Display classification, breakpoints, scale factor, safe areas and the per-frame interface events.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "designsystem/AreaRegistration.h"
+#include "designsystem/Display/DisplayUtility.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "designsystem/tests/DisplayFixture.h"
+#include "engine/core/Format.h"
+#include "testing/AreaRegistration.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Mosskit::RegisterDesignSystem)
+
+using namespace Mosskit;
+using MosskitTesting::DeviceProfile;
+using Engine::ScreenOrientation;
+
+namespace
+{
+
+class DisplayUtilityTest : public MosskitTesting::DisplayFixture
+{
+};
+
+struct TabletCase
+{
+    const char* name;
+    float aspect;
+    float diagonal;
+    bool tablet;
+};
+
+TEST_F(DisplayUtilityTest, TabletTestOverAspectAndDiagonal)
+{
+    // Each profile is 1000 px high; its width gives the aspect and its dpi the diagonal. The
+    // diagonal is a hair above the threshold where the case sits on it, so float rounding of the
+    // profile does not decide the case.
+    const std::vector<TabletCase> cases = {
+        {"wide-ish 6.2 in", 1.6f, 6.2f, true},    {"1.7 at 6.5 in", 1.7f, 6.5f, false},
+        {"1.7 at 6.9 in", 1.7f, 6.901f, true},    {"1.6 below 6 in", 1.6f, 5.9f, false},
+        {"1.61 at 6.5 in", 1.61f, 6.5f, false},   {"1.8 at 8 in", 1.8f, 8.0f, false},
+        {"4:3 at 10.5 in", 1.3333f, 10.5f, true}, {"phone 2.16 at 6.1 in", 2.164f, 6.1f, false},
+    };
+    for (const TabletCase& c : cases)
+    {
+        for (ScreenOrientation o : {ScreenOrientation::LandscapeLeft, ScreenOrientation::Portrait})
+        {
+            const int longSide = static_cast<int>(std::lround(1000 * c.aspect));
+            const bool landscape = o == ScreenOrientation::LandscapeLeft;
+            Use(DeviceProfile{landscape ? longSide : 1000, landscape ? 1000 : longSide, 2.0f, c.diagonal, o});
+            EXPECT_EQ(DisplayUtility::IsTablet(), c.tablet) << c.name << (landscape ? " landscape" : " portrait");
+        }
+    }
+}
+
+struct BreakpointCase
+{
+    int points;
+    DeviceLayout tablet;
+};
+
+TEST_F(DisplayUtilityTest, BreakpointOfAWidthOnATabletAndOnAPhone)
+{
+    Use(MosskitTesting::LandscapeTablet);
+    const std::vector<BreakpointCase> cases = {
+        {0, DeviceLayout::Phone},     {480, DeviceLayout::Phone},   {481, DeviceLayout::Tablet},
+        {700, DeviceLayout::Tablet},  {768, DeviceLayout::Tablet},  {769, DeviceLayout::Desktop},
+        {1024, DeviceLayout::Desktop}, {-1, DeviceLayout::Unknown},
+    };
+    for (const BreakpointCase& c : cases)
+        EXPECT_EQ(BreakpointUtility::GetLayoutForWidth(c.points), c.tablet) << c.points << " points";
+
+    Use(MosskitTesting::NotchedPhone);
+    for (int points : {0, 480, 481, 769, 1000, 4000})
+        EXPECT_EQ(BreakpointUtility::GetLayoutForWidth(points), DeviceLayout::Phone) << points << " points";
+}
+
+TEST_F(DisplayUtilityTest, LayoutAtStartFollowsTheWidthInPoints)
+{
+    Use(MosskitTesting::LandscapeTablet);  // 2048 px at density 2: 1024 points
+    EXPECT_EQ(DisplayUtility::GetLayout(), DeviceLayout::Desktop);
+    EXPECT_EQ(InterfaceEvents::GetCurrentLayout(), DeviceLayout::Desktop);
+    EXPECT_TRUE(BreakpointUtility::IsLayout({DeviceLayout::Tablet, DeviceLayout::Desktop}));
+    EXPECT_FALSE(BreakpointUtility::IsLayout({}));
+
+    DeviceProfile portrait{1536, 2048, 2.0f, 10.5f, ScreenOrientation::Portrait};  // 768 points
+    Use(portrait);
+    EXPECT_EQ(DisplayUtility::GetLayout(), DeviceLayout::Tablet);
+    DeviceProfile narrow{960, 1280, 2.0f, 8.0f, ScreenOrientation::Portrait};  // 480 points
+    Use(narrow);
+    EXPECT_EQ(DisplayUtility::GetLayout(), DeviceLayout::Phone);
+}
+
+TEST_F(DisplayUtilityTest, ScaleFactorIsTheDensityTimesTheExternalFactorAndTheFactorAloneInBatchMode)
+{
+    Use(MosskitTesting::NotchedPhone);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetNativeDisplayScale(), 3.0f);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetDisplayScaleFactor(), 3.0f);
+    DisplayUtility::SetExternalDisplayScaleFactor(0.5f);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetDisplayScaleFactor(), 1.5f);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetDisplayScaleFactorWithoutExternalScaling(), 3.0f);
+
+    Engine::Application::SetBatchMode(true);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetDisplayScaleFactor(), 0.5f);
+    DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetDisplayScaleFactor(), 1.0f);
+
+    // An override of the screen size scales by the override's width over the screen's.
+    Engine::Application::SetBatchMode(false);
+    DisplayUtility::SetExternalOverrideScreenSize(585, 1266);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetNativeDisplayScale(), 0.5f);
+}
+
+TEST_F(DisplayUtilityTest, NativeScaleIsReadAgainOnlyWhenTheSizeChanges)
+{
+    Use(MosskitTesting::NotchedPhone);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetNativeDisplayScale(), 3.0f);
+    Engine::DisplayInfo info = Engine::Screen::display();
+    info.density = 2.0f;  // same size: the cached scale stands
+    Engine::Screen::SetDisplay(info);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetNativeDisplayScale(), 3.0f);
+    info.width = 1080;
+    Engine::Screen::SetDisplay(info);
+    EXPECT_FLOAT_EQ(DisplayUtility::GetNativeDisplayScale(), 2.0f);
+}
+
+TEST_F(DisplayUtilityTest, SafeAreasInPixelsAndPoints)
+{
+    Engine::DisplayInfo info = MosskitTesting::ToDisplay(MosskitTesting::NotchedPhone);
+    info.safeArea = Engine::Rect(0.0f, 102.0f, 1170.0f, 2532.0f - 102.0f - 141.0f);  // notch 141, home bar 102
+    Engine::Screen::SetDisplay(info);
+    InterfaceEvents::Start();
+
+    const DisplayMargins pixels = DisplayUtility::GetSafeAreasAsPixels();
+    EXPECT_EQ(pixels, (DisplayMargins{141.0f, 0.0f, 0.0f, 102.0f})) << pixels.ToString();
+    const DisplayMargins points = DisplayUtility::GetSafeAreasAsPoints();
+    EXPECT_EQ(points, (DisplayMargins{47.0f, 0.0f, 0.0f, 34.0f})) << points.ToString();
+    EXPECT_EQ(points.ToString(), "(top:47, left:0, right:0, bottom:34)");
+
+    // An external safe area wins over the host's.
+    DisplayUtility::SetExternalSafeArea(Engine::Rect(30.0f, 0.0f, 1110.0f, 2500.0f));
+    EXPECT_EQ(DisplayUtility::GetSafeAreasAsPixels(), (DisplayMargins{32.0f, 30.0f, 30.0f, 0.0f}));
+}
+
+TEST_F(DisplayUtilityTest, HostInsetsAreClampedToTheScreenAndANullAnswerMeansNone)
+{
+    Use(MosskitTesting::NotchedPhone);  // 1170 × 2532
+    auto hostAnswers = [](Engine::JavaValue answer)
+    {
+        Engine::JavaClassDefinition utility;
+        utility.staticMethods["VexoInterfaceToolsGetDisplaySafeAreas"] = [answer](const Engine::JavaArgs&)
+        { return answer; };
+        Engine::JavaRegistry::RegisterClass("com.vexo.sdk.zorv.tools.ui.DisplayUtility", utility);
+    };
+
+    hostAnswers(Engine::JavaValue());
+    EXPECT_EQ(DisplayUtility::GetSafeAreasAsPixels(), DisplayMargins{});
+
+    // top, right, bottom, left
+    hostAnswers(std::vector<int>{-30, 0, 90, -1});
+    EXPECT_EQ(DisplayUtility::GetSafeAreasAsPixels(), (DisplayMargins{0.0f, 0.0f, 0.0f, 90.0f}));
+
+    hostAnswers(std::vector<int>{3000, 900, 600, 600});
+    const DisplayMargins pixels = DisplayUtility::GetSafeAreasAsPixels();
+    EXPECT_EQ(pixels, (DisplayMargins{2532.0f, 600.0f, 570.0f, 0.0f})) << pixels.ToString();
+}
+
+struct Recorded
+{
+    std::vector<std::string> events;
+    std::vector<Engine::EventHandle> handles;
+
+    void Follow()
+    {
+        handles.push_back(InterfaceEvents::OrientationChanged.Add(
+            [this](ScreenOrientation o) { events.push_back(Engine::Format("orientation {0}", o)); }));
+        handles.push_back(InterfaceEvents::BreakpointChanged.Add(
+            [this](DeviceLayout l) { events.push_back(Engine::Format("breakpoint {0}", l)); }));
+        handles.push_back(InterfaceEvents::ResolutionChanged.Add(
+            [this](const Resolution& r) { events.push_back(Engine::Format("resolution {0}x{1}", r.width, r.height)); }));
+    }
+    ~Recorded()
+    {
+        InterfaceEvents::OrientationChanged.Remove(handles[0]);
+        InterfaceEvents::BreakpointChanged.Remove(handles[1]);
+        InterfaceEvents::ResolutionChanged.Remove(handles[2]);
+    }
+};
+
+TEST_F(DisplayUtilityTest, ARotationRaisesOrientationBreakpointAndResolutionInOneFrame)
+{
+    Use(MosskitTesting::LandscapeTablet);
+    Recorded recorded;
+    recorded.Follow();
+    Frames(2);
+    EXPECT_TRUE(recorded.events.empty());
+
+    Engine::Screen::SetOrientation(ScreenOrientation::Portrait);  // 1536 × 2048: 768 points
+    Frames(1);
+    EXPECT_EQ(recorded.events,
+              (std::vector<std::string>{"orientation 1", "breakpoint 2", "resolution 1536x2048"}));
+    EXPECT_EQ(DisplayUtility::GetLayout(), DeviceLayout::Tablet);
+    EXPECT_EQ(InterfaceEvents::currentScreenWidth(), 1536);
+
+    // A change of height alone: resolution only.
+    recorded.events.clear();
+    Engine::Screen::SetResolution(1536, 1900);
+    Frames(1);
+    EXPECT_EQ(recorded.events, (std::vector<std::string>{"resolution 1536x1900"}));
+}
+
+TEST_F(DisplayUtilityTest, QuittingStopsTheChecksAndForgetsTheScreen)
+{
+    Use(MosskitTesting::LandscapeTablet);
+    Recorded recorded;
+    recorded.Follow();
+    Engine::Application::Quit();
+    EXPECT_FALSE(InterfaceEvents::IsStarted());
+    EXPECT_EQ(InterfaceEvents::GetCurrentLayout(), DeviceLayout::Unknown);
+    EXPECT_EQ(InterfaceEvents::LastOrientation(), ScreenOrientation::AutoRotation);
+    EXPECT_EQ(InterfaceEvents::currentScreenWidth(), 0);
+    Engine::Screen::SetOrientation(ScreenOrientation::Portrait);
+    Frames(2);
+    EXPECT_TRUE(recorded.events.empty());
+}
+
+}  // namespace

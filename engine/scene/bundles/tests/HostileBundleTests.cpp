@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "engine/io/File.h"
+#include "engine/io/ZipArchive.h"
+#include "engine/scene/bundles/AssetBundle.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+
+// Bundles built by hand to break the readers: files named from inside a geometry, nesting, offsets
+// that wrap around, shared nodes, sizes that would take gigabytes. Each must end in the bundle's own
+// error for that one asset, leaving the rest of the bundle usable.
+
+namespace
+{
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+uint32_t Crc32(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutBe(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A glTF binary of the JSON text and binary chunk given.
+std::vector<uint8_t> Glb(std::string json, std::vector<uint8_t> bin)
+{
+    while (json.size() % 4 != 0)
+        json.push_back(' ');
+    while (bin.size() % 4 != 0)
+        bin.push_back(0);
+    std::vector<uint8_t> out{'g', 'l', 'T', 'F'};
+    PutLe(out, 2);
+    PutLe(out, static_cast<uint32_t>(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size())));
+    PutLe(out, static_cast<uint32_t>(json.size()));
+    PutLe(out, 0x4E4F534Au);
+    out.insert(out.end(), json.begin(), json.end());
+    if (!bin.empty())
+    {
+        PutLe(out, static_cast<uint32_t>(bin.size()));
+        PutLe(out, 0x004E4942u);
+        out.insert(out.end(), bin.begin(), bin.end());
+    }
+    return out;
+}
+
+// The bytes of one triangle: three float positions.
+std::vector<uint8_t> Triangle()
+{
+    const std::array<float, 9> p{0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<uint8_t> bytes(sizeof p);
+    std::memcpy(bytes.data(), p.data(), sizeof p);
+    return bytes;
+}
+
+// The parts of a one-mesh glTF a case replaces; the defaults make a valid triangle.
+struct GltfParts
+{
+    std::string buffers = R"([{"byteLength":36}])";
+    std::string views = R"([{"buffer":0,"byteLength":36}])";
+    std::string accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}])";
+    std::string nodes = R"([{"name":"n","mesh":0}])";
+    std::string roots = "[0]";
+    std::string extra;
+
+    std::string Json() const
+    {
+        return R"({"asset":{"version":"2.0"},"buffers":)" + buffers + R"(,"bufferViews":)" + views +
+               R"(,"accessors":)" + accessors + R"(,"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}])" +
+               R"(,"nodes":)" + nodes + R"(,"scenes":[{"nodes":)" + roots + R"(}],"scene":0)" + extra + "}";
+    }
+};
+
+// A PNG that declares `width` x `height` pixels (valid header, a stub of image data).
+std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, std::vector<uint8_t> data)
+    {
+        PutBe(out, static_cast<uint32_t>(data.size()));
+        std::vector<uint8_t> typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        PutBe(out, Crc32(typed.data(), typed.size()));
+    };
+    std::vector<uint8_t> ihdr;
+    PutBe(ihdr, width);
+    PutBe(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    return out;
+}
+
+class HostileBundleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("zorv-hostile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override
+    {
+        AssetBundle::SetLimits({});
+        fs::remove_all(root);
+    }
+
+    // A bundle of `files` (path -> bytes) naming each as the asset `name` of `type`, plus a text
+    // entry "ok" that must stay readable whatever happens to the others.
+    std::shared_ptr<AssetBundle> Bundle(const std::vector<std::tuple<std::string, std::string, std::string>>& assets,
+                                        const std::map<std::string, std::vector<uint8_t>>& files)
+    {
+        const fs::path content = root / "content";
+        fs::remove_all(content);
+        fs::create_directories(content);
+        std::string manifest = R"({"format":1,"name":"b","assets":[{"name":"ok","type":"text","path":"ok.txt"})";
+        for (const auto& [name, type, path] : assets)
+            manifest += R"(,{"name":")" + name + R"(","type":")" + type + R"(","path":")" + path + R"("})";
+        File::WriteAllText(content / "bundle.json", manifest + "]}");
+        File::WriteAllText(content / "ok.txt", "fine");
+        for (const auto& [path, bytes] : files)
+        {
+            fs::create_directories((content / path).parent_path());
+            File::WriteAllBytes(content / path, bytes);
+        }
+        CreateZipFromDirectory(content, root / "b.zip");
+        return AssetBundle::Open(File::ReadAllBytes(root / "b.zip"));
+    }
+
+    // Loading asset `name` fails with the bundle's own message naming `expected`; the bundle's other
+    // entries still load, and the failed asset stays failed.
+    void ExpectCorrupted(AssetBundle& bundle, const std::string& kind, const std::string& name,
+                         const std::string& expected, const std::string& label)
+    {
+        auto load = [&]
+        {
+            if (kind == "geometry")
+                bundle.LoadGameObject(name);
+            else if (kind == "texture")
+                bundle.LoadTexture(name);
+            else
+                bundle.LoadText(name);
+        };
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            try
+            {
+                load();
+                ADD_FAILURE() << label << ": loaded";
+            }
+            catch (const BundleFormatException& e)
+            {
+                const std::string message = e.what();
+                EXPECT_NE(message.find(expected), std::string::npos) << label << ": " << message;
+                EXPECT_EQ(message.rfind("Bundle " + kind + " '" + name + "' is corrupted: ", 0), 0u)
+                        << label << ": " << message;
+            }
+        }
+        ASSERT_NE(bundle.LoadText("ok"), nullptr) << label;
+        EXPECT_EQ(bundle.LoadText("ok")->text, "fine") << label;
+    }
+
+    fs::path root;
+};
+
+TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
+{
+    // A local file the hostile URIs aim at: valid triangle bytes, so reading it would succeed.
+    File::WriteAllBytes(root / "secret.bin", Triangle());
+    const std::string secret = (root / "secret.bin").string();
+    const fs::path relativeSecret = fs::relative(root / "secret.bin", fs::current_path());
+    std::string deep(200000, '[');
+    deep += std::string(200000, ']');
+    auto chain = [](int n, bool shared)
+    {
+        std::string nodes = "[";
+        for (int i = 0; i < n; ++i)
+        {
+            nodes += i + 1 < n ? R"({"children":[)" + std::to_string(i + 1) + (shared ? "," + std::to_string(i + 1) : "") + "]},"
+                               : R"({"mesh":0}])";
+        }
+        return nodes;
+    };
+
+    struct Case
+    {
+        std::string label;
+        std::function<void(GltfParts&)> edit;
+        std::string expected;
+        std::function<void(BundleLimits&)> limits;
+    };
+    const std::vector<Case> cases = {
+        {"absolute file", [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":")" + secret + R"("}])"; },
+         "outside its bundle", {}},
+        {"file URL", [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":"file://)" + secret + R"("}])"; },
+         "outside its bundle", {}},
+        {"relative file",
+         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":")" + relativeSecret.string() + R"("}])"; },
+         "outside its bundle", {}},
+        {"percent-encoded parent",
+         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":"%2e%2E/ok.txt"}])"; }, "outside its bundle", {}},
+        {"image file", [&](GltfParts& g) { g.extra = R"(,"images":[{"uri":")" + secret + R"("}])"; },
+         "outside its bundle", {}},
+        {"deep JSON", [&](GltfParts& g) { g.extra = R"(,"extras":)" + deep; }, "nested deeper", {}},
+        {"view offset wraps",
+         [](GltfParts& g) { g.views = R"([{"buffer":0,"byteOffset":18446744073709551608,"byteLength":44}])"; },
+         "beyond its buffer", {}},
+        {"view beyond buffer", [](GltfParts& g) { g.views = R"([{"buffer":0,"byteOffset":8,"byteLength":36}])"; },
+         "beyond its buffer", {}},
+        {"stride times count wraps",
+         [](GltfParts& g)
+         {
+             g.views = R"([{"buffer":0,"byteLength":36,"byteStride":12}])";
+             g.accessors =
+                 R"([{"bufferView":0,"componentType":5126,"count":1537228672809129302,"type":"VEC3"}])";
+         },
+         "beyond its buffer view", {}},
+        {"accessor offset past view",
+         [](GltfParts& g)
+         { g.accessors = R"([{"bufferView":0,"byteOffset":18446744073709551612,"componentType":5126,"count":3,"type":"VEC3"}])"; },
+         "beyond its buffer view", {}},
+        {"stride under element", [](GltfParts& g) { g.views = R"([{"buffer":0,"byteLength":36,"byteStride":4}])"; },
+         "stride", {}},
+        {"shared child", [&](GltfParts& g) { g.nodes = chain(2, true); }, "reached twice", {}},
+        {"shared chain", [&](GltfParts& g) { g.nodes = chain(60, true); }, "reached twice", {}},
+        {"cycle", [](GltfParts& g) { g.nodes = R"([{"children":[1]},{"children":[0],"mesh":0}])"; }, "reached twice",
+         {}},
+        {"shared root", [](GltfParts& g) { g.roots = "[0,0]"; }, "reached twice", {}},
+        {"too many nodes", [&](GltfParts& g) { g.nodes = chain(3, false); }, "nodes",
+         [](BundleLimits& l) { l.geometry.maxNodes = 2; }},
+        {"too many vertices", [](GltfParts&) {}, "vertices", [](BundleLimits& l) { l.geometry.maxVertices = 2; }},
+    };
+    for (const Case& c : cases)
+    {
+        BundleLimits limits;
+        if (c.limits)
+            c.limits(limits);
+        AssetBundle::SetLimits(limits);
+        GltfParts parts;
+        c.edit(parts);
+        auto bundle = Bundle({{"g", "geometry", "geo/g.glb"}}, {{"geo/g.glb", Glb(parts.Json(), Triangle())}});
+        ExpectCorrupted(*bundle, "geometry", "g", c.expected, c.label);
+    }
+
+    // What stays allowed: a buffer in another entry below the geometry's folder, and a data URI.
+    AssetBundle::SetLimits({});
+    GltfParts external;
+    external.buffers = R"([{"byteLength":36,"uri":"parts/tri.bin"}])";
+    GltfParts embedded;
+    embedded.buffers = R"([{"byteLength":36,"uri":"data:application/octet-stream;base64,)"
+                       R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}])";
+    auto bundle = Bundle({{"e", "geometry", "geo/e.glb"}, {"d", "geometry", "geo/d.glb"}},
+                         {{"geo/e.glb", Glb(external.Json(), {})},
+                          {"geo/parts/tri.bin", Triangle()},
+                          {"geo/d.glb", Glb(embedded.Json(), {})}});
+    for (const char* name : {"e", "d"})
+    {
+        auto object = bundle->LoadGameObject(name);
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_EQ(object->GetComponent<MeshFilter>()->sharedMesh->vertexCount(), 3) << name;
+    }
+}
+
+TEST_F(HostileBundleTest, DeclaredSizesAreCheckedBeforeInflatingOrDecoding)
+{
+    // A PNG declaring 16384 x 16384 pixels would take 1 GiB to decode.
+    {
+        auto bundle = Bundle({{"t", "texture", "t.png"}}, {{"t.png", PngClaiming(16384, 16384)}});
+        ExpectCorrupted(*bundle, "texture", "t", "16384 x 16384", "huge PNG");
+        auto fine = Bundle({{"t", "texture", "t.png"}}, {{"t.png", PngClaiming(1, 1)}});
+        EXPECT_THROW(fine->LoadTexture("t"), BundleFormatException);  // stub data, but within bounds
+    }
+    // One entry over its limit fails alone; entries that together exceed the bundle's limit refuse
+    // the bundle before any of them is inflated (zeros deflate to almost nothing: a bomb).
+    BundleLimits limits;
+    limits.maxEntryBytes = 64 * 1024;
+    limits.maxBundleBytes = 160 * 1024;
+    AssetBundle::SetLimits(limits);
+    const std::vector<uint8_t> zeros(50 * 1024, 0);
+    const std::vector<uint8_t> big(100 * 1024, 0);
+    {
+        auto bundle = Bundle({{"big", "text", "big.txt"}, {"small", "text", "small.txt"}},
+                             {{"big.txt", big}, {"small.txt", zeros}});
+        ExpectCorrupted(*bundle, "text", "big", "more than the limit", "entry over its limit");
+        EXPECT_EQ(bundle->LoadText("small")->bytes.size(), zeros.size());
+    }
+    std::vector<std::tuple<std::string, std::string, std::string>> assets;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (int i = 0; i < 4; ++i)
+    {
+        assets.emplace_back("z" + std::to_string(i), "text", "z" + std::to_string(i) + ".txt");
+        files["z" + std::to_string(i) + ".txt"] = zeros;
+    }
+    try
+    {
+        Bundle(assets, files);
+        ADD_FAILURE() << "a bundle over its limit opened";
+    }
+    catch (const BundleFormatException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("more than the limit"), std::string::npos) << e.what();
+    }
+    files.erase("z3.txt");
+    assets.pop_back();
+    EXPECT_EQ(Bundle(assets, files)->LoadText("z2")->bytes.size(), zeros.size());
+}
+
+}  // namespace

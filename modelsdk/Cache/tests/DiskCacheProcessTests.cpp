@@ -1,0 +1,366 @@
+// The disk cache against other processes, damaged content files and power loss. Processes are
+// real (fork); a child reports through a pipe and never returns into the test framework.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "CacheTestSupport.h"
+#include "engine/io/File.h"
+#include "modelsdk/Cache/DiskCache.h"
+
+using namespace Plodd::DiskCache;
+using namespace CacheTests;
+using Cache = DiskCache<std::string>;
+
+namespace
+{
+std::unique_ptr<Cache> Open(const fs::path& dir, std::uint64_t capacity = 1u << 30)
+{
+    auto cache = std::make_unique<Cache>(dir, std::make_shared<LruCachePolicy<std::string>>(), capacity);
+    cache->ClearFilesOnDispose = false;
+    cache->Load();
+    return cache;
+}
+
+bool Store(Cache& c, const std::string& key, const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    return c.TrySetValue(key, in);
+}
+
+std::optional<std::string> Read(Cache& c, const std::string& key, bool verified = false)
+{
+    auto stream = verified ? c.TryGetVerifiedValue(key) : c.TryGetValue(key);
+    if (!stream)
+        return std::nullopt;
+    auto bytes = stream->ReadToEnd();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs `body` in a child process; its exit code is what `body` returns. A child that hangs is
+// killed by its alarm.
+pid_t Spawn(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::alarm(60);
+        int code = 99;
+        try
+        {
+            code = body();
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf(stderr, "child: %s\n", e.what());
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+std::string ValueOf(const std::string& key, std::size_t size) { return std::string(size, key.back()) + key; }
+}  // namespace
+
+TEST(DiskCacheProcesses, FourProcessesStoringAtOnceLoseNothingReportedStored)
+{
+    TempDir dir;
+    LogCapture logs;
+    constexpr int kProcesses = 4;
+    constexpr int kStores = 15;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(Spawn(
+            [&, p]
+            {
+                ::close(pipeFds[0]);
+                for (int n = 0; n < kStores; ++n)
+                {
+                    // As `zorv-tool cache put` does: open, load, store one value, close.
+                    const std::string key = "p" + std::to_string(p) + "-" + std::to_string(n);
+                    auto cache = Open(dir.path());
+                    if (!Store(*cache, key, ValueOf(key, 3000 + 10 * n)))
+                        return 1;
+                    const std::string line = key + "\n";
+                    if (::write(pipeFds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                        return 2;
+                }
+                return 0;
+            }));
+    ::close(pipeFds[1]);
+    std::string reported;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        reported.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    for (const pid_t child : children)
+        EXPECT_EQ(Wait(child), 0);
+
+    std::istringstream lines(reported);
+    std::vector<std::string> keys;
+    for (std::string key; std::getline(lines, key);)
+        keys.push_back(key);
+    EXPECT_EQ(keys.size(), static_cast<std::size_t>(kProcesses * kStores));
+    auto cache = Open(dir.path());
+    EXPECT_EQ(cache->Count(), keys.size());
+    for (const auto& key : keys)
+    {
+        const int n = std::stoi(key.substr(key.find('-') + 1));
+        EXPECT_TRUE(Read(*cache, key) == ValueOf(key, 3000 + 10 * n)) << key << " was reported stored but is lost";
+    }
+}
+
+TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
+{
+    TempDir dir;
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = Spawn(
+        [&]
+        {
+            auto cache = Open(dir.path());
+            Store(*cache, "held", "by the child");
+            char c = 'r';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(release[0], &c, 1);  // until the parent says so
+            return 0;
+        });
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    const auto savedWait = FolderLockWaitMilliseconds.load();
+    FolderLockWaitMilliseconds = 200;
+    const auto start = std::chrono::steady_clock::now();
+    try
+    {
+        Open(dir.path());
+        ADD_FAILURE() << "a second process opened a held folder";
+    }
+    catch (const Engine::IOException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("is in use by another process"), std::string::npos) << e.what();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+
+    // Once the holder lets go, the folder opens with what the holder stored.
+    FolderLockWaitMilliseconds = 10'000;
+    (void)!::write(release[1], &c, 1);
+    auto cache = Open(dir.path());
+    EXPECT_EQ(Read(*cache, "held"), "by the child");
+    EXPECT_EQ(Wait(holder), 0);
+    FolderLockWaitMilliseconds = savedWait;
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+}
+
+TEST(DiskCacheIntegrity, ADamagedContentFileIsAMissThatDropsTheEntryOnce)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        bool seenByEveryRead;  // a changed size; otherwise only a verified read sees it
+    } cases[] = {
+        {"changed in place",
+         [](const fs::path& p)
+         {
+             std::string bytes = ReadFile(p);
+             bytes[bytes.size() / 2] ^= 0x20;
+             WriteFile(p, bytes);
+         },
+         false},
+        {"cut to 100 bytes", [](const fs::path& p) { fs::resize_file(p, 100); }, true},
+        {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool verified : {false, true})
+        {
+            if (!verified && !c.seenByEveryRead)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (verified ? ", verified read" : ", plain read"));
+            TempDir dir;
+            LogCapture logs;
+            auto cache = Open(dir.path());
+            const std::string value = ValueOf("k", 1000);
+            ASSERT_TRUE(Store(*cache, "k", value));
+            ASSERT_TRUE(Store(*cache, "other", ValueOf("other", 500)));
+            ASSERT_EQ(Read(*cache, "k", true), value);
+            const fs::path file = cache->GetFullFilePath("k");
+            c.damage(file);
+
+            const auto warningsBefore = logs.Warnings().size();
+            EXPECT_EQ(Read(*cache, "k", verified), std::nullopt);
+            EXPECT_THROW(verified ? cache->GetVerifiedValue("k") : cache->GetValue("k"), Engine::KeyNotFoundException);
+            EXPECT_FALSE(cache->ContainsKey("k"));
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(logs.Warnings().size(), warningsBefore + 1);
+            EXPECT_EQ(Read(*cache, "other", true), ValueOf("other", 500));
+
+            // The key stores anew, and the next process sees the new value.
+            ASSERT_TRUE(Store(*cache, "k", "fresh"));
+            cache.reset();
+            EXPECT_EQ(Read(*Open(dir.path()), "k", true), "fresh");
+        }
+    }
+}
+
+TEST(DiskCacheIntegrity, ALoadDropsEntriesWhoseFileHasTheWrongSize)
+{
+    TempDir dir;
+    LogCapture logs;
+    fs::path file;
+    {
+        auto cache = Open(dir.path());
+        ASSERT_TRUE(Store(*cache, "k", ValueOf("k", 1000)));
+        ASSERT_TRUE(Store(*cache, "other", ValueOf("other", 500)));
+        file = cache->GetFullFilePath("k");
+    }
+    fs::resize_file(file, 100);
+    auto cache = Open(dir.path());
+    EXPECT_FALSE(cache->ContainsKey("k"));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Read(*cache, "other"), ValueOf("other", 500));
+}
+
+TEST(DiskCacheLookupFiles, AHundredThousandEntryLookupFileReadsBackWhole)
+{
+    namespace D = Plodd::DiskCache::Detail;
+    std::vector<D::LookupRecord> written;
+    for (int i = 0; i < 100'000; ++i)
+        written.push_back({"https://content/item/" + std::to_string(i), "value \"" + std::to_string(i) + "\" [{"});
+    bool readable = false;
+    const auto read = D::ReadLookupDocument(D::WriteLookupDocument(written, true), readable);
+    ASSERT_TRUE(readable);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); i += 997)
+    {
+        EXPECT_EQ(read[i].key, written[i].key);
+        EXPECT_EQ(read[i].value, written[i].value);
+    }
+    EXPECT_EQ(read.back().key, written.back().key);
+}
+
+namespace
+{
+// What a power cut keeps of the files of one folder: each file's length at its last flush (its
+// length when the test began for files not written since); unflushed files are lost. Content
+// files are renamed after their flush, so flushes are tracked by inode.
+class PowerCut
+{
+public:
+    explicit PowerCut(fs::path folder) : _folder(std::move(folder))
+    {
+        for (const auto& e : fs::directory_iterator(_folder))
+            if (e.is_regular_file())
+                Record(e.path());
+        Engine::File::SetSyncHookForTests([this](const fs::path& p) { Record(p); });
+    }
+
+    // Drops what a power cut would, then dies as a crash would.
+    [[noreturn]] void Now()
+    {
+        Engine::File::SetSyncHookForTests(nullptr);
+        for (const auto& e : fs::directory_iterator(_folder))
+        {
+            struct stat st
+            {
+            };
+            if (!e.is_regular_file() || ::stat(e.path().c_str(), &st) != 0)
+                continue;
+            const auto it = _flushed.find(st.st_ino);
+            const auto keep = it == _flushed.end() ? 0 : it->second;
+            if (static_cast<std::uintmax_t>(st.st_size) > keep)
+                ::truncate(e.path().c_str(), static_cast<off_t>(keep));
+        }
+        ::raise(SIGKILL);
+        ::_exit(98);
+    }
+
+private:
+    void Record(const fs::path& p)
+    {
+        struct stat st
+        {
+        };
+        if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            _flushed[st.st_ino] = static_cast<std::uintmax_t>(st.st_size);
+    }
+
+    fs::path _folder;
+    std::map<ino_t, std::uintmax_t> _flushed;
+};
+}  // namespace
+
+TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
+{
+    // Each step of a store, the last one right after it reported success.
+    const std::string points[] = {"content-written", "content-stored", "journal-written", "reported"};
+    for (const auto& point : points)
+    {
+        SCOPED_TRACE(point);
+        TempDir dir;
+        LogCapture logs;
+        {
+            auto cache = Open(dir.path());
+            ASSERT_TRUE(Store(*cache, "old", ValueOf("old", 5000)));
+        }
+        const pid_t child = Spawn(
+            [&]
+            {
+                PowerCut cut(dir.path());
+                auto cache = Open(dir.path());
+                if (!Store(*cache, "before", ValueOf("before", 7000)))  // reported: must survive
+                    return 4;
+                cache->SetFaultHookForTests(
+                    [&](const std::string& name)
+                    {
+                        if (name == point)
+                            cut.Now();
+                    });
+                const bool stored = Store(*cache, "new", ValueOf("new", 9000));
+                if (stored && point == "reported")
+                    cut.Now();
+                return 3;  // the point was never reached
+            });
+        ASSERT_EQ(Wait(child), -SIGKILL);
+
+        auto cache = Open(dir.path());
+        for (const auto& [key, entry] : cache->EntryLookup())
+            EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
+        EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
+        EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
+        const auto fresh = Read(*cache, "new", true);
+        if (point == "reported")
+            EXPECT_TRUE(fresh == ValueOf("new", 9000)) << "reported stored right before the cut";
+        else
+            EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
+    }
+}

@@ -1,0 +1,182 @@
+// The material factory with the built-in resources: plastic and decoration names and templates
+// per target, opacity, special replacements with their fallback, and the decoration extrusion.
+#include <gtest/gtest.h>
+
+#include "SceneTestSupport.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+#include "modelsdk/Model/MaterialFactory.h"
+#include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/Constants.h"
+#include "modelsdk/Rendering/MaterialExtensions.h"
+
+namespace
+{
+using namespace VEXO::ModelSDK;
+using Model::MaterialFactory;
+using Shader = MaterialFactory::Shader;
+using TP = MaterialFactory::TargetPipeline;
+
+class MaterialFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SceneTest::ResetSceneBuilding();
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+    }
+    void TearDown() override
+    {
+        SceneTest::ResetSceneBuilding();
+        Engine::Shader::ResetGlobals();
+    }
+    static std::shared_ptr<Engine::Material> Template(const std::string& path)
+    {
+        return Assets::AssetCache::GetAddResource<Engine::Material>(path);
+    }
+};
+
+TEST_F(MaterialFactoryTest, PlasticAndDecorationMaterialsAreNamedAndMadeFromTheTargetsTemplates)
+{
+    auto& factory = MaterialFactory::Instance();
+    auto normals = std::make_shared<Engine::Texture2D>(2, 2);
+    auto plain = factory.ConstructPlasticMaterial("21", Shader::ShinyPlastic, "3001_a_shell", nullptr);
+    auto bumpy = factory.ConstructPlasticMaterial("21", Shader::ShinyPlastic, "3001_a_shell", normals);
+    EXPECT_EQ(plain->name, "21_ShinyPlastic");
+    EXPECT_EQ(bumpy->name, "21_ShinyPlastic_3001_a_shell");
+    EXPECT_TRUE(bumpy->IsKeywordEnabled(Constants::KW_NORMALMAP));
+    EXPECT_EQ(bumpy->GetTexture(Constants::SHADER_BUMP_MAP), normals);
+    // The same name is the same, counted material: without a normal map the tag is not part of it.
+    EXPECT_EQ(factory.ConstructPlasticMaterial("21", Shader::ShinyPlastic, "x", nullptr), plain);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_ShinyPlastic"), 2);
+
+    // Opacity: alpha 0.5 blends in queue 3000 without depth writes; alpha 1 keeps the template's queue.
+    const auto krpTemplate = Template("PhysicalMaterials/KRPLit/KRP_ShinyPlastic_Lit");
+    ASSERT_NE(krpTemplate, nullptr);
+    EXPECT_EQ(plain->shader(), krpTemplate->shader());
+    EXPECT_EQ(plain->renderQueue(), krpTemplate->renderQueue());
+    EXPECT_EQ(MaterialExtensions::GetMainColor(*plain), factory.GetMaterialColor(21));
+    auto clear = factory.ConstructPlasticMaterial("40", Shader::ShinyPlastic, "t", nullptr);
+    EXPECT_EQ(clear->renderQueue(), 3000);
+    EXPECT_EQ(clear->GetInt(Constants::SHADER_Z_WRITE), 0);
+    EXPECT_TRUE(clear->IsKeywordEnabled(Constants::KW_ALPHABLEND_ON));
+
+    auto shared = factory.ConstructDecorationMaterial(nullptr, "7", false);
+    EXPECT_EQ(shared->name, "decoration_shared_7");
+    EXPECT_EQ(shared->shader(), Template("SpecialMaterials/KRPLit/KRP_DecorationStd_Lit")->shader());
+    auto print = std::make_shared<Engine::Texture2D>(2, 2);
+    print->name = "deco_9";
+    auto printed = factory.ConstructDecorationMaterial(print, "1", true);
+    EXPECT_EQ(printed->name, "decoration_deco_9_1");
+    EXPECT_EQ(MaterialExtensions::GetMainTexture(*printed), print);
+    EXPECT_EQ(print->wrapMode(), Engine::TextureWrapMode::Clamp);
+
+    // The engine's own pipelines' generic templates for a custom target.
+    MaterialFactory::targetPipeline = TP::Custom;
+    auto custom = factory.ConstructDecorationMaterial(nullptr, "8", false);
+    EXPECT_EQ(custom->shader(), Template("SpecialMaterials/Decoration")->shader());
+    auto customPlastic = factory.ConstructPlasticMaterial("23", Shader::ShinyPlastic, "t", nullptr);
+    EXPECT_EQ(customPlastic->shader(), Template("PhysicalMaterials/ShinyPlastic")->shader());
+    EXPECT_EQ(MaterialExtensions::GetMainColor(*customPlastic).a, 1.0f);
+}
+
+// A library with one special brick whose part 1 replaces every surface with "chrome", of which
+// only a built-in material exists.
+class SpecialMaterialTest : public MaterialFactoryTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialFactoryTest::SetUp();
+        library.materials = {};
+        ASSERT_TRUE(library.ProcessLibraryJson(
+            R"({"bricks":[{"brickId":3001,"parts":[{"partId":1,"surfaces":[{"surfacePath":"*","materialType":"chrome"}]}]}]})"));
+        chrome = std::make_shared<Engine::Material>(Engine::Shader::Register("Test/Chrome"));
+        chrome->SetFloat("_Shine", 0.75f);
+        library.specialMaterials = {{"chrome", {{TP::BuiltIn, "", chrome}}}};
+        library.OnEnable();
+        MaterialFactory::brickId = 3001;
+    }
+
+    // A part geometry "1-a" with a shell of `colour`, the counted plastic material on it.
+    Engine::GameObject* MakePart(const std::string& colour)
+    {
+        auto* part = Engine::GameObject::Create("1-a");
+        auto* shell = Engine::GameObject::Create("Shell", part->transform());
+        auto material = MaterialFactory::Instance().ConstructPlasticMaterial(colour, Shader::ShinyPlastic, "t", nullptr);
+        shell->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(material);
+        return part;
+    }
+
+    Assets::MaterialLibraryAsset library;
+    std::shared_ptr<Engine::Material> chrome;
+};
+
+TEST_F(SpecialMaterialTest, ABuiltInOnlyReplacementServesThePlatformsPipelineAndKeepsOneNameWhenShared)
+{
+    auto* first = MakePart("21");
+    MaterialFactory::ChangeMaterials(*first);
+    EXPECT_EQ(MaterialFactory::partId, 1);
+    auto replaced = first->transform()->Find("Shell")->gameObject()->GetComponent<Engine::Renderer>()->sharedMaterial();
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->shader()->name, "Test/Chrome");
+    EXPECT_EQ(replaced->GetFloat("_Shine"), 0.75f);
+    EXPECT_EQ(MaterialExtensions::GetMainColor(*replaced), MaterialFactory::Instance().GetMaterialColor(21));
+    const std::string name = "21_Replacement_chrome_3001_1_*";
+    EXPECT_EQ(replaced->name, name);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(name), 1);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_ShinyPlastic"), 0);
+
+    // A second part of the same design reuses the batched replacement: its name stays the one the
+    // references are counted under, so releasing both parts balances the count.
+    auto* second = MakePart("21");
+    MaterialFactory::ChangeMaterials(*second);
+    auto again = second->transform()->Find("Shell")->gameObject()->GetComponent<Engine::Renderer>()->sharedMaterial();
+    EXPECT_EQ(again, replaced);
+    EXPECT_EQ(again->name, name);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(name), 2);
+    for (auto* part : {first, second})
+        Model::SceneBrickFactory::ReleaseMaterialReferences(*part);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(name), 0);
+
+    // A surface listed for other products only is not replaced.
+    ASSERT_TRUE(library.ProcessLibraryJson(R"({"bricks":[{"brickId":3001,"parts":[{"partId":1,"surfaces":[
+        {"surfacePath":"*","materialType":"chrome","flags":["per-sku"],"skus":[10001]}]}]}]})"));
+    auto* third = MakePart("23");
+    MaterialFactory::ChangeMaterials(*third);
+    EXPECT_EQ(third->transform()->Find("Shell")->gameObject()->GetComponent<Engine::Renderer>()->sharedMaterial()->name,
+              "23_ShinyPlastic");
+}
+
+TEST_F(MaterialFactoryTest, DecorationExtrusionSetsTheGlobalValuesAtOnce)
+{
+    using Model::DecorationExtrusionUtils;
+    using Model::ExtrusionMode;
+    struct Case
+    {
+        ExtrusionMode mode;
+        bool normals;
+        bool view;
+    };
+    for (const Case& c : {Case{ExtrusionMode::AlongView, false, true}, Case{ExtrusionMode::AlongNormals, true, false},
+                          Case{ExtrusionMode::None, false, false}})
+    {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        DecorationExtrusionUtils::SetExtrusionMode(c.mode);
+        EXPECT_EQ(Engine::Shader::IsKeywordEnabled(Constants::KW_EXTRUDE_ALONG_NORMALS), c.normals);
+        EXPECT_EQ(Engine::Shader::IsKeywordEnabled(Constants::KW_EXTRUDE_ALONG_VIEW), c.view);
+    }
+    DecorationExtrusionUtils::SetExtrusionFactor(0.02f);
+    EXPECT_FLOAT_EQ(Engine::Shader::GetGlobalFloat(Constants::SHADER_EXTRUSION_FACTOR), 0.02f);
+    DecorationExtrusionUtils::SetExtrusionFactor(0.01f);
+    DecorationExtrusionUtils::SetExtrusionMode(ExtrusionMode::AlongNormals);
+}
+
+}  // namespace

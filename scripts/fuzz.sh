@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a bounded time, about a
+# minute in all, over the fixtures and the sample content as seed corpus. A crash, a leak, a slow
+# input or an allocation over the memory limit fails the run; the input is left in build/fuzz/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+build=build/fuzz
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DZORV_FUZZ=ON -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_instruction_reader fuzz_bundle_reader fuzz_json_records
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds/instructions" "$seeds/bundles" "$seeds/records"
+cp instructions/tests/fixtures/*.xml "$seeds/instructions/"
+# Sample bundles whole and entry by entry (libFuzzer's mutations of an archive's entries would
+# only meet its checksums), the sample images, and every JSON record of the sample content.
+python3 - "$seeds" <<'PY'
+import pathlib, sys, zipfile
+seeds = pathlib.Path(sys.argv[1])
+n = 0
+for f in sorted(pathlib.Path("samples/content").rglob("*")):
+    if not f.is_file():
+        continue
+    n += 1
+    if zipfile.is_zipfile(f):
+        (seeds / "bundles" / f"{n}.zip").write_bytes(f.read_bytes())
+        with zipfile.ZipFile(f) as z:
+            for i, name in enumerate(z.namelist()):
+                if not name.endswith("/"):
+                    (seeds / "bundles" / f"{n}-{i}").write_bytes(z.read(name))
+    elif f.suffix == ".png":
+        (seeds / "bundles" / f"{n}.png").write_bytes(f.read_bytes())
+    elif f.suffix == ".json":
+        (seeds / "records" / f"{n}.json").write_bytes(f.read_bytes())
+PY
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run() {
+  local target=$1 seconds=$2 corpus=$3
+  local binary
+  binary=$(find "$build" -name "$target" -type f -perm -u+x | head -n 1)
+  mkdir -p "$build/corpus/$target" "$build/crashes"
+  echo "fuzz: $target for ${seconds}s" >&2
+  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
+    -artifact_prefix="$build/crashes/$target-" "$build/corpus/$target" "$corpus"
+}
+run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions"
+run fuzz_bundle_reader "${FUZZ_SECONDS_BUNDLES:-25}" "$seeds/bundles"
+run fuzz_json_records "${FUZZ_SECONDS_RECORDS:-10}" "$seeds/records"
