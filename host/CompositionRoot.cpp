@@ -77,6 +77,7 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     // The experience runtime is the stand-in's but for the quality manager, which is the real one:
     // a launch runs at its device's tier.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
+    VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
 
     // The design system: the engine's screen answers orientation requests, a presentation factory
@@ -154,6 +155,7 @@ void CompositionRoot::Reset()
     Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
+    VEXO::ModelSDK::PipelineQuality::Set(nullptr);
     ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
     VEXO::ModelSDK::Assets::TextureLoader::StreamingUrlMapper = nullptr;
 }

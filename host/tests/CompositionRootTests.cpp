@@ -24,6 +24,9 @@
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
 #include "host/QualityRuntime.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/Resources.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "host/ZorvExperience.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -346,6 +349,34 @@ TEST_F(CompositionRootTest, TheConfigurationHoldsTheThemeManagerAndTheAbTestReco
     EXPECT_FALSE(plain->FranchiseManager);
     EXPECT_EQ(ZORVPlatform::PlatformConfigurationServices::AbTestFrameworkConfigOf(*plain).AbTests->size(), 2u)
         << "the records are read from the elements all the same";
+}
+
+// The render pipeline reads the quality manager through its own seam, and the platform pipeline
+// the experience manager swaps in is the model SDK's pipeline in the engine's slot.
+TEST_F(CompositionRootTest, TheRuntimeInstallsTheRenderPipelineAndItsQualitySeam)
+{
+    EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+    CompositionOptions options;
+    options.content = SampleContent;
+    CompositionRoot::Compose(options);
+    EXPECT_NE(dynamic_cast<HostPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+
+    Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
+    auto& runtime = Exp::ExperienceRuntime::Get();
+    const auto previous = runtime.CurrentRenderPipeline();
+    const auto platform = runtime.LoadPlatformPipeline();
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(platform->Name(), Exp::ExperienceRuntime::PlatformPipelineResource);
+    runtime.SetRenderPipeline(platform);
+    EXPECT_EQ(runtime.CurrentRenderPipeline(), platform);
+    EXPECT_NE(VEXO::ModelSDK::VexoRenderPipeline::Instance(), nullptr);
+    runtime.SetRenderPipeline(previous);
+    runtime.UnloadPlatformPipeline(platform);
+    EXPECT_EQ(Engine::RenderPipelineManager::currentPipeline(), nullptr);
+    Engine::Resources::ClearSearchPaths();
+
+    CompositionRoot::Reset();
+    EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
 }
 
 // The connectivity probe asks the configuration service of the content root, not a host of its
