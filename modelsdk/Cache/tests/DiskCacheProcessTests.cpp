@@ -468,7 +468,9 @@ TEST(DiskCachePowerLoss, APowerCutAfterEachSystemCallOfAStoreAndItsSaveLeavesNoE
     // lookup files and the journal rewritten: far more than this, so a small count means the
     // calls were not seen at all.
     if (!::testing::Test::HasFailure())
+    {
         EXPECT_GE(cuts, 10);
+    }
 }
 
 TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
