@@ -247,6 +247,25 @@ void BM_BareRead10000(benchmark::State& state)
 }
 BENCHMARK(BM_BareRead10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// A cache folder of `count` entries, as a cache leaves it after a save: content files and lookup files.
+void FillFolder(const fs::path& dir, int count, std::string (*valueOf)(int) = [](int i) { return std::to_string(i); })
+{
+    namespace D = Plodd::DiskCache::Detail;
+    std::vector<D::LookupRecord> entries;
+    std::vector<D::LookupRecord> files;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string key = "https://content/item/" + std::to_string(i);
+        const std::string value = valueOf(i);
+        const std::string name = D::ContentFileName(std::string(64, 'A'), i);
+        std::ofstream(dir / name, std::ios::binary) << value;
+        entries.push_back({key, Plodd::DiskCache::CacheEntry<std::string>(key, value.size()).SaveToString()});
+        files.push_back({key, name});
+    }
+    Engine::File::WriteAllText(dir / D::EntryLookupFileName, D::WriteLookupDocument(entries, true));
+    Engine::File::WriteAllText(dir / D::FileLookupFileName, D::WriteLookupDocument(files, false));
+}
+
 // Reads of the same 10,000 values through the cache and bare, in alternating chunks of 1,000.
 void BM_ReadAgainstBare(benchmark::State& state)
 {
@@ -254,12 +273,11 @@ void BM_ReadAgainstBare(benchmark::State& state)
     constexpr int kChunk = 1000;
     Folder cacheFolder;
     Folder bareFolder;
-    auto cache = MakeCache(cacheFolder.path, 1ull << 40);
+    FillFolder(cacheFolder.path, kEntries, Value);
     for (int i = 0; i < kEntries; ++i)
-    {
-        StoreBlocking(*cache, "https://content/item/" + std::to_string(i), Value(i));
-        Engine::File::WriteAllText(bareFolder.path / ("content" + std::to_string(i)), Value(i));
-    }
+        std::ofstream(bareFolder.path / ("content" + std::to_string(i)), std::ios::binary) << Value(i);
+    auto cache = MakeCache(cacheFolder.path, 1ull << 40);
+    cache->Load();
     std::vector<double> ratios;
     double cacheSeconds = 0;
     double bareSeconds = 0;
@@ -288,25 +306,6 @@ void BM_ReadAgainstBare(benchmark::State& state)
     state.counters["x_bare"] = Median(ratios);
 }
 BENCHMARK(BM_ReadAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
-// A cache folder of `count` entries, as a cache leaves it after a save: content files and lookup files.
-void FillFolder(const fs::path& dir, int count)
-{
-    namespace D = Plodd::DiskCache::Detail;
-    std::vector<D::LookupRecord> entries;
-    std::vector<D::LookupRecord> files;
-    for (int i = 0; i < count; ++i)
-    {
-        const std::string key = "https://content/item/" + std::to_string(i);
-        const std::string value = std::to_string(i);
-        const std::string name = D::ContentFileName(std::string(64, 'A'), i);
-        std::ofstream(dir / name, std::ios::binary) << value;
-        entries.push_back({key, Plodd::DiskCache::CacheEntry<std::string>(key, value.size()).SaveToString()});
-        files.push_back({key, name});
-    }
-    Engine::File::WriteAllText(dir / D::EntryLookupFileName, D::WriteLookupDocument(entries, true));
-    Engine::File::WriteAllText(dir / D::FileLookupFileName, D::WriteLookupDocument(files, false));
-}
 
 void BM_OpenAndLoad(benchmark::State& state)
 {
