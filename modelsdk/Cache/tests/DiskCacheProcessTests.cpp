@@ -421,6 +421,46 @@ int unlink(const char* path) noexcept
 }
 }
 
+namespace
+{
+// A folder holding "old" (stored by an earlier process); a child process opens it, stores
+// "before" (reported: it must survive), then runs `storeNew`, which cuts the power somewhere. The
+// child's exit status, or -SIGKILL after a cut.
+int StoreAndCut(const fs::path& dir, const std::function<int(Cache&, PowerCut&)>& storeNew)
+{
+    {
+        auto cache = Open(dir);
+        if (!Store(*cache, "old", ValueOf("old", 5000)))
+            return 6;
+    }
+    return Wait(Spawn(
+        [&]
+        {
+            PowerCut cut(dir);
+            auto cache = Open(dir);
+            if (!Store(*cache, "before", ValueOf("before", 7000)))
+                return 4;
+            return storeNew(*cache, cut);
+        }));
+}
+
+// After the cut: no entry on a short file, "old" and "before" whole, "new" whole or absent (whole
+// when it was reported stored before the cut).
+void ExpectNothingReportedLost(const fs::path& dir, bool newReported)
+{
+    auto cache = Open(dir);
+    for (const auto& [key, entry] : cache->EntryLookup())
+        EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
+    EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
+    EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
+    const auto fresh = Read(*cache, "new", true);
+    if (newReported)
+        EXPECT_TRUE(fresh == ValueOf("new", 9000)) << "reported stored right before the cut";
+    else
+        EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
+}
+}  // namespace
+
 TEST(DiskCachePowerLoss, APowerCutAfterEachSystemCallOfAStoreAndItsSaveLeavesNoEntryOnAShortFile)
 {
     // The store of "new" and the save that then writes it into the lookup files, cut after their
@@ -431,36 +471,20 @@ TEST(DiskCachePowerLoss, APowerCutAfterEachSystemCallOfAStoreAndItsSaveLeavesNoE
         SCOPED_TRACE("power cut after system call " + std::to_string(target));
         TempDir dir;
         LogCapture logs;
-        {
-            auto cache = Open(dir.path());
-            ASSERT_TRUE(Store(*cache, "old", ValueOf("old", 5000)));
-        }
-        const pid_t child = Spawn(
-            [&]
-            {
-                PowerCut cut(dir.path());
-                auto cache = Open(dir.path());
-                if (!Store(*cache, "before", ValueOf("before", 7000)))  // reported: must survive
-                    return 4;
-                SystemCalls::Arm(target, [&] { cut.Now(); });
-                const bool stored = Store(*cache, "new", ValueOf("new", 9000));
-                cache->Save();
-                SystemCalls::Disarm();
-                return stored ? 3 : 5;  // 3: every call of the store and the save has been cut after
-            });
-        const int status = Wait(child);
+        const int status = StoreAndCut(dir.path(),
+                                       [&](Cache& cache, PowerCut& cut)
+                                       {
+                                           SystemCalls::Arm(target, [&] { cut.Now(); });
+                                           const bool stored = Store(cache, "new", ValueOf("new", 9000));
+                                           cache.Save();
+                                           SystemCalls::Disarm();
+                                           return stored ? 3 : 5;  // 3: cut after every call already
+                                       });
         if (status == 3)
             break;
         ASSERT_EQ(status, -SIGKILL);
         ++cuts;
-
-        auto cache = Open(dir.path());
-        for (const auto& [key, entry] : cache->EntryLookup())
-            EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
-        EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
-        EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
-        const auto fresh = Read(*cache, "new", true);
-        EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
+        ExpectNothingReportedLost(dir.path(), false);
         if (::testing::Test::HasFailure())
             break;
     }
@@ -482,39 +506,20 @@ TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
         SCOPED_TRACE(point);
         TempDir dir;
         LogCapture logs;
-        {
-            auto cache = Open(dir.path());
-            ASSERT_TRUE(Store(*cache, "old", ValueOf("old", 5000)));
-        }
-        const pid_t child = Spawn(
-            [&]
-            {
-                PowerCut cut(dir.path());
-                auto cache = Open(dir.path());
-                if (!Store(*cache, "before", ValueOf("before", 7000)))  // reported: must survive
-                    return 4;
-                cache->SetFaultHookForTests(
-                    [&](const std::string& name)
-                    {
-                        if (name == point)
-                            cut.Now();
-                    });
-                const bool stored = Store(*cache, "new", ValueOf("new", 9000));
-                if (stored && point == "reported")
-                    cut.Now();
-                return 3;  // the point was never reached
-            });
-        ASSERT_EQ(Wait(child), -SIGKILL);
-
-        auto cache = Open(dir.path());
-        for (const auto& [key, entry] : cache->EntryLookup())
-            EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
-        EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
-        EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
-        const auto fresh = Read(*cache, "new", true);
-        if (point == "reported")
-            EXPECT_TRUE(fresh == ValueOf("new", 9000)) << "reported stored right before the cut";
-        else
-            EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
+        const int status = StoreAndCut(dir.path(),
+                                       [&](Cache& cache, PowerCut& cut)
+                                       {
+                                           cache.SetFaultHookForTests(
+                                               [&](const std::string& name)
+                                               {
+                                                   if (name == point)
+                                                       cut.Now();
+                                               });
+                                           if (Store(cache, "new", ValueOf("new", 9000)) && point == "reported")
+                                               cut.Now();
+                                           return 3;  // the point was never reached
+                                       });
+        ASSERT_EQ(status, -SIGKILL);
+        ExpectNothingReportedLost(dir.path(), point == "reported");
     }
 }
