@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "designsystem/Button/BagIcon.h"
+#include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Button/ImageShadowFitter.h"
 #include "designsystem/Display/AdditionalSimulatorData.h"
 #include "designsystem/Display/BreakpointActivator.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
@@ -55,6 +58,11 @@ void RegisterDesignSystem()
                        TypeRegistry::Register<ProgressBar>("Mosskit.ProgressBar");
                        TypeRegistry::Register<SpeechBubble>("Mosskit.SpeechBubble");
                        TypeRegistry::Register<BagBadge>("Mosskit.BagBadge");
+                       TypeRegistry::Register<Button::MosskitButton>("Mosskit.Button.MosskitButton");
+                       TypeRegistry::Register<Button::ConfigurableButton, Button::MosskitButton>(
+                           "Mosskit.Button.ConfigurableButton");
+                       TypeRegistry::Register<Button::ImageShadowFitter>("Mosskit.Button.ImageShadowFitter");
+                       TypeRegistry::Register<Button::BagIcon>("Mosskit.Button.BagIcon");
                        Effects::Shaders::RegisterAll();
                    });
 }
