@@ -6,6 +6,9 @@
 #include "designsystem/Button/ConfigurableButton.h"
 #include "designsystem/Button/ImageShadowFitter.h"
 #include "designsystem/Display/AdditionalSimulatorData.h"
+#include "designsystem/Gesture/EditorGestureStateMachine.h"
+#include "designsystem/Gesture/GestureInputField.h"
+#include "designsystem/Gesture/LongPressEvent.h"
 #include "designsystem/Display/BreakpointActivator.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "designsystem/Effects/GradientBackground.h"
@@ -63,6 +66,13 @@ void RegisterDesignSystem()
                            "Mosskit.Button.ConfigurableButton");
                        TypeRegistry::Register<Button::ImageShadowFitter>("Mosskit.Button.ImageShadowFitter");
                        TypeRegistry::Register<Button::BagIcon>("Mosskit.Button.BagIcon");
+                       TypeRegistry::Register<ZORVPlatform::Gesture::GestureInputField>(
+                           "ZORVPlatform.Gesture.GestureInputField");
+                       TypeRegistry::Register<ZORVPlatform::Gesture::LongPressEvent>(
+                           "ZORVPlatform.Gesture.LongPressEvent");
+                       TypeRegistry::Register<ZORVPlatform::Gesture::EditorPinchGestureProcessor>(
+                           "ZORVPlatform.Gesture.EditorPinchGestureProcessor");
+                       ZORVPlatform::Gesture::EditorPinchGestureProcessor::RegisterTemplate();
                        Effects::Shaders::RegisterAll();
                    });
 }
