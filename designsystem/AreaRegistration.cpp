@@ -6,6 +6,7 @@
 #include "designsystem/Button/ConfigurableButton.h"
 #include "designsystem/Button/ImageShadowFitter.h"
 #include "designsystem/Display/AdditionalSimulatorData.h"
+#include "designsystem/ExternalKeyboard/ExternalInput.h"
 #include "designsystem/Gesture/EditorGestureStateMachine.h"
 #include "designsystem/Gesture/GestureInputField.h"
 #include "designsystem/Gesture/LongPressEvent.h"
@@ -73,6 +74,12 @@ void RegisterDesignSystem()
                        TypeRegistry::Register<ZORVPlatform::Gesture::EditorPinchGestureProcessor>(
                            "ZORVPlatform.Gesture.EditorPinchGestureProcessor");
                        ZORVPlatform::Gesture::EditorPinchGestureProcessor::RegisterTemplate();
+                       using Assets::iOSKeyboard::Scripts::ExternalInput;
+                       TypeRegistry::Register<ExternalInput>("Assets.iOSKeyboard.Scripts.ExternalInput");
+                       TypeRegistry::RegisterMethod<ExternalInput>(
+                           "pressesBegan", [](ExternalInput& input, const std::string& text) { input.pressesBegan(text); });
+                       TypeRegistry::RegisterMethod<ExternalInput>(
+                           "pressesEnded", [](ExternalInput& input, const std::string& text) { input.pressesEnded(text); });
                        Effects::Shaders::RegisterAll();
                    });
 }
