@@ -21,6 +21,9 @@
 #include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Layout/SafeZones.h"
 #include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/UIElements/ButtonMeshEffect.h"
+#include "designsystem/UIElements/ClassicSwapAnimation.h"
+#include "designsystem/UIElements/ImageWithRoundedCorners.h"
 #include "designsystem/Widgets/BagBadge.h"
 #include "designsystem/Widgets/ProgressBar.h"
 #include "designsystem/Widgets/SpeechBubble.h"
@@ -80,7 +83,13 @@ void RegisterDesignSystem()
                            "pressesBegan", [](ExternalInput& input, const std::string& text) { input.pressesBegan(text); });
                        TypeRegistry::RegisterMethod<ExternalInput>(
                            "pressesEnded", [](ExternalInput& input, const std::string& text) { input.pressesEnded(text); });
+                       TypeRegistry::Register<VEXO::ZORV::UI::ImageWithRoundedCorners>(
+                           "VEXO.ZORV.UI.ImageWithRoundedCorners");
+                       TypeRegistry::Register<VEXO::ZORV::UI::ButtonMeshEffect>("VEXO.ZORV.UI.ButtonMeshEffect");
+                       TypeRegistry::Register<ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation>(
+                           "ZORVPlatform.Spinners.ClassicSwapAnimation.ClassicSwapAnimation");
                        Effects::Shaders::RegisterAll();
+                       Effects::Shaders::Get(VEXO::ZORV::UI::ImageWithRoundedCorners::ShaderName);
                    });
 }
 
