@@ -56,6 +56,13 @@ Engine::Vector4 Lerp(const Engine::Vector4& a, const Engine::Vector4& b, float t
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
 }
 
+/// A notifying tween of a four-component value from `from` to `to`.
+std::shared_ptr<Engine::Tween> RunVector(const Engine::Vector4& from, const Engine::Vector4& to, float duration,
+                                         std::function<void(const Engine::Vector4&)> apply)
+{
+    return Run(duration, [from, to, apply](float t) { apply(Lerp(from, to, t)); }, true);
+}
+
 bool IsElevated(Appearance appearance)
 {
     return appearance == Appearance::Elevated || appearance == Appearance::ElevatedNoShadow;
@@ -239,16 +246,8 @@ void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, B
 
         Kill(_paddingTween);
         panel->SetPadding(from.Padding.x, from.Padding.y, from.Padding.z, from.Padding.w);
-        const Engine::Vector4 fromPadding = from.Padding;
-        const Engine::Vector4 toPadding = to.Padding;
-        _paddingTween = Run(
-            Motion::Duration,
-            [panel, fromPadding, toPadding](float t)
-            {
-                const Engine::Vector4 p = Lerp(fromPadding, toPadding, t);
-                panel->SetPadding(p.x, p.y, p.z, p.w);
-            },
-            true);
+        _paddingTween = RunVector(from.Padding, to.Padding, Motion::Duration,
+                                  [panel](const Engine::Vector4& p) { panel->SetPadding(p.x, p.y, p.z, p.w); });
 
         Kill(_contentTween);
         Engine::RectTransform* content = parts->ContentRoot;
@@ -261,18 +260,11 @@ void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, B
             true);
 
         Kill(_animateShadowTween);
-        const Engine::Vector4 shadowFrom = from.ShadowSize;
         Engine::Vector4 shadowTo = to.ShadowSize;
         if (state == ButtonState::Pressed && shadowTo.w > Motion::PressedShadowSize)
             shadowTo = {0.0f, 0.0f, 0.0f, Motion::PressedShadowSize};
-        _animateShadowTween = Run(
-            Motion::Duration,
-            [panel, shadowFrom, shadowTo](float t)
-            {
-                const Engine::Vector4 s = Lerp(shadowFrom, shadowTo, t);
-                panel->SetShadowSize(s.x, s.y, s.z, s.w);
-            },
-            true);
+        _animateShadowTween = RunVector(from.ShadowSize, shadowTo, Motion::Duration,
+                                        [panel](const Engine::Vector4& v) { panel->SetShadowSize(v.x, v.y, v.z, v.w); });
         return;
     }
 

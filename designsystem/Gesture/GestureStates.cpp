@@ -32,6 +32,25 @@ Engine::Vector2 Normalized(Engine::Vector2 v)
     return {v.x / length, v.y / length};
 }
 
+/// Raises `event` at the latest pointer's position while it is active.
+void RaiseAtLatest(GestureStateMachine& machine, Engine::Event<Engine::Vector2>& event)
+{
+    if (const GestureStateMachine::InputData* latest = machine.GetLatestTouch())
+        event.Invoke(latest->current.Position);
+}
+
+/// The desktop states' guard: back to idle when no pointer is active; none while the latest is gone.
+const GestureStateMachine::InputData* LatestOrIdle(GestureStateMachine& machine,
+                                                   const GestureStateMachine::ActiveInputs& inputs)
+{
+    if (inputs.empty())
+    {
+        machine.ChangeState(machine.idleState());
+        return nullptr;
+    }
+    return machine.GetLatestTouch();
+}
+
 }  // namespace
 
 Engine::Vector2 BaseGestureState::GetCurrentTwoTouchCentre() const
@@ -115,14 +134,12 @@ void IdleState::Update(GestureStateMachine& machine)
 
 void IdleState::Exit(GestureStateMachine& machine)
 {
-    if (const GestureStateMachine::InputData* latest = machine.GetLatestTouch())
-        machine.Events().TouchStartedAction.Invoke(latest->current.Position);
+    RaiseAtLatest(machine, machine.Events().TouchStartedAction);
 }
 
 void SwipeState::Enter(GestureStateMachine& machine)
 {
-    if (const GestureStateMachine::InputData* latest = machine.GetLatestTouch())
-        machine.Events().SwipeStartedEvent.Invoke(latest->current.Position);
+    RaiseAtLatest(machine, machine.Events().SwipeStartedEvent);
 }
 
 void SwipeState::Update(GestureStateMachine& machine)
@@ -143,8 +160,7 @@ void SwipeState::Exit(GestureStateMachine& machine)
 
 void PanState::Enter(GestureStateMachine& machine)
 {
-    if (const GestureStateMachine::InputData* latest = machine.GetLatestTouch())
-        machine.Events().PanStartedEvent.Invoke(latest->current.Position);
+    RaiseAtLatest(machine, machine.Events().PanStartedEvent);
 }
 
 void PanState::Update(GestureStateMachine& machine)
@@ -169,8 +185,7 @@ void PanState::Exit(GestureStateMachine& machine)
 
 void PinchState::Enter(GestureStateMachine& machine)
 {
-    if (const GestureStateMachine::InputData* latest = machine.GetLatestTouch())
-        machine.Events().PinchStartedEvent.Invoke(latest->current.Position);
+    RaiseAtLatest(machine, machine.Events().PinchStartedEvent);
 }
 
 float PinchState::PinchAmount() const
@@ -224,18 +239,12 @@ void EditorIdleState::Update(GestureStateMachine& machine)
 
 void EditorPanState::Enter(GestureStateMachine& machine)
 {
-    if (const GestureStateMachine::InputData* latest = machine.GetLatestTouch())
-        machine.Events().PanStartedEvent.Invoke(latest->current.Position);
+    RaiseAtLatest(machine, machine.Events().PanStartedEvent);
 }
 
 void EditorPanState::Update(GestureStateMachine& machine)
 {
-    if (activeInputs->empty())
-    {
-        machine.ChangeState(machine.idleState());
-        return;
-    }
-    const GestureStateMachine::InputData* latest = machine.GetLatestTouch();
+    const GestureStateMachine::InputData* latest = LatestOrIdle(machine, *activeInputs);
     if (latest == nullptr)
         return;
     machine.Events().PanEvent.Invoke(latest->current.Position, PerInch(latest->current.Delta));
@@ -248,12 +257,7 @@ void EditorPanState::Exit(GestureStateMachine& machine)
 
 void EditorPinchState::Update(GestureStateMachine& machine)
 {
-    if (activeInputs->empty())
-    {
-        machine.ChangeState(machine.idleState());
-        return;
-    }
-    const GestureStateMachine::InputData* latest = machine.GetLatestTouch();
+    const GestureStateMachine::InputData* latest = LatestOrIdle(machine, *activeInputs);
     if (latest == nullptr)
         return;
     const float amount = latest->current.Delta.magnitude() * 0.025f;

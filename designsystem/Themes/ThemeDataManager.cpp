@@ -179,8 +179,8 @@ void ThemeDataManager::ProcessJsonData(const std::string& text)
     }
 }
 
-Engine::Task<std::optional<std::vector<std::shared_ptr<ThemeData>>>> ThemeDataManager::LoadAllAsync(
-    Engine::CancellationToken token)
+Engine::Task<std::optional<std::vector<std::shared_ptr<ThemeData>>>> ThemeDataManager::Load(
+    Engine::InScope /*scope*/, Engine::CancellationToken token)
 {
     std::optional<std::vector<std::shared_ptr<ThemeData>>> result;
     if (!IsAllowedAddress(_url))

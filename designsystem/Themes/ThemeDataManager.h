@@ -11,6 +11,7 @@
 #include "designsystem/Themes/ThemeData.h"
 #include "engine/core/Cancellation.h"
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 
 namespace Mosskit
 {
@@ -29,12 +30,22 @@ public:
     static constexpr std::uint64_t MaxImageBytes = 16u * 1024u * 1024u;
 
     explicit ThemeDataManager(std::optional<std::string> url = std::nullopt);
-    ~ThemeDataManager() { Dispose(); }
+    /// Ends a load still running (it never resumes on a manager that is gone).
+    ~ThemeDataManager()
+    {
+        _scope.Dispose();
+        Dispose();
+    }
+    ThemeDataManager(const ThemeDataManager&) = delete;
+    ThemeDataManager& operator=(const ThemeDataManager&) = delete;
 
     /// The loaded themes; none when the load failed, was refused or was cancelled (the themes of
     /// an earlier load stay).
     Engine::Task<std::optional<std::vector<std::shared_ptr<ThemeData>>>> LoadAllAsync(
-        Engine::CancellationToken token = {});
+        Engine::CancellationToken token = {})
+    {
+        return Load(_scope, std::move(token));
+    }
     /// Exact, case-sensitive; none before a load.
     std::shared_ptr<ThemeData> GetThemeById(const std::string& id) const;
     void ClearAll() { _themes.reset(); }
@@ -50,6 +61,10 @@ public:
     static bool IsAllowedAddress(const std::string& url);
 
 private:
+    Engine::Task<std::optional<std::vector<std::shared_ptr<ThemeData>>>> Load(Engine::InScope scope,
+                                                                             Engine::CancellationToken token);
+
+    Engine::TaskScope _scope;
     std::string _url;
     std::optional<std::vector<std::shared_ptr<ThemeData>>> _themes;
 };

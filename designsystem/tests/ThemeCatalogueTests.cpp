@@ -153,6 +153,12 @@ TEST_F(ThemeCatalogueTest, CancelledRefusedAndOversizedLoadsGiveNone)
         EXPECT_EQ(log.Messages(Engine::LogType::Log),
                   (std::vector<std::string>{"ThemeDataManager: Load operation was cancelled."}));
     }
+    // A manager destroyed mid-load ends its load; the load never touches the manager again.
+    auto gone = std::make_unique<ThemeDataManager>(Url("Themes"));
+    auto load = gone->LoadAllAsync();
+    gone.reset();
+    EXPECT_THROW(Drive(load), Engine::OperationCanceledException);
+
     const std::string port = _server->Base().substr(std::string("https://127.0.0.1:").size());
     for (const std::string& url : {"http://127.0.0.1:" + port + "/Themes", (_tree / "Themes").string(),
                                    "file://" + (_tree / "Themes").string(), std::string("ftp://host/Themes")})
