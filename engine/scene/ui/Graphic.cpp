@@ -392,7 +392,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
     // One shaping per run of characters between breaks with one weight: each character takes the
     // advances of the glyphs of its cluster (kerning included), and drawing uses the same glyphs.
     std::vector<float> widths(tokens.size(), 0.0f);
-    std::vector<uint32_t> glyphs(tokens.size(), 0);
+    std::vector<uint32_t> glyphs(tokens.size(), Glyph::None);
     std::u32string run;
     for (size_t start = 0; start < tokens.size();)
     {
@@ -412,7 +412,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         {
             const size_t at = start + std::min<size_t>(g.cluster, end - start - 1);
             widths[at] += g.advance;
-            if (glyphs[at] == 0)
+            if (glyphs[at] == Glyph::None)
             {
                 glyphs[at] = g.glyph;
             }

@@ -218,7 +218,10 @@ public:
         int link = -1;
         char32_t c = 0;
         bool bold = false;
-        uint32_t glyph = 0;  // the font's glyph (the first of the character's cluster)
+        /// The font's glyph: the first of the character's cluster, `None` for a character that
+        /// shaping merged into the one before it (the second letter of a ligature).
+        static constexpr uint32_t None = 0xFFFFFFFFu;
+        uint32_t glyph = None;
     };
     struct Line
     {
