@@ -9,6 +9,7 @@
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
@@ -43,7 +44,7 @@ out vec2 vWorld;
 void main()
 {
     vec4 world = _ObjectToWorld * vec4(position, 1.0);
-    vWorld = world.xy;
+    vWorld = position.xy;  // canvas coordinates: clip rectangles are given in them
     vUv = uv0;
     vColor = color;
     gl_Position = _MatrixVP * world;
@@ -58,7 +59,7 @@ in vec2 vUv;
 in vec4 vColor;
 in vec2 vWorld;
 uniform sampler2D _MainTex;
-uniform vec4 _ClipRect;
+uniform vec4 _ClipRect;  // x min, y min, x max, y max in canvas coordinates
 uniform vec4 _ClipSoftness;
 uniform float _UseClipRect;
 out vec4 fragColor;
@@ -525,7 +526,7 @@ void UIRenderer::RecordOverlay(CommandBuffer& cmd, int width, int height)
     for (Canvas* canvas : SortedOverlayCanvases())
     {
         Collect(*canvas, canvas->rootCanvas() != nullptr ? canvas->rootCanvas()->scaleFactor() : 1.0f);
-        Draw(cmd, false);
+        Draw(cmd, false, Matrix4x4::identity);
         ++_stats.canvases;
     }
 }
@@ -536,8 +537,25 @@ void UIRenderer::RecordNonOverlay(CommandBuffer& cmd, const Camera& camera)
     for (Canvas* canvas : CanvasesOfCamera(camera))
     {
         // World units of a world-space canvas are drawn with one pixel per unit of its scale.
-        Collect(*canvas, canvas->rootCanvas() != nullptr ? canvas->rootCanvas()->scaleFactor() : 1.0f);
-        Draw(cmd, true);
+        const Canvas* root = canvas->rootCanvas() != nullptr ? canvas->rootCanvas() : canvas;
+        Matrix4x4 placement = Matrix4x4::identity;
+        if (root->renderMode == RenderMode::ScreenSpaceCamera)
+        {
+            // Screen pixels onto the plane `planeDistance` in front of the camera, filling its view.
+            const Transform* eye = camera.transform();
+            const float d = std::max(root->planeDistance, camera.nearClipPlane);
+            const float h = static_cast<float>(std::max(1, Screen::height()));
+            const float w = static_cast<float>(std::max(1, Screen::width()));
+            const float viewHeight = camera.orthographic ? 2.0f * camera.orthographicSize
+                                                         : 2.0f * d * std::tan(camera.fieldOfView * Pi / 360.0f);
+            const float k = viewHeight / h;
+            const Vector3 right = eye->rotation() * Vector3(1, 0, 0);
+            const Vector3 up = eye->rotation() * Vector3(0, 1, 0);
+            const Vector3 origin = eye->position() + eye->forward() * d - right * (k * w / 2.0f) - up * (k * h / 2.0f);
+            placement = Matrix4x4::TRS(origin, eye->rotation(), Vector3(k, k, 1.0f));
+        }
+        Collect(*canvas, root->scaleFactor());
+        Draw(cmd, true, placement);
         ++_stats.canvases;
     }
 }
@@ -548,7 +566,7 @@ void UIRenderer::RecordCanvas(CommandBuffer& cmd, Canvas& canvas, const Matrix4x
     _stats = UIDrawStats{};
     cmd.SetViewProjectionMatrices(view, projection);
     Collect(canvas, canvas.rootCanvas() != nullptr ? canvas.rootCanvas()->scaleFactor() : 1.0f);
-    Draw(cmd, depthTest);
+    Draw(cmd, depthTest, Matrix4x4::identity);
     ++_stats.canvases;
 }
 
@@ -826,7 +844,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
     visit(*canvas.gameObject(), Clip{});
 }
 
-void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest)
+void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest, const Matrix4x4& placement)
 {
     // Upload the atlas pages that gained glyphs.
     const auto& pages = _atlas->pages();
@@ -920,7 +938,7 @@ void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest)
             const int found = source->FindPass(depthTest ? "UIDepth" : "UIOverlay");
             pass = found >= 0 ? found : 0;
         }
-        cmd.DrawMesh(*batch.mesh, Matrix4x4::identity, *batch.material, 0, pass, &properties);
+        cmd.DrawMesh(*batch.mesh, placement, *batch.material, 0, pass, &properties);
         ++_stats.batches;
         for (size_t k = i; k < j; ++k)
         {

@@ -69,7 +69,8 @@ public:
     void RecordOverlay(CommandBuffer& cmd, int width, int height);
     /// Records the screen-space-camera and world-space canvases of `camera`, depth-tested and
     /// writing no depth (the final pass calls this for its non-overlay UI step; the camera's
-    /// matrices must be set on the command list).
+    /// matrices must be set on the command list). A screen-space-camera canvas lies on the plane
+    /// `planeDistance` in front of its camera, covering the view.
     void RecordNonOverlay(CommandBuffer& cmd, const Camera& camera);
     /// Records one canvas (and its nested canvases that do not override sorting) with the view
     /// and projection given: a canvas drawn into a render texture on request.
@@ -84,7 +85,8 @@ public:
 
 private:
     void Collect(Canvas& canvas, float pixelScale);
-    void Draw(CommandBuffer& cmd, bool depthTest);
+    /// Draws the collected graphics; `placement` maps canvas coordinates to the world.
+    void Draw(CommandBuffer& cmd, bool depthTest, const Matrix4x4& placement);
     const Material& MaterialFor(const Graphic& graphic, bool text);
     Texture2D* AtlasPage(int page);
 

@@ -14,18 +14,23 @@
 #include "engine/io/File.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/GlDevice.h"
+#include "engine/render/BuiltinShaders.h"
 #include "engine/render/ReadBack.h"
+#include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/ui/UIRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Selectable.h"
+#include "testing/GoldenImage.h"
 #include "testing/SceneFixture.h"
 
 using namespace Engine;
@@ -136,35 +141,6 @@ protected:
         return picture;
     }
 
-    /// Compares with the golden PNG beside the tests: at most `maxOff` of the pixels may differ by
-    /// more than 6/255 in a channel. ZORV_UPDATE_GOLDEN=1 writes the golden instead.
-    static void ExpectMatchesGolden(const Texture2D& picture, const std::string& name, double maxOff = 0.01)
-    {
-        const std::filesystem::path golden = std::filesystem::path(ZORV_TEST_DIR) / "golden" / (name + ".png");
-        if (std::getenv("ZORV_UPDATE_GOLDEN") != nullptr)
-        {
-            std::filesystem::create_directories(golden.parent_path());
-            ASSERT_TRUE(WritePng(picture, golden.string()));
-            return;
-        }
-        ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing (ZORV_UPDATE_GOLDEN=1 writes it)";
-        Texture2D expected(1, 1);
-        ASSERT_TRUE(expected.LoadImage(File::ReadAllBytes(golden)));
-        ASSERT_EQ(expected.width(), picture.width());
-        ASSERT_EQ(expected.height(), picture.height());
-        const auto a = expected.GetPixels32();
-        const auto b = picture.GetPixels32();
-        int off = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-        {
-            const int d = std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b),
-                                    std::abs(a[i].a - b[i].a)});
-            off += d > 6 ? 1 : 0;
-        }
-        EXPECT_LE(off, static_cast<int>(maxOff * static_cast<double>(a.size())))
-            << off << " of " << a.size() << " pixels differ from " << golden;
-    }
-
     static Color32 At(const Texture2D& picture, float x, float y, float scale = 1.0f)
     {
         return picture.GetPixels32()[static_cast<size_t>(static_cast<int>(y * scale) * picture.width() +
@@ -214,7 +190,7 @@ TEST_F(UIRender, PanelWithSlicedImageTextAndButtonStatesMatchesGoldenAtScaleOneA
             }
         }
         auto picture = Render(scale);
-        ExpectMatchesGolden(*picture, "panel_text_x" + std::to_string(static_cast<int>(scale)));
+        ZorvTesting::ExpectMatchesGolden(*picture, "panel_text_x" + std::to_string(static_cast<int>(scale)));
         // The border of the sliced panel keeps 8 units at any size; the centre is light.
         EXPECT_LT(At(*picture, 14, 60, scale).r, 80);
         EXPECT_GT(At(*picture, 80, 12 + 12, scale).r, 200);
@@ -239,7 +215,7 @@ TEST_F(UIRender, CanvasGroupAlphaAndRadialFillMatchGolden)
         radial->fillOrigin = static_cast<int>(Image::Origin360::Top);
         radial->SetFillAmount(0.25f);
         auto picture = Render(scale);
-        ExpectMatchesGolden(*picture, "group_alpha_radial_x" + std::to_string(static_cast<int>(scale)));
+        ZorvTesting::ExpectMatchesGolden(*picture, "group_alpha_radial_x" + std::to_string(static_cast<int>(scale)));
         // Half of white over the 0.1 background.
         EXPECT_NEAR(At(*picture, 40, 60, scale).r, (255 + 26) / 2, 4);
         // A quarter clockwise from the top: the upper right quadrant is filled, the upper left not.
@@ -268,7 +244,7 @@ TEST_F(UIRender, TextClippedBySoftRectMaskMatchesGolden)
         text->alignment = TextAlignment::Center;
         text->SetText("WWWWWWWWWWWWWWWW");
         auto picture = Render(scale);
-        ExpectMatchesGolden(*picture, "text_rect_mask_x" + std::to_string(static_cast<int>(scale)));
+        ZorvTesting::ExpectMatchesGolden(*picture, "text_rect_mask_x" + std::to_string(static_cast<int>(scale)));
         // Nothing outside the mask's rectangle, though the text runs far past it.
         for (float x : {10.0f, 25.0f, 135.0f, 150.0f})
         {
@@ -372,6 +348,98 @@ TEST_F(UIRender, LineInkLiesInsideItsMeasuredRectangle)
         EXPECT_GT(ink, 20);
         EXPECT_EQ(outside, 0) << "measured " << x0 << "," << y0 << " .. " << x1 << "," << y1;
         DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, WorldAndCameraCanvasesAreDepthTestedAgainstTheBricksOfTheirCamera)
+{
+    REQUIRE_GL();
+    RegisterBuiltinShaders();
+    auto white = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA32, false);
+    white->SetPixels32({Color32{255, 255, 255, 255}});
+    white->Apply(false);
+    auto brick = std::make_shared<Material>(Shader::Find(UnlitShaderName));
+    brick->SetColor("_Color", Color(1, 0, 0, 1));
+    brick->SetMainTexture(white);
+    auto cube = CreateCubeMesh();
+    struct Case
+    {
+        RenderMode mode;
+        float brickZ;  // the camera looks from z = −10 towards +z; the canvas is at z = 0
+        bool brickVisible;
+    };
+    for (const Case& c : {Case{RenderMode::WorldSpace, -2.0f, true}, Case{RenderMode::WorldSpace, 2.0f, false},
+                          Case{RenderMode::ScreenSpaceCamera, -2.0f, true},
+                          Case{RenderMode::ScreenSpaceCamera, 2.0f, false}})
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.brickZ));
+        GameObject* cameraObject = GameObject::Create("Camera");
+        cameraObject->transform()->SetPosition(Vector3(0, 0, -10));
+        cameraObject->transform()->LookAt(Vector3(0, 0, 0));
+        auto* camera = cameraObject->AddComponent<Camera>();
+        camera->fieldOfView = 40.0f;
+        camera->targetTexture = std::make_shared<RenderTexture>(Width, Height);
+        GameObject* world = GameObject::CreateUI("World");
+        auto* canvas = world->AddComponent<Canvas>();
+        canvas->renderMode = c.mode;
+        canvas->worldCamera = camera;
+        canvas->planeDistance = 10.0f;
+        if (c.mode == RenderMode::WorldSpace)
+        {
+            // Added as an overlay canvas, it was fitted to the screen: place it at the origin.
+            world->transform()->rectTransform()->SetSizeDelta({4, 3});
+            world->transform()->SetLocalScale(Vector3(1, 1, 1));
+            world->transform()->SetPosition(Vector3(0, 0, 0));
+        }
+        auto* panel = Make<Image>("Panel", world, {0, 0}, {0, 0});
+        auto* rt = panel->transform()->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({1, 1});
+        rt->SetAnchoredPosition({0, 0});
+        panel->color = Color(0, 1, 0, 1);
+        Canvas::ForceUpdateCanvases();
+
+        RenderGraph graph("UI");
+        context->SetupCameraProperties(*camera);
+        CommandBuffer cmd("Frame");
+        {
+            auto scope = graph.RecordAndExecute({cmd.name, &cmd, context.get(), 1});
+            struct Data
+            {
+                TextureHandle color, depth;
+            };
+            Data* data = nullptr;
+            auto builder = graph.AddRenderPass("Final", data);
+            TextureDesc depth;
+            depth.name = "Depth";
+            depth.width = Width;
+            depth.height = Height;
+            depth.format = GraphicsFormat::D32_SFloat;
+            data->color = builder.UseColorBuffer(graph.ImportCameraTarget(*camera), 0);
+            data->depth = builder.UseDepthBuffer(graph.CreateTexture(depth), DepthAccess::ReadWrite);
+            const Matrix4x4 at = Matrix4x4::Translate(Vector3(0, 0, c.brickZ));
+            builder.SetRenderFunc<Data>(
+                [&](Data&, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, Color(0, 0, 0, 1));
+                    ctx.cmd.DrawMesh(*cube, at, *brick, 0, 0);
+                    ui.RecordNonOverlay(ctx.cmd, *camera);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        graph.EndFrame();
+        graph.Cleanup();
+        const auto pixels = camera->targetTexture->GetPixels();
+        const Color centre = pixels[static_cast<size_t>(Height / 2 * Width + Width / 2)];
+        const Color aside = pixels[static_cast<size_t>(Height / 2 * Width + Width / 2 + 25)];
+        EXPECT_EQ(centre.r > 0.8f, c.brickVisible);
+        EXPECT_EQ(centre.g > 0.8f, !c.brickVisible);
+        EXPECT_GT(aside.g, 0.8f);  // the canvas around the brick
+        EXPECT_EQ(ui.stats().canvases, 1);
+        EXPECT_EQ(ui.stats().graphics, 1);
+        DestroyImmediate(world);
+        DestroyImmediate(cameraObject);
     }
 }
 
