@@ -49,7 +49,7 @@ Screenful Build()
             auto* text = go->AddComponent<Text>();
             text->font = "DejaVuSans";
             text->fontSize = 14;
-            text->SetText("Twenty glyphs here!!");
+            text->SetText("Twenty_glyphs_here!!");
             s.graphics.push_back(text);
         }
         else
