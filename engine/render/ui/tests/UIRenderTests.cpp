@@ -254,6 +254,56 @@ TEST_F(UIRender, TextClippedBySoftRectMaskMatchesGolden)
     }
 }
 
+TEST_F(UIRender, FillMethodsAndTilingCoverTheRightPartOfTheRectangle)
+{
+    REQUIRE_GL();
+    struct Case
+    {
+        const char* name;
+        Image::FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        Vector2 filled;  // fractions of the 60 × 60 rectangle
+        Vector2 empty;
+    };
+    const Case cases[] = {
+        {"horizontal from the right", Image::FillMethod::Horizontal, 1, true, 0.3f, {0.9f, 0.5f}, {0.5f, 0.5f}},
+        {"vertical from the bottom", Image::FillMethod::Vertical, 0, true, 0.5f, {0.5f, 0.2f}, {0.5f, 0.8f}},
+        {"radial 90 bottom left, clockwise", Image::FillMethod::Radial90, 0, true, 0.5f, {0.2f, 0.8f}, {0.8f, 0.2f}},
+        {"radial 90 bottom left, counter-clockwise", Image::FillMethod::Radial90, 0, false, 0.5f, {0.8f, 0.2f},
+         {0.2f, 0.8f}},
+        {"radial 180 bottom, clockwise", Image::FillMethod::Radial180, 0, true, 0.5f, {0.2f, 0.5f}, {0.8f, 0.5f}},
+        {"radial 360 left, counter-clockwise", Image::FillMethod::Radial360, 3, false, 0.25f, {0.2f, 0.2f},
+         {0.2f, 0.8f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* image = Make<Image>("Fill", canvas, {80, 60}, {60, 60});
+        image->type = Image::Type::Filled;
+        image->fillMethod = c.method;
+        image->fillOrigin = c.origin;
+        image->fillClockwise = c.clockwise;
+        image->SetFillAmount(c.amount);
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        EXPECT_GT(At(*picture, 50 + 60 * c.filled.x, 30 + 60 * c.filled.y).r, 200);
+        EXPECT_LT(At(*picture, 50 + 60 * c.empty.x, 30 + 60 * c.empty.y).r, 50);
+        DestroyImmediate(canvas);
+    }
+    // Tiled: the 32-unit sprite repeats, so its dark border comes back at x = 32 of the rectangle.
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* tiled = Make<Image>("Tiled", canvas, {80, 60}, {80, 32});
+    tiled->sprite = PanelSprite();
+    tiled->type = Image::Type::Tiled;
+    auto picture = Render();
+    EXPECT_GT(At(*picture, 40 + 16, 44 + 16).r, 200);  // centre of the first tile
+    EXPECT_LT(At(*picture, 40 + 33, 44 + 16).r, 80);   // left border of the second
+    EXPECT_GT(At(*picture, 40 + 48, 44 + 16).r, 200);  // centre of the second
+    DestroyImmediate(canvas);
+}
+
 TEST_F(UIRender, OverlayCanvasesDrawBySortingOrderWhateverTheirCreationOrder)
 {
     REQUIRE_GL();
