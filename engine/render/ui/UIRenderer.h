@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +98,7 @@ private:
     std::shared_ptr<Texture2D> _white;
     std::shared_ptr<Material> _default;
     std::shared_ptr<Material> _text;
-    std::map<const Graphic*, std::unique_ptr<Item>> _items;
+    std::unordered_map<const Graphic*, std::unique_ptr<Item>> _items;
     std::vector<Item*> _order;
     std::vector<std::unique_ptr<Batch>> _batches;
     std::map<std::string, bool> _reportedShaders;
