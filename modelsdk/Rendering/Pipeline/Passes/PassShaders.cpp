@@ -1,10 +1,12 @@
 #include "modelsdk/Rendering/Pipeline/Passes/PassShaders.h"
 
 #include <mutex>
+#include <vector>
 
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/graphics/Material.h"
+#include "modelsdk/Rendering/Pipeline/PipelineSettings.h"
 
 namespace VEXO::ModelSDK
 {
@@ -134,6 +136,75 @@ void main()
 }
 )";
 
+// The silhouette shape: coverage 1 in the single float channel.
+const char* kSilhouetteFragment = R"(
+layout(location = 0) out vec4 outShape;
+void main() { outShape = vec4(1.0); }
+)";
+
+// The ghost layer over the main scene: where a ghost surface lies in front of the main surface
+// (or over the background) the tinted ghost colour shows at "_GhostAlpha".
+const char* kGhostBlendFragment = R"(
+in vec2 uv;
+uniform sampler2D _Albedo;
+uniform sampler2D _GhostTex;
+uniform sampler2D _MainDepth;
+uniform sampler2D _GhostDepth;
+uniform float _GhostAlpha;
+uniform vec4 _GhostTint;
+out vec4 outColor;
+void main()
+{
+    vec4 main = texture(_Albedo, uv);
+    float mainDepth = texture(_MainDepth, uv).r;
+    float ghostDepth = texture(_GhostDepth, uv).r;
+    float shown = (ghostDepth < 1.0 && ghostDepth <= mainDepth) ? clamp(_GhostAlpha, 0.0, 1.0) : 0.0;
+    vec3 ghost = texture(_GhostTex, uv).rgb * _GhostTint.rgb;
+    outColor = vec4(mix(main.rgb, ghost, shown), 1.0);
+}
+)";
+
+// Silhouettes over the main image (and the ghost layer with USE_GHOSTING): a silhouette in front
+// of the scene takes the silhouette colour, one behind a surface shows through at
+// "_SilhouetteAlpha".
+const char* kSilhouetteBlendFragment = R"(
+in vec2 uv;
+uniform sampler2D _MainAlbedo;
+uniform sampler2D _MainDepth;
+uniform sampler2D _SilhouetteAlbedo;
+uniform sampler2D _SilhouetteDepth;
+uniform float _SilhouetteAlpha;
+uniform vec4 _SilhouetteColor;
+#ifdef USE_GHOSTING
+uniform sampler2D _GhostAlbedo;
+uniform sampler2D _GhostDepth;
+uniform float _GhostAlpha;
+uniform vec4 _GhostTint;
+#endif
+out vec4 outColor;
+void main()
+{
+    vec3 base = texture(_MainAlbedo, uv).rgb;
+    float sceneDepth = texture(_MainDepth, uv).r;
+#ifdef USE_GHOSTING
+    float ghostDepth = texture(_GhostDepth, uv).r;
+    if (ghostDepth < 1.0 && ghostDepth <= sceneDepth)
+    {
+        base = mix(base, texture(_GhostAlbedo, uv).rgb * _GhostTint.rgb, clamp(_GhostAlpha, 0.0, 1.0));
+        sceneDepth = ghostDepth;
+    }
+#endif
+    float shape = texture(_SilhouetteAlbedo, uv).r;
+    float silhouetteDepth = texture(_SilhouetteDepth, uv).r;
+    float weight = 0.0;
+    if (shape > 0.5)
+    {
+        weight = silhouetteDepth <= sceneDepth ? _SilhouetteColor.a : clamp(_SilhouetteAlpha, 0.0, 1.0);
+    }
+    outColor = vec4(mix(base, _SilhouetteColor.rgb, weight), 1.0);
+}
+)";
+
 Engine::RenderState Opaque()
 {
     return {};
@@ -154,6 +225,7 @@ void RegisterLit(const std::string& name)
     source.name = name;
     source.passes.push_back({"VEXO_LitPass", kLitVertex, kLitFragment, Opaque()});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, Opaque()});
+    source.passes.push_back({"VEXO_SilhouettePass", kLitVertex, kSilhouetteFragment, Opaque()});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
@@ -168,10 +240,11 @@ void RegisterSticker(const std::string& name)
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
-void RegisterFullScreen(const std::string& name, const char* fragment)
+void RegisterFullScreen(const std::string& name, const char* fragment, std::vector<std::string> keywords = {})
 {
     Engine::ShaderSource source;
     source.name = name;
+    source.keywords = std::move(keywords);
     source.passes.push_back({"SRPDefaultUnlit", Engine::FullScreenVertexSource(), fragment, FullScreen()});
     Engine::ShaderLibrary::Register(std::move(source));
 }
@@ -197,6 +270,8 @@ void PassShaders::Register()
                        RegisterFullScreen("Hidden/KRP/TextureClear", kTextureClearFragment);
                        RegisterFullScreen("Hidden/KRP/FinalPass", kFinalFragment);
                        RegisterFullScreen("Hidden/KRP/Blur", kBlurFragment);
+                       RegisterFullScreen("Hidden/KRP/GhostBlend", kGhostBlendFragment);
+                       RegisterFullScreen("Hidden/KRP/SilhouetteBlend", kSilhouetteBlendFragment, {"USE_GHOSTING"});
                    });
 }
 
@@ -207,6 +282,19 @@ std::shared_ptr<Engine::Material> PassShaders::MakeMaterial(const std::string& s
     if (shader == nullptr)
     {
         shader = Engine::Shader::Register(shaderName);
+    }
+    auto material = std::make_shared<Engine::Material>(shader);
+    material->name = shaderName;
+    return material;
+}
+
+std::shared_ptr<Engine::Material> PassShaders::MakeMaterial(const PipelineSettings& settings, const std::string& shaderName)
+{
+    Register();
+    auto shader = settings.GetShader(shaderName);
+    if (shader == nullptr)
+    {
+        return MakeMaterial(shaderName);
     }
     auto material = std::make_shared<Engine::Material>(shader);
     material->name = shaderName;
