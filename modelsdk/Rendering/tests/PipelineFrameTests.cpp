@@ -352,7 +352,7 @@ TEST_F(FrameTest, KeywordsOfPassesFollowTheirGateAndPassesWithoutKeywordTouchNon
     Engine::Shader::EnableKeyword("_VEXO_ENABLE_SHADOWS");
     AddCamera("Main", KRPCameraType::MainSceneCameraSimple);
     Frame();
-    // The shadow pass is listed and not built yet: its keyword goes off.
+    // The camera asks for no shadows: the shadow pass stays out and its keyword goes off.
     EXPECT_FALSE(Engine::Shader::IsKeywordEnabled("_VEXO_ENABLE_SHADOWS"));
 }
 
