@@ -16,6 +16,7 @@
 #include "modelsdk/Rendering/Pipeline/Passes/GhostBlendRenderPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/OpaqueRenderPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/ShadowPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/TransparentRenderPass.h"
 
 namespace VEXO::ModelSDK
 {
@@ -277,11 +278,13 @@ std::unique_ptr<IRenderPass> RenderPassUtils::CreateRenderPass(RenderPassType ty
         return std::make_unique<SilhouetteRenderPass>();
     case RenderPassType::Shadows:
         return std::make_unique<ShadowPass>();
-    case RenderPassType::AmbientOcclusion:
     case RenderPassType::Transparent:
+        return std::make_unique<TransparentRenderPass>();
+    case RenderPassType::GhostingTransparent:
+        return std::make_unique<GhostTransparentRenderPass>();
+    case RenderPassType::AmbientOcclusion:
     case RenderPassType::Tonemapping:
     case RenderPassType::Upscaling:
-    case RenderPassType::GhostingTransparent:
     case RenderPassType::GhostingAmbientOcclusion:
     case RenderPassType::Bloom:
         return std::make_unique<PendingRenderPass>(type);

@@ -227,8 +227,10 @@ TEST_F(LooksFrameTest, TheGhostBlendMixesTheGhostLayerOverTheKeptMainSceneAtTheC
     EXPECT_EQ(blit->source.name, "Main_PersistentColor");
     ASSERT_NE(Uniform(*blit, "_MainDepth"), nullptr);
     EXPECT_EQ(Uniform(*blit, "_MainDepth")->texture, "Main_PersistentMainDepth");
+    // The ghost layer as the ghosting transparent pass left it: its composite over the ghost
+    // opaque colour, and the ghost depth it drew its transparent bricks into.
     EXPECT_EQ(Uniform(*blit, "_GhostDepth")->texture, "Main_GhostDepth");
-    EXPECT_EQ(Uniform(*blit, "_GhostTex")->texture, "Main_GhostingColor");
+    EXPECT_EQ(Uniform(*blit, "_GhostTex")->texture, "Main_PersistentGhostColor");
     EXPECT_FLOAT_EQ(Uniform(*blit, "_GhostAlpha")->value.x, 0.4f);
     EXPECT_FLOAT_EQ(Uniform(*blit, "_GhostTint")->value.y, 0.6f);
 }
@@ -246,7 +248,7 @@ TEST_F(LooksFrameTest, SilhouettesComposeTheMainImageAndTheGhostLayerOnlyWhileGh
     const Engine::RecordedOp* alone = BlitOf("Silhouette");
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->name, "Hidden/KRP/SilhouetteBlend");
-    EXPECT_EQ(alone->source.name, "Main_PersistentColor");
+    EXPECT_EQ(alone->source.name, "Main_PersistentTransparentColor");  // the transparent composite
     EXPECT_EQ(alone->colors[0].name, "Main_SilhouetteResult");
     EXPECT_EQ(Uniform(*alone, "_SilhouetteAlbedo")->texture, "Main_SilhouetteColor");
     EXPECT_FLOAT_EQ(Uniform(*alone, "_SilhouetteAlpha")->value.x, 0.3f);

@@ -136,6 +136,111 @@ void main()
 }
 )";
 
+// Depth peeling. Every layer keeps the nearest surface that is in front of the opaque depth
+// ("_OpaqueDepth") and, for a peel, behind the previous layer's depth ("_PrevDepthTex"); the layer
+// colour is premultiplied by its alpha. The depth pre-pass writes the nearest normal.
+const char* kPeelCommon = R"(
+uniform sampler2D _OpaqueDepth;
+uniform sampler2D _PrevDepthTex;
+bool BehindOpaque()
+{
+    vec2 uvScreen = gl_FragCoord.xy / vec2(textureSize(_OpaqueDepth, 0));
+    return gl_FragCoord.z > texture(_OpaqueDepth, uvScreen).r + 1e-6;
+}
+bool AtOrInFrontOfPrevious()
+{
+    vec2 uvScreen = gl_FragCoord.xy / vec2(textureSize(_PrevDepthTex, 0));
+    return gl_FragCoord.z <= texture(_PrevDepthTex, uvScreen).r + 1e-6;
+}
+)";
+
+const char* kTransparentDepthFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+layout(location = 0) out vec4 outNormal;
+layout(location = 1) out vec4 outMark;
+uniform float _Stencil;
+uniform float _StencilOp;
+void main()
+{
+    if (BehindOpaque()) discard;
+    outNormal = vec4(normalize(vNormal) * 0.5 + 0.5, 1.0);
+    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
+    outMark = vec4(marked);
+}
+)";
+
+// The lit colour of the plastic, shared with the opaque pass.
+const char* kLitColour = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+uniform vec4 _BaseColor;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec3 _WorldSpaceCameraPos;
+uniform float _GlobalSpecularPower;
+uniform float _GlobalEmissionFactor;
+vec3 LitColour()
+{
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = length(_WorldSpaceLightPos0.xyz) > 0.0 ? normalize(_WorldSpaceLightPos0.xyz) : vec3(0.0, 1.0, 0.0);
+    vec3 v = normalize(_WorldSpaceCameraPos - vWorld);
+    float wrap = max((dot(n, l) + 0.2) / 1.2, 0.0);
+    vec3 ambient = mix(vec3(0.28, 0.27, 0.26), vec3(0.42, 0.44, 0.48), n.y * 0.5 + 0.5);
+    vec3 h = normalize(l + v);
+    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
+    vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
+    return colour + _BaseColor.rgb * _GlobalEmissionFactor;
+}
+)";
+
+const char* kTransparentFirstFragment = R"(
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outReflection;
+void main()
+{
+    if (BehindOpaque()) discard;
+    float a = clamp(_BaseColor.a, 0.0, 1.0);
+    outColor = vec4(LitColour() * a, a);
+    outReflection = vec4(0.0);
+}
+)";
+
+const char* kTransparentPeelFragment = R"(
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    if (BehindOpaque() || AtOrInFrontOfPrevious()) discard;
+    float a = clamp(_BaseColor.a, 0.0, 1.0);
+    outColor = vec4(LitColour() * a, a);
+}
+)";
+
+// Front to back: each layer is premultiplied; what shows of a layer is what the layers in front
+// of it left uncovered, and the opaque colour takes the rest.
+const char* kDepthPeelingBlendFragment = R"(
+in vec2 uv;
+uniform sampler2D _Layer0Tex;
+uniform sampler2D _Layer1Tex;
+uniform sampler2D _Layer2Tex;
+uniform sampler2D _AlbedoTex;
+uniform sampler2D _R0Tex;
+out vec4 outColor;
+void main()
+{
+    vec4 sum = texture(_Layer0Tex, uv);
+    vec4 layer = texture(_Layer1Tex, uv);
+    sum += (1.0 - sum.a) * layer;
+    layer = texture(_Layer2Tex, uv);
+    sum += (1.0 - sum.a) * layer;
+    vec3 albedo = texture(_AlbedoTex, uv).rgb;
+    outColor = vec4(sum.rgb + (1.0 - sum.a) * albedo, 1.0);
+}
+)";
+
 // The silhouette shape: coverage 1 in the single float channel.
 const char* kSilhouetteFragment = R"(
 layout(location = 0) out vec4 outShape;
@@ -226,6 +331,12 @@ void RegisterLit(const std::string& name)
     source.passes.push_back({"VEXO_LitPass", kLitVertex, kLitFragment, Opaque()});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, Opaque()});
     source.passes.push_back({"VEXO_SilhouettePass", kLitVertex, kSilhouetteFragment, Opaque()});
+    static const std::string depth = std::string(kPeelCommon) + kTransparentDepthFragment;
+    static const std::string first = std::string(kPeelCommon) + kLitColour + kTransparentFirstFragment;
+    static const std::string peel = std::string(kPeelCommon) + kLitColour + kTransparentPeelFragment;
+    source.passes.push_back({"VEXO_TransparentDepthPass", kLitVertex, depth, Opaque()});
+    source.passes.push_back({"VEXO_TransparentFirstPass", kLitVertex, first, Opaque()});
+    source.passes.push_back({"VEXO_TransparentPeelingPass", kLitVertex, peel, Opaque()});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
@@ -271,6 +382,7 @@ void PassShaders::Register()
                        RegisterFullScreen("Hidden/KRP/FinalPass", kFinalFragment);
                        RegisterFullScreen("Hidden/KRP/Blur", kBlurFragment);
                        RegisterFullScreen("Hidden/KRP/GhostBlend", kGhostBlendFragment);
+                       RegisterFullScreen("Hidden/KRP/OIT/DepthPeelingBlend", kDepthPeelingBlendFragment, {"MOVE_VERTICES"});
                        RegisterFullScreen("Hidden/KRP/SilhouetteBlend", kSilhouetteBlendFragment, {"USE_GHOSTING"});
                    });
 }

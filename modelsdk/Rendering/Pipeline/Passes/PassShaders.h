@@ -4,7 +4,8 @@
 // shader library: the lit plastic passes ("VEXO_LitPass", "VEXO_StickerLitPass",
 // "VEXO_StickerLitFillPass"; the lit pass also writes the outline mark of a selection material
 // beside the colour), "Hidden/KRP/TextureClear", "Hidden/KRP/FinalPass" (outline from marks) and
-// "Hidden/KRP/Blur", "Hidden/KRP/GhostBlend", "Hidden/KRP/SilhouetteBlend" and the silhouette
+// "Hidden/KRP/Blur", "Hidden/KRP/OIT/DepthPeelingBlend" with the peeling passes of the lit
+// templates, "Hidden/KRP/GhostBlend", "Hidden/KRP/SilhouetteBlend" and the silhouette
 // shape pass "VEXO_SilhouettePass" of the lit templates.
 
 #include <memory>
