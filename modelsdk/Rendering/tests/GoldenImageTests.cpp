@@ -1,5 +1,6 @@
 // Pictures of the pipeline on the GL backend compared with stored images: a lit brick, the
-// outline of a marked brick, the final blur, a ghosted brick, a silhouette behind a brick. Skipped without a GL device. ZORV_UPDATE_GOLDEN=1
+// outline of a marked brick, the final blur, transparent bricks in either draw order, a ghosted
+// brick, a silhouette behind a brick. Skipped without a GL device. ZORV_UPDATE_GOLDEN=1
 // writes the stored images anew (look at them before committing).
 #include <gtest/gtest.h>
 
@@ -130,6 +131,43 @@ TEST_F(GoldenTest, TheFinalBlur)
     ColouredBrick({0.1f, 0.3f, 0.8f, 1.0f}, false);
     ExpectPicture("blurred_brick");
 }
+
+class TransparentGoldenTest : public GoldenTest,
+                              public ::testing::WithParamInterface<bool>
+{
+protected:
+    Engine::GameObject* TransparentBrick(Engine::Vector3 position, Engine::Color colour)
+    {
+        Engine::GameObject* brick = ColouredBrick(colour, false);
+        brick->layer = RenderConstants::TRANSPARENT_LAYER().GetMask();
+        brick->transform()->SetPosition(position);
+        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetRenderQueue(3000);
+        return brick;
+    }
+};
+
+// Two overlapping transparent bricks in front of an opaque one: every surface shows through the
+// ones in front of it, and the picture does not depend on the order the bricks were made in.
+TEST_P(TransparentGoldenTest, TransparentBricksInFrontOfAnOpaqueOneShowEverySurfaceInAnyOrder)
+{
+    ThreeQuarterCamera();
+    ColouredBrick({0.8f, 0.1f, 0.1f, 1.0f}, false)->transform()->SetPosition({0.0f, 0.0f, 0.8f});
+    const Engine::Vector3 nearer{0.6f, 0.3f, -1.2f};
+    const Engine::Vector3 middle{0.0f, 0.1f, -0.4f};
+    if (GetParam())
+    {
+        TransparentBrick(nearer, {0.1f, 0.8f, 0.2f, 0.5f});
+        TransparentBrick(middle, {0.1f, 0.3f, 0.9f, 0.5f});
+    }
+    else
+    {
+        TransparentBrick(middle, {0.1f, 0.3f, 0.9f, 0.5f});
+        TransparentBrick(nearer, {0.1f, 0.8f, 0.2f, 0.5f});
+    }
+    ExpectPicture("transparent_bricks");
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawOrders, TransparentGoldenTest, ::testing::Bool());
 
 class LooksCamera final : public KRPCamera
 {
