@@ -371,3 +371,133 @@ TEST_F(LooksFrameTest, WithoutCastersTheShadowPassClearsTheAtlasAndPublishesNeut
 }
 
 }  // namespace
+
+namespace
+{
+
+class TransparentFrameTest : public LooksFrameTest
+{
+protected:
+    Engine::GameObject* TransparentBrick(const std::string& name, int layer)
+    {
+        Engine::GameObject* brick = AddBrick(name, layer);
+        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetRenderQueue(3000);
+        return brick;
+    }
+    std::vector<const Engine::RecordedOp*> Draws(const std::string& pass) const
+    {
+        std::vector<const Engine::RecordedOp*> draws;
+        for (const Engine::RecordedOp* op : backend->OpsInPass(pass))
+        {
+            if (op->type == RenderCommandType::DrawRendererList)
+            {
+                draws.push_back(op);
+            }
+        }
+        return draws;
+    }
+    std::string GlobalTexture(const std::string& pass, const std::string& name) const
+    {
+        std::string texture;
+        for (const Engine::RecordedOp* op : backend->OpsInPass(pass))
+        {
+            if (op->type == RenderCommandType::SetGlobalTexture && op->name == name && !op->uniforms.empty())
+            {
+                texture = op->uniforms[0].texture;
+            }
+        }
+        return texture;
+    }
+};
+
+TEST_F(TransparentFrameTest, TheNearestLayerAndTwoPeelsAreCompositedOverTheOpaqueColour)
+{
+    MainCamera();
+    AddBrick("Opaque");
+    TransparentBrick("Glass", RenderConstants::TRANSPARENT_LAYER().GetMask());
+    TransparentBrick("Simple", RenderConstants::SIMPLE_TRANSPARENT_LAYER().GetMask());
+    PersistentFrame();
+    const std::string pass = "Transparent Pass (DP)";
+    ASSERT_TRUE(Ran(pass));
+    std::vector<std::string> tags;
+    for (const Engine::RecordedOp* op : Draws(pass))
+    {
+        tags.push_back(op->shaderPassTag);
+        // The simple transparent layer belongs to the opaque pass, whatever the masks say.
+        EXPECT_EQ(op->layerMask & RenderConstants::SIMPLE_TRANSPARENT_LAYER().Bit(), 0u);
+        EXPECT_EQ(op->drawCount, 1) << op->shaderPassTag;
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"VEXO_TransparentDepthPass", "VEXO_TransparentFirstPass", "VEXO_TransparentPeelingPass",
+                                              "VEXO_TransparentPeelingPass"}));
+    // Each peel discards against the layer before it; the composite reads the three layers and
+    // the opaque colour and writes the transparent result.
+    EXPECT_EQ(GlobalTexture(pass, "_PrevDepthTex"), "Main_PersistentDPDepth1");
+    EXPECT_EQ(GlobalTexture(pass, "_Layer2Tex"), "Main_PersistentDPColor2");
+    EXPECT_EQ(GlobalTexture(pass, "_AlbedoTex"), "Main_PersistentColor");
+    const Engine::RecordedOp* composite = BlitOf(pass);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->name, "Hidden/KRP/OIT/DepthPeelingBlend");
+    EXPECT_EQ(composite->colors[0].name, "Main_PersistentTransparentColor");
+}
+
+TEST_F(TransparentFrameTest, ACameraThatWantsNoTransparencyStillCompositesThreeBlackLayers)
+{
+    Looks* looks = MainCamera();
+    looks->ShouldRenderTransparentOverride = TransparentOverride::DisableTransparency;
+    looks->CameraType = KRPCameraType::EOPCamera;  // takes the pass anyway
+    TransparentBrick("Glass", RenderConstants::TRANSPARENT_LAYER().GetMask());
+    Frame();
+    const std::string pass = "Transparent Pass (DP)";
+    ASSERT_TRUE(Ran(pass));
+    EXPECT_TRUE(Draws(pass).empty());
+    for (const char* layer : {"_Layer0Tex", "_Layer1Tex", "_Layer2Tex"})
+    {
+        EXPECT_NE(GlobalTexture(pass, layer).find("lack"), std::string::npos) << layer << ": " << GlobalTexture(pass, layer);
+    }
+    EXPECT_NE(BlitOf(pass), nullptr);
+}
+
+TEST_F(TransparentFrameTest, TheTransparentDepthReachesLaterPassesWhileSilhouettingAndForTheGhostLayer)
+{
+    Looks* looks = MainCamera();
+    AddBrick("Opaque");
+    TransparentBrick("Glass", RenderConstants::TRANSPARENT_LAYER().GetMask());
+    PersistentFrame();
+    // Without silhouettes the transparent depth is its own; with them the silhouette pass sees
+    // the persistent depth the main passes drew into.
+    looks->silhouette = true;
+    Frame();
+    const Engine::RecordedOp* silhouette = BlitOf("Silhouette");
+    ASSERT_NE(silhouette, nullptr);
+    EXPECT_EQ(Uniform(*silhouette, "_MainDepth")->texture, "Main_PersistentMainDepth");
+
+    // Ghosting: the main pass keeps the main scene with its transparent bricks in the persistent
+    // colour, and the ghosting variant draws the ghost transparent depth into the ghost depth.
+    looks->silhouette = false;
+    looks->ghost = true;
+    TransparentBrick("GhostGlass", RenderConstants::GHOST_TRANSPARENT_LAYER().GetMask());
+    Frame();
+    ASSERT_TRUE(Ran("(GHOST) Transparent Pass (DP)"));
+    bool kept = false;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("Transparent Pass (DP)"))
+    {
+        kept |= op->type == RenderCommandType::Blit && !op->colors.empty() && op->colors[0].name == "Main_PersistentColor" &&
+                op->source.name == "Main_PersistentTransparentColor";
+    }
+    EXPECT_TRUE(kept);
+    bool ghostDepthDrawn = false;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("(GHOST) Transparent Pass (DP)"))
+    {
+        if (op->type == RenderCommandType::SetRenderTarget && op->depth.name == "Main_GhostDepth")
+        {
+            ghostDepthDrawn = true;
+        }
+    }
+    EXPECT_TRUE(ghostDepthDrawn);
+    const Engine::RecordedOp* blend = BlitOf("(Ghost) Blend");
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->source.name, "Main_PersistentColor");
+    EXPECT_EQ(Uniform(*blend, "_GhostTex")->texture, "Main_PersistentGhostColor");
+}
+
+}  // namespace
