@@ -34,10 +34,9 @@ void main()
 }
 )";
 
-// Plastic (colour in "_BaseColor", the pipeline's material convention): wrapped Lambert from the main light, a sky/ground ambient and a Blinn highlight scaled
-// by the global specular power. A selection material (stencil value written with "replace")
-// marks its pixels for the outline instead of writing a stencil.
-const char* kLitFragment = R"(
+// Plastic (colour in "_BaseColor", the pipeline's material convention): wrapped Lambert from the
+// main light, a sky/ground ambient and a Blinn highlight scaled by the global specular power.
+const char* kLitColour = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
@@ -47,11 +46,7 @@ uniform vec4 _LightColor0;
 uniform vec3 _WorldSpaceCameraPos;
 uniform float _GlobalSpecularPower;
 uniform float _GlobalEmissionFactor;
-uniform float _Stencil;
-uniform float _StencilOp;
-layout(location = 0) out vec4 outColor;
-layout(location = 1) out vec4 outMark;
-void main()
+vec3 LitColour()
 {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -62,8 +57,20 @@ void main()
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
     vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
-    colour += _BaseColor.rgb * _GlobalEmissionFactor;
-    outColor = vec4(colour, _BaseColor.a);
+    return colour + _BaseColor.rgb * _GlobalEmissionFactor;
+}
+)";
+
+// The opaque plastic. A selection material (stencil value written with "replace") marks its
+// pixels for the outline instead of writing a stencil.
+const char* kLitMain = R"(
+uniform float _Stencil;
+uniform float _StencilOp;
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outMark;
+void main()
+{
+    outColor = vec4(LitColour(), _BaseColor.a);
     float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
     outMark = vec4(marked, marked, marked, marked);
 }
@@ -168,32 +175,6 @@ void main()
     outNormal = vec4(normalize(vNormal) * 0.5 + 0.5, 1.0);
     float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
     outMark = vec4(marked);
-}
-)";
-
-// The lit colour of the plastic, shared with the opaque pass.
-const char* kLitColour = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUV;
-uniform vec4 _BaseColor;
-uniform vec4 _WorldSpaceLightPos0;
-uniform vec4 _LightColor0;
-uniform vec3 _WorldSpaceCameraPos;
-uniform float _GlobalSpecularPower;
-uniform float _GlobalEmissionFactor;
-vec3 LitColour()
-{
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 l = length(_WorldSpaceLightPos0.xyz) > 0.0 ? normalize(_WorldSpaceLightPos0.xyz) : vec3(0.0, 1.0, 0.0);
-    vec3 v = normalize(_WorldSpaceCameraPos - vWorld);
-    float wrap = max((dot(n, l) + 0.2) / 1.2, 0.0);
-    vec3 ambient = mix(vec3(0.28, 0.27, 0.26), vec3(0.42, 0.44, 0.48), n.y * 0.5 + 0.5);
-    vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
-    vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
-    return colour + _BaseColor.rgb * _GlobalEmissionFactor;
 }
 )";
 
@@ -324,11 +305,17 @@ Engine::RenderState FullScreen()
     return state;
 }
 
+const std::string& LitFragment()
+{
+    static const std::string fragment = std::string(kLitColour) + kLitMain;
+    return fragment;
+}
+
 void RegisterLit(const std::string& name)
 {
     Engine::ShaderSource source;
     source.name = name;
-    source.passes.push_back({"VEXO_LitPass", kLitVertex, kLitFragment, Opaque()});
+    source.passes.push_back({"VEXO_LitPass", kLitVertex, LitFragment(), Opaque()});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, Opaque()});
     source.passes.push_back({"VEXO_SilhouettePass", kLitVertex, kSilhouetteFragment, Opaque()});
     static const std::string depth = std::string(kPeelCommon) + kTransparentDepthFragment;
@@ -346,7 +333,7 @@ void RegisterSticker(const std::string& name)
     source.name = name;
     Engine::RenderState state = Opaque();
     state.zTest = Engine::CompareFunction::LessEqual;
-    source.passes.push_back({"VEXO_StickerLitPass", kLitVertex, kLitFragment, state});
+    source.passes.push_back({"VEXO_StickerLitPass", kLitVertex, LitFragment(), state});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, state});
     Engine::ShaderLibrary::Register(std::move(source));
 }

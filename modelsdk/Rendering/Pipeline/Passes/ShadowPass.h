@@ -65,9 +65,6 @@ public:
     /// World space to the cascade's tile in atlas texture coordinates, depth in 0..1.
     static Engine::Matrix4x4 ConvertToAtlasMatrix(Engine::Matrix4x4 proj, const Engine::Matrix4x4& view, Engine::Vector2 offset,
                                                   int split, float scale, bool reversedZ = false);
-
-private:
-    std::optional<bool> _isHardwareSupported;
 };
 
 }  // namespace VEXO::ModelSDK
