@@ -5,11 +5,18 @@
 
 #include "engine/core/Debug.h"
 #include "engine/render/RenderGraph.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
+#include "modelsdk/Rendering/Pipeline/LightingUtils.h"
 #include "modelsdk/Rendering/Pipeline/Passes/FinalRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/GhostBlendRenderPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/OpaqueRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/ShadowPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/TransparentRenderPass.h"
 
 namespace VEXO::ModelSDK
 {
@@ -25,6 +32,21 @@ void TakeIfValid(Engine::TextureHandle& field, const Engine::TextureHandle& valu
     {
         field = value;
     }
+}
+
+/// The shadow pass's device and main-light conditions: shadow maps and single-channel float
+/// targets, and a visible main light that casts shadows of some strength.
+bool ShadowsSupported(KRPCamera* krpCamera)
+{
+    using Engine::SystemInfo;
+    if (!SystemInfo::supportsShadows || !SystemInfo::supportsDepthTextures || !SystemInfo::supportsRFloatTextures)
+    {
+        return false;
+    }
+    Engine::GameObject* lightObject = krpCamera != nullptr ? krpCamera->MainLight() : nullptr;
+    const Engine::Light* light = lightObject != nullptr ? lightObject->GetComponent<Engine::Light>() : nullptr;
+    return light != nullptr && LightingUtils::IsLightVisible(light) && light->shadows != Engine::LightShadows::None &&
+           light->shadowStrength > kEpsilon;
 }
 
 }  // namespace
@@ -57,7 +79,8 @@ bool PersistentRenderData::CreateOrUpdate(Engine::RenderGraph& graph, const Engi
     DepthBuffer = RTUtils::CreateSharedDepthBuffer(graph, camera, "PersistentMainDepth", renderResolution, DepthBuffer, false);
     if (!ShadowMap.IsValid())
     {
-        ShadowMap = RTUtils::CreateSharedShadowBuffer(graph, camera, "PersistentShadowMap", {shadowAtlasSize, shadowAtlasSize}, false);
+        const int atlasSize = ShadowAtlasLayout::For(1, shadowAtlasSize).atlasSize;
+        ShadowMap = RTUtils::CreateSharedShadowBuffer(graph, camera, "PersistentShadowMap", {atlasSize, atlasSize}, false);
     }
     RenderResolution = renderResolution;
     IsSetup = true;
@@ -214,6 +237,8 @@ RenderPassGateInputs MakeGateInputs(const Engine::Camera& camera, KRPCamera* krp
     inputs.isUsingPersistentData = isUsingPersistentData;
     inputs.tier = PipelineQuality::Get().TargetQualityTier();
     inputs.perspectiveCamera = !camera.orthographic;
+    inputs.floatTexturesSupported = Engine::SystemInfo::supportsRFloatTextures;
+    inputs.shadowsSupported = ShadowsSupported(krpCamera);
     return inputs;
 }
 
@@ -247,16 +272,21 @@ std::unique_ptr<IRenderPass> RenderPassUtils::CreateRenderPass(RenderPassType ty
         return std::make_unique<GhostingOpaqueRenderPass>();
     case RenderPassType::Final:
         return std::make_unique<FinalRenderPass>();
-    case RenderPassType::AmbientOcclusion:
+    case RenderPassType::GhostingBlend:
+        return std::make_unique<GhostBlendRenderPass>();
+    case RenderPassType::SilhouetteGeometry:
+        return std::make_unique<SilhouetteRenderPass>();
+    case RenderPassType::Shadows:
+        return std::make_unique<ShadowPass>();
     case RenderPassType::Transparent:
+        return std::make_unique<TransparentRenderPass>();
+    case RenderPassType::GhostingTransparent:
+        return std::make_unique<GhostTransparentRenderPass>();
+    case RenderPassType::AmbientOcclusion:
     case RenderPassType::Tonemapping:
     case RenderPassType::Upscaling:
-    case RenderPassType::GhostingTransparent:
     case RenderPassType::GhostingAmbientOcclusion:
-    case RenderPassType::GhostingBlend:
-    case RenderPassType::Shadows:
     case RenderPassType::Bloom:
-    case RenderPassType::SilhouetteGeometry:
         return std::make_unique<PendingRenderPass>(type);
     }
     throw std::logic_error("Unable to create render pass " + ToString(type));

@@ -1,5 +1,6 @@
 // Pictures of the pipeline on the GL backend compared with stored images: a lit brick, the
-// outline of a marked brick, the final blur. Skipped without a GL device. ZORV_UPDATE_GOLDEN=1
+// outline of a marked brick, the final blur, transparent bricks in either draw order, a ghosted
+// brick, a silhouette behind a brick. Skipped without a GL device. ZORV_UPDATE_GOLDEN=1
 // writes the stored images anew (look at them before committing).
 #include <gtest/gtest.h>
 
@@ -129,6 +130,105 @@ TEST_F(GoldenTest, TheFinalBlur)
     krp->FinalBlurSize = 6.0f;
     ColouredBrick({0.1f, 0.3f, 0.8f, 1.0f}, false);
     ExpectPicture("blurred_brick");
+}
+
+class TransparentGoldenTest : public GoldenTest,
+                              public ::testing::WithParamInterface<bool>
+{
+protected:
+    Engine::GameObject* TransparentBrick(Engine::Vector3 position, Engine::Color colour)
+    {
+        Engine::GameObject* brick = ColouredBrick(colour, false);
+        brick->layer = RenderConstants::TRANSPARENT_LAYER().GetMask();
+        brick->transform()->SetPosition(position);
+        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetRenderQueue(3000);
+        return brick;
+    }
+};
+
+// Two overlapping transparent bricks in front of an opaque one: every surface shows through the
+// ones in front of it, and the picture does not depend on the order the bricks were made in.
+TEST_P(TransparentGoldenTest, TransparentBricksInFrontOfAnOpaqueOneShowEverySurfaceInAnyOrder)
+{
+    ThreeQuarterCamera();
+    ColouredBrick({0.8f, 0.1f, 0.1f, 1.0f}, false)->transform()->SetPosition({0.0f, 0.0f, 0.8f});
+    const Engine::Vector3 nearer{0.6f, 0.3f, -1.2f};
+    const Engine::Vector3 middle{0.0f, 0.1f, -0.4f};
+    if (GetParam())
+    {
+        TransparentBrick(nearer, {0.1f, 0.8f, 0.2f, 0.5f});
+        TransparentBrick(middle, {0.1f, 0.3f, 0.9f, 0.5f});
+    }
+    else
+    {
+        TransparentBrick(middle, {0.1f, 0.3f, 0.9f, 0.5f});
+        TransparentBrick(nearer, {0.1f, 0.8f, 0.2f, 0.5f});
+    }
+    ExpectPicture("transparent_bricks");
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawOrders, TransparentGoldenTest, ::testing::Bool());
+
+class LooksCamera final : public KRPCamera
+{
+public:
+    bool ghost = false;
+    bool silhouette = false;
+    bool IsCurrentlyGhosting() override { return ghost; }
+    bool IsCurrentlySilhouetting() override { return silhouette; }
+};
+
+class LooksGoldenTest : public GoldenTest
+{
+protected:
+    /// The main scene camera (persistent data from its second frame) looking straight at the origin.
+    LooksCamera* MainCamera()
+    {
+        auto* object = Engine::GameObject::Create("Main");
+        auto* camera = object->AddComponent<Engine::Camera>();
+        camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+        camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
+        camera->fieldOfView = 30.0f;
+        const Engine::Vector3 eye{1.5f, 1.5f, -6.0f};
+        object->transform()->SetPositionAndRotation(eye, Engine::Quaternion::LookRotation(-eye));
+        auto* looks = object->AddComponent<LooksCamera>();
+        looks->CameraType = KRPCameraType::MainSceneCameraDP;
+        auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
+        sun->type = Engine::LightType::Directional;
+        sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
+        return looks;
+    }
+    Engine::GameObject* BrickAt(Engine::Vector3 position, Engine::Color colour, int layer)
+    {
+        Engine::GameObject* brick = ColouredBrick(colour, false);
+        brick->layer = layer;
+        brick->transform()->SetPosition(position);
+        return brick;
+    }
+};
+
+TEST_F(LooksGoldenTest, AGhostedBrickBlendsOverTheSceneAtTheGhostAlpha)
+{
+    LooksCamera* looks = MainCamera();
+    looks->ghost = true;
+    looks->GhostAlpha = 0.35f;
+    BrickAt({-0.7f, 0.0f, 0.0f}, {0.8f, 0.1f, 0.1f, 1.0f}, 0);
+    BrickAt({0.7f, 0.0f, -0.5f}, {0.1f, 0.3f, 0.8f, 1.0f}, RenderConstants::GHOST_LAYER().GetMask());
+    Engine::RenderPipelineManager::RenderFrame();  // makes the persistent textures
+    ExpectPicture("ghosted_brick");
+}
+
+TEST_F(LooksGoldenTest, ASilhouetteShowsThroughTheBrickInFrontOfIt)
+{
+    LooksCamera* looks = MainCamera();
+    looks->silhouette = true;
+    looks->SilhouetteAlpha = 0.4f;
+    looks->SilhouetteColor = {0.1f, 0.7f, 0.2f, 1.0f};
+    BrickAt({0.0f, 0.0f, -1.0f}, {0.8f, 0.1f, 0.1f, 1.0f}, 0);
+    Engine::GameObject* behind = BrickAt({0.5f, 0.3f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, RenderConstants::SILHOUETTE_LAYER().GetMask());
+    behind->transform()->SetLocalScale({2.4f, 1.2f, 0.8f});
+    Engine::RenderPipelineManager::RenderFrame();
+    ExpectPicture("silhouette_behind_brick");
 }
 
 }  // namespace

@@ -237,14 +237,13 @@ TEST(RenderPassUtils, ListsMakeOnePassPerEntryAndRefuseUnknownKindsAndMissingLis
     }
 }
 
-TEST_F(FrameTest, ASnapshotCameraDrawsOpaqueThenFinalIntoScaledTargetsNamedAfterIt)
+TEST_F(FrameTest, ASnapshotCameraDrawsOpaqueTransparentThenFinalIntoScaledTargetsNamedAfterIt)
 {
     quality->factor = 0.5f;
     AddCamera("Snap", KRPCameraType::SnapshotCamera);
     AddBrick("Brick");
     Frame();
-    // The transparent pass is listed for this kind and skipped until it is built.
-    EXPECT_EQ(PassOrder(), (std::vector<std::string>{"Opaque Pass", "Final Pass"}));
+    EXPECT_EQ(PassOrder(), (std::vector<std::string>{"Opaque Pass", "Transparent Pass (DP)", "Final Pass"}));
     EXPECT_EQ(TargetsOf("Opaque Pass"), (std::vector<std::string>{"Snap_Color 500x500", "Snap_Depth 500x500"}));
     EXPECT_TRUE(HasTarget("Final Pass", "<backbuffer> 1001x1001"));
     const auto draws = backend->OpsOfType(RenderCommandType::DrawRendererList);
@@ -314,7 +313,7 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
 {
     auto* krp = AddCamera("Main", KRPCameraType::MainSceneCameraDP);
     AddBrick("Brick");
-    const std::vector<std::string> full{"Opaque Pass", "Final Pass"};
+    const std::vector<std::string> full{"Opaque Pass", "Transparent Pass (DP)", "Final Pass"};
     const std::vector<std::string> presentOnly{"Final Pass"};
 
     Frame();  // first frame: the persistent textures are made, so the frame runs without them
@@ -354,7 +353,7 @@ TEST_F(FrameTest, KeywordsOfPassesFollowTheirGateAndPassesWithoutKeywordTouchNon
     Engine::Shader::EnableKeyword("_VEXO_ENABLE_SHADOWS");
     AddCamera("Main", KRPCameraType::MainSceneCameraSimple);
     Frame();
-    // The shadow pass is listed and not built yet: its keyword goes off.
+    // The camera asks for no shadows: the shadow pass stays out and its keyword goes off.
     EXPECT_FALSE(Engine::Shader::IsKeywordEnabled("_VEXO_ENABLE_SHADOWS"));
 }
 
@@ -391,7 +390,7 @@ TEST_F(FrameTest, EveryBegunCameraEndsAndGetsItsRectangleBackAndAFailingCameraSt
     EXPECT_EQ(events, (std::vector<std::string>{"begin Empty", "end Empty", "begin Throwing", "end Throwing", "begin Last", "end Last"}));
     EXPECT_EQ(empty->LocalCamera()->rect().x, 0.2f);
     EXPECT_EQ(throwingCamera->rect().width, 0.5f);
-    EXPECT_EQ(PassOrder(), (std::vector<std::string>{"Opaque Pass", "Final Pass"}));
+    EXPECT_EQ(PassOrder(), (std::vector<std::string>{"Opaque Pass", "Transparent Pass (DP)", "Final Pass"}));
     const auto errors = log.Messages(Engine::LogType::Exception);
     const auto all = log.Messages(Engine::LogType::Error);
     auto reported = [&](const std::string& text)

@@ -45,6 +45,7 @@ protected:
     {
         ZorvTesting::SceneFixture::SetUp();
         Engine::Screen::SetResolution(1001, 1001);
+        Engine::SystemInfo::Reset();
         quality = std::make_shared<FixedQuality>();
         VEXO::ModelSDK::PipelineQuality::Set(quality);
         Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");

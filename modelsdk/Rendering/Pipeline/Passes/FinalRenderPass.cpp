@@ -12,24 +12,6 @@
 namespace VEXO::ModelSDK
 {
 
-namespace
-{
-
-std::shared_ptr<Engine::Material> MaterialOn(const PipelineSettings& settings, const char* shaderName)
-{
-    PassShaders::Register();
-    auto shader = settings.GetShader(shaderName);
-    if (shader == nullptr)
-    {
-        return PassShaders::MakeMaterial(shaderName);
-    }
-    auto material = std::make_shared<Engine::Material>(shader);
-    material->name = shaderName;
-    return material;
-}
-
-}  // namespace
-
 TransientRenderPassData FinalRenderPassData::AsTransientResult() const
 {
     TransientRenderPassData result;
@@ -57,11 +39,11 @@ std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const Rend
     bool outline = OutlineOn(krp);
     if (outline && _finalMaterial == nullptr)
     {
-        _finalMaterial = MaterialOn(in.pipelineSettings, FinalShader);
+        _finalMaterial = PassShaders::MakeMaterial(in.pipelineSettings, FinalShader);
     }
     if (blur && _blurMaterial == nullptr)
     {
-        _blurMaterial = MaterialOn(in.pipelineSettings, BlurShader);
+        _blurMaterial = PassShaders::MakeMaterial(in.pipelineSettings, BlurShader);
     }
 
     // Inputs come from this frame's results, or from the last full frame in the reuse mode.

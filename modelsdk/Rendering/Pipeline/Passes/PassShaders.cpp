@@ -1,10 +1,12 @@
 #include "modelsdk/Rendering/Pipeline/Passes/PassShaders.h"
 
 #include <mutex>
+#include <vector>
 
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/graphics/Material.h"
+#include "modelsdk/Rendering/Pipeline/PipelineSettings.h"
 
 namespace VEXO::ModelSDK
 {
@@ -32,10 +34,9 @@ void main()
 }
 )";
 
-// Plastic (colour in "_BaseColor", the pipeline's material convention): wrapped Lambert from the main light, a sky/ground ambient and a Blinn highlight scaled
-// by the global specular power. A selection material (stencil value written with "replace")
-// marks its pixels for the outline instead of writing a stencil.
-const char* kLitFragment = R"(
+// Plastic (colour in "_BaseColor", the pipeline's material convention): wrapped Lambert from the
+// main light, a sky/ground ambient and a Blinn highlight scaled by the global specular power.
+const char* kLitColour = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
@@ -45,11 +46,7 @@ uniform vec4 _LightColor0;
 uniform vec3 _WorldSpaceCameraPos;
 uniform float _GlobalSpecularPower;
 uniform float _GlobalEmissionFactor;
-uniform float _Stencil;
-uniform float _StencilOp;
-layout(location = 0) out vec4 outColor;
-layout(location = 1) out vec4 outMark;
-void main()
+vec3 LitColour()
 {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -60,8 +57,20 @@ void main()
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
     vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
-    colour += _BaseColor.rgb * _GlobalEmissionFactor;
-    outColor = vec4(colour, _BaseColor.a);
+    return colour + _BaseColor.rgb * _GlobalEmissionFactor;
+}
+)";
+
+// The opaque plastic. A selection material (stencil value written with "replace") marks its
+// pixels for the outline instead of writing a stencil.
+const char* kLitMain = R"(
+uniform float _Stencil;
+uniform float _StencilOp;
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outMark;
+void main()
+{
+    outColor = vec4(LitColour(), _BaseColor.a);
     float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
     outMark = vec4(marked, marked, marked, marked);
 }
@@ -134,6 +143,154 @@ void main()
 }
 )";
 
+// Depth peeling. Every layer keeps the nearest surface that is in front of the opaque depth
+// ("_OpaqueDepth") and, for a peel, behind the previous layer's depth ("_PrevDepthTex"); the layer
+// colour is premultiplied by its alpha. The depth pre-pass writes the nearest normal.
+const char* kPeelCommon = R"(
+uniform sampler2D _OpaqueDepth;
+uniform sampler2D _PrevDepthTex;
+bool BehindOpaque()
+{
+    vec2 uvScreen = gl_FragCoord.xy / vec2(textureSize(_OpaqueDepth, 0));
+    return gl_FragCoord.z > texture(_OpaqueDepth, uvScreen).r + 1e-6;
+}
+bool AtOrInFrontOfPrevious()
+{
+    vec2 uvScreen = gl_FragCoord.xy / vec2(textureSize(_PrevDepthTex, 0));
+    return gl_FragCoord.z <= texture(_PrevDepthTex, uvScreen).r + 1e-6;
+}
+)";
+
+const char* kTransparentDepthFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+layout(location = 0) out vec4 outNormal;
+layout(location = 1) out vec4 outMark;
+uniform float _Stencil;
+uniform float _StencilOp;
+void main()
+{
+    if (BehindOpaque()) discard;
+    outNormal = vec4(normalize(vNormal) * 0.5 + 0.5, 1.0);
+    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
+    outMark = vec4(marked);
+}
+)";
+
+const char* kTransparentFirstFragment = R"(
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outReflection;
+void main()
+{
+    if (BehindOpaque()) discard;
+    float a = clamp(_BaseColor.a, 0.0, 1.0);
+    outColor = vec4(LitColour() * a, a);
+    outReflection = vec4(0.0);
+}
+)";
+
+const char* kTransparentPeelFragment = R"(
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    if (BehindOpaque() || AtOrInFrontOfPrevious()) discard;
+    float a = clamp(_BaseColor.a, 0.0, 1.0);
+    outColor = vec4(LitColour() * a, a);
+}
+)";
+
+// Front to back: each layer is premultiplied; what shows of a layer is what the layers in front
+// of it left uncovered, and the opaque colour takes the rest.
+const char* kDepthPeelingBlendFragment = R"(
+in vec2 uv;
+uniform sampler2D _Layer0Tex;
+uniform sampler2D _Layer1Tex;
+uniform sampler2D _Layer2Tex;
+uniform sampler2D _AlbedoTex;
+uniform sampler2D _R0Tex;
+out vec4 outColor;
+void main()
+{
+    vec4 sum = texture(_Layer0Tex, uv);
+    vec4 layer = texture(_Layer1Tex, uv);
+    sum += (1.0 - sum.a) * layer;
+    layer = texture(_Layer2Tex, uv);
+    sum += (1.0 - sum.a) * layer;
+    vec3 albedo = texture(_AlbedoTex, uv).rgb;
+    outColor = vec4(sum.rgb + (1.0 - sum.a) * albedo, 1.0);
+}
+)";
+
+// The silhouette shape: coverage 1 in the single float channel.
+const char* kSilhouetteFragment = R"(
+layout(location = 0) out vec4 outShape;
+void main() { outShape = vec4(1.0); }
+)";
+
+// The ghost layer over the main scene: where a ghost surface lies in front of the main surface
+// (or over the background) the tinted ghost colour shows at "_GhostAlpha".
+const char* kGhostBlendFragment = R"(
+in vec2 uv;
+uniform sampler2D _Albedo;
+uniform sampler2D _GhostTex;
+uniform sampler2D _MainDepth;
+uniform sampler2D _GhostDepth;
+uniform float _GhostAlpha;
+uniform vec4 _GhostTint;
+out vec4 outColor;
+void main()
+{
+    vec4 main = texture(_Albedo, uv);
+    float mainDepth = texture(_MainDepth, uv).r;
+    float ghostDepth = texture(_GhostDepth, uv).r;
+    float shown = (ghostDepth < 1.0 && ghostDepth <= mainDepth) ? clamp(_GhostAlpha, 0.0, 1.0) : 0.0;
+    vec3 ghost = texture(_GhostTex, uv).rgb * _GhostTint.rgb;
+    outColor = vec4(mix(main.rgb, ghost, shown), 1.0);
+}
+)";
+
+// Silhouettes over the main image (and the ghost layer with USE_GHOSTING): a silhouette in front
+// of the scene takes the silhouette colour, one behind a surface shows through at
+// "_SilhouetteAlpha".
+const char* kSilhouetteBlendFragment = R"(
+in vec2 uv;
+uniform sampler2D _MainAlbedo;
+uniform sampler2D _MainDepth;
+uniform sampler2D _SilhouetteAlbedo;
+uniform sampler2D _SilhouetteDepth;
+uniform float _SilhouetteAlpha;
+uniform vec4 _SilhouetteColor;
+#ifdef USE_GHOSTING
+uniform sampler2D _GhostAlbedo;
+uniform sampler2D _GhostDepth;
+uniform float _GhostAlpha;
+uniform vec4 _GhostTint;
+#endif
+out vec4 outColor;
+void main()
+{
+    vec3 base = texture(_MainAlbedo, uv).rgb;
+    float sceneDepth = texture(_MainDepth, uv).r;
+#ifdef USE_GHOSTING
+    float ghostDepth = texture(_GhostDepth, uv).r;
+    if (ghostDepth < 1.0 && ghostDepth <= sceneDepth)
+    {
+        base = mix(base, texture(_GhostAlbedo, uv).rgb * _GhostTint.rgb, clamp(_GhostAlpha, 0.0, 1.0));
+        sceneDepth = ghostDepth;
+    }
+#endif
+    float shape = texture(_SilhouetteAlbedo, uv).r;
+    float silhouetteDepth = texture(_SilhouetteDepth, uv).r;
+    float weight = 0.0;
+    if (shape > 0.5)
+    {
+        weight = silhouetteDepth <= sceneDepth ? _SilhouetteColor.a : clamp(_SilhouetteAlpha, 0.0, 1.0);
+    }
+    outColor = vec4(mix(base, _SilhouetteColor.rgb, weight), 1.0);
+}
+)";
+
 Engine::RenderState Opaque()
 {
     return {};
@@ -148,12 +305,25 @@ Engine::RenderState FullScreen()
     return state;
 }
 
+const std::string& LitFragment()
+{
+    static const std::string fragment = std::string(kLitColour) + kLitMain;
+    return fragment;
+}
+
 void RegisterLit(const std::string& name)
 {
     Engine::ShaderSource source;
     source.name = name;
-    source.passes.push_back({"VEXO_LitPass", kLitVertex, kLitFragment, Opaque()});
+    source.passes.push_back({"VEXO_LitPass", kLitVertex, LitFragment(), Opaque()});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, Opaque()});
+    source.passes.push_back({"VEXO_SilhouettePass", kLitVertex, kSilhouetteFragment, Opaque()});
+    static const std::string depth = std::string(kPeelCommon) + kTransparentDepthFragment;
+    static const std::string first = std::string(kPeelCommon) + kLitColour + kTransparentFirstFragment;
+    static const std::string peel = std::string(kPeelCommon) + kLitColour + kTransparentPeelFragment;
+    source.passes.push_back({"VEXO_TransparentDepthPass", kLitVertex, depth, Opaque()});
+    source.passes.push_back({"VEXO_TransparentFirstPass", kLitVertex, first, Opaque()});
+    source.passes.push_back({"VEXO_TransparentPeelingPass", kLitVertex, peel, Opaque()});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
@@ -163,15 +333,16 @@ void RegisterSticker(const std::string& name)
     source.name = name;
     Engine::RenderState state = Opaque();
     state.zTest = Engine::CompareFunction::LessEqual;
-    source.passes.push_back({"VEXO_StickerLitPass", kLitVertex, kLitFragment, state});
+    source.passes.push_back({"VEXO_StickerLitPass", kLitVertex, LitFragment(), state});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, state});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
-void RegisterFullScreen(const std::string& name, const char* fragment)
+void RegisterFullScreen(const std::string& name, const char* fragment, std::vector<std::string> keywords = {})
 {
     Engine::ShaderSource source;
     source.name = name;
+    source.keywords = std::move(keywords);
     source.passes.push_back({"SRPDefaultUnlit", Engine::FullScreenVertexSource(), fragment, FullScreen()});
     Engine::ShaderLibrary::Register(std::move(source));
 }
@@ -197,6 +368,9 @@ void PassShaders::Register()
                        RegisterFullScreen("Hidden/KRP/TextureClear", kTextureClearFragment);
                        RegisterFullScreen("Hidden/KRP/FinalPass", kFinalFragment);
                        RegisterFullScreen("Hidden/KRP/Blur", kBlurFragment);
+                       RegisterFullScreen("Hidden/KRP/GhostBlend", kGhostBlendFragment);
+                       RegisterFullScreen("Hidden/KRP/OIT/DepthPeelingBlend", kDepthPeelingBlendFragment, {"MOVE_VERTICES"});
+                       RegisterFullScreen("Hidden/KRP/SilhouetteBlend", kSilhouetteBlendFragment, {"USE_GHOSTING"});
                    });
 }
 
@@ -207,6 +381,19 @@ std::shared_ptr<Engine::Material> PassShaders::MakeMaterial(const std::string& s
     if (shader == nullptr)
     {
         shader = Engine::Shader::Register(shaderName);
+    }
+    auto material = std::make_shared<Engine::Material>(shader);
+    material->name = shaderName;
+    return material;
+}
+
+std::shared_ptr<Engine::Material> PassShaders::MakeMaterial(const PipelineSettings& settings, const std::string& shaderName)
+{
+    Register();
+    auto shader = settings.GetShader(shaderName);
+    if (shader == nullptr)
+    {
+        return MakeMaterial(shaderName);
     }
     auto material = std::make_shared<Engine::Material>(shader);
     material->name = shaderName;

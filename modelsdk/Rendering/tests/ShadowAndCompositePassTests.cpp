@@ -1,0 +1,503 @@
+// The shadow atlas (tiling, cascade data, atlas matrices, filter keywords), the device facts the
+// gates read, and the ghost-blend and silhouette passes in frames of a ghosting or silhouetting
+// main camera, on the recording backend.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Light.h"
+#include "modelsdk/Rendering/Pipeline/Passes/GhostBlendRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/ShadowPass.h"
+#include "modelsdk/Rendering/Pipeline/RenderPass.h"
+#include "PipelineTestSupport.h"
+
+namespace
+{
+using namespace VEXO::ModelSDK;
+using namespace PipelineTest;
+using Engine::RenderCommandType;
+
+TEST(ShadowAtlas, CascadesShareTheAtlasAsTilesAndCountsAndSizesAreBoundedFirst)
+{
+    struct Case
+    {
+        int cascades;
+        int atlas;
+        int wantCascades;
+        int split;
+        int tile;
+    };
+    const Case cases[] = {
+        {1, 1024, 1, 1, 1024},  // one cascade: the whole atlas
+        {2, 1024, 2, 2, 512},   {3, 2048, 3, 2, 1024}, {4, 4096, 4, 2, 2048},
+        {5, 1024, 4, 2, 512},   // more than the four entries of the sample arrays: four
+        {64, 512, 4, 2, 256},
+        {0, 1024, 1, 1, 1024},  {-3, 1024, 1, 1, 1024},
+        {4, 0, 4, 2, 128},      // an atlas size from content below the smallest size
+        {4, 1 << 20, 4, 2, 2048},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.cascades) + " cascades, atlas " + std::to_string(c.atlas));
+        const ShadowAtlasLayout layout = ShadowAtlasLayout::For(c.cascades, c.atlas);
+        EXPECT_EQ(layout.cascades, c.wantCascades);
+        EXPECT_EQ(layout.split, c.split);
+        EXPECT_EQ(layout.tileSize, c.tile);
+        EXPECT_FLOAT_EQ(layout.scale, 1.0f / static_cast<float>(c.split));
+        EXPECT_LE(layout.split * layout.split, ShadowSampleData::MaxCascades);
+    }
+    const Engine::Vector2 offsets[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(ShadowPass::GetTileOffset(i, 2).x, offsets[i].x);
+        EXPECT_EQ(ShadowPass::GetTileOffset(i, 2).y, offsets[i].y);
+    }
+    EXPECT_EQ(ShadowPass::GetTileOffset(0, 1).x, 0.0f);
+}
+
+TEST(ShadowAtlas, TheAtlasMatrixMapsClipSpaceIntoTheCascadeTileWithDepthInZeroToOne)
+{
+    const Engine::Matrix4x4 proj = Engine::Matrix4x4::Ortho(-4.0f, 4.0f, -3.0f, 3.0f, 0.5f, 20.0f);
+    const Engine::Matrix4x4 view = Engine::Matrix4x4::LookAt({2.0f, 5.0f, -3.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}).inverse();
+    const Engine::Vector4 points[] = {{0, 0, 0, 1}, {1.5f, -0.5f, 2.0f, 1}, {-2.0f, 1.0f, -1.0f, 1}};
+    for (int tile = 0; tile < 4; ++tile)
+    {
+        const Engine::Vector2 offset = ShadowPass::GetTileOffset(tile, 2);
+        const Engine::Matrix4x4 atlas = ShadowPass::ConvertToAtlasMatrix(proj, view, offset, 2, 0.5f);
+        for (const Engine::Vector4& p : points)
+        {
+            const Engine::Vector4 clip = proj * (view * p);
+            const Engine::Vector4 a = atlas * p;
+            const float x = clip.x / clip.w, y = clip.y / clip.w, z = clip.z / clip.w;
+            EXPECT_NEAR(a.x / a.w, (offset.x + x * 0.5f + 0.5f) * 0.5f, 1e-5f);
+            EXPECT_NEAR(a.y / a.w, (offset.y + y * 0.5f + 0.5f) * 0.5f, 1e-5f);
+            EXPECT_NEAR(a.z / a.w, z * 0.5f + 0.5f, 1e-5f);
+            EXPECT_NEAR(a.w, clip.w, 1e-5f);
+        }
+    }
+    // A reversed depth buffer flips depth: the near plane maps to 1.
+    const Engine::Matrix4x4 reversed = ShadowPass::ConvertToAtlasMatrix(Engine::Matrix4x4::identity, Engine::Matrix4x4::identity,
+                                                                        {0, 0}, 1, 1.0f, true);
+    EXPECT_NEAR((reversed * Engine::Vector4{0, 0, -1, 1}).z, 1.0f, 1e-6f);
+    EXPECT_NEAR((reversed * Engine::Vector4{0, 0, 1, 1}).z, 0.0f, 1e-6f);
+}
+
+TEST(ShadowAtlas, CascadeDataShrinksTheSphereByTheFilterReachAndIgnoresIndicesPastTheArrays)
+{
+    PersistentRenderData data;
+    ShadowPass::SetCascadeData(data, 2, {1.0f, 2.0f, 3.0f, 10.0f}, 512, ShadowFilter::PCF5x5);
+    const float filterSize = 3.0f / 512.0f;
+    const float w = (10.0f - filterSize) * (10.0f - filterSize);
+    const Engine::Vector4 sphere = data.ShadowSampleData.CascadeCullingSpheres[2];
+    EXPECT_FLOAT_EQ(sphere.x, 1.0f);
+    EXPECT_FLOAT_EQ(sphere.z, 3.0f);
+    EXPECT_FLOAT_EQ(sphere.w, w);
+    const Engine::Vector4 cascade = data.ShadowSampleData.CascadeData[2];
+    EXPECT_FLOAT_EQ(cascade.x, 1.0f / w);
+    EXPECT_FLOAT_EQ(cascade.y, filterSize * 1.4142136f);
+    EXPECT_EQ(cascade.z, 0.0f);
+
+    const ShadowSampleData before = data.ShadowSampleData;
+    ShadowPass::SetCascadeData(data, 4, {9, 9, 9, 9}, 512, ShadowFilter::PCF2x2);
+    ShadowPass::SetCascadeData(data, -1, {9, 9, 9, 9}, 512, ShadowFilter::PCF2x2);
+    ShadowPass::SetCascadeData(data, 0, {9, 9, 9, 9}, 0, ShadowFilter::PCF2x2);
+    for (int i = 0; i < ShadowSampleData::MaxCascades; ++i)
+    {
+        EXPECT_EQ(data.ShadowSampleData.CascadeCullingSpheres[i].w, before.CascadeCullingSpheres[i].w);
+    }
+}
+
+TEST(ShadowAtlas, TheFilterKeywordOfEachFilterIsTheOnlyOneOn)
+{
+    struct Case
+    {
+        ShadowFilter filter;
+        const char* on;  // nullptr: all three off
+    };
+    const Case cases[] = {{ShadowFilter::PCF2x2, nullptr},
+                          {ShadowFilter::PCF3x3, "_DIRECTIONAL_PCF3"},
+                          {ShadowFilter::PCF5x5, "_DIRECTIONAL_PCF5"},
+                          {ShadowFilter::PCF7x7, "_DIRECTIONAL_PCF7"}};
+    for (const Case& c : cases)
+    {
+        Engine::RecordingBackend backend;
+        Engine::CommandBuffer buffer("Keywords");
+        ShadowPass::SetFilterKeyword(c.filter, buffer);
+        backend.Execute(buffer);
+        std::vector<std::string> enabled;
+        std::vector<std::string> disabled;
+        for (const Engine::RecordedOp& op : backend.ops())
+        {
+            (op.type == RenderCommandType::EnableKeyword ? enabled : disabled).push_back(op.name);
+        }
+        EXPECT_EQ(enabled.size() + disabled.size(), 3u);
+        if (c.on == nullptr)
+        {
+            EXPECT_TRUE(enabled.empty());
+        }
+        else
+        {
+            EXPECT_EQ(enabled, std::vector<std::string>{c.on});
+        }
+    }
+}
+
+class Looks final : public KRPCamera
+{
+public:
+    bool ghost = false;
+    bool silhouette = false;
+    bool IsCurrentlyGhosting() override { return ghost; }
+    bool IsCurrentlySilhouetting() override { return silhouette; }
+};
+
+class LooksFrameTest : public PipelineFixture
+{
+protected:
+    void TearDown() override
+    {
+        Engine::SystemInfo::Reset();
+        PipelineFixture::TearDown();
+    }
+
+    Looks* MainCamera()
+    {
+        auto* object = Engine::GameObject::Create("Main");
+        auto* camera = object->AddComponent<Engine::Camera>();
+        camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+        object->transform()->SetPosition({0.0f, 0.0f, -10.0f});
+        auto* looks = object->AddComponent<Looks>();
+        looks->CameraType = KRPCameraType::MainSceneCameraDP;
+        return looks;
+    }
+    /// Two frames: the first makes the persistent textures, the second draws with them.
+    void PersistentFrame()
+    {
+        Frame();
+        Frame();
+    }
+    bool Ran(const std::string& pass) const
+    {
+        const auto order = PassOrder();
+        return std::find(order.begin(), order.end(), pass) != order.end();
+    }
+    const Engine::RecordedOp* BlitOf(const std::string& pass) const
+    {
+        for (const Engine::RecordedOp* op : backend->OpsInPass(pass))
+        {
+            if (op->type == RenderCommandType::Blit)
+            {
+                return op;
+            }
+        }
+        return nullptr;
+    }
+    static const Engine::RecordedUniform* Uniform(const Engine::RecordedOp& op, const std::string& name)
+    {
+        for (const Engine::RecordedUniform& u : op.uniforms)
+        {
+            if (u.name == name)
+            {
+                return &u;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LooksFrameTest, TheGhostBlendMixesTheGhostLayerOverTheKeptMainSceneAtTheCamerasAlpha)
+{
+    Looks* looks = MainCamera();
+    looks->ghost = true;
+    looks->GhostAlpha = 0.4f;
+    looks->GhostTintColor = {0.5f, 0.6f, 0.7f, 1.0f};
+    AddBrick("Brick");
+    PersistentFrame();
+    ASSERT_TRUE(Ran("(GHOST) Opaque Pass"));
+    ASSERT_TRUE(Ran("(Ghost) Blend"));
+    EXPECT_FALSE(Ran("Silhouette"));
+    const Engine::RecordedOp* blit = BlitOf("(Ghost) Blend");
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(blit->name, "Hidden/KRP/GhostBlend");
+    ASSERT_EQ(blit->colors.size(), 1u);
+    EXPECT_EQ(blit->colors[0].name, "Main_GhostingColor");
+    // The main scene's colour was kept aside by the ghosting opaque pass; its depth is the
+    // persistent one the main passes left.
+    EXPECT_EQ(blit->source.name, "Main_PersistentColor");
+    ASSERT_NE(Uniform(*blit, "_MainDepth"), nullptr);
+    EXPECT_EQ(Uniform(*blit, "_MainDepth")->texture, "Main_PersistentMainDepth");
+    // The ghost layer as the ghosting transparent pass left it: its composite over the ghost
+    // opaque colour, and the ghost depth it drew its transparent bricks into.
+    EXPECT_EQ(Uniform(*blit, "_GhostDepth")->texture, "Main_GhostDepth");
+    EXPECT_EQ(Uniform(*blit, "_GhostTex")->texture, "Main_PersistentGhostColor");
+    EXPECT_FLOAT_EQ(Uniform(*blit, "_GhostAlpha")->value.x, 0.4f);
+    EXPECT_FLOAT_EQ(Uniform(*blit, "_GhostTint")->value.y, 0.6f);
+}
+
+TEST_F(LooksFrameTest, SilhouettesComposeTheMainImageAndTheGhostLayerOnlyWhileGhosting)
+{
+    Looks* looks = MainCamera();
+    looks->silhouette = true;
+    looks->SilhouetteAlpha = 0.3f;
+    AddBrick("Brick");
+    AddBrick("Shape", RenderConstants::SILHOUETTE_LAYER().GetMask());
+
+    PersistentFrame();
+    ASSERT_TRUE(Ran("Silhouette"));
+    const Engine::RecordedOp* alone = BlitOf("Silhouette");
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->name, "Hidden/KRP/SilhouetteBlend");
+    EXPECT_EQ(alone->source.name, "Main_PersistentTransparentColor");  // the transparent composite
+    EXPECT_EQ(alone->colors[0].name, "Main_SilhouetteResult");
+    EXPECT_EQ(Uniform(*alone, "_SilhouetteAlbedo")->texture, "Main_SilhouetteColor");
+    EXPECT_FLOAT_EQ(Uniform(*alone, "_SilhouetteAlpha")->value.x, 0.3f);
+    EXPECT_EQ(Uniform(*alone, "_GhostAlbedo"), nullptr);
+    EXPECT_EQ(Uniform(*alone, "_GhostAlpha"), nullptr);
+    // The silhouette shapes go into a single-channel float target with their own depth, drawn
+    // only from the silhouette layer.
+    bool shapes = false;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("Silhouette"))
+    {
+        if (op->type == RenderCommandType::SetRenderTarget && !op->colors.empty() && op->colors[0].name == "Main_SilhouetteColor")
+        {
+            EXPECT_EQ(op->colors[0].format, Engine::GraphicsFormat::R32_SFloat);
+            EXPECT_EQ(op->depth.name, "Main_SilhouetteDepth");
+        }
+        if (op->type == RenderCommandType::DrawRendererList)
+        {
+            shapes = true;
+            EXPECT_EQ(op->shaderPassTag, "VEXO_SilhouettePass");
+            EXPECT_EQ(op->layerMask, RenderConstants::SILHOUETTE_LAYER().Bit());
+            EXPECT_EQ(op->drawCount, 1);
+        }
+    }
+    EXPECT_TRUE(shapes);
+
+    // Both looks: the ghost blend stands aside and the silhouette pass composes all three layers.
+    looks->ghost = true;
+    looks->GhostAlpha = 0.6f;
+    Frame();
+    EXPECT_FALSE(Ran("(Ghost) Blend"));
+    ASSERT_TRUE(Ran("Silhouette + Ghosting Blend"));
+    const Engine::RecordedOp* both = BlitOf("Silhouette + Ghosting Blend");
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(both->source.name, "Main_PersistentColor");
+    EXPECT_EQ(Uniform(*both, "_MainDepth")->texture, "Main_PersistentMainDepth");
+    EXPECT_EQ(Uniform(*both, "_GhostDepth")->texture, "Main_GhostDepth");
+    EXPECT_FLOAT_EQ(Uniform(*both, "_GhostAlpha")->value.x, 0.6f);
+}
+
+TEST_F(LooksFrameTest, TheGatesReadTheDeviceFactsAndTheMainLight)
+{
+    Looks* looks = MainCamera();
+    looks->silhouette = true;
+    looks->ShadowStrength = 1.0f;
+    quality->tier = PipelineQualityTier::Medium;
+    auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
+    sun->type = Engine::LightType::Directional;
+    sun->shadows = Engine::LightShadows::Soft;
+    looks->SetMainLight(sun->gameObject());
+    AddBrick("Brick");
+    PersistentFrame();
+    EXPECT_TRUE(Ran("Silhouette"));
+    EXPECT_TRUE(Ran("Shadows"));
+    EXPECT_TRUE(Engine::Shader::IsKeywordEnabled(ShadowPass::KeywordToggle));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool silhouettes;
+        bool shadows;
+    };
+    const Case cases[] = {
+        {"no single-channel float targets", [] { Engine::SystemInfo::supportsRFloatTextures = false; }, false, false},
+        {"no shadow maps", [] { Engine::SystemInfo::supportsShadows = false; }, true, false},
+        {"a light without shadows", [sun] { sun->shadows = Engine::LightShadows::None; }, true, false},
+        {"a light of no shadow strength", [sun] { sun->shadowStrength = 0.0f; }, true, false},
+        {"the low tier", [this] { quality->tier = PipelineQualityTier::Low; }, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Engine::SystemInfo::Reset();
+        sun->shadows = Engine::LightShadows::Soft;
+        sun->shadowStrength = 1.0f;
+        quality->tier = PipelineQualityTier::Medium;
+        c.change();
+        Frame();
+        EXPECT_EQ(Ran("Silhouette"), c.silhouettes);
+        EXPECT_EQ(Ran("Shadows"), c.shadows);
+        EXPECT_EQ(Engine::Shader::IsKeywordEnabled(ShadowPass::KeywordToggle), c.shadows);
+    }
+}
+
+TEST_F(LooksFrameTest, WithoutCastersTheShadowPassClearsTheAtlasAndPublishesNeutralParameters)
+{
+    Looks* looks = MainCamera();
+    looks->ShadowStrength = 1.0f;
+    auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
+    sun->type = Engine::LightType::Directional;
+    sun->shadows = Engine::LightShadows::Hard;
+    looks->SetMainLight(sun->gameObject());
+    asset->Settings.ShadowParameters.CascadeCount = 9;
+    AddBrick("Brick");
+    PersistentFrame();
+    ASSERT_TRUE(Ran("Shadows"));
+    bool cleared = false;
+    bool neutral = false;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("Shadows"))
+    {
+        if (op->type == RenderCommandType::ClearRenderTarget)
+        {
+            cleared = op->clearFlags == Engine::ClearFlag::Depth;
+        }
+        if (op->type == RenderCommandType::SetRenderTarget)
+        {
+            EXPECT_EQ(op->depth.name, "Main_PersistentShadowMap");
+            EXPECT_EQ(op->depth.width, 1024);
+            EXPECT_EQ(op->depth.format, Engine::GraphicsFormat::ShadowMap);
+        }
+        if (op->type == RenderCommandType::SetGlobalVector && op->name == "_ShadowParams")
+        {
+            neutral = op->uniforms.empty() ? true : op->uniforms[0].value.x == 0.0f;
+        }
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(neutral);
+    // The shadow pass changes none of the frame's results: the opaque pass still draws.
+    EXPECT_TRUE(Ran("Opaque Pass"));
+}
+
+}  // namespace
+
+namespace
+{
+
+class TransparentFrameTest : public LooksFrameTest
+{
+protected:
+    Engine::GameObject* TransparentBrick(const std::string& name, int layer)
+    {
+        Engine::GameObject* brick = AddBrick(name, layer);
+        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetRenderQueue(3000);
+        return brick;
+    }
+    std::vector<const Engine::RecordedOp*> Draws(const std::string& pass) const
+    {
+        std::vector<const Engine::RecordedOp*> draws;
+        for (const Engine::RecordedOp* op : backend->OpsInPass(pass))
+        {
+            if (op->type == RenderCommandType::DrawRendererList)
+            {
+                draws.push_back(op);
+            }
+        }
+        return draws;
+    }
+    std::string GlobalTexture(const std::string& pass, const std::string& name) const
+    {
+        std::string texture;
+        for (const Engine::RecordedOp* op : backend->OpsInPass(pass))
+        {
+            if (op->type == RenderCommandType::SetGlobalTexture && op->name == name && !op->uniforms.empty())
+            {
+                texture = op->uniforms[0].texture;
+            }
+        }
+        return texture;
+    }
+};
+
+TEST_F(TransparentFrameTest, TheNearestLayerAndTwoPeelsAreCompositedOverTheOpaqueColour)
+{
+    MainCamera();
+    AddBrick("Opaque");
+    TransparentBrick("Glass", RenderConstants::TRANSPARENT_LAYER().GetMask());
+    TransparentBrick("Simple", RenderConstants::SIMPLE_TRANSPARENT_LAYER().GetMask());
+    PersistentFrame();
+    const std::string pass = "Transparent Pass (DP)";
+    ASSERT_TRUE(Ran(pass));
+    std::vector<std::string> tags;
+    for (const Engine::RecordedOp* op : Draws(pass))
+    {
+        tags.push_back(op->shaderPassTag);
+        // The simple transparent layer belongs to the opaque pass, whatever the masks say.
+        EXPECT_EQ(op->layerMask & RenderConstants::SIMPLE_TRANSPARENT_LAYER().Bit(), 0u);
+        EXPECT_EQ(op->drawCount, 1) << op->shaderPassTag;
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"VEXO_TransparentDepthPass", "VEXO_TransparentFirstPass", "VEXO_TransparentPeelingPass",
+                                              "VEXO_TransparentPeelingPass"}));
+    // Each peel discards against the layer before it; the composite reads the three layers and
+    // the opaque colour and writes the transparent result.
+    EXPECT_EQ(GlobalTexture(pass, "_PrevDepthTex"), "Main_PersistentDPDepth1");
+    EXPECT_EQ(GlobalTexture(pass, "_Layer2Tex"), "Main_PersistentDPColor2");
+    EXPECT_EQ(GlobalTexture(pass, "_AlbedoTex"), "Main_PersistentColor");
+    const Engine::RecordedOp* composite = BlitOf(pass);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->name, "Hidden/KRP/OIT/DepthPeelingBlend");
+    EXPECT_EQ(composite->colors[0].name, "Main_PersistentTransparentColor");
+}
+
+TEST_F(TransparentFrameTest, ACameraThatWantsNoTransparencyStillCompositesThreeBlackLayers)
+{
+    Looks* looks = MainCamera();
+    looks->ShouldRenderTransparentOverride = TransparentOverride::DisableTransparency;
+    looks->CameraType = KRPCameraType::EOPCamera;  // takes the pass anyway
+    TransparentBrick("Glass", RenderConstants::TRANSPARENT_LAYER().GetMask());
+    Frame();
+    const std::string pass = "Transparent Pass (DP)";
+    ASSERT_TRUE(Ran(pass));
+    EXPECT_TRUE(Draws(pass).empty());
+    for (const char* layer : {"_Layer0Tex", "_Layer1Tex", "_Layer2Tex"})
+    {
+        EXPECT_NE(GlobalTexture(pass, layer).find("lack"), std::string::npos) << layer << ": " << GlobalTexture(pass, layer);
+    }
+    EXPECT_NE(BlitOf(pass), nullptr);
+}
+
+TEST_F(TransparentFrameTest, TheTransparentDepthReachesLaterPassesWhileSilhouettingAndForTheGhostLayer)
+{
+    Looks* looks = MainCamera();
+    AddBrick("Opaque");
+    TransparentBrick("Glass", RenderConstants::TRANSPARENT_LAYER().GetMask());
+    PersistentFrame();
+    // Without silhouettes the transparent depth is its own; with them the silhouette pass sees
+    // the persistent depth the main passes drew into.
+    looks->silhouette = true;
+    Frame();
+    const Engine::RecordedOp* silhouette = BlitOf("Silhouette");
+    ASSERT_NE(silhouette, nullptr);
+    EXPECT_EQ(Uniform(*silhouette, "_MainDepth")->texture, "Main_PersistentMainDepth");
+
+    // Ghosting: the main pass keeps the main scene with its transparent bricks in the persistent
+    // colour, and the ghosting variant draws the ghost transparent depth into the ghost depth.
+    looks->silhouette = false;
+    looks->ghost = true;
+    TransparentBrick("GhostGlass", RenderConstants::GHOST_TRANSPARENT_LAYER().GetMask());
+    Frame();
+    ASSERT_TRUE(Ran("(GHOST) Transparent Pass (DP)"));
+    bool kept = false;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("Transparent Pass (DP)"))
+    {
+        kept |= op->type == RenderCommandType::Blit && !op->colors.empty() && op->colors[0].name == "Main_PersistentColor" &&
+                op->source.name == "Main_PersistentTransparentColor";
+    }
+    EXPECT_TRUE(kept);
+    bool ghostDepthDrawn = false;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("(GHOST) Transparent Pass (DP)"))
+    {
+        if (op->type == RenderCommandType::SetRenderTarget && op->depth.name == "Main_GhostDepth")
+        {
+            ghostDepthDrawn = true;
+        }
+    }
+    EXPECT_TRUE(ghostDepthDrawn);
+    const Engine::RecordedOp* blend = BlitOf("(Ghost) Blend");
+    ASSERT_NE(blend, nullptr);
+    EXPECT_EQ(blend->source.name, "Main_PersistentColor");
+    EXPECT_EQ(Uniform(*blend, "_GhostTex")->texture, "Main_PersistentGhostColor");
+}
+
+}  // namespace
