@@ -13,6 +13,9 @@
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "designsystem/Orientation/OrientationManager.h"
 #include "engine/io/Application.h"
+#include "engine/render/GlDevice.h"
+#include "engine/render/RecordingBackend.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
@@ -47,6 +50,31 @@ using VEXO::ModelSDK::RequestOperatorHost;
 using Endpoints = VEXO::ModelSDK::Storage::BaseEndpoints;
 namespace Exp = ZORVPlatform::Experience;
 
+std::shared_ptr<Engine::GlDevice>& ComposedDevice()
+{
+    static std::shared_ptr<Engine::GlDevice> device;
+    return device;
+}
+
+/// The backend the render pipeline draws on: GL when asked for and a device can be made, else a
+/// recording backend that keeps counts only (a long run would otherwise keep every operation).
+void InstallRenderBackend(bool gl)
+{
+    auto& device = ComposedDevice();
+    if (!gl)
+        device.reset();
+    else if (!device)
+        device = Engine::GlDevice::Create();
+    if (device)
+    {
+        Engine::RenderPipelineManager::SetBackend(std::make_shared<Engine::GlBackend>(device));
+        return;
+    }
+    auto recording = std::make_shared<Engine::RecordingBackend>();
+    recording->recordDetails = false;
+    Engine::RenderPipelineManager::SetBackend(std::move(recording));
+}
+
 /// The launcher of this build: both kinds of launch go to this build's experience managers; the
 /// host's answers are connected in this order: login, photo, the three popup answers.
 EntryPoint::LauncherFactory HostLauncherFactory()
@@ -71,13 +99,14 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     // Every area's types, templates and agent rows first (a second call registers nothing new).
     RegisterAreas();
 
-    // The layers that implement these seams (rendering and scene building, the media agents, the
-    // timeline builder) are not part of this build: each seam keeps its stand-in. The runtime
-    // records the pipeline swap, a root's audio is silent and asking for a sub-build loader fails.
-    // The experience runtime is the stand-in's but for the quality manager, which is the real one:
-    // a launch runs at its device's tier.
+    // The experience runtime is the real one: the manager swaps the model SDK's render pipeline
+    // into the engine's slot, the quality manager gives a launch its device's tier, and the
+    // pipeline draws on the GL backend when asked for and a device exists. The media agents and
+    // the timeline builder are not part of this build: a root's audio is silent and asking for a
+    // sub-build loader fails.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
+    InstallRenderBackend(options.glRendering);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
 
     // The design system: the engine's screen answers orientation requests, a presentation factory
@@ -156,8 +185,15 @@ void CompositionRoot::Reset()
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
     VEXO::ModelSDK::PipelineQuality::Set(nullptr);
+    Engine::RenderPipelineManager::SetBackend(nullptr);
+    ComposedDevice().reset();
     ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
     VEXO::ModelSDK::Assets::TextureLoader::StreamingUrlMapper = nullptr;
+}
+
+std::shared_ptr<Engine::GlDevice> CompositionRoot::GlDevice()
+{
+    return ComposedDevice();
 }
 
 }  // namespace Tavro

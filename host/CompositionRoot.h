@@ -5,10 +5,12 @@
 // module once at start-up (the desktop host, zorv-tool) and resets it when it unloads; tests that
 // need a fake in one seam may still set that seam themselves. docs/architecture.md lists every seam.
 
+#include <memory>
 #include <string>
 
 namespace Engine
 {
+class GlDevice;
 class WebRequestTransport;
 }
 
@@ -31,6 +33,10 @@ struct CompositionOptions
     /// The launcher the host drives (with the host's answers connected); off: no launcher, for a
     /// program that loads products without the host.
     bool launcher = true;
+    /// The render pipeline draws on the GL backend when a GL device can be made (EGL surfaceless;
+    /// llvmpipe without a GPU); off, or without a device: on a recording backend that keeps counts
+    /// only (batch runs, tools that bring their own backend).
+    bool glRendering = false;
 };
 
 class CompositionRoot
@@ -41,6 +47,8 @@ public:
     static std::string Compose(const CompositionOptions& options);
     /// Puts every seam back to the default it has before any composition (tests, unload).
     static void Reset();
+    /// The GL device the composition draws with; null when it draws on the recording backend.
+    static std::shared_ptr<Engine::GlDevice> GlDevice();
 };
 
 }  // namespace Tavro

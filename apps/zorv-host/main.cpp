@@ -24,6 +24,7 @@
 #include "engine/core/Time.h"
 #include "engine/io/Application.h"
 #include "engine/io/Json.h"
+#include "engine/render/GlDevice.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
@@ -474,8 +475,12 @@ int main(int argc, char** argv)
     // The module of this build, serving the content services from the chosen root.
     Tavro::CompositionOptions composition;
     composition.content = options.content;
+    // Real-time runs draw on the GL backend when a device exists; batch runs record counts only.
+    composition.glRendering = !options.fixedStepMs.has_value();
     const std::string contentRoot = Tavro::CompositionRoot::Compose(composition);
     std::cerr << "zorv-host: content services at " << contentRoot << "\n";
+    if (const auto device = Tavro::CompositionRoot::GlDevice())
+        std::cerr << "zorv-host: drawing on " << device->renderer() << "\n";
     Engine::SceneManager::RegisterScene(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName,
                                         [](Engine::Scene&) {});
     Tavro::EntryPoint::OnInitialized();

@@ -20,14 +20,58 @@ ScriptableRenderContext::ScriptableRenderContext(IRenderBackend& backend) : _bac
 
 ScriptableRenderContext::~ScriptableRenderContext() = default;
 
-CullingResults ScriptableRenderContext::Cull(const ScriptableCullingParameters& parameters)
+namespace
+{
+bool SameFrustum(const ScriptableCullingParameters& a, const ScriptableCullingParameters& b)
+{
+    return a.orthographic == b.orthographic && a.worldToCamera == b.worldToCamera && a.projection == b.projection &&
+           a.cameraPosition.x == b.cameraPosition.x && a.cameraPosition.y == b.cameraPosition.y &&
+           a.cameraPosition.z == b.cameraPosition.z;
+}
+}  // namespace
+
+CullingData& ScriptableRenderContext::NextCullingData()
 {
     if (_cullingUsed == _culling.size())
     {
         _culling.push_back(std::make_unique<CullingData>());
     }
-    CullingData& data = *_culling[_cullingUsed++];
-    CullScene(parameters, data);
+    return *_culling[_cullingUsed++];
+}
+
+CullingResults ScriptableRenderContext::Cull(const ScriptableCullingParameters& parameters)
+{
+    // The passes of one camera cull the same frustum with other layer masks: the scene is walked
+    // once per frustum (every layer) until Submit, and each cull keeps the renderers of its layers.
+    const CullingData* everyLayer = nullptr;
+    for (const CullingData* walked : _everyLayer)
+    {
+        if (SameFrustum(walked->parameters, parameters))
+        {
+            everyLayer = walked;
+            break;
+        }
+    }
+    if (everyLayer == nullptr)
+    {
+        CullingData& walked = NextCullingData();
+        ScriptableCullingParameters all = parameters;
+        all.cullingMask = 0xFFFFFFFFu;
+        CullScene(all, walked);
+        _everyLayer.push_back(&walked);
+        everyLayer = &walked;
+    }
+    CullingData& data = NextCullingData();
+    data.parameters = parameters;
+    data.renderers.clear();
+    for (const VisibleRenderer& renderer : everyLayer->renderers)
+    {
+        if (((parameters.cullingMask >> (static_cast<unsigned>(renderer.layer) & 31u)) & 1u) != 0)
+        {
+            data.renderers.push_back(renderer);
+        }
+    }
+    data.lights = everyLayer->lights;
     return CullingResults(&data);
 }
 
@@ -57,6 +101,7 @@ void ScriptableRenderContext::Submit()
 {
     _backend->Submit();
     _cullingUsed = 0;
+    _everyLayer.clear();
 }
 
 // ---- RenderPipelineManager ----

@@ -28,7 +28,8 @@ public:
     IRenderBackend& backend() const { return *_backend; }
 
     /// Culls the loaded scenes' active renderers and lights with the parameters. The results stay
-    /// valid until `Submit`.
+    /// valid until `Submit`. Culls of one frustum before `Submit` share one walk of the scene (the
+    /// first's), whatever their layer masks.
     CullingResults Cull(const ScriptableCullingParameters& parameters);
     /// Sets the camera's view and projection and its globals (`_WorldSpaceCameraPos`,
     /// `_ScreenParams`, `_ProjectionParams`) at once on the backend.
@@ -40,8 +41,11 @@ public:
 
 private:
     IRenderBackend* _backend;
+    CullingData& NextCullingData();
+
     std::vector<std::unique_ptr<CullingData>> _culling;
     std::size_t _cullingUsed = 0;
+    std::vector<const CullingData*> _everyLayer;  // the scene walks since Submit, one per frustum
     CommandBuffer _cameraCommands{"SetupCameraProperties"};
 };
 

@@ -24,7 +24,13 @@
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
 #include "host/QualityRuntime.h"
+#include "engine/render/GlDevice.h"
+#include "engine/render/ReadBack.h"
+#include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "engine/scene/Resources.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "host/ZorvExperience.h"
@@ -377,6 +383,63 @@ TEST_F(CompositionRootTest, TheRuntimeInstallsTheRenderPipelineAndItsQualitySeam
 
     CompositionRoot::Reset();
     EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+}
+
+// Composed for the desktop host, the platform pipeline the runtime swaps in draws on the GL
+// backend when a device can be made: a camera's clear colour is in the read-back screen. Batch runs
+// and tools draw on a recording backend that keeps counts only; Reset drops the device.
+TEST_F(CompositionRootTest, TheRuntimeDrawsOnTheGlBackendWhenADeviceExists)
+{
+    const bool deviceExists = Engine::GlDevice::Create() != nullptr;
+    Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
+    for (const bool glRendering : {true, false})
+    {
+        SCOPED_TRACE(glRendering ? "GL asked for" : "recording asked for");
+        CompositionOptions options;
+        options.content = SampleContent;
+        options.launcher = false;
+        options.glRendering = glRendering;
+        CompositionRoot::Compose(options);
+        const bool gl = glRendering && deviceExists;
+        const auto backend = Engine::RenderPipelineManager::backend();
+        ASSERT_NE(backend, nullptr);
+        EXPECT_EQ(backend->name(), gl ? "gl" : "recording");
+        EXPECT_EQ(CompositionRoot::GlDevice() != nullptr, gl);
+        if (!gl)
+        {
+            auto* recording = dynamic_cast<Engine::RecordingBackend*>(backend.get());
+            ASSERT_NE(recording, nullptr);
+            EXPECT_FALSE(recording->recordDetails) << "a long run must not keep every operation";
+            continue;
+        }
+
+        auto& runtime = Exp::ExperienceRuntime::Get();
+        const auto platform = runtime.LoadPlatformPipeline();
+        ASSERT_NE(platform, nullptr);
+        runtime.SetRenderPipeline(platform);
+        Engine::Screen::SetResolution(32, 24);
+        auto* object = Engine::GameObject::Create("HostCamera");
+        auto* camera = object->AddComponent<Engine::Camera>();
+        camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+        camera->backgroundColor = {0.2f, 0.4f, 0.6f, 1.0f};
+        object->AddComponent<VEXO::ModelSDK::KRPCamera>();
+        Engine::RenderPipelineManager::RenderFrame();
+        const auto picture = Engine::ReadBackbuffer(*backend);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width(), 32);
+        EXPECT_EQ(picture->height(), 24);
+        const auto centre = picture->GetPixels32()[static_cast<std::size_t>(12 * 32 + 16)];
+        EXPECT_NEAR(centre.r, 51, 3);
+        EXPECT_NEAR(centre.g, 102, 3);
+        EXPECT_NEAR(centre.b, 153, 3);
+        Engine::DestroyImmediate(object);
+        runtime.SetRenderPipeline(nullptr);
+        runtime.UnloadPlatformPipeline(platform);
+    }
+    Engine::Resources::ClearSearchPaths();
+    CompositionRoot::Reset();
+    EXPECT_EQ(CompositionRoot::GlDevice(), nullptr);
+    EXPECT_EQ(Engine::RenderPipelineManager::backend()->name(), "recording");
 }
 
 // The connectivity probe asks the configuration service of the content root, not a host of its

@@ -35,37 +35,70 @@ std::string IdOf(const VEXO::QUIBLib::Brick& brick)
 
 }  // namespace
 
-StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
-                            std::shared_ptr<Engine::IRenderBackend> backend)
+struct StepScene::State
 {
-    StepRenderResult result;
+    std::shared_ptr<Engine::IRenderBackend> backend;
+    std::unique_ptr<VEXO::QUIBLib::BuildingExperience> experience;
+    std::unique_ptr<Model::SceneBuildRun> run;
+    Model::SceneBuildResult built;
+    std::shared_ptr<VexoRenderPipeline> pipeline;
+    Engine::GameObject* camera = nullptr;
+    Engine::GameObject* sun = nullptr;
+};
+
+StepScene::StepScene(std::unique_ptr<State> state) : _state(std::move(state)) {}
+
+StepScene::~StepScene()
+{
+    if (_state->pipeline)
+    {
+        Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);
+    }
+    _state->pipeline.reset();
+    if (_state->camera != nullptr)
+    {
+        Engine::DestroyImmediate(_state->camera);
+    }
+    if (_state->sun != nullptr)
+    {
+        Engine::DestroyImmediate(_state->sun);
+    }
+}
+
+std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
+                                           std::shared_ptr<Engine::IRenderBackend> backend, StepRenderResult& result)
+{
+    result = {};
     const fs::path modelFile = options.content / "products" / options.product / "models" / (options.subModel + ".kordl");
     if (!fs::is_regular_file(modelFile))
     {
         result.error = "no model " + options.subModel + " of product " + options.product + " in " + options.content.string();
-        return result;
+        return nullptr;
     }
+    auto state = std::make_unique<State>();
+    state->backend = std::move(backend);
 
     // The steps: the first building instruction's root sub-build, in building order.
     std::pair<std::int32_t, std::int32_t> version{0, 0};
     const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(modelFile.string());
-    auto experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, {});
+    state->experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, {});
+    const auto& experience = state->experience;
     if (experience == nullptr || experience->BuildingInstructions.empty() || experience->BuildingInstructions.front()->RootSubBuild == nullptr)
     {
         result.error = "the model has no building instruction";
-        return result;
+        return nullptr;
     }
     const auto steps = SubBuildExtensions::GetSubBuildSteps(experience->BuildingInstructions.front()->RootSubBuild);
     result.steps = static_cast<int>(steps.size());
     if (steps.empty())
     {
         result.error = "the building instruction has no step";
-        return result;
+        return nullptr;
     }
     if (options.step > result.steps)
     {
         result.error = "step " + std::to_string(options.step) + " of " + std::to_string(result.steps);
-        return result;
+        return nullptr;
     }
     result.step = options.step <= 0 ? result.steps : options.step;
     std::set<std::string> shown;
@@ -77,12 +110,13 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
         }
     }
 
-    Model::SceneBuildRun run(options.content, options.resources, transport);
-    auto built = run.Build(modelFile, options.product, options.subModel);
+    state->run = std::make_unique<Model::SceneBuildRun>(options.content, options.resources, transport);
+    state->built = state->run->Build(modelFile, options.product, options.subModel);
+    auto& built = state->built;
     if (!built.error.empty())
     {
         result.error = built.error;
-        return result;
+        return nullptr;
     }
     for (std::size_t i = 0; i < built.bricks.size(); ++i)
     {
@@ -99,7 +133,7 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
     if (result.bricksShown == 0)
     {
         result.error = "no brick of the first " + std::to_string(result.step) + " steps could be built";
-        return result;
+        return nullptr;
     }
 
     // The pipeline, a light and a camera framing the shown bricks from a three-quarter view.
@@ -108,38 +142,57 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
     if (asset == nullptr)
     {
         result.error = std::string("no pipeline asset \"") + VexoRenderPipelineAsset::ResourceName + "\" in " + options.resources.string();
-        return result;
+        return nullptr;
     }
-    Engine::RenderPipelineManager::SetBackend(backend);
-    std::shared_ptr<VexoRenderPipeline> pipeline(asset->CreatePipeline().release());
-    Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
+    Engine::RenderPipelineManager::SetBackend(state->backend);
+    state->pipeline.reset(asset->CreatePipeline().release());
+    Engine::RenderPipelineManager::SetCurrentPipeline(state->pipeline);
 
-    auto* sun = Engine::GameObject::Create("Sun");
-    auto* light = sun->AddComponent<Engine::Light>();
+    state->sun = Engine::GameObject::Create("Sun");
+    auto* light = state->sun->AddComponent<Engine::Light>();
     light->type = Engine::LightType::Directional;
-    sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
+    state->sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
 
-    auto* cameraObject = Engine::GameObject::Create("StepCamera");
-    auto* camera = cameraObject->AddComponent<Engine::Camera>();
+    state->camera = Engine::GameObject::Create("StepCamera");
+    auto* camera = state->camera->AddComponent<Engine::Camera>();
     camera->clearFlags = Engine::CameraClearFlags::SolidColor;
     camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
     camera->fieldOfView = 30.0f;
-    auto* krp = cameraObject->AddComponent<KRPCamera>();
+    auto* krp = state->camera->AddComponent<KRPCamera>();
     krp->CameraType = KRPCameraType::SnapshotCamera;
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
     const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
-    cameraObject->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
+    state->camera->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
     CameraUtils::ZoomFit(*camera, *built.root, 0.0f);
+    return std::unique_ptr<StepScene>(new StepScene(std::move(state)));
+}
 
+void StepScene::Draw()
+{
     Engine::RenderPipelineManager::RenderFrame();
-    auto picture = Engine::ReadBackbuffer(*backend);
-    Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);
-    pipeline.reset();
-    Engine::DestroyImmediate(cameraObject);
-    Engine::DestroyImmediate(sun);
+}
+
+std::shared_ptr<Engine::Texture2D> StepScene::Picture() const
+{
+    return Engine::ReadBackbuffer(*_state->backend);
+}
+
+StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
+                            std::shared_ptr<Engine::IRenderBackend> backend)
+{
+    StepRenderResult result;
+    const std::string backendName(backend ? backend->name() : "no");
+    auto scene = StepScene::Open(options, transport, std::move(backend), result);
+    if (scene == nullptr)
+    {
+        return result;
+    }
+    scene->Draw();
+    const auto picture = scene->Picture();
+    scene.reset();
     if (picture == nullptr)
     {
-        result.error = std::string("the ") + std::string(backend->name()) + " backend keeps no picture";
+        result.error = "the " + backendName + " backend keeps no picture";
         return result;
     }
     if (!Engine::WritePng(*picture, options.out.string()))

@@ -13,6 +13,7 @@
 namespace Engine
 {
 class IRenderBackend;
+class Texture2D;
 class WebRequestTransport;
 }  // namespace Engine
 
@@ -41,6 +42,31 @@ struct StepRenderResult
     int bricksBuilt = 0;
 };
 
+/// The shown bricks of one step with the render pipeline, a light and the framing camera, ready to
+/// be drawn as often as asked (the render command draws once, the wall benchmark per frame).
+class StepScene
+{
+public:
+    /// Builds the scene; null, with `result.error` saying why, when it cannot.
+    static std::unique_ptr<StepScene> Open(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
+                                           std::shared_ptr<Engine::IRenderBackend> backend, StepRenderResult& result);
+    /// Takes the pipeline out of the engine's slot and removes the camera and the light.
+    ~StepScene();
+    StepScene(const StepScene&) = delete;
+    StepScene& operator=(const StepScene&) = delete;
+
+    /// One frame of the engine's render phase.
+    void Draw();
+    /// The screen of the last frame; null when the backend keeps no picture (recording).
+    std::shared_ptr<Engine::Texture2D> Picture() const;
+
+private:
+    struct State;
+    explicit StepScene(std::unique_ptr<State> state);
+    std::unique_ptr<State> _state;
+};
+
+/// Opens the step's scene, draws it once and writes the picture to `options.out`.
 StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
                             std::shared_ptr<Engine::IRenderBackend> backend);
 

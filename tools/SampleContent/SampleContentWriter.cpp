@@ -2,6 +2,7 @@
 // deterministically (no clock, no random source other than a fixed-seed sequence, objects in a
 // fixed member order, ZIP entry times fixed), so the same call writes the same bytes.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
+#include "modelsdk/Bundles/Writer/ResourceWriter.h"
 
 namespace ZORVPlatform::Tools
 {
@@ -110,7 +112,10 @@ struct BrickSpec
     int colour = 0;
     bool decorated = false;
     bool sticker = false;
-    float y = 0.0f;  // height of the brick's base in the model frame
+    // Where the brick's base centre stands in the model frame.
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
 };
 
 struct PathSpec
@@ -212,7 +217,7 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
         {
             x << "      <Part uuid=\"" << b.part << "\" designID=\"" << b.design << "\" materials=\"" << b.colour
               << ":ShinyPlastic\"" << (b.decorated ? " decoration=\"print1;1:top\"" : "") << ">\n";
-            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"0," << b.y << ",0\" rotation=\"0,0,0,1\" />\n";
+            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"" << b.x << "," << b.y << "," << b.z << "\" rotation=\"0,0,0,1\" />\n";
             x << "      </Part>\n";
         }
         x << "    </Brick>\n";
@@ -642,9 +647,193 @@ bool WriteRaw(const fs::path& path, const std::vector<std::uint8_t>& bytes)
     return static_cast<bool>(out);
 }
 
+
+// ---- the wall product -------------------------------------------------------------------------------
+
+// The wall's brick: 2x4 studs (4 along x), 3 plates high, in six colours (the last one
+// see-through), as other renderers get it in the wall's glTF file too.
+constexpr const char* kWallDesign = "3011;1";
+constexpr const char* kWallItem = "301101";
+constexpr float kWallBrickLength = 3.2f;
+constexpr float kWallBrickDepth = 1.6f;
+constexpr float kWallBrickHeight = 0.96f;
+
+struct WallColour
+{
+    int id;
+    float r, g, b, a;  // as the material library has it
+};
+const WallColour kWallColours[] = {{21, 0.706f, 0.0f, 0.0f, 1.0f},     {23, 0.118f, 0.353f, 0.659f, 1.0f},
+                                   {24, 0.98f, 0.784f, 0.039f, 1.0f},  {1, 0.957f, 0.957f, 0.957f, 1.0f},
+                                   {28, 0.0f, 0.522f, 0.169f, 1.0f},   {42, 0.678f, 0.847f, 0.902f, 0.5f}};
+
+int WallSide(int bricks)
+{
+    return std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(bricks) / 8.0))));
+}
+
+// Brick k of the wall: layer L = k div side², row i and column j of the rest; odd layers are
+// shifted by half a brick along x.
+struct WallPlace
+{
+    int layer;
+    float x, y, z;
+};
+
+WallPlace WallBrickPlace(int k, int side)
+{
+    const int layer = k / (side * side);
+    const int rest = k % (side * side);
+    const int i = rest / side;
+    const int j = rest % side;
+    return {layer, kWallBrickLength * static_cast<float>(i) + (layer % 2 == 1 ? kWallBrickLength * 0.5f : 0.0f),
+            kWallBrickHeight * static_cast<float>(layer), kWallBrickDepth * static_cast<float>(j)};
+}
+
+// One step per layer.
+ModelSpec WallModel(const std::string& id, int bricks)
+{
+    ModelSpec m;
+    m.id = id;
+    m.name = "Wall of " + std::to_string(bricks) + " bricks";
+    const int side = WallSide(bricks);
+    PathSpec path;
+    path.uuid = id + "-bi1";
+    path.name = m.name;
+    for (int k = 0; k < bricks; ++k)
+    {
+        const WallPlace place = WallBrickPlace(k, side);
+        BrickSpec b;
+        b.uuid = id + "-b" + std::to_string(k + 1);
+        b.part = id + "-p" + std::to_string(k + 1);
+        b.design = kWallDesign;
+        b.itemNo = kWallItem;
+        b.colour = kWallColours[static_cast<size_t>(k) % std::size(kWallColours)].id;
+        b.x = place.x;
+        b.y = place.y;
+        b.z = place.z;
+        m.bricks.push_back(b);
+        if (static_cast<int>(path.steps.size()) <= place.layer)
+            path.steps.emplace_back();
+        path.steps.back().push_back(k);
+    }
+    m.paths.push_back(path);
+    return m;
+}
+
+// The wall as one binary glTF file in the model frame (right-handed, y up, metres as the model's
+// units): one node per brick, each using the mesh of its colour; the meshes share one brick
+// geometry (the shell and eight 16-sided knobs, as the built-in common parts make them).
+std::vector<std::uint8_t> WallGlb(int bricks)
+{
+    using VEXO::ModelSDK::Bundles::BuiltInResources;
+    using VEXO::ModelSDK::Bundles::CommonParts;
+    std::vector<float> positions, normals;
+    std::vector<std::uint32_t> indices;
+    auto append = [&](const Engine::Mesh& mesh, Engine::Vector3 offset)
+    {
+        const auto base = static_cast<std::uint32_t>(positions.size() / 3);
+        for (const auto& v : mesh.vertices())
+            positions.insert(positions.end(), {v.x + offset.x, v.y + offset.y, v.z + offset.z});
+        for (const auto& n : mesh.normals())
+            normals.insert(normals.end(), {n.x, n.y, n.z});
+        for (int t : mesh.triangles())
+            indices.push_back(base + static_cast<std::uint32_t>(t));
+    };
+    append(*CommonParts::MakeBox(Engine::Vector3(0, kWallBrickHeight * 0.5f, 0),
+                                 Engine::Vector3(kWallBrickLength, kWallBrickHeight, kWallBrickDepth)),
+           Engine::Vector3());
+    const auto knob = BuiltInResources::MakeCylinder(0.24f, 0.0f, 0.17f, 16);
+    for (int x = 0; x < 4; ++x)
+        for (int z = 0; z < 2; ++z)
+            append(*knob, Engine::Vector3((static_cast<float>(x) + 0.5f) * CommonParts::StudPitch - kWallBrickLength * 0.5f,
+                                          kWallBrickHeight,
+                                          (static_cast<float>(z) + 0.5f) * CommonParts::StudPitch - kWallBrickDepth * 0.5f));
+
+    std::vector<std::uint8_t> bin;
+    auto put = [&bin](const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        bin.insert(bin.end(), bytes, bytes + size);
+    };
+    put(positions.data(), positions.size() * sizeof(float));
+    put(normals.data(), normals.size() * sizeof(float));
+    put(indices.data(), indices.size() * sizeof(std::uint32_t));
+    const size_t vertexBytes = positions.size() * sizeof(float);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        lo[i % 3] = std::min(lo[i % 3], positions[i]);
+        hi[i % 3] = std::max(hi[i % 3], positions[i]);
+    }
+    const auto vertexCount = positions.size() / 3;
+    Json accessors = Json::array(
+        {{{"bufferView", 0}, {"componentType", 5126}, {"count", vertexCount}, {"type", "VEC3"},
+          {"min", {lo[0], lo[1], lo[2]}}, {"max", {hi[0], hi[1], hi[2]}}},
+         {{"bufferView", 1}, {"componentType", 5126}, {"count", vertexCount}, {"type", "VEC3"}},
+         {{"bufferView", 2}, {"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}}});
+    Json views = Json::array({{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", vertexBytes}, {"target", 34962}},
+                              {{"buffer", 0}, {"byteOffset", vertexBytes}, {"byteLength", vertexBytes}, {"target", 34962}},
+                              {{"buffer", 0}, {"byteOffset", 2 * vertexBytes},
+                               {"byteLength", indices.size() * sizeof(std::uint32_t)}, {"target", 34963}}});
+    Json materials = Json::array();
+    Json meshes = Json::array();
+    for (size_t c = 0; c < std::size(kWallColours); ++c)
+    {
+        const WallColour& colour = kWallColours[c];
+        Json material = {{"name", "colour " + std::to_string(colour.id)},
+                         {"pbrMetallicRoughness",
+                          {{"baseColorFactor", {colour.r, colour.g, colour.b, colour.a}}, {"metallicFactor", 0.0}, {"roughnessFactor", 0.3}}}};
+        if (colour.a < 1.0f)
+            material["alphaMode"] = "BLEND";
+        materials.push_back(material);
+        meshes.push_back({{"name", "brick " + std::to_string(colour.id)},
+                          {"primitives", Json::array({{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}}}, {"indices", 2}, {"material", c}}})}});
+    }
+    Json nodes = Json::array();
+    Json children = Json::array();
+    const int side = WallSide(bricks);
+    for (int k = 0; k < bricks; ++k)
+    {
+        const WallPlace place = WallBrickPlace(k, side);
+        children.push_back(k + 1);
+        nodes.push_back({{"mesh", static_cast<size_t>(k) % std::size(kWallColours)}, {"translation", {place.x, place.y, place.z}}});
+    }
+    nodes.insert(nodes.begin(), Json{{"name", "Wall"}, {"children", children}});
+    Json document = {{"asset", {{"version", "2.0"}, {"generator", "zorv-tool samples"}}},
+                     {"scene", 0},
+                     {"scenes", Json::array({{{"nodes", Json::array({0})}}})},
+                     {"nodes", nodes},
+                     {"meshes", meshes},
+                     {"materials", materials},
+                     {"accessors", accessors},
+                     {"bufferViews", views},
+                     {"buffers", Json::array({{{"byteLength", bin.size()}}})}};
+    std::string json = document.dump();
+    while (json.size() % 4 != 0)
+        json += ' ';
+    while (bin.size() % 4 != 0)
+        bin.push_back(0);
+    std::vector<std::uint8_t> out;
+    auto word = [&out](std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    word(0x46546C67u);  // "glTF"
+    word(2);
+    word(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+    word(static_cast<std::uint32_t>(json.size()));
+    word(0x4E4F534Au);  // "JSON"
+    out.insert(out.end(), json.begin(), json.end());
+    word(static_cast<std::uint32_t>(bin.size()));
+    word(0x004E4942u);  // "BIN"
+    out.insert(out.end(), bin.begin(), bin.end());
+    return out;
+}
 }  // namespace
 
-bool WriteSampleContent(const std::filesystem::path& root, int largeBricks)
+bool WriteSampleContent(const std::filesystem::path& root, int largeBricks, int wallBricks)
 {
     bool ok = true;
     ok &= Write(root / "configs/zorv/zorvcomponent/android/1/en-us.json", JsonText(Configuration()));
@@ -688,7 +877,31 @@ bool WriteSampleContent(const std::filesystem::path& root, int largeBricks)
         ok &= WriteProduct(root, "79999", large);
         ok &= WriteStickerSheets(root, "79999", large);
     }
+    if (wallBricks > 0)
+    {
+        ok &= WriteWallProduct(root, wallBricks);
+    }
     return ok;
+}
+
+bool WriteWallProduct(const std::filesystem::path& root, int bricks)
+{
+    if (bricks <= 0)
+        return false;
+    VEXO::ModelSDK::Bundles::CommonParts::GeometryBundleOptions options;
+    options.part.studsX = 4;
+    options.part.studsZ = 2;
+    options.part.heightPlates = 3;
+    const std::string design = std::string(kWallDesign).substr(0, std::string(kWallDesign).find(';'));
+    bool ok = WriteBytes(root / "api/v1/bricks" / design, VEXO::ModelSDK::Bundles::CommonParts::BrickGeometryBundle(design, options));
+    ok &= WriteProduct(root, WallProduct, {WallModel(WallSubModel, bricks)});
+    ok &= WriteRaw(WallGlbPath(root), WallGlb(bricks));
+    return ok;
+}
+
+std::filesystem::path WallGlbPath(const std::filesystem::path& root)
+{
+    return root / "products" / WallProduct / "wall.glb";
 }
 
 }  // namespace ZORVPlatform::Tools

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 
+#include "engine/io/Json.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/bundles/Gltf.h"
+#include "engine/scene/graphics/MeshRenderer.h"
 #include "testing/TempFolder.h"
 #include "tools/SampleContent/SampleContentWriter.h"
 
@@ -56,6 +62,84 @@ TEST(SampleContentWriter, LargeProductForBenchmarks)
     ZorvTesting::TempFolder folder("samples-large");
     ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), 400));
     EXPECT_TRUE(fs::is_regular_file(folder.path() / "products/79999/recipe.json"));
+}
+
+// The wall's bricks stand in square layers (side round(sqrt(N / 8))), odd layers half a brick
+// along x, colours cycling through six; the kordl file and the glTF file agree brick by brick, and
+// the glTF's meshes are the six colours (the last see-through).
+TEST(SampleContentWriter, WallProductAndItsGltfFile)
+{
+    ZorvTesting::TempFolder folder("samples-wall");
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(folder.path(), 0, 45));  // side 2: layers of 4
+    const fs::path product = folder.path() / "products" / ZORVPlatform::Tools::WallProduct;
+    const std::string kordl = Bytes(product / "models" / (std::string(ZORVPlatform::Tools::WallSubModel) + ".kordl"));
+    ASSERT_FALSE(kordl.empty());
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "api/v1/bricks/3011")) << "the 2x4 brick's geometry bundle";
+    int steps = 0;
+    for (auto at = kordl.find("<Step "); at != std::string::npos; at = kordl.find("<Step ", at + 1))
+        ++steps;
+    EXPECT_EQ(steps, 12) << "one step per layer";
+
+    const struct
+    {
+        int k;  // 0-based brick index
+        float x, y, z;
+        int colour;
+    } cases[] = {
+        {0, 0.0f, 0.0f, 0.0f, 21},     // layer 0, row 0, column 0
+        {1, 0.0f, 0.0f, 1.6f, 23},     // column 1
+        {2, 3.2f, 0.0f, 0.0f, 24},     // row 1
+        {5, 1.6f, 0.96f, 1.6f, 42},    // layer 1 is shifted half a brick
+        {6, 4.8f, 0.96f, 0.0f, 21},    // colours cycle after six
+        {8, 0.0f, 1.92f, 0.0f, 24},    // layer 2 is not shifted
+        {44, 1.6f, 10.56f, 0.0f, 24},  // the last brick, alone in layer 11
+    };
+    const auto bytes = Bytes(product / "wall.glb");
+    ASSERT_EQ(ZORVPlatform::Tools::WallGlbPath(folder.path()), product / "wall.glb");
+    const std::vector<std::uint8_t> glb(bytes.begin(), bytes.end());
+    auto wall = Engine::Gltf::ReadBinary(glb, "");
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->name, "Wall");
+    ASSERT_EQ(wall->transform()->childCount(), 45);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("brick " + std::to_string(c.k));
+        const std::string id = "WALL1-b" + std::to_string(c.k + 1) + "\"";
+        const auto brick = kordl.find("uuid=\"" + id);
+        ASSERT_NE(brick, std::string::npos);
+        const auto end = kordl.find("</Brick>", brick);
+        const std::string text = kordl.substr(brick, end - brick);
+        EXPECT_NE(text.find("materials=\"" + std::to_string(c.colour) + ":"), std::string::npos) << text;
+        const auto at = text.find("position=\"");
+        ASSERT_NE(at, std::string::npos);
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at + 10, "%f,%f,%f", &x, &y, &z), 3);
+        EXPECT_NEAR(x, c.x, 1e-4f);
+        EXPECT_NEAR(y, c.y, 1e-4f);
+        EXPECT_NEAR(z, c.z, 1e-4f);
+        const Engine::Vector3 p = wall->transform()->GetChild(c.k)->localPosition();
+        EXPECT_NEAR(p.x, c.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.y, 1e-4f);
+        EXPECT_NEAR(p.z, c.z, 1e-4f);
+    }
+
+    // The glTF's own document: one mesh per colour, the see-through one blended, the shared brick
+    // geometry 3.2 x 0.96 + the knobs' 0.17 x 1.6.
+    ASSERT_GT(glb.size(), 20u);
+    const std::uint32_t jsonLength = glb[12] | glb[13] << 8 | glb[14] << 16 | static_cast<std::uint32_t>(glb[15]) << 24;
+    const auto doc = Engine::Json::parse(std::string(bytes.begin() + 20, bytes.begin() + 20 + jsonLength));
+    ASSERT_EQ(doc["meshes"].size(), 6u);
+    ASSERT_EQ(doc["materials"].size(), 6u);
+    EXPECT_EQ(doc["materials"][5].value("alphaMode", ""), "BLEND");
+    EXPECT_FALSE(doc["materials"][0].contains("alphaMode"));
+    const auto& min = doc["accessors"][0]["min"];
+    const auto& max = doc["accessors"][0]["max"];
+    EXPECT_NEAR(max[0].get<float>() - min[0].get<float>(), 3.2f, 1e-4f);
+    EXPECT_NEAR(max[1].get<float>() - min[1].get<float>(), 0.96f + 0.17f, 1e-4f);
+    EXPECT_NEAR(max[2].get<float>() - min[2].get<float>(), 1.6f, 1e-4f);
+
+    // The checked-in tree has no wall.
+    EXPECT_FALSE(fs::exists(fs::path(ZORV_SOURCE_DIR) / "samples/content/products" / ZORVPlatform::Tools::WallProduct));
 }
 
 }  // namespace

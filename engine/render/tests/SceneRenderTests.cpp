@@ -91,6 +91,31 @@ TEST_F(SceneRender, CullingKeepsWhatTheCameraSeesOnItsLayers)
     }
     EXPECT_EQ(visible, (std::vector<std::string>{"Front", "Layer3"}));
 
+    // Further culls of the frustum before Submit share the first walk, each with its own layers;
+    // after Submit the scene is walked again.
+    const auto names = [](const CullingResults& r)
+    {
+        std::vector<std::string> out;
+        for (const auto& v : r.visibleRenderers())
+            out.push_back(v.renderer->gameObject()->name);
+        return out;
+    };
+    GameObject* late = AddCube("AddedBeforeSubmit", Vector3(0, -2, 0), Lit());
+    ScriptableCullingParameters layer3 = parameters;
+    layer3.cullingMask = LayerMask::MaskOf(3);
+    ScriptableCullingParameters layer4 = parameters;
+    layer4.cullingMask = LayerMask::MaskOf(4);
+    EXPECT_EQ(names(context.Cull(layer3)), (std::vector<std::string>{"Layer3"}));
+    EXPECT_EQ(names(context.Cull(layer4)), (std::vector<std::string>{"HiddenLayer"}));
+    EXPECT_EQ(names(results), (std::vector<std::string>{"Front", "Layer3"})) << "earlier results stay as they were";
+    context.Submit();
+    EXPECT_EQ(names(context.Cull(parameters)), (std::vector<std::string>{"Front", "Layer3", "AddedBeforeSubmit"}));
+    camera->transform()->SetPosition(Vector3(100, 0, -10));
+    ScriptableCullingParameters otherFrustum;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, otherFrustum));
+    EXPECT_EQ(names(context.Cull(otherFrustum)), (std::vector<std::string>{"FarSide"})) << "another frustum walks anew";
+    DestroyImmediate(late);
+
     camera->targetTexture = std::make_shared<RenderTexture>(1, 1);
     camera->SetRect(Rect(0, 0, 0, 0));
     EXPECT_FALSE(TryGetCullingParameters(*camera, parameters)) << "a camera of no pixels gives no culling parameters";

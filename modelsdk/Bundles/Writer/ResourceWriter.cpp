@@ -29,13 +29,14 @@ struct LibraryColour
     float r, g, b, a;
 };
 
-// The colours of the sample products and a few with special looks: 40 is see-through, 329 glows,
+// The colours of the sample products and a few with special looks: 40 and 42 are see-through, 329 glows,
 // 346 is metallic gold.
 const LibraryColour kColours[] = {
     {1, "White", 0, 0.957f, 0.957f, 0.957f, 1.0f},       {21, "Bright Red", 0, 0.706f, 0.0f, 0.0f, 1.0f},
     {23, "Bright Blue", 0, 0.118f, 0.353f, 0.659f, 1.0f}, {24, "Bright Yellow", 0, 0.98f, 0.784f, 0.039f, 1.0f},
     {26, "Black", 0, 0.106f, 0.165f, 0.204f, 1.0f},       {28, "Dark Green", 0, 0.0f, 0.522f, 0.169f, 1.0f},
-    {40, "Transparent", 0, 0.933f, 0.933f, 0.933f, 0.5f}, {194, "Medium Stone Grey", 0, 0.588f, 0.588f, 0.588f, 1.0f},
+    {40, "Transparent", 0, 0.933f, 0.933f, 0.933f, 0.5f}, {42, "Transparent Light Blue", 0, 0.678f, 0.847f, 0.902f, 0.5f},
+    {194, "Medium Stone Grey", 0, 0.588f, 0.588f, 0.588f, 1.0f},
     {329, "White Glow", 6, 0.96f, 0.96f, 0.88f, 1.0f},   {346, "Brick Gold", 8, 0.706f, 0.522f, 0.227f, 1.0f},
 };
 
