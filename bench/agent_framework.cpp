@@ -72,8 +72,46 @@ void BM_SortingPlaceMoveRemove(benchmark::State& state)
         benchmark::DoNotOptimize(manager.MaxSortingOrder());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SortingPlaceMoveRemove)->Arg(20)->Arg(100);
+BENCHMARK(BM_SortingPlaceMoveRemove)->Arg(20)->Arg(100)->Arg(500);
+
+// The way an experience uses the draw order: views placed on top as they are made, a popup
+// over the top view and closed again for each, the view below the top brought to the front,
+// then the views closed from the top down. ns_view: the cost per view (the goal: flat within
+// 1.5x from 20 to 500 views).
+void BM_SortingPerView(benchmark::State& state)
+{
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<View> views(count);
+    View popup;
+    const ZORVPlatform::PAC::SortOrderArgument top(nullptr, ZORVPlatform::PAC::InsertType::Top);
+    for (auto _ : state)
+    {
+        ZORVPlatform::UISortingManager manager;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            manager.Process(&views[i], nullptr);
+            manager.Process(&popup, &top);
+            manager.Remove(&popup);
+            if (i > 0)
+            {
+                manager.MoveToFront(manager.Entries()[manager.Entries().size() - 2].UIObject);
+            }
+        }
+        while (!manager.Entries().empty())
+        {
+            manager.Remove(manager.Entries().back().UIObject);
+        }
+        benchmark::DoNotOptimize(manager.MaxSortingOrder());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SortingPerView)->Arg(20)->Arg(100)->Arg(500);
 
 }  // namespace
 

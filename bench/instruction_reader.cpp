@@ -3,11 +3,22 @@
 // sub-builds, views with explodes, arrows, view-brick lists and function arrows.
 //   build/release/bench_instruction_reader
 // "x_bare" on the full read is its time over the bare parse (the goal: at most 3).
-// BM_FullReadV9 reads a generated version-9 file (several instructions, overrides, graph).
+// BM_FullReadV9/N reads a generated version-9 file of N bricks (several instructions,
+// overrides, graph) against a bare parse of the same bytes; its counters are described above it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <malloc.h>
+#include <fstream>
+#include <map>
+#include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -196,12 +207,6 @@ std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int step
     return s;
 }
 
-const std::string& FileV9()
-{
-    static const std::string file = GenerateFileV9(5000, 5, 50, 12);
-    return file;
-}
-
 const std::string& File()
 {
     static const std::string file = GenerateFile(5000, 250, 12);
@@ -259,44 +264,126 @@ void BM_FullRead(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(File().size()) / 1e6;
 }
 
+// The version 9 file at a size: about 0.65 steps per brick, as in a real model.
+const std::string& FileV9(int bricks)
+{
+    static std::map<int, std::string> files;
+    auto it = files.find(bricks);
+    if (it == files.end())
+        it = files.emplace(bricks, GenerateFileV9(bricks, 5, std::max(1, bricks / 100), 12)).first;
+    return it->second;
+}
+
+// Heap bytes in use and their peak, over operator new and pugixml's allocations (the
+// bench runs on one thread).
+int64_t g_live = 0;
+int64_t g_peak = 0;
+
+void* Counted(std::size_t size)
+{
+    void* p = std::malloc(size);
+    if (p)
+    {
+        g_live += static_cast<int64_t>(malloc_usable_size(p));
+        g_peak = std::max(g_peak, g_live);
+    }
+    return p;
+}
+
+// operator delete below hands its blocks here; they came from malloc in Counted.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void Uncounted(void* p)
+{
+    if (!p)
+        return;
+    g_live -= static_cast<int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+
+// This thread's processor time in seconds, user and system (page faults included): steadier
+// than the wall clock on a shared machine, and the same for the read and its floor.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The median processor time of several calls of f, in seconds.
+template <class F>
+double MedianSeconds(int rounds, F&& f)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i)
+    {
+        const double start = CpuSeconds();
+        f();
+        times.push_back(CpuSeconds() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void BM_BarePugixmlParseV9(benchmark::State& state)
 {
+    const std::string& file = FileV9(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(FileV9().data(), FileV9().size()));
+        benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FileV9().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 
+// Counters: x_bare, the median over the iterations of a read over a bare parse of the same
+// bytes just before it (processor time; the goal: at most 3); ns_brick, the median read per brick (flat within 20% from 10k bricks up);
+// x_file, the peak heap during one read (document and model) over the file size; x_model, the
+// heap the finished model keeps over the file size (at most 4).
 void BM_FullReadV9(benchmark::State& state)
 {
     using VEXO::QUIBLib::BuildingExperienceFactory;
+    const int bricks = static_cast<int>(state.range(0));
+    const std::string& file = FileV9(bricks);
     std::pair<int32_t, int32_t> version;
-    double bare = 0;
-    {
-        pugi::xml_document doc;
-        doc.load_buffer(FileV9().data(), FileV9().size());  // the file is generated outside the timing
-        const int rounds = 10;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i)
-            doc.load_buffer(FileV9().data(), FileV9().size());
-        bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
-    }
-    double total = 0;
+    std::vector<double> times;
+    std::vector<double> ratios;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        auto experience = BuildingExperienceFactory::Create(FileV9(), version, BuildingExperienceFactory::Options::None);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The floor in turn with each read (a new document, as a read makes one), so that a
+        // change in the machine's speed moves both.
+        state.PauseTiming();
+        const double bare = MedianSeconds(1, [&] {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
+        });
+        state.ResumeTiming();
+        const double start = CpuSeconds();
+        auto experience = BuildingExperienceFactory::Create(file, version, BuildingExperienceFactory::Options::None);
+        times.push_back(CpuSeconds() - start);
+        ratios.push_back(times.back() / bare);
         benchmark::DoNotOptimize(experience.get());
         state.PauseTiming();
-        experience.reset();
+        experience.reset();  // releasing the model is not part of the read
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FileV9().size()));
-    state.counters["x_bare"] = total / static_cast<double>(state.iterations()) / bare;
-    state.counters["MB"] = static_cast<double>(FileV9().size()) / 1e6;
+    const int64_t before = g_live;
+    double model = 0;
+    g_peak = before;
+    {
+        auto experience = BuildingExperienceFactory::Create(file, version, BuildingExperienceFactory::Options::None);
+        benchmark::DoNotOptimize(experience.get());
+        model = static_cast<double>(g_live - before);
+    }
+    const double peak = static_cast<double>(g_peak - before);
+    std::sort(times.begin(), times.end());
+    std::sort(ratios.begin(), ratios.end());
+    const double median = times[times.size() / 2];
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+    state.counters["x_bare"] = ratios[ratios.size() / 2];
+    state.counters["ns_brick"] = median * 1e9 / bricks;
+    state.counters["x_file"] = peak / static_cast<double>(file.size());
+    state.counters["x_model"] = model / static_cast<double>(file.size());
+    state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
 }
 
 void BM_ModelRead(benchmark::State& state)
@@ -310,8 +397,43 @@ BENCHMARK(BM_BarePugixmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineXmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePugixmlParseV9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullReadV9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePugixmlParseV9)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
+BENCHMARK(BM_FullReadV9)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
 }  // namespace
 
-BENCHMARK_MAIN();
+void* operator new(std::size_t size)
+{
+    if (void* p = Counted(size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+
+// Extra modes for whole-process figures:
+//   bench_instruction_reader --write-v9 BRICKS PATH   writes the generated version-9 file
+//   bench_instruction_reader --bare-parse PATH         reads a file and parses it with pugixml only
+int main(int argc, char** argv)
+{
+    pugi::set_memory_management_functions(Counted, Uncounted);
+    if (argc == 4 && std::string_view(argv[1]) == "--write-v9")
+    {
+        std::ofstream(argv[3], std::ios::binary) << FileV9(std::atoi(argv[2]));
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--bare-parse")
+    {
+        const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(argv[2]);
+        pugi::xml_document doc;
+        const auto parsed = doc.load_buffer(text.data(), text.size());
+        std::printf("%s\n", parsed.description());
+        return parsed ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,7 +3,6 @@ set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
-find_package(pugixml REQUIRED)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
@@ -21,6 +20,13 @@ pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+
+# pugixml 1.13 (the version Debian ships), vendored in third_party/pugixml and used header-only,
+# so that its small accessors inline into the XML layer and the model readers; see
+# docs/architecture.md ("XML").
+add_library(zorv::pugixml INTERFACE IMPORTED)
+target_include_directories(zorv::pugixml SYSTEM INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/third_party/pugixml")
+target_compile_definitions(zorv::pugixml INTERFACE PUGIXML_HEADER_ONLY)
 
 add_library(zorv::json INTERFACE IMPORTED)
 target_link_libraries(zorv::json INTERFACE nlohmann_json::nlohmann_json)

@@ -30,6 +30,7 @@
 #include "modelsdk/Providers/Storage.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
@@ -76,6 +77,7 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     // The experience runtime is the stand-in's but for the quality manager, which is the real one:
     // a launch runs at its device's tier.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
+    VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
 
     // The design system: the engine's screen answers orientation requests, a presentation factory
@@ -91,6 +93,7 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
         { return std::make_shared<Mosskit::OrientationManager>(phone, tablet); });
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = [] { return Mosskit::DisplayUtility::IsTablet(); };
     Mosskit::InterfaceEvents::Start();
+    ZORVPlatform::SetConfigurationServiceMaker(std::make_shared<ZORVPlatform::PlatformConfigurationServices>());
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
                                                          { canvas.AddComponent<Mosskit::NativeDeviceConstantPixelScaler>(); });
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
@@ -145,12 +148,14 @@ void CompositionRoot::Reset()
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();
+    ZORVPlatform::SetConfigurationServiceMaker(nullptr);
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
     Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
     Mosskit::DisplayUtility::SetOrientationHandler(nullptr);
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
+    VEXO::ModelSDK::PipelineQuality::Set(nullptr);
     ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
     VEXO::ModelSDK::Assets::TextureLoader::StreamingUrlMapper = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "host/ExperienceManagers.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "engine/core/Debug.h"
 #include "engine/io/Guid.h"
@@ -8,7 +9,10 @@
 #include "engine/io/JsonSerializer.h"
 #include "host/HostServiceHandlers.h"
 #include "host/NativeBridge.h"
+#include "host/SkuProgressHelper.h"
+#include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/loading/Product/SkuLoader.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 
 namespace Tavro
@@ -27,6 +31,11 @@ class HostedManager final : public IExperienceManager
 {
 public:
     explicit HostedManager(std::shared_ptr<ProductLoadManager> manager) : manager(std::move(manager)) {}
+    // A launcher that lets go of the launch without unwiring it leaves a manager that may still
+    // run its exit: its handlers must not reach the listener the launcher owned.
+    ~HostedManager() override { *live = false; }
+    HostedManager(const HostedManager&) = delete;
+    HostedManager& operator=(const HostedManager&) = delete;
 
     void RequestExperienceExit() override
     {
@@ -41,6 +50,7 @@ public:
     bool HasExited() const override { return refused || !manager || manager->HasExited(); }
     void Dispose() override
     {
+        *live = false;
         scope.Dispose();
         for (auto& unhook : unhooks)
             unhook();
@@ -50,14 +60,33 @@ public:
     std::shared_ptr<ProductLoadManager> manager;
     std::vector<std::function<void()>> unhooks;
     bool refused = false;
+    // Cleared by `Dispose`. The experience holds copies of the handlers (the manager hands its
+    // lists to the experience's relays at start), so unhooking the manager does not reach them:
+    // each handler asks this first, and a handler of a let-go launch does nothing.
+    std::shared_ptr<bool> live = std::make_shared<bool>(true);
     // The device check runs in it: once the launcher lets go of the launch, the check ends.
     Engine::TaskScope scope;
 };
 
+Engine::Task<void> Nothing()
+{
+    co_return;
+}
+
 template <class E, class H>
 void Hook(HostedManager& hosted, E& event, H handler)
 {
-    const auto handle = event.Add(std::move(handler));
+    const auto handle = event.Add([live = hosted.live, handler = std::move(handler)](auto&&... args) {
+        using Result = decltype(handler(args...));
+        if (!*live)
+        {
+            if constexpr (std::is_void_v<Result>)
+                return;
+            else
+                return Nothing();
+        }
+        return handler(args...);
+    });
     hosted.unhooks.push_back([&event, handle] { event.Remove(handle); });
 }
 
@@ -72,7 +101,7 @@ Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<H
     check.ServiceEnvironment = ZORVPlatform::ServiceBackend::PRODUCTION;
     check.WebEnvironment = ZORVPlatform::WebBackend::LIVE;
     bool supported = false;
-    std::string failure;
+    std::exception_ptr failure;
     try
     {
         auto loading = ZORVPlatform::BiLoadManager::GetSkuPerformanceConfig(
@@ -81,14 +110,18 @@ Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<H
         const auto configs = co_await loading;
         supported = ZORVPlatform::ZorvCompatibility(configs).IsSkuCompatible(launch.SkuId);
     }
-    catch (const std::exception& e)
+    catch (...)
     {
-        failure = e.what();
+        failure = std::current_exception();
     }
-    if (!failure.empty())
+    if (failure)
     {
+        // The same popup a failed load shows: content that can't be reached is "no internet".
         hosted->refused = true;
-        ZorvExperience::ReportLaunchError("The device check failed: " + failure, launch.SkuId);
+        auto judging = ZORVPlatform::BaseExceptionHandler::PopupNameFor(failure);
+        const auto popup = co_await judging;
+        ZorvExperience::ReportLaunchError("The device check failed: " + ZORVPlatform::DescribeLoadFailure(failure), launch.SkuId,
+                                          popup.value_or(ZORVPlatform::BaseExceptionHandler::SkuFailedPopup));
         co_return;
     }
     if (!supported)
@@ -245,17 +278,34 @@ std::shared_ptr<Exp::ExperienceAppSettings> HostExperienceManagerFactory::Vanill
     return settings;
 }
 
+void HostExperienceManagerFactory::SeedProgress(const LaunchArgs::LaunchArgsVanilla& args, const std::string& userId)
+{
+    // The host's copy of the progress wins over what the device stored; a progress text that is
+    // not a JSON object ends the launch before a manager exists.
+    VanillaExperience::SkuProgressHelper helper(userId);
+    if (args.ZorvProgress.empty())
+    {
+        Engine::Debug::Log("Progress sent to Pluvo via load args is empty - Creating new clean progress for user: " +
+                           userId);
+        helper.ClearProgress(args.ProductNumber);
+        return;
+    }
+    Engine::Debug::Log("Progress sent to Pluvo via load args has existing progress - Overwriting progress for user: " +
+                       userId);
+    const auto record = Engine::TryParseJson(args.ZorvProgress);
+    if (!record || !record->is_object())
+    {
+        throw LaunchArgs::LaunchArgsException("\"zorvProgress\" is not a progress record");
+    }
+    helper.SetProgress(*record, args.ProductNumber);
+}
+
 std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
                                                                                const LaunchServices& services,
                                                                                IVanillaExperienceEventListener& listener)
 {
-    // The stored progress belongs to the single-device experience; a progress text that is not
-    // JSON ends the launch before a manager exists.
-    if (!args.ZorvProgress.empty() && !Engine::TryParseJson(args.ZorvProgress))
-    {
-        throw LaunchArgs::LaunchArgsException("\"zorvProgress\" is not a progress record");
-    }
     const auto load = VanillaLoadArgs(args);
+    SeedProgress(args, load.VexoUserGuid);
     const auto settings = VanillaSettings(args, services);
     auto manager = std::make_shared<ProductLoadManager>(load, settings);
     auto hosted = std::make_shared<HostedManager>(manager);

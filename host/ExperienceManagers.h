@@ -76,6 +76,9 @@ public:
 
     /// The load arguments and settings of a single-device launch.
     static ZORVPlatform::LoadArgs VanillaLoadArgs(const LaunchArgs::LaunchArgsVanilla& args);
+    /// Seeds the stored progress of the launch's product for `userId` from `zorvProgress` (an empty
+    /// text clears it); throws `LaunchArgsException` for a text that is not a JSON object.
+    static void SeedProgress(const LaunchArgs::LaunchArgsVanilla& args, const std::string& userId);
     static std::shared_ptr<ZORVPlatform::Experience::ExperienceAppSettings> VanillaSettings(
         const LaunchArgs::LaunchArgsVanilla& args, const LaunchServices& services);
 };

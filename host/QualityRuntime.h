@@ -2,11 +2,14 @@
 
 // The experience runtime of this build: the quality manager is the real one (made for the running
 // device; the launch's device check evaluates its tier), and so are the material factory and
-// library; the pipeline and design-system calls keep the stand-in's behaviour, since those layers
-// are not part of this build.
+// library; the platform pipeline is the model SDK's render pipeline, loaded from the resource
+// "ZORV KRP Pipeline" and installed in the engine's current-pipeline slot. The design-system calls
+// keep the stand-in's behaviour, since that layer is not part of this build. `HostPipelineQuality`
+// answers the render pipeline's quality questions from the quality manager.
 
 #include <memory>
 
+#include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 
 namespace Tavro
@@ -21,22 +24,13 @@ public:
     void DisposeMaterialFactory() override;
     void ReleaseMaterialLibrary() override;
     void ReleaseDesignSystemResources() override { _standIn.ReleaseDesignSystemResources(); }
-    std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override
-    {
-        return _standIn.CurrentRenderPipeline();
-    }
-    void SetRenderPipeline(std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> asset) override
-    {
-        _standIn.SetRenderPipeline(std::move(asset));
-    }
-    std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> LoadPlatformPipeline() override
-    {
-        return _standIn.LoadPlatformPipeline();
-    }
-    void UnloadPlatformPipeline(const std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset>& asset) override
-    {
-        _standIn.UnloadPlatformPipeline(asset);
-    }
+    std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override { return _current; }
+    // The platform pipeline's asset creates the pipeline that goes into the engine's slot; any
+    // other asset (or none) leaves the slot empty.
+    void SetRenderPipeline(std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> asset) override;
+    // None when the resource is missing or unreadable.
+    std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> LoadPlatformPipeline() override;
+    void UnloadPlatformPipeline(const std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset>& asset) override;
     // The quality manager's evaluation (made first when needed): unsupported, barely supported.
     ZORVPlatform::Experience::QualityTierEvaluation EvaluateTargetQualityTier() override;
     // No asset processor in this build: nothing to downscale.
@@ -44,6 +38,16 @@ public:
 
 private:
     ZORVPlatform::Experience::NoExperienceRuntime _standIn;
+    std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> _current;
+};
+
+class HostPipelineQuality final : public VEXO::ModelSDK::IPipelineQuality
+{
+public:
+    void MakeInstance() override;
+    VEXO::ModelSDK::PipelineQualityTier TargetQualityTier() override;
+    float GetResolutionFactorForTier(VEXO::ModelSDK::PipelineQualityTier tier) override;
+    std::pair<int, int> GetFactoredScreenSize() override;
 };
 
 }  // namespace Tavro

@@ -25,10 +25,11 @@ ZorvExperience::ZorvExperience(std::shared_ptr<ZorvExperienceEventRNBridge> list
 {
 }
 
-void ZorvExperience::ReportLaunchError(const std::string& description, const std::string& productNumber)
+void ZorvExperience::ReportLaunchError(const std::string& description, const std::string& productNumber,
+                                       const std::string& popup)
 {
     Engine::Debug::LogError("Experience launch failed: " + description);
-    NativeBridge::OnLoadingError(Engine::JsonUtility::ToJson(LoadingErrorEvent{"Launch failed", description, "SkuFailedPopup"}));
+    NativeBridge::OnLoadingError(Engine::JsonUtility::ToJson(LoadingErrorEvent{"Launch failed", description, popup}));
     ExitArgs::ExperienceExitEndArgs report;
     if (!productNumber.empty())
     {

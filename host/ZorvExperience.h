@@ -84,8 +84,10 @@ public:
 
     ExperienceType CurrentExperienceType() const { return _currentExperienceType; }
 
-    /// Sends "OnLoadingError" with the launch-failure popup, then the "OnExitZorv" report.
-    static void ReportLaunchError(const std::string& description, const std::string& productNumber);
+    /// Sends "OnLoadingError" with the launch-failure popup (by default "SkuFailedPopup"), then the
+    /// "OnExitZorv" report.
+    static void ReportLaunchError(const std::string& description, const std::string& productNumber,
+                                  const std::string& popup = "SkuFailedPopup");
 
 private:
     bool Running() const;

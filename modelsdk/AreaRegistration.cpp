@@ -5,6 +5,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/Pipeline/GlobalShaderUniforms.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/RenderingComponents.h"
 
 namespace VEXO::ModelSDK
@@ -21,6 +23,8 @@ void RegisterModelSdkTypes()
                            "VEXO.ModelSDK.Model.CompoundEntityInstance");
                        TypeRegistry::Register<Model::SceneBrick>("VEXO.ModelSDK.Model.SceneBrick");
                        TypeRegistry::Register<Model::ScenePart>("VEXO.ModelSDK.Model.ScenePart");
+                       TypeRegistry::Register<KRPCamera>("VEXO.ModelSDK.KRPCamera");
+                       TypeRegistry::Register<GlobalShaderUniforms>("VEXO.ModelSDK.GlobalShaderUniforms");
                        TypeRegistry::Register<RenderingItem>("VEXO.ModelSDK.RenderingItem");
                        TypeRegistry::Register<RenderingLayerHelper>("VEXO.ModelSDK.RenderingLayerHelper");
                        TypeRegistry::Register<DefaultLightSetter>("VEXO.ModelSDK.DefaultLightSetter");

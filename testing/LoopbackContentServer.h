@@ -14,6 +14,8 @@
 //   Base(), so every address it names points back at this server;
 // - the query-addressed service calls: {Base}/api/v1/buildinginstructions?ProductNumber=N gives
 //   products/N/recipe.json (204 No Content for an unknown product, as the service answers),
+//   .../buildinginstructions/specific?ProductNumber=N&BuildingInstructionId=I&Revision=R gives
+//   products/N/specific/I_R.json,
 //   .../buildinginstructions/enrichment?ProductNumber=N&BuildingInstructionId=I gives
 //   products/N/enrichment/I.json, {Base}/api/v1/Misc?ProductNumber=N&ModelId=I gives
 //   products/N/misc/I.json and .../assetbundles/specificmanifest?ProductNumber=N&BuildingInstructionId=I
@@ -242,6 +244,14 @@ private:
                 return std::nullopt;
             unknownProduct = true;
             return "products/" + product + "/recipe.json";
+        }
+        if (path == "/api/v1/buildinginstructions/specific")
+        {
+            const std::string id = param("BuildingInstructionId");
+            const std::string name = id + "_" + param("Revision") + ".json";
+            if (!SafeName(product) || !SafeName(id) || !SafeName(param("Revision")) || !SafeName(name))
+                return std::nullopt;
+            return "products/" + product + "/specific/" + name;
         }
         if (path == "/api/v1/buildinginstructions/enrichment")
         {

@@ -110,6 +110,22 @@ public:
         }
     }
 
+    /// The handlers as they are now, in the order they were added. The list is a copy: handlers
+    /// added to or removed from this event later do not change it.
+    std::vector<Handler> Handlers() const
+    {
+        std::vector<Handler> handlers;
+        if (const auto snapshot = _handlers.load(std::memory_order_acquire))
+        {
+            handlers.reserve(snapshot->size());
+            for (const auto& e : *snapshot)
+            {
+                handlers.push_back(*e.handler);
+            }
+        }
+        return handlers;
+    }
+
     bool Empty() const
     {
         const auto snapshot = _handlers.load(std::memory_order_acquire);

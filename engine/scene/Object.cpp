@@ -45,6 +45,8 @@ std::string Object::GetTypeName() const
 
 void Object::MarkDestroyed()
 {
+    if (!_life->destroyed)
+        ++_destroyedCount;
     _life->destroyed = true;
     _life->object = nullptr;
 }

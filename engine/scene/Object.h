@@ -47,6 +47,10 @@ public:
     /// The liveness record of this object (shared with handles).
     const std::shared_ptr<ObjectLife>& Life() const { return _life; }
 
+    /// How many objects have been marked destroyed so far in the process: a holder of many
+    /// handles looks for gone ones only when this has moved since it last looked.
+    static uint64_t DestroyedCount() { return _destroyedCount; }
+
 protected:
     friend class SceneRuntime;
     /// Marks the object as destroyed for every handle (called by the engine before it frees it).
@@ -55,6 +59,7 @@ protected:
 private:
     int32_t _instanceId;
     std::shared_ptr<ObjectLife> _life;
+    static inline uint64_t _destroyedCount = 0;
 };
 
 /// Weak handle to an engine object. Compares equal to none (`!ref`, `ref == nullptr`) once the

@@ -20,9 +20,13 @@
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
 #include "host/QualityRuntime.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/Resources.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "host/ZorvExperience.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -314,6 +318,65 @@ TEST_F(CompositionRootTest, ResetPutsEverySeamBackToItsDefault)
     CompositionRoot::Reset();
     EXPECT_EQ(Observe().Text(), processDefaults.Text());
     EXPECT_FALSE(EitherCacheIs(fakeConfigurationCache, fakeGlobalDataCache));
+}
+
+// A configuration loaded in the composed module carries the experiences' theme manager and its
+// A/B tests as the framework's records; without the composition it has neither.
+TEST_F(CompositionRootTest, TheConfigurationHoldsTheThemeManagerAndTheAbTestRecords)
+{
+    const std::string text = R"({"configuration":{"assets":[],"zorvservices":[],"customvalues":{},
+        "abTests":[{"title":"one","isEnabled":true,"testAChance":30,"locales":["en-us"]},{"title":"two"}]}})";
+    CompositionOptions options;
+    options.content = SampleContent;
+    options.launcher = false;
+    CompositionRoot::Compose(options);
+    auto accessor = ZORVPlatform::ConfigurationLoader::BuildAccessor(text, nullptr, nullptr);
+    const auto themes = ZORVPlatform::PlatformConfigurationServices::FranchiseManagerOf(*accessor);
+    ASSERT_TRUE(themes);
+    ASSERT_TRUE(themes->CurrentFranchiseData());
+    EXPECT_EQ(themes->CurrentFranchiseData()->ThemeName, "Default");
+    const auto config = ZORVPlatform::PlatformConfigurationServices::AbTestFrameworkConfigOf(*accessor);
+    ASSERT_EQ(config.AbTests->size(), 2u);
+    EXPECT_EQ(config.AbTests->at(0).title, "one");
+    EXPECT_TRUE(config.AbTests->at(0).isEnabled);
+    EXPECT_EQ(config.AbTests->at(0).testAChance, 30);
+    EXPECT_EQ(config.AbTests->at(0).locales, std::vector<std::string>{"en-us"});
+    EXPECT_FALSE(config.AbTests->at(1).locales.has_value());
+    accessor->Dispose();
+
+    CompositionRoot::Reset();
+    auto plain = ZORVPlatform::ConfigurationLoader::BuildAccessor(text, nullptr, nullptr);
+    EXPECT_FALSE(plain->FranchiseManager);
+    EXPECT_EQ(ZORVPlatform::PlatformConfigurationServices::AbTestFrameworkConfigOf(*plain).AbTests->size(), 2u)
+        << "the records are read from the elements all the same";
+}
+
+// The render pipeline reads the quality manager through its own seam, and the platform pipeline
+// the experience manager swaps in is the model SDK's pipeline in the engine's slot.
+TEST_F(CompositionRootTest, TheRuntimeInstallsTheRenderPipelineAndItsQualitySeam)
+{
+    EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+    CompositionOptions options;
+    options.content = SampleContent;
+    CompositionRoot::Compose(options);
+    EXPECT_NE(dynamic_cast<HostPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+
+    Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
+    auto& runtime = Exp::ExperienceRuntime::Get();
+    const auto previous = runtime.CurrentRenderPipeline();
+    const auto platform = runtime.LoadPlatformPipeline();
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(platform->Name(), Exp::ExperienceRuntime::PlatformPipelineResource);
+    runtime.SetRenderPipeline(platform);
+    EXPECT_EQ(runtime.CurrentRenderPipeline(), platform);
+    EXPECT_NE(VEXO::ModelSDK::VexoRenderPipeline::Instance(), nullptr);
+    runtime.SetRenderPipeline(previous);
+    runtime.UnloadPlatformPipeline(platform);
+    EXPECT_EQ(Engine::RenderPipelineManager::currentPipeline(), nullptr);
+    Engine::Resources::ClearSearchPaths();
+
+    CompositionRoot::Reset();
+    EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
 }
 
 // The connectivity probe asks the configuration service of the content root, not a host of its

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +26,7 @@
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
 #include "modelsdk/Assets/RequestOperator.h"
+#include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
 #include "FakeHost.h"
 
@@ -172,6 +176,81 @@ TEST_F(ExperienceManagersTest, AnUnsupportedProductEndsWithOnExitZorvOnly)
         EXPECT_EQ(Count(none), 0) << none;
     }
 }
+
+// "http://127.0.0.1:<port>": a port nobody listens on (bound once, then closed again).
+std::string RefusingServer()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+// What the host hears when the content root given to the module can't be reached, lacks the
+// product, or serves it.
+struct ContentCase
+{
+    const char* name;
+    enum class Root { Samples, MissingFolder, RefusingServer, LoopbackService } root;
+    const char* product;
+    const char* popup;  // empty: the product loads
+};
+
+void PrintTo(const ContentCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ContentRootLaunchTest : public ExperienceManagersTest, public ::testing::WithParamInterface<ContentCase>
+{
+};
+
+TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
+{
+    const auto& c = GetParam();
+    std::optional<ZorvTesting::LoopbackContentServer> server;
+    switch (c.root)
+    {
+        case ContentCase::Root::Samples: UseContent(SampleContent); break;
+        case ContentCase::Root::MissingFolder: UseContent(data->path().string() + "/not-mounted"); break;
+        case ContentCase::Root::RefusingServer: UseContent(RefusingServer()); break;
+        case ContentCase::Root::LoopbackService:
+            server.emplace();
+            UseContent(server->Base());
+            break;
+    }
+    Boot();
+    Launch(std::string(R"({"productNumber":")") + c.product + R"("})");
+    if (std::string(c.popup).empty())
+    {
+        ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 1; })) << ::testing::PrintToString(host.Names());
+        EXPECT_EQ(Count("OnLoadingError"), 0);
+        return;
+    }
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; })) << ::testing::PrintToString(host.Names());
+    ASSERT_EQ(Count("OnLoadingError"), 1);
+    EXPECT_EQ(Report("OnLoadingError").value("id", std::string()), c.popup) << host.Calls("OnLoadingError").at(0).Text();
+    EXPECT_EQ(Count("OnExperienceStart"), 0);
+
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, ContentRootLaunchTest,
+    ::testing::Values(ContentCase{"SampleLoads", ContentCase::Root::Samples, "70001", ""},
+                      ContentCase{"ServiceLoads", ContentCase::Root::LoopbackService, "70001", ""},
+                      ContentCase{"FolderNotThere", ContentCase::Root::MissingFolder, "70001", "SkuFailedNoInternetPopup"},
+                      ContentCase{"ServerDown", ContentCase::Root::RefusingServer, "70001", "SkuFailedNoInternetPopup"},
+                      ContentCase{"FolderLacksProduct", ContentCase::Root::Samples, "12345", "SkuDoesNotExistPopup"},
+                      // The tree served over https answers 404 for the recipe file: the content is
+                      // reachable, so the load failed, but not for want of internet.
+                      ContentCase{"ServedTreeLacksProduct", ContentCase::Root::LoopbackService, "12345",
+                                  "SkuFailedPopup"}),
+    [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
 {

@@ -140,9 +140,9 @@ std::vector<BaseGraphValidity> BiFlowHelper::CheckBaseGraphValidity(const Buildi
         if (std::none_of(biNodes.begin(), biNodes.end(),
                          [](const BINode* node) { return BiNodeExtensions::HasEOAHView(node); }))
             list.push_back(BaseGraphValidity::missingEOAHView);
-        const auto deps = GraphNodeExtensions::GetAllDependencies(experience->Graph);
+        const GraphNodeExtensions::Connections connections(GraphNodeExtensions::GetAllDependencies(experience->Graph));
         for (const BINode* node : biNodes)
-            if (!GraphNodeExtensions::IsConnected(node, deps))
+            if (!connections.IsConnected(node))
             {
                 list.push_back(BaseGraphValidity::disconnected);
                 break;

@@ -280,19 +280,34 @@ bool GraphNodeExtensions::EqualsOrContains(const BaseNode* baseNode, const BINod
 
 bool GraphNodeExtensions::IsConnected(const BaseNode* node, const std::vector<Dependency*>& allDependencies)
 {
-    auto connected = [&](const BaseNode* n) {
-        for (const Dependency* d : allDependencies)
-            if (d && (d->Successor == n || d->Predecessor == n))
-                return true;
-        return allDependencies.empty() && dynamic_cast<const ChoiceNode*>(n) != nullptr;
-    };
+    return Connections(allDependencies).IsConnected(node);
+}
+
+GraphNodeExtensions::Connections::Connections(const std::vector<Dependency*>& allDependencies)
+    : _noDependencies(allDependencies.empty())
+{
+    for (const Dependency* d : allDependencies)
+        if (d)
+        {
+            _members.insert(d->Successor);
+            _members.insert(d->Predecessor);
+        }
+}
+
+bool GraphNodeExtensions::Connections::Joins(const BaseNode* node) const
+{
+    return _members.contains(node) || (_noDependencies && dynamic_cast<const ChoiceNode*>(node) != nullptr);
+}
+
+bool GraphNodeExtensions::Connections::IsConnected(const BaseNode* node) const
+{
     if (!node)
         return false;
-    if (connected(node))
+    if (Joins(node))
         return true;
     bool found = false;
     ForEachAncestor(node, [&](BaseNode* ancestor) {
-        found = connected(ancestor);
+        found = Joins(ancestor);
         return !found;
     });
     return found;

@@ -8,6 +8,7 @@
 // hand-made node tree end the walk instead of recursing without end.
 #include <cstddef>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,18 @@ public:
     // The node or an ancestor takes part in a dependency (or, without dependencies at
     // all, is a choice node).
     static bool IsConnected(const BaseNode* node, const std::vector<Dependency*>& allDependencies);
+    // The same question for many nodes of one dependency list: the list is read once.
+    class Connections
+    {
+    public:
+        explicit Connections(const std::vector<Dependency*>& allDependencies);
+        bool IsConnected(const BaseNode* node) const;
+
+    private:
+        bool Joins(const BaseNode* node) const;
+        std::unordered_set<const BaseNode*> _members;
+        bool _noDependencies = false;
+    };
     // Everything before (or after) the node: for each dependency into the node, the
     // predecessor with its contents and then its own predecessors; a node without such
     // dependencies inherits those of its parent. Duplicates are kept; a cycle is cut

@@ -253,9 +253,14 @@ Text GenericParser::ReadString(const XmlNode& node, const char* attributeName)
     return std::string(*a);
 }
 
-Text GenericParser::ReadUuidReference(const XmlNode& node, const char* attributeName)
+TextView GenericParser::ReadStringView(const XmlNode& node, const char* attributeName)
 {
-    return ReadString(node, attributeName);
+    return node.Attribute(attributeName);
+}
+
+TextView GenericParser::ReadUuidReference(const XmlNode& node, const char* attributeName)
+{
+    return ReadStringView(node, attributeName);
 }
 
 std::optional<int32_t> GenericParser::ReadOptionalInt(const XmlNode& node, const char* attributeName)

@@ -82,7 +82,9 @@ public:
 
     // --- attribute reads ---
     static Text ReadString(const XmlNode& node, const char* attributeName);
-    static Text ReadUuidReference(const XmlNode& node, const char* attributeName = "uuid");
+    // The attribute's text as a view into the document (valid while the document lives).
+    static TextView ReadStringView(const XmlNode& node, const char* attributeName);
+    static TextView ReadUuidReference(const XmlNode& node, const char* attributeName = "uuid");
     static std::optional<int32_t> ReadOptionalInt(const XmlNode& node, const char* attributeName);
     static int32_t ReadInt(const XmlNode& node, const char* attributeName);
     static int32_t ReadReference(const XmlNode& node, const char* attributeName);

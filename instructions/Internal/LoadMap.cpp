@@ -8,7 +8,7 @@ namespace VEXO::QUIBLib::Internal
 {
 namespace
 {
-bool IsNullOrEmpty(const Text& text)
+bool IsNullOrEmpty(TextView text)
 {
     return !text || text->empty();
 }
@@ -24,7 +24,7 @@ bool IsNullOrEmpty(const Text& text)
 }
 }  // namespace
 
-bool LoadMap::IsNullOrWhiteSpace(const Text& text)
+bool LoadMap::IsNullOrWhiteSpace(TextView text)
 {
     if (!text)
         return true;
@@ -43,6 +43,7 @@ void LoadMap::Reserve(size_t bricks, size_t steps)
 {
     _bricks.Reserve(bricks);
     _parts.Reserve(bricks);
+    _bones.Reserve(bricks / 4);
     brickList.reserve(bricks);
     _steps.Reserve(steps);
     _arena->Reserve(bricks * 3 + steps * 8);
@@ -83,42 +84,38 @@ CameraInfo* LoadMap::AddCamera(int32_t refId)
 {
     if (refId == -1)
         InvalidRefId("camera", refId);
-    if (_cameras.Contains(refId))
-        throw DuplicateKeyException(KeyText(refId));
     auto* camera = _arena->Make<CameraInfo>();
-    _cameras.TryAdd(refId, camera);
+    Insert(_cameras, refId, camera);
     return camera;
 }
 
-CameraInfo* LoadMap::AddCamera(const Text& uuid)
+CameraInfo* LoadMap::AddCamera(TextView uuid)
 {
     if (IsNullOrEmpty(uuid))
         EmptyUuid("camera");
-    if (_cameras.Contains(*uuid))
-        throw DuplicateKeyException(*uuid);
     auto* camera = _arena->Make<CameraInfo>();
-    camera->PersistentId = *uuid;
-    _cameras.TryAdd(*uuid, camera);
+    Insert(_cameras, *uuid, camera);
+    camera->PersistentId = std::string(*uuid);
     return camera;
 }
 
 template <class K>
 Brick* LoadMap::CreateBrickUnder(const K& id)
 {
-    if (_bricks.Contains(id))
-        throw DuplicateKeyException(KeyText(id));
+    // One probe: the brick is made first and filed only if its key is new (a refused brick
+    // stays unreachable in the arena; the read fails).
     auto* brick = _arena->Make<Brick>();
-    _bricks.TryAdd(id, brick);
+    Insert(_bricks, id, brick);
     brickList.push_back(brick);
     return brick;
 }
 
-Brick* LoadMap::CreateBrick(const std::string& id)
+Brick* LoadMap::CreateBrick(std::string_view id)
 {
-    return CreateBrickUnder(std::string_view(id));
+    return CreateBrickUnder(id);
 }
 
-Brick* LoadMap::AddBrick(int32_t refId, const Text& uuid)
+Brick* LoadMap::AddBrick(int32_t refId, TextView uuid)
 {
     if (refId == -1)
         InvalidRefId("brick", refId);
@@ -133,24 +130,22 @@ Brick* LoadMap::AddBrick(int32_t refId, const Text& uuid)
     return brick;
 }
 
-Brick* LoadMap::AddBrick(const Text& uuid)
+Brick* LoadMap::AddBrick(TextView uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         EmptyUuid("brick");
     Brick* brick = CreateBrick(*uuid);
-    brick->PersistentId = uuid;
+    brick->PersistentId = std::string(*uuid);
     return brick;
 }
 
-BuildingInstruction* LoadMap::AddBuildingInstruction(const Text& uuid)
+BuildingInstruction* LoadMap::AddBuildingInstruction(TextView uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         EmptyUuid("building instruction");
-    if (_buildingInstructions.Contains(*uuid))
-        throw DuplicateKeyException(*uuid);
     auto* bi = _arena->Make<BuildingInstruction>(*_arena);
-    bi->PersistentId = *uuid;
-    _buildingInstructions.TryAdd(*uuid, bi);
+    Insert(_buildingInstructions, *uuid, bi);
+    bi->PersistentId = std::string(*uuid);
     return bi;
 }
 
@@ -159,22 +154,18 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(const Text& uuid)
     {                                                              \
         if (refId == -1)                                           \
             InvalidRefId(kind, refId);                             \
-        if (table.Contains(refId))                                 \
-            throw DuplicateKeyException(KeyText(refId));           \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
-        table.TryAdd(refId, object);                               \
+        Insert(table, refId, object);                              \
         return object;                                             \
     }                                                              \
-    Type* LoadMap::Add##Type(const Text& uuid)                     \
+    Type* LoadMap::Add##Type(TextView uuid)                     \
     {                                                              \
         if (IsNullOrWhiteSpace(uuid))                              \
             EmptyUuid(kind);                                       \
-        if (table.Contains(*uuid))                                 \
-            throw DuplicateKeyException(*uuid);                    \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
+        Insert(table, *uuid, object);                              \
         if (setId)                                                 \
-            object->PersistentId = *uuid;                          \
-        table.TryAdd(*uuid, object);                               \
+            object->PersistentId = std::string(*uuid);             \
         return object;                                             \
     }
 
@@ -192,21 +183,17 @@ Step* LoadMap::AddStep(int32_t refId)
 {
     if (refId == -1)
         InvalidRefId("step", refId);
-    if (_steps.Contains(refId))
-        throw DuplicateKeyException(KeyText(refId));
     auto* step = _arena->Make<Step>();
-    _steps.TryAdd(refId, step);
+    Insert(_steps, refId, step);
     return step;
 }
 
-Step* LoadMap::AddStep(const Text& uuid)
+Step* LoadMap::AddStep(TextView uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         EmptyUuid("step");
-    if (_steps.Contains(*uuid))
-        throw DuplicateKeyException(*uuid);
     auto* step = _arena->Make<Step>();
-    _steps.TryAdd(*uuid, step);
+    Insert(_steps, *uuid, step);
     return step;
 }
 
@@ -246,7 +233,7 @@ CameraInfo* LoadMap::GetCamera(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_cameras, refId, true);
 }
-CameraInfo* LoadMap::GetCamera(const Text& id) const
+CameraInfo* LoadMap::GetCamera(TextView id) const
 {
     return IsNullOrWhiteSpace(id) ? nullptr : Find(_cameras, std::string_view(*id), true);
 }
@@ -254,7 +241,7 @@ Brick* LoadMap::GetBrick(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_bricks, refId, false);
 }
-Brick* LoadMap::GetBrick(const Text& id) const
+Brick* LoadMap::GetBrick(TextView id) const
 {
     return IsNullOrEmpty(id) ? nullptr : Find(_bricks, std::string_view(*id), false);
 }
@@ -262,7 +249,7 @@ Part* LoadMap::GetPart(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_parts, refId, false);
 }
-Part* LoadMap::GetPart(const Text& id) const
+Part* LoadMap::GetPart(TextView id) const
 {
     return IsNullOrWhiteSpace(id) ? nullptr : Find(_parts, std::string_view(*id), false);
 }
@@ -270,7 +257,7 @@ Bone* LoadMap::GetBone(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_bones, refId, false);
 }
-Bone* LoadMap::GetBone(const Text& id) const
+Bone* LoadMap::GetBone(TextView id) const
 {
     return IsNullOrWhiteSpace(id) ? nullptr : Find(_bones, std::string_view(*id), false);
 }
@@ -278,7 +265,7 @@ SubBuild* LoadMap::GetSubBuild(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_subBuilds, refId, true);
 }
-SubBuild* LoadMap::GetSubBuild(const Text& id) const
+SubBuild* LoadMap::GetSubBuild(TextView id) const
 {
     return IsNullOrWhiteSpace(id) ? nullptr : Find(_subBuilds, std::string_view(*id), true);
 }
@@ -286,7 +273,7 @@ Explode* LoadMap::GetExplode(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_explodes, refId, true);
 }
-Explode* LoadMap::GetExplode(const Text& id) const
+Explode* LoadMap::GetExplode(TextView id) const
 {
     return IsNullOrWhiteSpace(id) ? nullptr : Find(_explodes, std::string_view(*id), true);
 }
@@ -294,15 +281,15 @@ Step* LoadMap::GetStep(int32_t refId) const
 {
     return refId == -1 ? nullptr : Find(_steps, refId, true);
 }
-Step* LoadMap::GetStep(const Text& id) const
+Step* LoadMap::GetStep(TextView id) const
 {
     return IsNullOrWhiteSpace(id) ? nullptr : Find(_steps, std::string_view(*id), true);
 }
-BaseNode* LoadMap::GetNode(const Text& uuid) const
+BaseNode* LoadMap::GetNode(TextView uuid) const
 {
     return IsNullOrWhiteSpace(uuid) ? nullptr : Find(_nodes, std::string_view(*uuid), true);
 }
-BuildingInstruction* LoadMap::GetBuildingInstruction(const Text& uuid) const
+BuildingInstruction* LoadMap::GetBuildingInstruction(TextView uuid) const
 {
     return IsNullOrEmpty(uuid) ? nullptr : Find(_buildingInstructions, std::string_view(*uuid), true);
 }

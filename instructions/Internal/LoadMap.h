@@ -3,6 +3,7 @@
 // persistent id, and the per-file lists that become parts of the model.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,8 +18,8 @@ namespace VEXO::QUIBLib::Internal
 {
 // Objects by text key: open addressing over one array of slots that keep the key, its hash
 // and the object, so a lookup is one hash of the looked-up text and, as a rule, one slot
-// compared (hash first, then the text); short keys live in their slot. Nothing is ever
-// removed. The table stays at most half full.
+// compared (hash first, then the text). The keys' bytes are copied into blocks the index
+// owns (no allocation per key); nothing is ever removed. The table stays at most half full.
 template <class T>
 class TextIndex
 {
@@ -50,7 +51,7 @@ public:
             if (!slot.value)
             {
                 slot.hash = hash;
-                slot.key = std::string(key);
+                slot.key = Keep(key);
                 slot.value = value;
                 ++_count;
                 return true;
@@ -73,9 +74,29 @@ private:
     struct Slot
     {
         size_t hash = 0;
-        std::string key;
+        std::string_view key;
         T* value = nullptr;  // null: a free slot
     };
+
+    // A copy of the key in the index's own blocks.
+    std::string_view Keep(std::string_view key)
+    {
+        if (key.empty())
+            return {};
+        if (key.size() > _blockFree)
+        {
+            const size_t size = std::max<size_t>(KeyBlockSize, key.size());
+            _keyBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            _blockNext = _keyBlocks.back().get();
+            _blockFree = size;
+        }
+        char* at = _blockNext;
+        std::memcpy(at, key.data(), key.size());
+        _blockNext += key.size();
+        _blockFree -= key.size();
+        return {at, key.size()};
+    }
+    static constexpr size_t KeyBlockSize = 16 * 1024;
 
     static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
@@ -91,13 +112,16 @@ private:
             size_t i = slot.hash & _mask;
             while (_slots[i].value)
                 i = (i + 1) & _mask;
-            _slots[i] = std::move(slot);
+            _slots[i] = slot;
         }
     }
 
     std::vector<Slot> _slots;
     size_t _mask = 0;
     size_t _count = 0;
+    std::vector<std::unique_ptr<char[]>> _keyBlocks;
+    char* _blockNext = nullptr;
+    size_t _blockFree = 0;
 };
 
 // One table of one kind of object. Keys are texts compared exactly; a refID is filed
@@ -152,17 +176,21 @@ public:
     // Adds the key; false (nothing replaced) when it is already present.
     bool TryAdd(int32_t key, T* value)
     {
-        if (Contains(key))
-            return false;
-        if (key >= 0 && static_cast<size_t>(key) < std::max<size_t>(1024, 2 * _count + 64))
+        if (key >= 0 && static_cast<size_t>(key) < _dense.size())
         {
-            if (static_cast<size_t>(key) >= _dense.size())
-                _dense.resize(static_cast<size_t>(key) + 1, nullptr);
+            if (_dense[static_cast<size_t>(key)])
+                return false;
             _dense[static_cast<size_t>(key)] = value;
         }
-        else
+        else if (key >= 0 && static_cast<size_t>(key) < std::max<size_t>(1024, 2 * _count + 64) &&
+                 !_sparse.contains(key))
         {
-            _sparse.emplace(key, value);
+            _dense.resize(static_cast<size_t>(key) + 1, nullptr);
+            _dense[static_cast<size_t>(key)] = value;
+        }
+        else if (!_sparse.emplace(key, value).second)
+        {
+            return false;
         }
         ++_count;
         return true;
@@ -204,42 +232,42 @@ public:
     void Reserve(size_t bricks, size_t steps);
 
     CameraInfo* AddCamera(int32_t refId);
-    CameraInfo* AddCamera(const Text& uuid);
-    Brick* AddBrick(int32_t refId, const Text& uuid = std::string());
-    Brick* AddBrick(const Text& uuid);
-    Brick* CreateBrick(const std::string& id);
-    BuildingInstruction* AddBuildingInstruction(const Text& uuid);
+    CameraInfo* AddCamera(TextView uuid);
+    Brick* AddBrick(int32_t refId, TextView uuid = std::string_view());
+    Brick* AddBrick(TextView uuid);
+    Brick* CreateBrick(std::string_view id);
+    BuildingInstruction* AddBuildingInstruction(TextView uuid);
     Part* AddPart(int32_t refId);
-    Part* AddPart(const Text& uuid);
+    Part* AddPart(TextView uuid);
     Bone* AddBone(int32_t refId);
-    Bone* AddBone(const Text& uuid);
+    Bone* AddBone(TextView uuid);
     SubBuild* AddSubBuild(int32_t refId);
-    SubBuild* AddSubBuild(const Text& uuid);
+    SubBuild* AddSubBuild(TextView uuid);
     Step* AddStep(int32_t refId);
-    Step* AddStep(const Text& uuid);
+    Step* AddStep(TextView uuid);
     Explode* AddExplode(int32_t refId);
-    Explode* AddExplode(const Text& uuid);
+    Explode* AddExplode(TextView uuid);
     template <class NodeType>
-    NodeType* AddNode(const Text& uuid);
+    NodeType* AddNode(TextView uuid);
     Configuration* AddConfiguration(ConfigType type);
     Bag* AddBag(const Text& uuid, Bag::BagCategory category, const Text& name);
 
     CameraInfo* GetCamera(int32_t refId) const;
-    CameraInfo* GetCamera(const Text& id) const;
+    CameraInfo* GetCamera(TextView id) const;
     Brick* GetBrick(int32_t refId) const;
-    Brick* GetBrick(const Text& id) const;
+    Brick* GetBrick(TextView id) const;
     Part* GetPart(int32_t refId) const;
-    Part* GetPart(const Text& id) const;
+    Part* GetPart(TextView id) const;
     Bone* GetBone(int32_t refId) const;
-    Bone* GetBone(const Text& id) const;
+    Bone* GetBone(TextView id) const;
     SubBuild* GetSubBuild(int32_t refId) const;
-    SubBuild* GetSubBuild(const Text& id) const;
+    SubBuild* GetSubBuild(TextView id) const;
     Explode* GetExplode(int32_t refId) const;
-    Explode* GetExplode(const Text& id) const;
+    Explode* GetExplode(TextView id) const;
     Step* GetStep(int32_t refId) const;
-    Step* GetStep(const Text& id) const;
-    BaseNode* GetNode(const Text& uuid) const;
-    BuildingInstruction* GetBuildingInstruction(const Text& uuid) const;
+    Step* GetStep(TextView id) const;
+    BaseNode* GetNode(TextView uuid) const;
+    BuildingInstruction* GetBuildingInstruction(TextView uuid) const;
     const std::vector<Brick*>& GetBricks() const { return brickList; }
 
     // The per-file lists, handed to the model as they are.
@@ -262,7 +290,7 @@ public:
         return _buildingInstructions;
     }
 
-    static bool IsNullOrWhiteSpace(const Text& text);
+    static bool IsNullOrWhiteSpace(TextView text);
 
 private:
     template <class K>
@@ -285,15 +313,14 @@ private:
 };
 
 template <class NodeType>
-NodeType* LoadMap::AddNode(const Text& uuid)
+NodeType* LoadMap::AddNode(TextView uuid)
 {
     if (IsNullOrWhiteSpace(uuid))
         throw FormatException("Empty UUID for BI graph node");
-    if (_nodes.Contains(*uuid))
-        throw DuplicateKeyException(*uuid);
     auto* node = _arena->Make<NodeType>();
-    node->PersistentId = uuid;
-    _nodes.TryAdd(*uuid, node);
+    if (!_nodes.TryAdd(*uuid, node))
+        throw DuplicateKeyException(std::string(*uuid));
+    node->PersistentId = std::string(*uuid);
     return node;
 }
 }  // namespace VEXO::QUIBLib::Internal

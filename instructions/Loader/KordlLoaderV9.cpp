@@ -57,7 +57,7 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlUuidLoader::Cr
 
 // --- reference resolution ---
 
-Brick* KordlUuidLoader::DereferenceBrick(const Text& uuid, const BrickMap* biBrickMap) const
+Brick* KordlUuidLoader::DereferenceBrick(TextView uuid, const BrickMap* biBrickMap) const
 {
     if (biBrickMap)
         if (Brick* brick = biBrickMap->GetBrick(uuid))
@@ -65,7 +65,7 @@ Brick* KordlUuidLoader::DereferenceBrick(const Text& uuid, const BrickMap* biBri
     return _loaded->GetBrick(uuid);
 }
 
-Part* KordlUuidLoader::DereferencePart(const Text& uuid, const BrickMap* biBrickMap) const
+Part* KordlUuidLoader::DereferencePart(TextView uuid, const BrickMap* biBrickMap) const
 {
     if (biBrickMap)
         if (Part* part = biBrickMap->GetPart(uuid))
@@ -73,7 +73,7 @@ Part* KordlUuidLoader::DereferencePart(const Text& uuid, const BrickMap* biBrick
     return _loaded->GetPart(uuid);
 }
 
-Bone* KordlUuidLoader::DereferenceBone(const Text& uuid, const BrickMap* biBrickMap) const
+Bone* KordlUuidLoader::DereferenceBone(TextView uuid, const BrickMap* biBrickMap) const
 {
     if (biBrickMap)
         if (Bone* bone = biBrickMap->GetBone(uuid))
@@ -110,7 +110,7 @@ BuildingInstruction* KordlUuidLoader::ReadBuildingInstruction(const XmlNode& biN
         _brickMaps.push_back(std::make_unique<BrickMap>());
         biBrickMap = _brickMaps.back().get();
     }
-    BuildingInstruction* bi = _loaded->AddBuildingInstruction(GenericParser::ReadString(biNode, "uuid"));
+    BuildingInstruction* bi = _loaded->AddBuildingInstruction(GenericParser::ReadStringView(biNode, "uuid"));
     bi->Name = GenericParser::ReadString(biNode, "name");
     bi->Metas = ReadMetas(biNode);
     bi->Behaviors = ReadBehaviors(biNode);
@@ -142,10 +142,10 @@ void KordlUuidLoader::CopyBrickInto(Brick* documentBrick, BrickMap* biBrickMap)
 
 void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMap)
 {
-    const Text uuid = GenericParser::ReadUuidReference(node, "partRef");
+    const TextView uuid = GenericParser::ReadUuidReference(node, "partRef");
     Part* documentPart = _loaded->GetPart(uuid);
     if (!documentPart || !documentPart->Parent)
-        throw FormatException("Part override names no part: " + uuid.value_or("(none)"));
+        throw FormatException("Part override names no part: " + std::string(uuid.value_or("(none)")));
     if (!biBrickMap->GetPart(uuid))
         CopyBrickInto(documentPart->Parent, biBrickMap);
     Part* part = biBrickMap->GetPart(uuid);
@@ -178,8 +178,8 @@ void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMa
         if (sticker.HasAttribute("anchor"))
             description.Anchor = GenericParser::ReadVector2(sticker, "anchor");
         part->Sticker = description;
-        Text stuckTo = GenericParser::ReadUuidReference(sticker, "stuckToPartRef");
-        _actions.emplace_back([this, part, description, stuckTo = std::move(stuckTo), biBrickMap]() mutable {
+        const TextView stuckTo = GenericParser::ReadUuidReference(sticker, "stuckToPartRef");
+        _actions.emplace_back([this, part, description, stuckTo, biBrickMap]() mutable {
             description.PartStuckTo = DereferencePart(stuckTo, biBrickMap);
             part->Sticker = description;
         });
@@ -188,12 +188,12 @@ void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMa
 
 void KordlUuidLoader::ReadBoneOverrides(const XmlNode& node, BrickMap* biBrickMap)
 {
-    const Text uuid = GenericParser::ReadUuidReference(node, "boneRef");
+    const TextView uuid = GenericParser::ReadUuidReference(node, "boneRef");
     if (!biBrickMap->GetBone(uuid))
     {
         Bone* documentBone = _loaded->GetBone(uuid);
         if (!documentBone || !documentBone->Parent || !documentBone->Parent->Parent)
-            throw FormatException("Bone override names no bone: " + uuid.value_or("(none)"));
+            throw FormatException("Bone override names no bone: " + std::string(uuid.value_or("(none)")));
         CopyBrickInto(documentBone->Parent->Parent, biBrickMap);
     }
     Bone* bone = biBrickMap->GetBone(uuid);
@@ -201,7 +201,7 @@ void KordlUuidLoader::ReadBoneOverrides(const XmlNode& node, BrickMap* biBrickMa
     {
         // The bone is not in its part's current shape (another shape, or a variant chosen
         // by a part override of this instruction): nothing to change.
-        Log::Warning("Bone override ignored: bone " + uuid.value_or("") + " is not in its part's current shape");
+        Log::Warning("Bone override ignored: bone " + std::string(uuid.value_or("")) + " is not in its part's current shape");
         return;
     }
     bone->Transformation = GenericParser::ReadTransformation(node);
@@ -219,7 +219,7 @@ std::vector<BaseNode*> KordlUuidLoader::ReadGraphNodes(const XmlNode& containing
             continue;
         const XmlNode node(element);
         const std::string_view name = node.Name();
-        const Text uuid = GenericParser::ReadString(node, "uuid");
+        const TextView uuid = GenericParser::ReadStringView(node, "uuid");
         BaseNode* result = nullptr;
         if (name == "GraphNode")
         {
@@ -237,7 +237,7 @@ std::vector<BaseNode*> KordlUuidLoader::ReadGraphNodes(const XmlNode& containing
         else if (name == "BINode")
         {
             auto* biNode = _loaded->AddNode<BINode>(uuid);
-            biNode->BI = _loaded->GetBuildingInstruction(GenericParser::ReadString(node, "buildingInstructionRef"));
+            biNode->BI = _loaded->GetBuildingInstruction(GenericParser::ReadStringView(node, "buildingInstructionRef"));
             result = biNode;
         }
         else

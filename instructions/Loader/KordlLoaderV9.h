@@ -22,9 +22,9 @@ public:
 
     // Reference resolution inside a building instruction: the instruction's own copies
     // first (version 9), then the document; null for a blank id or one nothing has.
-    Brick* DereferenceBrick(const Text& uuid, const BrickMap* biBrickMap) const;
-    Part* DereferencePart(const Text& uuid, const BrickMap* biBrickMap) const;
-    Bone* DereferenceBone(const Text& uuid, const BrickMap* biBrickMap) const;
+    Brick* DereferenceBrick(TextView uuid, const BrickMap* biBrickMap) const;
+    Part* DereferencePart(TextView uuid, const BrickMap* biBrickMap) const;
+    Bone* DereferenceBone(TextView uuid, const BrickMap* biBrickMap) const;
 
 protected:
     // `major` is the one version the reader accepts.
@@ -34,20 +34,21 @@ private:
     friend class KordlReaderCore<KordlUuidLoader>;
 
     // How elements name themselves and each other: uuids, none when absent.
-    using Ref = Text;
+    // A view into the document, which outlives the read and its deferred actions.
+    using Ref = TextView;
     static constexpr const char* IdAttribute = "uuid";
     static constexpr bool UuidKeys = true;
     static Ref ReadRef(const XmlNode& node, const char* attributeName)
     {
         return GenericParser::ReadUuidReference(node, attributeName);
     }
-    static Ref ParseRef(std::string_view text) { return std::string(text); }
+    static Ref ParseRef(std::string_view text) { return text; }
     static bool IsNullRef(const Ref& ref) { return LoadMap::IsNullOrWhiteSpace(ref); }
 
     bool Accepts(const KordlVersion& version) const { return version.Major == _major; }
     void Cleanup();
 
-    Brick* AddBrick(const XmlNode& node) { return _loaded->AddBrick(GenericParser::ReadString(node, "uuid")); }
+    Brick* AddBrick(const XmlNode& node) { return _loaded->AddBrick(GenericParser::ReadStringView(node, "uuid")); }
     // The bones of the part's shape and (9) of its variants, each naming the part as its Parent.
     void ReadPartBones(const XmlNode& partNode, Part* part);
     // The "Brick" children of the element ("brickRef"); bricks nothing has are left out.

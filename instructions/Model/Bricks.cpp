@@ -111,7 +111,7 @@ void BrickMap::AddFullBrickMapping(Brick* brick)
 namespace
 {
 template <class T>
-T* Lookup(const std::unordered_map<std::string, T*>& table, const Text& id)
+T* Lookup(const BrickMap::Table<T>& table, TextView id)
 {
     if (!id || id->empty())
         return nullptr;
@@ -120,17 +120,17 @@ T* Lookup(const std::unordered_map<std::string, T*>& table, const Text& id)
 }
 }  // namespace
 
-Brick* BrickMap::GetBrick(const Text& id) const
+Brick* BrickMap::GetBrick(TextView id) const
 {
     return Lookup(_bricks, id);
 }
 
-Part* BrickMap::GetPart(const Text& id) const
+Part* BrickMap::GetPart(TextView id) const
 {
     return Lookup(_parts, id);
 }
 
-Bone* BrickMap::GetBone(const Text& id) const
+Bone* BrickMap::GetBone(TextView id) const
 {
     return Lookup(_bones, id);
 }

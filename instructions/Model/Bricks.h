@@ -100,16 +100,25 @@ public:
     // Adds the brick, its parts and their current bones by persistent id;
     // DuplicateKeyException on an id already mapped (earlier entries stay).
     void AddFullBrickMapping(Brick* brick);
-    Brick* GetBrick(const Text& id) const;
-    QUIBLib::Part* GetPart(const Text& id) const;
-    QUIBLib::Bone* GetBone(const Text& id) const;
+    Brick* GetBrick(TextView id) const;
+    QUIBLib::Part* GetPart(TextView id) const;
+    QUIBLib::Bone* GetBone(TextView id) const;
     // Unmaps the bones of the part's current shape, then maps `newBones`.
     void ReplaceBones(const QUIBLib::Part* part, const std::vector<QUIBLib::Bone*>& newBones);
 
+    // Looked up by views, without making a key text.
+    struct KeyHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    template <class T>
+    using Table = std::unordered_map<std::string, T*, KeyHash, std::equal_to<>>;
+
 private:
-    std::unordered_map<std::string, Brick*> _bricks;
-    std::unordered_map<std::string, QUIBLib::Part*> _parts;
-    std::unordered_map<std::string, QUIBLib::Bone*> _bones;
+    Table<Brick> _bricks;
+    Table<QUIBLib::Part> _parts;
+    Table<QUIBLib::Bone> _bones;
 };
 }  // namespace Internal
 }  // namespace VEXO::QUIBLib

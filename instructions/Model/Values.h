@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "instructions/Model/MathTypes.h"
 
@@ -11,6 +12,9 @@ namespace VEXO::QUIBLib
 {
 // A text member that may be unset (none) when the file has no such attribute.
 using Text = std::optional<std::string>;
+// A text that is only looked at, not kept: a view into the document being read (or into
+// a Text); none when absent. A Text converts to it.
+using TextView = std::optional<std::string_view>;
 
 class Part;
 

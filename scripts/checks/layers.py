@@ -21,7 +21,8 @@ Reads the areas from ROOT/CMakeLists.txt (`zorv_area(name dir DEPS ...)`, in ord
   sub-area        Folder order inside one area (SUB_AREAS below): a folder includes only the
                   headers of its own level of the order and of the levels below it; tests of a
                   folder count as that folder.
-  outside-areas   A C++ file lies in an area, testing/, apps/ or bench/.
+  outside-areas   A C++ file lies in an area, testing/, apps/ or bench/ (third_party/ holds vendored
+                  library sources as they were published and is not checked).
 
 Exits with 1 and prints "file:line: [rule] message" for each finding.
 """
@@ -227,6 +228,8 @@ class Checker:
             self.add("CMakeLists.txt", area.line, "upward-include",
                      f"area {area.name} links {linked.name}, which is not listed before it")
         for path in source_tree.source_files(self.root):
+            if path.startswith("third_party/"):
+                continue
             place = place_of(self.layout, path)
             if place.kind == "outside":
                 self.add(path, 1, "outside-areas", "lies in no area of CMakeLists.txt, nor in testing/, apps/ or bench/")

@@ -110,6 +110,7 @@ struct BrickSpec
     int colour = 0;
     bool decorated = false;
     bool sticker = false;
+    float y = 0.0f;  // height of the brick's base in the model frame
 };
 
 struct PathSpec
@@ -135,10 +136,16 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
     m.id = id;
     m.name = name;
     m.bags = bags;
+    float height = 0.0f;
     for (int i = 0; i < brickCount; ++i)
     {
-        const Design& d = kDesigns[seq.Next(5)];
+        const int design = seq.Next(5);
+        const Design& d = kDesigns[design];
         BrickSpec b;
+        // Stacked on the stud grid: each brick stands on the one before (the geometry bundles
+        // give design i a height of 3 plates when i % 3 is 0, else 1; a plate is 0.32).
+        b.y = height;
+        height += (design % 3 == 0 ? 3.0f : 1.0f) * 0.32f;
         b.uuid = id + "-b" + std::to_string(i + 1);
         b.part = id + "-p" + std::to_string(i + 1);
         b.design = d.id;
@@ -205,7 +212,7 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
         {
             x << "      <Part uuid=\"" << b.part << "\" designID=\"" << b.design << "\" materials=\"" << b.colour
               << ":ShinyPlastic\"" << (b.decorated ? " decoration=\"print1;1:top\"" : "") << ">\n";
-            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" />\n";
+            x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"0," << b.y << ",0\" rotation=\"0,0,0,1\" />\n";
             x << "      </Part>\n";
         }
         x << "    </Brick>\n";
@@ -420,12 +427,22 @@ bool WriteProduct(const fs::path& root, const std::string& sku, const std::vecto
         }
         instructions.push_back(instruction);
     }
-    Json recipe = {{"ProductNumber", sku},
-                   {"Suitability", {{"Description", "6+"}, {"From", "6"}, {"To", "99"}}},
-                   {"HasDependencyGraph", false},
-                   {"DependencyGraphUrl", ""},
-                   {"BuildingInstructions", instructions}};
-    ok &= Write(dir / "recipe.json", JsonText(recipe));
+    const auto recipeOf = [&sku](Json buildingInstructions)
+    {
+        return Json{{"ProductNumber", sku},
+                    {"Suitability", {{"Description", "6+"}, {"From", "6"}, {"To", "99"}}},
+                    {"HasDependencyGraph", false},
+                    {"DependencyGraphUrl", ""},
+                    {"BuildingInstructions", std::move(buildingInstructions)}};
+    };
+    ok &= Write(dir / "recipe.json", JsonText(recipeOf(instructions)));
+    // The specific recipe of each sub-model's revision: the product's recipe with that sub-model
+    // alone, as the service answers "buildinginstructions/specific".
+    for (const auto& instruction : instructions)
+    {
+        const std::string name = instruction["Id"].get<std::string>() + "_" + instruction["Revision"].get<std::string>();
+        ok &= Write(dir / "specific" / (name + ".json"), JsonText(recipeOf(Json::array({instruction}))));
+    }
     return ok;
 }
 

@@ -52,6 +52,22 @@ TEST(EventTest, InvokeUsesOneSnapshot)
     EXPECT_EQ(addedRan, 1);
 }
 
+TEST(EventTest, HandlersIsACopyOfTheListAsItIsNow)
+{
+    Event<int> e;
+    std::vector<int> calls;
+    const EventHandle first = e.Add([&](int v) { calls.push_back(v); });
+    e.Add([&](int v) { calls.push_back(-v); });
+    const auto copy = e.Handlers();
+    e.Remove(first);
+    e.Add([&](int v) { calls.push_back(100 + v); });
+    ASSERT_EQ(copy.size(), 2u);
+    for (const auto& handler : copy)
+        handler(1);
+    EXPECT_EQ(calls, (std::vector<int>{1, -1})) << "in order, and untouched by later changes";
+    EXPECT_TRUE(Event<int>().Handlers().empty());
+}
+
 TEST(EventTest, ThrowingHandlerStopsInvokeAndPropagates)
 {
     Event<const std::string&> e;

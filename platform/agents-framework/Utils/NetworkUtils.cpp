@@ -32,6 +32,12 @@ std::string NetworkUtils::DefaultProbeAddress()
 Engine::Task<bool> NetworkUtils::HasInternetConnection(int timeout, Engine::CancellationToken cancelToken,
                                                        std::string webSiteEndPoint, bool useGet)
 {
+    if (UnreachableContentAddress(webSiteEndPoint))
+    {
+        // A content folder that is not there answers nothing, like a host that can't be reached.
+        VEXO::ModelSDK::VEXOLogger::LogWarning(LogCategory, "Connection Error");
+        co_return false;
+    }
     std::unique_ptr<Engine::WebRequest> request;
     try
     {

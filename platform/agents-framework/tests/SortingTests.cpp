@@ -1,5 +1,6 @@
 #include "AgentTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -267,4 +268,110 @@ TEST_F(SortingTest, UIItemSortOrderDrivesItsCanvas)
     EXPECT_EQ(canvas->sortingOrder, 1);
     item->Destroy();
     EXPECT_TRUE(sorting->Entries().empty());
+}
+
+// The manager renumbers only from the changed position up and finds views from the top; a
+// straightforward list that renumbers everything after each change must agree with it after
+// every step of a long seeded sequence (repeated views, strangers, forced numbers included).
+TEST_F(SortingTest, AgreesWithAFullRenumberingOverASeededSequence)
+{
+    UISortingManager manager;
+    Views views;
+    const std::vector<std::string> names{"A", "B", "C", "D", "E", "F"};
+    std::vector<std::string> reference;  // the draw order, bottom first
+    // What Order() gives for it: each entry with its number, marked where its view holds
+    // another (a repeated view holds the number of its topmost entry).
+    auto expected = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < reference.size(); ++i)
+        {
+            const auto last = std::find(reference.rbegin(), reference.rend(), reference[i]);
+            const int told = static_cast<int>(reference.rend() - last);
+            out += (out.empty() ? "" : " ") + reference[i] + std::to_string(i + 1);
+            if (told != static_cast<int>(i + 1))
+            {
+                out += "(told " + std::to_string(told) + ")";
+            }
+        }
+        return out;
+    };
+    auto find = [&](const std::string& n) {
+        const auto it = std::find(reference.begin(), reference.end(), n);
+        return it == reference.end() ? -1 : static_cast<int>(it - reference.begin());
+    };
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int step = 0; step < 2000; ++step)
+    {
+        const std::string a = names[next(static_cast<uint32_t>(names.size()))];
+        const std::string b = names[next(static_cast<uint32_t>(names.size()))];
+        const uint32_t op = next(8);
+        SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op) + " " + a + " " + b);
+        const int at = find(a);
+        const int target = find(b);
+        switch (op)
+        {
+        case 0:
+            manager.InsertTop(views[a]);
+            reference.push_back(a);
+            break;
+        case 1:
+        {
+            const int index = static_cast<int>(next(static_cast<uint32_t>(reference.size() + 3))) - 1;
+            manager.InsertAt(views[a], index);
+            reference.insert(reference.begin() + std::clamp(index, 0, static_cast<int>(reference.size())), a);
+            break;
+        }
+        case 2:
+            manager.InsertBellow(views[a], views[b]);
+            reference.insert(target < 0 ? reference.end() : reference.begin() + target, a);
+            break;
+        case 3:
+            manager.Remove(views[a]);
+            std::erase(reference, a);
+            break;
+        case 4:
+            manager.MoveToFront(views[a]);
+            if (at >= 0)
+            {
+                reference.erase(reference.begin() + at);
+                reference.push_back(a);
+            }
+            break;
+        case 5:
+            manager.MoveAbove(views[a], views[b]);
+            if (at >= 0 && target >= 0)
+            {
+                reference.erase(reference.begin() + at);
+                reference.insert(reference.begin() + find(b) + 1, a);
+            }
+            break;
+        case 6:
+            manager.MoveBellow(views[a], views[b]);
+            if (at >= 0 && target >= 0)
+            {
+                reference.erase(reference.begin() + at);
+                reference.insert(reference.begin() + std::max(0, find(b) - 1), a);
+            }
+            break;
+        case 7:
+            manager.ForceSortOrder(views[a], 90);
+            if (at >= 0)
+            {
+                EXPECT_EQ(views[a]->told, 90);
+            }
+            manager.InsertTop(views[b]);
+            reference.push_back(b);
+            break;
+        }
+        ASSERT_EQ(Order(manager), expected());
+        if (reference.size() > 12)
+        {
+            manager.Remove(views[reference.front()]);
+            std::erase(reference, std::string(reference.front()));
+        }
+    }
 }

@@ -193,7 +193,18 @@ std::shared_ptr<ConfigurationAccessor> ConfigurationLoader::BuildAccessor(
     accessor->NpsUrl = configuration.npsUrl;
     accessor->ContentLanguage = configuration.contentlanguage;
     accessor->AbTests = VEXO::ModelSDK::AbTestElements(configuration);
+    if (const auto& maker = ConfigurationServiceMaker())
+    {
+        accessor->FranchiseManager = maker->MakeFranchiseManager(std::make_shared<FranchiseData>(accessor->DefaultTheme));
+        accessor->AbTestFrameworkConfig = maker->MakeAbTests(accessor->AbTests);
+    }
     return accessor;
+}
+
+void ConfigurationAccessor::Dispose()
+{
+    if (FranchiseManager)
+        FranchiseManager->Dispose();
 }
 
 namespace
@@ -211,6 +222,8 @@ Engine::Task<bool> HeadProbe(Engine::CancellationToken ct)
     const std::string url = RebaseContentAddress(ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
                                                      ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
                                                      : ConfigurationAccessorCache::ConnectivityProbeUrl);
+    if (UnreachableContentAddress(url))
+        co_return false;
     auto request = Engine::WebRequest::Head(url);
     request->SetTimeout(5);
     auto operation = request->SendWebRequest();

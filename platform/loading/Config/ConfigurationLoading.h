@@ -14,6 +14,7 @@
 #include "engine/io/Json.h"
 #include "modelsdk/Providers/AssetProvider.h"
 #include "modelsdk/Providers/ZorvEndpoints.h"
+#include "platform/loading/Config/ConfigurationServices.h"
 #include "platform/loading/Config/LoadArgs.h"
 #include "platform/loading/DataModels/ElementsData.h"
 #include "platform/loading/DataModels/FranchiseData.h"
@@ -43,8 +44,16 @@ struct ConfigurationAccessor
     std::string NpsUrl;
     // The language of the loaded configuration's content ("en-us"), as the document names it.
     std::string ContentLanguage;
-    // One A/B test record per element of the configuration's abTests.
+    // The configuration's abTests elements as they were read.
     std::vector<Engine::Json> AbTests;
+    // The theme manager, holding the default theme (none without a configuration service maker).
+    std::shared_ptr<IConfigurationFranchiseManager> FranchiseManager;
+    // One A/B test record per element of AbTests (none without a configuration service maker).
+    std::shared_ptr<IConfigurationAbTests> AbTestFrameworkConfig;
+
+    // Disposes the franchise manager when there is one; the accessor stays usable otherwise (the
+    // cache hands it to the next launch with equal options).
+    void Dispose();
 };
 
 class ConfigurationLoader

@@ -128,6 +128,14 @@ std::optional<ContentServiceFile> ContentServiceFileFor(const std::string& pathA
     };
     if (path == "api/v1/buildinginstructions")
         return ContentServiceFile{base + "recipe.json", true};
+    if (path == "api/v1/buildinginstructions/specific")
+    {
+        const std::string id = param("BuildingInstructionId");
+        const std::string revision = param("Revision");
+        if (!PlainName(id) || !PlainName(revision))
+            return std::nullopt;
+        return ContentServiceFile{base + "specific/" + id + "_" + revision + ".json", false};
+    }
     if (path == "api/v1/buildinginstructions/enrichment")
         return named("enrichment", "BuildingInstructionId");
     if (path == "api/v1/Misc")
@@ -171,6 +179,22 @@ std::string RebaseContentAddress(const std::string& url)
     if (TheContentRoot().empty())
         return url;
     return RebaseContentUrl(url, SampleContentBase, TheContentRoot());
+}
+
+bool UnreachableContentFolder(const std::string& url, const std::string& root)
+{
+    if (root.empty() || url.compare(0, root.size(), root) != 0)
+        return false;
+    const auto folder = FilePath(root);
+    if (!folder)
+        return false;
+    std::error_code ec;
+    return !std::filesystem::is_directory(*folder, ec);
+}
+
+bool UnreachableContentAddress(const std::string& url)
+{
+    return UnreachableContentFolder(url, TheContentRoot());
 }
 
 std::string ContentRootUrl(const std::string& folderOrUrl)

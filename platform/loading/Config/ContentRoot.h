@@ -32,11 +32,19 @@ void SetContentRoot(std::string root);
 const std::string& CurrentContentRoot();
 // `url` rebased from the placeholder base onto the current content root; unchanged without one.
 std::string RebaseContentAddress(const std::string& url);
+// Whether `url` lies under `root` and `root` is a folder ("file://...") that is not there. Such a
+// content root is as unreachable as a content server that does not answer: the connectivity
+// probes count it as offline, so a failed load there reads as "no internet".
+bool UnreachableContentFolder(const std::string& url, const std::string& root);
+// The same for the current content root.
+bool UnreachableContentAddress(const std::string& url);
 
 
 // Where a content tree keeps what the content service answers to its query-addressed calls,
 // for a path and query below the tree's root ("api/v1/buildinginstructions?ProductNumber=N"):
 //   api/v1/buildinginstructions?ProductNumber=N               products/N/recipe.json
+//   api/v1/buildinginstructions/specific?ProductNumber=N&BuildingInstructionId=I&Revision=R
+//                                                              products/N/specific/I_R.json
 //   api/v1/buildinginstructions/enrichment?ProductNumber=N&BuildingInstructionId=I
 //                                                              products/N/enrichment/I.json
 //   api/v1/Misc?ProductNumber=N&ModelId=I                      products/N/misc/I.json

@@ -344,3 +344,60 @@ TEST(ConfigurationCache, EnsuresTokensForProtectedEnvironmentsWhenOnline)
 }
 
 }  // namespace
+
+namespace
+{
+// Stands in for the experiences' side: records what the accessor was given and disposes.
+class RecordingServiceMaker : public IConfigurationServiceMaker
+{
+public:
+    struct Themes : IConfigurationFranchiseManager
+    {
+        explicit Themes(int& disposed) : disposed(disposed) {}
+        void Dispose() override { ++disposed; }
+        int& disposed;
+    };
+    struct Tests : IConfigurationAbTests
+    {
+        std::size_t count = 0;
+        std::size_t Count() const override { return count; }
+    };
+    std::shared_ptr<IConfigurationFranchiseManager> MakeFranchiseManager(std::shared_ptr<FranchiseData> theme) override
+    {
+        themeName = theme ? theme->ThemeName : "none";
+        return std::make_shared<Themes>(disposed);
+    }
+    std::shared_ptr<IConfigurationAbTests> MakeAbTests(const std::vector<Engine::Json>& abTests) override
+    {
+        auto tests = std::make_shared<Tests>();
+        tests->count = abTests.size();
+        return tests;
+    }
+    std::string themeName;
+    int disposed = 0;
+};
+}  // namespace
+
+TEST(ConfigurationLoader, TheAccessorHoldsTheThemeManagerAndTheAbTestsOfTheInstalledMaker)
+{
+    const std::string text = R"({"configuration":{"assets":[],"zorvservices":[],"customvalues":{},
+        "abTests":[{"title":"one","isEnabled":true,"testAChance":30,"locales":["en-us"]},{"title":"two"}]}})";
+    auto endpoints = std::make_shared<VEXO::ZORV::ZorvEndpoints>(ServiceBackend::PRODUCTION);
+    auto without = ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    EXPECT_FALSE(without->FranchiseManager);
+    EXPECT_FALSE(without->AbTestFrameworkConfig);
+    EXPECT_EQ(without->AbTests.size(), 2u);
+    without->Dispose();  // nothing to dispose
+
+    auto maker = std::make_shared<RecordingServiceMaker>();
+    SetConfigurationServiceMaker(maker);
+    auto accessor = ConfigurationLoader::BuildAccessor(text, nullptr, endpoints);
+    SetConfigurationServiceMaker(nullptr);
+    ASSERT_TRUE(accessor->FranchiseManager);
+    EXPECT_EQ(maker->themeName, "Default") << "the manager starts with the default theme";
+    ASSERT_TRUE(accessor->AbTestFrameworkConfig);
+    EXPECT_EQ(accessor->AbTestFrameworkConfig->Count(), 2u);
+    accessor->Dispose();
+    EXPECT_EQ(maker->disposed, 1);
+    EXPECT_EQ(accessor->Endpoints, endpoints) << "disposing leaves the rest of the accessor usable";
+}

@@ -41,7 +41,6 @@ struct Verdict
 struct DownloadFailure
 {
     bool fatal = false;
-    bool failedNetwork = false;
     std::string status;
     std::string typeName;
     std::string url;
@@ -83,7 +82,6 @@ DownloadFailure Describe(const RequestOperatorException& exception)
         failure.status = VEXO::ModelSDK::ToString(VEXO::ModelSDK::EntityStatus::None);
         return failure;
     }
-    failure.failedNetwork = reported->IsFailedNetwork();
     failure.status = VEXO::ModelSDK::ToString(reported->EntityStatus);
     failure.typeName = reported->TypeName();
     if (reported->IsAssetEntity())
@@ -145,6 +143,18 @@ Verdict Judge(const std::exception_ptr& exception)
         verdict.logText = "Start experience failed: ";
     }
     return verdict;
+}
+
+// Whether a fatal download failure means the device is offline. The probe decides for every
+// failure: "FailedNetwork" means the service answered with an error status (a 404, a 500), so the
+// content is reachable unless the probe finds otherwise; a request that reached nobody fails on its
+// data and the probe finds the network down.
+Engine::Task<bool> NoInternet(BaseExceptionHandler::ConnectivityProbe probe)
+{
+    // One await per statement: g++ 12 miscompiles a conditional with an await in each arm.
+    Engine::Task<bool> probing = probe ? probe() : Utils::NetworkUtils::HasInternetConnection();
+    const bool connected = co_await probing;
+    co_return !connected;
 }
 
 void ClearAssetCacheInBackground()
@@ -217,15 +227,8 @@ Engine::Task<void> BaseExceptionHandler::Process(Engine::InScope, std::exception
         co_return;
     }
 
-    bool noInternet = failure.failedNetwork;
-    if (!noInternet)
-    {
-        // One await per statement: g++ 12 miscompiles a conditional with an await in each arm.
-        Engine::Task<bool> probe =
-            _connectivityProbe ? _connectivityProbe() : Utils::NetworkUtils::HasInternetConnection();
-        const bool connected = co_await probe;
-        noInternet = !connected;
-    }
+    auto probing = NoInternet(_connectivityProbe);
+    const bool noInternet = co_await probing;
     std::string text = "Start experience failed: {0} {1} failedNetwork {2} url:{3}";
     if (!failure.callStack.empty())
         text += "\n callstack:{4}";
@@ -234,6 +237,20 @@ Engine::Task<void> BaseExceptionHandler::Process(Engine::InScope, std::exception
     auto popup = ShowPopUp(noInternet ? SkuFailedNoInternetPopup : SkuFailedPopup, std::move(onLoadFailed));
     co_await popup;
     ClearAssetCacheInBackground();
+}
+
+Engine::Task<std::optional<std::string>> BaseExceptionHandler::PopupNameFor(std::exception_ptr exception,
+                                                                            ConnectivityProbe probe)
+{
+    Verdict verdict = Judge(exception);
+    if (!verdict.download)
+        co_return verdict.popupName;
+    const DownloadFailure failure = Describe(*verdict.download);
+    if (!failure.fatal)
+        co_return std::nullopt;
+    auto probing = NoInternet(std::move(probe));
+    const bool noInternet = co_await probing;
+    co_return std::string(noInternet ? SkuFailedNoInternetPopup : SkuFailedPopup);
 }
 
 Engine::Task<void> BaseExceptionHandler::ShowPopUp(std::string popupName, LoadFailedCallback onLoadFailed)

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -58,6 +59,13 @@ public:
     /// Shows one named popup, reports it to the host side, waits until it closes and runs
     /// `onLoadFailed`. Without a popup manager `onLoadFailed` runs at once.
     virtual Engine::Task<void> ShowPopUp(std::string popupName, LoadFailedCallback onLoadFailed);
+
+    /// The popup `ProcessLoadException` shows for `exception`, judged by the same rules (the
+    /// probe, or `NetworkUtils::HasInternetConnection` without one, is asked for a download that
+    /// failed on its data); none for a cancellation or a download whose entities all were optional.
+    /// For failures that happen before an experience and its popups exist (the launch's device check).
+    static Engine::Task<std::optional<std::string>> PopupNameFor(std::exception_ptr exception,
+                                                                ConnectivityProbe probe = {});
 
     /// The probe asked when a download failed on its data; `NetworkUtils::HasInternetConnection`
     /// with its defaults unless replaced (tests).

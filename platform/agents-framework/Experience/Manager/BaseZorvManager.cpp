@@ -1,4 +1,5 @@
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
@@ -122,20 +123,14 @@ Engine::Task<void> BaseZorvManager::LoadGenericAccessors(Engine::CancellationTok
 std::shared_ptr<VEXO::AbTestFramework::IAbTestFramework> BaseZorvManager::CreateAbTestFramework(
     const std::shared_ptr<ZORVPlatform::ConfigurationAccessor>& configurationAccessor)
 {
-    std::vector<VEXO::AbTestFramework::AbTestConfig> tests;
-    if (configurationAccessor)
-    {
-        for (const auto& entry : configurationAccessor->AbTests)
-        {
-            tests.push_back(Engine::JsonConvert::FromJson<VEXO::AbTestFramework::AbTestConfig>(entry));
-        }
-    }
+    auto config = configurationAccessor ? PlatformConfigurationServices::AbTestFrameworkConfigOf(*configurationAccessor)
+                                        : VEXO::AbTestFramework::AbTestFrameworkConfig();
     auto tracking = std::make_shared<AbTests::AbTestTrackingHandler>(
         [this](const std::string& id, const Tracking::TrackingDataMap& arguments) {
             _relays.TrackCustomAction.Invoke(id, arguments);
         });
     return std::make_shared<VEXO::AbTestFramework::AbTestFramework>(
-        VEXO::AbTestFramework::AbTestFrameworkConfig(std::move(tests)), std::move(tracking),
+        std::move(config), std::move(tracking),
         std::make_shared<VEXO::AbTestFramework::AbTestPrefboxSerializationHandler>(),
         std::make_shared<VEXO::AbTestFramework::RandomWrapper>());
 }
@@ -405,28 +400,40 @@ void BaseZorvManager::ConnectExperience()
 {
     auto& r = _experience->Relays();
     _disconnects.clear();
-    const auto forward = [this](auto& from, auto& to) {
-        const auto handle = from.Add([&to](auto&&... args) { to.Invoke(args...); });
-        _disconnects.push_back([&from, handle] { from.Remove(handle); });
+    _lastDisconnects.clear();
+    // The manager's handlers as they are now go onto the experience's relay: from here on the
+    // experience calls them directly, and a handler added to the manager later gets no calls.
+    const auto copy = [](auto& from, auto& to, std::vector<std::function<void()>>& disconnects) {
+        for (auto& handler : from.Handlers())
+        {
+            const auto handle = to.Add(std::move(handler));
+            disconnects.push_back([&to, handle] { to.Remove(handle); });
+        }
     };
-    forward(r.UserSettingsUpdated, _userSettingsUpdated);
+    copy(_userSettingsUpdated, r.UserSettingsUpdated, _lastDisconnects);
     const auto exitHandle = r.RequestExperienceExitEvent.Add([this] { RequestExperienceExit(); });
-    _disconnects.push_back([&r, exitHandle] { r.RequestExperienceExitEvent.Remove(exitHandle); });
-    forward(r.TrackStateAction, _relays.TrackStateAction);
-    forward(r.TrackCustomAction, _relays.TrackCustomAction);
-    forward(r.TrackCustomActionWithContexts, _relays.TrackCustomActionWithContexts);
-    forward(r.TrackEvent, _relays.TrackEvent);
-    forward(r.ShowLoadingScreenEvent, _relays.ShowLoadingScreenEvent);
-    forward(r.HideLoadingScreenEvent, _relays.HideLoadingScreenEvent);
-    forward(r.LoadingProgressEvent, _relays.LoadingProgressEvent);
-    forward(r.LoadingStringProductIdEvent, _relays.LoadingStringProductIdEvent);
-    forward(r.RaiseLoadingErrorEvent, _relays.RaiseLoadingErrorEvent);
+    _lastDisconnects.push_back([&r, exitHandle] { r.RequestExperienceExitEvent.Remove(exitHandle); });
+    copy(_relays.TrackStateAction, r.TrackStateAction, _disconnects);
+    copy(_relays.TrackCustomAction, r.TrackCustomAction, _disconnects);
+    copy(_relays.TrackCustomActionWithContexts, r.TrackCustomActionWithContexts, _disconnects);
+    copy(_relays.TrackEvent, r.TrackEvent, _disconnects);
+    copy(_relays.ShowLoadingScreenEvent, r.ShowLoadingScreenEvent, _disconnects);
+    copy(_relays.HideLoadingScreenEvent, r.HideLoadingScreenEvent, _disconnects);
+    copy(_relays.LoadingProgressEvent, r.LoadingProgressEvent, _disconnects);
+    copy(_relays.RaiseLoadingErrorEvent, r.RaiseLoadingErrorEvent, _disconnects);
+    copy(_relays.LoadingStringProductIdEvent, r.LoadingStringProductIdEvent, _disconnects);
 }
 
-void BaseZorvManager::DisconnectExperience()
+void BaseZorvManager::DisconnectExperience(bool all)
 {
     auto disconnects = std::move(_disconnects);
     _disconnects.clear();
+    if (all)
+    {
+        for (auto& disconnect : _lastDisconnects)
+            disconnects.push_back(std::move(disconnect));
+        _lastDisconnects.clear();
+    }
     for (auto& disconnect : disconnects)
     {
         disconnect();
@@ -459,7 +466,7 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
     {
         auto exitBegin = Guarded("experience exit begin", [&] { return experience->OnExperienceExitBegin(); });
         co_await exitBegin;
-        DisconnectExperience();
+        DisconnectExperience(false);
         try
         {
             experience->Dispose();
@@ -472,6 +479,8 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
         co_await unload;
         auto exitEnd = Guarded("experience exit end", [&] { return experience->OnExperienceExitEnd(); });
         co_await exitEnd;
+        // The settings relay and the exit callback stay until the experience is let go.
+        DisconnectExperience(true);
         _experience.reset();
         auto release = Guarded("release resources", [&]() -> Engine::Task<void> {
             if (auto logger = VEXO::ModelSDK::VEXOLogger::Instance())
@@ -496,7 +505,9 @@ Engine::Task<void> BaseZorvManager::ExperienceExitAsync([[maybe_unused]] std::sh
             co_return;
         });
         co_await diskCache;
-        // 14. The configuration is read afresh by the next start.
+        // 14. Its theme manager goes; the cache hands the accessor to the next launch with equal options.
+        if (ConfigurationAccessor)
+            ConfigurationAccessor->Dispose();
         ConfigurationAccessor.reset();
         auto unusedAssets = Guarded("unused assets", [] { return AwaitOperation(Engine::Resources::UnloadUnusedAssets()); });
         co_await unusedAssets;

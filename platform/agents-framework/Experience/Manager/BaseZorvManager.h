@@ -115,7 +115,9 @@ private:
     Engine::Task<void> ExperienceExitAsync(std::shared_ptr<BaseZorvManager> keepAlive);
     Engine::Task<void> UnloadExperienceScene();
     void ConnectExperience();
-    void DisconnectExperience();
+    /// Takes the relays' handlers off the experience again; `all` also the settings relay and the
+    /// exit callback.
+    void DisconnectExperience(bool all);
     void RestoreScreenState();
     /// Tears down what a start that an exit overtook has made.
     Engine::Task<void> AbandonStart();
@@ -143,8 +145,10 @@ private:
     Engine::Event<const DataStorage::PlatformUserSettings&> _userSettingsUpdated;
     AsyncEvent<const ExitExperienceArguments&> _exitBegin;
     AsyncEvent<const ExitExperienceArguments&> _exitEnd;
-    // The manager's forwarders on the experience's relays, removed at exit.
+    // The manager's handlers on the experience's relays, removed at the exit's begin.
     std::vector<std::function<void()>> _disconnects;
+    // The settings relay and the exit callback, removed when the experience is let go.
+    std::vector<std::function<void()>> _lastDisconnects;
     Engine::Task<void> _startTask;
     Engine::Task<void> _exitTask;
 };

@@ -20,8 +20,9 @@
 namespace ZORVPlatform::Experience
 {
 
-/// The relays of an experience to the host side. The manager subscribes its own events to them
-/// while the experience runs and unsubscribes them at exit.
+/// The relays of an experience to the host side. At start the manager copies the handlers its own
+/// events hold at that moment onto them (the experience then calls those handlers directly) and
+/// takes them off again at exit.
 struct ExperienceRelays
 {
     Engine::Event<const std::string&> TrackStateAction;

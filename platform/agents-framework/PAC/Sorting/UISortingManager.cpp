@@ -31,6 +31,23 @@ SortUIObject UISortingManager::MakeEntry(PAC::IUIPresentationSortOrder* view)
 
 int UISortingManager::IndexOf(PAC::IUIPresentationSortOrder* view) const
 {
+    const auto held = _held.find(view);
+    if (held == _held.end())
+    {
+        return -1;
+    }
+    if (held->second == 1)
+    {
+        // Held once: looked for from the top, where views come and go.
+        for (std::size_t i = _entries.size(); i-- > 0;)
+        {
+            if (_entries[i].UIObject == view)
+            {
+                return _entries[i].IsNull() ? -1 : static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
     for (std::size_t i = 0; i < _entries.size(); ++i)
     {
         if (_entries[i].UIObject == view && !_entries[i].IsNull())
@@ -41,17 +58,58 @@ int UISortingManager::IndexOf(PAC::IUIPresentationSortOrder* view) const
     return -1;
 }
 
-void UISortingManager::Renumber()
+void UISortingManager::Insert(std::size_t at, PAC::IUIPresentationSortOrder* view)
 {
-    _entries.erase(std::remove_if(_entries.begin(), _entries.end(), [](const SortUIObject& e) { return e.IsNull(); }),
-                   _entries.end());
+    const auto it = _entries.insert(_entries.begin() + static_cast<std::ptrdiff_t>(at), MakeEntry(view));
+    ++_held[view];
+    _tracked += it->tracksLife ? 1 : 0;
+    _nullViews += view == nullptr ? 1 : 0;
+}
+
+void UISortingManager::Erase(std::size_t at)
+{
+    const SortUIObject& entry = _entries[at];
+    if (const auto held = _held.find(entry.UIObject); held != _held.end() && --held->second == 0)
+    {
+        _held.erase(held);
+    }
+    _tracked -= entry.tracksLife ? 1 : 0;
+    _nullViews -= entry.UIObject == nullptr ? 1 : 0;
+    _forced -= entry.forced ? 1 : 0;
+    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void UISortingManager::Renumber(std::size_t from)
+{
+    // Null entries leave the list; they can be there only when a null view was placed or an
+    // engine object was destroyed since the last look.
+    if (_nullViews > 0 || (_tracked > 0 && Engine::Object::DestroyedCount() != _destroyedSeen))
+    {
+        _destroyedSeen = Engine::Object::DestroyedCount();
+        for (std::size_t i = _entries.size(); i-- > 0;)
+        {
+            if (_entries[i].IsNull())
+            {
+                Erase(i);
+                from = std::min(from, i);
+            }
+        }
+    }
+    // A forced number is replaced by the list number: every entry is looked at then.
+    if (_forced > 0)
+    {
+        from = 0;
+        _forced = 0;
+    }
+    from = std::min(from, _entries.size());
     // Numbers first, then the views: a view that reacts to its number sees a consistent list.
-    for (std::size_t i = 0; i < _entries.size(); ++i)
+    for (std::size_t i = from; i < _entries.size(); ++i)
     {
         _entries[i].SortOrder = static_cast<int>(i) + SORTORDER_START;
+        _entries[i].forced = false;
     }
-    const std::vector<SortUIObject> snapshot = _entries;
-    for (const SortUIObject& e : snapshot)
+    const std::vector<SortUIObject> touched(_entries.begin() + static_cast<std::ptrdiff_t>(from), _entries.end());
+    for (const SortUIObject& e : touched)
     {
         if (!e.IsNull())
         {
@@ -62,9 +120,9 @@ void UISortingManager::Renumber()
 
 void UISortingManager::InsertAt(PAC::IUIPresentationSortOrder* view, int index)
 {
-    const int clamped = std::clamp(index, 0, static_cast<int>(_entries.size()));
-    _entries.insert(_entries.begin() + clamped, MakeEntry(view));
-    Renumber();
+    const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(_entries.size())));
+    Insert(at, view);
+    Renumber(at);
 }
 
 void UISortingManager::InsertWithOffset(PAC::IUIPresentationSortOrder* view, PAC::IUIPresentationSortOrder* target,
@@ -75,16 +133,11 @@ void UISortingManager::InsertWithOffset(PAC::IUIPresentationSortOrder* view, PAC
     {
         VEXOLogger::LogWarning(GenericCategory, "UISorting Manager InsertWithOffset: targetItem is null");
     }
-    if (found < 0)
-    {
-        _entries.push_back(MakeEntry(view));
-    }
-    else
-    {
-        const int at = std::clamp(found + offset, 0, static_cast<int>(_entries.size()));
-        _entries.insert(_entries.begin() + at, MakeEntry(view));
-    }
-    Renumber();
+    const std::size_t at = found < 0 ? _entries.size()
+                                     : static_cast<std::size_t>(
+                                           std::clamp(found + offset, 0, static_cast<int>(_entries.size())));
+    Insert(at, view);
+    Renumber(at);
 }
 
 void UISortingManager::InsertBellow(PAC::IUIPresentationSortOrder* view, PAC::IUIPresentationSortOrder* target)
@@ -99,14 +152,14 @@ void UISortingManager::InsertAbove(PAC::IUIPresentationSortOrder* view, PAC::IUI
 
 void UISortingManager::InsertTop(PAC::IUIPresentationSortOrder* view)
 {
-    _entries.push_back(MakeEntry(view));
-    Renumber();
+    Insert(_entries.size(), view);
+    Renumber(_entries.size() - 1);
 }
 
 void UISortingManager::InsertBottom(PAC::IUIPresentationSortOrder* view)
 {
-    _entries.insert(_entries.begin(), MakeEntry(view));
-    Renumber();
+    Insert(0, view);
+    Renumber(0);
 }
 
 void UISortingManager::MoveToFront(PAC::IUIPresentationSortOrder* view)
@@ -116,10 +169,10 @@ void UISortingManager::MoveToFront(PAC::IUIPresentationSortOrder* view)
     {
         return;
     }
-    SortUIObject entry = _entries[static_cast<std::size_t>(index)];
-    _entries.erase(_entries.begin() + index);
-    _entries.push_back(entry);
-    Renumber();
+    // The entry keeps its record (and its place in the counts); only its position changes.
+    const auto from = static_cast<std::size_t>(index);
+    std::rotate(_entries.begin() + index, _entries.begin() + index + 1, _entries.end());
+    Renumber(from);
 }
 
 void UISortingManager::MoveBellow(PAC::IUIPresentationSortOrder* view, PAC::IUIPresentationSortOrder* target)
@@ -131,10 +184,9 @@ void UISortingManager::MoveBellow(PAC::IUIPresentationSortOrder* view, PAC::IUIP
     }
     SortUIObject entry = _entries[static_cast<std::size_t>(index)];
     _entries.erase(_entries.begin() + index);
-    const int targetIndex = IndexOf(target);
-    const int at = std::max(0, targetIndex - 1);
-    _entries.insert(_entries.begin() + at, entry);
-    Renumber();
+    const int at = std::max(0, IndexOf(target) - 1);
+    _entries.insert(_entries.begin() + at, std::move(entry));
+    Renumber(static_cast<std::size_t>(std::min(index, at)));
 }
 
 void UISortingManager::MoveAbove(PAC::IUIPresentationSortOrder* view, PAC::IUIPresentationSortOrder* target)
@@ -147,16 +199,26 @@ void UISortingManager::MoveAbove(PAC::IUIPresentationSortOrder* view, PAC::IUIPr
     SortUIObject entry = _entries[static_cast<std::size_t>(index)];
     _entries.erase(_entries.begin() + index);
     const int at = IndexOf(target) + 1;
-    _entries.insert(_entries.begin() + at, entry);
-    Renumber();
+    _entries.insert(_entries.begin() + at, std::move(entry));
+    Renumber(static_cast<std::size_t>(std::min(index, at)));
 }
 
 void UISortingManager::Remove(PAC::IUIPresentationSortOrder* view)
 {
-    _entries.erase(std::remove_if(_entries.begin(), _entries.end(),
-                                  [&](const SortUIObject& e) { return e.UIObject == view; }),
-                   _entries.end());
-    Renumber();
+    std::size_t from = _entries.size();
+    const auto held = _held.find(view);
+    int count = held == _held.end() ? 0 : held->second;
+    // Every entry holding the view, from the top down.
+    for (std::size_t i = _entries.size(); count > 0 && i-- > 0;)
+    {
+        if (_entries[i].UIObject == view)
+        {
+            Erase(i);
+            from = i;
+            --count;
+        }
+    }
+    Renumber(from);
 }
 
 void UISortingManager::ForceSortOrder(PAC::IUIPresentationSortOrder* view, int sortOrder)
@@ -169,6 +231,11 @@ void UISortingManager::ForceSortOrder(PAC::IUIPresentationSortOrder* view, int s
     SortUIObject& entry = _entries[static_cast<std::size_t>(index)];
     entry.OverrideSortOrder = sortOrder;
     entry.SortOrder = sortOrder;
+    if (!entry.forced)
+    {
+        entry.forced = true;
+        ++_forced;
+    }
     view->SetSortOrder(sortOrder);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/Object.h"
@@ -19,6 +21,8 @@ struct SortUIObject
     /// Liveness of a view that is an engine object: a destroyed one counts as null.
     Engine::Ref<Engine::Object> life;
     bool tracksLife = false;
+    /// `SortOrder` was forced and is not the entry's list number.
+    bool forced = false;
 
     bool IsNull() const { return UIObject == nullptr || (tracksLife && !life); }
 };
@@ -26,6 +30,12 @@ struct SortUIObject
 /// Keeps the views of one experience in one list, bottom first, and after every change numbers
 /// them 1, 2, 3 … from the bottom, telling each view its number. Views are matched by identity.
 /// Make it with `std::make_shared` (views keep a shared reference to it).
+///
+/// A change costs what it touches: the entries below the changed position keep their numbers
+/// and are not told again (a view given another number by `ForceSortOrder` is told its list
+/// number at the next change); views are found from the top of the list, where the changes
+/// happen; the list is searched for destroyed views only when engine objects were destroyed
+/// since the last look.
 class UISortingManager : public IUISortingManager, public std::enable_shared_from_this<UISortingManager>
 {
 public:
@@ -62,9 +72,22 @@ private:
     void InsertWithOffset(PAC::IUIPresentationSortOrder* view, PAC::IUIPresentationSortOrder* target, int offset);
     int IndexOf(PAC::IUIPresentationSortOrder* view) const;
     static SortUIObject MakeEntry(PAC::IUIPresentationSortOrder* view);
-    void Renumber();
+    /// Renumbers from position `from` up (the entries below it are unchanged), after dropping
+    /// null entries, and tells the views whose number changed.
+    void Renumber(std::size_t from);
+    void Insert(std::size_t at, PAC::IUIPresentationSortOrder* view);
+    void Erase(std::size_t at);
 
     std::vector<SortUIObject> _entries;
+    /// Entries per view (null views included), to know when a view is held once.
+    std::unordered_map<PAC::IUIPresentationSortOrder*, int> _held;
+    /// Entries whose number was forced (`ForceSortOrder`) since the last renumbering.
+    std::size_t _forced = 0;
+    /// Entries whose view is an engine object (they turn null when it is destroyed), and
+    /// entries of a null view.
+    std::size_t _tracked = 0;
+    std::size_t _nullViews = 0;
+    uint64_t _destroyedSeen = 0;
 };
 
 }  // namespace ZORVPlatform

@@ -300,6 +300,52 @@ TEST_F(SkuLoaderTest, TheRecipeRequestFollowsTheOptions)
         << targets.back();
 }
 
+// A load of one sub-model's revision gets the specific recipe, with that sub-model alone, from the
+// content folder and from the content service alike, and loads it completely.
+TEST_F(SkuLoaderTest, ARevisionedLoadGetsThatSubModelFromTheFolderAndTheService)
+{
+    const auto loadTug = [this](BiLoadManager& manager) {
+        auto loader = Drive(manager.GetSkuLoader({}, "70001", "TUG1", "1"));
+        return Drive(loader->Load(&progress));
+    };
+    const auto expectTugAlone = [](const SkuAssetAccessor& accessor) {
+        const auto& sku = *accessor.SkuInfo();
+        EXPECT_EQ(sku.Id, "70001");
+        ASSERT_EQ(sku.SubModels.size(), 1u);
+        EXPECT_EQ(sku.SubModels[0]->VxId, "TUG1");
+        EXPECT_EQ(sku.SubModels[0]->Revision, "1");
+        EXPECT_NE(sku.SubModels[0]->BuildingExperience(), nullptr);
+        EXPECT_NE(sku.SubModels[0]->MiscData(), nullptr);
+    };
+    {
+        SCOPED_TRACE("folder");
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        expectTugAlone(*loadTug(manager));
+    }
+    {
+        SCOPED_TRACE("service");
+        ZorvTesting::LoopbackContentServer server;
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = server.Base();
+        BiLoadManager::SetCaches(nullptr, nullptr);
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        Drive(manager.GetGlobalDataAccessor());
+        server.ClearRequests();
+        expectTugAlone(*loadTug(manager));
+        EXPECT_EQ(server.CountOf("/api/v1/buildinginstructions/specific"), 1u);
+        EXPECT_EQ(server.CountOf("/api/v1/buildinginstructions") - server.CountOf("/api/v1/buildinginstructions/"), 0u)
+            << "the product's whole recipe is not asked for";
+        EXPECT_EQ(server.CountOf("/products/70001/models/DOCK1"), 0u);
+    }
+    {
+        SCOPED_TRACE("a revision the content does not hold");
+        BiLoadManager::SetCaches(nullptr, nullptr);
+        VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost = "file:///samples/content";
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto loader = Drive(manager.GetSkuLoader({}, "70001", "TUG1", "9"));
+        EXPECT_ANY_THROW(Drive(loader->Load(&progress)));
+    }
+}
+
 TEST_F(SkuLoaderTest, AnUnsupportedInstructionFileVersionAsksForAnAppUpdate)
 {
     const auto root = CopyOfSamples();

@@ -228,9 +228,15 @@ TEST_P(ExceptionTableTest, ShowsPopupReportsItAndRunsTheFailureActionAfterItClos
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, ExceptionTableTest,
     ::testing::Values(
-        PopupCase{"NetworkFailureNeedsNoProbe",
+        // "FailedNetwork": the service answered with an error status, so it was reached; only the
+        // probe can tell that the device went offline since.
+        PopupCase{"ErrorStatusOnline",
                   [] { return Download({AssetOf(EntityStatus::FailedNetwork, "https://cdn/a")}); }, true,
-                  "SkuFailedNoInternetPopup", 0,
+                  "SkuFailedPopup", 1,
+                  "Start experience failed: FailedNetwork Tests.FakeAsset failedNetwork False url:https://cdn/a"},
+        PopupCase{"ErrorStatusOffline",
+                  [] { return Download({AssetOf(EntityStatus::FailedNetwork, "https://cdn/a")}); }, false,
+                  "SkuFailedNoInternetPopup", 1,
                   "Start experience failed: FailedNetwork Tests.FakeAsset failedNetwork True url:https://cdn/a"},
         PopupCase{"DataFailureOffline", [] { return Download({AssetOf(EntityStatus::FailedData, "https://cdn/b")}); },
                   false, "SkuFailedNoInternetPopup", 1,
@@ -330,6 +336,7 @@ TEST_F(ExceptionHandlerTest, FirstFailedEntityIsReportedWithItsCallStack)
 
 TEST_F(ExceptionHandlerTest, FailedEntityThatIsNoAssetHasNoUrl)
 {
+    connected = false;
     auto task = Process(Download({nullptr, std::make_shared<FakeEntity>(EntityStatus::FailedNetwork)}));
     Engine::PlayerLoop::Instance().RunFrames(2);
     EXPECT_EQ(logs.Warnings(), std::vector<std::string>{

@@ -97,8 +97,20 @@ protected:
     Engine::Task<void> LoadGenericAccessors(Engine::CancellationToken) override
     {
         ConfigurationAccessor = std::make_shared<ZORVPlatform::ConfigurationAccessor>();
+        ConfigurationAccessor->FranchiseManager = std::make_shared<CountingThemes>(themesDisposed);
         co_return;
     }
+
+public:
+    struct CountingThemes : ZORVPlatform::IConfigurationFranchiseManager
+    {
+        explicit CountingThemes(int& disposed) : disposed(disposed) {}
+        void Dispose() override { ++disposed; }
+        int& disposed;
+    };
+    int themesDisposed = 0;
+
+protected:
     Engine::Task<bool> ProbeConnection() override { co_return online; }
     Engine::Task<std::shared_ptr<IBaseZorvExperience>> GenerateExperienceAsync() override
     {
@@ -196,6 +208,7 @@ TEST_F(BaseZorvManagerTest, AStartedExperienceRelaysAndTheExitRestoresTheScreen)
                                              "exit end", "handler exit end"}));
     EXPECT_FALSE(manager->Experience());
     EXPECT_FALSE(manager->ConfigurationAccessor) << "the configuration goes with the experience";
+    EXPECT_EQ(manager->themesDisposed, 1) << "its theme manager is disposed at exit";
     EXPECT_EQ(ActiveScene(), "Host") << "the host's scene is active again";
     EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr);
     EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
@@ -203,6 +216,36 @@ TEST_F(BaseZorvManagerTest, AStartedExperienceRelaysAndTheExitRestoresTheScreen)
     EXPECT_FALSE(runtime->CurrentRenderPipeline()) << "the previous (none) pipeline is back";
     experience->relays.LoadingProgressEvent.Invoke(0.9f);
     EXPECT_EQ(progress.size(), 1u) << "the relays were unhooked at exit";
+}
+
+TEST_F(BaseZorvManagerTest, TheRelaysGetTheHandlersAsTheyWereAtTheStart)
+{
+    std::vector<std::string> calls;
+    manager->LoadingProgressEvent().Add([&](float) { calls.push_back("progress before"); });
+    manager->TrackEvent().Add([&](const ZORVPlatform::TrackingEvent&) { calls.push_back("track before"); });
+    manager->UserSettingsUpdated().Add(
+        [&](const ZORVPlatform::DataStorage::PlatformUserSettings&) { calls.push_back("settings before"); });
+    manager->StartExperienceAsync();
+    Frames();
+    ASSERT_TRUE(manager->Experience());
+    manager->LoadingProgressEvent().Add([&](float) { calls.push_back("progress after"); });
+    manager->UserSettingsUpdated().Add(
+        [&](const ZORVPlatform::DataStorage::PlatformUserSettings&) { calls.push_back("settings after"); });
+
+    auto experience = manager->experience;
+    experience->relays.LoadingProgressEvent.Invoke(0.5f);
+    experience->relays.TrackEvent.Invoke(ZORVPlatform::TrackingEvent(nullptr, nullptr));
+    experience->relays.UserSettingsUpdated.Invoke(ZORVPlatform::DataStorage::PlatformUserSettings{});
+    EXPECT_EQ(calls, (std::vector<std::string>{"progress before", "track before", "settings before"}))
+        << "a handler added to the manager after the start gets no calls";
+    EXPECT_EQ(experience->relays.LoadingProgressEvent.Count(), 1u) << "the experience calls the handler itself";
+
+    manager->RequestExperienceExit();
+    ASSERT_TRUE(RunUntilExited());
+    EXPECT_TRUE(experience->relays.LoadingProgressEvent.Empty());
+    EXPECT_TRUE(experience->relays.TrackEvent.Empty());
+    EXPECT_TRUE(experience->relays.UserSettingsUpdated.Empty());
+    EXPECT_TRUE(experience->relays.RequestExperienceExitEvent.Empty());
 }
 
 TEST_F(BaseZorvManagerTest, ExitRequestsWhileExitingAreIgnoredAndALaterExitRunsOnlyTheHandlers)

@@ -1,0 +1,136 @@
+// zorv-tool render: draws the bricks of one sub-model up to a step into a PNG with the render
+// pipeline on the GL backend (EGL surfaceless; llvmpipe without a GPU).
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+#include "engine/render/GlDevice.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
+#include "modelsdk/Logging/LogManager.h"
+#include "tools/Render/StepRender.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: zorv-tool render --product N --sub-model ID [--content DIR] [--resources DIR] [--step K] "
+                 "[--size WxH] --out FILE.png\n");
+    return 2;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    try
+    {
+        width = std::stoi(text.substr(0, x));
+        height = std::stoi(text.substr(x + 1));
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+
+int Render(const std::vector<std::string>& a)
+{
+    ZORVPlatform::Tools::StepRenderOptions options;
+    std::string content, resources, step, size, out;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        auto value = [&](std::string& target)
+        {
+            if (i + 1 >= a.size())
+                return false;
+            target = a[++i];
+            return true;
+        };
+        if ((a[i] == "--product" && value(options.product)) || (a[i] == "--sub-model" && value(options.subModel)) ||
+            (a[i] == "--content" && value(content)) || (a[i] == "--resources" && value(resources)) ||
+            (a[i] == "--step" && value(step)) || (a[i] == "--size" && value(size)) || (a[i] == "--out" && value(out)))
+            continue;
+        return Usage();
+    }
+    auto plain = [](const std::string& t)
+    {
+        if (t.empty())
+            return false;
+        for (char c : t)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+                return false;
+        return true;
+    };
+    if (!plain(options.product) || !plain(options.subModel) || out.empty())
+        return Usage();
+    if (!size.empty() && !ParseSize(size, options.width, options.height))
+        return Usage();
+    if (!step.empty())
+    {
+        try
+        {
+            options.step = std::stoi(step);
+        }
+        catch (const std::exception&)
+        {
+            return Usage();
+        }
+    }
+    options.content = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
+    options.resources = resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources);
+    options.out = out;
+
+    std::string reason;
+    auto device = Engine::GlDevice::Create(&reason);
+    if (!device)
+    {
+        std::fprintf(stderr, "zorv-tool render: no GL device: %s\n", reason.c_str());
+        return 1;
+    }
+    VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
+    Engine::WebRequestTransport transport;
+    Tavro::CompositionOptions composition;
+    composition.content = options.content.string();
+    composition.transport = &transport;
+    composition.requestOperatorOnFrameLoop = false;
+    composition.dataDiskCache = false;
+    composition.launcher = false;
+    Tavro::CompositionRoot::Compose(composition);
+    const auto result = ZORVPlatform::Tools::RenderStep(options, transport, std::make_shared<Engine::GlBackend>(device));
+    if (!result.error.empty())
+    {
+        std::fprintf(stderr, "zorv-tool render: %s\n", result.error.c_str());
+        return 1;
+    }
+    std::printf("%s: step %d of %d, %d of %d bricks, %dx%d (%s)\n", out.c_str(), result.step, result.steps, result.bricksShown,
+                result.bricksBuilt, options.width, options.height, device->renderer().c_str());
+    return 0;
+}
+
+int RunRender(const std::vector<std::string>& a)
+{
+    try
+    {
+        return Render(a);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zorv-tool render: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace
+
+ZORV_TOOL_COMMAND("render", "render a sub-model's bricks up to a step into a PNG", RunRender);

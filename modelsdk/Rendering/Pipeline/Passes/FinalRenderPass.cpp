@@ -1,0 +1,218 @@
+#include "modelsdk/Rendering/Pipeline/Passes/FinalRenderPass.h"
+
+#include <algorithm>
+
+#include "engine/render/CommandBuffer.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
+#include "modelsdk/Rendering/Pipeline/Passes/PassShaders.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
+
+namespace VEXO::ModelSDK
+{
+
+namespace
+{
+
+std::shared_ptr<Engine::Material> MaterialOn(const PipelineSettings& settings, const char* shaderName)
+{
+    PassShaders::Register();
+    auto shader = settings.GetShader(shaderName);
+    if (shader == nullptr)
+    {
+        return PassShaders::MakeMaterial(shaderName);
+    }
+    auto material = std::make_shared<Engine::Material>(shader);
+    material->name = shaderName;
+    return material;
+}
+
+}  // namespace
+
+TransientRenderPassData FinalRenderPassData::AsTransientResult() const
+{
+    TransientRenderPassData result;
+    result.ResultColorBuffer = Albedo;
+    result.ResultAuxiliaryBuffer = MarkTex;
+    return result;
+}
+
+bool FinalRenderPass::BlurOn(const KRPCamera* krp)
+{
+    return krp != nullptr && krp->EnableFinalBlur && krp->FinalBlurSize >= 1.0f;
+}
+
+bool FinalRenderPass::OutlineOn(const KRPCamera* krp)
+{
+    return krp != nullptr && krp->EnableOutline && krp->CameraType != KRPCameraType::SimpleBypassCamera && !BlurOn(krp);
+}
+
+std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const RenderPassInputs& in)
+{
+    Engine::Camera& camera = in.camera;
+    KRPCamera* krp = in.krpCamera;
+    Engine::RenderGraph& graph = in.graph;
+    const bool blur = BlurOn(krp);
+    bool outline = OutlineOn(krp);
+    if (outline && _finalMaterial == nullptr)
+    {
+        _finalMaterial = MaterialOn(in.pipelineSettings, FinalShader);
+    }
+    if (blur && _blurMaterial == nullptr)
+    {
+        _blurMaterial = MaterialOn(in.pipelineSettings, BlurShader);
+    }
+
+    // Inputs come from this frame's results, or from the last full frame in the reuse mode.
+    const Engine::TextureHandle colour = in.previousResults != nullptr ? in.previousResults->ResultColorBuffer
+                                                                       : in.persistentResults->ColorBuffer;
+    const Engine::TextureHandle marks = in.previousResults != nullptr ? in.previousResults->ResultAuxiliaryBuffer
+                                                                      : in.persistentResults->MarkTex;
+    const Resolution resolution = in.previousResults != nullptr ? in.previousResults->RenderResolution
+                                                                : in.persistentResults->RenderResolution;
+
+    FinalRenderPassData* data = nullptr;
+    auto builder = graph.AddRenderPass("Final Pass", data);
+    data->Albedo = builder.ReadTexture(colour);
+    if (blur)
+    {
+        data->BlurTarget1 = builder.ReadWriteTexture(builder.CreateTransientTexture(RTUtils::ColorDesc(camera, "FinalBlur1", resolution, false)));
+        data->BlurTarget2 = builder.ReadWriteTexture(builder.CreateTransientTexture(
+            RTUtils::ColorDesc(camera, "FinalBlur2", {resolution.first / 2, resolution.second / 2}, false)));
+        data->BlurDepthStencil = builder.ReadWriteTexture(
+            builder.CreateTransientTexture(RTUtils::DepthDesc(camera, "FinalBlurDepthStencil", resolution, true)));
+    }
+    if (outline && marks.IsValid())
+    {
+        data->MarkTex = builder.ReadWriteTexture(marks);
+        const Engine::TextureHandle depth =
+            in.persistentResults != nullptr ? in.persistentResults->DepthBuffer : in.previousResults->ResultDepthBuffer;
+        data->Depth = builder.ReadTexture(depth);
+        const uint32_t selection = RenderConstants::STICKER_OPAQUE_SELECTION_LAYER().Bit();
+        const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, selection);
+        data->OutlineFillRenderList = builder.UseRendererList(MakeRendererList(graph, culling, camera, _stickerPassFillName,
+                                                                   Engine::SortingCriteria::CommonOpaque,
+                                                                   Engine::RenderQueueRange::opaque(), selection));
+    }
+    else
+    {
+        outline = false;
+    }
+    PrepareDefault(in, builder, *data);
+    data->CameraTarget = builder.WriteTexture(graph.ImportCameraTarget(camera));
+
+    data->blur = blur;
+    data->outline = outline;
+    data->finalMaterial = _finalMaterial.get();
+    data->blurMaterial = _blurMaterial.get();
+    data->pixelWidth = std::max(1, camera.pixelWidth());
+    data->pixelHeight = std::max(1, camera.pixelHeight());
+    data->cacheResult = krp != nullptr && krp->ShouldCacheCurrentResults() && in.persistentResults != nullptr;
+    if (data->cacheResult && in.persistentResults->ColorBuffer != colour)
+    {
+        data->PersistentColor = builder.WriteTexture(in.persistentResults->ColorBuffer);
+    }
+    if (outline)
+    {
+        const float thickness = krp != nullptr ? krp->GetOutlineThickness() : 1.0f;
+        const float factor = PipelineQuality::TargetResolutionFactor();
+        const float s = std::max(thickness, 2.0f) * factor;
+        data->texelSize = {2.0f * s / static_cast<float>(std::max(1, resolution.first)),
+                           2.0f * s / static_cast<float>(std::max(1, resolution.second)), 0.0f, 0.0f};
+        data->outlineColor = krp != nullptr ? krp->GetOutlineColor() : Engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (krp != nullptr && krp->IsDebugVisualizationEnabled && !blur)
+    {
+        if (auto debug = krp->GetDebugVisualizationMaterial())
+        {
+            krp->SetupDebugVisualizationData();
+            data->debugMaterial = debug.get();
+        }
+    }
+    data->finalBlurSize = krp != nullptr ? krp->FinalBlurSize : 0.0f;
+    builder.SetRenderFunc<FinalRenderPassData>([](FinalRenderPassData& d, Engine::RenderGraphContext& context) { Render(d, context); });
+    return data->AsTransientResult();
+}
+
+void FinalRenderPass::PrepareDefault(const RenderPassInputs& in, Engine::RenderGraphBuilder& builder, FinalRenderPassData& data)
+{
+    Engine::Camera& camera = in.camera;
+    KRPCamera* krp = in.krpCamera;
+    data.drawDefault = krp != nullptr && krp->RenderNonOverlayUI;
+    data.clearDepthBeforeDefault = krp != nullptr && krp->ClearDepthBeforeDefaultAndNonOverlay;
+    if (data.drawDefault)
+    {
+        camera.cullingMask = 0xFFFFFFFFu;
+    }
+    const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, camera.cullingMask);
+    data.DefaultRenderList = builder.UseRendererList(MakeRendererList(in.graph, culling, camera, KRPConstants::DefaultPassName,
+                                                          Engine::SortingCriteria::CommonOpaque, Engine::RenderQueueRange::opaque(),
+                                                          0xFFFFFFFFu));
+    data.DefaultTransparentRenderList = builder.UseRendererList(MakeRendererList(in.graph, culling, camera, KRPConstants::DefaultPassName,
+                                                                     Engine::SortingCriteria::CommonTransparent,
+                                                                     Engine::RenderQueueRange::transparent(), 0xFFFFFFFFu));
+}
+
+void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphContext& context)
+{
+    Engine::CommandBuffer& cmd = context.cmd;
+    if (d.outline)
+    {
+        cmd.SetRenderTarget(d.MarkTex, d.Depth);
+        cmd.DrawRendererList(d.OutlineFillRenderList);
+        Engine::MaterialPropertyBlock properties;
+        properties.SetTexture("_Albedo", d.Albedo);
+        properties.SetTexture("_MarkTex", d.MarkTex);
+        properties.SetVector("_TexelSize", d.texelSize);
+        properties.SetColor("_OutlineColor", d.outlineColor);
+        if (d.cacheResult && d.PersistentColor.IsValid())
+        {
+            cmd.Blit(d.Albedo, d.PersistentColor);
+        }
+        cmd.Blit({}, d.CameraTarget, d.finalMaterial, 0, &properties);
+    }
+    else
+    {
+        if (d.cacheResult && d.PersistentColor.IsValid())
+        {
+            cmd.Blit(d.Albedo, d.PersistentColor);
+        }
+        cmd.Blit(d.Albedo, d.blur ? d.BlurTarget1 : d.CameraTarget);
+    }
+    if (d.blur)
+    {
+        cmd.SetRenderTarget(d.BlurTarget1, d.BlurDepthStencil);
+    }
+    else
+    {
+        cmd.SetRenderTarget(d.CameraTarget);
+    }
+    if (d.debugMaterial != nullptr)
+    {
+        cmd.Blit(d.Albedo, d.CameraTarget, d.debugMaterial);
+    }
+    if (d.drawDefault)
+    {
+        if (d.clearDepthBeforeDefault)
+        {
+            cmd.ClearRenderTarget(Engine::ClearFlag::Depth, {});
+        }
+        cmd.DrawRendererList(d.DefaultRenderList);
+        cmd.DrawRendererList(d.DefaultTransparentRenderList);
+    }
+    if (d.blur)
+    {
+        Engine::MaterialPropertyBlock horizontal;
+        horizontal.SetTexture("_MainTex", d.BlurTarget1);
+        cmd.SetGlobalVector("_BlurOffset", {d.finalBlurSize / (static_cast<float>(d.pixelWidth) * 0.5f), 0.0f, 0.0f, 0.0f});
+        cmd.Blit(d.BlurTarget1, d.BlurTarget2, d.blurMaterial, 0, &horizontal);
+        Engine::MaterialPropertyBlock vertical;
+        vertical.SetTexture("_MainTex", d.BlurTarget2);
+        cmd.SetGlobalVector("_BlurOffset", {0.0f, d.finalBlurSize / (static_cast<float>(d.pixelHeight) * 0.5f), 0.0f, 0.0f});
+        cmd.Blit(d.BlurTarget2, d.CameraTarget, d.blurMaterial, 0, &vertical);
+        cmd.SetRenderTarget(d.CameraTarget);
+    }
+}
+
+}  // namespace VEXO::ModelSDK

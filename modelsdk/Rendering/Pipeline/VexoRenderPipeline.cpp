@@ -1,0 +1,287 @@
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/Debug.h"
+#include "engine/core/Time.h"
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/RenderTexture.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
+#include "modelsdk/Rendering/Pipeline/LightingUtils.h"
+#include "modelsdk/Rendering/Pipeline/Passes/PassShaders.h"
+#include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
+
+namespace VEXO::ModelSDK
+{
+
+namespace
+{
+
+bool IsBlank(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// Completes a camera's begin: the end-camera notification and the camera's viewport rectangle,
+// whatever way the camera's drawing ends.
+class CameraScope
+{
+public:
+    CameraScope(Engine::ScriptableRenderContext& context, Engine::Camera& camera, Engine::Rect rect)
+        : _context(context), _camera(camera), _rect(rect)
+    {
+        Engine::RenderPipelineManager::BeginCameraRendering(context, camera);
+    }
+    ~CameraScope()
+    {
+        Engine::RenderPipelineManager::EndCameraRendering(_context, _camera);
+        _camera.SetRect(_rect);
+    }
+    CameraScope(const CameraScope&) = delete;
+    CameraScope& operator=(const CameraScope&) = delete;
+
+private:
+    Engine::ScriptableRenderContext& _context;
+    Engine::Camera& _camera;
+    Engine::Rect _rect;
+};
+
+}  // namespace
+
+VexoRenderPipeline::VexoRenderPipeline(VexoRenderPipelineAsset& pipelineAsset)
+    : _renderGraph(std::make_unique<Engine::RenderGraph>("RenderGraphPass")), _pipelineAsset(&pipelineAsset)
+{
+    PipelineQuality::Get().MakeInstance();
+    PassShaders::Register();
+    auto errorShader = Engine::Shader::Find(Engine::ErrorShaderName);
+    if (errorShader == nullptr)
+    {
+        errorShader = Engine::Shader::Register(Engine::ErrorShaderName);
+    }
+    _errorMaterial = std::make_shared<Engine::Material>(errorShader);
+    _errorMaterial->name = Engine::ErrorShaderName;
+}
+
+VexoRenderPipeline::~VexoRenderPipeline() { Dispose(); }
+
+VexoRenderPipeline* VexoRenderPipeline::Instance()
+{
+    return dynamic_cast<VexoRenderPipeline*>(Engine::RenderPipelineManager::currentPipeline().get());
+}
+
+void VexoRenderPipeline::RenderCameraNow(Engine::Camera& camera) { Engine::RenderPipelineManager::RenderCamera(camera); }
+
+Resolution VexoRenderPipeline::RenderResolution(const Engine::Camera& camera, KRPCamera* krpCamera)
+{
+    if (camera.targetTexture != nullptr)
+    {
+        return {std::max(1, camera.targetTexture->width()), std::max(1, camera.targetTexture->height())};
+    }
+    float factor = 1.0f;
+    if (krpCamera != nullptr && krpCamera->SupportsResolutionReduction())
+    {
+        factor = PipelineQuality::TargetResolutionFactor();
+    }
+    const float cameraScale = krpCamera != nullptr ? UpscalingUtility::GetRenderScaleForCamera(krpCamera) : 1.0f;
+    const float renderScale = std::min(factor, cameraScale);
+    return {ScaledPixels(renderScale, camera.pixelWidth()), ScaledPixels(renderScale, camera.pixelHeight())};
+}
+
+std::vector<std::unique_ptr<IRenderPass>>* VexoRenderPipeline::GetCameraRenderPasses(Engine::Camera& camera, KRPCamera* krpCamera,
+                                                                                     const PipelineSettings& settings)
+{
+    if (krpCamera == nullptr)
+    {
+        Engine::Debug::LogWarning("No KRPCamera found on camera " + camera.name());
+        return nullptr;
+    }
+    auto found = _renderPassCameraConfiguration.find(krpCamera->CameraType);
+    if (found == _renderPassCameraConfiguration.end())
+    {
+        const ConfigurableRenderPassList* entry = nullptr;
+        for (const auto& list : settings.RenderPassCameraConfigurations)
+        {
+            if (list.CameraType == krpCamera->CameraType)
+            {
+                entry = &list;
+                break;
+            }
+        }
+        found = _renderPassCameraConfiguration.emplace(krpCamera->CameraType, RenderPassUtils::CreateRenderPassList(entry)).first;
+    }
+    return found->second.has_value() ? &*found->second : nullptr;
+}
+
+void VexoRenderPipeline::Render(Engine::ScriptableRenderContext& context, std::span<Engine::Camera* const> cameras)
+{
+    if (_renderGraph == nullptr)
+    {
+        return;
+    }
+    _lastFrameTime = Engine::Time::realtimeSinceStartup();
+    Engine::RenderPipelineManager::BeginFrameRendering(context, cameras);
+    const bool anyTargetTexture =
+        std::any_of(cameras.begin(), cameras.end(), [](const Engine::Camera* c) { return c != nullptr && c->targetTexture != nullptr; });
+    for (Engine::Camera* camera : cameras)
+    {
+        if (camera == nullptr)
+        {
+            continue;
+        }
+        // A failing camera is logged and the others still draw.
+        try
+        {
+            RenderCamera(context, *camera, anyTargetTexture);
+        }
+        catch (const std::exception& e)
+        {
+            Engine::Debug::LogException(e);
+        }
+    }
+    _renderGraph->EndFrame();
+    Engine::RenderPipelineManager::EndFrameRendering(context, cameras);
+}
+
+void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, Engine::Camera& camera, bool anyTargetTexture)
+{
+    PipelineSettings& settings = _pipelineAsset->Settings;
+    KRPCamera* krpCamera = camera.GetComponent<KRPCamera>();
+    const Resolution resolution = RenderResolution(camera, krpCamera);
+
+    auto* passes = GetCameraRenderPasses(camera, krpCamera, settings);
+    if (passes == nullptr)
+    {
+        return;
+    }
+    if (krpCamera != nullptr)
+    {
+        krpCamera->SetViewport();
+    }
+    const CameraScope scope(context, camera, camera.rect());
+    Engine::ScriptableCullingParameters cullingParameters;
+    if (!Engine::TryGetCullingParameters(camera, cullingParameters))
+    {
+        return;
+    }
+    const Engine::CullingResults culling = context.Cull(cullingParameters);
+    context.SetupCameraProperties(camera);
+    if (krpCamera != nullptr && krpCamera->HandleOnlyChildLights)
+    {
+        LightingUtils::SetupCameraLights(&context, *krpCamera);
+    }
+    else
+    {
+        LightingUtils::SetupRealtimeLighting(&context, culling);
+    }
+
+    auto commandBuffer = Engine::CommandBufferPool::Get("RenderGraph_" + camera.name());
+    Engine::RenderGraphParameters parameters;
+    parameters.executionName = commandBuffer->name;
+    parameters.commandBuffer = commandBuffer.get();
+    parameters.scriptableRenderContext = &context;
+    parameters.currentFrameIndex = Engine::Time::frameCount();
+
+    const bool reuse = !anyTargetTexture && krpCamera != nullptr && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse &&
+                       krpCamera->PreviousRenderMode() == KRPCameraRenderMode::Reuse && _persistentRenderData != nullptr &&
+                       _persistentHoldsImage;
+    const bool isMainDP = krpCamera != nullptr && krpCamera->CameraType == KRPCameraType::MainSceneCameraDP;
+    if (isMainDP && _persistentRenderData == nullptr)
+    {
+        _persistentRenderData = std::make_unique<PersistentRenderData>();
+    }
+    if (_staticAllocatedRenderData == nullptr)
+    {
+        _staticAllocatedRenderData = std::make_unique<StaticAllocatedRenderData>();
+    }
+    const bool recreated = isMainDP && _persistentRenderData->CreateOrUpdate(*_renderGraph, camera, resolution,
+                                                                              static_cast<int>(settings.ShadowParameters.AtlasSize));
+    _staticAllocatedRenderData->CreateOrUpdate(*_renderGraph, camera, resolution);
+    const bool usePersistent = isMainDP && !recreated;
+    if (recreated)
+    {
+        // Remade textures hold no image: the frames after this one draw again until one has drawn
+        // into them.
+        _persistentHoldsImage = false;
+    }
+
+    {
+        auto record = _renderGraph->RecordAndExecute(parameters);
+        RenderPassInputs inputs{context, camera, krpCamera, *_renderGraph, settings};
+        inputs.staticRenderData = _staticAllocatedRenderData.get();
+        if (reuse && usePersistent)
+        {
+            krpCamera->SetViewport();
+            inputs.persistentResults = _persistentRenderData.get();
+            inputs.isLast = true;
+            passes->back()->AddRenderPass(inputs);
+        }
+        else
+        {
+            TransientRenderPassData results;
+            results.PresentationResolution = resolution;
+            results.RenderResolution = usePersistent ? _persistentRenderData->RenderResolution : resolution;
+            inputs.previousResults = &results;
+            inputs.persistentResults = usePersistent ? _persistentRenderData.get() : nullptr;
+            if (usePersistent)
+            {
+                _persistentHoldsImage = true;
+            }
+            const std::size_t count = passes->size();
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                IRenderPass& pass = *(*passes)[i];
+                const std::string keyword = pass.GetPassShaderKeywordToggle();
+                const bool hasKeyword = !IsBlank(keyword);
+                if (pass.IsEnabledAndSupported(camera, krpCamera, settings, _staticAllocatedRenderData.get(), usePersistent))
+                {
+                    if (hasKeyword)
+                    {
+                        Engine::Shader::EnableKeyword(keyword);
+                    }
+                    if (krpCamera != nullptr)
+                    {
+                        krpCamera->SetViewport();
+                    }
+                    inputs.isLast = i + 1 == count;
+                    if (auto result = pass.AddRenderPass(inputs))
+                    {
+                        results.Merge(*result);
+                    }
+                }
+                else if (hasKeyword)
+                {
+                    Engine::Shader::DisableKeyword(keyword);
+                }
+            }
+        }
+    }
+    context.ExecuteCommandBuffer(*commandBuffer);
+    Engine::CommandBufferPool::Release(std::move(commandBuffer));
+    context.Submit();
+}
+
+void VexoRenderPipeline::Dispose()
+{
+    if (_renderGraph == nullptr)
+    {
+        return;
+    }
+    if (_persistentRenderData != nullptr)
+    {
+        _persistentRenderData->Cleanup(*_renderGraph);
+    }
+    if (_staticAllocatedRenderData != nullptr)
+    {
+        _staticAllocatedRenderData->Cleanup(*_renderGraph);
+    }
+    _renderGraph->Cleanup();
+    _renderGraph.reset();
+}
+
+}  // namespace VEXO::ModelSDK

@@ -1,0 +1,134 @@
+// Pictures of the pipeline on the GL backend compared with stored images: a lit brick, the
+// outline of a marked brick, the final blur. Skipped without a GL device. ZORV_UPDATE_GOLDEN=1
+// writes the stored images anew (look at them before committing).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/io/File.h"
+#include "engine/render/GlDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/ReadBack.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "PipelineTestSupport.h"
+
+namespace
+{
+using namespace VEXO::ModelSDK;
+using namespace PipelineTest;
+
+const std::filesystem::path kGolden = std::filesystem::path(ZORV_TEST_DIR) / "golden";
+
+class GoldenTest : public PipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFixture::SetUp();
+        std::string reason;
+        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
+        if (device == nullptr)
+        {
+            GTEST_SKIP() << "no GL device: " << reason;
+        }
+        gl = std::make_shared<Engine::GlBackend>(device);
+        Engine::RenderPipelineManager::SetBackend(gl);
+        Engine::Screen::SetResolution(160, 120);
+    }
+    void TearDown() override
+    {
+        if (gl != nullptr)
+        {
+            EXPECT_TRUE(gl->errors().empty()) << gl->errors().front();
+        }
+        PipelineFixture::TearDown();
+    }
+
+    /// A camera looking at the origin from a three-quarter view, with a directional light.
+    KRPCamera* ThreeQuarterCamera()
+    {
+        KRPCamera* krp = AddCamera("Golden", KRPCameraType::SnapshotCamera);
+        Engine::Camera* camera = krp->LocalCamera();
+        camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
+        camera->fieldOfView = 30.0f;
+        const Engine::Vector3 eye{3.0f, 2.6f, -3.0f};
+        camera->transform()->SetPositionAndRotation(eye, Engine::Quaternion::LookRotation(-eye));
+        auto* light = Engine::GameObject::Create("Sun");
+        auto* sun = light->AddComponent<Engine::Light>();
+        sun->type = Engine::LightType::Directional;
+        sun->intensity = 1.0f;
+        light->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
+        return krp;
+    }
+
+    Engine::GameObject* ColouredBrick(Engine::Color colour, bool selected)
+    {
+        Engine::GameObject* brick = AddBrick("Brick", 0, selected);
+        brick->transform()->SetLocalScale({1.6f, 0.96f, 0.8f});
+        brick->GetComponent<Engine::MeshRenderer>()->sharedMaterials()[0]->SetColor("_BaseColor", colour);
+        return brick;
+    }
+
+    void ExpectPicture(const std::string& name)
+    {
+        Engine::RenderPipelineManager::RenderFrame();
+        auto picture = Engine::ReadBackbuffer(*gl);
+        ASSERT_NE(picture, nullptr);
+        const auto file = kGolden / (name + ".png");
+        if (const char* update = std::getenv("ZORV_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1")
+        {
+            ASSERT_TRUE(Engine::WritePng(*picture, file.string()));
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << "no stored image " << file << " (ZORV_UPDATE_GOLDEN=1 writes it)";
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Engine::Texture2D stored(2, 2);
+        ASSERT_TRUE(stored.LoadImage(bytes));
+        ASSERT_EQ(stored.width(), picture->width());
+        ASSERT_EQ(stored.height(), picture->height());
+        const auto a = stored.GetPixels32();
+        const auto b = picture->GetPixels32();
+        int off = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+        {
+            const int d = std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)});
+            off += d > 24 ? 1 : 0;
+        }
+        // A few pixels on edges may round the other way on another rasteriser.
+        EXPECT_LE(off, static_cast<int>(a.size() / 100)) << name << ": " << off << " pixels differ";
+        if (off > static_cast<int>(a.size() / 100))
+        {
+            Engine::WritePng(*picture, (std::filesystem::temp_directory_path() / (name + ".actual.png")).string());
+        }
+    }
+
+    std::shared_ptr<Engine::GlBackend> gl;
+};
+
+TEST_F(GoldenTest, ALitBrick)
+{
+    ThreeQuarterCamera();
+    ColouredBrick({0.8f, 0.1f, 0.1f, 1.0f}, false);
+    ExpectPicture("lit_brick");
+}
+
+TEST_F(GoldenTest, TheOutlineOfAMarkedBrick)
+{
+    KRPCamera* krp = ThreeQuarterCamera();
+    krp->EnableOutline = true;
+    ColouredBrick({0.95f, 0.8f, 0.1f, 1.0f}, true);
+    ExpectPicture("outlined_brick");
+}
+
+TEST_F(GoldenTest, TheFinalBlur)
+{
+    KRPCamera* krp = ThreeQuarterCamera();
+    krp->EnableFinalBlur = true;
+    krp->FinalBlurSize = 6.0f;
+    ColouredBrick({0.1f, 0.3f, 0.8f, 1.0f}, false);
+    ExpectPicture("blurred_brick");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+// Renders the bricks of one sub-model up to a step through the render pipeline into a PNG: the
+// scene bricks are built from the content folder, the bricks of later steps are hidden, and a
+// camera frames the shown bricks from a three-quarter view (the step cameras are not part of this
+// build). The caller composes the asset seams (as `zorv-tool scene build` does) and gives the
+// backend to draw with.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Engine
+{
+class IRenderBackend;
+class WebRequestTransport;
+}  // namespace Engine
+
+namespace ZORVPlatform::Tools
+{
+
+struct StepRenderOptions
+{
+    std::filesystem::path content;    // the content service's folder
+    std::filesystem::path resources;  // the built-in resources
+    std::string product;
+    std::string subModel;
+    /// 1-based; 0 or less: the last step.
+    int step = 0;
+    int width = 800;
+    int height = 600;
+    std::filesystem::path out;
+};
+
+struct StepRenderResult
+{
+    std::string error;  // empty on success
+    int steps = 0;      // steps of the sub-model's building instruction
+    int step = 0;       // the step drawn
+    int bricksShown = 0;
+    int bricksBuilt = 0;
+};
+
+StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
+                            std::shared_ptr<Engine::IRenderBackend> backend);
+
+}  // namespace ZORVPlatform::Tools

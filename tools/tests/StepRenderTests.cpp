@@ -1,0 +1,141 @@
+// The render command's core: the sample product's sub-model drawn up to a step on the GL backend
+// (skipped without a GL device).
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/render/GlDevice.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/bundles/BundleResources.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/web/WebRequestTransport.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/EngineAssetWebRequest.h"
+#include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Materials/MaterialLibraryAsset.h"
+#include "modelsdk/Model/BrickStore.h"
+#include "modelsdk/Model/MaterialFactory.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
+#include "testing/AreaRegistration.h"
+#include "testing/PlatformFixture.h"
+#include "testing/TempFolder.h"
+#include "tools/Render/StepRender.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
+                         &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace VEXO::ModelSDK;
+const fs::path kSource = ZORV_SOURCE_DIR;
+
+void ResetSceneBuilding()
+{
+    Engine::SceneRuntime::Instance().Reset();
+    Engine::Resources::Reset();
+    Engine::Resources::ClearSearchPaths();
+    Assets::MaterialLibraryAsset::Dispose();
+    Model::MaterialFactory::Initialize();
+    Model::MaterialFactory::ResetContext();
+    Assets::MaterialReferenceCounter::Reset();
+    Assets::AssetCache::Initialize();
+    Storage::BrickStore::ClearStore();
+    Engine::LayerMask::ResetNames();
+    RenderConstants::ResetPlacement();
+}
+
+class StepRenderTest : public ZorvTesting::PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
+        if (device == nullptr)
+        {
+            GTEST_SKIP() << "no GL device: " << reason;
+        }
+        backend = std::make_shared<Engine::GlBackend>(device);
+        ResetSceneBuilding();
+        Asset::SetDiskCacheProvider(nullptr);
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>(&transport));
+    }
+    void TearDown() override
+    {
+        Engine::RenderPipelineManager::Reset();
+        Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>());
+        Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
+        ResetSceneBuilding();
+        PlatformFixture::TearDown();
+    }
+
+    ZORVPlatform::Tools::StepRenderResult Render(int step, const fs::path& out)
+    {
+        ZORVPlatform::Tools::StepRenderOptions options;
+        options.content = kSource / "samples/content";
+        options.resources = kSource / "resources";
+        options.product = "70001";
+        options.subModel = "CRATE1";
+        options.step = step;
+        options.width = 160;
+        options.height = 120;
+        options.out = out;
+        return ZORVPlatform::Tools::RenderStep(options, transport, backend);
+    }
+
+    // The share of pixels that are not the background.
+    static double Covered(const fs::path& png)
+    {
+        std::ifstream in(png, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Engine::Texture2D picture(2, 2);
+        if (!picture.LoadImage(bytes))
+        {
+            return -1.0;
+        }
+        const auto pixels = picture.GetPixels32();
+        std::size_t covered = 0;
+        for (const auto& p : pixels)
+        {
+            covered += std::abs(p.r - 237) + std::abs(p.g - 237) + std::abs(p.b - 242) > 12 ? 1 : 0;
+        }
+        return static_cast<double>(covered) / static_cast<double>(pixels.size());
+    }
+
+    inline static std::string reason;
+    Engine::WebRequestTransport transport;
+    std::shared_ptr<Engine::GlBackend> backend;
+    std::optional<ZorvTesting::TempFolder> folder{std::in_place, "zorv-step-render"};
+};
+
+TEST_F(StepRenderTest, TheLastStepShowsEveryBrickFramedAndAnEarlierStepFewer)
+{
+    const fs::path last = folder->path() / "last.png";
+    const auto all = Render(0, last);
+    ASSERT_TRUE(all.error.empty()) << all.error;
+    EXPECT_EQ(all.step, all.steps);
+    EXPECT_EQ(all.bricksShown, all.bricksBuilt);
+    const double lastCover = Covered(last);
+    // Framed: the model fills a good part of the picture and does not spill over all of it.
+    EXPECT_GT(lastCover, 0.15);
+    EXPECT_LT(lastCover, 0.9);
+
+    const auto first = Render(1, folder->path() / "first.png");
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    EXPECT_EQ(first.bricksShown, 1);
+
+    EXPECT_FALSE(Render(all.steps + 1, folder->path() / "none.png").error.empty());
+}
+
+}  // namespace
