@@ -54,7 +54,19 @@ Engine::Matrix4x4 OrthographicMatrix(float size, float aspect, float nearPlane, 
 void CameraPositioningBehaviour::Awake()
 {
     Camera = gameObject()->GetComponent<Engine::Camera>();
+    RenderingCamera = gameObject()->GetComponent<VEXO::ModelSDK::KRPCamera>();
+    OdrController = gameObject()->GetComponent<ODRController>();
+    if (OdrController != nullptr)
+        OdrController->Camera = RenderingCamera;
     IgnoreTouchGestures = false;
+}
+
+void CameraPositioningBehaviour::Start()
+{
+    RenderingCamera = gameObject()->GetComponent<VEXO::ModelSDK::KRPCamera>();
+    OdrController = gameObject()->GetComponent<ODRController>();
+    if (OdrController != nullptr)
+        OdrController->Camera = RenderingCamera;
 }
 
 float CameraPositioningBehaviour::Aspect() const

@@ -17,6 +17,7 @@
 #include "engine/scene/Routine.h"
 #include "engine/scene/graphics/Camera.h"
 #include "platform/directing/Rendering/BoundsTracker.h"
+#include "platform/directing/Rendering/ODRController.h"
 #include "platform/loading/DataModels/Timeline/IsRotatedResult.h"
 #include "platform/loading/DataModels/Timeline/StepCameraData.h"
 
@@ -41,6 +42,8 @@ public:
     Engine::Transform* lightTransform = nullptr;
     float boundsExtents = 2.0f;
     Engine::Camera* Camera = nullptr;
+    VEXO::ModelSDK::KRPCamera* RenderingCamera = nullptr;
+    ODRController* OdrController = nullptr;
     bool IgnoreTouchGestures = false;
     std::unique_ptr<BoundsTracker> Tracker;
     float minOrthographicZoom = 1.0f;
@@ -80,6 +83,7 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
 
 private:
     Engine::Routine AnimateCameraRoutine(std::shared_ptr<StepCameraData> data, float length,
