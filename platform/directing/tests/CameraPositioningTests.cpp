@@ -13,6 +13,7 @@
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
+#include "platform/directing/Rendering/ModelEnvironment.h"
 #include "testing/SceneFixture.h"
 
 using namespace ZORVPlatform::Rendering;
@@ -293,4 +294,7 @@ TEST_F(CameraPositioningTest, BoundsTrackerCentresAndShadowHeight)
     BoundsTracker none({hidden});
     EXPECT_EQ(none.RefineShadowPlaneHeight(), BoundsTracker::NoShadowPlaneHeight);
     EXPECT_TRUE(std::isnan(none.ComputeCenterOfMass().x));
+    // A ground plane under only hidden bricks stands at the bottom of their bounds.
+    EXPECT_FLOAT_EQ(ModelEnvironmentPlacement::GroundPlaneHeight(none), -50.5f);
+    EXPECT_NEAR(ModelEnvironmentPlacement::GroundPlaneHeight(tracker), -1.0f, 1e-4f);
 }
