@@ -205,40 +205,50 @@ void PlatformMainCamera::ResetOutline()
     HasOutlinedElements = false;
 }
 
-void PlatformMainCamera::ApplyEmission(const std::vector<SceneBrick*>& bricks)
+namespace
 {
-    for (SceneBrick* brick : bricks)
+using Toggle = void (VEXO::ModelSDK::Model::SceneBrick::*)(bool);
+
+/// Turns the effect on for the bricks and remembers them.
+void ApplyTo(std::vector<VEXO::ModelSDK::Model::SceneBrick*>& remembered,
+             const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& bricks, Toggle toggle)
+{
+    for (auto* brick : bricks)
     {
         if (brick == nullptr)
             continue;
-        _emissiveBricks.push_back(brick);
-        brick->ToggleEmission(true);
+        remembered.push_back(brick);
+        (brick->*toggle)(true);
     }
+}
+
+/// Turns the effect off for every remembered brick and forgets them.
+void ResetAll(std::vector<VEXO::ModelSDK::Model::SceneBrick*>& remembered, Toggle toggle)
+{
+    for (auto* brick : remembered)
+        (brick->*toggle)(false);
+    remembered.clear();
+}
+}  // namespace
+
+void PlatformMainCamera::ApplyEmission(const std::vector<SceneBrick*>& bricks)
+{
+    ApplyTo(_emissiveBricks, bricks, &SceneBrick::ToggleEmission);
 }
 
 void PlatformMainCamera::ResetEmission()
 {
-    for (SceneBrick* brick : _emissiveBricks)
-        brick->ToggleEmission(false);
-    _emissiveBricks.clear();
+    ResetAll(_emissiveBricks, &SceneBrick::ToggleEmission);
 }
 
 void PlatformMainCamera::ApplyGrayscale(const std::vector<SceneBrick*>& bricks)
 {
-    for (SceneBrick* brick : bricks)
-    {
-        if (brick == nullptr)
-            continue;
-        _grayScaleBricks.push_back(brick);
-        brick->ToggleGrayscale(true);
-    }
+    ApplyTo(_grayScaleBricks, bricks, &SceneBrick::ToggleGrayscale);
 }
 
 void PlatformMainCamera::ResetGrayscale()
 {
-    for (SceneBrick* brick : _grayScaleBricks)
-        brick->ToggleGrayscale(false);
-    _grayScaleBricks.clear();
+    ResetAll(_grayScaleBricks, &SceneBrick::ToggleGrayscale);
 }
 
 void PlatformMainCamera::UpdateOutlineIntensity(float deltaTime)
