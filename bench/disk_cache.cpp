@@ -1,9 +1,12 @@
 // Disk cache: storing and reading 10,000 entries of 4 KiB, and storing into a full cache
 // (every store evicts). Reports operations per second and how long the calling (main)
-// thread is blocked per read and per store. BM_BareStore10000 and BM_BareRead10000 do the same
-// file work without the cache (write, sync, rename, append and sync a journal line, sync the
-// folder; open and read), the floor of the store and read figures. BM_OpenAndLoad opens a cache
-// folder of 5k, 50k and 100k entries (lookup files written beforehand) and loads it.
+// thread is blocked per read and per store. The bare figures do the same file work without the
+// cache (a store: write and sync a temporary file, rename it, append and sync a journal line, sync
+// the folder; a read: open and read), the floor of the store and read figures.
+// BM_StoreAgainstBare alternates chunks of cache stores and bare stores, so both see the same
+// load of a shared machine, and reports the median of the chunks' ratios (x_bare). BM_OpenAndLoad
+// opens a cache folder of 5k, 50k and 100k entries (lookup files written beforehand) and loads it.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -147,27 +150,85 @@ void WriteAndSync(const fs::path& path, const std::string& bytes, int flags)
     ::close(fd);
 }
 
+// One bare store: the file work a cache store does, without the cache.
+void BareStore(const fs::path& folder, int i)
+{
+    const std::string key = "https://content/item/" + std::to_string(i);
+    const auto temp = folder / ("temp" + std::to_string(i));
+    const auto target = folder / ("content" + std::to_string(i));
+    WriteAndSync(temp, Value(i), O_TRUNC);
+    fs::rename(temp, target);
+    WriteAndSync(folder / "journal",
+                 "{\"op\":\"put\",\"Key\":\"" + key + "\",\"File\":\"" + target.filename().string() + "\"}\n", O_APPEND);
+    Engine::File::Sync(folder);
+}
+
 void BM_BareStore10000(benchmark::State& state)
 {
     for (auto _ : state)
     {
         Folder folder;
         for (int i = 0; i < kEntries; ++i)
-        {
-            const std::string key = "https://content/item/" + std::to_string(i);
-            const auto temp = folder.path / ("temp" + std::to_string(i));
-            const auto target = folder.path / ("content" + std::to_string(i));
-            WriteAndSync(temp, Value(i), O_TRUNC);
-            fs::rename(temp, target);
-            WriteAndSync(folder.path / "journal", "{\"op\":\"put\",\"Key\":\"" + key + "\",\"File\":\"" +
-                                                      target.filename().string() + "\"}\n",
-                         O_APPEND);
-            Engine::File::Sync(folder.path);
-        }
+            BareStore(folder.path, i);
     }
     state.counters["ops_per_s"] = benchmark::Counter(double(kEntries) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareStore10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+// 10,000 stores into the cache and 10,000 bare stores, in alternating chunks of 500. A cache
+// chunk ends with a save of the lookup files (what the background thread does every two seconds
+// of stores), so the cache's whole file work is timed; block_us_per_store is the caller's wait.
+void BM_StoreAgainstBare(benchmark::State& state)
+{
+    Quiet();
+    constexpr int kChunk = 500;
+    std::vector<double> ratios;
+    std::vector<double> blockRatios;
+    double cacheSeconds = 0;
+    double bareSeconds = 0;
+    double blocked = 0;
+    for (auto _ : state)
+    {
+        Folder cacheFolder;
+        Folder bareFolder;
+        auto cache = MakeCache(cacheFolder.path, 1ull << 40);
+        for (int first = 0; first < kEntries; first += kChunk)
+        {
+            const auto cacheStart = std::chrono::steady_clock::now();
+            double chunkBlocked = 0;
+            for (int i = first; i < first + kChunk; ++i)
+                chunkBlocked += StoreBlocking(*cache, "https://content/item/" + std::to_string(i), Value(i));
+            cache->Save();
+            const double cacheChunk = std::chrono::duration<double>(std::chrono::steady_clock::now() - cacheStart).count();
+
+            const auto bareStart = std::chrono::steady_clock::now();
+            for (int i = first; i < first + kChunk; ++i)
+                BareStore(bareFolder.path, i);
+            const double bareChunk = std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+
+            ratios.push_back(cacheChunk / bareChunk);
+            blockRatios.push_back(chunkBlocked / 1e6 / bareChunk);
+            cacheSeconds += cacheChunk;
+            bareSeconds += bareChunk;
+            blocked += chunkBlocked;
+        }
+    }
+    const double stores = double(kEntries) * double(state.iterations());
+    state.counters["cache_ops_per_s"] = stores / cacheSeconds;
+    state.counters["bare_ops_per_s"] = stores / bareSeconds;
+    state.counters["block_us_per_store"] = blocked / stores;
+    state.counters["x_bare"] = Median(ratios);
+    state.counters["x_bare_blocked"] = Median(blockRatios);
+    state.counters["x_bare_total"] = cacheSeconds / bareSeconds;
+}
+BENCHMARK(BM_StoreAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_BareRead10000(benchmark::State& state)
 {
@@ -187,7 +248,7 @@ void BM_BareRead10000(benchmark::State& state)
 BENCHMARK(BM_BareRead10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A cache folder of `count` entries, as a cache leaves it after a save: content files and lookup files.
-void FillFolder(const fs::path& dir, int count)
+void FillFolder(const fs::path& dir, int count, std::string (*valueOf)(int) = [](int i) { return std::to_string(i); })
 {
     namespace D = Plodd::DiskCache::Detail;
     std::vector<D::LookupRecord> entries;
@@ -195,7 +256,7 @@ void FillFolder(const fs::path& dir, int count)
     for (int i = 0; i < count; ++i)
     {
         const std::string key = "https://content/item/" + std::to_string(i);
-        const std::string value = std::to_string(i);
+        const std::string value = valueOf(i);
         const std::string name = D::ContentFileName(std::string(64, 'A'), i);
         std::ofstream(dir / name, std::ios::binary) << value;
         entries.push_back({key, Plodd::DiskCache::CacheEntry<std::string>(key, value.size()).SaveToString()});
@@ -205,24 +266,71 @@ void FillFolder(const fs::path& dir, int count)
     Engine::File::WriteAllText(dir / D::FileLookupFileName, D::WriteLookupDocument(files, false));
 }
 
+// Reads of the same 10,000 values through the cache and bare, in alternating chunks of 1,000.
+void BM_ReadAgainstBare(benchmark::State& state)
+{
+    Quiet();
+    constexpr int kChunk = 1000;
+    Folder cacheFolder;
+    Folder bareFolder;
+    FillFolder(cacheFolder.path, kEntries, Value);
+    for (int i = 0; i < kEntries; ++i)
+        std::ofstream(bareFolder.path / ("content" + std::to_string(i)), std::ios::binary) << Value(i);
+    auto cache = MakeCache(cacheFolder.path, 1ull << 40);
+    cache->Load();
+    std::vector<double> ratios;
+    double cacheSeconds = 0;
+    double bareSeconds = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state)
+    {
+        for (int first = 0; first < kEntries; first += kChunk)
+        {
+            const auto cacheStart = std::chrono::steady_clock::now();
+            for (int i = first; i < first + kChunk; ++i)
+                bytes += cache->GetValue("https://content/item/" + std::to_string(i)).ReadToEnd().size();
+            const double cacheChunk = std::chrono::duration<double>(std::chrono::steady_clock::now() - cacheStart).count();
+            const auto bareStart = std::chrono::steady_clock::now();
+            for (int i = first; i < first + kChunk; ++i)
+                bytes += Engine::ReadStream(bareFolder.path / ("content" + std::to_string(i))).ReadToEnd().size();
+            const double bareChunk = std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+            ratios.push_back(cacheChunk / bareChunk);
+            cacheSeconds += cacheChunk;
+            bareSeconds += bareChunk;
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    const double reads = double(kEntries) * double(state.iterations());
+    state.counters["cache_us_per_read"] = cacheSeconds * 1e6 / reads;
+    state.counters["bare_us_per_read"] = bareSeconds * 1e6 / reads;
+    state.counters["x_bare"] = Median(ratios);
+}
+BENCHMARK(BM_ReadAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 void BM_OpenAndLoad(benchmark::State& state)
 {
     Quiet();
     const int count = static_cast<int>(state.range(0));
     Folder folder;
     FillFolder(folder.path, count);
+    std::vector<double> perEntry;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         auto cache = MakeCache(folder.path, 1ull << 40);
         cache->Load();
+        perEntry.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                           count);
         if (cache->Count() != static_cast<std::size_t>(count))
             state.SkipWithError("the cache did not load every entry");
         state.PauseTiming();
         cache.reset();
         state.ResumeTiming();
     }
+    // Linear loading keeps this flat from 5k to 100k entries.
+    state.counters["median_us_per_entry"] = Median(perEntry);
 }
-BENCHMARK(BM_OpenAndLoad)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenAndLoad)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,7 +2,14 @@
 
 #include <mutex>
 
+#include "designsystem/Button/BagIcon.h"
+#include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Button/ImageShadowFitter.h"
 #include "designsystem/Display/AdditionalSimulatorData.h"
+#include "designsystem/ExternalKeyboard/ExternalInput.h"
+#include "designsystem/Gesture/EditorGestureStateMachine.h"
+#include "designsystem/Gesture/GestureInputField.h"
+#include "designsystem/Gesture/LongPressEvent.h"
 #include "designsystem/Display/BreakpointActivator.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "designsystem/Effects/GradientBackground.h"
@@ -14,6 +21,9 @@
 #include "designsystem/Layout/MossKitTextStyle.h"
 #include "designsystem/Layout/SafeZones.h"
 #include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/UIElements/ButtonMeshEffect.h"
+#include "designsystem/UIElements/ClassicSwapAnimation.h"
+#include "designsystem/UIElements/ImageWithRoundedCorners.h"
 #include "designsystem/Widgets/BagBadge.h"
 #include "designsystem/Widgets/ProgressBar.h"
 #include "designsystem/Widgets/SpeechBubble.h"
@@ -55,7 +65,31 @@ void RegisterDesignSystem()
                        TypeRegistry::Register<ProgressBar>("Mosskit.ProgressBar");
                        TypeRegistry::Register<SpeechBubble>("Mosskit.SpeechBubble");
                        TypeRegistry::Register<BagBadge>("Mosskit.BagBadge");
+                       TypeRegistry::Register<Button::MosskitButton>("Mosskit.Button.MosskitButton");
+                       TypeRegistry::Register<Button::ConfigurableButton, Button::MosskitButton>(
+                           "Mosskit.Button.ConfigurableButton");
+                       TypeRegistry::Register<Button::ImageShadowFitter>("Mosskit.Button.ImageShadowFitter");
+                       TypeRegistry::Register<Button::BagIcon>("Mosskit.Button.BagIcon");
+                       TypeRegistry::Register<ZORVPlatform::Gesture::GestureInputField>(
+                           "ZORVPlatform.Gesture.GestureInputField");
+                       TypeRegistry::Register<ZORVPlatform::Gesture::LongPressEvent>(
+                           "ZORVPlatform.Gesture.LongPressEvent");
+                       TypeRegistry::Register<ZORVPlatform::Gesture::EditorPinchGestureProcessor>(
+                           "ZORVPlatform.Gesture.EditorPinchGestureProcessor");
+                       ZORVPlatform::Gesture::EditorPinchGestureProcessor::RegisterTemplate();
+                       using Assets::iOSKeyboard::Scripts::ExternalInput;
+                       TypeRegistry::Register<ExternalInput>("Assets.iOSKeyboard.Scripts.ExternalInput");
+                       TypeRegistry::RegisterMethod<ExternalInput>(
+                           "pressesBegan", [](ExternalInput& input, const std::string& text) { input.pressesBegan(text); });
+                       TypeRegistry::RegisterMethod<ExternalInput>(
+                           "pressesEnded", [](ExternalInput& input, const std::string& text) { input.pressesEnded(text); });
+                       TypeRegistry::Register<VEXO::ZORV::UI::ImageWithRoundedCorners>(
+                           "VEXO.ZORV.UI.ImageWithRoundedCorners");
+                       TypeRegistry::Register<VEXO::ZORV::UI::ButtonMeshEffect>("VEXO.ZORV.UI.ButtonMeshEffect");
+                       TypeRegistry::Register<ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation>(
+                           "ZORVPlatform.Spinners.ClassicSwapAnimation.ClassicSwapAnimation");
                        Effects::Shaders::RegisterAll();
+                       Effects::Shaders::Get(VEXO::ZORV::UI::ImageWithRoundedCorners::ShaderName);
                    });
 }
 

@@ -1,5 +1,6 @@
 #include "host/QualityRuntime.h"
 
+#include "designsystem/Resources/MossKitResources.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/Resources.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
@@ -89,6 +90,11 @@ void QualityRuntime::SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::
 void QualityRuntime::DisposeMaterialFactory()
 {
     ZORVPlatform::Experience::MaterialFactoryRuntime::DisposeMaterialFactory();
+}
+
+void QualityRuntime::ReleaseDesignSystemResources()
+{
+    Mosskit::MossKitResources::Dispose();
 }
 
 void QualityRuntime::ReleaseMaterialLibrary()

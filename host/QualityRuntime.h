@@ -3,8 +3,8 @@
 // The experience runtime of this build: the quality manager is the real one (made for the running
 // device; the launch's device check evaluates its tier), and so are the material factory and
 // library; the platform pipeline is the model SDK's render pipeline, loaded from the resource
-// "ZORV KRP Pipeline" and installed in the engine's current-pipeline slot. The design-system calls
-// keep the stand-in's behaviour, since that layer is not part of this build. `HostPipelineQuality`
+// "ZORV KRP Pipeline" and installed in the engine's current-pipeline slot. Releasing the design-system
+// resources unloads the design system's shared resource asset. `HostPipelineQuality`
 // answers the render pipeline's quality questions from the quality manager.
 
 #include <memory>
@@ -23,7 +23,8 @@ public:
     void SetMaterialFactoryTargetPipeline(ZORVPlatform::Experience::TargetPipeline pipeline) override;
     void DisposeMaterialFactory() override;
     void ReleaseMaterialLibrary() override;
-    void ReleaseDesignSystemResources() override { _standIn.ReleaseDesignSystemResources(); }
+    // Unloads "MossKitDefaultResources" (`Mosskit::MossKitResources::Dispose`).
+    void ReleaseDesignSystemResources() override;
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> CurrentRenderPipeline() override { return _current; }
     // The platform pipeline's asset creates the pipeline that goes into the engine's slot; any
     // other asset (or none) leaves the slot empty.
@@ -37,7 +38,6 @@ public:
     void ProcessAssetsForTargetTier() override {}
 
 private:
-    ZORVPlatform::Experience::NoExperienceRuntime _standIn;
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> _current;
 };
 

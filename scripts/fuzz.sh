@@ -4,8 +4,21 @@
 # input or an allocation over the memory limit fails the run; the input is left in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${FUZZ_JOBS:-$(nproc)}
 build=build/fuzz
+
+# clang with libFuzzer's runtime (scripts/install-deps.sh installs clang and libclang-rt-14-dev).
+for tool in clang clang++; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "fuzz.sh: $tool is not installed; run scripts/install-deps.sh (clang, libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+done
+if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+  clang++ -fsanitize=fuzzer,address -x c++ - -o /dev/null >/dev/null 2>&1; then
+  echo "fuzz.sh: clang++ cannot link a libFuzzer target; install libclang-rt-14-dev (scripts/install-deps.sh)" >&2
+  exit 1
+fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DZORV_FUZZ=ON -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF >/dev/null

@@ -24,6 +24,8 @@ PACKAGES=(
   libglm-dev
   # rendering: OpenGL through EGL surfaceless (Mesa llvmpipe without a GPU), epoxy for loading
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
+  # text: shaping and glyph rasterizing, and the font faces the font assets name
+  libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

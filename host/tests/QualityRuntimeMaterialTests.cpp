@@ -1,6 +1,7 @@
 // The host's experience runtime makes its material calls on the model SDK's factory and library.
 #include <gtest/gtest.h>
 
+#include "designsystem/Resources/MossKitResources.h"
 #include "host/QualityRuntime.h"
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Model/MaterialFactory.h"
@@ -26,6 +27,19 @@ TEST(QualityRuntimeMaterials, TheRuntimeSetsTheTargetAndReleasesTheFactoryAndLib
     runtime.ReleaseMaterialLibrary();
     EXPECT_EQ(VEXO::ModelSDK::Assets::MaterialLibraryAsset::Instance(), nullptr);
     MaterialFactory::ResetContext();
+}
+
+// At exit the design system's shared resource asset is unloaded: the next use loads a new one.
+TEST(QualityRuntimeMaterials, ReleasingTheDesignSystemResourcesUnloadsTheSharedAsset)
+{
+    Tavro::QualityRuntime runtime;
+    const auto first = Mosskit::MossKitResources::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Mosskit::MossKitResources::Instance(), first);
+    runtime.ReleaseDesignSystemResources();
+    EXPECT_NE(Mosskit::MossKitResources::Instance(), first);
+    runtime.ReleaseDesignSystemResources();
+    runtime.ReleaseDesignSystemResources();  // nothing held: nothing to do
 }
 
 }  // namespace

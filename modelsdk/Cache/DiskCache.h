@@ -656,8 +656,15 @@ private:
             if (it == _entryLookup.end())
                 throw Engine::KeyNotFoundException("Could not find a value for the key '" + KeyTraits<TKey>::ToText(key) + "'");
             const auto path = FullFilePathLocked(key);
-            if (Detail::FileExists(path))
+            try
+            {
                 stream.emplace(path);
+            }
+            catch (const Engine::IOException& e)
+            {
+                if (e.Kind() != Engine::IOErrorKind::NotFound)
+                    throw;
+            }
             if (!stream)
             {
                 // Deleted from outside: forget the entry so the value can be fetched and stored again.
@@ -1051,6 +1058,7 @@ private:
     void RequestSaveLocked()
     {
         _dirty = true;
+        bool changed = false;
         {
             std::lock_guard lock(_loopMutex);
             const auto now = std::chrono::steady_clock::now();
@@ -1061,9 +1069,13 @@ private:
             {
                 _saveDeadline = now + delay;
                 _loopChanged = true;
+                changed = true;
             }
         }
-        _loopCv.notify_all();
+        // The loop only needs waking for an earlier deadline (a wake-up per read or store would
+        // cost a thread switch each).
+        if (changed)
+            _loopCv.notify_all();
     }
 
     void RunLoop()

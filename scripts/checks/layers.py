@@ -42,6 +42,11 @@ WRAPPED_LIBRARIES = [
     ("curl/", "libcurl", "engine/web"),
     ("boost/", "Boost (Beast, Asio)", "engine/net"),
     ("epoxy/", "epoxy", "engine/render"),
+    ("ft2build.h", "FreeType", "engine/text"),
+    ("freetype/", "FreeType", "engine/text"),
+    ("hb.h", "HarfBuzz", "engine/text"),
+    ("hb-", "HarfBuzz", "engine/text"),
+    ("harfbuzz/", "HarfBuzz", "engine/text"),
 ]
 # Places outside engine/ that may include a wrapped library anyway, by the include's start.
 WRAPPED_EXCEPTIONS = {

@@ -19,6 +19,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "testing/GoldenImage.h"
 #include "testing/SceneFixture.h"
 #include "RenderTestScene.h"
 
@@ -143,34 +144,6 @@ bool Near(const Color& a, const Color& b, float tolerance = 0.02f)
            std::abs(a.a - b.a) <= tolerance;
 }
 
-/// Compares with the golden PNG beside the tests: at most `maxOff` of the pixels may differ by
-/// more than 6/255 in a channel. ZORV_UPDATE_GOLDEN=1 writes the golden instead.
-void ExpectMatchesGolden(const Texture2D& picture, const std::string& name, double maxOff = 0.01)
-{
-    const std::filesystem::path golden = std::filesystem::path(ZORV_TEST_DIR) / "golden" / (name + ".png");
-    if (std::getenv("ZORV_UPDATE_GOLDEN") != nullptr)
-    {
-        std::filesystem::create_directories(golden.parent_path());
-        ASSERT_TRUE(WritePng(picture, golden.string()));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    ASSERT_TRUE(std::filesystem::exists(golden)) << golden << " is missing (ZORV_UPDATE_GOLDEN=1 writes it)";
-    Texture2D expected(1, 1);
-    ASSERT_TRUE(expected.LoadImage(File::ReadAllBytes(golden)));
-    ASSERT_EQ(expected.width(), picture.width());
-    ASSERT_EQ(expected.height(), picture.height());
-    const auto a = expected.GetPixels32();
-    const auto b = picture.GetPixels32();
-    int off = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const int d = std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b),
-                                std::abs(a[i].a - b[i].a)});
-        off += d > 6 ? 1 : 0;
-    }
-    EXPECT_LE(off, static_cast<int>(maxOff * static_cast<double>(a.size())))
-        << off << " of " << a.size() << " pixels differ from " << golden;
-}
 }  // namespace
 
 TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
@@ -202,7 +175,10 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
     }
     EXPECT_GT(t.r, f.r + 0.05f);
     EXPECT_GT(t.r, s.r + 0.05f);
-    ExpectMatchesGolden(*Picture(target), "lit_cube");
+    if (!ZorvTesting::ExpectMatchesGolden(*Picture(target), "lit_cube"))
+    {
+        GTEST_SKIP() << "wrote the golden image";
+    }
 
     // A second frame draws the same picture from the caches (mesh, program, pool texture).
     const auto first = target.GetPixels();

@@ -318,33 +318,28 @@ void RawImage::SetNativeSize()
 
 float Text::CharacterWidth(char32_t c, float size, bool bold)
 {
-    float factor;
-    if (c == U' ' || c == U'\t')
+    return FontLibrary::Deterministic()->Advance(c, size, bold);
+}
+
+std::shared_ptr<Font> Text::fontAsset() const
+{
+    if (font != _fontName || !_font)
     {
-        factor = 0.25f;
+        _fontName = font;
+        _font = font == "Default" ? nullptr : FontLibrary::Find(font);
+        if (!_font)
+        {
+            _font = FontLibrary::Deterministic();
+        }
     }
-    else if (c == U'i' || c == U'l' || c == U'j' || c == U't' || c == U'f' || c == U'.' || c == U',' || c == U':' ||
-             c == U';' || c == U'!' || c == U'|' || c == U'\'' || c == U'I')
-    {
-        factor = 0.3f;
-    }
-    else if (c == U'm' || c == U'w' || c == U'M' || c == U'W')
-    {
-        factor = 0.85f;
-    }
-    else if (c >= U'A' && c <= U'Z')
-    {
-        factor = 0.65f;
-    }
-    else if (c >= U'0' && c <= U'9')
-    {
-        factor = 0.55f;
-    }
-    else
-    {
-        factor = 0.5f;
-    }
-    return factor * size * (bold ? 1.05f : 1.0f);
+    return _font;
+}
+
+float Text::LineHeight(float size) const
+{
+    size = std::clamp(size, 0.0f, MaxFontSize);
+    const auto f = fontAsset();
+    return f->deterministic() ? size * 1.2f : f->Metrics(size, fontWeight >= 700).lineHeight;
 }
 
 std::string Text::StripTags(const std::string& value)
@@ -388,10 +383,47 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
 {
     std::vector<std::string> links;
     auto tokens = Tokenize(value, richText, fontWeight >= 700, &links);
+    if (tokens.size() > MaxGlyphsPerText)
+    {
+        tokens.resize(MaxGlyphsPerText);
+    }
+    size = std::clamp(size, 0.0f, MaxFontSize);
+    const auto face = fontAsset();
+    // One shaping per run of characters between breaks with one weight: each character takes the
+    // advances of the glyphs of its cluster (kerning included), and drawing uses the same glyphs.
+    std::vector<float> widths(tokens.size(), 0.0f);
+    std::vector<uint32_t> glyphs(tokens.size(), Glyph::None);
+    std::u32string run;
+    for (size_t start = 0; start < tokens.size();)
+    {
+        size_t end = start;
+        run.clear();
+        while (end < tokens.size() && !tokens[end].lineBreak && tokens[end].bold == tokens[start].bold)
+        {
+            run.push_back(tokens[end].c);
+            ++end;
+        }
+        if (end == start)
+        {
+            ++start;
+            continue;
+        }
+        for (const ShapedGlyph& g : face->Shape(run, size, tokens[start].bold))
+        {
+            const size_t at = start + std::min<size_t>(g.cluster, end - start - 1);
+            widths[at] += g.advance;
+            if (glyphs[at] == Glyph::None)
+            {
+                glyphs[at] = g.glyph;
+            }
+        }
+        start = end;
+    }
     std::vector<Line> lines(1);
     size_t lastSpace = std::string::npos;  // glyph index of the last space on the current line
-    for (const Token& t : tokens)
+    for (size_t index = 0; index < tokens.size(); ++index)
     {
+        const Token& t = tokens[index];
         if (t.lineBreak)
         {
             lines.emplace_back();
@@ -399,7 +431,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
             continue;
         }
         Line& line = lines.back();
-        const float w = CharacterWidth(t.c, size, t.bold);
+        const float w = widths[index];
         if (wrapWidth > 0.0f && line.width + w > wrapWidth + 1e-3f && !line.glyphs.empty() && t.c != U' ')
         {
             Line next;
@@ -428,7 +460,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         {
             lastSpace = current.glyphs.size();
         }
-        current.glyphs.push_back(Glyph{current.width, w, t.link});
+        current.glyphs.push_back(Glyph{current.width, w, t.link, t.c, t.bold, glyphs[index]});
         current.width += w;
     }
     for (Line& line : lines)
@@ -456,7 +488,7 @@ Vector2 Text::GetPreferredValues(const std::string& value, float width) const
     {
         w = std::max(w, line.width);
     }
-    return Vector2(w, static_cast<float>(lines.size()) * size * 1.2f);
+    return Vector2(w, static_cast<float>(lines.size()) * LineHeight(size));
 }
 
 float Text::FitSize() const
@@ -467,7 +499,9 @@ float Text::FitSize() const
         return fontSize;
     }
     const Rect r = rect->rect();
-    for (float size = std::floor(fontSizeMax); size > fontSizeMin; size -= 1.0f)
+    // Sizes from content are capped before they drive the search.
+    const float largest = std::isfinite(fontSizeMax) ? std::clamp(fontSizeMax, 0.0f, MaxFontSize) : MaxFontSize;
+    for (float size = std::floor(largest); size > fontSizeMin; size -= 1.0f)
     {
         auto lines = Layout(_text, size, enableWordWrapping ? r.width : 0.0f);
         float w = 0.0f;
@@ -475,7 +509,7 @@ float Text::FitSize() const
         {
             w = std::max(w, line.width);
         }
-        if (w <= r.width + 1e-3f && static_cast<float>(lines.size()) * size * 1.2f <= r.height + 1e-3f)
+        if (w <= r.width + 1e-3f && static_cast<float>(lines.size()) * LineHeight(size) <= r.height + 1e-3f)
         {
             return size;
         }
@@ -529,37 +563,17 @@ int Text::FindIntersectingLink(Vector2 screenPoint, std::string* linkId) const
         return -1;
     }
     Vector3 local = rect->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
-    const Rect r = rect->rect();
-    const float lineHeight = _sizeUsed * 1.2f;
-    const float totalHeight = static_cast<float>(_lines.size()) * lineHeight;
-    const int column = static_cast<int>(alignment) % 3;
-    const int row = static_cast<int>(alignment) / 3;  // 0 top, 1 middle, 2 bottom, 3 capline (as top)
-    float top = r.yMax();
-    if (row == 1)
-    {
-        top = r.center().y + totalHeight / 2.0f;
-    }
-    else if (row == 2)
-    {
-        top = r.yMin() + totalHeight;
-    }
+    const float lineHeight = LineHeight(_sizeUsed);
     for (size_t i = 0; i < _lines.size(); ++i)
     {
         const Line& line = _lines[i];
-        const float lineTop = top - static_cast<float>(i) * lineHeight;
+        const Vector2 origin = LineOrigin(i);
+        const float lineTop = origin.y;
         if (local.y > lineTop || local.y < lineTop - lineHeight)
         {
             continue;
         }
-        float left = r.xMin();
-        if (column == 1)
-        {
-            left = r.center().x - line.width / 2.0f;
-        }
-        else if (column == 2)
-        {
-            left = r.xMax() - line.width;
-        }
+        const float left = origin.x;
         for (const Glyph& g : line.glyphs)
         {
             if (g.link >= 0 && local.x >= left + g.x && local.x <= left + g.x + g.width)
@@ -573,6 +587,40 @@ int Text::FindIntersectingLink(Vector2 screenPoint, std::string* linkId) const
         }
     }
     return -1;
+}
+
+Vector2 Text::LineOrigin(size_t i) const
+{
+    RectTransform* rect = rectTransform();
+    if (rect == nullptr || i >= _lines.size())
+    {
+        return Vector2();
+    }
+    const Rect r = rect->rect();
+    const float lineHeight = LineHeight(_sizeUsed);
+    const float totalHeight = static_cast<float>(_lines.size()) * lineHeight;
+    const int column = static_cast<int>(alignment) % 3;
+    const int row = static_cast<int>(alignment) / 3;  // 0 top, 1 middle, 2 bottom, 3 capline (as top)
+    float top = r.yMax();
+    if (row == 1)
+    {
+        top = r.center().y + totalHeight / 2.0f;
+    }
+    else if (row == 2)
+    {
+        top = r.yMin() + totalHeight;
+    }
+    const Line& line = _lines[i];
+    float left = r.xMin();
+    if (column == 1)
+    {
+        left = r.center().x - line.width / 2.0f;
+    }
+    else if (column == 2)
+    {
+        left = r.xMax() - line.width;
+    }
+    return Vector2(left, top - static_cast<float>(i) * lineHeight);
 }
 
 // ---------------------------------------------------------------- masks

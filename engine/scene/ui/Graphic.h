@@ -11,6 +11,7 @@
 #include "engine/scene/graphics/Color.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/ui/Layout.h"
+#include "engine/text/Font.h"
 
 namespace Engine
 {
@@ -160,10 +161,14 @@ enum class TextAlignment
     CaplineRight,
 };
 
-/// UI text with a deterministic measurement model (see docs/architecture.md): a character is a
-/// fixed fraction of the font size wide (space 0.25, narrow letters 0.3, wide letters 0.85,
-/// capitals 0.65, digits 0.55, others 0.5; bold ×1.05) and a line is 1.2 × the font size high.
-/// Rich-text tags (<b>, <i>, <color=…>, <size=…>, <link=…>, <br>) take no width; <br> breaks.
+/// UI text measured and drawn with one font of `FontLibrary` (engine/text). `font` names a font
+/// asset ("DejaVuSans", ...); "Default", "Deterministic" and unknown names use the deterministic
+/// width model (see docs/architecture.md): a character is a fixed fraction of the font size wide
+/// (space 0.25, narrow letters 0.3, wide letters 0.85, capitals 0.65, digits 0.55, others 0.5;
+/// bold ×1.05) and a line is 1.2 × the font size high. Real fonts advance by their unhinted
+/// advances and a line is the face's line height. Rich-text tags (<b>, <i>, <color=…>, <size=…>,
+/// <link=…>, <br>) take no width; <br> breaks. The font size is capped at `MaxFontSize` and the
+/// text at `MaxGlyphsPerText` characters.
 class Text : public Graphic, public ILayoutElement
 {
 public:
@@ -205,18 +210,35 @@ public:
 
     static float CharacterWidth(char32_t c, float fontSize, bool bold);
 
-private:
+    /// One laid-out character: its pen position and advance on the line (local units).
     struct Glyph
     {
         float x = 0.0f;
         float width = 0.0f;
         int link = -1;
+        char32_t c = 0;
+        bool bold = false;
+        /// The font's glyph: the first of the character's cluster, `None` for a character that
+        /// shaping merged into the one before it (the second letter of a ligature).
+        static constexpr uint32_t None = 0xFFFFFFFFu;
+        uint32_t glyph = None;
     };
     struct Line
     {
         std::vector<Glyph> glyphs;
         float width = 0.0f;
     };
+    /// The font measured and drawn with (the deterministic one when `font` names none).
+    std::shared_ptr<Font> fontAsset() const;
+    /// The height of one line at `size`.
+    float LineHeight(float size) const;
+    /// The lines of the last `ForceMeshUpdate`, and where line `i` starts: its left edge and top,
+    /// in the rectangle's local space.
+    const std::vector<Line>& lines() const { return _lines; }
+    Vector2 LineOrigin(size_t i) const;
+    float sizeUsedByLines() const { return _sizeUsed; }
+
+private:
     std::vector<Line> Layout(const std::string& value, float size, float wrapWidth) const;
     float FitSize() const;
 
@@ -224,6 +246,8 @@ private:
     std::vector<Line> _lines;
     std::vector<std::string> _linkIds;
     float _sizeUsed = 36.0f;
+    mutable std::string _fontName;
+    mutable std::shared_ptr<Font> _font;
 };
 
 /// Clips raycasts (and drawing) of the graphics below it to its rectangle.

@@ -3,13 +3,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,6 +322,181 @@ private:
 };
 }  // namespace
 
+namespace SystemCalls
+{
+// Counts the file-changing system calls (write, writev, fsync, fdatasync, rename, unlink,
+// ftruncate) that the armed thread makes, and calls `cut` right after the one numbered `target`
+// has taken effect. The calls are this executable's own definitions, which the dynamic linker
+// puts before the C library's for the whole process (the standard library's file streams and
+// std::filesystem included); unarmed they only pass the call on.
+thread_local bool armed = false;
+int calls = 0;
+int target = 0;
+std::function<void()> cut;
+
+void Arm(int at, std::function<void()> onCut)
+{
+    calls = 0;
+    target = at;
+    cut = std::move(onCut);
+    armed = true;
+}
+
+void Disarm() { armed = false; }
+
+void After(int fd = -1)
+{
+    if (!armed || (fd >= 0 && fd <= 2))
+        return;
+    if (++calls == target)
+    {
+        armed = false;
+        cut();
+    }
+}
+
+template <class F>
+F Next(const char* name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace SystemCalls
+
+extern "C"
+{
+ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto next = SystemCalls::Next<ssize_t (*)(int, const void*, size_t)>("write");
+    const ssize_t result = next(fd, data, size);
+    SystemCalls::After(fd);
+    return result;
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count)
+{
+    static const auto next = SystemCalls::Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
+    const ssize_t result = next(fd, parts, count);
+    SystemCalls::After(fd);
+    return result;
+}
+
+int fsync(int fd)
+{
+    static const auto next = SystemCalls::Next<int (*)(int)>("fsync");
+    const int result = next(fd);
+    SystemCalls::After(fd);
+    return result;
+}
+
+int fdatasync(int fd)
+{
+    static const auto next = SystemCalls::Next<int (*)(int)>("fdatasync");
+    const int result = next(fd);
+    SystemCalls::After(fd);
+    return result;
+}
+
+int ftruncate(int fd, off_t length) noexcept
+{
+    static const auto next = SystemCalls::Next<int (*)(int, off_t)>("ftruncate");
+    const int result = next(fd, length);
+    SystemCalls::After(fd);
+    return result;
+}
+
+int rename(const char* from, const char* to) noexcept
+{
+    static const auto next = SystemCalls::Next<int (*)(const char*, const char*)>("rename");
+    const int result = next(from, to);
+    SystemCalls::After();
+    return result;
+}
+
+int unlink(const char* path) noexcept
+{
+    static const auto next = SystemCalls::Next<int (*)(const char*)>("unlink");
+    const int result = next(path);
+    SystemCalls::After();
+    return result;
+}
+}
+
+namespace
+{
+// A folder holding "old" (stored by an earlier process); a child process opens it, stores
+// "before" (reported: it must survive), then runs `storeNew`, which cuts the power somewhere. The
+// child's exit status, or -SIGKILL after a cut.
+int StoreAndCut(const fs::path& dir, const std::function<int(Cache&, PowerCut&)>& storeNew)
+{
+    {
+        auto cache = Open(dir);
+        if (!Store(*cache, "old", ValueOf("old", 5000)))
+            return 6;
+    }
+    return Wait(Spawn(
+        [&]
+        {
+            PowerCut cut(dir);
+            auto cache = Open(dir);
+            if (!Store(*cache, "before", ValueOf("before", 7000)))
+                return 4;
+            return storeNew(*cache, cut);
+        }));
+}
+
+// After the cut: no entry on a short file, "old" and "before" whole, "new" whole or absent (whole
+// when it was reported stored before the cut).
+void ExpectNothingReportedLost(const fs::path& dir, bool newReported)
+{
+    auto cache = Open(dir);
+    for (const auto& [key, entry] : cache->EntryLookup())
+        EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
+    EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
+    EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
+    const auto fresh = Read(*cache, "new", true);
+    if (newReported)
+        EXPECT_TRUE(fresh == ValueOf("new", 9000)) << "reported stored right before the cut";
+    else
+        EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
+}
+}  // namespace
+
+TEST(DiskCachePowerLoss, APowerCutAfterEachSystemCallOfAStoreAndItsSaveLeavesNoEntryOnAShortFile)
+{
+    // The store of "new" and the save that then writes it into the lookup files, cut after their
+    // first, second, ... file-changing system call until a run passes its last one.
+    int cuts = 0;
+    for (int target = 1;; ++target)
+    {
+        SCOPED_TRACE("power cut after system call " + std::to_string(target));
+        TempDir dir;
+        LogCapture logs;
+        const int status = StoreAndCut(dir.path(),
+                                       [&](Cache& cache, PowerCut& cut)
+                                       {
+                                           SystemCalls::Arm(target, [&] { cut.Now(); });
+                                           const bool stored = Store(cache, "new", ValueOf("new", 9000));
+                                           cache.Save();
+                                           SystemCalls::Disarm();
+                                           return stored ? 3 : 5;  // 3: cut after every call already
+                                       });
+        if (status == 3)
+            break;
+        ASSERT_EQ(status, -SIGKILL);
+        ++cuts;
+        ExpectNothingReportedLost(dir.path(), false);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    // The content file's write and flush, its rename, the journal line and its flush, then the two
+    // lookup files and the journal rewritten: far more than this, so a small count means the
+    // calls were not seen at all.
+    if (!::testing::Test::HasFailure())
+    {
+        EXPECT_GE(cuts, 10);
+    }
+}
+
 TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
 {
     // Each step of a store, the last one right after it reported success.
@@ -328,39 +506,20 @@ TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
         SCOPED_TRACE(point);
         TempDir dir;
         LogCapture logs;
-        {
-            auto cache = Open(dir.path());
-            ASSERT_TRUE(Store(*cache, "old", ValueOf("old", 5000)));
-        }
-        const pid_t child = Spawn(
-            [&]
-            {
-                PowerCut cut(dir.path());
-                auto cache = Open(dir.path());
-                if (!Store(*cache, "before", ValueOf("before", 7000)))  // reported: must survive
-                    return 4;
-                cache->SetFaultHookForTests(
-                    [&](const std::string& name)
-                    {
-                        if (name == point)
-                            cut.Now();
-                    });
-                const bool stored = Store(*cache, "new", ValueOf("new", 9000));
-                if (stored && point == "reported")
-                    cut.Now();
-                return 3;  // the point was never reached
-            });
-        ASSERT_EQ(Wait(child), -SIGKILL);
-
-        auto cache = Open(dir.path());
-        for (const auto& [key, entry] : cache->EntryLookup())
-            EXPECT_EQ(fs::file_size(cache->GetFullFilePath(key)), entry->Size()) << key << " points at a short file";
-        EXPECT_TRUE(Read(*cache, "old", true) == ValueOf("old", 5000)) << "stored by an earlier process";
-        EXPECT_TRUE(Read(*cache, "before", true) == ValueOf("before", 7000)) << "reported stored before the cut";
-        const auto fresh = Read(*cache, "new", true);
-        if (point == "reported")
-            EXPECT_TRUE(fresh == ValueOf("new", 9000)) << "reported stored right before the cut";
-        else
-            EXPECT_TRUE(!fresh || *fresh == ValueOf("new", 9000));
+        const int status = StoreAndCut(dir.path(),
+                                       [&](Cache& cache, PowerCut& cut)
+                                       {
+                                           cache.SetFaultHookForTests(
+                                               [&](const std::string& name)
+                                               {
+                                                   if (name == point)
+                                                       cut.Now();
+                                               });
+                                           if (Store(cache, "new", ValueOf("new", 9000)) && point == "reported")
+                                               cut.Now();
+                                           return 3;  // the point was never reached
+                                       });
+        ASSERT_EQ(status, -SIGKILL);
+        ExpectNothingReportedLost(dir.path(), point == "reported");
     }
 }

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -393,6 +395,39 @@ TEST_F(DiskCacheTest, ACrashWhileSavingTheLookupFilesKeepsTheJournal)
     auto other = std::make_unique<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
     other->Load();
     EXPECT_TRUE(other->ContainsKey("a"));
+}
+
+TEST_F(DiskCacheTest, StoresAndReadsGoOnWhileTheLookupFilesAreWritten)
+{
+    auto cache = Make();
+    ASSERT_TRUE(Store(*cache, "a", "hello"));
+    // The save stops before its first file replacement until this thread has stored and read (or
+    // five seconds have passed: a save that held the cache's mutex would keep both waiting).
+    std::promise<void> saving;
+    std::promise<void> done;
+    auto doneFuture = done.get_future().share();
+    std::atomic<bool> first{true};
+    Engine::File::SetBeforeReplaceHookForTests(
+        [&](const fs::path&)
+        {
+            if (first.exchange(false))
+            {
+                saving.set_value();
+                doneFuture.wait_for(std::chrono::seconds(5));
+            }
+        });
+    std::thread saver([&] { cache->Save(); });
+    saving.get_future().wait();
+    const auto start = std::chrono::steady_clock::now();
+    const bool stored = Store(*cache, "b", "world");
+    const std::string read = Read(*cache, "a");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    done.set_value();
+    saver.join();
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(read, "hello");
+    EXPECT_LT(waited, std::chrono::seconds(4));
 }
 
 TEST_F(DiskCacheTest, BadLookupFilesNeverDisableTheCache)

@@ -8,6 +8,8 @@
 #include "engine/core/Debug.h"
 #include "engine/render/Light.h"
 #include "engine/scene/graphics/RenderTexture.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Graphic.h"
 #include "modelsdk/Rendering/Pipeline/LightingUtils.h"
 #include "modelsdk/Rendering/Pipeline/RenderPass.h"
 #include "PipelineTestSupport.h"
@@ -457,6 +459,42 @@ TEST(LightingUtils, SpotAndPointEntries)
     EXPECT_FLOAT_EQ(LightingUtils::LightData()[2].w, 100000.0f);
     // An index past the tables is ignored.
     LightingUtils::HandleLight(spot, LightingUtils::lightCount);
+}
+
+// A camera that draws the non-overlay UI draws its screen-space-camera canvases in the final pass,
+// after the default transparent objects; an overlay canvas is not drawn there, nor with the flag off.
+TEST_F(FrameTest, TheFinalPassDrawsTheCamerasNonOverlayCanvasesWhenAsked)
+{
+    auto* krp = AddCamera("Main", KRPCameraType::MainSceneCameraSimple);
+    auto* camera = krp->GetComponent<Engine::Camera>();
+    AddBrick("Brick");
+    auto addCanvas = [&](const char* name, Engine::RenderMode mode)
+    {
+        auto* object = Engine::GameObject::CreateUI(name);
+        auto* canvas = object->AddComponent<Engine::Canvas>();
+        canvas->renderMode = mode;
+        canvas->worldCamera = camera;
+        canvas->planeDistance = 5.0f;
+        auto* image = Engine::GameObject::CreateUI(std::string(name) + "Image", object->transform());
+        image->transform()->rectTransform()->SetSizeDelta({40, 40});
+        image->AddComponent<Engine::Image>();
+    };
+    addCanvas("CameraCanvas", Engine::RenderMode::ScreenSpaceCamera);
+    addCanvas("OverlayCanvas", Engine::RenderMode::ScreenSpaceOverlay);
+    Engine::Canvas::ForceUpdateCanvases();
+    auto uiDraws = [&]
+    {
+        int n = 0;
+        for (const Engine::RecordedOp* op : backend->OpsInPass("Final Pass"))
+            n += op->type == RenderCommandType::DrawMesh ? 1 : 0;
+        return n;
+    };
+    krp->RenderNonOverlayUI = true;
+    Frame();
+    EXPECT_EQ(uiDraws(), 1) << "one batch: the camera canvas's image";
+    krp->RenderNonOverlayUI = false;
+    Frame();
+    EXPECT_EQ(uiDraws(), 0);
 }
 
 }  // namespace

@@ -144,6 +144,8 @@ void FinalRenderPass::PrepareDefault(const RenderPassInputs& in, Engine::RenderG
     if (data.drawDefault)
     {
         camera.cullingMask = 0xFFFFFFFFu;
+        data.ui = _ui.get();
+        data.uiCamera = &camera;
     }
     const Engine::CullingResults culling = CullWithMask(in.renderContext, camera, camera.cullingMask);
     data.DefaultRenderList = builder.UseRendererList(MakeRendererList(in.graph, culling, camera, KRPConstants::DefaultPassName,
@@ -200,6 +202,11 @@ void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphCo
         }
         cmd.DrawRendererList(d.DefaultRenderList);
         cmd.DrawRendererList(d.DefaultTransparentRenderList);
+        // The non-overlay UI belongs to the default transparent objects: depth-tested, under the blur.
+        if (d.ui != nullptr && d.uiCamera != nullptr)
+        {
+            d.ui->RecordNonOverlay(cmd, *d.uiCamera);
+        }
     }
     if (d.blur)
     {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/render/RenderGraph.h"
+#include "engine/render/ui/UIRenderer.h"
 #include "modelsdk/Rendering/Pipeline/RenderPass.h"
 
 namespace Engine
@@ -43,6 +44,9 @@ public:
     float finalBlurSize = 0.0f;
     int pixelWidth = 1;
     int pixelHeight = 1;
+    // With the default objects: the camera's screen-space-camera and world-space canvases.
+    Engine::UIRenderer* ui = nullptr;
+    const Engine::Camera* uiCamera = nullptr;
 
     TransientRenderPassData AsTransientResult() const override;
 };
@@ -73,6 +77,7 @@ private:
     void PrepareDefault(const RenderPassInputs& inputs, Engine::RenderGraphBuilder& builder, FinalRenderPassData& data);
     std::shared_ptr<Engine::Material> _finalMaterial;
     std::shared_ptr<Engine::Material> _blurMaterial;
+    std::unique_ptr<Engine::UIRenderer> _ui = std::make_unique<Engine::UIRenderer>();
 };
 
 }  // namespace VEXO::ModelSDK

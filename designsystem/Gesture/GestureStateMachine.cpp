@@ -1,0 +1,82 @@
+#include "designsystem/Gesture/GestureStateMachine.h"
+
+#include <algorithm>
+
+#include "designsystem/Gesture/GestureStates.h"
+#include "modelsdk/Utils/DeviceFacts.h"
+
+bool GestureInputData::IsDragging() const
+{
+    return TouchType == InputType::Drag && Delta.magnitude() / VEXO::Base::DeviceUtils::ScreenPixelsPerCm() > 0.005f;
+}
+
+namespace ZORVPlatform::Gesture
+{
+
+GestureStateMachine::GestureStateMachine()
+    : _idleState(std::make_unique<States::IdleState>(_activeInputs)),
+      _orbitState(std::make_unique<States::SwipeState>(_activeInputs)),
+      _panState(std::make_unique<States::PanState>(_activeInputs)),
+      _pinchState(std::make_unique<States::PinchState>(_activeInputs)),
+      _currentState(_idleState.get())
+{
+}
+
+GestureStateMachine::~GestureStateMachine() = default;
+
+void GestureStateMachine::ChangeState(States::BaseGestureState* state)
+{
+    if (_currentState != nullptr)
+        _currentState->Exit(*this);
+    _currentState = state;
+    _currentState->Enter(*this);
+    _currentState->Update(*this);
+}
+
+const GestureStateMachine::InputData* GestureStateMachine::GetLatestTouch() const
+{
+    for (const auto& [id, data] : *_activeInputs)
+        if (id == _latestTouch)
+            return &data;
+    return nullptr;
+}
+
+void GestureStateMachine::SetGestureInput(const GestureInputData& input)
+{
+    ActiveInputs& inputs = *_activeInputs;
+    auto entry = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == input.PointerId; });
+    if (entry == inputs.end() && inputs.size() >= 2)
+        return;
+    if (entry == inputs.end())
+        inputs.emplace_back(input.PointerId, InputData(input));
+    else
+    {
+        entry->second.previous = entry->second.current;
+        entry->second.current = input;
+    }
+    _latestTouch = input.PointerId;
+
+    bool released = false;
+    if (input.TouchType == GestureInputData::InputType::PointerUp)
+    {
+        if (_currentState == _idleState.get())
+        {
+            _events.SingleTapEvent.Invoke(input.Position);
+            const float distanceCm = (input.Position - _latestReleasePosition).magnitude() /
+                                     VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
+            if (input.Time - _latestReleaseTime < _doubleTapDuration && distanceCm < 1.0f)
+                _events.DoubleTapEvent.Invoke(input.Position);
+        }
+        inputs.erase(std::find_if(inputs.begin(), inputs.end(),
+                                  [&](const auto& e) { return e.first == input.PointerId; }));
+        _latestReleaseTime = input.Time;
+        _latestReleasePosition = input.Position;
+        released = true;
+    }
+    _currentState->Update(*this);
+    // The element list ends its scrolling when the last finger lifts.
+    if (released && inputs.empty())
+        _events.TouchEndedEvent.Invoke(input.Position);
+}
+
+}  // namespace ZORVPlatform::Gesture

@@ -1,0 +1,404 @@
+// The design system's buttons: width from the measured label, the elevated face's top edge,
+// press animations, disabled alphas, animation announcements, repeats and hold, locking,
+// dragging off, waiting and the timing setters.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "designsystem/Button/AnimationEventBroadcaster.h"
+#include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Resources/MossKitResources.h"
+#include "designsystem/tests/EffectsFixture.h"
+#include "engine/core/Time.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Canvas.h"
+#include "platform/agents-framework/PAC/DesignSystem/AnimationEventBroadcaster.h"
+
+using namespace Mosskit;
+using namespace Mosskit::Button;
+using Engine::Vector4;
+using Foundation::Types::Appearance;
+using Foundation::Types::ButtonState;
+using Foundation::Types::ColorStyle;
+using Foundation::Types::Size;
+
+namespace
+{
+
+std::shared_ptr<MossKitResources::SpriteData> SquareSprite(int side = 32)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(side, side, Engine::TextureFormat::RGBA32, false);
+    auto data = std::make_shared<MossKitResources::SpriteData>();
+    data->Sprite = Engine::Sprite::Create(texture, Engine::Rect(0.0f, 0.0f, static_cast<float>(side),
+                                                                static_cast<float>(side)),
+                                          {0.5f, 0.5f});
+    return data;
+}
+
+class ButtonTest : public MosskitTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        MossKitResources::ResetForTests();
+        Use(MosskitTesting::NotchedPhone);
+    }
+    void TearDown() override
+    {
+        MossKitResources::ResetForTests();
+        SceneFixture::TearDown();
+    }
+
+    ConfigurableButton* Make(std::shared_ptr<ButtonOptions> options, float width = 100.0f, float height = 56.0f)
+    {
+        Engine::GameObject* go = Rect("Button", width, height);
+        auto* button = go->AddComponent<ConfigurableButton>();
+        button->SetOptions(std::move(options));
+        return button;
+    }
+    static std::shared_ptr<ButtonOptions> Options(Appearance appearance = Appearance::Elevated,
+                                                  const std::string& text = "Next")
+    {
+        auto options = std::make_shared<ButtonOptions>();
+        options->appearance = appearance;
+        options->text = text;
+        return options;
+    }
+    static Engine::RectTransform& RectOf(ConfigurableButton& button)
+    {
+        return *button.gameObject()->GetComponent<Engine::RectTransform>();
+    }
+    /// How far the background reaches above the state root.
+    static float TopEdge(ConfigurableButton& button)
+    {
+        return button.componentManager()->BackgroundStylizedPanel->rectTransform()->offsetMax().y;
+    }
+    static float Alpha(Engine::RectTransform* rect)
+    {
+        auto* group = rect->gameObject()->GetComponent<Engine::CanvasGroup>();
+        return group ? group->alpha : 1.0f;
+    }
+    Engine::PointerEventData _pointer;
+    void Down(ConfigurableButton& b) { b.OnPointerDown(_pointer); }
+    void Up(ConfigurableButton& b) { b.OnPointerUp(_pointer); }
+    void Click(ConfigurableButton& b) { b.OnPointerClick(_pointer); }
+    void Exit(ConfigurableButton& b) { b.OnPointerExit(_pointer); }
+};
+
+TEST_F(ButtonTest, WidthComesFromTheMeasuredLabelIconPaddingAndSpacing)
+{
+    // Medium: horizontal padding 32, spacing 12, button size 56; the icon is drawn 24 high.
+    auto options = Options(Appearance::Filled, "Continue to the next step");
+    options->overwriteIconSpriteData = SquareSprite();
+    options->overrideIconHeight = 24;
+    ConfigurableButton* button = Make(options);
+    Engine::Text* label = button->componentManager()->Text;
+    label->enableAutoSizing = false;  // the label's width at its style's size
+    const float a = label->GetPreferredValues(options->text).x;
+    label->enableAutoSizing = true;
+    ASSERT_GT(a, 100.0f);
+    EXPECT_NEAR(RectOf(*button).sizeDelta().x, a + 64.0f + 12.0f + 24.0f, 1e-3f);
+    EXPECT_NEAR(RectOf(*button).sizeDelta().y, 56.0f, 1e-3f);
+    EXPECT_NEAR(label->rectTransform()->sizeDelta().x, a, 1e-3f);
+
+    // A preferred width 50 short of a + 100: the label gets a − (24 + 2 × 12) − 64 = a − 62
+    // (200 wide in 250 gets 138) and the button keeps the width it was given.
+    options->fitMinWidth = false;
+    RectOf(*button).SetSizeDelta({a + 50.0f, 56.0f});
+    button->SetOptions(options);
+    EXPECT_NEAR(label->rectTransform()->sizeDelta().x, a - 62.0f, 1e-3f);
+    EXPECT_NEAR(RectOf(*button).sizeDelta().x, a + 50.0f, 1e-3f);
+
+    struct Row
+    {
+        bool hasPadding;
+        int iconHeight;
+        float width;
+    };
+    // Label-less: the icon (with the paddings when kept), at least the button size.
+    for (const Row& row : std::vector<Row>{{false, 24, 56.0f}, {false, 80, 80.0f}, {true, 24, 88.0f}})
+    {
+        auto iconOnly = Options(Appearance::Round, "");
+        iconOnly->overwriteIconSpriteData = SquareSprite();
+        iconOnly->overrideIconHeight = row.iconHeight;
+        iconOnly->hasPadding = row.hasPadding;
+        EXPECT_NEAR(RectOf(*Make(iconOnly)).sizeDelta().x, row.width, 1e-3f) << row.iconHeight << row.hasPadding;
+    }
+}
+
+TEST_F(ButtonTest, StretchedButtonKeepsItsAnchorsWidthAndIsButtonSizeHigh)
+{
+    auto options = Options(Appearance::Filled, "A rather long label for a button");
+    options->size = Size::Large;
+    Engine::GameObject* parent = Rect("Parent", 400.0f, 200.0f);
+    Engine::GameObject* go = Rect("Button", 10.0f, 10.0f, parent->transform());
+    auto* rect = go->GetComponent<Engine::RectTransform>();
+    rect->SetAnchorMin({0.0f, 0.5f});
+    rect->SetAnchorMax({1.0f, 0.5f});
+    go->AddComponent<ConfigurableButton>()->SetOptions(options);
+    EXPECT_FLOAT_EQ(rect->sizeDelta().x, 0.0f);
+    EXPECT_FLOAT_EQ(rect->sizeDelta().y, 72.0f);
+    EXPECT_FLOAT_EQ(rect->rect().width, 400.0f);
+}
+
+TEST_F(ButtonTest, ElevatedFaceRisesAboveTheStateRootByTheBezelAtTheDisplayScale)
+{
+    Use(MosskitTesting::LandscapeTablet);  // density 2
+    ASSERT_FLOAT_EQ(DisplayUtility::GetDisplayScaleFactor(), 2.0f);
+    ConfigurableButton* elevated = Make(Options(Appearance::Elevated));
+    ConfigurableButton* filled = Make(Options(Appearance::Filled));
+    EXPECT_FLOAT_EQ(TopEdge(*elevated), 3.0f);
+    EXPECT_FLOAT_EQ(TopEdge(*filled), 0.0f);
+
+    Down(*elevated);
+    Down(*filled);
+    Frames(30);
+    EXPECT_EQ(elevated->state(), ButtonState::Pressed);
+    EXPECT_FLOAT_EQ(TopEdge(*elevated), 1.0f);
+    EXPECT_FLOAT_EQ(TopEdge(*filled), 0.0f);
+    // Pressed, the shadow below the face shrinks to the pressed limit.
+    MosskitTesting::ExpectVector(elevated->componentManager()->BackgroundStylizedPanel->options().ShadowSize,
+                                 {0.0f, 0.0f, 0.0f, 3.0f});
+
+    Up(*elevated);
+    Frames(30);
+    EXPECT_FLOAT_EQ(TopEdge(*elevated), 3.0f);
+    MosskitTesting::ExpectVector(elevated->componentManager()->BackgroundStylizedPanel->options().ShadowSize,
+                                 {0.0f, 0.0f, 0.0f, 5.0f});
+}
+
+TEST_F(ButtonTest, FlatButtonsShrinkWhenPressedSquareOnesFurther)
+{
+    auto squareOptions = Options(Appearance::Round, "");
+    squareOptions->hasPadding = false;
+    ConfigurableButton* square = Make(squareOptions);  // 56 × 56
+    ConfigurableButton* wide = Make(Options(Appearance::Filled, "A wide filled button"));
+    auto scale = [](ConfigurableButton* b) { return b->componentManager()->StateRoot->localScale().x; };
+    Down(*square);
+    Down(*wide);
+    Frames(3);
+    EXPECT_LT(scale(square), 1.0f);
+    EXPECT_GT(scale(square), 0.9f);  // tweened, not set at once
+    Frames(30);
+    EXPECT_FLOAT_EQ(scale(square), 0.9f);
+    EXPECT_FLOAT_EQ(scale(wide), 0.95f);
+    Up(*square);
+    Up(*wide);
+    Frames(30);
+    EXPECT_FLOAT_EQ(scale(square), 1.0f);
+    EXPECT_FLOAT_EQ(scale(wide), 1.0f);
+}
+
+TEST_F(ButtonTest, DisabledButtonsFadeByTheirConfigurationAndEnablingRestores)
+{
+    for (ColorStyle style : {ColorStyle::Primary, ColorStyle::TonalOnLight})
+    {
+        auto options = Options(Appearance::Filled);
+        options->style = style;
+        ConfigurableButton* button = Make(options);
+        const auto disabled = MossKitResources::GetButtonColorConfiguration(Appearance::Filled, style).Disabled;
+        button->SetEnabled(false);
+        EXPECT_EQ(button->state(), ButtonState::Disabled);
+        EXPECT_FLOAT_EQ(Alpha(button->componentManager()->ContentRoot), disabled.ContentAlpha);
+        EXPECT_FLOAT_EQ(Alpha(button->componentManager()->StateRoot), disabled.RootStateAlpha);
+        EXPECT_TRUE(disabled.ContentAlpha < 1.0f || disabled.RootStateAlpha < 1.0f);
+        button->SetEnabled(true);
+        EXPECT_FLOAT_EQ(Alpha(button->componentManager()->ContentRoot), 1.0f);
+        EXPECT_FLOAT_EQ(Alpha(button->componentManager()->StateRoot), 1.0f);
+    }
+}
+
+TEST_F(ButtonTest, EveryAnimationStepIsAnnouncedOnTheEventTheExperienceRootHears)
+{
+    int steps = 0;
+    auto handle = ZORVPlatform::DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Add([&] { ++steps; });
+    ConfigurableButton* elevated = Make(Options(Appearance::Elevated));
+    Down(*elevated);
+    Frames(5);
+    EXPECT_GE(steps, 5 * 4) << "top edge, padding, content and shadow each announce every step";
+    const int afterFive = steps;
+    Frames(30);
+    EXPECT_GT(steps, afterFive);
+    const int done = steps;
+    Frames(10);
+    EXPECT_EQ(steps, done) << "finished tweens announce nothing";
+    ZORVPlatform::DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Remove(handle);
+}
+
+struct Recorder
+{
+    std::vector<float> repeats, holds;
+    int stopped = 0, clicks = 0;
+    float start = 0.0f;
+    void Attach(ConfigurableButton& b, bool repeat = true, bool hold = true)
+    {
+        if (repeat)
+            b.OnRepeat.Add([this] { repeats.push_back(Engine::Time::time() - start); });
+        if (hold)
+            b.OnHold.Add([this] { holds.push_back(Engine::Time::time() - start); });
+        b.OnRepeatStopped.Add([this] { ++stopped; });
+        b.OnClick.Add([this] { ++clicks; });
+    }
+};
+
+TEST_F(ButtonTest, HeldButtonRepeatsFasterAndHoldsOnce)
+{
+    ConfigurableButton* button = Make(Options());
+    Recorder r;
+    r.Attach(*button);
+    Frames(1, 0.01f);
+    r.start = Engine::Time::time();
+    Down(*button);
+    Frames(190, 0.01f);  // 1.9 s
+    const std::vector<float> expected{0.75f, 1.05f, 1.30f, 1.50f, 1.65f, 1.75f, 1.80f, 1.85f};
+    ASSERT_EQ(r.repeats.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(r.repeats[i], expected[i], 0.015f) << i;
+    ASSERT_EQ(r.holds.size(), 1u);
+    EXPECT_NEAR(r.holds[0], 0.8f, 0.015f);
+    EXPECT_EQ(r.stopped, 0);
+    Up(*button);
+    Click(*button);
+    EXPECT_EQ(r.stopped, 1);
+    EXPECT_EQ(r.clicks, 1);
+
+    // A short press raises neither, and a new press starts counting afresh.
+    Down(*button);
+    Frames(70, 0.01f);
+    Up(*button);
+    EXPECT_EQ(r.repeats.size(), expected.size());
+    EXPECT_EQ(r.holds.size(), 1u);
+    EXPECT_EQ(r.stopped, 1);
+}
+
+TEST_F(ButtonTest, LockedButtonRaisesNothingAndKeepsItsLook)
+{
+    ConfigurableButton* button = Make(Options());
+    Recorder r;
+    r.Attach(*button);
+    button->SetLocked(true);
+    Down(*button);
+    EXPECT_EQ(button->state(), ButtonState::Enabled);
+    Frames(200, 0.01f);
+    Up(*button);
+    Click(*button);
+    EXPECT_TRUE(r.repeats.empty());
+    EXPECT_TRUE(r.holds.empty());
+    EXPECT_EQ(r.stopped, 0);
+    EXPECT_EQ(r.clicks, 0);
+    EXPECT_EQ(button->state(), ButtonState::Enabled);
+}
+
+TEST_F(ButtonTest, DraggingOffStopsRepeatsButKeepsThePressedLook)
+{
+    ConfigurableButton* button = Make(Options());
+    Recorder r;
+    r.Attach(*button);
+    Down(*button);
+    Frames(100, 0.01f);
+    ASSERT_FALSE(r.repeats.empty());
+    Exit(*button);
+    EXPECT_EQ(r.stopped, 1);
+    const size_t repeats = r.repeats.size();
+    Frames(100, 0.01f);
+    EXPECT_EQ(r.repeats.size(), repeats);
+    EXPECT_EQ(button->state(), ButtonState::Pressed);
+    Up(*button);
+    EXPECT_EQ(button->state(), ButtonState::Enabled);
+    EXPECT_EQ(r.stopped, 1);
+}
+
+TEST_F(ButtonTest, WaitingShowsTheSpinnerAcrossOptionChangesAndItsEndEnables)
+{
+    auto options = Options(Appearance::Filled, "Save");
+    options->overwriteSpinnerSpriteData = SquareSprite();
+    ConfigurableButton* button = Make(options);
+    ComponentManager& parts = *button->componentManager();
+    button->SetEnabled(false);
+    button->SetWaiting(true);
+    EXPECT_EQ(button->state(), ButtonState::Disabled);
+    EXPECT_TRUE(parts.Spinner->gameObject()->activeSelf());
+    EXPECT_FALSE(parts.Text->gameObject()->activeSelf());
+    button->SetText("Saving");
+    EXPECT_TRUE(parts.Spinner->gameObject()->activeSelf());
+    EXPECT_FALSE(parts.Text->gameObject()->activeSelf());
+    const auto before = parts.Spinner->transform()->localEulerAngles().z;
+    Frames(10, 0.01f);
+    EXPECT_NEAR(std::fmod(parts.Spinner->transform()->localEulerAngles().z - before + 360.0f, 360.0f), 20.0f, 0.1f);
+
+    // As specified: the end of a wait enables the button, also one disabled before it.
+    button->SetWaiting(false);
+    EXPECT_TRUE(button->IsEnabled());
+    EXPECT_EQ(button->state(), ButtonState::Enabled);
+    EXPECT_FALSE(parts.Spinner->gameObject()->activeSelf());
+    EXPECT_TRUE(parts.Text->gameObject()->activeSelf());
+}
+
+TEST_F(ButtonTest, TimingSettersStoreAtLeastATenthOfASecond)
+{
+    ConfigurableButton* button = Make(Options());
+    button->SetRepeatInterval(0.02f);
+    button->SetRepeatStartTime(0.0f);
+    button->SetHoldTime(-1.0f);
+    EXPECT_FLOAT_EQ(button->GetRepeatInterval(), 0.1f);
+    EXPECT_FLOAT_EQ(button->GetRepeatStartTime(), 0.1f);
+    EXPECT_FLOAT_EQ(button->GetHoldTime(), 0.1f);
+    button->SetHoldTime(1.5f);
+    EXPECT_FLOAT_EQ(button->GetHoldTime(), 1.5f);
+}
+
+TEST_F(ButtonTest, GeneratedButtonsWorkOnTheSharedVariantAndWireOnlyGivenActions)
+{
+    auto variant = Options(Appearance::Filled, "Go");
+    Engine::GameObject* parent = Rect("Parent", 300.0f, 100.0f);
+    int clicks = 0;
+    Engine::GameObject* a = ConfigurableButton::GenerateButton(variant, "A", parent->GetComponent<Engine::RectTransform>(),
+                                                              [&] { ++clicks; });
+    Engine::GameObject* b = ConfigurableButton::GenerateButton(
+        variant, "B", parent->GetComponent<Engine::RectTransform>(), [] {}, [] {}, [] {});
+    auto* first = a->GetComponent<ConfigurableButton>();
+    auto* second = b->GetComponent<ConfigurableButton>();
+    EXPECT_EQ(a->transform()->parent(), parent->transform());
+    EXPECT_FALSE(first->IsRepeatEnabled());
+    EXPECT_FALSE(first->IsHoldEnabled());
+    EXPECT_TRUE(second->IsRepeatEnabled());
+    EXPECT_TRUE(second->IsHoldEnabled());
+    EXPECT_EQ(first->GetOptions(), variant);
+    first->SetText("Go on");
+    EXPECT_EQ(second->GetOptions()->text, "Go on") << "a shared variant is one object";
+
+    Down(*first);
+    Frames(100, 0.01f);
+    Up(*first);
+    Click(*first);
+    EXPECT_EQ(clicks, 1);
+
+    // The same text again changes nothing; a new one re-measures.
+    const float width = a->GetComponent<Engine::RectTransform>()->sizeDelta().x;
+    first->SetText("Go on");
+    EXPECT_FLOAT_EQ(a->GetComponent<Engine::RectTransform>()->sizeDelta().x, width);
+    first->SetText("Go on and on and on");
+    EXPECT_GT(a->GetComponent<Engine::RectTransform>()->sizeDelta().x, width);
+}
+
+TEST_F(ButtonTest, CopiedButtonWorksOnItsOwnOptionsAndParts)
+{
+    ConfigurableButton* button = Make(Options(Appearance::Filled, "Original"));
+    Engine::GameObject* copy = Engine::Instantiate(button->gameObject(), nullptr, false);
+    Frames(1);
+    auto* copied = copy->GetComponent<ConfigurableButton>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied->GetOptions(), button->GetOptions());
+    copied->SetText("Copy");
+    EXPECT_EQ(button->GetOptions()->text, "Original");
+    EXPECT_EQ(copied->componentManager()->Text->text(), "Copy");
+    EXPECT_EQ(button->componentManager()->Text->text(), "Original");
+    EXPECT_EQ(copied->componentManager()->StateRoot->gameObject()->transform()->parent(), copy->transform());
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Gestures from scripted pointer samples: taps and double taps, pan, pinch and orbit, the third
+// finger, the end of a touch, the desktop variant, the input field and the long press.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "designsystem/Gesture/EditorGestureStateMachine.h"
+#include "designsystem/Gesture/GestureInputField.h"
+#include "designsystem/Gesture/GestureStateMachine.h"
+#include "designsystem/Gesture/GestureStates.h"
+#include "designsystem/Gesture/LongPressEvent.h"
+#include "designsystem/tests/EffectsFixture.h"
+#include "engine/scene/input/Input.h"
+#include "modelsdk/Utils/DeviceFacts.h"
+
+using namespace ZORVPlatform::Gesture;
+using Engine::Vector2;
+using Type = GestureInputData::InputType;
+
+namespace
+{
+
+/// Records every event of a machine as a short line ("pan+", "pinch>0", "tap", ...).
+class GestureLog
+{
+public:
+    explicit GestureLog(GestureStateMachine& machine)
+    {
+        GestureEvents& e = machine.Events();
+        e.TouchStartedAction.Add([this](Vector2) { lines.push_back("touch+"); });
+        e.TouchEndedEvent.Add([this](Vector2) { lines.push_back("touch-"); });
+        e.SingleTapEvent.Add([this](Vector2) { lines.push_back("tap"); });
+        e.DoubleTapEvent.Add([this](Vector2) { lines.push_back("double"); });
+        e.SwipeStartedEvent.Add([this](Vector2) { lines.push_back("orbit+"); });
+        e.SwipeEvent.Add([this](Vector2, Vector2) { lines.push_back("orbit"); });
+        e.SwipeEndedEvent.Add([this](Vector2) { lines.push_back("orbit-"); });
+        e.PanStartedEvent.Add([this](Vector2) { lines.push_back("pan+"); });
+        e.PanEvent.Add([this](Vector2, Vector2) { lines.push_back("pan"); });
+        e.PanEndedEvent.Add([this](Vector2) { lines.push_back("pan-"); });
+        e.PinchStartedEvent.Add([this](Vector2) { lines.push_back("pinch+"); });
+        e.PinchEvent.Add([this](Vector2, float amount) { lines.push_back(amount > 0.0f ? "pinch>0" : "pinch<0"); });
+        e.PinchEndedEvent.Add([this](Vector2) { lines.push_back("pinch-"); });
+    }
+    std::vector<std::string> Take() { return std::exchange(lines, {}); }
+    std::vector<std::string> lines;
+};
+
+class GestureTest : public MosskitTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Use(MosskitTesting::NotchedPhone);
+        _cm = VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
+        ASSERT_GT(_cm, 50.0f);
+    }
+
+    static GestureInputData Sample(int id, Type type, Vector2 position, Vector2 delta, float time)
+    {
+        return GestureInputData(position, delta, id, type, time);
+    }
+    /// A press and release at `position` and `time`.
+    static void Tap(GestureStateMachine& m, Vector2 position, float time)
+    {
+        m.SetGestureInput(Sample(0, Type::PointerDown, position, {}, time));
+        m.SetGestureInput(Sample(0, Type::PointerUp, position, {}, time));
+    }
+    float _cm = 0.0f;
+};
+
+TEST_F(GestureTest, DoubleTapNeedsLessThanHalfASecondAndOneCentimetre)
+{
+    struct Row
+    {
+        float seconds, centimetres;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {0.49f, 0.9f, {"tap", "tap", "double", "touch-"}},
+        {0.5f, 0.9f, {"tap", "tap", "touch-"}},
+        {0.49f, 1.0f, {"tap", "tap", "touch-"}},
+    };
+    for (const Row& row : rows)
+    {
+        GestureStateMachine machine;
+        GestureLog log(machine);
+        Tap(machine, {100.0f, 100.0f}, 0.0f);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"})) << "the first release is never a double";
+        Tap(machine, {100.0f + row.centimetres * _cm, 100.0f}, row.seconds);
+        EXPECT_EQ(log.Take(), std::vector<std::string>(row.expected.begin() + 1, row.expected.end()))
+            << row.seconds << " s, " << row.centimetres << " cm";
+    }
+
+    // Every idle release counts: three quick taps in place give two doubles.
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    for (float t : {10.0f, 10.3f, 10.6f})
+        Tap(machine, {50.0f, 50.0f}, t);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-", "tap", "double", "touch-", "tap", "double",
+                                                    "touch-"}));
+}
+
+TEST_F(GestureTest, SmallDragsStillTapAndLargerOnesOrbitWithoutTapping)
+{
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    const float tiny = 0.004f * _cm;
+    machine.SetGestureInput(Sample(0, Type::PointerDown, {10, 10}, {}, 0.0f));
+    machine.SetGestureInput(Sample(0, Type::Drag, {10 + tiny, 10}, {tiny, 0}, 0.02f));
+    machine.SetGestureInput(Sample(0, Type::PointerUp, {10 + tiny, 10}, {}, 0.04f));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+
+    machine.SetGestureInput(Sample(0, Type::PointerDown, {10, 10}, {}, 5.0f));
+    machine.SetGestureInput(Sample(0, Type::Drag, {40, 10}, {30, 0}, 5.02f));
+    machine.SetGestureInput(Sample(0, Type::PointerUp, {40, 10}, {}, 5.04f));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch-"}));
+}
+
+TEST_F(GestureTest, PanThenPinchBothWaysThenOrbitThroughIdle)
+{
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    std::vector<float> amounts;
+    machine.Events().PinchEvent.Add([&](Vector2, float amount) { amounts.push_back(amount); });
+    Vector2 a{100, 500}, b{300, 500};
+    float t = 0.0f;
+    auto drag = [&](int id, Vector2& at, Vector2 delta)
+    {
+        at = {at.x + delta.x, at.y + delta.y};
+        t += 0.016f;
+        machine.SetGestureInput(Sample(id, Type::Drag, at, delta, t));
+    };
+    machine.SetGestureInput(Sample(0, Type::PointerDown, a, {}, t));
+    machine.SetGestureInput(Sample(1, Type::PointerDown, b, {}, t));
+    // The first finger alone drags: orbit, which the second finger's drag turns back to idle and pan.
+    drag(0, a, {0, 30});
+    drag(1, b, {0, 30});
+    drag(0, a, {0, 30});
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch+", "pan+", "pan",
+                                                    "pan"}));
+
+    // Spreading: the first opposite sample ends the pan, the second makes it a pinch.
+    drag(0, a, {-30, 0});
+    drag(1, b, {30, 0});
+    drag(0, a, {-30, 0});
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"pan-", "touch+", "pinch+", "pinch>0", "pinch>0"}));
+    ASSERT_EQ(amounts.size(), 2u);
+    EXPECT_NEAR(amounts[1], 30.0f / _cm, 1e-4f) << "half the two deltas' lengths, in centimetres";
+
+    // Lifting one finger ends the pinch; the other finger's next drag orbits through idle.
+    machine.SetGestureInput(Sample(1, Type::PointerUp, b, {}, t));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"pinch-"}));
+    drag(0, a, {0, 30});
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit"}));
+    machine.SetGestureInput(Sample(0, Type::PointerUp, a, {}, t));
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"orbit-", "touch-"}));
+
+    // Squeezing gives negative amounts.
+    amounts.clear();
+    machine.SetGestureInput(Sample(0, Type::PointerDown, a, {}, t));
+    machine.SetGestureInput(Sample(1, Type::PointerDown, b, {}, t));
+    drag(0, a, {30, 0});
+    drag(1, b, {-30, 0});
+    drag(0, a, {30, 0});
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch+", "pinch+",
+                                                    "pinch<0", "pinch<0"}));
+    ASSERT_EQ(amounts.size(), 2u);
+    EXPECT_NEAR(amounts[0], -30.0f / _cm, 1e-4f);
+    machine.SetGestureInput(Sample(0, Type::PointerUp, a, {}, t));
+    machine.SetGestureInput(Sample(1, Type::PointerUp, b, {}, t));
+}
+
+TEST_F(GestureTest, AThirdFingerChangesNothingAndFarApartSamplesAreNoPinch)
+{
+    GestureStateMachine machine;
+    GestureLog log(machine);
+    machine.SetGestureInput(Sample(0, Type::PointerDown, {100, 100}, {}, 0.0f));
+    machine.SetGestureInput(Sample(1, Type::PointerDown, {300, 100}, {}, 0.0f));
+    machine.SetGestureInput(Sample(2, Type::PointerDown, {500, 100}, {}, 0.0f));
+    machine.SetGestureInput(Sample(2, Type::Drag, {540, 100}, {40, 0}, 0.02f));
+    machine.SetGestureInput(Sample(2, Type::PointerUp, {540, 100}, {}, 0.04f));
+    EXPECT_TRUE(log.Take().empty());
+    EXPECT_EQ(machine.activeInputs().size(), 2u);
+
+    // Opposite drags 0.2 s apart: not a pinch (the second drag alone makes it an orbit).
+    machine.SetGestureInput(Sample(0, Type::Drag, {60, 100}, {-40, 0}, 1.0f));
+    machine.SetGestureInput(Sample(1, Type::Drag, {340, 100}, {40, 0}, 1.2f));
+    for (const std::string& line : log.Take())
+        EXPECT_EQ(line.rfind("pinch", 0), std::string::npos) << line;
+}
+
+TEST_F(GestureTest, DesktopMouseButtonsPickTheGestureAndTheWheelPinches)
+{
+    EditorPinchGestureProcessor::RegisterTemplate();
+    EditorGestureStateMachine machine;
+    ASSERT_NE(machine.processor(), nullptr);
+    GestureLog log(machine);
+    struct Row
+    {
+        int pointer;
+        std::vector<std::string> expected;
+    };
+    float start = 0.0f;
+    for (const Row& row : std::vector<Row>{{-1, {"touch+", "orbit+", "orbit", "orbit-", "touch-"}},
+                                           {-2, {"touch+", "pan+", "pan", "pan-", "touch-"}},
+                                           {1, {"touch+", "pinch+", "pinch>0", "pinch-", "touch-"}},
+                                           {7, {"tap", "touch-"}}})
+    {
+        const float t = start += 10.0f;  // rows far apart: no release completes a double tap
+        machine.SetGestureInput(Sample(row.pointer, Type::PointerDown, {10, 10}, {}, t));
+        machine.SetGestureInput(Sample(row.pointer, Type::Drag, {50, 10}, {40, 0}, t + 0.1f));
+        machine.SetGestureInput(Sample(row.pointer, Type::PointerUp, {50, 10}, {}, t + 0.2f));
+        EXPECT_EQ(log.Take(), row.expected) << row.pointer;
+    }
+
+    std::vector<float> steps;
+    machine.Events().PinchEvent.Add([&](Vector2, float step) { steps.push_back(step); });
+    Engine::Input::InjectScroll({0.0f, 0.5f});
+    Frames(1);
+    machine.SetGestureInput(Sample(-1, Type::PointerDown, {10, 10}, {}, 1.0f));  // ignored while the wheel pinches
+    EXPECT_TRUE(machine.activeInputs().empty());
+    Frames(1);
+    EXPECT_EQ(log.Take(), (std::vector<std::string>{"pinch+", "pinch>0", "pinch>0", "pinch-"}));
+    EXPECT_EQ(steps, (std::vector<float>{1.5f, 1.5f}));
+    machine.Dispose();
+}
+
+TEST_F(GestureTest, InputFieldReportsUnusedEventsAfterItsProcessor)
+{
+    struct Marker : IInputProcessor
+    {
+        int seen = 0;
+        bool use = false;
+        void ProcessInput(Engine::PointerEventData& e) override
+        {
+            ++seen;
+            if (use)
+                e.Use();
+        }
+    };
+    Engine::GameObject* go = Rect("Surface", 100, 100);
+    auto* field = go->AddComponent<GestureInputField>();
+    auto processor = std::make_shared<Marker>();
+    field->SetInputProcessor(processor);
+    std::vector<GestureInputData> samples;
+    field->TouchEvent.Add([&](const GestureInputData& d) { samples.push_back(d); });
+    Engine::PointerEventData e;
+    e.pointerId = -1;
+    e.position = {5, 6};
+    e.delta = {1, 2};
+    field->OnPointerDown(e);
+    field->OnDrag(e);
+    processor->use = true;
+    field->OnPointerUp(e);
+    EXPECT_EQ(processor->seen, 3);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[1].TouchType, Type::Drag);
+    EXPECT_EQ(samples[1].PointerId, -1);
+    EXPECT_FLOAT_EQ(samples[1].Delta.y, 2.0f);
+}
+
+TEST_F(GestureTest, LongPressFiresOnceAndNotAfterThePointerLeaves)
+{
+    Engine::GameObject* go = Rect("Hold", 100, 100);
+    auto* press = go->AddComponent<LongPressEvent>();
+    int fired = 0;
+    press->onLongPress.Add([&] { ++fired; });
+    Engine::PointerEventData e;
+    press->OnPointerDown(e);
+    Frames(90, 0.01f);
+    EXPECT_EQ(fired, 0);
+    Frames(30, 0.01f);
+    EXPECT_EQ(fired, 1);
+    Frames(200, 0.01f);
+    EXPECT_EQ(fired, 1);
+    press->OnPointerUp(e);
+
+    press->OnPointerDown(e);
+    Frames(50, 0.01f);
+    press->OnPointerExit(e);
+    Frames(200, 0.01f);
+    EXPECT_EQ(fired, 1);
+}
+
+}  // namespace

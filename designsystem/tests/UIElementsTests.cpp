@@ -1,0 +1,160 @@
+// The small UI pieces: the mesh effect's background colours and data, rounded corners, the swap
+// loader's loop, the shared button variants and setting a toggle quietly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Effects/Shaders.h"
+#include "designsystem/UIElements/ButtonMeshEffect.h"
+#include "designsystem/UIElements/ButtonVariants.h"
+#include "designsystem/UIElements/ClassicSwapAnimation.h"
+#include "designsystem/UIElements/ImageWithRoundedCorners.h"
+#include "designsystem/UIElements/UISetExtensions.h"
+#include "designsystem/tests/EffectsFixture.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Selectable.h"
+#include "platform/loading/DataModels/FranchiseData.h"
+
+using namespace VEXO::ZORV::UI;
+using Engine::Color;
+using Type = ButtonMeshEffect::ButtonType;
+
+namespace
+{
+
+class UIElementsTest : public MosskitTesting::SceneFixture
+{
+protected:
+    ButtonMeshEffect* Effect(Type type, float width = 120.0f, float height = 60.0f)
+    {
+        Engine::GameObject* go = Rect("Button", width, height);
+        go->AddComponent<Engine::RawImage>();
+        go->SetActive(false);
+        auto* effect = go->AddComponent<ButtonMeshEffect>();
+        effect->buttonType = type;
+        effect->referenceMaterial = Mosskit::Effects::Shaders::NewMaterial("Sdf/Rectangle", "ButtonMesh");
+        go->SetActive(true);
+        return effect;
+    }
+};
+
+TEST_F(UIElementsTest, MeshEffectBackgroundFollowsTheFranchise)
+{
+    ZORVPlatform::FranchiseData franchise;
+    struct Row
+    {
+        Type type;
+        Color cyp, eop;
+        Color expected;
+    };
+    float h = 0.0f, s = 0.0f, v = 0.0f;
+    Color::RGBToHSV({0.8f, 0.4f, 0.2f, 1.0f}, h, s, v);
+    ASSERT_NEAR(v, 0.8f, 1e-5f);
+    const Color darker = Color::HSVToRGB(h, s, 0.6f);
+    const std::vector<Row> rows = {
+        {Type::cyp, {0.9f, 0.9f, 0.2f, 1.0f}, {}, {0, 0, 0, 1}},    // luminance 0.823
+        {Type::cyp, {0.2f, 0.2f, 0.6f, 1.0f}, {}, {1, 1, 1, 1}},
+        {Type::step, {}, {0.8f, 0.4f, 0.2f, 1.0f}, {darker.r, darker.g, darker.b, 1.0f}},
+        {Type::settings, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}},
+    };
+    for (const Row& row : rows)
+    {
+        franchise.CypBackgroundColor = row.cyp;
+        franchise.EopBackgroundColor = row.eop;
+        ButtonMeshEffect* effect = Effect(row.type);
+        effect->SetFranchiseData(&franchise);
+        ASSERT_NE(effect->material(), nullptr);
+        MosskitTesting::ExpectColor(effect->material()->GetColor("_BackgroundColor"), row.expected,
+                                    std::to_string(static_cast<int>(row.type)));
+    }
+    ButtonMeshEffect* none = Effect(Type::cyp);
+    none->SetFranchiseData(nullptr);
+    MosskitTesting::ExpectColor(none->material()->GetColor("_BackgroundColor"), {1, 1, 1, 1});
+    EXPECT_EQ(none->material()->name, "ButtonMesh_x");
+}
+
+TEST_F(UIElementsTest, MeshEffectDataAndIconSize)
+{
+    ButtonMeshEffect* effect = Effect(Type::custom);
+    ASSERT_NE(effect->material(), nullptr);
+    MosskitTesting::ExpectVector(effect->material()->GetVector("_Data"), {120.0f, 60.0f, 5.0f, 1.0f});
+    MosskitTesting::ExpectVector(effect->material()->GetVector("_IconData"), {-1.0f, -1.0f, 0.0f, 0.0f});
+
+    // A 40 × 20 icon in a 120 × 60 button fits 0.75 of it: min(90 / 40, 45 / 20) × 40 = 90.
+    auto* image = effect->gameObject()->GetComponent<Engine::RawImage>();
+    image->texture = std::make_shared<Engine::Texture2D>(40, 20, Engine::TextureFormat::RGBA32, false);
+    effect->SetFranchiseData(nullptr);
+    MosskitTesting::ExpectVector(effect->material()->GetVector("_IconData"), {90.0f, 90.0f, 0.0f, 0.0f});
+    EXPECT_EQ(effect->GetModifiedMaterial(nullptr), effect->material());
+}
+
+TEST_F(UIElementsTest, RoundedCornersMakeOrReuseTheirMaterial)
+{
+    Engine::GameObject* plain = Rect("Plain", 200, 100);
+    plain->AddComponent<Engine::Image>();
+    auto* own = plain->AddComponent<ImageWithRoundedCorners>();
+    ASSERT_NE(own->material, nullptr);
+    EXPECT_EQ(own->material->name, "RoundedCornersMaterial");
+    MosskitTesting::ExpectVector(own->material->GetVector("_WidthHeightRadius"), {200, 100, 80, 0});
+    plain->GetComponent<Engine::RectTransform>()->SetSizeDelta({300, 100});
+    MosskitTesting::ExpectVector(own->material->GetVector("_WidthHeightRadius"), {300, 100, 80, 0});
+
+    Engine::GameObject* shared = Rect("Shared", 50, 50);
+    auto* image = shared->AddComponent<Engine::Image>();
+    auto given = Mosskit::Effects::Shaders::NewMaterial(ImageWithRoundedCorners::ShaderName, "Given");
+    image->material = given;
+    auto* reuse = shared->AddComponent<ImageWithRoundedCorners>();
+    EXPECT_EQ(reuse->material, given);
+    Engine::DestroyImmediate(reuse);
+    EXPECT_EQ(image->material, given) << "a material it did not make is left alone";
+}
+
+TEST_F(UIElementsTest, SwapLoaderLoopsEvery548SecondsAndPausesInPlace)
+{
+    Engine::GameObject* loader = Rect("Loader", 60, 60);
+    for (const char* name : {ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation::RedBrickName,
+                             ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation::GreenBrickName,
+                             ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation::BlueBrickName})
+        Rect(name, 10, 10, loader->transform());
+    auto* swap = loader->AddComponent<ZORVPlatform::Spinners::ClassicSwapAnimation::ClassicSwapAnimation>();
+    ASSERT_NE(swap->sequence(), nullptr);
+    EXPECT_NEAR(swap->sequence()->Duration(false), 5.48f, 1e-4f);
+    Frames(25, 0.02f);  // half a second: green's first hop to the right is under way
+    EXPECT_TRUE(swap->sequence()->IsPlaying());
+    auto* green = loader->transform()->GetChild(1)->gameObject()->GetComponent<Engine::RectTransform>();
+    const Engine::Vector2 before = green->anchoredPosition();
+    EXPECT_GT(before.x, 0.0f) << "green moves right in the first phase";
+    loader->SetActive(false);
+    Frames(50, 0.02f);
+    EXPECT_FALSE(swap->sequence()->IsPlaying());
+    EXPECT_FLOAT_EQ(green->anchoredPosition().x, before.x);
+    loader->SetActive(true);
+    Frames(5, 0.02f);
+    EXPECT_TRUE(swap->sequence()->IsPlaying());
+    EXPECT_NE(green->anchoredPosition().x, before.x);
+}
+
+TEST_F(UIElementsTest, VariantsAreSharedAndToggleSetsQuietly)
+{
+    using ZORVPlatform::UIElements::ButtonVariants;
+    EXPECT_EQ(ButtonVariants::CloseButton(), ButtonVariants::CloseButton());
+    EXPECT_EQ(ButtonVariants::BackButton()->icon, Mosskit::Foundation::Types::Icon::ArrowLeft);
+    EXPECT_EQ(ButtonVariants::SettingsButton()->style, Mosskit::Foundation::Types::ColorStyle::TonalOnDark);
+    EXPECT_FALSE(ButtonVariants::CloseButton()->hasPadding);
+    EXPECT_TRUE(ButtonVariants::CloseButton()->autoSizeWithBreakpoints);
+
+    Engine::GameObject* go = Rect("Toggle", 40, 40);
+    auto* toggle = go->AddComponent<Engine::Toggle>();
+    int heard = 0;
+    toggle->onValueChanged.AddListener([&](bool) { ++heard; });
+    VEXO::ModelSDK::UISetExtensions::Set(*toggle, !toggle->isOn(), false);
+    EXPECT_EQ(heard, 0);
+    const bool now = toggle->isOn();
+    VEXO::ModelSDK::UISetExtensions::Set(*toggle, !now, true);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(toggle->isOn(), !now);
+}
+
+}  // namespace

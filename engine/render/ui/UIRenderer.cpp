@@ -1,0 +1,960 @@
+#include "engine/render/ui/UIRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "engine/core/Debug.h"
+#include "engine/render/ShaderLibrary.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/Selectable.h"
+#include "engine/text/GlyphAtlas.h"
+
+namespace Engine
+{
+
+namespace
+{
+
+constexpr float Pi = 3.14159265358979f;
+/// Tiles one tiled image may draw (a tiny sprite on a large rectangle would otherwise make
+/// millions of quads).
+constexpr int MaxTiles = 4096;
+
+const char* UIVertex()
+{
+    return R"(
+layout(location = 0) in vec3 position;
+layout(location = 2) in vec2 uv0;
+layout(location = 3) in vec4 color;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vWorld;
+void main()
+{
+    vec4 world = _ObjectToWorld * vec4(position, 1.0);
+    vWorld = position.xy;  // canvas coordinates: clip rectangles are given in them
+    vUv = uv0;
+    vColor = color;
+    gl_Position = _MatrixVP * world;
+}
+)";
+}
+
+std::string UIFragment(bool coverage)
+{
+    std::string source = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vWorld;
+uniform sampler2D _MainTex;
+uniform vec4 _ClipRect;  // x min, y min, x max, y max in canvas coordinates
+uniform vec4 _ClipSoftness;
+uniform float _UseClipRect;
+out vec4 fragColor;
+float ClipFactor()
+{
+    if (_UseClipRect < 0.5)
+    {
+        return 1.0;
+    }
+    vec2 inside = min(vWorld - _ClipRect.xy, _ClipRect.zw - vWorld);
+    vec2 soft = max(_ClipSoftness.xy, vec2(0.0001));
+    vec2 f = clamp(inside / soft, 0.0, 1.0);
+    return f.x * f.y;
+}
+void main()
+{
+    vec4 texel = texture(_MainTex, vUv);
+)";
+    source += coverage ? "    vec4 c = vec4(vColor.rgb, vColor.a * texel.a);\n" : "    vec4 c = texel * vColor;\n";
+    source += R"(
+    c.a *= ClipFactor();
+    if (c.a <= 0.0)
+    {
+        discard;
+    }
+    fragColor = c;
+}
+)";
+    return source;
+}
+
+ShaderSource UIShader(const char* name, bool coverage)
+{
+    ShaderSource source;
+    source.name = name;
+    RenderState overlay;
+    overlay.srcBlend = BlendMode::SrcAlpha;
+    overlay.dstBlend = BlendMode::OneMinusSrcAlpha;
+    overlay.zWrite = false;
+    overlay.zTest = CompareFunction::Always;
+    overlay.cull = CullMode::Off;
+    RenderState depth = overlay;
+    depth.zTest = CompareFunction::LessEqual;
+    source.passes.push_back(ShaderPassSource{"UIOverlay", UIVertex(), UIFragment(coverage), overlay});
+    source.passes.push_back(ShaderPassSource{"UIDepth", UIVertex(), UIFragment(coverage), depth});
+    return source;
+}
+
+size_t Mix(size_t h, size_t v)
+{
+    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+size_t MixFloat(size_t h, float f)
+{
+    return Mix(h, std::hash<float>()(f));
+}
+
+bool Finite(const Rect& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+bool Alive(const Object* object)
+{
+    return object != nullptr && !object->Life()->destroyed;
+}
+
+struct Clip
+{
+    bool on = false;
+    Rect rect;  // world units
+    Vector2 softness;
+};
+
+}  // namespace
+
+void RegisterUIShaders()
+{
+    if (ShaderLibrary::Find(UIDefaultShaderName) == nullptr)
+    {
+        ShaderLibrary::Register(UIShader(UIDefaultShaderName, false));
+    }
+    if (ShaderLibrary::Find(UITextShaderName) == nullptr)
+    {
+        ShaderLibrary::Register(UIShader(UITextShaderName, true));
+    }
+    if (Shader::Find(UIDefaultShaderName) == nullptr)
+    {
+        Shader::Register(UIDefaultShaderName, {}, 3000);
+    }
+    if (Shader::Find(UITextShaderName) == nullptr)
+    {
+        Shader::Register(UITextShaderName, {}, 3000);
+    }
+}
+
+/// One graphic's vertices (world units), kept until its signature changes.
+struct UIRenderer::Item
+{
+    const Graphic* graphic = nullptr;
+    size_t signature = 0;
+    bool built = false;
+    std::vector<Vector3> positions;
+    std::vector<Vector2> uvs;
+    std::vector<Color> colors;
+    std::vector<int> triangles;  // indices into this item's vertices
+    Texture* texture = nullptr;
+    const Material* material = nullptr;
+    Clip clip;
+    int glyphs = 0;
+    uint64_t frame = 0;
+};
+
+/// Consecutive items of one material, texture and clip: one mesh, one draw.
+struct UIRenderer::Batch
+{
+    std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>();
+    std::vector<const Item*> items;
+    std::vector<size_t> signatures;
+    Texture* texture = nullptr;
+    const Material* material = nullptr;
+    Clip clip;
+};
+
+namespace
+{
+
+/// Writes quads and fans of one graphic in its rectangle's local space, transformed to world.
+class Builder
+{
+public:
+    Builder(UIRenderer::Item& item, const Matrix4x4& toWorld, const Color& color)
+        : _item(item), _toWorld(toWorld), _color(color)
+    {
+        item.positions.clear();
+        item.uvs.clear();
+        item.colors.clear();
+        item.triangles.clear();
+    }
+
+    void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1)
+    {
+        if (!(x1 > x0) || !(y1 > y0))
+        {
+            return;
+        }
+        const int base = static_cast<int>(_item.positions.size());
+        Vertex(x0, y0, u0, v0);
+        Vertex(x0, y1, u0, v1);
+        Vertex(x1, y1, u1, v1);
+        Vertex(x1, y0, u1, v0);
+        _item.triangles.insert(_item.triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+
+    /// A fan from `center` over the rectangle `r`, from `start` degrees over `sweep` degrees
+    /// (negative: clockwise); uv follows the position linearly over `uv`.
+    void Fan(const Rect& r, Vector2 center, float start, float sweep, const Rect& uv)
+    {
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / 4.0f)));
+        const int base = static_cast<int>(_item.positions.size());
+        Point(r, center, uv);
+        for (int i = 0; i <= steps; ++i)
+        {
+            const float a = (start + sweep * static_cast<float>(i) / static_cast<float>(steps)) * Pi / 180.0f;
+            const Vector2 d(std::cos(a), std::sin(a));
+            float t = 1e30f;
+            if (d.x > 1e-6f) t = std::min(t, (r.xMax() - center.x) / d.x);
+            if (d.x < -1e-6f) t = std::min(t, (r.xMin() - center.x) / d.x);
+            if (d.y > 1e-6f) t = std::min(t, (r.yMax() - center.y) / d.y);
+            if (d.y < -1e-6f) t = std::min(t, (r.yMin() - center.y) / d.y);
+            Point(r, Vector2(center.x + d.x * t, center.y + d.y * t), uv);
+        }
+        for (int i = 0; i < steps; ++i)
+        {
+            _item.triangles.insert(_item.triangles.end(), {base, base + 1 + i, base + 2 + i});
+        }
+    }
+
+private:
+    void Point(const Rect& r, Vector2 p, const Rect& uv)
+    {
+        const float fx = r.width > 0.0f ? (p.x - r.xMin()) / r.width : 0.0f;
+        const float fy = r.height > 0.0f ? (p.y - r.yMin()) / r.height : 0.0f;
+        Vertex(p.x, p.y, uv.x + fx * uv.width, uv.y + fy * uv.height);
+    }
+    void Vertex(float x, float y, float u, float v)
+    {
+        _item.positions.push_back(_toWorld.MultiplyPoint3x4(Vector3(x, y, 0.0f)));
+        _item.uvs.emplace_back(u, v);
+        _item.colors.push_back(_color);
+    }
+
+    UIRenderer::Item& _item;
+    Matrix4x4 _toWorld;
+    Color _color;
+};
+
+Rect SpriteUV(const Sprite& sprite)
+{
+    const auto& texture = sprite.texture();
+    if (!texture || texture->width() <= 0 || texture->height() <= 0)
+    {
+        return Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    const Rect r = sprite.rect();
+    const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+    return Rect(r.x / w, r.y / h, r.width / w, r.height / h);
+}
+
+void BuildImage(const Image& image, Builder& b, Rect r)
+{
+    const Sprite* sprite = image.sprite.get();
+    const Rect uv = sprite != nullptr ? SpriteUV(*sprite) : Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    const float ppu = std::max(image.pixelsPerUnit(), 1e-4f);
+    switch (image.type)
+    {
+        case Image::Type::Simple:
+        {
+            if (image.preserveAspect && sprite != nullptr && sprite->rect().height > 0.0f && r.height > 0.0f)
+            {
+                const float aspect = sprite->rect().width / sprite->rect().height;
+                if (r.width / r.height > aspect)
+                {
+                    const float w = r.height * aspect;
+                    r = Rect(r.x + (r.width - w) / 2.0f, r.y, w, r.height);
+                }
+                else
+                {
+                    const float h = r.width / aspect;
+                    r = Rect(r.x, r.y + (r.height - h) / 2.0f, r.width, h);
+                }
+            }
+            b.Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax());
+            return;
+        }
+        case Image::Type::Sliced:
+        {
+            const Vector4 border = sprite != nullptr ? sprite->border() : Vector4();  // left, bottom, right, top
+            if (sprite == nullptr || (border.x <= 0 && border.y <= 0 && border.z <= 0 && border.w <= 0))
+            {
+                b.Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax());
+                return;
+            }
+            float l = border.x / ppu, bo = border.y / ppu, ri = border.z / ppu, t = border.w / ppu;
+            // Borders wider than the rectangle shrink together.
+            if (l + ri > r.width && l + ri > 0.0f)
+            {
+                const float k = r.width / (l + ri);
+                l *= k;
+                ri *= k;
+            }
+            if (bo + t > r.height && bo + t > 0.0f)
+            {
+                const float k = r.height / (bo + t);
+                bo *= k;
+                t *= k;
+            }
+            const auto& tex = sprite->texture();
+            const float tw = static_cast<float>(tex ? tex->width() : 1), th = static_cast<float>(tex ? tex->height() : 1);
+            const float xs[4] = {r.xMin(), r.xMin() + l, r.xMax() - ri, r.xMax()};
+            const float ys[4] = {r.yMin(), r.yMin() + bo, r.yMax() - t, r.yMax()};
+            const float us[4] = {uv.xMin(), uv.xMin() + border.x / tw, uv.xMax() - border.z / tw, uv.xMax()};
+            const float vs[4] = {uv.yMin(), uv.yMin() + border.y / th, uv.yMax() - border.w / th, uv.yMax()};
+            for (int y = 0; y < 3; ++y)
+            {
+                for (int x = 0; x < 3; ++x)
+                {
+                    if (x == 1 && y == 1 && !image.fillCenter)
+                    {
+                        continue;
+                    }
+                    b.Quad(xs[x], ys[y], xs[x + 1], ys[y + 1], us[x], vs[y], us[x + 1], vs[y + 1]);
+                }
+            }
+            return;
+        }
+        case Image::Type::Tiled:
+        {
+            const float tileW = sprite != nullptr ? sprite->rect().width / ppu : r.width;
+            const float tileH = sprite != nullptr ? sprite->rect().height / ppu : r.height;
+            if (!(tileW > 0.0f) || !(tileH > 0.0f))
+            {
+                return;
+            }
+            const float columns = std::ceil(r.width / tileW), rows = std::ceil(r.height / tileH);
+            if (columns * rows > static_cast<float>(MaxTiles))
+            {
+                b.Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax());
+                return;
+            }
+            for (float y = r.yMin(); y < r.yMax() - 1e-4f; y += tileH)
+            {
+                const float y1 = std::min(y + tileH, r.yMax());
+                for (float x = r.xMin(); x < r.xMax() - 1e-4f; x += tileW)
+                {
+                    const float x1 = std::min(x + tileW, r.xMax());
+                    b.Quad(x, y, x1, y1, uv.xMin(), uv.yMin(), uv.xMin() + uv.width * (x1 - x) / tileW,
+                           uv.yMin() + uv.height * (y1 - y) / tileH);
+                }
+            }
+            return;
+        }
+        case Image::Type::Filled:
+        {
+            const float amount = std::clamp(image.fillAmount(), 0.0f, 1.0f);
+            if (amount <= 0.0f)
+            {
+                return;
+            }
+            const int origin = image.fillOrigin;
+            if (image.fillMethod == Image::FillMethod::Horizontal || image.fillMethod == Image::FillMethod::Vertical)
+            {
+                const bool horizontal = image.fillMethod == Image::FillMethod::Horizontal;
+                Rect part = r;
+                Rect puv = uv;
+                if (horizontal)
+                {
+                    part.width = r.width * amount;
+                    puv.width = uv.width * amount;
+                    if (origin == 1)
+                    {
+                        part.x = r.xMax() - part.width;
+                        puv.x = uv.xMax() - puv.width;
+                    }
+                }
+                else
+                {
+                    part.height = r.height * amount;
+                    puv.height = uv.height * amount;
+                    if (origin == 1)
+                    {
+                        part.y = r.yMax() - part.height;
+                        puv.y = uv.yMax() - puv.height;
+                    }
+                }
+                b.Quad(part.xMin(), part.yMin(), part.xMax(), part.yMax(), puv.xMin(), puv.yMin(), puv.xMax(),
+                       puv.yMax());
+                return;
+            }
+            float range = 360.0f, start = 90.0f;
+            Vector2 center = r.center();
+            const int k = ((origin % 4) + 4) % 4;
+            if (image.fillMethod == Image::FillMethod::Radial360)
+            {
+                static constexpr float starts[4] = {270.0f, 0.0f, 90.0f, 180.0f};  // bottom, right, top, left
+                start = starts[k];
+            }
+            else if (image.fillMethod == Image::FillMethod::Radial180)
+            {
+                range = 180.0f;
+                start = 180.0f - 90.0f * static_cast<float>(k);
+                const Vector2 centers[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y},
+                                            {r.center().x, r.yMax()}, {r.xMax(), r.center().y}};
+                center = centers[k];
+            }
+            else
+            {
+                range = 90.0f;
+                start = 90.0f - 90.0f * static_cast<float>(k);
+                const Vector2 corners[4] = {{r.xMin(), r.yMin()}, {r.xMin(), r.yMax()}, {r.xMax(), r.yMax()},
+                                            {r.xMax(), r.yMin()}};
+                center = corners[k];
+            }
+            if (image.fillClockwise)
+            {
+                b.Fan(r, center, start, -range * amount, uv);
+            }
+            else
+            {
+                // Counter-clockwise fills start at the other end of the range (the same end for 360).
+                const float from = range >= 360.0f ? start : start - range;
+                b.Fan(r, center, from, range * amount, uv);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+UIRenderer::UIRenderer() : _atlas(std::make_unique<GlyphAtlas>())
+{
+    RegisterUIShaders();
+    _white = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA32, false);
+    _white->SetPixels32({Color32{255, 255, 255, 255}});
+    _white->Apply(false);
+    _default = std::make_shared<Material>(Shader::Find(UIDefaultShaderName));
+    _text = std::make_shared<Material>(Shader::Find(UITextShaderName));
+}
+
+UIRenderer::~UIRenderer() = default;
+
+const GlyphAtlas& UIRenderer::atlas() const
+{
+    return *_atlas;
+}
+
+namespace
+{
+bool DrawsIn(const Canvas& canvas, bool overlay)
+{
+    const bool isOverlay = canvas.renderMode == RenderMode::ScreenSpaceOverlay ||
+                           (canvas.renderMode == RenderMode::ScreenSpaceCamera && canvas.worldCamera == nullptr);
+    return isOverlay == overlay;
+}
+
+/// Root canvases and nested canvases that override sorting, by sorting layer, order, then the
+/// order they were enabled in.
+std::vector<Canvas*> SortedRoots(const std::function<bool(const Canvas&)>& accept)
+{
+    std::vector<Canvas*> out;
+    for (Canvas* c : Canvas::AllCanvases())
+    {
+        if (c == nullptr || !c->enabled() || c->gameObject() == nullptr || !c->gameObject()->activeInHierarchy())
+        {
+            continue;
+        }
+        if (!c->isRootCanvas() && !c->overrideSorting)
+        {
+            continue;
+        }
+        const Canvas* root = c->rootCanvas();
+        if (accept(root != nullptr ? *root : *c))
+        {
+            out.push_back(c);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b)
+                     {
+                         if (a->sortingLayerID != b->sortingLayerID)
+                         {
+                             return a->sortingLayerID < b->sortingLayerID;
+                         }
+                         return a->effectiveSortingOrder() < b->effectiveSortingOrder();
+                     });
+    return out;
+}
+}  // namespace
+
+std::vector<Canvas*> UIRenderer::SortedOverlayCanvases()
+{
+    return SortedRoots([](const Canvas& root) { return DrawsIn(root, true); });
+}
+
+std::vector<Canvas*> UIRenderer::CanvasesOfCamera(const Camera& camera)
+{
+    return SortedRoots(
+        [&camera](const Canvas& root)
+        {
+            return !DrawsIn(root, true) && (root.worldCamera == &camera || root.renderMode == RenderMode::WorldSpace);
+        });
+}
+
+void UIRenderer::RecordOverlay(CommandBuffer& cmd, int width, int height)
+{
+    _stats = UIDrawStats{};
+    if (width <= 0 || height <= 0)
+    {
+        return;
+    }
+    cmd.SetViewProjectionMatrices(Matrix4x4::identity, Matrix4x4::Ortho(0.0f, static_cast<float>(width), 0.0f,
+                                                                static_cast<float>(height), -1000.0f, 1000.0f));
+    for (Canvas* canvas : SortedOverlayCanvases())
+    {
+        Collect(*canvas, canvas->rootCanvas() != nullptr ? canvas->rootCanvas()->scaleFactor() : 1.0f);
+        Draw(cmd, false, Matrix4x4::identity);
+        ++_stats.canvases;
+    }
+}
+
+void UIRenderer::RecordNonOverlay(CommandBuffer& cmd, const Camera& camera)
+{
+    _stats = UIDrawStats{};
+    for (Canvas* canvas : CanvasesOfCamera(camera))
+    {
+        // World units of a world-space canvas are drawn with one pixel per unit of its scale.
+        const Canvas* root = canvas->rootCanvas() != nullptr ? canvas->rootCanvas() : canvas;
+        Matrix4x4 placement = Matrix4x4::identity;
+        if (root->renderMode == RenderMode::ScreenSpaceCamera)
+        {
+            // Screen pixels onto the plane `planeDistance` in front of the camera, filling its view.
+            const Transform* eye = camera.transform();
+            const float d = std::max(root->planeDistance, camera.nearClipPlane);
+            const float h = static_cast<float>(std::max(1, Screen::height()));
+            const float w = static_cast<float>(std::max(1, Screen::width()));
+            const float viewHeight = camera.orthographic ? 2.0f * camera.orthographicSize
+                                                         : 2.0f * d * std::tan(camera.fieldOfView * Pi / 360.0f);
+            const float k = viewHeight / h;
+            const Vector3 right = eye->rotation() * Vector3(1, 0, 0);
+            const Vector3 up = eye->rotation() * Vector3(0, 1, 0);
+            const Vector3 origin = eye->position() + eye->forward() * d - right * (k * w / 2.0f) - up * (k * h / 2.0f);
+            placement = Matrix4x4::TRS(origin, eye->rotation(), Vector3(k, k, 1.0f));
+        }
+        Collect(*canvas, root->scaleFactor());
+        Draw(cmd, true, placement);
+        ++_stats.canvases;
+    }
+}
+
+void UIRenderer::RecordCanvas(CommandBuffer& cmd, Canvas& canvas, const Matrix4x4& view, const Matrix4x4& projection,
+                              bool depthTest)
+{
+    _stats = UIDrawStats{};
+    cmd.SetViewProjectionMatrices(view, projection);
+    Collect(canvas, canvas.rootCanvas() != nullptr ? canvas.rootCanvas()->scaleFactor() : 1.0f);
+    Draw(cmd, depthTest, Matrix4x4::identity);
+    ++_stats.canvases;
+}
+
+const Material& UIRenderer::MaterialFor(const Graphic& graphic, bool text)
+{
+    const auto* material = dynamic_cast<const Material*>(graphic.materialForRendering().get());
+    if (material == nullptr || !Alive(material))
+    {
+        return text ? *_text : *_default;
+    }
+    if (ShaderLibrary::ForMaterial(*material) == nullptr)
+    {
+        const std::string name = material->shader() ? material->shader()->name : std::string("(none)");
+        if (!_reportedShaders[name])
+        {
+            _reportedShaders[name] = true;
+            Debug::LogWarning("UI shader '" + name + "' has no program; drawing with " + UIDefaultShaderName);
+        }
+        return text ? *_text : *_default;
+    }
+    return *material;
+}
+
+Texture2D* UIRenderer::AtlasPage(int page)
+{
+    const auto& pages = _atlas->pages();
+    if (page < 0 || page >= static_cast<int>(pages.size()))
+    {
+        return nullptr;
+    }
+    while (_atlasPages.size() < pages.size())
+    {
+        _atlasPages.push_back(std::make_shared<Texture2D>(GlyphAtlas::PageSize, GlyphAtlas::PageSize,
+                                                          TextureFormat::RGBA32, false));
+        _atlasVersions.push_back(0);
+    }
+    return _atlasPages[static_cast<size_t>(page)].get();
+}
+
+void UIRenderer::Collect(Canvas& canvas, float pixelScale)
+{
+    ++_frame;
+    _order.clear();
+    if (!(pixelScale > 0.0f) || !std::isfinite(pixelScale))
+    {
+        pixelScale = 1.0f;
+    }
+    // The tint a selectable gives its target graphic.
+    std::unordered_map<const Graphic*, Color> tints;
+    for (Selectable* s : canvas.gameObject()->GetComponentsInChildren<Selectable>())
+    {
+        if (s->targetGraphic != nullptr && s->enabled())
+        {
+            tints[s->targetGraphic] = s->CurrentTint();
+        }
+    }
+    std::function<void(GameObject&, Clip)> visit = [&](GameObject& go, Clip clip)
+    {
+        if (!go.activeInHierarchy())
+        {
+            return;
+        }
+        if (&go != canvas.gameObject())
+        {
+            if (const Canvas* nested = go.GetComponent<Canvas>(); nested != nullptr && nested->enabled() &&
+                                                                   nested->overrideSorting)
+            {
+                return;  // drawn in its own place of the canvas order
+            }
+        }
+        RectTransform* rect = go.transform()->rectTransform();
+        const Mask* mask = go.GetComponent<Mask>();
+        bool hideGraphic = false;
+        const Clip own = clip;  // a mask cuts what lies below it, not its own graphic
+        if (mask != nullptr && mask->enabled() && rect != nullptr && dynamic_cast<const SoftMask*>(mask) == nullptr)
+        {
+            const auto corners = rect->GetWorldCorners();
+            float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+            for (const Vector3& c : corners)
+            {
+                x0 = std::min(x0, c.x);
+                y0 = std::min(y0, c.y);
+                x1 = std::max(x1, c.x);
+                y1 = std::max(y1, c.y);
+            }
+            Vector2 softness;
+            if (const auto* rm = dynamic_cast<const RectMask2D*>(mask))
+            {
+                const float sx = (x1 - x0) / std::max(rect->rect().width, 1e-6f);
+                const float sy = (y1 - y0) / std::max(rect->rect().height, 1e-6f);
+                x0 += rm->padding.x * sx;
+                y0 += rm->padding.y * sy;
+                x1 -= rm->padding.z * sx;
+                y1 -= rm->padding.w * sy;
+                softness = Vector2(static_cast<float>(rm->softness.x) * sx, static_cast<float>(rm->softness.y) * sy);
+            }
+            else
+            {
+                hideGraphic = !mask->showMaskGraphic;
+            }
+            if (clip.on)
+            {
+                x0 = std::max(x0, clip.rect.xMin());
+                y0 = std::max(y0, clip.rect.yMin());
+                x1 = std::min(x1, clip.rect.xMax());
+                y1 = std::min(y1, clip.rect.yMax());
+                softness = Vector2(std::max(softness.x, clip.softness.x), std::max(softness.y, clip.softness.y));
+            }
+            clip.on = true;
+            clip.rect = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+            clip.softness = softness;
+        }
+        Graphic* graphic = go.GetComponent<Graphic>();
+        if (graphic != nullptr && graphic->enabled() && rect != nullptr && !hideGraphic &&
+            dynamic_cast<Touchable*>(graphic) == nullptr)
+        {
+            const Rect r = rect->rect();
+            const float alpha = CanvasGroup::EffectiveAlpha(&go);
+            Color color = graphic->color;
+            if (auto tint = tints.find(graphic); tint != tints.end())
+            {
+                color = color * tint->second;
+            }
+            color.a *= alpha;
+            const Matrix4x4 toWorld = go.transform()->localToWorldMatrix();
+            size_t sig = Mix(0, static_cast<size_t>(graphic->vertexVersion()));
+            for (int i = 0; i < 16; ++i)
+            {
+                sig = MixFloat(sig, toWorld[i]);
+            }
+            for (float f : {r.x, r.y, r.width, r.height, color.r, color.g, color.b, color.a, pixelScale,
+                            own.rect.x, own.rect.y, own.rect.width, own.rect.height, own.softness.x,
+                            own.softness.y})
+            {
+                sig = MixFloat(sig, f);
+            }
+            sig = Mix(sig, own.on ? 1 : 0);
+            auto* image = dynamic_cast<Image*>(graphic);
+            auto* raw = dynamic_cast<RawImage*>(graphic);
+            auto* text = dynamic_cast<Text*>(graphic);
+            if (image != nullptr)
+            {
+                sig = Mix(sig, std::hash<const void*>()(image->sprite.get()));
+                sig = Mix(sig, static_cast<size_t>(image->type) * 31 + static_cast<size_t>(image->fillMethod));
+                sig = Mix(sig, static_cast<size_t>(image->fillOrigin) * 2 + (image->fillClockwise ? 1 : 0));
+                sig = Mix(sig, (image->fillCenter ? 1 : 0) + (image->preserveAspect ? 2 : 0));
+                sig = MixFloat(MixFloat(sig, image->fillAmount()), image->pixelsPerUnit());
+            }
+            else if (raw != nullptr)
+            {
+                sig = Mix(sig, std::hash<const void*>()(raw->texture.get()));
+                for (float f : {raw->uvRect.x, raw->uvRect.y, raw->uvRect.width, raw->uvRect.height})
+                {
+                    sig = MixFloat(sig, f);
+                }
+            }
+            else if (text != nullptr)
+            {
+                sig = Mix(sig, std::hash<std::string>()(text->font));
+                sig = MixFloat(MixFloat(MixFloat(sig, text->fontSize), text->fontSizeMin), text->fontSizeMax);
+                sig = Mix(sig, static_cast<size_t>(text->alignment) * 8 + static_cast<size_t>(text->fontWeight) +
+                                   (text->enableWordWrapping ? 1u << 20 : 0u) + (text->enableAutoSizing ? 1u << 21 : 0u) +
+                                   (text->richText ? 1u << 22 : 0u));
+            }
+            const Material& material = MaterialFor(*graphic, text != nullptr);
+            sig = Mix(sig, std::hash<const void*>()(&material));
+            auto& slot = _items[graphic];
+            if (!slot)
+            {
+                slot = std::make_unique<Item>();
+                slot->graphic = graphic;
+            }
+            Item& item = *slot;
+            item.frame = _frame;
+            const bool drawable = Finite(r) && r.width > 0.0f && r.height > 0.0f;
+            if (!item.built || item.signature != sig)
+            {
+                item.signature = sig;
+                item.built = true;
+                item.clip = own;
+                item.material = &material;
+                item.texture = _white.get();
+                item.glyphs = 0;
+                Builder b(item, toWorld, color);
+                ++_stats.graphicsRebuilt;
+                if (!drawable)
+                {
+                    // A rectangle of zero, negative or not-a-number size draws nothing.
+                }
+                else if (image != nullptr)
+                {
+                    if (image->sprite && image->sprite->texture())
+                    {
+                        item.texture = Alive(image->sprite->texture().get()) ? image->sprite->texture().get() : nullptr;
+                    }
+                    if (item.texture != nullptr)
+                    {
+                        BuildImage(*image, b, r);
+                    }
+                }
+                else if (raw != nullptr)
+                {
+                    item.texture = raw->texture ? (Alive(raw->texture.get()) ? raw->texture.get() : nullptr) : _white.get();
+                    if (item.texture != nullptr)
+                    {
+                        const Rect uv = raw->uvRect;
+                        b.Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax());
+                    }
+                }
+                else if (text != nullptr)
+                {
+                    text->ForceMeshUpdate();
+                    const auto font = text->fontAsset();
+                    const float size = text->sizeUsedByLines();
+                    const float pixelSize = size * pixelScale;
+                    const FontMetrics metrics = font->Metrics(size, text->fontWeight >= 700);
+                    const float lineHeight = text->LineHeight(size);
+                    // The line box holds the ascender and descender centred in the line height.
+                    const float ascent =
+                        metrics.ascender + (lineHeight - (metrics.ascender - metrics.descender)) / 2.0f;
+                    item.texture = nullptr;
+                    const auto& lines = text->lines();
+                    for (size_t li = 0; li < lines.size(); ++li)
+                    {
+                        const Vector2 origin = text->LineOrigin(li);
+                        const float baseline = origin.y - ascent;
+                        for (const Text::Glyph& g : lines[li].glyphs)
+                        {
+                            const uint32_t glyph = font->deterministic() ? static_cast<uint32_t>(g.c) : g.glyph;
+                            if (glyph == Text::Glyph::None)
+                            {
+                                continue;
+                            }
+                            const GlyphAtlas::Entry& e = _atlas->Get(*font, glyph, pixelSize, g.bold);
+                            Texture2D* page = AtlasPage(e.page);
+                            if (page == nullptr)
+                            {
+                                continue;
+                            }
+                            if (item.texture == nullptr)
+                            {
+                                item.texture = page;
+                            }
+                            if (item.texture != page)
+                            {
+                                continue;  // one page per text: a text spilling onto another page is cut
+                            }
+                            const float x0 = origin.x + g.x + static_cast<float>(e.left) / pixelScale;
+                            const float y1 = baseline + static_cast<float>(e.top) / pixelScale;
+                            const float x1 = x0 + static_cast<float>(e.width) / pixelScale;
+                            const float y0 = y1 - static_cast<float>(e.height) / pixelScale;
+                            const float ps = static_cast<float>(GlyphAtlas::PageSize);
+                            // Pages are uploaded bottom row first: atlas row y is v = 1 − y / size.
+                            b.Quad(x0, y0, x1, y1, static_cast<float>(e.x) / ps,
+                                   1.0f - static_cast<float>(e.y + e.height) / ps,
+                                   static_cast<float>(e.x + e.width) / ps, 1.0f - static_cast<float>(e.y) / ps);
+                            ++item.glyphs;
+                        }
+                    }
+                }
+            }
+            if (!item.triangles.empty() && item.texture != nullptr)
+            {
+                _order.push_back(&item);
+            }
+        }
+        for (int i = 0; i < go.childCount(); ++i)
+        {
+            if (GameObject* child = go.GetChild(i))
+            {
+                visit(*child, clip);
+            }
+        }
+    };
+    visit(*canvas.gameObject(), Clip{});
+}
+
+void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest, const Matrix4x4& placement)
+{
+    // Upload the atlas pages that gained glyphs.
+    const auto& pages = _atlas->pages();
+    for (size_t p = 0; p < pages.size() && p < _atlasPages.size(); ++p)
+    {
+        if (_atlasVersions[p] != pages[p].version)
+        {
+            _atlasVersions[p] = pages[p].version;
+            std::vector<Color32> pixels(static_cast<size_t>(GlyphAtlas::PageSize) * GlyphAtlas::PageSize);
+            for (int y = 0; y < GlyphAtlas::PageSize; ++y)
+            {
+                const uint8_t* row = &pages[p].alpha[static_cast<size_t>(GlyphAtlas::PageSize - 1 - y) * GlyphAtlas::PageSize];
+                Color32* out = &pixels[static_cast<size_t>(y) * GlyphAtlas::PageSize];
+                for (int x = 0; x < GlyphAtlas::PageSize; ++x)
+                {
+                    out[x] = Color32{255, 255, 255, row[x]};
+                }
+            }
+            _atlasPages[p]->SetPixels32(pixels);
+            _atlasPages[p]->Apply(false);
+        }
+    }
+    // Group consecutive items; a batch's mesh is rebuilt only when its items or their signatures
+    // changed.
+    size_t used = 0;
+    for (size_t i = 0; i < _order.size();)
+    {
+        size_t j = i + 1;
+        const Item& first = *_order[i];
+        auto sameClip = [](const Clip& a, const Clip& b)
+        {
+            return a.on == b.on && (!a.on || (a.rect.x == b.rect.x && a.rect.y == b.rect.y && a.rect.width == b.rect.width &&
+                                               a.rect.height == b.rect.height && a.softness.x == b.softness.x &&
+                                               a.softness.y == b.softness.y));
+        };
+        while (j < _order.size() && _order[j]->material == first.material && _order[j]->texture == first.texture &&
+               sameClip(_order[j]->clip, first.clip))
+        {
+            ++j;
+        }
+        if (used == _batches.size())
+        {
+            _batches.push_back(std::make_unique<Batch>());
+        }
+        Batch& batch = *_batches[used++];
+        bool same = batch.items.size() == j - i;
+        for (size_t k = i; same && k < j; ++k)
+        {
+            same = batch.items[k - i] == _order[k] && batch.signatures[k - i] == _order[k]->signature;
+        }
+        if (!same)
+        {
+            batch.items.assign(_order.begin() + static_cast<ptrdiff_t>(i), _order.begin() + static_cast<ptrdiff_t>(j));
+            batch.signatures.clear();
+            std::vector<Vector3> positions;
+            std::vector<Vector2> uvs;
+            std::vector<Color> colors;
+            std::vector<int> triangles;
+            for (const Item* item : batch.items)
+            {
+                batch.signatures.push_back(item->signature);
+                const int base = static_cast<int>(positions.size());
+                positions.insert(positions.end(), item->positions.begin(), item->positions.end());
+                uvs.insert(uvs.end(), item->uvs.begin(), item->uvs.end());
+                colors.insert(colors.end(), item->colors.begin(), item->colors.end());
+                for (int t : item->triangles)
+                {
+                    triangles.push_back(base + t);
+                }
+            }
+            // New vectors while the old ones still live: the backend sees new storage and uploads.
+            batch.mesh->SetVertices(std::move(positions));
+            batch.mesh->SetUVs(0, std::move(uvs));
+            batch.mesh->SetColors(std::move(colors));
+            batch.mesh->SetTriangles(std::move(triangles));
+            ++_stats.meshesRebuilt;
+        }
+        batch.texture = first.texture;
+        batch.material = first.material;
+        batch.clip = first.clip;
+        MaterialPropertyBlock properties;
+        properties.SetTexture("_MainTex", TextureRef(batch.texture));
+        properties.SetFloat("_UseClipRect", batch.clip.on ? 1.0f : 0.0f);
+        properties.SetVector("_ClipRect", Vector4(batch.clip.rect.xMin(), batch.clip.rect.yMin(), batch.clip.rect.xMax(),
+                                                  batch.clip.rect.yMax()));
+        properties.SetVector("_ClipSoftness", Vector4(batch.clip.softness.x, batch.clip.softness.y, 0.0f, 0.0f));
+        const ShaderSource* source = ShaderLibrary::ForMaterial(*batch.material);
+        int pass = 0;
+        if (source != nullptr)
+        {
+            const int found = source->FindPass(depthTest ? "UIDepth" : "UIOverlay");
+            pass = found >= 0 ? found : 0;
+        }
+        cmd.DrawMesh(*batch.mesh, placement, *batch.material, 0, pass, &properties);
+        ++_stats.batches;
+        for (size_t k = i; k < j; ++k)
+        {
+            ++_stats.graphics;
+            _stats.glyphs += _order[k]->glyphs;
+        }
+        i = j;
+    }
+    // Forget graphics not seen for a while (destroyed or moved away).
+    if (_frame % 64 == 0)
+    {
+        for (auto it = _items.begin(); it != _items.end();)
+        {
+            it = _frame - it->second->frame > 64 ? _items.erase(it) : std::next(it);
+        }
+    }
+}
+
+}  // namespace Engine

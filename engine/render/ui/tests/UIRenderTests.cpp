@@ -1,0 +1,569 @@
+// The UI renderer: canvases drawn on the GL device against golden images at scale 1 and 2 (a
+// sliced panel with text and button states, canvas-group alpha with a radial fill, text cut by a
+// soft rect mask), overlay order by sorting order, a line's ink inside its measured rectangle, and
+// on the recording side: unchanged frames rebuild nothing, batching by texture, degenerate
+// rectangles and destroyed textures draw nothing, a shader without a program falls back once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Debug.h"
+#include "engine/io/File.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/GlDevice.h"
+#include "engine/render/BuiltinShaders.h"
+#include "engine/render/ReadBack.h"
+#include "engine/render/RenderGraph.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/ui/UIRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/RenderTexture.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/Selectable.h"
+#include "testing/GoldenImage.h"
+#include "testing/SceneFixture.h"
+
+using namespace Engine;
+
+namespace
+{
+
+constexpr int Width = 160;
+constexpr int Height = 120;
+
+/// A 32 × 32 sprite: an 8-pixel dark border around a light centre (border 8 on each side).
+std::shared_ptr<Sprite> PanelSprite()
+{
+    static std::shared_ptr<Sprite> sprite = []
+    {
+        auto texture = std::make_shared<Texture2D>(32, 32, TextureFormat::RGBA32, false);
+        std::vector<Color32> pixels(32 * 32);
+        for (int y = 0; y < 32; ++y)
+        {
+            for (int x = 0; x < 32; ++x)
+            {
+                const bool border = x < 8 || y < 8 || x >= 24 || y >= 24;
+                pixels[static_cast<size_t>(y * 32 + x)] = border ? Color32{40, 60, 140, 255} : Color32{230, 230, 220, 255};
+            }
+        }
+        texture->SetPixels32(pixels);
+        texture->Apply(false);
+        return Sprite::Create(texture, Rect(0, 0, 32, 32), Vector2(0.5f, 0.5f), 100.0f, Vector4(8, 8, 8, 8));
+    }();
+    return sprite;
+}
+
+class UIRender : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        ZorvTesting::SceneFixture::SetUp();
+        Screen::SetResolution(Width, Height);
+    }
+    void TearDown() override
+    {
+        context.reset();
+        backend.reset();
+        Screen::Reset();
+        ZorvTesting::SceneFixture::TearDown();
+    }
+
+    bool StartGl()
+    {
+        std::string reason;
+        device = GlDevice::Create(&reason);
+        if (!device)
+        {
+            skipReason = "no GL device: " + reason;
+            return false;
+        }
+        backend = std::make_unique<GlBackend>(device);
+        context = std::make_unique<ScriptableRenderContext>(*backend);
+        return true;
+    }
+
+    /// An overlay canvas at `scale` (the screen is `scale` times the canvas size).
+    GameObject* MakeCanvas(const char* name, int sortingOrder = 0, float scale = 1.0f)
+    {
+        Screen::SetResolution(static_cast<int>(Width * scale), static_cast<int>(Height * scale));
+        GameObject* go = GameObject::CreateUI(name);
+        auto* canvas = go->AddComponent<Canvas>();
+        canvas->sortingOrder = sortingOrder;
+        go->AddComponent<CanvasScaler>()->scaleFactor = scale;
+        return go;
+    }
+
+    /// A child whose rectangle is `size` centred at `center` (canvas units from the lower left).
+    template <class G>
+    static G* Make(const char* name, GameObject* parent, Vector2 center, Vector2 size)
+    {
+        GameObject* go = GameObject::CreateUI(name, parent->transform());
+        auto* rt = go->transform()->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetSizeDelta(size);
+        rt->SetAnchoredPosition(center);
+        return go->AddComponent<G>();
+    }
+
+    /// Draws the overlay canvases into a fresh target and reads it back.
+    std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f))
+    {
+        const int w = static_cast<int>(Width * scale), h = static_cast<int>(Height * scale);
+        Canvas::ForceUpdateCanvases();
+        auto target = std::make_shared<RenderTexture>(w, h);
+        target->Create();
+        CommandBuffer cmd("UI");
+        cmd.SetRenderTarget(TextureRef(target.get()));
+        cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, clear);
+        ui.RecordOverlay(cmd, w, h);
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        auto picture = std::make_shared<Texture2D>(w, h, TextureFormat::RGBA32, false);
+        picture->SetPixels(target->GetPixels());
+        picture->Apply(false);
+        if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
+        {
+            WritePng(*picture, std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                   "_" + std::to_string(static_cast<int>(scale)) + ".png");
+        }
+        return picture;
+    }
+
+    static Color32 At(const Texture2D& picture, float x, float y, float scale = 1.0f)
+    {
+        return picture.GetPixels32()[static_cast<size_t>(static_cast<int>(y * scale) * picture.width() +
+                                                         static_cast<int>(x * scale))];
+    }
+
+    std::shared_ptr<GlDevice> device;
+    std::unique_ptr<GlBackend> backend;
+    std::unique_ptr<ScriptableRenderContext> context;
+    UIRenderer ui;
+    std::string skipReason;
+};
+
+#define REQUIRE_GL()              \
+    if (!StartGl())               \
+    {                             \
+        GTEST_SKIP() << skipReason; \
+    }
+
+TEST_F(UIRender, PanelWithSlicedImageTextAndButtonStatesMatchesGoldenAtScaleOneAndTwo)
+{
+    REQUIRE_GL();
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* panel = Make<Image>("Panel", canvas, {80, 60}, {140, 100});
+        panel->sprite = PanelSprite();
+        panel->type = Image::Type::Sliced;
+        auto* title = Make<Text>("Title", panel->gameObject(), {70, 80}, {120, 24});
+        title->font = "DejaVuSans";
+        title->fontSize = 16;
+        title->color = Color(0.1f, 0.1f, 0.1f, 1.0f);
+        title->alignment = TextAlignment::Center;
+        title->SetText("Hello UI");
+        // Buttons in three states: normal, disabled (grey tint), highlighted.
+        const char* names[3] = {"Normal", "Disabled", "Highlighted"};
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* button = Make<Image>(names[i], panel->gameObject(), {30.0f + 40.0f * static_cast<float>(i), 35}, {32, 20});
+            button->color = Color(0.2f, 0.7f, 0.3f, 1.0f);
+            auto* selectable = button->gameObject()->AddComponent<Selectable>();
+            selectable->targetGraphic = button;
+            if (i == 1)
+            {
+                selectable->SetInteractable(false);
+            }
+        }
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "panel_text_x" + std::to_string(static_cast<int>(scale)));
+        // The border of the sliced panel keeps 8 units at any size; the centre is light.
+        EXPECT_LT(At(*picture, 14, 60, scale).r, 80);
+        EXPECT_GT(At(*picture, 80, 12 + 12, scale).r, 200);
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, CanvasGroupAlphaAndRadialFillMatchGolden)
+{
+    REQUIRE_GL();
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* faded = Make<Image>("Faded", canvas, {40, 60}, {60, 60});
+        faded->color = Color(1.0f, 1.0f, 1.0f, 1.0f);
+        faded->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
+        auto* radial = Make<Image>("Radial", canvas, {115, 60}, {60, 60});
+        radial->color = Color(0.9f, 0.5f, 0.1f, 1.0f);
+        radial->type = Image::Type::Filled;
+        radial->fillMethod = Image::FillMethod::Radial360;
+        radial->fillOrigin = static_cast<int>(Image::Origin360::Top);
+        radial->SetFillAmount(0.25f);
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "group_alpha_radial_x" + std::to_string(static_cast<int>(scale)));
+        // Half of white over the 0.1 background.
+        EXPECT_NEAR(At(*picture, 40, 60, scale).r, (255 + 26) / 2, 4);
+        // A quarter clockwise from the top: the upper right quadrant is filled, the upper left not.
+        EXPECT_GT(At(*picture, 130, 75, scale).r, 200);
+        EXPECT_LT(At(*picture, 100, 75, scale).r, 60);
+        EXPECT_LT(At(*picture, 130, 45, scale).r, 60);
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, TextClippedBySoftRectMaskMatchesGolden)
+{
+    REQUIRE_GL();
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* viewport = Make<Image>("Viewport", canvas, {80, 60}, {100, 40});
+        viewport->color = Color(0.2f, 0.2f, 0.5f, 1.0f);
+        auto* mask = viewport->gameObject()->AddComponent<RectMask2D>();
+        mask->softness = Vector2Int(8, 0);
+        auto* text = Make<Text>("Long", viewport->gameObject(), {50, 20}, {300, 30});
+        text->font = "DejaVuSans";
+        text->fontSize = 22;
+        text->enableWordWrapping = false;
+        text->alignment = TextAlignment::Center;
+        text->SetText("WWWWWWWWWWWWWWWW");
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "text_rect_mask_x" + std::to_string(static_cast<int>(scale)));
+        // Nothing outside the mask's rectangle, though the text runs far past it.
+        for (float x : {10.0f, 25.0f, 135.0f, 150.0f})
+        {
+            EXPECT_LT(At(*picture, x, 60, scale).r, 40) << x;
+        }
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, FillMethodsAndTilingCoverTheRightPartOfTheRectangle)
+{
+    REQUIRE_GL();
+    struct Case
+    {
+        const char* name;
+        Image::FillMethod method;
+        int origin;
+        bool clockwise;
+        float amount;
+        Vector2 filled;  // fractions of the 60 × 60 rectangle
+        Vector2 empty;
+    };
+    const Case cases[] = {
+        {"horizontal from the right", Image::FillMethod::Horizontal, 1, true, 0.3f, {0.9f, 0.5f}, {0.5f, 0.5f}},
+        {"vertical from the bottom", Image::FillMethod::Vertical, 0, true, 0.5f, {0.5f, 0.2f}, {0.5f, 0.8f}},
+        {"radial 90 bottom left, clockwise", Image::FillMethod::Radial90, 0, true, 0.5f, {0.2f, 0.8f}, {0.8f, 0.2f}},
+        {"radial 90 bottom left, counter-clockwise", Image::FillMethod::Radial90, 0, false, 0.5f, {0.8f, 0.2f},
+         {0.2f, 0.8f}},
+        {"radial 180 bottom, clockwise", Image::FillMethod::Radial180, 0, true, 0.5f, {0.2f, 0.5f}, {0.8f, 0.5f}},
+        {"radial 360 left, counter-clockwise", Image::FillMethod::Radial360, 3, false, 0.25f, {0.2f, 0.2f},
+         {0.2f, 0.8f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* image = Make<Image>("Fill", canvas, {80, 60}, {60, 60});
+        image->type = Image::Type::Filled;
+        image->fillMethod = c.method;
+        image->fillOrigin = c.origin;
+        image->fillClockwise = c.clockwise;
+        image->SetFillAmount(c.amount);
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        EXPECT_GT(At(*picture, 50 + 60 * c.filled.x, 30 + 60 * c.filled.y).r, 200);
+        EXPECT_LT(At(*picture, 50 + 60 * c.empty.x, 30 + 60 * c.empty.y).r, 50);
+        DestroyImmediate(canvas);
+    }
+    // Tiled: the 32-unit sprite repeats, so its dark border comes back at x = 32 of the rectangle.
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* tiled = Make<Image>("Tiled", canvas, {80, 60}, {80, 32});
+    tiled->sprite = PanelSprite();
+    tiled->type = Image::Type::Tiled;
+    auto picture = Render();
+    EXPECT_GT(At(*picture, 40 + 16, 44 + 16).r, 200);  // centre of the first tile
+    EXPECT_LT(At(*picture, 40 + 33, 44 + 16).r, 80);   // left border of the second
+    EXPECT_GT(At(*picture, 40 + 48, 44 + 16).r, 200);  // centre of the second
+    DestroyImmediate(canvas);
+}
+
+TEST_F(UIRender, OverlayCanvasesDrawBySortingOrderWhateverTheirCreationOrder)
+{
+    REQUIRE_GL();
+    struct Case
+    {
+        int redOrder;
+        int blueOrder;
+        bool redOnTop;
+    };
+    for (const Case& c : {Case{5, 1, true}, Case{1, 5, false}, Case{-3, 0, false}})
+    {
+        GameObject* red = MakeCanvas("Red", c.redOrder);
+        Make<Image>("R", red, {80, 60}, {100, 80})->color = Color(1, 0, 0, 1);
+        GameObject* blue = MakeCanvas("Blue", c.blueOrder);
+        Make<Image>("B", blue, {80, 60}, {100, 80})->color = Color(0, 0, 1, 1);
+        auto picture = Render();
+        const Color32 p = At(*picture, 80, 60);
+        EXPECT_EQ(p.r > 200, c.redOnTop) << c.redOrder << " vs " << c.blueOrder;
+        EXPECT_EQ(p.b > 200, !c.redOnTop) << c.redOrder << " vs " << c.blueOrder;
+        const auto order = UIRenderer::SortedOverlayCanvases();
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[1]->gameObject()->name, c.redOnTop ? "Red" : "Blue");
+        DestroyImmediate(red);
+        DestroyImmediate(blue);
+    }
+}
+
+TEST_F(UIRender, LineInkLiesInsideItsMeasuredRectangle)
+{
+    REQUIRE_GL();
+    struct Case
+    {
+        TextAlignment alignment;
+        bool wrap;
+        bool autoSize;
+        const char* text;
+    };
+    for (const Case& c : {Case{TextAlignment::TopLeft, false, false, "Ag Hello"},
+                          Case{TextAlignment::Center, false, false, "Quick jumps"},
+                          Case{TextAlignment::BottomRight, false, false, "Jy|pq"},
+                          Case{TextAlignment::Left, true, false, "wrapped words on lines"},
+                          Case{TextAlignment::Top, true, true, "auto sized text fits"}})
+    {
+        SCOPED_TRACE(c.text);
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* text = Make<Text>("T", canvas, {80, 60}, {120, 80});
+        text->font = "DejaVuSans";
+        text->fontSize = 18;
+        text->alignment = c.alignment;
+        text->enableWordWrapping = c.wrap;
+        text->enableAutoSizing = c.autoSize;
+        text->fontSizeMin = 8;
+        text->fontSizeMax = 60;
+        text->color = Color(1, 1, 1, 1);
+        text->SetText(c.text);
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        // The measured rectangle: each line from its origin, its width wide, one line height high.
+        text->ForceMeshUpdate();
+        const Vector3 origin = text->transform()->rectTransform()->TransformPoint(Vector3());
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        const float lineHeight = text->LineHeight(text->sizeUsedByLines());
+        for (size_t i = 0; i < text->lines().size(); ++i)
+        {
+            const Vector2 o = text->LineOrigin(i);
+            x0 = std::min(x0, o.x);
+            x1 = std::max(x1, o.x + text->lines()[i].width);
+            y1 = std::max(y1, o.y);
+            y0 = std::min(y0, o.y - lineHeight);
+        }
+        x0 += origin.x;
+        x1 += origin.x;
+        y0 += origin.y;
+        y1 += origin.y;
+        int ink = 0, outside = 0;
+        const auto pixels = picture->GetPixels32();
+        for (int y = 0; y < Height; ++y)
+        {
+            for (int x = 0; x < Width; ++x)
+            {
+                if (pixels[static_cast<size_t>(y * Width + x)].r < 60)
+                {
+                    continue;
+                }
+                ++ink;
+                // One pixel of slack for antialiasing at the edges.
+                if (x + 1 < x0 - 1 || x > x1 + 1 || y + 1 < y0 - 1 || y > y1 + 1)
+                {
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_GT(ink, 20);
+        EXPECT_EQ(outside, 0) << "measured " << x0 << "," << y0 << " .. " << x1 << "," << y1;
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, WorldAndCameraCanvasesAreDepthTestedAgainstTheBricksOfTheirCamera)
+{
+    REQUIRE_GL();
+    RegisterBuiltinShaders();
+    auto white = std::make_shared<Texture2D>(1, 1, TextureFormat::RGBA32, false);
+    white->SetPixels32({Color32{255, 255, 255, 255}});
+    white->Apply(false);
+    auto brick = std::make_shared<Material>(Shader::Find(UnlitShaderName));
+    brick->SetColor("_Color", Color(1, 0, 0, 1));
+    brick->SetMainTexture(white);
+    auto cube = CreateCubeMesh();
+    struct Case
+    {
+        RenderMode mode;
+        float brickZ;  // the camera looks from z = −10 towards +z; the canvas is at z = 0
+        bool brickVisible;
+    };
+    for (const Case& c : {Case{RenderMode::WorldSpace, -2.0f, true}, Case{RenderMode::WorldSpace, 2.0f, false},
+                          Case{RenderMode::ScreenSpaceCamera, -2.0f, true},
+                          Case{RenderMode::ScreenSpaceCamera, 2.0f, false}})
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.brickZ));
+        GameObject* cameraObject = GameObject::Create("Camera");
+        cameraObject->transform()->SetPosition(Vector3(0, 0, -10));
+        cameraObject->transform()->LookAt(Vector3(0, 0, 0));
+        auto* camera = cameraObject->AddComponent<Camera>();
+        camera->fieldOfView = 40.0f;
+        camera->targetTexture = std::make_shared<RenderTexture>(Width, Height);
+        GameObject* world = GameObject::CreateUI("World");
+        auto* canvas = world->AddComponent<Canvas>();
+        canvas->renderMode = c.mode;
+        canvas->worldCamera = camera;
+        canvas->planeDistance = 10.0f;
+        if (c.mode == RenderMode::WorldSpace)
+        {
+            // Added as an overlay canvas, it was fitted to the screen: place it at the origin.
+            world->transform()->rectTransform()->SetSizeDelta({4, 3});
+            world->transform()->SetLocalScale(Vector3(1, 1, 1));
+            world->transform()->SetPosition(Vector3(0, 0, 0));
+        }
+        auto* panel = Make<Image>("Panel", world, {0, 0}, {0, 0});
+        auto* rt = panel->transform()->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({1, 1});
+        rt->SetAnchoredPosition({0, 0});
+        panel->color = Color(0, 1, 0, 1);
+        Canvas::ForceUpdateCanvases();
+
+        RenderGraph graph("UI");
+        context->SetupCameraProperties(*camera);
+        CommandBuffer cmd("Frame");
+        {
+            auto scope = graph.RecordAndExecute({cmd.name, &cmd, context.get(), 1});
+            struct Data
+            {
+                TextureHandle color, depth;
+            };
+            Data* data = nullptr;
+            auto builder = graph.AddRenderPass("Final", data);
+            TextureDesc depth;
+            depth.name = "Depth";
+            depth.width = Width;
+            depth.height = Height;
+            depth.format = GraphicsFormat::D32_SFloat;
+            data->color = builder.UseColorBuffer(graph.ImportCameraTarget(*camera), 0);
+            data->depth = builder.UseDepthBuffer(graph.CreateTexture(depth), DepthAccess::ReadWrite);
+            const Matrix4x4 at = Matrix4x4::Translate(Vector3(0, 0, c.brickZ));
+            builder.SetRenderFunc<Data>(
+                [&](Data&, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, Color(0, 0, 0, 1));
+                    ctx.cmd.DrawMesh(*cube, at, *brick, 0, 0);
+                    ui.RecordNonOverlay(ctx.cmd, *camera);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        graph.EndFrame();
+        graph.Cleanup();
+        const auto pixels = camera->targetTexture->GetPixels();
+        const Color centre = pixels[static_cast<size_t>(Height / 2 * Width + Width / 2)];
+        const Color aside = pixels[static_cast<size_t>(Height / 2 * Width + Width / 2 + 25)];
+        EXPECT_EQ(centre.r > 0.8f, c.brickVisible);
+        EXPECT_EQ(centre.g > 0.8f, !c.brickVisible);
+        EXPECT_GT(aside.g, 0.8f);  // the canvas around the brick
+        EXPECT_EQ(ui.stats().canvases, 1);
+        EXPECT_EQ(ui.stats().graphics, 1);
+        DestroyImmediate(world);
+        DestroyImmediate(cameraObject);
+    }
+}
+
+// ---------------------------------------------------------------- without a device
+
+TEST_F(UIRender, UnchangedFramesRebuildNothingAndBatchesFollowTextures)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    std::vector<Image*> images;
+    for (int i = 0; i < 6; ++i)
+    {
+        images.push_back(Make<Image>("I", canvas, {10.0f + 20.0f * static_cast<float>(i), 50}, {16, 16}));
+    }
+    images[3]->sprite = PanelSprite();  // another texture in the middle splits the run
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 6);
+    EXPECT_EQ(ui.stats().batches, 3);
+    EXPECT_EQ(ui.stats().graphicsRebuilt, 6);
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphicsRebuilt, 0);
+    EXPECT_EQ(ui.stats().meshesRebuilt, 0);
+    images[0]->color = Color(1, 0, 0, 1);
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphicsRebuilt, 1);
+    EXPECT_EQ(ui.stats().meshesRebuilt, 1);
+    images[5]->transform()->rectTransform()->SetAnchoredPosition({100, 20});
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphicsRebuilt, 1);
+}
+
+TEST_F(UIRender, DegenerateRectanglesAndDestroyedTexturesDrawNothing)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    for (Vector2 size : {Vector2(0, 10), Vector2(-5, 10), Vector2(std::nanf(""), 10), Vector2(10, 0)})
+    {
+        Make<Image>("Bad", canvas, {50, 50}, size);
+    }
+    auto* raw = Make<RawImage>("Raw", canvas, {50, 50}, {20, 20});
+    auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false);
+    raw->texture = texture;
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 1);
+    texture->ReleaseAsset();
+    raw->SetVerticesDirty();
+    ui.RecordOverlay(cmd, Width, Height);
+    EXPECT_EQ(ui.stats().graphics, 0);
+}
+
+TEST_F(UIRender, AShaderWithoutAProgramDrawsAsTheDefaultLoggedOnce)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto material = std::make_shared<Material>(Shader::Register("UI/NoSuchProgram"));
+    for (int i = 0; i < 3; ++i)
+    {
+        Make<Image>("I", canvas, {20.0f + 30.0f * static_cast<float>(i), 50}, {20, 20})->material = material;
+    }
+    int warnings = 0;
+    auto token = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType, bool)
+        {
+            warnings += message.find("UI/NoSuchProgram") != std::string::npos ? 1 : 0;
+        });
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    ui.RecordOverlay(cmd, Width, Height);
+    Debug::logMessageReceived.Remove(token);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(ui.stats().graphics, 3);
+    EXPECT_EQ(ui.stats().batches, 1);  // all three draw with the default material, in one batch
+}
+
+}  // namespace

@@ -1,0 +1,497 @@
+#include "engine/text/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include "engine/core/Debug.h"
+#include "engine/io/Json.h"
+
+namespace Engine
+{
+
+namespace
+{
+
+float ClampSize(float size)
+{
+    if (!(size > 0.0f))
+    {
+        return 0.0f;
+    }
+    return std::min(size, MaxFontSize);
+}
+
+/// The fixed width model: a character is a fixed fraction of the size wide (space 0.25, narrow
+/// letters 0.3, wide letters 0.85, capitals 0.65, digits 0.55, others 0.5; bold × 1.05).
+float DeterministicWidth(char32_t c, float size, bool bold)
+{
+    float factor;
+    if (c == U' ' || c == U'\t')
+    {
+        factor = 0.25f;
+    }
+    else if (c == U'i' || c == U'l' || c == U'j' || c == U't' || c == U'f' || c == U'.' || c == U',' || c == U':' ||
+             c == U';' || c == U'!' || c == U'|' || c == U'\'' || c == U'I')
+    {
+        factor = 0.3f;
+    }
+    else if (c == U'm' || c == U'w' || c == U'M' || c == U'W')
+    {
+        factor = 0.85f;
+    }
+    else if (c >= U'A' && c <= U'Z')
+    {
+        factor = 0.65f;
+    }
+    else if (c >= U'0' && c <= U'9')
+    {
+        factor = 0.55f;
+    }
+    else
+    {
+        factor = 0.5f;
+    }
+    return factor * size * (bold ? 1.05f : 1.0f);
+}
+
+class DeterministicFont final : public Font
+{
+public:
+    const std::string& name() const override
+    {
+        static const std::string n = FontLibrary::DeterministicName;
+        return n;
+    }
+    bool deterministic() const override { return true; }
+    std::vector<ShapedGlyph> Shape(std::u32string_view text, float size, bool bold) const override
+    {
+        std::vector<ShapedGlyph> out;
+        out.reserve(std::min(text.size(), MaxGlyphsPerText));
+        for (size_t i = 0; i < text.size() && i < MaxGlyphsPerText; ++i)
+        {
+            out.push_back(ShapedGlyph{static_cast<uint32_t>(text[i]), static_cast<uint32_t>(i),
+                                      Advance(text[i], size, bold), 0.0f, 0.0f});
+        }
+        return out;
+    }
+    float Advance(char32_t c, float size, bool bold) const override { return DeterministicWidth(c, ClampSize(size), bold); }
+    FontMetrics Metrics(float size, bool) const override
+    {
+        size = ClampSize(size);
+        return FontMetrics{0.9f * size, -0.3f * size, 0.7f * size, 1.2f * size};
+    }
+    uint32_t GlyphIndex(char32_t c, bool) const override { return static_cast<uint32_t>(c); }
+    /// A box as wide as 80 % of the advance and as high as the cap line; blanks draw nothing.
+    GlyphBitmap Rasterize(uint32_t glyph, float pixelSize, bool bold) const override
+    {
+        GlyphBitmap bitmap;
+        pixelSize = ClampSize(pixelSize);
+        if (glyph == U' ' || glyph == U'\t' || glyph < 0x20)
+        {
+            return bitmap;
+        }
+        bitmap.width = std::max(1, static_cast<int>(std::lround(0.8f * DeterministicWidth(glyph, pixelSize, bold))));
+        bitmap.height = std::max(1, static_cast<int>(std::lround(0.7f * pixelSize)));
+        bitmap.left = static_cast<int>(std::lround(0.1f * DeterministicWidth(glyph, pixelSize, bold)));
+        bitmap.top = bitmap.height;
+        bitmap.alpha.assign(static_cast<size_t>(bitmap.width) * bitmap.height, 255);
+        return bitmap;
+    }
+};
+
+FT_Library FreeType()
+{
+    static FT_Library library = []
+    {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+        {
+            Debug::LogError("FreeType could not be initialised");
+            return static_cast<FT_Library>(nullptr);
+        }
+        return l;
+    }();
+    return library;
+}
+
+/// One face file opened twice: HarfBuzz shapes in font units, FreeType rasterizes.
+struct Face
+{
+    std::filesystem::path path;
+    bool opened = false;
+    bool failed = false;
+    hb_blob_t* blob = nullptr;
+    hb_face_t* hbFace = nullptr;
+    hb_font_t* hbFont = nullptr;
+    FT_Face ftFace = nullptr;
+    float unitsPerEm = 1000.0f;
+    FontMetrics unit;  // metrics at size 1
+
+    ~Face()
+    {
+        if (hbFont != nullptr)
+        {
+            hb_font_destroy(hbFont);
+        }
+        if (hbFace != nullptr)
+        {
+            hb_face_destroy(hbFace);
+        }
+        if (blob != nullptr)
+        {
+            hb_blob_destroy(blob);
+        }
+        if (ftFace != nullptr)
+        {
+            FT_Done_Face(ftFace);
+        }
+    }
+
+    bool Open()
+    {
+        if (opened || failed)
+        {
+            return opened;
+        }
+        blob = hb_blob_create_from_file_or_fail(path.string().c_str());
+        FT_Library library = FreeType();
+        if (blob == nullptr || library == nullptr || FT_New_Face(library, path.string().c_str(), 0, &ftFace) != 0)
+        {
+            Debug::LogError("Font face cannot be opened: " + path.string());
+            failed = true;
+            return false;
+        }
+        hbFace = hb_face_create(blob, 0);
+        hbFont = hb_font_create(hbFace);
+        const unsigned upem = hb_face_get_upem(hbFace);
+        unitsPerEm = static_cast<float>(upem == 0 ? 1000 : upem);
+        hb_font_set_scale(hbFont, static_cast<int>(unitsPerEm), static_cast<int>(unitsPerEm));
+        hb_font_extents_t extents{};
+        hb_font_get_h_extents(hbFont, &extents);
+        unit.ascender = static_cast<float>(extents.ascender) / unitsPerEm;
+        unit.descender = static_cast<float>(extents.descender) / unitsPerEm;
+        unit.lineHeight = static_cast<float>(extents.ascender - extents.descender + extents.line_gap) / unitsPerEm;
+        hb_position_t cap = 0;
+        if (hb_ot_metrics_get_position(hbFont, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) && cap > 0)
+        {
+            unit.capHeight = static_cast<float>(cap) / unitsPerEm;
+        }
+        else
+        {
+            unit.capHeight = 0.7f * unit.ascender;
+        }
+        opened = true;
+        return true;
+    }
+};
+
+class FaceFont final : public Font
+{
+public:
+    FaceFont(std::string name, std::filesystem::path regular, std::filesystem::path bold) : _name(std::move(name))
+    {
+        _faces[0].path = std::move(regular);
+        _faces[1].path = bold.empty() ? _faces[0].path : std::move(bold);
+    }
+    const std::string& name() const override { return _name; }
+
+    std::vector<ShapedGlyph> Shape(std::u32string_view text, float size, bool bold) const override
+    {
+        std::vector<ShapedGlyph> out;
+        size = ClampSize(size);
+        const size_t count = std::min(text.size(), MaxGlyphsPerText);
+        std::lock_guard lock(_mutex);
+        Face* face = Open(bold);
+        if (face == nullptr || count == 0)
+        {
+            return out;
+        }
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(count), 0,
+                            static_cast<int>(count));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(face->hbFont, buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        const float k = size / face->unitsPerEm;
+        out.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            out.push_back(ShapedGlyph{info[i].codepoint, info[i].cluster, static_cast<float>(pos[i].x_advance) * k,
+                                      static_cast<float>(pos[i].x_offset) * k, static_cast<float>(pos[i].y_offset) * k});
+            if (info[i].codepoint == 0 && info[i].cluster < count)
+            {
+                ReportMissing(text[info[i].cluster]);
+            }
+        }
+        hb_buffer_destroy(buffer);
+        return out;
+    }
+
+    float Advance(char32_t c, float size, bool bold) const override
+    {
+        size = ClampSize(size);
+        std::lock_guard lock(_mutex);
+        auto& cache = _advances[bold ? 1 : 0];
+        auto it = cache.find(c);
+        if (it == cache.end())
+        {
+            Face* face = Open(bold);
+            float units = 0.0f;
+            if (face != nullptr)
+            {
+                hb_codepoint_t glyph = 0;
+                if (!hb_font_get_nominal_glyph(face->hbFont, c, &glyph) && c >= 0x20)
+                {
+                    ReportMissing(c);
+                }
+                units = static_cast<float>(hb_font_get_glyph_h_advance(face->hbFont, glyph)) / face->unitsPerEm;
+            }
+            it = cache.emplace(c, units).first;
+        }
+        return it->second * size;
+    }
+
+    FontMetrics Metrics(float size, bool bold) const override
+    {
+        size = ClampSize(size);
+        std::lock_guard lock(_mutex);
+        Face* face = Open(bold);
+        if (face == nullptr)
+        {
+            return FontMetrics{0.9f * size, -0.3f * size, 0.7f * size, 1.2f * size};
+        }
+        return FontMetrics{face->unit.ascender * size, face->unit.descender * size, face->unit.capHeight * size,
+                           face->unit.lineHeight * size};
+    }
+
+    uint32_t GlyphIndex(char32_t c, bool bold) const override
+    {
+        std::lock_guard lock(_mutex);
+        Face* face = Open(bold);
+        hb_codepoint_t glyph = 0;
+        if (face != nullptr && !hb_font_get_nominal_glyph(face->hbFont, c, &glyph) && c >= 0x20)
+        {
+            ReportMissing(c);
+        }
+        return glyph;
+    }
+
+    GlyphBitmap Rasterize(uint32_t glyph, float pixelSize, bool bold) const override
+    {
+        GlyphBitmap bitmap;
+        pixelSize = ClampSize(pixelSize);
+        std::lock_guard lock(_mutex);
+        Face* face = Open(bold);
+        if (face == nullptr || pixelSize <= 0.0f)
+        {
+            return bitmap;
+        }
+        FT_Set_Char_Size(face->ftFace, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64.0f)), 72, 72);
+        if (FT_Load_Glyph(face->ftFace, glyph, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) != 0)
+        {
+            return bitmap;
+        }
+        const FT_GlyphSlot slot = face->ftFace->glyph;
+        const FT_Bitmap& b = slot->bitmap;
+        bitmap.width = static_cast<int>(b.width);
+        bitmap.height = static_cast<int>(b.rows);
+        bitmap.left = slot->bitmap_left;
+        bitmap.top = slot->bitmap_top;
+        bitmap.alpha.resize(static_cast<size_t>(bitmap.width) * bitmap.height);
+        for (int y = 0; y < bitmap.height; ++y)
+        {
+            const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+            std::copy(row, row + bitmap.width, bitmap.alpha.begin() + static_cast<ptrdiff_t>(y) * bitmap.width);
+        }
+        return bitmap;
+    }
+
+private:
+    Face* Open(bool bold) const
+    {
+        Face& face = _faces[bold ? 1 : 0];
+        if (face.Open())
+        {
+            return &face;
+        }
+        return bold ? Open(false) : nullptr;
+    }
+    void ReportMissing(char32_t c) const
+    {
+        if (_missing.insert(c).second)
+        {
+            Debug::LogWarning("Font '" + _name + "' has no glyph for U+" + std::to_string(static_cast<uint32_t>(c)) +
+                              "; it draws as notdef");
+        }
+    }
+
+    std::string _name;
+    mutable std::mutex _mutex;
+    mutable Face _faces[2];
+    mutable std::map<char32_t, float> _advances[2];
+    mutable std::set<char32_t> _missing;
+};
+
+struct Registry
+{
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Font>, std::less<>> fonts;
+    bool builtinLoaded = false;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+const std::shared_ptr<Font>& FontLibrary::Deterministic()
+{
+    static const std::shared_ptr<Font> font = std::make_shared<DeterministicFont>();
+    return font;
+}
+
+std::filesystem::path FontLibrary::BuiltinAssets()
+{
+    return std::filesystem::path(ZORV_RESOURCES_DIR) / "Fonts" / "Fonts.json";
+}
+
+bool FontLibrary::LoadAssets(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    if (!in)
+    {
+        Debug::LogError("Font assets cannot be read: " + file.string());
+        return false;
+    }
+    Json json = Json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("fonts") || !json["fonts"].is_array())
+    {
+        Debug::LogError("Font assets are not valid: " + file.string());
+        return false;
+    }
+    const std::filesystem::path folder = json.value("folder", std::string());
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (const Json& entry : json["fonts"])
+    {
+        if (!entry.is_object() || !entry.contains("name") || !entry.contains("regular") || !entry["name"].is_string() ||
+            !entry["regular"].is_string())
+        {
+            continue;
+        }
+        const std::string name = entry["name"].get<std::string>();
+        if (name == DeterministicName)
+        {
+            continue;
+        }
+        const std::filesystem::path regular = folder / entry["regular"].get<std::string>();
+        const std::filesystem::path bold =
+            entry.contains("bold") && entry["bold"].is_string() ? folder / entry["bold"].get<std::string>() : regular;
+        registry.fonts[name] = std::make_shared<FaceFont>(name, regular, bold);
+    }
+    return true;
+}
+
+std::shared_ptr<Font> FontLibrary::Find(std::string_view name)
+{
+    if (name == DeterministicName)
+    {
+        return Deterministic();
+    }
+    Registry& registry = TheRegistry();
+    bool load = false;
+    {
+        std::lock_guard lock(registry.mutex);
+        load = !registry.builtinLoaded;
+        registry.builtinLoaded = true;
+    }
+    if (load)
+    {
+        LoadAssets(BuiltinAssets());
+    }
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.fonts.find(name);
+    return it == registry.fonts.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> FontLibrary::Names()
+{
+    Find(DeterministicName);
+    std::vector<std::string> names{DeterministicName};
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (const auto& [name, font] : registry.fonts)
+    {
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::u32string DecodeUtf8(std::string_view text)
+{
+    std::u32string out;
+    size_t i = 0;
+    while (i < text.size() && out.size() < MaxGlyphsPerText)
+    {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t c = 0;
+        if (b < 0x80)
+        {
+            c = b;
+        }
+        else if ((b & 0xE0) == 0xC0)
+        {
+            c = b & 0x1F;
+            extra = 1;
+        }
+        else if ((b & 0xF0) == 0xE0)
+        {
+            c = b & 0x0F;
+            extra = 2;
+        }
+        else if ((b & 0xF8) == 0xF0)
+        {
+            c = b & 0x07;
+            extra = 3;
+        }
+        else
+        {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        bool valid = i + extra < text.size();
+        for (int k = 1; valid && k <= extra; ++k)
+        {
+            const auto n = static_cast<unsigned char>(text[i + k]);
+            valid = (n & 0xC0) == 0x80;
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (!valid || c > 0x10FFFF)
+        {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+}  // namespace Engine

@@ -1,0 +1,73 @@
+#include "engine/text/GlyphAtlas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine
+{
+
+const GlyphAtlas::Entry& GlyphAtlas::Get(const Font& font, uint32_t glyph, float pixelSize, bool bold)
+{
+    pixelSize = std::clamp(pixelSize, 0.0f, MaxFontSize);
+    const int quarter = static_cast<int>(std::lround(pixelSize * 4.0f));
+    const Key key{&font, glyph, quarter, bold};
+    auto it = _entries.find(key);
+    if (it != _entries.end())
+    {
+        return it->second;
+    }
+    Entry entry;
+    const GlyphBitmap bitmap = font.Rasterize(glyph, static_cast<float>(quarter) / 4.0f, bold);
+    entry.left = bitmap.left;
+    entry.top = bitmap.top;
+    entry.width = bitmap.width;
+    entry.height = bitmap.height;
+    int page = -1, x = 0, y = 0;
+    if (bitmap.width > 0 && bitmap.height > 0 && Place(bitmap.width + 2, bitmap.height + 2, page, x, y))
+    {
+        entry.page = page;
+        entry.x = x + 1;
+        entry.y = y + 1;
+        Page& p = _pages[static_cast<size_t>(page)];
+        for (int row = 0; row < bitmap.height; ++row)
+        {
+            std::copy_n(bitmap.alpha.begin() + static_cast<ptrdiff_t>(row) * bitmap.width, bitmap.width,
+                        p.alpha.begin() + static_cast<ptrdiff_t>(entry.y + row) * PageSize + entry.x);
+        }
+        ++p.version;
+    }
+    return _entries.emplace(key, entry).first->second;
+}
+
+bool GlyphAtlas::Place(int width, int height, int& page, int& x, int& y)
+{
+    if (width > PageSize || height > PageSize)
+    {
+        _full = true;
+        return false;
+    }
+    if (_pages.empty() || _shelfX + width > PageSize)
+    {
+        _shelfY += _shelfHeight;
+        _shelfX = 0;
+        _shelfHeight = 0;
+    }
+    if (_pages.empty() || _shelfY + height > PageSize)
+    {
+        if (static_cast<int>(_pages.size()) >= MaxPages)
+        {
+            _full = true;
+            return false;
+        }
+        _pages.push_back(Page{std::vector<uint8_t>(static_cast<size_t>(PageSize) * PageSize, 0), 0});
+        _shelfX = _shelfY = _shelfHeight = 0;
+    }
+    page = static_cast<int>(_pages.size()) - 1;
+    x = _shelfX;
+    y = _shelfY;
+    _shelfX += width;
+    _shelfHeight = std::max(_shelfHeight, height);
+    return true;
+}
+
+}  // namespace Engine

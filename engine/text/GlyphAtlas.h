@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "engine/text/Font.h"
+
+namespace Engine
+{
+
+/// Rasterized glyphs packed into alpha pages (shelf packing). A glyph is kept per font, face,
+/// glyph index and pixel size (size × canvas scale, to a quarter pixel). The number of pages is
+/// capped; a glyph that finds no room once the cap is reached is not drawn (reported by `full`).
+class GlyphAtlas
+{
+public:
+    static constexpr int PageSize = 1024;
+    static constexpr int MaxPages = 4;
+
+    struct Entry
+    {
+        int page = -1;  // −1: nothing to draw (a blank, or no room)
+        int x = 0, y = 0, width = 0, height = 0;
+        int left = 0, top = 0;  // against the pen on the baseline, pixels, y up
+    };
+    struct Page
+    {
+        std::vector<uint8_t> alpha;  // PageSize × PageSize, rows top first
+        uint64_t version = 0;        // grows with each glyph written into it
+    };
+
+    /// The glyph's place, rasterizing it on first use.
+    const Entry& Get(const Font& font, uint32_t glyph, float pixelSize, bool bold);
+    const std::vector<Page>& pages() const { return _pages; }
+    bool full() const { return _full; }
+    size_t glyphCount() const { return _entries.size(); }
+
+private:
+    using Key = std::tuple<const Font*, uint32_t, int, bool>;
+    bool Place(int width, int height, int& page, int& x, int& y);
+
+    std::map<Key, Entry> _entries;
+    std::vector<Page> _pages;
+    int _shelfX = 0, _shelfY = 0, _shelfHeight = 0;
+    bool _full = false;
+};
+
+}  // namespace Engine

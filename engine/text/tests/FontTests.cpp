@@ -1,0 +1,171 @@
+// Fonts: the deterministic width model keeps its numbers, real faces shape with unhinted advances
+// that scale linearly, measurement by character agrees with shaping, missing glyphs fall back to
+// notdef once, untrusted sizes and lengths are capped, and the atlas packs and caps its pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Debug.h"
+#include "engine/text/Font.h"
+#include "engine/text/GlyphAtlas.h"
+
+using namespace Engine;
+
+namespace
+{
+std::shared_ptr<Font> Sans()
+{
+    auto font = FontLibrary::Find("DejaVuSans");
+    EXPECT_NE(font, nullptr) << "resources/Fonts/Fonts.json names DejaVuSans";
+    return font;
+}
+}  // namespace
+
+TEST(Fonts, DeterministicWidthModelKeepsItsNumbers)
+{
+    const auto& font = FontLibrary::Deterministic();
+    struct Case
+    {
+        char32_t c;
+        bool bold;
+        float width;  // at size 20
+    };
+    for (const Case& c : {Case{U' ', false, 5.0f}, Case{U'i', false, 6.0f}, Case{U'M', false, 17.0f},
+                          Case{U'A', false, 13.0f}, Case{U'7', false, 11.0f}, Case{U'a', false, 10.0f},
+                          Case{U'a', true, 10.5f}})
+    {
+        EXPECT_FLOAT_EQ(font->Advance(c.c, 20.0f, c.bold), c.width) << static_cast<uint32_t>(c.c);
+    }
+    const auto shaped = font->Shape(U"Ab c", 20.0f, false);
+    ASSERT_EQ(shaped.size(), 4u);
+    EXPECT_FLOAT_EQ(shaped[0].advance + shaped[1].advance + shaped[2].advance + shaped[3].advance, 13 + 10 + 5 + 10);
+    EXPECT_FLOAT_EQ(font->Metrics(20.0f, false).lineHeight, 24.0f);
+    EXPECT_EQ(FontLibrary::Find("Deterministic"), font);
+}
+
+TEST(Fonts, RealFaceShapesWithUnhintedAdvancesThatScaleLinearly)
+{
+    auto font = Sans();
+    ASSERT_NE(font, nullptr);
+    const std::u32string text = U"Hello, World";
+    const auto at12 = font->Shape(text, 12.0f, false);
+    const auto at24 = font->Shape(text, 24.0f, false);
+    ASSERT_EQ(at12.size(), text.size());
+    ASSERT_EQ(at24.size(), at12.size());
+    float sum12 = 0.0f, sumByChar = 0.0f;
+    for (size_t i = 0; i < at12.size(); ++i)
+    {
+        EXPECT_NE(at12[i].glyph, 0u);
+        EXPECT_NEAR(at24[i].advance, 2.0f * at12[i].advance, 1e-4f);
+        sum12 += at12[i].advance;
+        sumByChar += font->Advance(text[i], 12.0f, false);
+    }
+    // Shaping kerns ("Wo"), so a run is narrower than its characters summed.
+    EXPECT_LT(sum12, sumByChar - 0.05f);
+    EXPECT_NE(font->Advance(U'W', 20.0f, false), 17.0f);  // not the width model
+    EXPECT_GT(font->Advance(U'a', 20.0f, true), font->Advance(U'a', 20.0f, false));
+    const FontMetrics m = font->Metrics(20.0f, false);
+    EXPECT_GT(m.ascender, m.capHeight);
+    EXPECT_LT(m.descender, 0.0f);
+    EXPECT_GT(m.lineHeight, m.ascender - m.descender - 1e-3f);
+}
+
+TEST(Fonts, MissingGlyphDrawsAsNotdefAndIsLoggedOnce)
+{
+    auto font = Sans();
+    ASSERT_NE(font, nullptr);
+    int warnings = 0;
+    auto token = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType, bool)
+        {
+            if (message.find("no glyph") != std::string::npos)
+            {
+                ++warnings;
+            }
+        });
+    const std::u32string text = U"a\U000F0001b\U000F0001";  // a private-use code point no face has
+    const auto shaped = font->Shape(text, 16.0f, false);
+    font->Shape(text, 16.0f, false);
+    ASSERT_EQ(shaped.size(), 4u);
+    EXPECT_EQ(shaped[1].glyph, 0u);
+    EXPECT_GT(shaped[1].advance, 0.0f);  // notdef takes room
+    EXPECT_FALSE(font->Rasterize(0, 16.0f, false).alpha.empty());
+    EXPECT_EQ(warnings, 1);
+    Debug::logMessageReceived.Remove(token);
+}
+
+TEST(Fonts, UntrustedSizesAndLengthsAreCapped)
+{
+    auto font = Sans();
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(font->Advance(U'a', 1e9f, false), font->Advance(U'a', MaxFontSize, false));
+    EXPECT_FLOAT_EQ(font->Advance(U'a', std::nanf(""), false), 0.0f);
+    EXPECT_FLOAT_EQ(font->Advance(U'a', -5.0f, false), 0.0f);
+    const std::u32string huge(MaxGlyphsPerText + 100, U'x');
+    EXPECT_EQ(font->Shape(huge, 10.0f, false).size(), MaxGlyphsPerText);
+    EXPECT_EQ(DecodeUtf8(std::string(MaxGlyphsPerText + 5, 'a')).size(), MaxGlyphsPerText);
+    EXPECT_LE(font->Rasterize(font->GlyphIndex(U'a', false), 1e9f, false).width, static_cast<int>(MaxFontSize));
+}
+
+TEST(Fonts, Utf8DecodingReplacesInvalidBytes)
+{
+    EXPECT_EQ(DecodeUtf8("a\xC3\xA9z"), U"a\u00E9z");
+    EXPECT_EQ(DecodeUtf8("\xE2\x82\xAC"), U"\u20AC");
+    EXPECT_EQ(DecodeUtf8("a\xC3"), U"a\uFFFD");
+    EXPECT_EQ(DecodeUtf8("\xFF" "b"), U"\uFFFDb");
+}
+
+TEST(Fonts, AssetFilesNameFacesAndBadFilesAreRefused)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "zorv_font_assets";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "good.json") << R"({"folder": "/usr/share/fonts/truetype/dejavu",
+            "fonts": [{"name": "TestSerif", "regular": "DejaVuSerif.ttf"}, {"name": 5}]})";
+        std::ofstream(dir / "bad.json") << "{not json";
+    }
+    EXPECT_TRUE(FontLibrary::LoadAssets(dir / "good.json"));
+    auto serif = FontLibrary::Find("TestSerif");
+    ASSERT_NE(serif, nullptr);
+    EXPECT_NE(serif->Advance(U'a', 20.0f, false), Sans()->Advance(U'a', 20.0f, false));
+    EXPECT_FALSE(FontLibrary::LoadAssets(dir / "bad.json"));
+    EXPECT_FALSE(FontLibrary::LoadAssets(dir / "missing.json"));
+    EXPECT_EQ(FontLibrary::Find("NoSuchFont"), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Fonts, AtlasPacksGlyphsOncePerPixelSizeAndCapsItsPages)
+{
+    auto font = Sans();
+    ASSERT_NE(font, nullptr);
+    GlyphAtlas atlas;
+    const uint32_t a = font->GlyphIndex(U'a', false);
+    const GlyphAtlas::Entry first = atlas.Get(*font, a, 20.0f, false);
+    EXPECT_EQ(first.page, 0);
+    EXPECT_GT(first.width, 0);
+    EXPECT_EQ(&atlas.Get(*font, a, 20.0f, false), &atlas.Get(*font, a, 20.0f, false));
+    const GlyphAtlas::Entry twice = atlas.Get(*font, a, 40.0f, false);
+    EXPECT_NEAR(twice.width, 2 * first.width, 2);
+    EXPECT_EQ(atlas.glyphCount(), 2u);
+    EXPECT_EQ(atlas.Get(*font, font->GlyphIndex(U' ', false), 20.0f, false).page, -1);  // blank
+    // Coverage lands where the entry says.
+    const auto& page = atlas.pages()[0].alpha;
+    int covered = 0;
+    for (int y = first.y; y < first.y + first.height; ++y)
+    {
+        for (int x = first.x; x < first.x + first.width; ++x)
+        {
+            covered += page[static_cast<size_t>(y) * GlyphAtlas::PageSize + x] > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(covered, first.width * first.height / 5);
+    // Large glyphs fill the capped pages; then nothing more is placed.
+    for (int size = 200; size < 512 && !atlas.full(); size += 1)
+    {
+        atlas.Get(*font, font->GlyphIndex(U'W', false), static_cast<float>(size), false);
+    }
+    EXPECT_TRUE(atlas.full());
+    EXPECT_EQ(static_cast<int>(atlas.pages().size()), GlyphAtlas::MaxPages);
+}
