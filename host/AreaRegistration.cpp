@@ -11,6 +11,7 @@
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
+#include "platform/directing/AreaRegistration.h"
 
 namespace Tavro
 {
@@ -40,7 +41,7 @@ const std::vector<Area>& Areas()
         {"platform/agents-framework", "ZORVPlatform::RegisterAgentsFramework()",
          &ZORVPlatform::RegisterAgentsFramework},
         {"designsystem", "Mosskit::RegisterDesignSystem()", &Mosskit::RegisterDesignSystem},
-        {"platform/directing", nullptr, nullptr},
+        {"platform/directing", "ZORVPlatform::RegisterDirecting()", &ZORVPlatform::RegisterDirecting},
         {"platform/agents", nullptr, nullptr},
         {"experiences/single-device", nullptr, nullptr},
         {"experiences/co-build", nullptr, nullptr},

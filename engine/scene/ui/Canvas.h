@@ -10,6 +10,8 @@
 namespace Engine
 {
 
+class Camera;
+
 enum class RenderMode
 {
     ScreenSpaceOverlay = 0,
@@ -28,7 +30,7 @@ public:
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     /// The camera of a screen-space-camera canvas (not owned).
-    Object* worldCamera = nullptr;
+    Camera* worldCamera = nullptr;
     float planeDistance = 100.0f;
     float referencePixelsPerUnit = 100.0f;
     bool overrideSorting = false;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/Time.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/input/Input.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"

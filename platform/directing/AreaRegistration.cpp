@@ -1,0 +1,37 @@
+#include "platform/directing/AreaRegistration.h"
+
+#include <mutex>
+
+#include "engine/core/TypeRegistry.h"
+#include "platform/directing/Rendering/CameraPositioningBehaviour.h"
+#include "platform/directing/Rendering/ModelEnvironmentManager.h"
+#include "platform/directing/Rendering/ODRController.h"
+#include "platform/directing/Rendering/PlatformMainCamera.h"
+#include "platform/directing/Rendering/UIParticleRenderer.h"
+
+namespace ZORVPlatform
+{
+
+void RegisterDirecting()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       using Engine::TypeRegistry;
+                       TypeRegistry::Register<Rendering::PlatformMainCamera, VEXO::ModelSDK::KRPCamera>(
+                           "ZORVPlatform.Rendering.PlatformMainCamera");
+                       TypeRegistry::Register<Rendering::CameraPositioningBehaviour>(
+                           "ZORVPlatform.Rendering.CameraPositioningBehaviour");
+                       TypeRegistry::Register<Rendering::ODRController>("ZORVPlatform.Rendering.ODRController");
+                       TypeRegistry::Register<Rendering::ModelEnvironmentManager>(
+                           "ZORVPlatform.Rendering.ModelEnvironmentManager");
+                       TypeRegistry::Register<Rendering::UIParticleRenderer>("ZORVPlatform.Rendering.UIParticleRenderer");
+                       TypeRegistry::Register<Rendering::ModelEnvironmentConfiguration>(
+                           "ZORVPlatform.Rendering.ModelEnvironmentConfiguration");
+                       TypeRegistry::Register<Rendering::ModelEnvironmentConfigurationCollection>(
+                           "ZORVPlatform.Rendering.ModelEnvironmentConfigurationCollection");
+                   });
+}
+
+}  // namespace ZORVPlatform

@@ -1,0 +1,56 @@
+#include "platform/directing/Rendering/BlurHandler.h"
+
+#include "engine/scene/GameObject.h"
+
+namespace ZORVPlatform::Rendering
+{
+
+BlurHandler::BlurHandler(std::vector<Engine::Canvas*> canvases)
+{
+    for (Engine::Canvas* canvas : canvases)
+        _canvases.emplace_back(canvas);
+}
+
+void BlurHandler::EnableBlur(bool enable)
+{
+    if (_camera.Get() == nullptr)
+    {
+        for (auto* camera : Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::KRPCamera>())
+        {
+            if (camera->CameraType == VEXO::ModelSDK::KRPCameraType::MainSceneCameraDP)
+            {
+                _camera = Engine::Ref<VEXO::ModelSDK::KRPCamera>(camera);
+                break;
+            }
+        }
+    }
+    VEXO::ModelSDK::KRPCamera* camera = _camera.Get();
+    if (camera == nullptr)
+        return;
+    camera->EnableFinalBlur = enable;
+    camera->RenderNonOverlayUI = enable;
+    camera->ClearDepthBeforeDefaultAndNonOverlay = enable;
+    for (auto& ref : _canvases)
+    {
+        Engine::Canvas* canvas = ref.Get();
+        if (canvas == nullptr)
+            continue;
+        if (enable)
+        {
+            canvas->renderMode = Engine::RenderMode::ScreenSpaceCamera;
+            canvas->worldCamera = camera->LocalCamera();
+        }
+        else
+        {
+            canvas->renderMode = Engine::RenderMode::ScreenSpaceOverlay;
+        }
+    }
+}
+
+void BlurHandler::SetBlurSize(float amount)
+{
+    if (VEXO::ModelSDK::KRPCamera* camera = _camera.Get())
+        camera->FinalBlurSize = amount;
+}
+
+}  // namespace ZORVPlatform::Rendering
