@@ -10,6 +10,9 @@
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/Pipeline/Passes/FinalRenderPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/OpaqueRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/BloomRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/SSAOPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/TonemappingPass.h"
 
 namespace VEXO::ModelSDK
 {
@@ -248,14 +251,19 @@ std::unique_ptr<IRenderPass> RenderPassUtils::CreateRenderPass(RenderPassType ty
     case RenderPassType::Final:
         return std::make_unique<FinalRenderPass>();
     case RenderPassType::AmbientOcclusion:
-    case RenderPassType::Transparent:
-    case RenderPassType::Tonemapping:
-    case RenderPassType::Upscaling:
-    case RenderPassType::GhostingTransparent:
+        return std::make_unique<SSAOPass>();
     case RenderPassType::GhostingAmbientOcclusion:
+        return std::make_unique<GhostSSAOPass>();
+    case RenderPassType::Bloom:
+        return std::make_unique<BloomRenderPass>();
+    case RenderPassType::Tonemapping:
+        return std::make_unique<Effects::Tonemapping::TonemappingPass>();
+    case RenderPassType::Upscaling:
+        return std::make_unique<Effects::Upscaling::UpscalingPass>();
+    case RenderPassType::Transparent:
+    case RenderPassType::GhostingTransparent:
     case RenderPassType::GhostingBlend:
     case RenderPassType::Shadows:
-    case RenderPassType::Bloom:
     case RenderPassType::SilhouetteGeometry:
         return std::make_unique<PendingRenderPass>(type);
     }
