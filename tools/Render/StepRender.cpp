@@ -125,7 +125,7 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
     camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
     camera->fieldOfView = 30.0f;
     auto* krp = cameraObject->AddComponent<KRPCamera>();
-    krp->CameraType = KRPCameraType::SnapshotCamera;
+    krp->CameraType = options.mainCamera ? KRPCameraType::MainSceneCameraSimple : KRPCameraType::SnapshotCamera;
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
     const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
     cameraObject->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
