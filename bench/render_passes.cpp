@@ -22,6 +22,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/render/BuiltinShaders.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
