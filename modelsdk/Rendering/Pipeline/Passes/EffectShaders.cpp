@@ -34,8 +34,8 @@ void main()
 )";
 
 // Hemisphere samples around the pixel's depth-derived normal; a sample counts when the depth
-// buffer lies in front of it by more than the falloff and less than the area (farther fronts
-// are other objects, not creases). The result is the light left: 1 - strength * occlusion.
+// buffer lies in front of the pixel's plane there by more than the falloff and less than the
+// area (farther fronts are other objects, not creases). The result is the light left: 1 - strength * occlusion.
 const char* kComputeAO = R"(
 in vec2 uv;
 uniform sampler2D _DepthTex;
@@ -72,7 +72,9 @@ void main()
         vec3 ray = radius * reflect(kernel[i], random);
         vec3 dir = sign(dot(ray, normal)) * ray;
         vec2 at = clamp(uv + dir.xy, vec2(0.0), vec2(1.0));
-        float diff = depth - texture(_DepthTex, at).r;
+        // Measured from the pixel's own plane, so a flat face does not occlude itself.
+        float planeDepth = depth + dot(vec2(dx, dy) / _TexelSize.xy, at - uv);
+        float diff = planeDepth - texture(_DepthTex, at).r;
         occlusion += step(_SSAOFalloff * 0.01, diff) * (1.0 - smoothstep(_SSAOFalloff * 0.01, _SSAOArea * 0.1, diff));
     }
     float light = clamp(1.0 - _SSAOFactor * occlusion / 12.0, 0.0, 1.0);
@@ -365,14 +367,7 @@ void EffectShaders::Register()
 std::shared_ptr<Engine::Material> EffectShaders::MakeMaterial(const PipelineSettings& settings, const char* shaderName)
 {
     Register();
-    auto shader = settings.GetShader(shaderName);
-    if (shader == nullptr)
-    {
-        return PassShaders::MakeMaterial(shaderName);
-    }
-    auto material = std::make_shared<Engine::Material>(shader);
-    material->name = shaderName;
-    return material;
+    return PassShaders::MakeMaterial(settings, shaderName);
 }
 
 }  // namespace VEXO::ModelSDK

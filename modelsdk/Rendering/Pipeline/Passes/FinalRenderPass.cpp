@@ -17,15 +17,7 @@ namespace
 
 std::shared_ptr<Engine::Material> MaterialOn(const PipelineSettings& settings, const char* shaderName)
 {
-    PassShaders::Register();
-    auto shader = settings.GetShader(shaderName);
-    if (shader == nullptr)
-    {
-        return PassShaders::MakeMaterial(shaderName);
-    }
-    auto material = std::make_shared<Engine::Material>(shader);
-    material->name = shaderName;
-    return material;
+    return PassShaders::MakeMaterial(settings, shaderName);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/graphics/Material.h"
+#include "modelsdk/Rendering/Pipeline/PipelineSettings.h"
 
 namespace VEXO::ModelSDK
 {
@@ -207,6 +208,19 @@ std::shared_ptr<Engine::Material> PassShaders::MakeMaterial(const std::string& s
     if (shader == nullptr)
     {
         shader = Engine::Shader::Register(shaderName);
+    }
+    auto material = std::make_shared<Engine::Material>(shader);
+    material->name = shaderName;
+    return material;
+}
+
+std::shared_ptr<Engine::Material> PassShaders::MakeMaterial(const PipelineSettings& settings, const char* shaderName)
+{
+    Register();
+    auto shader = settings.GetShader(shaderName);
+    if (shader == nullptr)
+    {
+        return MakeMaterial(shaderName);
     }
     auto material = std::make_shared<Engine::Material>(shader);
     material->name = shaderName;

@@ -17,12 +17,16 @@ class Material;
 namespace VEXO::ModelSDK
 {
 
+class PipelineSettings;
+
 struct PassShaders
 {
     /// Registers every shader once (idempotent).
     static void Register();
     /// A hidden material on the named shader (registered first when needed).
     static std::shared_ptr<Engine::Material> MakeMaterial(const std::string& shaderName);
+    /// A material on the named shader of the settings' collections, else on the built-in one.
+    static std::shared_ptr<Engine::Material> MakeMaterial(const PipelineSettings& settings, const char* shaderName);
 };
 
 }  // namespace VEXO::ModelSDK
