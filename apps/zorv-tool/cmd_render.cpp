@@ -3,15 +3,19 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "Command.h"
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
 #include "engine/render/GlDevice.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
 #include "modelsdk/Logging/LogManager.h"
+#include "platform/loading/Quality/QualityManager.h"
 #include "tools/Render/StepRender.h"
 
 namespace
@@ -22,7 +26,9 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: zorv-tool render --product N --sub-model ID [--content DIR] [--resources DIR] [--step K] "
-                 "[--size WxH] --out FILE.png\n");
+                 "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] --out FILE.png\n"
+                 "  --tier, --device: draw with the main scene camera at that quality tier or on that device profile,\n"
+                 "  so each effect pass shows behind its gate\n");
     return 2;
 }
 
@@ -43,10 +49,21 @@ bool ParseSize(const std::string& text, int& width, int& height)
     return width > 0 && height > 0 && width <= 8192 && height <= 8192;
 }
 
+std::optional<ZORVPlatform::Rendering::SrpGraphicsTier> ParseTier(const std::string& text)
+{
+    using ZORVPlatform::Rendering::SrpGraphicsTier;
+    const std::pair<const char*, SrpGraphicsTier> tiers[] = {
+        {"Low", SrpGraphicsTier::Low}, {"Medium", SrpGraphicsTier::Medium}, {"High", SrpGraphicsTier::High}, {"Ultra", SrpGraphicsTier::Ultra}};
+    for (const auto& [name, tier] : tiers)
+        if (text == name)
+            return tier;
+    return std::nullopt;
+}
+
 int Render(const std::vector<std::string>& a)
 {
     ZORVPlatform::Tools::StepRenderOptions options;
-    std::string content, resources, step, size, out;
+    std::string content, resources, step, size, out, tierText, device;
     for (size_t i = 0; i < a.size(); ++i)
     {
         auto value = [&](std::string& target)
@@ -58,7 +75,8 @@ int Render(const std::vector<std::string>& a)
         };
         if ((a[i] == "--product" && value(options.product)) || (a[i] == "--sub-model" && value(options.subModel)) ||
             (a[i] == "--content" && value(content)) || (a[i] == "--resources" && value(resources)) ||
-            (a[i] == "--step" && value(step)) || (a[i] == "--size" && value(size)) || (a[i] == "--out" && value(out)))
+            (a[i] == "--step" && value(step)) || (a[i] == "--size" && value(size)) || (a[i] == "--out" && value(out)) ||
+            (a[i] == "--tier" && value(tierText)) || (a[i] == "--device" && value(device)))
             continue;
         return Usage();
     }
@@ -86,19 +104,35 @@ int Render(const std::vector<std::string>& a)
             return Usage();
         }
     }
+    std::optional<ZORVPlatform::Rendering::SrpGraphicsTier> tier;
+    if (!tierText.empty())
+    {
+        tier = ParseTier(tierText);
+        if (!tier)
+            return Usage();
+    }
+    if (!device.empty() && !fs::is_regular_file(device))
+    {
+        std::fprintf(stderr, "zorv-tool render: no device profile %s\n", device.c_str());
+        return 1;
+    }
+    options.mainCamera = tier.has_value() || !device.empty();
     options.content = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
     options.resources = resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources);
     options.out = out;
 
     std::string reason;
-    auto device = Engine::GlDevice::Create(&reason);
-    if (!device)
+    auto glDevice = Engine::GlDevice::Create(&reason);
+    if (!glDevice)
     {
         std::fprintf(stderr, "zorv-tool render: no GL device: %s\n", reason.c_str());
         return 1;
     }
     VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
     VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
+    // The device's facts first: the quality manager grades the device when it is made.
+    if (!device.empty())
+        Engine::SystemInfo::LoadProfile(device);
     Engine::WebRequestTransport transport;
     Tavro::CompositionOptions composition;
     composition.content = options.content.string();
@@ -107,14 +141,19 @@ int Render(const std::vector<std::string>& a)
     composition.dataDiskCache = false;
     composition.launcher = false;
     Tavro::CompositionRoot::Compose(composition);
-    const auto result = ZORVPlatform::Tools::RenderStep(options, transport, std::make_shared<Engine::GlBackend>(device));
+    if (tier)
+        ZORVPlatform::Rendering::QualityManager::MakeInstance().SetTargetQualityTier(*tier);
+    const auto result = ZORVPlatform::Tools::RenderStep(options, transport, std::make_shared<Engine::GlBackend>(glDevice));
     if (!result.error.empty())
     {
         std::fprintf(stderr, "zorv-tool render: %s\n", result.error.c_str());
         return 1;
     }
-    std::printf("%s: step %d of %d, %d of %d bricks, %dx%d (%s)\n", out.c_str(), result.step, result.steps, result.bricksShown,
-                result.bricksBuilt, options.width, options.height, device->renderer().c_str());
+    std::printf("%s: step %d of %d, %d of %d bricks, %dx%d (%s)", out.c_str(), result.step, result.steps, result.bricksShown,
+                result.bricksBuilt, options.width, options.height, glDevice->renderer().c_str());
+    if (options.mainCamera)
+        std::printf(", tier %s", ZORVPlatform::Rendering::ToFriendlyString(ZORVPlatform::Rendering::QualityManager::MakeInstance().TargetQualityTier()));
+    std::printf("\n");
     return 0;
 }
 

@@ -159,7 +159,7 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
     camera->fieldOfView = 30.0f;
     auto* krp = state->camera->AddComponent<KRPCamera>();
-    krp->CameraType = KRPCameraType::SnapshotCamera;
+    krp->CameraType = options.mainCamera ? KRPCameraType::MainSceneCameraSimple : KRPCameraType::SnapshotCamera;
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
     const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
     state->camera->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));

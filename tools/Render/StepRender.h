@@ -31,6 +31,9 @@ struct StepRenderOptions
     int width = 800;
     int height = 600;
     std::filesystem::path out;
+    /// Draw with the main scene camera's pass list (ambient occlusion, shadows, bloom and the
+    /// other effects, each behind its gate) instead of the snapshot camera's.
+    bool mainCamera = false;
 };
 
 struct StepRenderResult

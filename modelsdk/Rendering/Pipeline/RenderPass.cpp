@@ -17,6 +17,9 @@
 #include "modelsdk/Rendering/Pipeline/Passes/OpaqueRenderPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/ShadowPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/TransparentRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/BloomRenderPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/SSAOPass.h"
+#include "modelsdk/Rendering/Pipeline/Passes/TonemappingPass.h"
 
 namespace VEXO::ModelSDK
 {
@@ -283,11 +286,15 @@ std::unique_ptr<IRenderPass> RenderPassUtils::CreateRenderPass(RenderPassType ty
     case RenderPassType::GhostingTransparent:
         return std::make_unique<GhostTransparentRenderPass>();
     case RenderPassType::AmbientOcclusion:
-    case RenderPassType::Tonemapping:
-    case RenderPassType::Upscaling:
+        return std::make_unique<SSAOPass>();
     case RenderPassType::GhostingAmbientOcclusion:
+        return std::make_unique<GhostSSAOPass>();
     case RenderPassType::Bloom:
-        return std::make_unique<PendingRenderPass>(type);
+        return std::make_unique<BloomRenderPass>();
+    case RenderPassType::Tonemapping:
+        return std::make_unique<Effects::Tonemapping::TonemappingPass>();
+    case RenderPassType::Upscaling:
+        return std::make_unique<Effects::Upscaling::UpscalingPass>();
     }
     throw std::logic_error("Unable to create render pass " + ToString(type));
 }

@@ -4,6 +4,7 @@
 // writes the stored images anew (look at them before committing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -229,6 +230,122 @@ TEST_F(LooksGoldenTest, ASilhouetteShowsThroughTheBrickInFrontOfIt)
     behind->transform()->SetLocalScale({2.4f, 1.2f, 0.8f});
     Engine::RenderPipelineManager::RenderFrame();
     ExpectPicture("silhouette_behind_brick");
+}
+
+// Two frames of the same scene, the second with bloom: only pixels near a bright surface change.
+TEST_F(GoldenTest, BloomBrightensOnlyABrightSurface)
+{
+    KRPCamera* krp = ThreeQuarterCamera();
+    krp->CameraType = KRPCameraType::MainSceneCameraSimple;
+    krp->LocalCamera()->backgroundColor = {0.05f, 0.05f, 0.06f, 1.0f};
+    krp->BloomTreshold = 0.75f;
+    krp->BloomTresholdKnee = 0.1f;
+    krp->BloomBlurFactor = 6.0f;
+    krp->BloomIntensity = 0.0f;
+    ColouredBrick({1.0f, 1.0f, 1.0f, 1.0f}, false)->transform()->SetPosition({-0.9f, 0.0f, 0.9f});
+    ColouredBrick({0.12f, 0.12f, 0.14f, 1.0f}, false)->transform()->SetPosition({0.9f, 0.0f, -0.9f});
+    Engine::RenderPipelineManager::RenderFrame();
+    auto plain = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(plain, nullptr);
+    krp->BloomIntensity = 1.5f;
+    ExpectPicture("bloomed_bricks");
+    auto bloomed = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(bloomed, nullptr);
+
+    const int w = plain->width(), h = plain->height();
+    const auto a = plain->GetPixels32();
+    const auto b = bloomed->GetPixels32();
+    auto brightness = [](const Engine::Color32& c) { return std::max({int(c.r), int(c.g), int(c.b)}); };
+    // Pixels within the glow's reach of a bright pixel (a square of 2 x 20 + 1 pixels).
+    constexpr int reach = 20;
+    std::vector<int> nearRow(a.size(), 0), near(a.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int dx = -reach; dx <= reach && !nearRow[y * w + x]; ++dx)
+            {
+                const int xx = x + dx;
+                nearRow[y * w + x] = xx >= 0 && xx < w && brightness(a[y * w + xx]) >= 200;
+            }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int dy = -reach; dy <= reach && !near[y * w + x]; ++dy)
+            {
+                const int yy = y + dy;
+                near[y * w + x] = yy >= 0 && yy < h && nearRow[yy * w + x];
+            }
+    long gained = 0;
+    int farChanged = 0, darkened = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const int d = brightness(b[i]) - brightness(a[i]);
+        gained += std::max(d, 0);
+        darkened += d < -2 ? 1 : 0;
+        farChanged += !near[i] && std::abs(d) > 2 ? 1 : 0;
+    }
+    EXPECT_GT(gained, 2000) << "the bright brick glows";
+    EXPECT_EQ(darkened, 0);
+    EXPECT_EQ(farChanged, 0) << "pixels away from the bright brick stay as they were";
+}
+
+// A reduced render scale through the compute resize: at the frame's own size Lanczos, bilinear
+// and nearest all give back the plain frame, and the picture matches its stored image.
+TEST_F(GoldenTest, AnUpscaledFrameMatchesItsReference)
+{
+    KRPCamera* krp = ThreeQuarterCamera();
+    krp->CameraType = KRPCameraType::MainSceneCameraSimple;
+    krp->BloomIntensity = 0.0f;
+    krp->rendering.renderScale = 0.5f;
+    ColouredBrick({0.2f, 0.6f, 0.3f, 1.0f}, false);
+    Engine::RenderPipelineManager::RenderFrame();
+    auto plain = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(plain, nullptr);
+    krp->upscaling->mode = UpscalingMode::ImageScaling;
+    for (auto mode : {UpscalingImageScalingMode::Nearest, UpscalingImageScalingMode::Bilinear, UpscalingImageScalingMode::Lanczos})
+    {
+        SCOPED_TRACE(static_cast<int>(mode));
+        krp->upscaling->imageScalingMode = mode;
+        ExpectPicture("upscaled_brick");
+        auto upscaled = Engine::ReadBackbuffer(*gl);
+        ASSERT_NE(upscaled, nullptr);
+        const auto a = plain->GetPixels32();
+        const auto b = upscaled->GetPixels32();
+        int off = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+        {
+            off += std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)}) > 2 ? 1 : 0;
+        }
+        EXPECT_EQ(off, 0);
+    }
+}
+
+// Ambient occlusion of the low tier: it only darkens, most of all where a brick stands on another.
+TEST_F(GoldenTest, AmbientOcclusionDarkensTheCreaseOfStackedBricks)
+{
+    quality->tier = PipelineQualityTier::Low;
+    KRPCamera* krp = ThreeQuarterCamera();
+    krp->CameraType = KRPCameraType::MainSceneCameraSimple;
+    ColouredBrick({0.9f, 0.9f, 0.85f, 1.0f}, false);
+    ColouredBrick({0.9f, 0.9f, 0.85f, 1.0f}, false)->transform()->SetPosition({0.4f, 0.96f, 0.0f});
+    asset->Settings.SSAOParameters.Strength = 0.0f;
+    Engine::RenderPipelineManager::RenderFrame();
+    auto plain = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(plain, nullptr);
+    asset->Settings.SSAOParameters.Strength = 1.15f;
+    ExpectPicture("occluded_bricks");
+    auto occluded = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(occluded, nullptr);
+    const auto a = plain->GetPixels32();
+    const auto b = occluded->GetPixels32();
+    int brighter = 0;
+    long darkening = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const int d = int(b[i].r) + b[i].g + b[i].b - (int(a[i].r) + a[i].g + a[i].b);
+        brighter += d > 6 ? 1 : 0;
+        darkening += std::max(-d, 0);
+    }
+    EXPECT_EQ(brighter, 0);
+    EXPECT_GT(darkening, 1000);
 }
 
 }  // namespace

@@ -313,7 +313,8 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
 {
     auto* krp = AddCamera("Main", KRPCameraType::MainSceneCameraDP);
     AddBrick("Brick");
-    const std::vector<std::string> full{"Opaque Pass", "Transparent Pass (DP)", "Final Pass"};
+    // A full frame of the top tier: the default camera blooms.
+    const std::vector<std::string> full{"Opaque Pass", "Transparent Pass (DP)", "Bloom", "Final Pass"};
     const std::vector<std::string> presentOnly{"Final Pass"};
 
     Frame();  // first frame: the persistent textures are made, so the frame runs without them
