@@ -422,7 +422,8 @@ TEST_F(CompositionRootTest, TheRuntimeDrawsOnTheGlBackendWhenADeviceExists)
         auto* camera = object->AddComponent<Engine::Camera>();
         camera->clearFlags = Engine::CameraClearFlags::SolidColor;
         camera->backgroundColor = {0.2f, 0.4f, 0.6f, 1.0f};
-        object->AddComponent<VEXO::ModelSDK::KRPCamera>();
+        // No bloom: the clear colour comes back as it was set.
+        object->AddComponent<VEXO::ModelSDK::KRPCamera>()->BloomIntensity = 0.0f;
         Engine::RenderPipelineManager::RenderFrame();
         const auto picture = Engine::ReadBackbuffer(*backend);
         ASSERT_NE(picture, nullptr);

@@ -132,7 +132,9 @@ TEST_F(EffectPassTest, OcclusionWorksAtHalfSizeWithTheSetUniforms)
 {
     Engine::Screen::SetResolution(1001, 601);
     quality->tier = PipelineQualityTier::Low;
-    AddCamera("Main", KRPCameraType::MainSceneCameraSimple);
+    // Without see-through bricks to composite, the final pass presents the occluded colour itself.
+    AddCamera("Main", KRPCameraType::MainSceneCameraSimple)->ShouldRenderTransparentOverride =
+        TransparentOverride::DisableTransparency;
     AddBrick("Brick");
     Frame();
     const auto blits = Blits("AO Pass");

@@ -194,6 +194,7 @@ protected:
         object->transform()->SetPositionAndRotation(eye, Engine::Quaternion::LookRotation(-eye));
         auto* looks = object->AddComponent<LooksCamera>();
         looks->CameraType = KRPCameraType::MainSceneCameraDP;
+        looks->BloomIntensity = 0.0f;  // these pictures show the blends alone
         auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
         sun->type = Engine::LightType::Directional;
         sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
