@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/directing/Rendering/CameraPositioningBehaviour.h"
+#include "testing/SceneFixture.h"
+
+using namespace ZORVPlatform::Rendering;
+using ZORVPlatform::Directing::Timeline::Fitting;
+using ZORVPlatform::Directing::Timeline::StepCameraData;
+using Engine::Quaternion;
+using Engine::Vector3;
+using VEXO::ModelSDK::RenderConstants;
+
+namespace
+{
+void ExpectNear(Vector3 a, Vector3 b, const std::string& what, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+std::shared_ptr<StepCameraData> Data(Vector3 position, Vector3 target, float fov = 30.0f)
+{
+    auto d = std::make_shared<StepCameraData>();
+    d->position = position;
+    d->target = target;
+    d->rotationPoint = target;
+    d->rotation = Quaternion::LookRotation(target - position);
+    d->fov = fov;
+    return d;
+}
+
+class CameraPositioningTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        auto* object = Engine::GameObject::Create("StepCamera");
+        camera = object->AddComponent<Engine::Camera>();
+        camera->SetAspect(2.0f);
+        behaviour = object->AddComponent<CameraPositioningBehaviour>();
+        behaviour->Camera = camera;
+        light = Engine::GameObject::Create("Light")->transform();
+        light->SetLocalEulerAngles({10.0f, 20.0f, 0.0f});
+        behaviour->lightTransform = light;
+    }
+    void Frame(float dt = 0.1f) { Engine::SceneRuntime::Instance().RunFrameSteps(dt); }
+
+    Engine::Camera* camera = nullptr;
+    CameraPositioningBehaviour* behaviour = nullptr;
+    Engine::Transform* light = nullptr;
+};
+}  // namespace
+
+// Placing at once over a table of poses: position, rotation, projection kind and light angle,
+// in the engine's left-handed frame (forward +z, the camera looks at its target).
+TEST_F(CameraPositioningTest, PositionPlacesTheCameraAtTheData)
+{
+    struct Row
+    {
+        Vector3 position;
+        Vector3 target;
+        bool orthographic;
+        float size;
+        float light;
+    };
+    const std::vector<Row> rows = {
+        {{0, 0, -10}, {0, 0, 0}, false, 0.0f, RenderConstants::PERSPECTIVE_MAIN_LIGHT_ROTATION},
+        {{5, 5, -5}, {1, 0, 1}, false, 0.0f, RenderConstants::PERSPECTIVE_MAIN_LIGHT_ROTATION},
+        {{0, 20, -0.01f}, {0, 0, 0}, true, 7.5f, RenderConstants::ORTHOGRAPHIC_MAIN_LIGHT_ROTATION},
+    };
+    for (const Row& row : rows)
+    {
+        auto data = Data(row.position, row.target, 40.0f);
+        data->orthographic = row.orthographic;
+        data->orthographicSize = row.size;
+        data->focusPointDistance = 999.0f;  // recomputed from position and target
+        behaviour->Position(data);
+        const std::string what = "row at " + std::to_string(row.position.x) + "," + std::to_string(row.position.y);
+        ExpectNear(behaviour->transform()->position(), row.position, what);
+        ExpectNear(behaviour->transform()->position() + behaviour->transform()->forward() * data->focusPointDistance,
+                   row.target, what);
+        EXPECT_NEAR(behaviour->FocusPointDistance(), (row.target - row.position).magnitude(), 1e-4f) << what;
+        EXPECT_EQ(camera->orthographic, row.orthographic) << what;
+        if (row.orthographic)
+        {
+            EXPECT_FLOAT_EQ(camera->orthographicSize, row.size) << what;
+        }
+        EXPECT_FLOAT_EQ(camera->fieldOfView, 40.0f) << what;
+        EXPECT_NEAR(light->localEulerAngles().x, row.light, 1e-3f) << what;
+        EXPECT_NEAR(light->localEulerAngles().y, 20.0f, 1e-3f) << what;  // only x follows
+    }
+}
+
+TEST_F(CameraPositioningTest, AnimationToTheCurrentPoseEndsAtOnceWithOneCallback)
+{
+    auto here = Data({0, 0, -10}, {0, 0, 0});
+    behaviour->Position(here);
+    auto same = Data({0, 0, -10}, {0, 0, 0});
+    same->orthographicSize = camera->orthographicSize;
+    int calls = 0;
+    behaviour->AnimateCamera(same, 1.0f, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(behaviour->IsAnimating());
+    Frame();
+    Frame();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(CameraPositioningTest, AnimationBlendsPoseWithSmoothstepAndLandsOnTheTarget)
+{
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    auto end = Data({10, 0, -10}, {10, 0, 0});
+    int calls = 0;
+    behaviour->AnimateCamera(end, 1.0f, [&] { ++calls; });
+    EXPECT_TRUE(behaviour->IsAnimating());
+    // Frame 0 is written inside the start; after 0.5 s the smoothstep is at 0.5.
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1f);
+    ExpectNear(behaviour->transform()->position(), {5, 0, -10}, "halfway");
+    for (int i = 0; i < 6; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(behaviour->IsAnimating());
+    ExpectNear(behaviour->transform()->position(), {10, 0, -10}, "end");
+    EXPECT_EQ(behaviour->CurrentStepCameraData(), end);
+}
+
+TEST_F(CameraPositioningTest, ASecondAnimationCancelsTheFirstWithoutItsCallback)
+{
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    int first = 0, second = 0;
+    behaviour->AnimateCamera(Data({10, 0, -10}, {10, 0, 0}), 1.0f, [&] { ++first; });
+    Frame();
+    behaviour->AnimateCamera(Data({0, 5, -10}, {0, 5, 0}), 0.5f, [&] { ++second; });
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    ExpectNear(behaviour->transform()->position(), {0, 5, -10}, "second target");
+
+    // Stopping with the callback runs the running animation's action once.
+    int third = 0;
+    behaviour->AnimateCamera(Data({3, 0, -10}, {3, 0, 0}), 1.0f, [&] { ++third; });
+    behaviour->StopCameraAnimation(true);
+    EXPECT_EQ(third, 1);
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    EXPECT_EQ(third, 1);
+}
+
+TEST_F(CameraPositioningTest, ZeroLengthOrInactiveCompletesAtOnce)
+{
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    int calls = 0;
+    behaviour->AnimateCamera(Data({4, 0, -10}, {4, 0, 0}), 0.0f, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    ExpectNear(behaviour->transform()->position(), {4, 0, -10}, "zero length");
+
+    behaviour->gameObject()->SetActive(false);
+    behaviour->AnimateCamera(Data({8, 0, -10}, {8, 0, 0}), 1.0f, [&] { ++calls; });
+    EXPECT_EQ(calls, 2);
+    ExpectNear(behaviour->transform()->position(), {8, 0, -10}, "inactive");
+}
+
+TEST_F(CameraPositioningTest, PerspectiveToOrthographicTurnsTheLightAndSetsAnOrthographicMatrix)
+{
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    auto ortho = Data({0, 0, -10}, {0, 0, 0});
+    ortho->orthographic = true;
+    ortho->orthographicSize = 4.0f;
+    behaviour->AnimateCamera(ortho, 1.0f, nullptr);
+    EXPECT_FALSE(camera->orthographic);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1f);
+    const float mid = (RenderConstants::PERSPECTIVE_MAIN_LIGHT_ROTATION + RenderConstants::ORTHOGRAPHIC_MAIN_LIGHT_ROTATION) / 2;
+    EXPECT_NEAR(light->localEulerAngles().x, mid, 0.05f);
+    for (int i = 0; i < 6; ++i)
+        Frame(0.1f);
+    EXPECT_NEAR(light->localEulerAngles().x, RenderConstants::ORTHOGRAPHIC_MAIN_LIGHT_ROTATION, 1e-3f);
+    EXPECT_FALSE(camera->orthographic);
+    const Engine::Matrix4x4 expected =
+        Engine::Matrix4x4::Ortho(-8.0f, 8.0f, -4.0f, 4.0f, camera->nearClipPlane, camera->farClipPlane);
+    EXPECT_TRUE(camera->HasCustomProjection());
+    EXPECT_EQ(camera->projectionMatrix(), expected);
+}
+
+TEST_F(CameraPositioningTest, OrthographicZoomIsClamped)
+{
+    camera->orthographicSize = 5.0f;
+    behaviour->OrthographicZoom(2.0f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 3.0f);
+    behaviour->OrthographicZoom(1000.0f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 1.0f);
+    behaviour->OrthographicZoom(-1000.0f);
+    EXPECT_FLOAT_EQ(camera->orthographicSize, 100.0f);
+}
+
+TEST_F(CameraPositioningTest, PingPongRunsOnceAtATime)
+{
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    auto from = Data({5, 0, -10}, {5, 0, 0});
+    auto to = Data({0, 0, -10}, {0, 0, 0});
+    int asked = 0;
+    // The first question is for the view turned from, the second for the view turned to.
+    auto get = [&](const std::shared_ptr<ZORVPlatform::DataModels::ViewInfo>&) { return ++asked % 2 == 1 ? from : to; };
+    CameraPositioningBehaviour::IsRotatedResult result;
+    behaviour->PingPongRotateAround(result, get);
+    behaviour->PingPongRotateAround(result, get);
+    EXPECT_EQ(asked, 1);
+    for (int i = 0; i < 11; ++i)
+        Frame(0.1f);
+    ExpectNear(behaviour->transform()->position(), {5, 0, -10}, "at the first view");
+    for (int i = 0; i < 25; ++i)
+        Frame(0.1f);
+    ExpectNear(behaviour->transform()->position(), {0, 0, -10}, "back");
+    EXPECT_EQ(asked, 2);
+    behaviour->PingPongRotateAround(result, get);
+    EXPECT_EQ(asked, 3);  // may run again
+}
+
+TEST_F(CameraPositioningTest, ProjectionBlendEndsInPerspectiveAndRestoresClipPlanes)
+{
+    auto data = Data({0, 0, -10}, {0, 0, 0});
+    data->actualFitting = std::make_shared<Fitting>(Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+    data->orthographic = true;
+    data->orthographicSize = 3.0f;
+    behaviour->Position(data);
+    behaviour->projectionMatrixInterpolationDuration = 0.3f;
+    behaviour->InterpolateToPerspective();
+    EXPECT_TRUE(behaviour->IsInterpolating());
+    EXPECT_FALSE(camera->orthographic);
+    EXPECT_FLOAT_EQ(camera->nearClipPlane, 10.0f - 4.0f);
+    for (int i = 0; i < 4; ++i)
+        Frame(0.1f);
+    EXPECT_FALSE(behaviour->IsInterpolating());
+    EXPECT_FLOAT_EQ(camera->nearClipPlane, 0.3f);
+    EXPECT_FLOAT_EQ(camera->farClipPlane, 1000.0f);
+
+    // Killed halfway, the kill still restores the planes.
+    behaviour->Position(data);
+    behaviour->InterpolateToPerspective();
+    Frame(0.1f);
+    behaviour->StopCameraAnimation(false);
+    EXPECT_FALSE(behaviour->IsInterpolating());
+    EXPECT_FLOAT_EQ(camera->nearClipPlane, 0.3f);
+}
+
+namespace
+{
+VEXO::ModelSDK::Model::SceneBrick* CubeBrick(Vector3 center, float size, VEXO::ModelSDK::Model::SceneBrickVisibility v)
+{
+    auto* object = Engine::GameObject::Create("cube");
+    object->transform()->SetPosition(center);
+    auto mesh = std::make_shared<Engine::Mesh>();
+    const float h = size / 2;
+    mesh->SetVertices({{-h, -h, -h}, {h, h, h}, {h, -h, h}});
+    object->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+    auto* renderer = object->AddComponent<Engine::MeshRenderer>();
+    auto* brick = object->AddComponent<VEXO::ModelSDK::Model::SceneBrick>();
+    brick->Renderers.push_back(renderer);
+    brick->Visibility = v;
+    brick->CalculateBounds(true);
+    return brick;
+}
+}  // namespace
+
+TEST_F(CameraPositioningTest, BoundsTrackerCentresAndShadowHeight)
+{
+    using V = VEXO::ModelSDK::Model::SceneBrickVisibility;
+    auto* a = CubeBrick({0, 0, 0}, 1.0f, V::Visible);
+    auto* b = CubeBrick({2, 0, 0}, 2.0f, V::Visible);
+    auto* hidden = CubeBrick({0, -50, 0}, 1.0f, V::Hidden);
+    BoundsTracker tracker({a, b, hidden});
+    ExpectNear(tracker.ComputeAverageCenter(), {1, 0, 0}, "average");
+    ExpectNear(tracker.ComputeCenterOfMass(), {16.0f / 9.0f, 0, 0}, "weighted by volume");
+    EXPECT_NEAR(tracker.RefineShadowPlaneHeight(), -1.0f, 1e-4f);
+    ExpectNear(tracker.ComputeVisibleBricksBounds().min(), {-0.5f, -1, -1}, "visible box");
+
+    BoundsTracker none({hidden});
+    EXPECT_EQ(none.RefineShadowPlaneHeight(), BoundsTracker::NoShadowPlaneHeight);
+    EXPECT_TRUE(std::isnan(none.ComputeCenterOfMass().x));
+}
