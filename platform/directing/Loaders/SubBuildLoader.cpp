@@ -355,9 +355,7 @@ Engine::Task<std::shared_ptr<IAssetAccessor>> SubBuildLoader::LoadSubBuild(
 Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::Load(Engine::CancellationToken cancellationToken,
                                                                            Engine::IProgress<float>* progress)
 {
-    auto load = LoadRootSubBuild(std::move(cancellationToken), progress);
-    auto accessor = co_await load;
-    co_return accessor;
+    return LoadRootSubBuild(std::move(cancellationToken), progress);
 }
 
 Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadRootSubBuild(
@@ -365,9 +363,7 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadRootSu
 {
     std::vector<VEXO::QUIBLib::VisibilityRange*> ranges;
     SubBuild* root = FindSubBuild(MODULAR_PATH_NAME, ranges);
-    auto load = LoadSubBuild(root, std::move(ranges), std::move(cancellationToken), progress);
-    auto accessor = co_await load;
-    co_return accessor;
+    return LoadSubBuild(root, std::move(ranges), std::move(cancellationToken), progress);
 }
 
 Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBuild(
