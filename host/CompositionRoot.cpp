@@ -35,6 +35,7 @@
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -125,7 +126,10 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     ZORVPlatform::SetConfigurationServiceMaker(std::make_shared<ZORVPlatform::PlatformConfigurationServices>());
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
                                                          { canvas.AddComponent<Mosskit::NativeDeviceConstantPixelScaler>(); });
-    ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+    // The timeline builder's loader of a sub-model's sub-builds.
+    ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(
+        [](ZORVPlatform::SubBuildLoaderArgs args) -> std::shared_ptr<ZORVPlatform::ISubBuildLoader>
+        { return std::make_shared<ZORVPlatform::Loaders::SubBuildLoader::SubBuildLoader>(std::move(args)); });
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
 

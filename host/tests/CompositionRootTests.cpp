@@ -20,6 +20,7 @@
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
+#include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
@@ -169,7 +170,10 @@ protected:
         try
         {
             auto loader = ZORVPlatform::SkuAssetAccessor::CreateSubBuildLoader({});
-            s.subBuildLoaders = std::dynamic_pointer_cast<FakeSubBuildLoader>(loader) ? "fake" : "other";
+            s.subBuildLoaders = std::dynamic_pointer_cast<FakeSubBuildLoader>(loader) ? "fake"
+                                : std::dynamic_pointer_cast<ZORVPlatform::Loaders::SubBuildLoader::SubBuildLoader>(loader)
+                                    ? "timeline builder"
+                                    : "other";
         }
         catch (const std::logic_error&)
         {
@@ -269,10 +273,10 @@ TEST_F(CompositionRootTest, ComposeSetsEverySeamToThisBuildsImplementation)
         Seams expected;
     } cases[] = {
         {"desktop host", desktop,
-         {"quality manager", "none", "installed", "none", "rebased: " + root + "a.json", "process", "frame loop",
+         {"quality manager", "none", "installed", "timeline builder", "rebased: " + root + "a.json", "process", "frame loop",
           "launcher with the host's answers", placeholderHosts, "mapped"}},
         {"zorv-tool", tool,
-         {"quality manager", "none", "installed", "none", "rebased: " + root + "a.json", "none", "stepped by its owner",
+         {"quality manager", "none", "installed", "timeline builder", "rebased: " + root + "a.json", "none", "stepped by its owner",
           "none", placeholderHosts, "mapped"}},
     };
     for (const auto& c : cases)

@@ -163,6 +163,15 @@ ZORVPlatform::DependencyGraph* SkuAssetAccessor::DependencyGraph() const
 
 // ---- sub-build loaders ----------------------------------------------------------------------
 
+Engine::Task<std::shared_ptr<IAssetAccessor>> ISubBuildLoader::LoadSubBuild(std::string,
+                                                                      std::vector<VEXO::QUIBLib::VisibilityRange*>,
+                                                                      Engine::CancellationToken,
+                                                                      Engine::IProgress<float>*)
+{
+    throw std::logic_error("This sub-build loader loads no sub-builds");
+    co_return nullptr;
+}
+
 void SkuAssetAccessor::SetSubBuildLoaderFactory(SubBuildLoaderFactory factory)
 {
     Factory() = std::move(factory);

@@ -137,10 +137,23 @@ ZORV_JSON_FIELDS(BackendProductDetailsData, BuildingInstructions, Applications)
 
 // The loader of one sub-model's sub-builds and timeline. It belongs to the timeline builder, which
 // lives above product loading: the composition root installs the factory that makes it.
+// What a sub-build loader yields: one loaded sub-build, read by the timeline builder.
+class IAssetAccessor
+{
+public:
+    virtual ~IAssetAccessor() = default;
+};
+
 class ISubBuildLoader
 {
 public:
     virtual ~ISubBuildLoader() = default;
+    // Loads the sub-build of that name with the given visibility ranges ("modularPath": the root
+    // sub-build of the first instruction with its own ranges). A loader that loads nothing fails
+    // with std::logic_error.
+    virtual Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuild(
+        std::string subBuildName, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
+        Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress);
 };
 
 struct SubBuildLoaderArgs

@@ -1,0 +1,97 @@
+#include "platform/directing/Timeline/CameraPositionSolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "instructions/Model/Model.h"
+#include "platform/directing/Timeline/StepPadding.h"
+
+namespace ZORVPlatform::Directing::Timeline
+{
+
+namespace
+{
+constexpr float kParallel = 1e-6f;
+
+// One axis of the solve: `low` and `high` are the paddings at its two ends, `half` half the
+// viewport along it, `px` the far corner's coordinate on it. Gives (depth, centre).
+Engine::Vector2 SolveAxis(float f, float half, float low, float high, float pz, float px)
+{
+    const Engine::Vector2 dLow{f, low - half};
+    const Engine::Vector2 dHigh{f, half - high};
+    return px > 0.0f ? CameraPositionSolver::Solve2D(dLow, dHigh, pz, px)
+                     : CameraPositionSolver::Solve2D(dHigh, dLow, pz, px);
+}
+
+// Moves the centre c so that both margins of the axis are equal at depth z (the axis alone would
+// allow a nearer camera at zAxis > z).
+void BalanceAxis(float& c, float& zAxis, float z, float f, float half, float low, float high, float pz, float px)
+{
+    if (!(zAxis > z) || z == 0.0f)
+        return;
+    const float dz = pz - z;
+    const float denominator = f * (dz - z);
+    if (dz == 0.0f || std::fabs(denominator) < kParallel)
+        return;
+    float s = 0.0f;
+    float t = 0.0f;
+    if (px > 0.0f)
+    {
+        s = -((half - low) + f * c / z);
+        t = (half - high) + f * (c - px) / dz;
+    }
+    else
+    {
+        s = (half - high) - f * c / z;
+        t = -((half - low) - f * (c - px) / dz);
+    }
+    c += dz * z * (s + t) / denominator;
+    zAxis = z;
+}
+}  // namespace
+
+float CameraPositionSolver::GetFoV(float horizontalFieldOfView, float viewportAspectRatio, bool hasPreferredFitting)
+{
+    float aspect = viewportAspectRatio;
+    if (!hasPreferredFitting)
+        aspect = aspect < 1.5f ? aspect - 0.01f : 1.5f;
+    return VEXO::QUIBLib::CameraInfo::GetVerticalFieldOfView(horizontalFieldOfView, aspect);
+}
+
+Engine::Vector2 CameraPositionSolver::Solve2D(Engine::Vector2 d, Engine::Vector2 e, float px, float py)
+{
+    const float denominator = d.x * e.y - d.y * e.x;
+    if (std::fabs(denominator) < kParallel)
+        return {0.0f, 0.0f};
+    const float t = (e.y * px - e.x * py) / denominator;
+    return {t * d.x, t * d.y};
+}
+
+Engine::Vector3 CameraPositionSolver::ComputeCameraPosition(Engine::Vector3 p, float verticalFov, const Padding& padding,
+                                                            float minZ, std::optional<float> fixedZ, float& referenceZ,
+                                                            float viewportWidth, float viewportHeight)
+{
+    const Padding pad = StepPadding::ClampToViewport(padding, viewportWidth, viewportHeight);
+    constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+    const float tanHalf = std::tan(verticalFov * kDegToRad * 0.5f);
+    const float f = tanHalf > 0.0f ? viewportHeight / (2.0f * tanHalf) : viewportHeight;
+    const float hh = std::trunc(viewportHeight / 2.0f);
+    const float hw = std::trunc(viewportWidth / 2.0f);
+
+    const Engine::Vector2 vertical = SolveAxis(f, hh, pad.Bottom, pad.Top, p.z, p.y);
+    const Engine::Vector2 horizontal = SolveAxis(f, hw, pad.Left, pad.Right, p.z, p.x);
+    float zY = vertical.x;
+    float cy = vertical.y;
+    float zX = horizontal.x;
+    float cx = horizontal.y;
+
+    float z = std::min({zX, zY, std::min(p.z, 0.0f) - minZ});
+    if (fixedZ)
+        z = *fixedZ;
+    BalanceAxis(cx, zX, z, f, hw, pad.Left, pad.Right, p.z, p.x);
+    BalanceAxis(cy, zY, z, f, hh, pad.Bottom, pad.Top, p.z, p.y);
+    referenceZ = z;
+    return {cx, cy, std::min(zX, zY)};
+}
+
+}  // namespace ZORVPlatform::Directing::Timeline

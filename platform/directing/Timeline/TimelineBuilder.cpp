@@ -1,0 +1,637 @@
+#include "engine/scene/GameObject.h"
+
+#include "platform/directing/Timeline/TimelineBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include "engine/core/Debug.h"
+#include "engine/io/Application.h"
+#include "platform/agents-framework/Utils/BrickStepUtils.h"
+#include "platform/directing/Rendering/VisibilityManager.h"
+
+namespace ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding
+{
+
+namespace
+{
+using VEXO::QUIBLib::Brick;
+using VEXO::QUIBLib::VisibilityRange;
+
+void AppendSteps(const DataModels::ISubBuildInfo* subBuild, std::vector<std::shared_ptr<KordlStep>>& steps)
+{
+    if (!subBuild)
+        return;
+    for (const auto& step : subBuild->Steps())
+    {
+        if (!step)
+            continue;
+        for (const auto& child : step->SubBuilds)
+            AppendSteps(child.get(), steps);
+        steps.push_back(step);
+    }
+}
+
+void AppendSteps(const DataModels::ISubBuildInfo* subBuild, std::vector<KordlStep*>& steps)
+{
+    std::vector<std::shared_ptr<KordlStep>> shared;
+    AppendSteps(subBuild, shared);
+    for (const auto& step : shared)
+        steps.push_back(step.get());
+}
+
+void AppendSubBuilds(const DataModels::BiStep& step, std::vector<DataModels::ISubBuildInfo*>& list);
+
+void AppendSubBuilds(const DataModels::ISubBuildInfo* subBuild, std::vector<DataModels::ISubBuildInfo*>& list)
+{
+    if (!subBuild)
+        return;
+    for (const auto& step : subBuild->Steps())
+    {
+        if (step)
+            AppendSubBuilds(*step, list);
+    }
+}
+
+void AppendSubBuilds(const DataModels::BiStep& step, std::vector<DataModels::ISubBuildInfo*>& list)
+{
+    for (const auto& child : step.SubBuilds)
+    {
+        if (!child)
+            continue;
+        list.push_back(child.get());
+        AppendSubBuilds(child.get(), list);
+    }
+}
+
+std::vector<SceneBrick*> ToList(const SceneBrickSet& set)
+{
+    return set.items();
+}
+}  // namespace
+
+// ---- context ----------------------------------------------------------------------------------
+
+TimelineContext::TimelineContext(std::shared_ptr<DataModels::TimelineData> timelineData)
+    : TimelineData(std::move(timelineData))
+{
+}
+
+TimelineContext::~TimelineContext() = default;
+
+std::shared_ptr<Directing::Timeline::StepCameraData> TimelineContext::ComputeCameraData(DataModels::BiStep&,
+                                                                                       DataModels::ViewInfo&,
+                                                                                       Engine::Vector4, int, int)
+{
+    return nullptr;
+}
+
+void TimelineContext::Cleanup()
+{
+    if (TimelineData)
+        TimelineData->Cleanup();
+}
+
+// ---- utilities --------------------------------------------------------------------------------
+
+std::vector<KordlStep*> TimelineDataUtils::GetAllSteps(const DataModels::ISubBuildInfo* subBuildInfo)
+{
+    std::vector<KordlStep*> steps;
+    AppendSteps(subBuildInfo, steps);
+    return steps;
+}
+
+std::vector<KordlStep*> TimelineDataUtils::GetAllSteps(const DataModels::BiStep& biStep)
+{
+    std::vector<KordlStep*> steps;
+    for (const auto& child : biStep.SubBuilds)
+        AppendSteps(child.get(), steps);
+    return steps;
+}
+
+std::vector<DataModels::ISubBuildInfo*> TimelineDataUtils::GetAllSubBuilds(const DataModels::ISubBuildInfo* subBuildInfo)
+{
+    std::vector<DataModels::ISubBuildInfo*> list;
+    AppendSubBuilds(subBuildInfo, list);
+    return list;
+}
+
+std::vector<DataModels::ISubBuildInfo*> TimelineDataUtils::GetAllSubBuilds(const DataModels::BiStep& biStep)
+{
+    std::vector<DataModels::ISubBuildInfo*> list;
+    AppendSubBuilds(biStep, list);
+    return list;
+}
+
+bool TimelineDataUtils::SubBuildIsPath(const DataModels::ISubBuildInfo* subBuildInfo)
+{
+    if (!subBuildInfo)
+        return false;
+    if (subBuildInfo->IsRootSubBuild())
+        return true;
+    const KordlStep* parent = subBuildInfo->ParentStep();
+    return parent && parent->ParentSubBuild && parent->ParentSubBuild->IsRootSubBuild();
+}
+
+std::string TimelineDataUtils::PrintAllSteps(const DataModels::ISubBuildInfo* subBuildInfo, bool printParent,
+                                             bool printIds, bool writeToFile)
+{
+    std::string text;
+    if (!subBuildInfo)
+        return text;
+    Engine::Debug::Log("Printing all steps for subbuild " + subBuildInfo->Name());
+    for (const KordlStep* step : GetAllSteps(subBuildInfo))
+    {
+        std::string line = printIds ? step->Id : step->Name;
+        if (printParent && step->ParentSubBuild)
+            line += " " + (printIds ? step->ParentSubBuild->Id() : step->ParentSubBuild->Name());
+        Engine::Debug::Log(line);
+        text += line + "\n";
+    }
+    if (writeToFile)
+    {
+        const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+        const auto path = Engine::Application::persistentDataPath() / ("steps_" + std::string(stamp) + ".txt");
+        Engine::Debug::Log("Writing steps to file " + path.string());
+        std::ofstream(path) << text;
+    }
+    return text;
+}
+
+// ---- builder ----------------------------------------------------------------------------------
+
+TimelineDataBuilder::TimelineDataBuilder(TimelineBuilderConfiguration configuration)
+    : _configuration(std::move(configuration)), _timelineData(std::make_shared<DataModels::TimelineData>())
+{
+    _timelineData->IsFourPlus = _configuration.IsFourPlus;
+    _timelineData->DisableBags = _configuration.DisableBags;
+}
+
+SceneBrickSet TimelineDataBuilder::GetSceneBricks(const std::vector<Brick*>& bricks,
+                                                  const DataModels::BricksMapType& bricksMap)
+{
+    SceneBrickSet set;
+    for (Brick* brick : bricks)
+        set.insert(bricksMap.at(brick));
+    return set;
+}
+
+SceneBrick* TimelineDataBuilder::GetSceneBrickByPersistentId(const std::string& persistentId) const
+{
+    for (SceneBrick* brick : _timelineData->SceneBricksList)
+    {
+        if (brick && brick->Brick && brick->Brick->PersistentId == persistentId)
+            return brick;
+    }
+    return nullptr;
+}
+
+void TimelineDataBuilder::SaveExternalData()
+{
+    auto& data = *_timelineData;
+    data.Bags = data.DisableBags ? std::vector<VEXO::QUIBLib::Bag*>{} : _configuration.Bags;
+    std::map<int, std::vector<VEXO::ModelSDK::Model::BrickInfo>> merged;
+    bool first = true;
+    for (const auto& draft : _configuration.SubBuildDrafts)
+    {
+        if (!draft)
+            continue;
+        for (const auto& [number, infos] : draft->BagBricksMap)
+        {
+            auto& list = merged[static_cast<int>(number)];
+            if (first)
+            {
+                list.insert(list.end(), infos.begin(), infos.end());
+                continue;
+            }
+            std::set<std::string> known;
+            for (const auto& info : list)
+            {
+                if (info.brick && info.brick->PersistentId)
+                    known.insert(*info.brick->PersistentId);
+            }
+            for (const auto& info : infos)
+            {
+                const bool repeated = info.brick && info.brick->PersistentId && known.count(*info.brick->PersistentId);
+                if (!repeated)
+                    list.push_back(info);
+            }
+        }
+        first = false;
+    }
+    data.BagBricksInfoMap = std::move(merged);
+    data.EnrichmentData = _configuration.EnrichmentData;
+    data.LooseBricks = _configuration.LooseBricks;
+    data.BuildingExperience = _configuration.BuildingExperience;
+}
+
+void TimelineDataBuilder::CreateTree()
+{
+    for (const auto& draft : _configuration.SubBuildDrafts)
+    {
+        if (draft)
+            _timelineData->RootSubBuilds.push_back(std::make_shared<DataModels::SubBuildInfo>(nullptr, draft->SubBuild, 0));
+    }
+}
+
+void TimelineDataBuilder::CreateSteps()
+{
+    for (const auto& root : _timelineData->RootSubBuilds)
+        AppendSteps(root.get(), _timelineData->Steps);
+}
+
+bool TimelineDataBuilder::CreateBricks()
+{
+    auto& data = *_timelineData;
+    // A root of this timeline's own: cleaning up one sub-model's timeline leaves the bricks of the
+    // others in place.
+    Engine::GameObject* root = Engine::GameObject::Create(BRICKS_SCENE_ROOT_SCENODE_NAME);
+    data.BricksRoot = root;
+    data.BricksMap.clear();
+    int counter = 0;
+    const bool hasBags = data.Bags && !data.Bags->empty();
+    std::vector<SceneBrick*> ordered;
+    for (const auto& draft : _configuration.SubBuildDrafts)
+    {
+        if (!draft)
+            continue;
+        for (Brick* brick : draft->Bricks())
+        {
+            const auto found = draft->BricksMap.find(brick);
+            if (!brick || found == draft->BricksMap.end() || data.BricksMap.count(brick))
+                continue;
+            const auto* bagEntry = _configuration.BagMapping.Find(brick);
+            VEXO::QUIBLib::Bag* bag = bagEntry ? *bagEntry : nullptr;
+            const std::string name = std::to_string(brick->Design.Id) + "-" + std::to_string(counter++);
+            SceneBrick* sceneBrick = VEXO::ModelSDK::Model::SceneBrickFactory::CreateBrick(
+                found->second, brick, root->transform(), name, bag, true, false, false);
+            if (!sceneBrick)
+            {
+                Engine::Debug::LogWarning("No scene brick could be built for brick " + std::to_string(brick->Design.Id) +
+                                          " - " + brick->PersistentId.value_or("") + " (draft " +
+                                          (found->second && found->second->IsComplete() ? "complete" : "incomplete") + ")");
+                return false;
+            }
+            sceneBrick->IsLooseBrick = hasBags && bag == nullptr;
+            data.BricksMap[brick] = sceneBrick;
+            ordered.push_back(sceneBrick);
+            _designIdToSceneBricks[sceneBrick->Id()].insert(sceneBrick);
+            ZORVPlatform::Rendering::VisibilityManager::SetVisibility(
+                *sceneBrick, VEXO::ModelSDK::Model::SceneBrickVisibility::Hidden);
+        }
+    }
+    data.SceneBricksList = std::move(ordered);
+    for (SceneBrick* brick : data.SceneBricksList)
+    {
+        for (auto* part : brick->Parts)
+            data.MutableParts().insert(part);
+    }
+    return true;
+}
+
+void TimelineDataBuilder::SetupStepsMiscDataForSteps()
+{
+    const auto* misc = _configuration.MiscDataBuildingInstruction;
+    if (!misc || !misc->paths)
+        return;
+    for (const auto& path : *misc->paths)
+    {
+        if (!path || !path->steps)
+            continue;
+        for (const auto& miscStep : *path->steps)
+        {
+            if (!miscStep || !miscStep->id)
+                continue;
+            for (const auto& step : _timelineData->Steps)
+            {
+                if (Utils::StepInfoExtensions::MatchesName(*step, *miscStep->id))
+                {
+                    step->MiscData = miscStep;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void TimelineDataBuilder::SetupSteps()
+{
+    const auto& map = _timelineData->BricksMap;
+    for (const auto& step : _timelineData->Steps)
+    {
+        step->Bricks = GetSceneBricks(step->GetInBricks(), map);
+        step->BricksInSubBuilds = GetSceneBricks(step->GetSubBuildsBricks(), map);
+        step->BricksInMultiBuilds = GetSceneBricks(step->GetMultiBuildsBricks(), map);
+        step->ActualBricksInMultiBuilds = GetSceneBricks(step->GetMultiBuildActualBricks(), map);
+        if (step->MiscData && step->MiscData->brickAnimationData)
+        {
+            std::vector<DataModels::SceneBrickAnimationData> animations;
+            for (const auto& record : *step->MiscData->brickAnimationData)
+            {
+                if (SceneBrick* brick = GetSceneBrickByPersistentId(record.BrickId))
+                    animations.push_back({brick, record.AnimationDirection, record.Distance});
+            }
+            step->SceneBrickAnimationData = std::move(animations);
+        }
+    }
+}
+
+DataModels::ISubBuildInfo* TimelineDataBuilder::FindSubBuild(const SubBuildAssetsAccessor& accessor) const
+{
+    const VEXO::QUIBLib::SubBuild* subBuild = accessor.Draft ? accessor.Draft->SubBuild : nullptr;
+    if (!subBuild)
+        return nullptr;
+    // The tree holds every loaded sub-build; match it by identity first.
+    for (DataModels::ISubBuildInfo* info : _timelineData->GetAllSubBuilds(true))
+    {
+        if (info->MatchesKordlSubBuild(subBuild))
+            return info;
+    }
+    if (subBuild->PersistentId)
+        return _timelineData->GetSubBuildByIdFromRoot(*subBuild->PersistentId, -1);
+    return subBuild->Name ? _timelineData->GetSubBuildByNameFromRootBF(*subBuild->Name, 0) : nullptr;
+}
+
+void TimelineDataBuilder::ProcessVisibilityRanges()
+{
+    _visibilityRanges.clear();
+    for (const auto& accessor : _configuration.SubBuildAssetsAccessors)
+    {
+        const auto steps = TimelineDataUtils::GetAllSteps(FindSubBuild(*accessor));
+        for (VisibilityRange* range : accessor->VisibilityRanges)
+        {
+            if (!range || !range->StartStep)
+                continue;
+            DataModels::InsertionOrderedSet<Brick*> pathBricks;
+            for (Brick* brick : range->Bricks)
+            {
+                if (_timelineData->BricksMap.count(brick))
+                    pathBricks.insert(brick);
+            }
+            _visibilityRanges.push_back(std::make_shared<DataModels::VisibilityRangeInfo>(range, steps, std::move(pathBricks)));
+        }
+    }
+}
+
+void TimelineDataBuilder::ComputeBricksVisibility()
+{
+    std::vector<BricksVisibilityComputeData> passes;
+    for (const auto& accessor : _configuration.SubBuildAssetsAccessors)
+    {
+        BricksVisibilityComputeData data;
+        data.Steps = TimelineDataUtils::GetAllSteps(FindSubBuild(*accessor));
+        for (VisibilityRange* range : accessor->VisibilityRanges)
+        {
+            auto it = std::find_if(_visibilityRanges.begin(), _visibilityRanges.end(),
+                                   [&](const auto& info) { return info->VisibilityRange() == range; });
+            if (it != _visibilityRanges.end())
+                data.VisibilityRanges.push_back(it->get());
+        }
+        passes.push_back(std::move(data));
+    }
+    for (const auto& pass : passes)
+        ComputeBricksVisibility(pass);
+}
+
+void TimelineDataBuilder::ComputeBricksVisibility(const BricksVisibilityComputeData& data)
+{
+    if (data.Steps.empty())
+        return;
+    int minStepIndex = data.Steps.front()->ChronologicalIndex;
+    int maxStepIndex = minStepIndex;
+    for (const KordlStep* step : data.Steps)
+    {
+        minStepIndex = std::min(minStepIndex, step->ChronologicalIndex);
+        maxStepIndex = std::max(maxStepIndex, step->ChronologicalIndex);
+    }
+    std::map<DataModels::VisibilityRangeInfo*, SceneBrickSet> vrToSceneBricks;
+    for (auto* range : data.VisibilityRanges)
+        vrToSceneBricks[range] = GetSceneBricks(range->Bricks.items(), _timelineData->BricksMap);
+
+    std::vector<DataModels::ISubBuildInfo*> parents;
+    for (KordlStep* step : data.Steps)
+    {
+        auto* parent = step->ParentSubBuild;
+        if (parent && std::find(parents.begin(), parents.end(), parent) == parents.end())
+            parents.push_back(parent);
+        const SceneBrickSet* previous = nullptr;
+        if (parent)
+        {
+            const auto& siblings = parent->Steps();
+            auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == step; });
+            if (it != siblings.begin() && it != siblings.end())
+            {
+                auto entry = _stepsToBeforeAndAfterBricks.find(std::prev(it)->get());
+                if (entry != _stepsToBeforeAndAfterBricks.end())
+                    previous = &entry->second.BricksAlreadyIntroducedInSubBuild;
+            }
+        }
+        BricksIntroducedBeforeAndAfter entry;
+        if (parent)
+        {
+            entry.BricksAlreadyIntroducedInSubBuild = parent->GetSceneBricksAlreadyIntroduced(*step, previous);
+            entry.BricksIntroducedLaterInSubBuild =
+                parent->GetSceneBricksToBeIntroducedFromNowOn(step, entry.BricksAlreadyIntroducedInSubBuild);
+        }
+        _stepsToBeforeAndAfterBricks[step] = std::move(entry);
+    }
+    for (KordlStep* step : data.Steps)
+        ComputeBrickVisibility(*step, minStepIndex, maxStepIndex, vrToSceneBricks, data.Steps);
+    for (DataModels::ISubBuildInfo* subBuild : _timelineData->GetAllSubBuilds(true))
+        subBuild->ComputeStartImageVisibility(_timelineData->BricksMap);
+    for (DataModels::ISubBuildInfo* parent : parents)
+        parent->ResetSceneBricks();
+}
+
+void TimelineDataBuilder::ComputeBrickVisibility(
+    KordlStep& biStep, int minStepIndex, int maxStepIndex,
+    const std::map<DataModels::VisibilityRangeInfo*, SceneBrickSet>& vrToSceneBricks,
+    const std::vector<KordlStep*>& relevantSteps)
+{
+    const KordlStep* first = relevantSteps.front();
+    const KordlStep* last = relevantSteps.back();
+    const int index = biStep.ChronologicalIndex;
+    for (const auto& record : _visibilityRanges)
+    {
+        if (!record->StartStep() || record->Bricks.empty())
+            continue;
+        if (std::find(relevantSteps.begin(), relevantSteps.end(), record->StartBiStepInCurrentTimeline) ==
+            relevantSteps.end())
+            continue;
+        if (record->StartStep()->ChronologicalIndex > last->ChronologicalIndex)
+            continue;
+        const auto bricks = vrToSceneBricks.find(record.get());
+        if (bricks == vrToSceneBricks.end())
+            continue;
+        const KordlStep* start = record->StartBiStepInCurrentTimeline;
+        const KordlStep* end = record->EndBiStepInCurrentTimeline;
+        bool inclusive = false;
+        if (!end)
+        {
+            if (start->ChronologicalIndex < minStepIndex || start->ChronologicalIndex > maxStepIndex)
+                continue;
+            end = last;
+            inclusive = true;
+        }
+        if (start->ChronologicalIndex < first->ChronologicalIndex)
+            start = first;
+        if (end->ChronologicalIndex > last->ChronologicalIndex)
+        {
+            end = last;
+            inclusive = true;
+        }
+        const int from = start->ChronologicalIndex;
+        const int stop = inclusive ? end->ChronologicalIndex + 1 : end->ChronologicalIndex;
+        const bool covered = from <= index && index < stop;
+        switch (record->State())
+        {
+            case VisibilityRange::VisibilityState::Hidden:
+                if (covered)
+                    biStep.DisabledBricks.insert_range(bricks->second);
+                break;
+            case VisibilityRange::VisibilityState::Out:
+                if (covered)
+                    biStep.DisabledBricks.insert_range(bricks->second);
+                else if (index == stop)
+                    biStep.ExtraBricks.insert_range(bricks->second);
+                break;
+        }
+    }
+    auto& entry = _stepsToBeforeAndAfterBricks[&biStep];
+    for (SceneBrick* brick : biStep.DisabledBricks)
+        entry.BricksAlreadyIntroducedInSubBuild.erase(brick);
+    entry.BricksAlreadyIntroducedInSubBuild.insert_range(biStep.ExtraBricks);
+    const auto active = ToList(entry.BricksAlreadyIntroducedInSubBuild);
+    const auto inactive = ToList(entry.BricksIntroducedLaterInSubBuild);
+    for (const auto& view : biStep.AllMainViews())
+        view->SetBricksState(active, inactive, _timelineData->BricksMap);
+}
+
+std::vector<int> TimelineDataBuilder::GetBagsForStep(const std::vector<std::shared_ptr<KordlStep>>& steps,
+                                                     std::size_t stepIndex, const DataModels::TimelineData& timelineData)
+{
+    std::set<int> bags;
+    if (!timelineData.Bags || timelineData.Bags->empty() || stepIndex >= steps.size())
+        return {};
+    auto bagOf = [](const SceneBrick* brick) { return brick && brick->Bag ? static_cast<int>(brick->Bag->Number) : -1; };
+    const auto& step = *steps[stepIndex];
+    if (!step.ActualBricksInMultiBuilds.empty())
+    {
+        for (const SceneBrick* brick : step.ActualBricksInMultiBuilds)
+        {
+            if (const int bag = bagOf(brick); bag >= 0)
+                bags.insert(bag);
+        }
+        return {bags.begin(), bags.end()};
+    }
+    for (std::size_t i = stepIndex + 1; i-- > 0;)
+    {
+        const auto& earlier = *steps[i];
+        for (const SceneBrick* brick : *earlier.EopBricks())
+        {
+            if (earlier.DisabledBricks.contains(const_cast<SceneBrick*>(brick)))
+                continue;
+            if (const int bag = bagOf(brick); bag >= 0)
+                bags.insert(bag);
+        }
+        if (!bags.empty())
+            break;
+    }
+    return {bags.begin(), bags.end()};
+}
+
+void TimelineDataBuilder::SetupStepsBags()
+{
+    const auto& steps = _timelineData->Steps;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        steps[i]->Bags = GetBagsForStep(steps, i, *_timelineData);
+}
+
+void TimelineDataBuilder::Cleanup()
+{
+    _timelineData->Cleanup();
+}
+
+// ---- director ---------------------------------------------------------------------------------
+
+std::shared_ptr<TimelineContext> TimelineDataBuilderDirector::CreateTimelineContext()
+{
+    auto& builder = _timelineDataBuilder;
+    try
+    {
+        builder.SaveExternalData();
+        builder.CreateTree();
+        builder.CreateSteps();
+        if (!builder.CreateBricks())
+        {
+            builder.Cleanup();
+            return nullptr;
+        }
+        builder.SetupStepsMiscDataForSteps();
+        builder.SetupSteps();
+        builder.ProcessVisibilityRanges();
+        builder.ComputeBricksVisibility();
+        builder.SetupStepsBags();
+    }
+    catch (...)
+    {
+        // Nothing of a failed build stays in the scene: the hidden bricks and their root go.
+        builder.Cleanup();
+        throw;
+    }
+    return std::make_shared<TimelineContext>(builder.TimelineData());
+}
+
+}  // namespace ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding
+
+namespace ZORVPlatform::Directing::Timeline
+{
+
+std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> TimelineFactory::CreateTimelineContext(
+    const std::vector<std::shared_ptr<Accessor>>& subBuildAccessors, std::shared_ptr<ElementsData> additionalBrickData,
+    MiscDataBuildingInstruction* miscDataForBuildingInstruction, VEXO::QUIBLib::BuildingExperience* buildingExperience,
+    Engine::Vector4 cameraProcessorPadding, Enrichment::EnrichmentDataModel* enrichmentData,
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos, bool isFourPlus)
+{
+    using namespace Loaders::SubBuildLoader::TimelineBuilding;
+    if (subBuildAccessors.empty() || !subBuildAccessors.front())
+        throw std::invalid_argument("A timeline needs at least one loaded sub-build");
+    TimelineBuilderConfiguration configuration;
+    const auto& first = *subBuildAccessors.front();
+    configuration.IsOldVersion = first.IsOldVersion();
+    configuration.HasPreferredFitting = first.HasPreferredFitting();
+    configuration.DisableBags = first.DisableBags;
+    std::vector<VEXO::QUIBLib::Brick*> keys;
+    for (const auto& accessor : subBuildAccessors)
+    {
+        for (const auto& [brick, bag] : accessor->BagMapping)
+            keys.push_back(brick);
+        configuration.SubBuildDrafts.push_back(accessor->Draft);
+    }
+    if (buildingExperience)
+    {
+        configuration.BagMapping = VEXO::QUIBLib::BuildingExperienceExtensions::GetBrickBagMapping(*buildingExperience, keys);
+        configuration.Bags = VEXO::QUIBLib::BuildingExperienceExtensions::GetBags(*buildingExperience);
+    }
+    configuration.BuildingExperience = buildingExperience;
+    configuration.SubBuildAssetsAccessors = subBuildAccessors;
+    configuration.MiscDataBuildingInstruction = miscDataForBuildingInstruction;
+    configuration.AdditionalBrickData = std::move(additionalBrickData);
+    configuration.EnrichmentData = enrichmentData;
+    configuration.CameraProcessorPadding = cameraProcessorPadding;
+    configuration.LooseBricks = std::move(looseBrickInfos);
+    configuration.IsFourPlus = isFourPlus;
+    TimelineDataBuilder builder(std::move(configuration));
+    TimelineDataBuilderDirector director(builder);
+    return director.CreateTimelineContext();
+}
+
+}  // namespace ZORVPlatform::Directing::Timeline
