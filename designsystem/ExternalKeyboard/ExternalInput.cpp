@@ -1,5 +1,9 @@
 #include "designsystem/ExternalKeyboard/ExternalInput.h"
 
+// g++ 12 reports a false "may be used uninitialized" inside <regex>'s automaton when it inlines it
+// with the sanitizers at -O2; the warning is about the library's own moved-from state.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/systems/SceneSystems.h"
@@ -66,7 +67,15 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
     auto product = LoadProduct(manager, "70001");
     ASSERT_TRUE(product);
     ASSERT_FALSE(product->SkuInfo()->SubModels.empty());
-    const std::regex brickName("[0-9]+-[0-9]+");
+    // "designId-counter": digits, a dash, digits.
+    const auto isBrickName = [](const std::string& name)
+    {
+        const auto dash = name.find('-');
+        const auto digits = [](std::string_view part)
+        { return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+        return dash != std::string::npos && digits(std::string_view(name).substr(0, dash)) &&
+               digits(std::string_view(name).substr(dash + 1));
+    };
     for (const auto& subModel : product->SkuInfo()->SubModels)
     {
         SCOPED_TRACE(subModel->VxId);
@@ -121,7 +130,7 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
         ASSERT_FALSE(data.SceneBricksList.empty());
         for (const SceneBrick* brick : data.SceneBricksList)
         {
-            EXPECT_TRUE(std::regex_match(brick->gameObject()->name, brickName)) << brick->gameObject()->name;
+            EXPECT_TRUE(isBrickName(brick->gameObject()->name)) << brick->gameObject()->name;
             EXPECT_TRUE(brick->IsHidden());
             EXPECT_EQ(brick->gameObject()->name.substr(0, brick->gameObject()->name.find('-')),
                       std::to_string(brick->Brick->Design.Id));
