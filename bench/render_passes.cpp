@@ -1,9 +1,11 @@
-// The screen-effect passes over a wall of 2,000 bricks at 1920 x 1080 on the GL backend (llvmpipe
+// The optional passes over a wall of 2,000 bricks at 1920 x 1080 on the GL backend (llvmpipe
 // without a GPU), each on its own and every one its tier allows at once, against the plain frame
-// of the main scene camera. Each case reports its frame time, its extra time over the plain frame
-// ("extraMs") and its share of the frame ("share"). The goal: everything on within 4x the plain
-// frame. Every frame reads its picture back, so each case waits for the GPU the same way.
-// Skipped without a GL device.
+// of the main scene camera. One of the wall's six colours is see-through: in the depth-peeling
+// cases its bricks are on the transparent layer and peeled, elsewhere they are drawn opaque and
+// the transparent pass is off. Each case reports its frame time, its extra time over the plain
+// frame ("extraMs") and its share of the frame ("share"). The goals: everything on within 4x the
+// plain frame, depth peeling within 2x. Every frame reads its picture back, so each case waits for
+// the GPU the same way. Skipped without a GL device.
 #include "engine/scene/GameObject.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 #include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
 
 namespace
 {
@@ -42,26 +45,35 @@ enum Case
     Bloom,
     Tonemapping,
     Upscaling,
-    AllLowTier,     // ambient occlusion, tone mapping, upscaling
-    AllMediumTier,  // bloom, tone mapping, upscaling
+    DepthPeeling,
+    Shadows,
+    AllLowTier,     // ambient occlusion, depth peeling, tone mapping, upscaling
+    AllMediumTier,  // shadows, depth peeling, bloom, tone mapping, upscaling
 };
 
-const char* const kCaseNames[] = {"plain", "ambient occlusion", "bloom", "tone mapping", "upscaling",
-                                  "all of the low tier", "all of the medium tier"};
+const char* const kCaseNames[] = {"plain", "ambient occlusion", "bloom", "tone mapping", "upscaling", "depth peeling",
+                                  "shadows", "all of the low tier", "all of the medium tier"};
+
+/// The wall's see-through colour (every sixth brick).
+constexpr int kTransparentColour = 5;
 
 /// 2x4 bricks (4 studs along x at a pitch of 0.8, 0.96 high) in running bond, as a wall of
 /// `bricks` facing the camera.
-KRPCamera* BuildWall(int bricks)
+KRPCamera* BuildWall(int bricks, bool peel)
 {
     Engine::SceneRuntime::Instance().Reset();
     PassShaders::Register();
     const Engine::Color colours[] = {{0.8f, 0.1f, 0.1f, 1}, {0.1f, 0.2f, 0.8f, 1}, {0.9f, 0.8f, 0.1f, 1},
-                                     {0.95f, 0.95f, 0.95f, 1}, {0.1f, 0.6f, 0.2f, 1}};
+                                     {0.95f, 0.95f, 0.95f, 1}, {0.1f, 0.6f, 0.2f, 1}, {0.55f, 0.75f, 0.95f, 0.5f}};
     std::vector<std::shared_ptr<Engine::Material>> materials;
     for (const Engine::Color& c : colours)
     {
         auto m = PassShaders::MakeMaterial("Custom/KRP_Lit");
         m->SetColor("_BaseColor", c);
+        if (peel && materials.size() == kTransparentColour)
+        {
+            m->SetRenderQueue(3000);
+        }
         materials.push_back(m);
     }
     auto mesh = Engine::CreateCubeMesh();
@@ -76,11 +88,17 @@ KRPCamera* BuildWall(int bricks)
         go->transform()->SetPosition({x, height * static_cast<float>(row), 0.0f});
         go->transform()->SetLocalScale({length, height, 2 * pitch});
         go->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
-        go->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(materials[static_cast<std::size_t>(k) % materials.size()]);
+        const std::size_t colour = static_cast<std::size_t>(k) % materials.size();
+        if (peel && colour == kTransparentColour)
+        {
+            go->layer = RenderConstants::TRANSPARENT_LAYER().GetMask();
+        }
+        go->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(materials[colour]);
     }
     auto* sun = Engine::GameObject::Create("Sun");
     auto* light = sun->AddComponent<Engine::Light>();
     light->type = Engine::LightType::Directional;
+    light->shadows = Engine::LightShadows::Soft;
     sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
     auto* cameraObject = Engine::GameObject::Create("Main");
     auto* camera = cameraObject->AddComponent<Engine::Camera>();
@@ -91,7 +109,8 @@ KRPCamera* BuildWall(int bricks)
     cameraObject->transform()->SetPosition(centre + Engine::Vector3(-30.0f, 25.0f, -150.0f));
     cameraObject->transform()->LookAt(centre);
     auto* krp = cameraObject->AddComponent<KRPCamera>();
-    krp->CameraType = KRPCameraType::MainSceneCameraSimple;
+    krp->CameraType = KRPCameraType::MainSceneCameraDP;
+    krp->SetMainLight(sun);
     return krp;
 }
 
@@ -102,11 +121,13 @@ void Configure(Case c, KRPCamera& krp, FixedPipelineQuality& quality)
     krp.BloomIntensity = c == Bloom || c == AllMediumTier ? 1.0f : 0.0f;
     const bool tone = c == Tonemapping || c == AllLowTier || c == AllMediumTier;
     krp.tonemapping.mode = tone ? TonemappingMode::ACES : TonemappingMode::None;
+    const bool peel = c == DepthPeeling || c == AllLowTier || c == AllMediumTier;
+    krp.ShouldRenderTransparentOverride = peel ? TransparentOverride::NoOverride : TransparentOverride::DisableTransparency;
+    krp.ShadowStrength = c == Shadows || c == AllMediumTier ? 1.0f : 0.0f;
     const bool upscale = c == Upscaling || c == AllLowTier || c == AllMediumTier;
     krp.upscaling->mode = upscale ? UpscalingMode::ImageScaling : UpscalingMode::None;
     krp.upscaling->imageScalingMode = UpscalingImageScalingMode::Lanczos;
-    // Not exactly 1, so the resize is dispatched (the frame keeps its size: the pipeline presents
-    // at the render resolution).
+    // Not exactly 1, so the resize is dispatched (1918 x 1079 up to 1920 x 1080).
     krp.rendering.renderScale = upscale ? 0.999f : 1.0f;
 }
 
@@ -132,10 +153,13 @@ void BM_RenderPasses(benchmark::State& state)
     Engine::RenderPipelineManager::SetBackend(gl);
     std::shared_ptr<VexoRenderPipeline> pipeline(asset->CreatePipeline().release());
     Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
-    KRPCamera* krp = BuildWall(2000);
+    KRPCamera* krp = BuildWall(2000, c == DepthPeeling || c == AllLowTier || c == AllMediumTier);
     Configure(c, *krp, *quality);
-    Engine::RenderPipelineManager::RenderFrame();  // warm: programs compiled, pools grown
-    Engine::ReadBackbuffer(*gl);
+    for (int warm = 0; warm < 2; ++warm)  // programs compiled, pools grown, persistent textures made
+    {
+        Engine::RenderPipelineManager::RenderFrame();
+        Engine::ReadBackbuffer(*gl);
+    }
     double total = 0.0;
     long long frames = 0;
     for (auto _ : state)

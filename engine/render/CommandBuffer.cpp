@@ -98,6 +98,8 @@ const char* RenderCommandTypeName(RenderCommandType type)
     case RenderCommandType::DisableKeyword: return "DisableKeyword";
     case RenderCommandType::SetViewProjection: return "SetViewProjection";
     case RenderCommandType::DispatchCompute: return "DispatchCompute";
+    case RenderCommandType::SetGlobalMatrixArray: return "SetGlobalMatrixArray";
+    case RenderCommandType::SetGlobalDepthBias: return "SetGlobalDepthBias";
     }
     return "?";
 }
@@ -294,6 +296,27 @@ void CommandBuffer::SetGlobalVectorArray(std::string_view propertyName, std::spa
     v.arrayStart = static_cast<uint32_t>(_vectors.size());
     v.arrayCount = static_cast<uint32_t>(values.size());
     _vectors.insert(_vectors.end(), values.begin(), values.end());
+}
+
+void CommandBuffer::SetGlobalMatrixArray(std::string_view propertyName, std::span<const Matrix4x4> values)
+{
+    ShaderPropertyValue& v =
+        PushGlobal(RenderCommandType::SetGlobalMatrixArray, propertyName, ShaderPropertyValue::Kind::MatrixArray);
+    v.arrayStart = static_cast<uint32_t>(_vectors.size());
+    v.arrayCount = static_cast<uint32_t>(values.size());
+    for (const Matrix4x4& m : values)
+    {
+        for (int column = 0; column < 4; ++column)
+        {
+            _vectors.push_back(m.GetColumn(column));
+        }
+    }
+}
+
+void CommandBuffer::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    RenderCommand& c = Push(RenderCommandType::SetGlobalDepthBias);
+    c.color = Color(bias, slopeBias, 0.0f, 0.0f);
 }
 
 void CommandBuffer::EnableShaderKeyword(std::string_view keyword)

@@ -31,6 +31,8 @@ struct ShaderPropertyValue
         Matrix,
         Texture,
         VectorArray,
+        /// Matrices as four column vectors each in the owner's vector store; `arrayCount` matrices.
+        MatrixArray,
     };
     int nameId = 0;  // Shader::PropertyToID
     Kind kind = Kind::Float;
@@ -89,6 +91,8 @@ enum class RenderCommandType : uint8_t
     DisableKeyword,
     SetViewProjection,    // matrix (view), matrix2 (projection)
     DispatchCompute,      // name (shader), name2 (kernel), groups, properties
+    SetGlobalMatrixArray,
+    SetGlobalDepthBias,   // color.r: constant bias, color.g: slope bias
 };
 
 const char* RenderCommandTypeName(RenderCommandType type);
@@ -157,6 +161,9 @@ public:
     void SetGlobalMatrix(std::string_view name, const Matrix4x4& value);
     void SetGlobalTexture(std::string_view name, TextureRef value);
     void SetGlobalVectorArray(std::string_view name, std::span<const Vector4> values);
+    void SetGlobalMatrixArray(std::string_view name, std::span<const Matrix4x4> values);
+    /// The depth offset of the draws that follow (constant units and slope factor); 0, 0 for none.
+    void SetGlobalDepthBias(float bias, float slopeBias);
     void EnableShaderKeyword(std::string_view keyword);
     void DisableShaderKeyword(std::string_view keyword);
     void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);

@@ -941,6 +941,11 @@ struct GlBackend::Impl
             }
             case GL_FLOAT_MAT4:
             {
+                if (u.size > 1)
+                {
+                    SetArray(p, u, v);
+                    break;
+                }
                 Matrix4x4 m = Matrix4x4::identity;
                 if (v != nullptr && v->kind == ShaderPropertyValue::Kind::Matrix)
                 {
@@ -1011,6 +1016,29 @@ struct GlBackend::Impl
 
     void SetArray(const Program& p, const Uniform& u, const ShaderPropertyValue* v)
     {
+        if (u.type == GL_FLOAT_MAT4)
+        {
+            // Column vectors, four per matrix; entries not given are identity matrices.
+            scratch.assign(static_cast<std::size_t>(u.size) * 16, 0.0f);
+            for (GLint i = 0; i < u.size; ++i)
+            {
+                for (int d = 0; d < 4; ++d)
+                {
+                    scratch[static_cast<std::size_t>(i) * 16 + static_cast<std::size_t>(d) * 5] = 1.0f;
+                }
+            }
+            if (v != nullptr && v->kind == ShaderPropertyValue::Kind::MatrixArray)
+            {
+                auto it = globalArrays.find(u.nameId);
+                if (it != globalArrays.end())
+                {
+                    const std::size_t n = std::min(it->second.size(), static_cast<std::size_t>(u.size) * 4);
+                    std::memcpy(scratch.data(), it->second.data(), n * sizeof(Vector4));
+                }
+            }
+            glProgramUniformMatrix4fv(p.name, u.location, u.size, GL_FALSE, scratch.data());
+            return;
+        }
         scratch.assign(static_cast<std::size_t>(u.size) * 4, 0.0f);
         if (v != nullptr && v->kind == ShaderPropertyValue::Kind::VectorArray)
         {
@@ -1449,10 +1477,12 @@ void GlBackend::Execute(const CommandBuffer& commands)
             break;
         }
         case RenderCommandType::SetGlobalVectorArray:
+        case RenderCommandType::SetGlobalMatrixArray:
         {
             const ShaderPropertyValue& v = properties[c.propertyStart];
             impl.globals[v.nameId] = v;
-            const auto vectors = commands.vectors().subspan(v.arrayStart, v.arrayCount);
+            const uint32_t count = v.kind == ShaderPropertyValue::Kind::MatrixArray ? v.arrayCount * 4 : v.arrayCount;
+            const auto vectors = commands.vectors().subspan(v.arrayStart, count);
             impl.globalArrays[v.nameId].assign(vectors.begin(), vectors.end());
             break;
         }
@@ -1471,6 +1501,17 @@ void GlBackend::Execute(const CommandBuffer& commands)
             impl.projection = c.matrix2;
             break;
         case RenderCommandType::DispatchCompute: impl.Dispatch(commands, c); break;
+        case RenderCommandType::SetGlobalDepthBias:
+            if (c.color.r != 0.0f || c.color.g != 0.0f)
+            {
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(c.color.g, c.color.r);
+            }
+            else
+            {
+                glDisable(GL_POLYGON_OFFSET_FILL);
+            }
+            break;
         }
     }
 }

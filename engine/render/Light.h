@@ -44,6 +44,8 @@ public:
     float shadowStrength = 1.0f;
     float shadowBias = 0.05f;
     float shadowNormalBias = 0.4f;
+    /// How far in front of the light's shadow volume its casters may stand (world units).
+    float shadowNearPlane = 0.2f;
     uint32_t cullingMask = 0xFFFFFFFFu;
 
     /// Colour times intensity (alpha times intensity too).

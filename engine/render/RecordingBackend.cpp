@@ -132,6 +132,7 @@ void RecordingBackend::Execute(const CommandBuffer& commands)
                 case ShaderPropertyValue::Kind::Matrix: u.value = v.matrix.GetColumn(3); break;
                 case ShaderPropertyValue::Kind::Texture: u.texture = Describe(commands, v.texture).name; break;
                 case ShaderPropertyValue::Kind::VectorArray:
+                case ShaderPropertyValue::Kind::MatrixArray:
                     u.value = Vector4(static_cast<float>(v.arrayCount), 0, 0, 0);
                     break;
                 }

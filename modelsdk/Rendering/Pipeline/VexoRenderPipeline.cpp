@@ -93,6 +93,15 @@ Resolution VexoRenderPipeline::RenderResolution(const Engine::Camera& camera, KR
     return {ScaledPixels(renderScale, camera.pixelWidth()), ScaledPixels(renderScale, camera.pixelHeight())};
 }
 
+Resolution VexoRenderPipeline::PresentationResolution(const Engine::Camera& camera)
+{
+    if (camera.targetTexture != nullptr)
+    {
+        return {std::max(1, camera.targetTexture->width()), std::max(1, camera.targetTexture->height())};
+    }
+    return {std::max(1, camera.pixelWidth()), std::max(1, camera.pixelHeight())};
+}
+
 std::vector<std::unique_ptr<IRenderPass>>* VexoRenderPipeline::GetCameraRenderPasses(Engine::Camera& camera, KRPCamera* krpCamera,
                                                                                      const PipelineSettings& settings)
 {
@@ -224,7 +233,8 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
         else
         {
             TransientRenderPassData results;
-            results.PresentationResolution = resolution;
+            // Presented at the camera's own size, so the upscaling pass enlarges a reduced render.
+            results.PresentationResolution = PresentationResolution(camera);
             results.RenderResolution = usePersistent ? _persistentRenderData->RenderResolution : resolution;
             inputs.previousResults = &results;
             inputs.persistentResults = usePersistent ? _persistentRenderData.get() : nullptr;

@@ -44,6 +44,10 @@ public:
     /// smaller of the tier's factor (when the camera allows reduction) and its render scale,
     /// rounded half to even, never below 1.
     static Resolution RenderResolution(const Engine::Camera& camera, KRPCamera* krpCamera);
+    /// The size the camera's image is presented at: its target texture's, else its pixel size.
+    /// An image drawn at a reduced render scale is brought up to it (by the upscaling pass, else
+    /// by the final copy).
+    static Resolution PresentationResolution(const Engine::Camera& camera);
 
     /// The engine's current pipeline when it is this kind, else null.
     static VexoRenderPipeline* Instance();

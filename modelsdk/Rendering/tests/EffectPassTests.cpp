@@ -2,6 +2,8 @@
 // upscaling: their gates by tier and camera, targets and sizes, and the uniform vectors they pass.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cmath>
 
@@ -351,6 +353,52 @@ TEST_F(EffectPassTest, UpscalingGateTakesUnnamedModesAndCopiesThem)
     krp->upscaling.reset();
     Frame();
     EXPECT_FALSE(Ran("Upscaling Pass"));
+}
+
+// At a render scale below 1 the scene is drawn small and presented at the screen's size: the
+// upscaling pass resizes from the render size to the screen's and the final pass copies that
+// one to the screen; without upscaling the final copy itself enlarges.
+TEST_F(EffectPassTest, AReducedRenderScaleIsPresentedAtTheScreensSizeThroughTheUpscalingPass)
+{
+    KRPCamera* krp = AddCamera("Main", KRPCameraType::MainSceneCameraSimple);
+    krp->BloomIntensity = 0.0f;
+    AddBrick("Brick");
+    krp->rendering.renderScale = 0.5f;
+    krp->upscaling->mode = UpscalingMode::ImageScaling;
+    krp->upscaling->imageScalingMode = UpscalingImageScalingMode::Lanczos;
+    Frame();
+    const auto dispatches = backend->OpsOfType(RenderCommandType::DispatchCompute);
+    ASSERT_EQ(dispatches.size(), 1u);
+    std::map<std::string, float> values;
+    for (const Engine::RecordedUniform& u : dispatches[0]->uniforms)
+    {
+        values[u.name] = u.value.x;
+    }
+    EXPECT_EQ(values["_SrcWidth"], 500.0f);  // 1001 x 0.5 rounded half to even
+    EXPECT_EQ(values["_DstWidth"], 1001.0f);
+    EXPECT_EQ(values["_DstHeight"], 1001.0f);
+    EXPECT_EQ(dispatches[0]->groups[0], 63);
+    const auto opaque = backend->OpsInPass("Opaque Pass");
+    bool smallTarget = false;
+    for (const Engine::RecordedOp* op : opaque)
+    {
+        smallTarget = smallTarget || (op->type == RenderCommandType::SetRenderTarget && !op->colors.empty() &&
+                                      op->colors[0].width == 500);
+    }
+    EXPECT_TRUE(smallTarget) << "the scene is drawn at the render size";
+    auto finals = Blits("Final Pass");
+    ASSERT_FALSE(finals.empty());
+    EXPECT_EQ(finals.back()->source.name, "Main_UpscalingResult");
+    EXPECT_EQ(finals.back()->source.width, 1001);
+    EXPECT_EQ(finals.back()->colors[0].name, "<backbuffer>");
+    EXPECT_EQ(finals.back()->colors[0].width, 1001);
+
+    krp->upscaling->mode = UpscalingMode::None;
+    Frame();
+    finals = Blits("Final Pass");
+    ASSERT_FALSE(finals.empty());
+    EXPECT_EQ(finals.back()->source.width, 500);
+    EXPECT_EQ(finals.back()->colors[0].width, 1001);
 }
 
 }  // namespace

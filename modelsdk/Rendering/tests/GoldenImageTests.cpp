@@ -13,6 +13,7 @@
 #include "engine/render/GlDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/ReadBack.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "PipelineTestSupport.h"
 
@@ -209,6 +210,46 @@ protected:
     }
 };
 
+// A brick standing on a plate under a low sun from the right: the plate darkens where the brick hides the
+// sun and nowhere does the shadow brighten anything.
+TEST_F(LooksGoldenTest, ABrickCastsItsShadowOnThePlateBelow)
+{
+    LooksCamera* looks = MainCamera();
+    looks->ShadowStrength = 1.0f;
+    auto* sun = Engine::GameObject::Find("Sun")->GetComponent<Engine::Light>();
+    sun->shadows = Engine::LightShadows::Soft;
+    sun->transform()->SetRotation(Engine::Quaternion::Euler(40.0f, -70.0f, 0.0f));
+    looks->SetMainLight(sun->gameObject());
+    asset->Settings.ShadowParameters.Filter = ShadowFilter::PCF3x3;
+    asset->Settings.ShadowParameters.MaxDistance = 20.0f;
+    const int bricks = RenderConstants::OPAQUE_LAYER().GetMask();
+    Engine::GameObject* plate = BrickAt({0.0f, -0.9f, 0.0f}, {0.55f, 0.56f, 0.55f, 1.0f}, bricks);
+    plate->transform()->SetLocalScale({5.0f, 0.2f, 4.0f});
+    Engine::GameObject* brick = BrickAt({0.3f, -0.32f, 0.2f}, {0.9f, 0.7f, 0.1f, 1.0f}, bricks);
+    brick->transform()->SetLocalScale({1.6f, 0.96f, 0.8f});
+    looks->ShadowStrength = 0.0f;
+    Engine::RenderPipelineManager::RenderFrame();
+    Engine::RenderPipelineManager::RenderFrame();
+    auto plain = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(plain, nullptr);
+    looks->ShadowStrength = 1.0f;
+    ExpectPicture("shadowed_brick");
+    auto shadowed = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(shadowed, nullptr);
+    const auto a = plain->GetPixels32();
+    const auto b = shadowed->GetPixels32();
+    int darkened = 0;
+    int brightened = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const int d = int(b[i].r) + b[i].g + b[i].b - (int(a[i].r) + a[i].g + a[i].b);
+        darkened += d < -60 ? 1 : 0;
+        brightened += d > 6 ? 1 : 0;
+    }
+    EXPECT_GT(darkened, 150) << "a shadow falls on the plate";
+    EXPECT_EQ(brightened, 0);
+}
+
 TEST_F(LooksGoldenTest, AGhostedBrickBlendsOverTheSceneAtTheGhostAlpha)
 {
     LooksCamera* looks = MainCamera();
@@ -288,35 +329,47 @@ TEST_F(GoldenTest, BloomBrightensOnlyABrightSurface)
     EXPECT_EQ(farChanged, 0) << "pixels away from the bright brick stay as they were";
 }
 
-// A reduced render scale through the compute resize: at the frame's own size Lanczos, bilinear
-// and nearest all give back the plain frame, and the picture matches its stored image.
+// A frame at half the render scale is presented at the screen's size: through the compute
+// resize in each of its modes (and through the final copy without upscaling) the picture stays
+// close to the frame drawn at full scale, and the Lanczos picture matches its stored image.
 TEST_F(GoldenTest, AnUpscaledFrameMatchesItsReference)
 {
     KRPCamera* krp = ThreeQuarterCamera();
     krp->CameraType = KRPCameraType::MainSceneCameraSimple;
     krp->BloomIntensity = 0.0f;
-    krp->rendering.renderScale = 0.5f;
     ColouredBrick({0.2f, 0.6f, 0.3f, 1.0f}, false);
     Engine::RenderPipelineManager::RenderFrame();
-    auto plain = Engine::ReadBackbuffer(*gl);
-    ASSERT_NE(plain, nullptr);
+    auto full = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(full, nullptr);
+    krp->rendering.renderScale = 0.5f;
+    auto meanDifference = [&](const Engine::Texture2D& picture)
+    {
+        const auto a = full->GetPixels32();
+        const auto b = picture.GetPixels32();
+        double sum = 0.0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+        {
+            sum += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b);
+        }
+        return sum / (3.0 * static_cast<double>(a.size()));
+    };
+    Engine::RenderPipelineManager::RenderFrame();
+    auto copied = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_LT(meanDifference(*copied), 4.0);
     krp->upscaling->mode = UpscalingMode::ImageScaling;
     for (auto mode : {UpscalingImageScalingMode::Nearest, UpscalingImageScalingMode::Bilinear, UpscalingImageScalingMode::Lanczos})
     {
         SCOPED_TRACE(static_cast<int>(mode));
         krp->upscaling->imageScalingMode = mode;
-        ExpectPicture("upscaled_brick");
+        Engine::RenderPipelineManager::RenderFrame();
         auto upscaled = Engine::ReadBackbuffer(*gl);
         ASSERT_NE(upscaled, nullptr);
-        const auto a = plain->GetPixels32();
-        const auto b = upscaled->GetPixels32();
-        int off = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-        {
-            off += std::max({std::abs(a[i].r - b[i].r), std::abs(a[i].g - b[i].g), std::abs(a[i].b - b[i].b)}) > 2 ? 1 : 0;
-        }
-        EXPECT_EQ(off, 0);
+        ASSERT_EQ(upscaled->width(), 160);
+        ASSERT_EQ(upscaled->height(), 120);
+        EXPECT_LT(meanDifference(*upscaled), 4.0);
     }
+    ExpectPicture("upscaled_brick");
 }
 
 // Ambient occlusion of the low tier: it only darkens, most of all where a brick stands on another.

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 
+#include "engine/math/Mathf.h"
 #include "engine/render/Light.h"
 #include "modelsdk/Rendering/Pipeline/Passes/GhostBlendRenderPass.h"
 #include "modelsdk/Rendering/Pipeline/Passes/ShadowPass.h"
@@ -141,6 +144,110 @@ TEST(ShadowAtlas, TheFilterKeywordOfEachFilterIsTheOnlyOneOn)
             EXPECT_EQ(enabled, std::vector<std::string>{c.on});
         }
     }
+}
+
+// Cascade fitting: each cascade's sphere holds its slice of the view, the light's box holds the
+// sphere and reaches the casters towards the light; the slices follow the ratios and abut.
+TEST(ShadowCascades, EachCascadeBoxHoldsItsSliceOfTheViewAndTheCastersTowardsTheLight)
+{
+    struct Case
+    {
+        const char* what;
+        bool orthographic;
+        int cascades;
+        Engine::Vector3 ratios;
+        std::vector<float> ends;
+    };
+    const Case cases[] = {
+        {"one perspective cascade", false, 1, {0.1f, 0.25f, 0.5f}, {80.0f}},
+        {"four perspective cascades", false, 4, {0.1f, 0.25f, 0.5f}, {8.0f, 20.0f, 40.0f, 80.0f}},
+        {"ratios out of order stay increasing", false, 3, {0.5f, 0.2f, 0.9f}, {40.0f, 40.0f, 80.0f}},
+        {"ratios past the distance end there", false, 2, {1.7f, 0.0f, 0.0f}, {80.0f, 80.0f}},
+        {"two orthographic cascades", true, 2, {0.25f, 0.0f, 0.0f}, {20.0f, 80.0f}},
+    };
+    ShadowViewFrustum view;
+    view.position = {3.0f, 5.0f, -20.0f};
+    const Engine::Quaternion look = Engine::Quaternion::Euler(20.0f, 35.0f, 0.0f);
+    view.forward = look * Engine::Vector3::forward;
+    view.right = look * Engine::Vector3::right;
+    view.up = look * Engine::Vector3::up;
+    view.fieldOfView = 40.0f;
+    view.aspect = 16.0f / 9.0f;
+    view.orthographicSize = 6.0f;
+    view.nearClip = 0.3f;
+    const Engine::Quaternion light = Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f);
+    const Engine::Vector3 towardsLight = -(light * Engine::Vector3::forward);
+    // A caster far up towards the light, outside every slice.
+    const Engine::Bounds casters(view.position + view.forward * 10.0f + towardsLight * 150.0f, {2.0f, 2.0f, 2.0f});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        view.orthographic = c.orthographic;
+        const auto cascades = ShadowPass::FitCascades(view, 80.0f, c.cascades, c.ratios, light, 512, casters, 0.2f);
+        ASSERT_EQ(cascades.size(), c.ends.size());
+        float previous = view.nearClip;
+        for (std::size_t i = 0; i < cascades.size(); ++i)
+        {
+            const ShadowCascade& k = cascades[i];
+            EXPECT_FLOAT_EQ(k.nearDistance, previous);
+            EXPECT_NEAR(k.farDistance, c.ends[i], 1e-4f);
+            previous = k.farDistance;
+            const Engine::Vector3 centre{k.cullingSphere.x, k.cullingSphere.y, k.cullingSphere.z};
+            const Engine::Matrix4x4 clip = k.projection * k.view;
+            for (float d : {k.nearDistance, k.farDistance})
+            {
+                const float halfH = c.orthographic ? view.orthographicSize : d * std::tan(20.0f * Engine::Mathf::Deg2Rad);
+                const float halfW = halfH * view.aspect;
+                for (int corner = 0; corner < 4; ++corner)
+                {
+                    const Engine::Vector3 p = view.position + view.forward * d + view.right * ((corner & 1) ? halfW : -halfW) +
+                                              view.up * ((corner & 2) ? halfH : -halfH);
+                    EXPECT_LE((p - centre).magnitude(), k.cullingSphere.w * 1.0001f);
+                    const Engine::Vector4 q = clip * Engine::Vector4(p.x, p.y, p.z, 1.0f);
+                    EXPECT_LE(std::abs(q.x / q.w), 1.0001f);
+                    EXPECT_LE(std::abs(q.y / q.w), 1.0001f);
+                    EXPECT_LE(std::abs(q.z / q.w), 1.0001f);
+                }
+            }
+            // The caster towards the light lies inside the box's near plane.
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const Engine::Vector3 lo = casters.min(), hi = casters.max();
+                const Engine::Vector3 p{(corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z};
+                const Engine::Vector4 q = clip * Engine::Vector4(p.x, p.y, p.z, 1.0f);
+                EXPECT_GE(q.z / q.w, -1.0001f);
+            }
+            // The centre sits on the texel grid of the light's view.
+            const float texel = 2.0f * k.cullingSphere.w / 512.0f;
+            const float x = Engine::Vector3::Dot(centre, light * Engine::Vector3::right) / texel;
+            EXPECT_NEAR(x, std::round(x), 1e-2f);
+        }
+    }
+}
+
+// Turning the camera in place keeps every cascade's size (no shimmer from radii that follow the
+// view's direction), and the splits of one cascade count are the shadow distance.
+TEST(ShadowCascades, CascadeSizesDoNotFollowTheViewDirection)
+{
+    ShadowViewFrustum view;
+    view.fieldOfView = 50.0f;
+    view.aspect = 1.5f;
+    const Engine::Bounds casters({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    const Engine::Quaternion light = Engine::Quaternion::Euler(60.0f, 10.0f, 0.0f);
+    const auto before = ShadowPass::FitCascades(view, 50.0f, 4, {0.1f, 0.25f, 0.5f}, light, 1024, casters, 0.2f);
+    const Engine::Quaternion turned = Engine::Quaternion::Euler(-15.0f, 70.0f, 0.0f);
+    view.forward = turned * Engine::Vector3::forward;
+    view.right = turned * Engine::Vector3::right;
+    view.up = turned * Engine::Vector3::up;
+    const auto after = ShadowPass::FitCascades(view, 50.0f, 4, {0.1f, 0.25f, 0.5f}, light, 1024, casters, 0.2f);
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(after.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(before[i].cullingSphere.w, after[i].cullingSphere.w);
+    }
+    EXPECT_EQ(ShadowPass::CascadeSplits(0.3f, 50.0f, 1, {0.1f, 0.2f, 0.3f}), std::vector<float>{50.0f});
+    EXPECT_EQ(ShadowPass::CascadeSplits(0.3f, 50.0f, 9, {0.1f, 0.2f, 0.3f}).size(), 4u);
 }
 
 class Looks final : public KRPCamera
@@ -342,7 +449,8 @@ TEST_F(LooksFrameTest, WithoutCastersTheShadowPassClearsTheAtlasAndPublishesNeut
     sun->shadows = Engine::LightShadows::Hard;
     looks->SetMainLight(sun->gameObject());
     asset->Settings.ShadowParameters.CascadeCount = 9;
-    AddBrick("Brick");
+    // Far to the side of everything the camera sees up to the shadow distance: no caster.
+    AddBrick("Brick", RenderConstants::OPAQUE_LAYER().GetMask())->transform()->SetPosition({500.0f, 0.0f, 0.0f});
     PersistentFrame();
     ASSERT_TRUE(Ran("Shadows"));
     bool cleared = false;
@@ -368,6 +476,94 @@ TEST_F(LooksFrameTest, WithoutCastersTheShadowPassClearsTheAtlasAndPublishesNeut
     EXPECT_TRUE(neutral);
     // The shadow pass changes none of the frame's results: the opaque pass still draws.
     EXPECT_TRUE(Ran("Opaque Pass"));
+}
+
+// The camera looks along +z from z = -10 with the sun straight overhead. A brick near the camera
+// and one above it (outside the view, but between the light and the near slice) are the first
+// cascade's casters; a brick 70 units ahead is the last cascade's. Each cascade draws into its
+// own tile with the light's matrices, the filter keyword of a soft light, and the frame
+// publishes the sampling values and hands the atlas on.
+TEST_F(LooksFrameTest, EachCascadeDrawsItsOwnCastersIntoItsTile)
+{
+    Looks* looks = MainCamera();
+    looks->ShadowStrength = 0.8f;
+    auto* sun = Engine::GameObject::Create("Sun")->AddComponent<Engine::Light>();
+    sun->type = Engine::LightType::Directional;
+    sun->shadows = Engine::LightShadows::Soft;
+    sun->shadowStrength = 0.5f;
+    sun->transform()->SetRotation(Engine::Quaternion::Euler(90.0f, 0.0f, 0.0f));
+    looks->SetMainLight(sun->gameObject());
+    asset->Settings.ShadowParameters.Filter = ShadowFilter::PCF5x5;
+    const int bricks = RenderConstants::OPAQUE_LAYER().GetMask();
+    AddBrick("Near", bricks)->transform()->SetPosition({0.0f, 0.0f, -5.0f});
+    AddBrick("Overhead", bricks)->transform()->SetPosition({0.0f, 30.0f, -5.0f});
+    AddBrick("Far", bricks)->transform()->SetPosition({0.0f, 0.0f, 60.0f});
+    AddBrick("Aside", bricks)->transform()->SetPosition({400.0f, 0.0f, 0.0f});
+    AddBrick("Ghost", RenderConstants::GHOST_LAYER().GetMask())->transform()->SetPosition({0.0f, 0.0f, -5.0f});
+    PersistentFrame();
+    ASSERT_TRUE(Ran("Shadows"));
+
+    std::vector<int> draws;
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto ops = backend->OpsInPass("Light0_Cascade_" + std::to_string(i));
+        ASSERT_FALSE(ops.empty());
+        int drawn = -1;
+        bool viewport = false;
+        bool keyword = false;
+        for (const Engine::RecordedOp* op : ops)
+        {
+            if (op->type == RenderCommandType::SetViewport)
+            {
+                viewport = true;
+                EXPECT_EQ(op->rect.x, 512.0f * static_cast<float>(i % 2));
+                EXPECT_EQ(op->rect.y, 512.0f * static_cast<float>(i / 2));
+                EXPECT_EQ(op->rect.width, 512.0f);
+                EXPECT_EQ(op->rect.height, 512.0f);
+            }
+            if (op->type == RenderCommandType::DrawRendererList)
+            {
+                drawn = op->drawCount;
+            }
+            if (op->type == RenderCommandType::EnableKeyword)
+            {
+                keyword = op->name == "_DIRECTIONAL_PCF5";
+            }
+        }
+        EXPECT_TRUE(viewport);
+        EXPECT_TRUE(keyword);
+        draws.push_back(drawn);
+    }
+    EXPECT_EQ(draws.front(), 2) << "the near brick and the one over it";
+    EXPECT_EQ(draws.back(), 1) << "the far brick";
+
+    std::map<std::string, const Engine::RecordedOp*> globals;
+    for (const Engine::RecordedOp* op : backend->OpsInPass("Shadows"))
+    {
+        globals[op->name] = op;
+    }
+    ASSERT_TRUE(globals.count("_ShadowParams"));
+    EXPECT_FLOAT_EQ(globals["_ShadowParams"]->uniforms.at(0).value.x, 0.4f);
+    ASSERT_TRUE(globals.count("_ShadowMatrices"));
+    EXPECT_EQ(globals["_ShadowMatrices"]->uniforms.at(0).value.x, 4.0f);
+    ASSERT_TRUE(globals.count("_CascadeCount"));
+    EXPECT_EQ(globals["_CascadeCount"]->uniforms.at(0).value.x, 4.0f);
+    ASSERT_TRUE(globals.count("_ShadowMap"));
+    EXPECT_EQ(globals["_ShadowMap"]->uniforms.at(0).texture, "Main_PersistentShadowMap");
+    ASSERT_TRUE(globals.count("_ShadowAtlasSize"));
+    EXPECT_FLOAT_EQ(globals["_ShadowAtlasSize"]->uniforms.at(0).value.x, 1024.0f);
+
+    // A hard light draws with no filter keyword, whatever the settings say.
+    sun->shadows = Engine::LightShadows::Hard;
+    Frame();
+    for (const Engine::RecordedOp& op : backend->ops())
+    {
+        if (op.pass.rfind("Light0_Cascade_", 0) == 0)
+        {
+            EXPECT_NE(op.type, RenderCommandType::EnableKeyword) << op.name;
+        }
+    }
 }
 
 }  // namespace

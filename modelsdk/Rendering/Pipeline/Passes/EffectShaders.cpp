@@ -126,8 +126,15 @@ void main()
 
 // ---- Bloom ----
 
-// A box of four full-resolution texels into one half-resolution texel, then the soft-knee curve:
-// brightness b, soft = clamp(b - t + k, 0, 2k)^2 / (4k + eps); the kept share is
+// The colour targets hold display (sRGB-encoded) values, while the threshold arrives in linear
+// light: the extract and the combine decode to linear, work there, and the combine encodes again.
+const char* kBloomColourSpace = R"(
+vec3 ToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c)); }
+vec3 ToDisplay(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c)); }
+)";
+
+// A box of four full-resolution texels into one half-resolution texel, then the soft-knee curve
+// on the linear brightness b: soft = clamp(b - t + k, 0, 2k)^2 / (4k + eps); the kept share is
 // max(soft, b - t) / b. "_BloomThreshold" is (t, k - t, 2k, 0.25 / (k + eps)).
 const char* kBloomExtract = R"(
 in vec2 uv;
@@ -138,8 +145,8 @@ out vec4 outColor;
 void main()
 {
     vec2 o = _TexelSize.xy * 0.5;
-    vec3 c = (texture(_Albedo, uv + vec2(-o.x, -o.y)).rgb + texture(_Albedo, uv + vec2(o.x, -o.y)).rgb +
-              texture(_Albedo, uv + vec2(-o.x, o.y)).rgb + texture(_Albedo, uv + vec2(o.x, o.y)).rgb) * 0.25;
+    vec3 c = (ToLinear(texture(_Albedo, uv + vec2(-o.x, -o.y)).rgb) + ToLinear(texture(_Albedo, uv + vec2(o.x, -o.y)).rgb) +
+              ToLinear(texture(_Albedo, uv + vec2(-o.x, o.y)).rgb) + ToLinear(texture(_Albedo, uv + vec2(o.x, o.y)).rgb)) * 0.25;
     float brightness = max(c.r, max(c.g, c.b));
     float soft = clamp(brightness + _BloomThreshold.y, 0.0, _BloomThreshold.z);
     soft = soft * soft * _BloomThreshold.w;
@@ -148,24 +155,7 @@ void main()
 }
 )";
 
-const char* kBloomBlur = R"(
-in vec2 uv;
-uniform sampler2D _MainTex;
-uniform vec4 _BlurOffset;
-out vec4 outColor;
-void main()
-{
-    const float weights[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
-    vec3 sum = texture(_MainTex, uv).rgb * weights[0];
-    for (int i = 1; i < 5; ++i)
-    {
-        sum += texture(_MainTex, uv + _BlurOffset.xy * float(i)).rgb * weights[i];
-        sum += texture(_MainTex, uv - _BlurOffset.xy * float(i)).rgb * weights[i];
-    }
-    outColor = vec4(sum, 1.0);
-}
-)";
-
+// The glow added to the scene in linear light.
 const char* kBloomUpsample = R"(
 in vec2 uv;
 uniform sampler2D _MainTex;
@@ -177,7 +167,8 @@ out vec4 outColor;
 void main()
 {
     vec4 albedo = texture(_MainTex, uv);
-    outColor = vec4(albedo.rgb + texture(_BloomTex, uv).rgb * _Intensity, albedo.a);
+    vec3 glow = texture(_BloomTex, uv).rgb * _Intensity;
+    outColor = vec4(ToDisplay(clamp(ToLinear(albedo.rgb) + glow, 0.0, 1.0)), albedo.a);
 }
 )";
 
@@ -343,9 +334,9 @@ void EffectShaders::Register()
                        RegisterFullScreen("Hidden/KRP/SSAO/ComputeAO", kComputeAO);
                        RegisterFullScreen("Hidden/KRP/SSAO/Blur", kSSAOBlur);
                        RegisterFullScreen("Hidden/KRP/SSAO/Upsample", kSSAOUpsample);
-                       RegisterFullScreen("Hidden/KRP/Bloom/BloomExtract", kBloomExtract);
-                       RegisterFullScreen("Hidden/KRP/Bloom/BloomBlur", kBloomBlur);
-                       RegisterFullScreen("Hidden/KRP/Bloom/UpsampleBloom", kBloomUpsample);
+                       RegisterFullScreen("Hidden/KRP/Bloom/BloomExtract", std::string(kBloomColourSpace) + kBloomExtract);
+                       RegisterFullScreen("Hidden/KRP/Bloom/BloomBlur", PassShaders::SeparableBlurFragment());
+                       RegisterFullScreen("Hidden/KRP/Bloom/UpsampleBloom", std::string(kBloomColourSpace) + kBloomUpsample);
                        const std::pair<const char*, const char*> curves[] = {
                            {"ACES", kAces},           {"Filmic", kFilmic},     {"Lottes", kLottes},
                            {"Reinhard", kReinhard},   {"Reinhard2", kReinhard2}, {"Uchimura", kUchimura},

@@ -44,6 +44,7 @@ std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const Rend
     if (blur && _blurMaterial == nullptr)
     {
         _blurMaterial = PassShaders::MakeMaterial(in.pipelineSettings, BlurShader);
+        _blurMaterial->SetFloat("_BlurTapSpacing", PassShaders::FinalBlurTapSpacing);
     }
 
     // Inputs come from this frame's results, or from the last full frame in the reuse mode.

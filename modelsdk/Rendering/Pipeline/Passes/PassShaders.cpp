@@ -46,6 +46,70 @@ uniform vec4 _LightColor0;
 uniform vec3 _WorldSpaceCameraPos;
 uniform float _GlobalSpecularPower;
 uniform float _GlobalEmissionFactor;
+#ifdef _VEXO_ENABLE_SHADOWS
+// The main light's cascaded shadow atlas: the first cascade whose sphere holds the point, a
+// box of depth-compared (bilinear) taps by filter keyword, faded out towards the shadow distance
+// and over the outer part of the last cascade. "_ShadowParams" is (strength, 0, bias, normal
+// bias); strength 0 means no shadow.
+uniform sampler2DShadow _ShadowMap;
+uniform mat4 _ShadowMatrices[4];
+uniform vec4 _CascadeCullingSpheres[4];
+uniform vec4 _CascadeData[4];
+uniform int _CascadeCount;
+uniform vec4 _ShadowParams;
+uniform vec4 _ShadowAtlasSize;
+uniform vec4 _ShadowDistanceFade;
+uniform mat4 _MatrixV;
+float ShadowAttenuation(vec3 world, vec3 n)
+{
+    if (_ShadowParams.x <= 0.0) return 1.0;
+    int cascade = -1;
+    float fade = 1.0;
+    for (int i = 0; i < 4 && i < _CascadeCount; ++i)
+    {
+        vec3 d = world - _CascadeCullingSpheres[i].xyz;
+        float d2 = dot(d, d);
+        if (d2 < _CascadeCullingSpheres[i].w)
+        {
+            cascade = i;
+            if (i == _CascadeCount - 1)
+                fade = clamp((1.0 - d2 / _CascadeCullingSpheres[i].w) * _ShadowDistanceFade.z, 0.0, 1.0);
+            break;
+        }
+    }
+    if (cascade < 0) return 1.0;
+    float depth = -(_MatrixV * vec4(world, 1.0)).z;
+    fade *= clamp((1.0 - depth * _ShadowDistanceFade.x) * _ShadowDistanceFade.y, 0.0, 1.0);
+    // Along the normal by the filter's reach in world units, so a face does not shadow itself.
+    float radius = sqrt(_CascadeCullingSpheres[cascade].w);
+    vec3 offset = n * (_CascadeData[cascade].y * 2.0 * radius * _ShadowParams.w);
+    vec4 p = _ShadowMatrices[cascade] * vec4(world + offset, 1.0);
+    p.xyz /= p.w;
+#if defined(_DIRECTIONAL_PCF7)
+    const int taps = 4;
+#elif defined(_DIRECTIONAL_PCF5)
+    const int taps = 3;
+#elif defined(_DIRECTIONAL_PCF3)
+    const int taps = 2;
+#else
+    const int taps = 1;
+#endif
+    float lit = 0.0;
+    float texel = _ShadowAtlasSize.y;
+    for (int y = 0; y < taps; ++y)
+    {
+        for (int x = 0; x < taps; ++x)
+        {
+            vec2 o = (vec2(float(x), float(y)) - 0.5 * float(taps - 1)) * texel;
+            lit += texture(_ShadowMap, vec3(p.xy + o, p.z));
+        }
+    }
+    lit /= float(taps * taps);
+    return mix(1.0, lit, clamp(_ShadowParams.x, 0.0, 1.0) * fade);
+}
+#else
+float ShadowAttenuation(vec3 world, vec3 n) { return 1.0; }
+#endif
 vec3 LitColour()
 {
     vec3 n = normalize(vNormal);
@@ -56,7 +120,8 @@ vec3 LitColour()
     vec3 ambient = mix(vec3(0.28, 0.27, 0.26), vec3(0.42, 0.44, 0.48), n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
-    vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap) + _LightColor0.rgb * spec;
+    float shadow = ShadowAttenuation(vWorld, n);
+    vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap * shadow) + _LightColor0.rgb * spec * shadow;
     return colour + _BaseColor.rgb * _GlobalEmissionFactor;
 }
 )";
@@ -123,16 +188,19 @@ void main()
 }
 )";
 
-// One direction of a separable Gaussian; "_BlurOffset" is the full reach in texture units.
+// One direction of a separable Gaussian over nine taps. "_BlurOffset" (texture units) times
+// "_BlurTapSpacing" is the distance between taps (a spacing of 0 counts as 1): the final pass
+// gives the full reach with a spacing of a quarter, the bloom the distance itself.
 const char* kBlurFragment = R"(
 in vec2 uv;
 uniform sampler2D _MainTex;
 uniform vec4 _BlurOffset;
+uniform float _BlurTapSpacing;
 out vec4 outColor;
 void main()
 {
     const float weights[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
-    vec2 stepUV = _BlurOffset.xy / 4.0;
+    vec2 stepUV = _BlurOffset.xy * (_BlurTapSpacing > 0.0 ? _BlurTapSpacing : 1.0);
     vec4 sum = texture(_MainTex, uv) * weights[0];
     for (int i = 1; i < 5; ++i)
     {
@@ -311,10 +379,17 @@ const std::string& LitFragment()
     return fragment;
 }
 
+/// The lit passes receive the main light's shadows while the shadow pass takes part.
+std::vector<std::string> ShadowKeywords()
+{
+    return {"_VEXO_ENABLE_SHADOWS", "_DIRECTIONAL_PCF3", "_DIRECTIONAL_PCF5", "_DIRECTIONAL_PCF7"};
+}
+
 void RegisterLit(const std::string& name)
 {
     Engine::ShaderSource source;
     source.name = name;
+    source.keywords = ShadowKeywords();
     source.passes.push_back({"VEXO_LitPass", kLitVertex, LitFragment(), Opaque()});
     source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, Opaque()});
     source.passes.push_back({"VEXO_SilhouettePass", kLitVertex, kSilhouetteFragment, Opaque()});
@@ -331,6 +406,7 @@ void RegisterSticker(const std::string& name)
 {
     Engine::ShaderSource source;
     source.name = name;
+    source.keywords = ShadowKeywords();
     Engine::RenderState state = Opaque();
     state.zTest = Engine::CompareFunction::LessEqual;
     source.passes.push_back({"VEXO_StickerLitPass", kLitVertex, LitFragment(), state});
@@ -348,6 +424,11 @@ void RegisterFullScreen(const std::string& name, const char* fragment, std::vect
 }
 
 }  // namespace
+
+const char* PassShaders::SeparableBlurFragment()
+{
+    return kBlurFragment;
+}
 
 void PassShaders::Register()
 {

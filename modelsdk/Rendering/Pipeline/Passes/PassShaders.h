@@ -25,6 +25,10 @@ struct PassShaders
 {
     /// Registers every shader once (idempotent).
     static void Register();
+    /// The separable blur of "Hidden/KRP/Blur", shared by the bloom's blur.
+    static const char* SeparableBlurFragment();
+    /// The final pass's "_BlurOffset" is the blur's full reach: its taps lie a quarter of it apart.
+    static constexpr float FinalBlurTapSpacing = 0.25f;
     /// A hidden material on the named shader (registered first when needed).
     static std::shared_ptr<Engine::Material> MakeMaterial(const std::string& shaderName);
     /// A material on the settings' shader of that name, or on the registered one without it.
