@@ -89,10 +89,9 @@ KRPCamera* BuildWall(int bricks, bool peel)
         go->transform()->SetLocalScale({length, height, 2 * pitch});
         go->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
         const std::size_t colour = static_cast<std::size_t>(k) % materials.size();
-        if (peel && colour == kTransparentColour)
-        {
-            go->layer = RenderConstants::TRANSPARENT_LAYER().GetMask();
-        }
+        // The layers scene bricks are on: the opaque and the transparent brick layer.
+        go->layer = peel && colour == kTransparentColour ? RenderConstants::TRANSPARENT_LAYER().GetMask()
+                                                          : RenderConstants::OPAQUE_LAYER().GetMask();
         go->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(materials[colour]);
     }
     auto* sun = Engine::GameObject::Create("Sun");
@@ -145,6 +144,7 @@ void BM_RenderPasses(benchmark::State& state)
     const Case c = static_cast<Case>(state.range(0));
     state.SetLabel(kCaseNames[c]);
     Engine::Screen::SetResolution(1920, 1080);
+    Engine::SystemInfo::Reset();  // the desktop's device facts: shadow maps, float targets, compute
     auto quality = std::make_shared<FixedPipelineQuality>();
     PipelineQuality::Set(quality);
     Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
@@ -155,6 +155,8 @@ void BM_RenderPasses(benchmark::State& state)
     Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
     KRPCamera* krp = BuildWall(2000, c == DepthPeeling || c == AllLowTier || c == AllMediumTier);
     Configure(c, *krp, *quality);
+    // The wall stands 150 to 250 units from the camera: the shadows reach all of it.
+    asset->Settings.ShadowParameters.MaxDistance = 300.0f;
     for (int warm = 0; warm < 2; ++warm)  // programs compiled, pools grown, persistent textures made
     {
         Engine::RenderPipelineManager::RenderFrame();
@@ -162,6 +164,7 @@ void BM_RenderPasses(benchmark::State& state)
     }
     double total = 0.0;
     long long frames = 0;
+    const int drawsBefore = gl->drawCalls();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -176,6 +179,7 @@ void BM_RenderPasses(benchmark::State& state)
         g_plainMs = ms;
     }
     state.counters["frameMs"] = ms;
+    state.counters["draws"] = static_cast<double>(gl->drawCalls() - drawsBefore) / static_cast<double>(std::max(1LL, frames));
     if (g_plainMs > 0.0)
     {
         state.counters["extraMs"] = ms - g_plainMs;

@@ -44,6 +44,8 @@ struct StepScene::State
     std::shared_ptr<VexoRenderPipeline> pipeline;
     Engine::GameObject* camera = nullptr;
     Engine::GameObject* sun = nullptr;
+    bool mainCamera = false;
+    int drawn = 0;
 };
 
 StepScene::StepScene(std::unique_ptr<State> state) : _state(std::move(state)) {}
@@ -159,7 +161,16 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
     camera->fieldOfView = 30.0f;
     auto* krp = state->camera->AddComponent<KRPCamera>();
-    krp->CameraType = options.mainCamera ? KRPCameraType::MainSceneCameraSimple : KRPCameraType::SnapshotCamera;
+    krp->CameraType = options.mainCamera ? KRPCameraType::MainSceneCameraDP : KRPCameraType::SnapshotCamera;
+    if (options.mainCamera)
+    {
+        // The main scene camera with its sun casting soft shadows at full strength, so the shadow
+        // gate shows on the tiers that allow it.
+        light->shadows = Engine::LightShadows::Soft;
+        krp->SetMainLight(state->sun);
+        krp->ShadowStrength = 1.0f;
+        state->mainCamera = true;
+    }
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
     const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
     state->camera->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
@@ -170,6 +181,13 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
 void StepScene::Draw()
 {
     Engine::RenderPipelineManager::RenderFrame();
+    if (_state->drawn == 0 && _state->mainCamera)
+    {
+        // The main scene camera makes its persistent textures (the shadow atlas among them) in its
+        // first frame and draws with them from the second.
+        Engine::RenderPipelineManager::RenderFrame();
+    }
+    ++_state->drawn;
 }
 
 std::shared_ptr<Engine::Texture2D> StepScene::Picture() const
