@@ -354,6 +354,113 @@ void main()
     EXPECT_NEAR(right.a, 128, 1);
 }
 
+// A shadow map: a plane at depth 0.5 drawn depth only into the left half (a viewport), the right
+// half left at the cleared 1. Sampled with depth comparison: a reference in front of the stored
+// depth is lit (1), one behind it is shadowed (0), and across the edge the bilinear filter gives
+// values in between. A matrix array global reaches the shader entry by entry, and a depth bias
+// pushes the drawn depth back until it stops.
+TEST_F(GlRender, AShadowMapComparesDepthWithBilinearFilteringInsideAViewport)
+{
+    RegisterBuiltinShaders();
+    ShaderSource depthOnly;
+    depthOnly.name = "Test/DepthOnly";
+    RenderState state;
+    state.colorMask = 0;
+    state.cull = CullMode::Off;
+    depthOnly.passes.push_back({"DepthOnly", R"(
+layout(location = 0) in vec3 inPosition;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+void main() { gl_Position = _MatrixVP * (_ObjectToWorld * vec4(inPosition, 1.0)); }
+)",
+                                "void main() {}\n", state});
+    ShaderLibrary::Register(depthOnly);
+    ShaderSource compare;
+    compare.name = "Test/Compare";
+    compare.passes.push_back({"SRPDefaultUnlit", FullScreenVertexSource(), R"(
+in vec2 uv;
+uniform sampler2DShadow _ShadowMap;
+uniform mat4 _Mats[3];
+uniform float _Reference;
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    float x = (_Mats[1] * vec4(1.0, 0.0, 0.0, 1.0)).x;  // translated by 1: 2
+    float y = (_Mats[2] * vec4(0.0, 1.0, 0.0, 1.0)).y;  // scaled by 3: 3
+    // Halfway between the texel centres either side of the edge (7.5 and 8.5 of 16).
+    float edge = texture(_ShadowMap, vec3(0.5, 0.5, _Reference));
+    outColor = vec4(texture(_ShadowMap, vec3(uv, _Reference)), x * 0.25, y * 0.25, edge);
+}
+)",
+                              FullScreenRenderState()});
+    ShaderLibrary::Register(compare);
+    Material depthMaterial(Shader::Register("Test/DepthOnly"));
+    Material compareMaterial(Shader::Register("Test/Compare"));
+    auto cube = CreateCubeMesh();
+
+    TextureDesc atlasDesc;
+    atlasDesc.name = "Atlas";
+    atlasDesc.width = 16;
+    atlasDesc.height = 16;
+    atlasDesc.format = GraphicsFormat::ShadowMap;
+    TextureHandle atlas = graph.CreateSharedTexture(atlasDesc);
+    auto frame = [&](float reference, float bias)
+    {
+        RenderTexture target(16, 16);
+        CommandBuffer cmd("shadow");
+        {
+            auto scope = graph.RecordAndExecute({"shadow", &cmd, context.get(), 1});
+            BlitData* data = nullptr;
+            auto builder = graph.AddRenderPass("Shadow Pass", data);
+            data->source = builder.WriteTexture(atlas);
+            data->target = builder.WriteTexture(graph.ImportTexture(&target));
+            builder.SetRenderFunc<BlitData>(
+                [&, reference, bias](BlitData& pass, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.SetRenderTarget(TextureRef{}, pass.source);
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Depth, {});
+                    ctx.cmd.SetViewport(Rect(0, 0, 8, 16));
+                    ctx.cmd.SetViewProjectionMatrices(Matrix4x4::identity, Matrix4x4::identity);
+                    ctx.cmd.SetGlobalDepthBias(bias, 0.0f);
+                    // The unit cube flattened to the plane z = 0 (depth 0.5), covering the viewport.
+                    ctx.cmd.DrawMesh(*cube, Matrix4x4::Scale({4.0f, 4.0f, 0.0f}), depthMaterial, 0, 0);
+                    ctx.cmd.SetGlobalDepthBias(0.0f, 0.0f);
+                    const Matrix4x4 mats[3] = {Matrix4x4::identity, Matrix4x4::Translate({1.0f, 0.0f, 0.0f}),
+                                               Matrix4x4::Scale({1.0f, 3.0f, 1.0f})};
+                    ctx.cmd.SetGlobalMatrixArray("_Mats", mats);
+                    ctx.cmd.SetGlobalTexture("_ShadowMap", pass.source);
+                    MaterialPropertyBlock block;
+                    block.SetFloat("_Reference", reference);
+                    ctx.cmd.Blit({}, pass.target, &compareMaterial, 0, &block);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+        std::vector<Color> row;
+        for (int x = 0; x < 16; ++x)
+        {
+            row.push_back(target.GetPixel(x, 8));
+        }
+        return row;
+    };
+    const std::vector<Color> front = frame(0.4f, 0.0f);
+    const std::vector<Color> behind = frame(0.6f, 0.0f);
+    for (int x : {0, 3, 6, 9, 12, 15})
+    {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(front[x].r, 1.0f, 0.02f);
+        EXPECT_NEAR(behind[x].r, x < 8 ? 0.0f : 1.0f, 0.02f);
+    }
+    EXPECT_NEAR(behind[0].a, 0.5f, 0.05f) << "the comparisons either side of the edge blend";
+    EXPECT_NEAR(front[0].a, 1.0f, 0.02f);
+    EXPECT_NEAR(front[0].g, 0.5f, 0.02f) << "the second matrix of the array";
+    EXPECT_NEAR(front[0].b, 0.75f, 0.02f) << "the third matrix of the array";
+    // A constant bias pushes the drawn depth behind 0.6: nothing is shadowed then.
+    const std::vector<Color> biased = frame(0.6f, 2e7f);
+    EXPECT_NEAR(biased[2].r, 1.0f, 0.02f);
+}
+
 TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
 {
     RegisterBuiltinShaders();

@@ -380,6 +380,9 @@ TEST_F(GraphFixture, EveryKindOfOperationIsRecordedWithWhatItCarries)
                     block.SetInt("_DstWidth", 1921);
                     ctx.cmd.DispatchCompute("ImageScaling", "ResizeBilinear", 121, 68, 1, &block);
                     ctx.cmd.DisableShaderKeyword("_VEXO_ENABLE_SHADOWS");
+                    ctx.cmd.SetGlobalDepthBias(0.5f, 1.5f);
+                    const Matrix4x4 mats[2] = {Matrix4x4::identity, Matrix4x4::Translate({1.0f, 2.0f, 3.0f})};
+                    ctx.cmd.SetGlobalMatrixArray("_ShadowMatrices", mats);
                 });
         });
     std::vector<std::string> kinds;
@@ -389,7 +392,14 @@ TEST_F(GraphFixture, EveryKindOfOperationIsRecordedWithWhatItCarries)
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"BeginSample", "SetRenderTarget", "SetViewport", "SetViewProjection",
                                                "EnableKeyword", "DrawMesh", "DispatchCompute", "DisableKeyword",
-                                               "EndSample"}));
+                                               "SetGlobalDepthBias", "SetGlobalMatrixArray", "EndSample"}));
+    const RecordedOp& bias = *backend.OpsOfType(RenderCommandType::SetGlobalDepthBias).at(0);
+    EXPECT_FLOAT_EQ(bias.color.r, 0.5f);
+    EXPECT_FLOAT_EQ(bias.color.g, 1.5f);
+    const RecordedOp& matrices = *backend.OpsOfType(RenderCommandType::SetGlobalMatrixArray).at(0);
+    ASSERT_EQ(matrices.uniforms.size(), 1u);
+    EXPECT_EQ(matrices.uniforms[0].kind, ShaderPropertyValue::Kind::MatrixArray);
+    EXPECT_FLOAT_EQ(matrices.uniforms[0].value.x, 2.0f);
     const RecordedOp& target = *backend.OpsOfType(RenderCommandType::SetRenderTarget).at(0);
     ASSERT_EQ(target.colors.size(), 1u);
     EXPECT_EQ(target.colors[0].name, "Color");
