@@ -202,6 +202,7 @@ std::vector<ShadowCascade> ShadowPass::FitCascades(const ShadowViewFrustum& frus
         c.nearDistance = sliceNear;
         c.farDistance = sliceFar;
         auto [along, radius] = SliceSphere(sliceNear, sliceFar, slope, orthoHalfDiagonal, frustum.orthographic);
+        radius = std::max(radius, 0.001f);
         // Whole texels of the tile: a radius rounded up to one and a centre on the texel grid of
         // the light's view keep the shadow edges in place from frame to frame.
         const float texel = 2.0f * radius / static_cast<float>(tileSize);
