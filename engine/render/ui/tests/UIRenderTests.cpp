@@ -63,6 +63,51 @@ std::shared_ptr<Sprite> PanelSprite()
     return sprite;
 }
 
+/// A 64 × 64 sprite whose alpha is a disc filling it (white).
+std::shared_ptr<Sprite> DiscSprite()
+{
+    static std::shared_ptr<Sprite> sprite = []
+    {
+        auto texture = std::make_shared<Texture2D>(64, 64, TextureFormat::RGBA32, false);
+        std::vector<Color32> pixels(64 * 64);
+        for (int y = 0; y < 64; ++y)
+        {
+            for (int x = 0; x < 64; ++x)
+            {
+                const float dx = static_cast<float>(x) + 0.5f - 32.0f, dy = static_cast<float>(y) + 0.5f - 32.0f;
+                const bool inside = dx * dx + dy * dy <= 32.0f * 32.0f;
+                pixels[static_cast<size_t>(y * 64 + x)] = Color32{255, 255, 255, static_cast<uint8_t>(inside ? 255 : 0)};
+            }
+        }
+        texture->SetPixels32(pixels);
+        texture->Apply(false);
+        return Sprite::Create(texture, Rect(0, 0, 64, 64), Vector2(0.5f, 0.5f), 100.0f, Vector4());
+    }();
+    return sprite;
+}
+
+/// A 64 × 4 sprite whose alpha rises from 0 at the left to 1 at the right.
+std::shared_ptr<Sprite> RampSprite()
+{
+    static std::shared_ptr<Sprite> sprite = []
+    {
+        auto texture = std::make_shared<Texture2D>(64, 4, TextureFormat::RGBA32, false);
+        std::vector<Color32> pixels(64 * 4);
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 64; ++x)
+            {
+                pixels[static_cast<size_t>(y * 64 + x)] =
+                    Color32{255, 255, 255, static_cast<uint8_t>((static_cast<float>(x) + 0.5f) / 64.0f * 255.0f)};
+            }
+        }
+        texture->SetPixels32(pixels);
+        texture->Apply(false);
+        return Sprite::Create(texture, Rect(0, 0, 64, 4), Vector2(0.5f, 0.5f), 100.0f, Vector4());
+    }();
+    return sprite;
+}
+
 class UIRender : public ZorvTesting::SceneFixture
 {
 protected:
@@ -73,6 +118,7 @@ protected:
     }
     void TearDown() override
     {
+        RenderPipelineManager::Reset();
         context.reset();
         backend.reset();
         Screen::Reset();
@@ -124,12 +170,36 @@ protected:
         Canvas::ForceUpdateCanvases();
         auto target = std::make_shared<RenderTexture>(w, h);
         target->Create();
+        // As the frame's overlay pass draws: into a target with a depth-and-stencil plane.
+        RenderGraph graph("UI");
         CommandBuffer cmd("UI");
-        cmd.SetRenderTarget(TextureRef(target.get()));
-        cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, clear);
-        ui.RecordOverlay(cmd, w, h);
+        {
+            auto scope = graph.RecordAndExecute({cmd.name, &cmd, context.get(), 1});
+            struct Data
+            {
+                TextureHandle color, depth;
+            };
+            Data* data = nullptr;
+            auto builder = graph.AddRenderPass("Overlay", data);
+            TextureDesc depth;
+            depth.name = "DepthStencil";
+            depth.width = w;
+            depth.height = h;
+            depth.format = GraphicsFormat::D24_UNorm_S8_UInt;
+            depth.clearBuffer = true;
+            data->color = builder.UseColorBuffer(graph.ImportTexture(target.get()), 0);
+            data->depth = builder.UseDepthBuffer(graph.CreateTexture(depth), DepthAccess::ReadWrite);
+            builder.SetRenderFunc<Data>(
+                [&](Data&, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color, clear);
+                    ui.RecordOverlay(ctx.cmd, w, h, true);
+                });
+        }
         context->ExecuteCommandBuffer(cmd);
         context->Submit();
+        graph.EndFrame();
+        graph.Cleanup();
         auto picture = std::make_shared<Texture2D>(w, h, TextureFormat::RGBA32, false);
         picture->SetPixels(target->GetPixels());
         picture->Apply(false);
@@ -493,7 +563,220 @@ TEST_F(UIRender, WorldAndCameraCanvasesAreDepthTestedAgainstTheBricksOfTheirCame
     }
 }
 
+TEST_F(UIRender, TextClippedByAStencilMaskFollowsTheMaskShapeMatchesGolden)
+{
+    REQUIRE_GL();
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* disc = Make<Image>("Disc", canvas, {80, 60}, {100, 100});
+        disc->sprite = DiscSprite();
+        disc->color = Color(0.2f, 0.2f, 0.5f, 1.0f);
+        disc->gameObject()->AddComponent<Mask>();
+        auto* text = Make<Text>("Long", disc->gameObject(), {50, 50}, {300, 100});
+        text->font = "DejaVuSans";
+        text->fontSize = 40;
+        text->enableWordWrapping = false;
+        text->alignment = TextAlignment::Center;
+        text->color = Color(1, 1, 0.6f, 1);
+        text->SetText("WWWWWWWWWW");
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "text_stencil_mask_x" + std::to_string(static_cast<int>(scale)));
+        // The corners of the mask's rectangle lie outside its disc: neither the disc nor the text
+        // draws there, though the text runs through them.
+        for (Vector2 p : {Vector2(34, 60 - 44), Vector2(126, 60 + 44), Vector2(34, 60 + 44), Vector2(126, 60 - 44)})
+        {
+            const Color32 c = At(*picture, p.x, p.y, scale);
+            EXPECT_LT(c.r, 40) << p.x << "," << p.y;
+            EXPECT_LT(c.b, 40) << p.x << "," << p.y;
+        }
+        // Inside the disc the text's ink shows over the disc.
+        int ink = 0;
+        for (float x = 40; x < 120; x += 0.5f)
+        {
+            ink += At(*picture, x, 60, scale).r > 200 ? 1 : 0;
+        }
+        EXPECT_GT(ink, 10);
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, NestedStencilMasksIntersectAndLeaveTheStencilClean)
+{
+    REQUIRE_GL();
+    GameObject* canvas = MakeCanvas("Canvas");
+    // The outer mask: a disc at the left; the inner one: a rectangle over its right half and
+    // beyond, its own graphic hidden; the red child fills everything.
+    auto* outer = Make<Image>("Outer", canvas, {60, 60}, {80, 80});
+    outer->sprite = DiscSprite();
+    outer->color = Color(0, 0, 1, 1);
+    outer->gameObject()->AddComponent<Mask>();
+    auto* inner = Make<Image>("Inner", outer->gameObject(), {70, 40}, {60, 30});
+    inner->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    auto* red = Make<Image>("Red", inner->gameObject(), {30, 15}, {400, 400});
+    red->color = Color(1, 0, 0, 1);
+    // Drawn after the masks, unmasked: the stencil is as before.
+    auto* green = Make<Image>("Green", canvas, {140, 100}, {30, 30});
+    green->color = Color(0, 1, 0, 1);
+    auto picture = Render(1.0f, Color(0, 0, 0, 1));
+    struct Case
+    {
+        const char* where;
+        Vector2 at;
+        Color32 expected;
+    };
+    const Case cases[] = {
+        {"in both masks", {75, 60}, {255, 0, 0, 255}},
+        {"in the outer mask only", {40, 60}, {0, 0, 255, 255}},
+        {"in the inner rectangle, outside the disc", {99, 40}, {0, 0, 0, 255}},
+        {"the hidden inner mask inside the disc, outside its own rectangle", {60, 85}, {0, 0, 255, 255}},
+        {"after the masks", {140, 100}, {0, 255, 0, 255}},
+        {"outside everything", {140, 20}, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const Color32 p = At(*picture, c.at.x, c.at.y);
+        EXPECT_NEAR(p.r, c.expected.r, 8) << c.where;
+        EXPECT_NEAR(p.g, c.expected.g, 8) << c.where;
+        EXPECT_NEAR(p.b, c.expected.b, 8) << c.where;
+    }
+    DestroyImmediate(canvas);
+}
+
+TEST_F(UIRender, ASoftMaskFadesWhatLiesBelowItByItsAlpha)
+{
+    REQUIRE_GL();
+    struct Case
+    {
+        float softness;
+        float at;        // fraction of the mask's width from its left
+        float expected;  // the white child's brightness over black
+    };
+    const Case cases[] = {
+        {1.0f, 0.1f, 0.1f}, {1.0f, 0.5f, 0.5f}, {1.0f, 0.9f, 0.9f},
+        // A narrow ramp: low alphas vanish, high ones are full.
+        {0.35f, 0.25f, 0.0f}, {0.35f, 0.5f, 0.5f}, {0.35f, 0.75f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.softness) + " at " + std::to_string(c.at));
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* maskImage = Make<Image>("Viewport", canvas, {80, 60}, {128, 40});
+        maskImage->sprite = RampSprite();
+        auto* soft = maskImage->gameObject()->AddComponent<SoftMask>();
+        soft->softness = c.softness;
+        auto* child = Make<Image>("Child", maskImage->gameObject(), {64, 20}, {300, 300});
+        child->color = Color(1, 1, 1, 1);
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        EXPECT_NEAR(At(*picture, 16 + 128 * c.at, 60).r / 255.0f, c.expected, 0.06f);
+        // Outside the mask's rectangle nothing of the child shows; the mask's own graphic is hidden.
+        EXPECT_LT(At(*picture, 10, 60).r, 4);
+        EXPECT_LT(At(*picture, 80, 100).r, 4);
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, ARenderTextureShownInARawImageMatchesGolden)
+{
+    REQUIRE_GL();
+    // A world-space canvas drawn on request into a 64 × 64 render texture...
+    GameObject* source = GameObject::CreateUI("Source");
+    auto* sourceCanvas = source->AddComponent<Canvas>();
+    sourceCanvas->renderMode = RenderMode::WorldSpace;
+    source->transform()->rectTransform()->SetSizeDelta({64, 64});
+    source->transform()->SetLocalScale(Vector3(1, 1, 1));
+    source->transform()->SetPosition(Vector3(32, 32, 0));
+    Make<Image>("Orange", source, {16, 16}, {32, 32})->color = Color(1.0f, 0.5f, 0.0f, 1.0f);
+    auto* radial = Make<Image>("Radial", source, {44, 44}, {40, 40});
+    radial->color = Color(0.1f, 0.8f, 0.9f, 1.0f);
+    radial->type = Image::Type::Filled;
+    radial->fillMethod = Image::FillMethod::Radial360;
+    radial->SetFillAmount(0.75f);
+    Canvas::ForceUpdateCanvases();
+    auto texture = std::make_shared<RenderTexture>(64, 64);
+    texture->Create();
+    {
+        UIRenderer onRequest;
+        CommandBuffer cmd("Source");
+        cmd.SetRenderTarget(TextureRef(texture.get()));
+        cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, Color(0.3f, 0.3f, 0.3f, 1.0f));
+        onRequest.RecordCanvas(cmd, *sourceCanvas, Matrix4x4::identity,
+                               Matrix4x4::Ortho(0.0f, 64.0f, 0.0f, 64.0f, -1000.0f, 1000.0f), false);
+        EXPECT_EQ(onRequest.stats().graphics, 2);
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+    }
+    // ... and shown by a raw image of an overlay canvas, at scale 1 and 2 (the world-space canvas
+    // itself is no overlay).
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* raw = Make<RawImage>("Shown", canvas, {80, 60}, {96, 96});
+        raw->texture = texture;
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "render_texture_raw_image_x" + std::to_string(static_cast<int>(scale)));
+        EXPECT_EQ(ui.stats().graphics, 1);
+        // The orange quarter lies at the raw image's lower left, the grey clear around it.
+        const Color32 orange = At(*picture, 32 + 24, 12 + 24, scale);
+        EXPECT_GT(orange.r, 230);
+        EXPECT_NEAR(orange.g, 128, 10);
+        const Color32 grey = At(*picture, 32 + 72, 12 + 24, scale);
+        EXPECT_NEAR(grey.r, 77, 6);
+        DestroyImmediate(canvas);
+    }
+    DestroyImmediate(source);
+}
+
+TEST_F(UIRender, TheFrameDrawsTheOverlayCanvasesIntoTheScreenWithOrWithoutAPipeline)
+{
+    REQUIRE_GL();
+    auto screen = std::make_shared<GlBackend>(device);
+    RenderPipelineManager::SetBackend(screen);
+    UIRenderer::InstallFrameOverlay();
+    GameObject* canvas = MakeCanvas("Canvas");
+    Make<Image>("Panel", canvas, {40, 30}, {40, 20})->color = Color(0.9f, 0.2f, 0.6f, 1.0f);
+    Canvas::ForceUpdateCanvases();
+    RenderPipelineManager::RenderFrame();
+    auto picture = ReadBackbuffer(*screen);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), Width);
+    const Color32 panel = At(*picture, 40, 30);
+    EXPECT_GT(panel.r, 220);
+    EXPECT_LT(panel.g, 70);
+    const Color32 aside = At(*picture, 120, 90);  // no camera drew: black around the UI
+    EXPECT_LT(aside.r + aside.g + aside.b, 10);
+    EXPECT_TRUE(screen->errors().empty()) << screen->errors().front();
+    DestroyImmediate(canvas);
+    RenderPipelineManager::Reset();
+}
+
 // ---------------------------------------------------------------- without a device
+
+TEST_F(UIRender, MasksNestedDeeperThanTheStencilAllowsClipAsRectanglesLoggedOnce)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    GameObject* parent = canvas;
+    for (int i = 0; i < MaxStencilDepth + 3; ++i)
+    {
+        auto* image = Make<Image>("M", parent, {50, 50}, {100, 100});
+        image->gameObject()->AddComponent<Mask>();
+        parent = image->gameObject();
+    }
+    Make<Image>("Leaf", parent, {50, 50}, {20, 20});
+    int warnings = 0;
+    auto token = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType, bool)
+        { warnings += message.find("nest deeper") != std::string::npos ? 1 : 0; });
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height, true);
+    ui.RecordOverlay(cmd, Width, Height, true);
+    Debug::logMessageReceived.Remove(token);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(ui.stats().graphics, MaxStencilDepth + 4);
+}
 
 TEST_F(UIRender, UnchangedFramesRebuildNothingAndBatchesFollowTextures)
 {
