@@ -28,6 +28,7 @@
 #include "engine/render/GlDevice.h"
 #include "engine/render/ReadBack.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/ui/UIRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
@@ -534,7 +535,9 @@ int main(int argc, char** argv)
             else
             {
                 std::cerr << "zorv-host: captured " << picture->width() << "x" << picture->height() << " at "
-                          << Engine::Time::time() << " s to " << capture.file << "\n";
+                          << Engine::Time::time() << " s to " << capture.file << " ("
+                          << Engine::RenderPipelineManager::AllCameras().size() << " cameras, "
+                          << Engine::UIRenderer::SortedOverlayCanvases().size() << " overlay canvases)\n";
             }
         }
     });
