@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/core/Debug.h"
@@ -750,6 +751,118 @@ TEST_F(UIRender, TheFrameDrawsTheOverlayCanvasesIntoTheScreenWithOrWithoutAPipel
     EXPECT_TRUE(screen->errors().empty()) << screen->errors().front();
     DestroyImmediate(canvas);
     RenderPipelineManager::Reset();
+}
+
+TEST_F(UIRender, TheDesignSystemShadersCompileAndDrawFromTheirProperties)
+{
+    REQUIRE_GL();
+    // Each shader on a 100 x 60 image over black: the centre and a corner pixel as its
+    // properties make them.
+    struct Case
+    {
+        const char* shader;
+        std::function<void(Material&)> set;
+        Color centre;       // expected colour at the centre
+        bool cornerEmpty;   // the rounded corner stays black
+    };
+    const Vector4 size(100, 60, 0, 0);
+    const Case cases[] = {
+        {"Sdf/Rectangle",
+         [&](Material& m)
+         {
+             m.SetColor("_Color", Color(0.2f, 0.6f, 1.0f, 1.0f));
+             m.SetColor("_SecondaryColor", Color(1, 1, 1, 1));
+             m.SetFloat("_Rounding", 40.0f);
+             m.SetVector("_WidthHeight", size);
+             m.SetVector("_Insets", Vector4(0, 0, 0, 0));
+         },
+         Color(0.2f, 0.6f, 1.0f, 1.0f), true},
+        {"Sdf/SoftShadow",
+         [&](Material& m)
+         {
+             m.SetColor("_Color", Color(1, 1, 1, 1));
+             m.SetColor("_SecondaryColor", Color(0, 1, 1, 1));
+             m.SetFloat("_Rounding", 0.0f);
+             m.SetVector("_WidthHeight", size);
+             m.SetVector("_ShadowSize", Vector4(10, 10, 10, 10));
+         },
+         Color(0.25f, 0.25f, 0.25f, 1.0f), true},  // the corner lies beyond the 10-unit fade
+        {"Sdf/CornerRounding",
+         [&](Material& m)
+         {
+             m.SetFloat("_Rounding", 40.0f);
+             m.SetVector("_WidthHeight", size);
+         },
+         Color(1, 1, 1, 1), true},
+        // An outline 4 wide: the centre stays empty.
+        {"Sdf/Outline",
+         [&](Material& m)
+         {
+             m.SetColor("_Color", Color(1, 0, 0, 1));
+             m.SetFloat("_Rounding", 40.0f);
+             m.SetVector("_WidthHeight", size);
+             m.SetFloat("_OutlineWidth", 4.0f);
+         },
+         Color(0, 0, 0, 1), true},
+        // Left to right from red to blue: half way at the centre.
+        {"Sdf/LinearGradient",
+         [&](Material& m)
+         {
+             m.SetColor("_Color1", Color(1, 0, 0, 1));
+             m.SetColor("_Color2", Color(0, 0, 1, 1));
+             m.SetFloat("_GradientStart", 0.0f);
+             m.SetFloat("_GradientEnd", 1.0f);
+             m.SetInt("_GradientDirection", 0);
+         },
+         Color(0.5f, 0, 0.5f, 1), false},
+        {"Sdf/RadialGradientCSS",
+         [&](Material& m)
+         {
+             m.SetColor("_Color1", Color(0, 1, 0, 1));
+             m.SetColor("_Color2", Color(0, 0, 0, 1));
+             m.SetVector("_Center", Vector4(0.5f, 0.5f, 0, 0));
+             m.SetVector("_GradientSize", Vector4(0.5f, 0.5f, 0, 0));
+             m.SetFloat("_GradientEnd", 1.0f);
+         },
+         Color(0, 1, 0, 1), true},
+        // Red shifted a third of a turn is green.
+        {"VEXO/HSB",
+         [&](Material& m)
+         {
+             m.SetVector("_HSBC", Vector4(1.0f / 3.0f, 0, 0, 0));
+             m.SetFloat("_Blend", 1.0f);
+         },
+         Color(0, 1, 0, 1), false},
+        {"UI/RoundedCorners", [&](Material& m) { m.SetVector("_WidthHeightRadius", Vector4(100, 60, 20, 0)); },
+         Color(1, 1, 1, 1), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shader);
+        ASSERT_NE(Shader::Find(c.shader), nullptr);
+        auto material = std::make_shared<Material>(Shader::Find(c.shader));
+        c.set(*material);
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* image = Make<Image>("Shape", canvas, {80, 60}, {100, 60});
+        image->color = std::string(c.shader) == "VEXO/HSB" ? Color(1, 0, 0, 1) : Color(1, 1, 1, 1);
+        image->material = material;
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        const Color32 centre = At(*picture, 80, 60);
+        EXPECT_NEAR(centre.r, c.centre.r * 255, 14);
+        EXPECT_NEAR(centre.g, c.centre.g * 255, 14);
+        EXPECT_NEAR(centre.b, c.centre.b * 255, 14);
+        const Color32 corner = At(*picture, 31, 31);
+        if (c.cornerEmpty)
+        {
+            EXPECT_LT(corner.r + corner.g + corner.b, 10);
+        }
+        else
+        {
+            EXPECT_GT(corner.r + corner.g + corner.b, 0);
+        }
+        EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+        DestroyImmediate(canvas);
+    }
 }
 
 // ---------------------------------------------------------------- without a device
