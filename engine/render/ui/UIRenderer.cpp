@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -37,7 +38,10 @@ size_t Mix(size_t h, size_t v)
 }
 size_t MixFloat(size_t h, float f)
 {
-    return Mix(h, std::hash<float>()(f));
+    // The bits themselves (−0 and 0 differ: at worst a graphic is built once more).
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return Mix(h, bits);
 }
 
 bool Finite(const Rect& r)
@@ -143,6 +147,7 @@ struct Scope
     Clip clip;
     int stencilDepth = 0;
     Soft soft;
+    float groupAlpha = 1.0f;  // `CanvasGroup::EffectiveAlpha` of the parent
 };
 
 /// The axis-aligned bounds of a rectangle transform in world units.
@@ -166,6 +171,14 @@ Rect WorldBounds(const RectTransform& rect)
 struct UIRenderer::Item
 {
     const Graphic* graphic = nullptr;
+    int32_t instanceId = 0;
+    // What the graphic is (its type never changes).
+    Image* image = nullptr;
+    RawImage* raw = nullptr;
+    Text* text = nullptr;
+    bool touchable = false;
+    std::string fontName;
+    size_t fontHash = 0;
     size_t signature = 0;
     bool built = false;
     std::vector<Vector3> positions;
@@ -680,15 +693,52 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                 return;  // drawn in its own place of the canvas order
             }
         }
+        // The canvas groups' alpha, walked down instead of up for every graphic.
+        float groupAlpha = outer.groupAlpha;
+        if (&go == canvas.gameObject())
+        {
+            groupAlpha = CanvasGroup::EffectiveAlpha(&go);
+        }
+        else if (go.GetComponent<CanvasGroup>() != nullptr)
+        {
+            float own = 1.0f;
+            bool ignoreParents = false;
+            for (const CanvasGroup* group : go.GetComponents<CanvasGroup>())
+            {
+                if (group->enabled())
+                {
+                    own *= group->alpha;
+                    ignoreParents = ignoreParents || group->ignoreParentGroups;
+                }
+            }
+            groupAlpha = ignoreParents ? own : own * outer.groupAlpha;
+        }
         RectTransform* rect = go.transform()->rectTransform();
         const Mask* mask = go.GetComponent<Mask>();
         Graphic* graphic = go.GetComponent<Graphic>();
-        const bool hasGraphic = graphic != nullptr && graphic->enabled() && rect != nullptr &&
-                                dynamic_cast<Touchable*>(graphic) == nullptr;
+        // The graphic's kept item, made again when another object took the address.
+        Item* kept = nullptr;
+        if (graphic != nullptr && graphic->enabled() && rect != nullptr)
+        {
+            auto& slot = _items[graphic];
+            if (!slot || slot->instanceId != graphic->GetInstanceID())
+            {
+                slot = std::make_unique<Item>();
+                slot->graphic = graphic;
+                slot->instanceId = graphic->GetInstanceID();
+                slot->image = dynamic_cast<Image*>(graphic);
+                slot->raw = slot->image != nullptr ? nullptr : dynamic_cast<RawImage*>(graphic);
+                slot->text = slot->image != nullptr || slot->raw != nullptr ? nullptr : dynamic_cast<Text*>(graphic);
+                slot->touchable = dynamic_cast<Touchable*>(graphic) != nullptr;
+            }
+            kept = slot.get();
+        }
+        const bool hasGraphic = kept != nullptr && !kept->touchable;
         bool hideGraphic = false;
         int stencilMask = -1;  // the depth at which this object's graphic writes a stencil mask
         // A mask cuts what lies below it, not its own graphic.
         Scope inner = outer;
+        inner.groupAlpha = groupAlpha;
         const Clip& own = outer.clip;
         if (mask != nullptr && mask->enabled() && rect != nullptr)
         {
@@ -706,7 +756,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                 inner.soft.alpha = 1.0f;
                 if (hasGraphic)
                 {
-                    inner.soft.alpha = std::clamp(graphic->color.a * CanvasGroup::EffectiveAlpha(&go), 0.0f, 1.0f);
+                    inner.soft.alpha = std::clamp(graphic->color.a * groupAlpha, 0.0f, 1.0f);
                     if (const auto* image = dynamic_cast<const Image*>(graphic); image != nullptr && image->sprite &&
                                                                               Alive(image->sprite->texture().get()))
                     {
@@ -777,7 +827,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
         if (hasGraphic && (!hideGraphic || stencilMask >= 0))
         {
             const Rect r = rect->rect();
-            const float alpha = CanvasGroup::EffectiveAlpha(&go);
+            const float alpha = groupAlpha;
             Color color = graphic->color;
             if (auto tint = tints.find(graphic); tint != tints.end())
             {
@@ -797,9 +847,10 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                 sig = MixFloat(sig, f);
             }
             sig = Mix(sig, own.on ? 1 : 0);
-            auto* image = dynamic_cast<Image*>(graphic);
-            auto* raw = dynamic_cast<RawImage*>(graphic);
-            auto* text = dynamic_cast<Text*>(graphic);
+            Item& item = *kept;
+            Image* image = item.image;
+            RawImage* raw = item.raw;
+            Text* text = item.text;
             if (image != nullptr)
             {
                 sig = Mix(sig, std::hash<const void*>()(image->sprite.get()));
@@ -818,7 +869,12 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             }
             else if (text != nullptr)
             {
-                sig = Mix(sig, std::hash<std::string>()(text->font));
+                if (item.fontName != text->font)
+                {
+                    item.fontName = text->font;
+                    item.fontHash = std::hash<std::string>()(text->font);
+                }
+                sig = Mix(sig, item.fontHash);
                 sig = MixFloat(MixFloat(MixFloat(sig, text->fontSize), text->fontSizeMin), text->fontSizeMax);
                 sig = Mix(sig, static_cast<size_t>(text->alignment) * 8 + static_cast<size_t>(text->fontWeight) +
                                    (text->enableWordWrapping ? 1u << 20 : 0u) + (text->enableAutoSizing ? 1u << 21 : 0u) +
@@ -826,13 +882,6 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             }
             const Material& material = MaterialFor(*graphic, text != nullptr);
             sig = Mix(sig, std::hash<const void*>()(&material));
-            auto& slot = _items[graphic];
-            if (!slot)
-            {
-                slot = std::make_unique<Item>();
-                slot->graphic = graphic;
-            }
-            Item& item = *slot;
             item.frame = _frame;
             const bool drawable = Finite(r) && r.width > 0.0f && r.height > 0.0f;
             if (!item.built || item.signature != sig)
