@@ -5,6 +5,7 @@
 // rectangles and destroyed textures draw nothing, a shader without a program falls back once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -165,7 +166,8 @@ protected:
     }
 
     /// Draws the overlay canvases into a fresh target and reads it back.
-    std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f))
+    std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f),
+                                      const std::string& suffix = "")
     {
         const int w = static_cast<int>(Width * scale), h = static_cast<int>(Height * scale);
         Canvas::ForceUpdateCanvases();
@@ -207,7 +209,7 @@ protected:
         if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
         {
             WritePng(*picture, std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                   "_" + std::to_string(static_cast<int>(scale)) + ".png");
+                                   suffix + "_" + std::to_string(static_cast<int>(scale)) + ".png");
         }
         return picture;
     }
@@ -846,7 +848,9 @@ TEST_F(UIRender, TheDesignSystemShadersCompileAndDrawFromTheirProperties)
         auto* image = Make<Image>("Shape", canvas, {80, 60}, {100, 60});
         image->color = std::string(c.shader) == "VEXO/HSB" ? Color(1, 0, 0, 1) : Color(1, 1, 1, 1);
         image->material = material;
-        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        std::string suffix = std::string("_") + c.shader;
+        std::replace(suffix.begin(), suffix.end(), '/', '_');
+        auto picture = Render(1.0f, Color(0, 0, 0, 1), suffix);
         const Color32 centre = At(*picture, 80, 60);
         EXPECT_NEAR(centre.r, c.centre.r * 255, 14);
         EXPECT_NEAR(centre.g, c.centre.g * 255, 14);
