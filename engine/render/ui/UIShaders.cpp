@@ -169,8 +169,9 @@ void main()
     vec4 content = fill * vColor;
     content.a *= Coverage(d);
 )"},
-    // A soft shadow: the panel's box lies inside the shadow rectangle "_WidthHeight" inset by the
-    // extents "_ShadowSize" (left, right, top, bottom) and fades out over those extents. The
+    // A soft shadow: the panel's box lies inside the shadow rectangle "_WidthHeight" and fades out
+    // over the extents "_ShadowSize" = (x, y, z, w) around it, placed as the panel places its
+    // shadow rectangle: x beyond the right edge, y beyond the left, z above, w below. The
     // secondary colour carries the spread (x, the share of the extent that stays full) and the
     // strength (y, times a quarter of the colour's alpha).
     {"Sdf/SoftShadow", R"(
@@ -183,11 +184,11 @@ void main()
 {
     vec2 size = max(_WidthHeight.xy, vec2(0.0001));
     vec2 p = vUv * size;
-    vec2 lo = vec2(_ShadowSize.x, _ShadowSize.w);
-    vec2 hi = size - vec2(_ShadowSize.y, _ShadowSize.z);
+    vec2 lo = vec2(_ShadowSize.y, _ShadowSize.w);
+    vec2 hi = size - vec2(_ShadowSize.x, _ShadowSize.z);
     vec2 h = max((hi - lo) * 0.5, vec2(0.0));
     float d = RoundedBox(p - (lo + hi) * 0.5, h, _Rounding * 0.5);
-    vec2 pick = vec2(p.x < (lo.x + hi.x) * 0.5 ? _ShadowSize.x : _ShadowSize.y,
+    vec2 pick = vec2(p.x < (lo.x + hi.x) * 0.5 ? _ShadowSize.y : _ShadowSize.x,
                      p.y < (lo.y + hi.y) * 0.5 ? _ShadowSize.w : _ShadowSize.z);
     float extent = max(max(pick.x, pick.y), 0.5);
     float spread = clamp(_SecondaryColor.x, 0.0, 0.99) * extent;
