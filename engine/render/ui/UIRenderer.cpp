@@ -835,7 +835,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             }
             color.a *= alpha;
             const Matrix4x4 toWorld = go.transform()->localToWorldMatrix();
-            size_t sig = Mix(0, static_cast<size_t>(graphic->vertexVersion()));
+            size_t sig = Mix(Mix(0, static_cast<size_t>(graphic->vertexVersion())), static_cast<size_t>(kept->instanceId));
             for (int i = 0; i < 16; ++i)
             {
                 sig = MixFloat(sig, toWorld[i]);
