@@ -1,5 +1,5 @@
 // The UI renderer: canvases drawn on the GL device against golden images at scale 1 and 2 (a
-// sliced panel with text and button states, canvas-group alpha with a radial fill, text cut by a
+// sliced panel with text, button states and a slider, canvas-group alpha with a radial fill, text cut by a
 // soft rect mask), overlay order by sorting order, a line's ink inside its measured rectangle, and
 // on the recording side: unchanged frames rebuild nothing, batching by texture, degenerate
 // rectangles and destroyed textures draw nothing, a shader without a program falls back once.
@@ -262,11 +262,28 @@ TEST_F(UIRender, PanelWithSlicedImageTextAndButtonStatesMatchesGoldenAtScaleOneA
                 selectable->SetInteractable(false);
             }
         }
+        // A slider at 0.6: a dark track, the filled part and a handle.
+        auto* track = Make<Image>("Slider", panel->gameObject(), {70, 16}, {100, 6});
+        track->color = Color(0.3f, 0.3f, 0.35f, 1.0f);
+        auto* slider = track->gameObject()->AddComponent<Slider>();
+        auto* fill = Make<Image>("Fill", track->gameObject(), {0, 0}, {0, 0});
+        fill->color = Color(0.95f, 0.6f, 0.1f, 1.0f);
+        auto* handle = Make<Image>("Handle", track->gameObject(), {0, 0}, {8, 14});
+        handle->color = Color(1, 1, 1, 1);
+        slider->fillRect = fill->transform()->rectTransform();
+        slider->handleRect = handle->transform()->rectTransform();
+        slider->targetGraphic = handle;
+        slider->SetValue(0.6f);
         auto picture = Render(scale);
         ZorvTesting::ExpectMatchesGolden(*picture, "panel_text_x" + std::to_string(static_cast<int>(scale)));
         // The border of the sliced panel keeps 8 units at any size; the centre is light.
         EXPECT_LT(At(*picture, 14, 60, scale).r, 80);
         EXPECT_GT(At(*picture, 80, 12 + 12, scale).r, 200);
+        // The slider's fill reaches 60 % of its track (x 30 .. 130 of the screen), the handle sits there.
+        EXPECT_GT(At(*picture, 60, 26, scale).r, 200);
+        EXPECT_LT(At(*picture, 60, 26, scale).b, 80);
+        EXPECT_LT(At(*picture, 110, 26, scale).r, 110);
+        EXPECT_GT(At(*picture, 90, 31, scale).b, 200);
         DestroyImmediate(canvas);
     }
 }
