@@ -14,6 +14,7 @@
 #include "designsystem/Orientation/OrientationManager.h"
 #include "engine/io/Application.h"
 #include "engine/render/GlDevice.h"
+#include "engine/render/ui/UIRenderer.h"
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/device/Screen.h"
@@ -108,6 +109,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
     InstallRenderBackend(options.glRendering);
+    // The overlay canvases draw into the screen after every camera.
+    Engine::UIRenderer::InstallFrameOverlay();
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
 
     // The design system: the engine's screen answers orientation requests, a presentation factory
@@ -189,6 +192,7 @@ void CompositionRoot::Reset()
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
     VEXO::ModelSDK::PipelineQuality::Set(nullptr);
+    Engine::RenderPipelineManager::SetFrameOverlay(nullptr);
     Engine::RenderPipelineManager::SetBackend(nullptr);
     ComposedDevice().reset();
     ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);

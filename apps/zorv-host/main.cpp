@@ -3,6 +3,7 @@
 // host as one JSON line on stdout ({"call": name, "args": [...]}), starts an experience from a
 // launch-arguments file or flags, answers host services from a script, and runs the frame loop.
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,10 @@
 #include "engine/io/Application.h"
 #include "engine/io/Json.h"
 #include "engine/render/GlDevice.h"
+#include "engine/render/ReadBack.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/ui/UIRenderer.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
@@ -54,6 +59,10 @@ const char* const Usage = R"(usage: zorv-host [options]
   --fixed-step MS              run as fast as possible with a fixed frame step
   --websocket-api PORT         also offer the host API over a websocket on 127.0.0.1:PORT
   --websocket-token TOKEN      token a websocket client must send (generated when missing)
+  --capture S:FILE.png         write the screen after S seconds of frame time to FILE.png, as
+                               drawn with the UI (repeatable; draws on the GL device even with
+                               --fixed-step); with neither --exit-after, --script nor
+                               --websocket-api the run ends after the last capture
   --help                       this text
 Script: {"events": [{"at": S, "call": "OnRequestExperienceExit", "args": [...]}, ...],
          "answers": {"OnLogin": {"call": "OnLoginComplete", "args": ["{...}"]}, ...}}
@@ -72,6 +81,12 @@ struct Options
     std::optional<double> fixedStepMs;
     std::optional<int> websocketPort;
     std::string websocketToken;
+    struct Capture
+    {
+        double at = 0.0;
+        std::string file;
+    };
+    std::vector<Capture> captures;
 };
 
 [[noreturn]] void Fail(const std::string& message)
@@ -152,6 +167,16 @@ Options Parse(int argc, char** argv)
         }
         else if (flag == "--websocket-token")
             o.websocketToken = value;
+        else if (flag == "--capture")
+        {
+            const std::size_t colon = value.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == value.size())
+                Fail("--capture needs S:FILE.png, got '" + value + "'");
+            const double at = Number(flag, value.substr(0, colon));
+            if (!(at >= 0.0))
+                Fail("--capture needs a time of 0 seconds or more");
+            o.captures.push_back({at, value.substr(colon + 1)});
+        }
         else
             Fail("unknown option: " + flag);
     }
@@ -476,7 +501,7 @@ int main(int argc, char** argv)
     Tavro::CompositionOptions composition;
     composition.content = options.content;
     // Real-time runs draw on the GL backend when a device exists; batch runs record counts only.
-    composition.glRendering = !options.fixedStepMs.has_value();
+    composition.glRendering = !options.fixedStepMs.has_value() || !options.captures.empty();
     const std::string contentRoot = Tavro::CompositionRoot::Compose(composition);
     std::cerr << "zorv-host: content services at " << contentRoot << "\n";
     if (const auto device = Tavro::CompositionRoot::GlDevice())
@@ -484,6 +509,40 @@ int main(int argc, char** argv)
     Engine::SceneManager::RegisterScene(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName,
                                         [](Engine::Scene&) {});
     Tavro::EntryPoint::OnInitialized();
+
+    // Captures: after the frame has drawn (cameras, then the overlay UI), once its time is reached.
+    std::vector<Options::Capture> captures = options.captures;
+    std::stable_sort(captures.begin(), captures.end(),
+                     [](const Options::Capture& a, const Options::Capture& b) { return a.at < b.at; });
+    std::size_t nextCapture = 0;
+    Engine::PlayerLoop::Instance().RegisterSystem(Engine::PlayerLoopTiming::PostLateUpdate, 1000, [&] {
+        while (nextCapture < captures.size() && captures[nextCapture].at <= Engine::Time::time())
+        {
+            const Options::Capture& capture = captures[nextCapture++];
+            const auto backend = Engine::RenderPipelineManager::backend();
+            const auto picture = Engine::ReadBackbuffer(*backend);
+            if (picture == nullptr)
+            {
+                std::cerr << "zorv-host: capture " << capture.file << ": the " << backend->name()
+                          << " backend has no picture of the screen (no GL device, or nothing drawn yet)\n";
+                app.exitCode = 1;
+            }
+            else if (!Engine::WritePng(*picture, capture.file))
+            {
+                std::cerr << "zorv-host: capture " << capture.file << ": can't write the file\n";
+                app.exitCode = 1;
+            }
+            else
+            {
+                std::cerr << "zorv-host: captured " << picture->width() << "x" << picture->height() << " at "
+                          << Engine::Time::time() << " s to " << capture.file << " ("
+                          << Engine::RenderPipelineManager::AllCameras().size() << " cameras, "
+                          << Engine::UIRenderer::SortedOverlayCanvases().size() << " overlay canvases)\n";
+            }
+        }
+    });
+    const bool endAfterCaptures =
+        !captures.empty() && !options.exitAfter && options.script.empty() && !options.websocketPort;
 
     bool started = false;
     std::size_t nextTimed = 0;
@@ -493,6 +552,8 @@ int main(int argc, char** argv)
 
     const auto keepRunning = [&]() -> bool {
         if (interrupted || app.done)
+            return false;
+        if (endAfterCaptures && nextCapture == captures.size())
             return false;
         const float now = Engine::Time::time();
         if (app.loaded && !started && !options.experience.empty())
@@ -511,7 +572,7 @@ int main(int argc, char** argv)
         if (!waitForever && app.loaded && options.experience.empty() && !options.websocketPort &&
             nextTimed == timed.size() && lastCallAt && now - *lastCallAt > 1.0f)
             return false;
-        if (waitForever && app.loaded)
+        if (waitForever && app.loaded && captures.empty())
             return false;
         return true;
     };

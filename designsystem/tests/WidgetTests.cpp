@@ -434,6 +434,7 @@ TEST_F(WidgetTest, ABubblesWidthAddsItsLabelAndIconAndAStretchedBubbleKeepsItsAn
 
     Engine::GameObject* ruler = Rect("Ruler", 10.0f, 10.0f);
     auto* measure = ruler->AddComponent<Engine::Text>();
+    measure->font = bubble->text()->font;
     measure->fontSize = 18.0f;
     measure->fontWeight = 700;
     const float label = measure->GetPreferredValues("Build together").x;

@@ -92,6 +92,22 @@ GLenum CompareOf(CompareFunction f)
     return GL_ALWAYS;
 }
 
+GLenum StencilOpOf(int op)
+{
+    switch (static_cast<StencilOp>(op))
+    {
+    case StencilOp::Zero: return GL_ZERO;
+    case StencilOp::Replace: return GL_REPLACE;
+    case StencilOp::IncrementSaturate: return GL_INCR;
+    case StencilOp::DecrementSaturate: return GL_DECR;
+    case StencilOp::Invert: return GL_INVERT;
+    case StencilOp::IncrementWrap: return GL_INCR_WRAP;
+    case StencilOp::DecrementWrap: return GL_DECR_WRAP;
+    case StencilOp::Keep: break;
+    }
+    return GL_KEEP;
+}
+
 void SetSampling(GLuint texture, FilterMode filter, TextureWrapMode wrap, bool mips, bool shadow)
 {
     const GLint mag = filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
@@ -591,6 +607,19 @@ struct GlBackend::Impl
             glCullFace(s.cull == CullMode::Front ? GL_FRONT : GL_BACK);
         }
         glColorMask((s.colorMask & 1) != 0, (s.colorMask & 2) != 0, (s.colorMask & 4) != 0, (s.colorMask & 8) != 0);
+        // Without a stencil plane in the target the test passes and nothing is written.
+        if (s.stencilComp != CompareFunction::Always || s.stencilPass != static_cast<int>(StencilOp::Keep))
+        {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(CompareOf(s.stencilComp), s.stencilRef, s.stencilReadMask);
+            glStencilOp(GL_KEEP, GL_KEEP, StencilOpOf(s.stencilPass));
+            glStencilMask(s.stencilWriteMask);
+        }
+        else
+        {
+            glDisable(GL_STENCIL_TEST);
+            glStencilMask(0xFF);
+        }
         state = s;
         stateKnown = true;
     }
@@ -1179,7 +1208,7 @@ struct GlBackend::Impl
             {
                 continue;
             }
-            ApplyState(ShaderLibrary::ResolveRenderState(source->passes[static_cast<std::size_t>(pass)], &material));
+            ApplyState(ShaderLibrary::ResolveRenderState(source->passes[static_cast<std::size_t>(pass)], &material, properties));
             glUseProgram(p.name);
             SetMatrices(p, matrix);
             SetUniforms(commands, p, &material, properties);
@@ -1297,13 +1326,14 @@ struct GlBackend::Impl
         }
         if (HasFlag(c.clearFlags, ClearFlag::Stencil))
         {
+            glStencilMask(0xFF);
             glClearStencil(static_cast<GLint>(c.stencilValue));
             mask |= GL_STENCIL_BUFFER_BIT;
         }
         if (mask != 0)
         {
             glClear(mask);
-            stateKnown = false;  // colour and depth masks changed
+            stateKnown = false;  // colour, depth and stencil masks changed
             MarkTargetsDrawn();
         }
     }

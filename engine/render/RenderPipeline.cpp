@@ -4,11 +4,14 @@
 #include <limits>
 
 #include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
 #include "engine/render/RecordingBackend.h"
+#include "engine/render/RenderGraph.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 
 namespace Engine
@@ -115,6 +118,9 @@ struct ManagerState
     uint64_t hookedAt = std::numeric_limits<uint64_t>::max();
     SystemHandle hook = 0;
     bool rendering = false;
+    RenderPipelineManager::FrameOverlay overlay;
+    std::unique_ptr<RenderGraph> overlayGraph;  // its pool lives on `backend`
+    CommandBuffer overlayCommands{"Overlay"};
 };
 ManagerState& State()
 {
@@ -140,17 +146,101 @@ void CollectCameras(GameObject& go, std::vector<Camera*>& out)
         CollectCameras(*go.GetChild(i), out);
     }
 }
+
+void HookRenderPhase()
+{
+    auto& state = State();
+    if (state.hookedAt != PlayerLoop::ResetCount())
+    {
+        state.hookedAt = PlayerLoop::ResetCount();
+        state.hook = PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::Render, 0, [] { RenderPipelineManager::RenderFrame(); });
+    }
+}
+
+/// Frees the overlay graph's textures on the backend that made them.
+void DropOverlayGraph()
+{
+    auto& state = State();
+    if (state.overlayGraph)
+    {
+        state.overlayGraph->Cleanup();
+        state.overlayGraph.reset();
+    }
+}
+
+/// The overlay pass: into the backbuffer after every camera.
+void DrawOverlay(ScriptableRenderContext& context, bool screenDrawn)
+{
+    auto& state = State();
+    const int width = std::max(1, Screen::width());
+    const int height = std::max(1, Screen::height());
+    if (!state.overlayGraph)
+    {
+        state.overlayGraph = std::make_unique<RenderGraph>("Overlay");
+    }
+    RenderGraph& graph = *state.overlayGraph;
+    CommandBuffer& cmd = state.overlayCommands;
+    cmd.Clear();
+    struct OverlayData
+    {
+        TextureHandle color;
+        TextureHandle depth;
+    };
+    {
+        auto scope = graph.RecordAndExecute({cmd.name, &cmd, &context, Time::frameCount()});
+        OverlayData* data = nullptr;
+        auto builder = graph.AddRenderPass("UI Overlay", data);
+        data->color = builder.UseColorBuffer(graph.ImportBackbuffer(width, height), 0);
+        TextureDesc depth;
+        depth.name = "UIDepthStencil";
+        depth.width = width;
+        depth.height = height;
+        depth.format = GraphicsFormat::D24_UNorm_S8_UInt;
+        depth.clearBuffer = true;
+        data->depth = builder.UseDepthBuffer(graph.CreateTexture(depth), DepthAccess::ReadWrite);
+        builder.AllowPassCulling(false);
+        builder.SetRenderFunc<OverlayData>(
+            [screenDrawn, width, height](OverlayData&, RenderGraphContext& ctx)
+            {
+                if (!screenDrawn)
+                {
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 0.0f, 0.0f, 1.0f));
+                }
+                if (auto& overlay = State().overlay)
+                {
+                    overlay(ctx.cmd, width, height);
+                }
+            });
+    }
+    context.ExecuteCommandBuffer(cmd);
+    context.Submit();
+    graph.EndFrame();
+}
 }  // namespace
 
 void RenderPipelineManager::SetCurrentPipeline(std::shared_ptr<IRenderPipeline> pipeline)
 {
     auto& state = State();
     state.pipeline = std::move(pipeline);
-    if (state.pipeline && state.hookedAt != PlayerLoop::ResetCount())
+    if (state.pipeline)
     {
-        state.hookedAt = PlayerLoop::ResetCount();
-        state.hook = PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::Render, 0, [] { RenderFrame(); });
+        HookRenderPhase();
     }
+}
+
+void RenderPipelineManager::SetFrameOverlay(FrameOverlay overlay)
+{
+    auto& state = State();
+    state.overlay = std::move(overlay);
+    if (state.overlay)
+    {
+        HookRenderPhase();
+    }
+}
+
+bool RenderPipelineManager::HasFrameOverlay()
+{
+    return static_cast<bool>(State().overlay);
 }
 
 std::shared_ptr<IRenderPipeline> RenderPipelineManager::currentPipeline()
@@ -160,6 +250,10 @@ std::shared_ptr<IRenderPipeline> RenderPipelineManager::currentPipeline()
 
 void RenderPipelineManager::SetBackend(std::shared_ptr<IRenderBackend> backend)
 {
+    if (backend != State().backend)
+    {
+        DropOverlayGraph();
+    }
     State().backend = std::move(backend);
 }
 
@@ -201,7 +295,7 @@ void RenderPipelineManager::RenderFrame()
 {
     auto& state = State();
     std::shared_ptr<IRenderPipeline> pipeline = state.pipeline;
-    if (!pipeline || state.rendering)
+    if ((!pipeline && !state.overlay) || state.rendering)
     {
         return;
     }
@@ -211,7 +305,16 @@ void RenderPipelineManager::RenderFrame()
     state.rendering = true;
     try
     {
-        pipeline->Render(context, cameras);
+        if (pipeline)
+        {
+            pipeline->Render(context, cameras);
+        }
+        if (state.overlay)
+        {
+            const bool screenDrawn = pipeline && std::any_of(cameras.begin(), cameras.end(),
+                                                             [](const Camera* c) { return c->targetTexture == nullptr; });
+            DrawOverlay(context, screenDrawn);
+        }
     }
     catch (...)
     {
@@ -288,6 +391,8 @@ void RenderPipelineManager::Reset()
     }
     state.hook = 0;
     state.hookedAt = std::numeric_limits<uint64_t>::max();
+    DropOverlayGraph();
+    state.overlay = nullptr;
     state.pipeline.reset();
     state.backend.reset();
 }

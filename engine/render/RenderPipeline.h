@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -79,6 +80,16 @@ public:
     /// Renders one camera at once through the current pipeline (false without one).
     static bool RenderCamera(Camera& camera);
 
+    /// What draws into the screen after every camera of a frame: the overlay UI. It records into
+    /// a pass whose colour target is the backbuffer at the screen's size and whose depth target
+    /// is a cleared depth-and-stencil texture of its own (the pipeline's targets have no stencil
+    /// plane; UI masks need one). When no camera drew into the screen this frame, the screen is
+    /// cleared to black first. Setting one hooks the Render phase as a pipeline does, so the
+    /// overlay draws with or without a pipeline; null removes it. `RenderCamera` draws no overlay.
+    using FrameOverlay = std::function<void(CommandBuffer& cmd, int width, int height)>;
+    static void SetFrameOverlay(FrameOverlay overlay);
+    static bool HasFrameOverlay();
+
     /// Notifications the pipeline sends (`BeginFrameRendering` ... `EndFrameRendering`).
     static Event<ScriptableRenderContext&, std::span<Camera* const>>& beginFrameRendering();
     static Event<ScriptableRenderContext&, std::span<Camera* const>>& endFrameRendering();
@@ -89,7 +100,7 @@ public:
     static void BeginCameraRendering(ScriptableRenderContext& context, Camera& camera);
     static void EndCameraRendering(ScriptableRenderContext& context, Camera& camera);
 
-    /// Drops the pipeline and the backend (tests).
+    /// Drops the pipeline, the overlay and the backend (tests).
     static void Reset();
 };
 

@@ -204,8 +204,22 @@ enum class CullMode : uint8_t
     Back = 2,
 };
 
-/// The fixed-function state of one draw. Stencil values are carried as data only: no target of
-/// this renderer has a stencil plane that a pass reads.
+/// What a stencil test that passes does to the stencil value (the numbers "_StencilOp" takes).
+enum class StencilOp : uint8_t
+{
+    Keep = 0,
+    Zero = 1,
+    Replace = 2,
+    IncrementSaturate = 3,
+    DecrementSaturate = 4,
+    Invert = 5,
+    IncrementWrap = 6,
+    DecrementWrap = 7,
+};
+
+/// The fixed-function state of one draw. The pipeline's targets have no stencil plane, so there
+/// the stencil state has no effect (a missing stencil plane passes every test and keeps nothing);
+/// the overlay UI's target has one, for masks.
 struct RenderState
 {
     BlendMode srcBlend = BlendMode::One;
@@ -216,7 +230,9 @@ struct RenderState
     uint8_t colorMask = 0xF;  // bit 0 red .. bit 3 alpha
     int stencilRef = 0;
     CompareFunction stencilComp = CompareFunction::Always;
-    int stencilPass = 0;
+    int stencilPass = 0;  // a StencilOp
+    uint8_t stencilReadMask = 0xFF;
+    uint8_t stencilWriteMask = 0xFF;
 
     bool blending() const { return !(srcBlend == BlendMode::One && dstBlend == BlendMode::Zero); }
     friend bool operator==(const RenderState&, const RenderState&) = default;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "engine/scene/graphics/Material.h"
 
@@ -114,33 +115,69 @@ uint64_t ShaderLibrary::version()
     return lib.version;
 }
 
-RenderState ShaderLibrary::ResolveRenderState(const ShaderPassSource& pass, const Material* material)
+RenderState ShaderLibrary::ResolveRenderState(const ShaderPassSource& pass, const Material* material,
+                                              std::span<const ShaderPropertyValue> properties)
 {
     RenderState state = pass.state;
-    if (material == nullptr)
+    auto apply = [&state](auto&& value)
     {
-        return state;
-    }
-    auto get = [&](const char* name, auto& field)
-    {
-        if (material->HasProperty(name))
+        auto set = [&](const char* name, auto& field)
         {
-            using T = std::remove_reference_t<decltype(field)>;
-            field = static_cast<T>(static_cast<int>(material->GetFloat(name)));
+            if (const std::optional<float> v = value(name))
+            {
+                using T = std::remove_reference_t<decltype(field)>;
+                field = static_cast<T>(static_cast<int>(*v));
+            }
+        };
+        set("_SrcBlend", state.srcBlend);
+        set("_DstBlend", state.dstBlend);
+        if (const std::optional<float> z = value("_ZWrite"))
+        {
+            state.zWrite = *z != 0.0f;
         }
+        set("_ZTest", state.zTest);
+        set("_Cull", state.cull);
+        set("_ColorMask", state.colorMask);
+        set("_Stencil", state.stencilRef);
+        set("_StencilComp", state.stencilComp);
+        set("_StencilOp", state.stencilPass);
+        set("_StencilReadMask", state.stencilReadMask);
+        set("_StencilWriteMask", state.stencilWriteMask);
     };
-    get("_SrcBlend", state.srcBlend);
-    get("_DstBlend", state.dstBlend);
-    if (material->HasProperty("_ZWrite"))
+    if (material != nullptr)
     {
-        state.zWrite = material->GetFloat("_ZWrite") != 0.0f;
+        apply([material](const char* name) -> std::optional<float>
+              { return material->HasProperty(name) ? std::optional<float>(material->GetFloat(name)) : std::nullopt; });
     }
-    get("_ZTest", state.zTest);
-    get("_Cull", state.cull);
-    get("_ColorMask", state.colorMask);
-    get("_Stencil", state.stencilRef);
-    get("_StencilComp", state.stencilComp);
-    get("_StencilOp", state.stencilPass);
+    if (!properties.empty())
+    {
+        apply(
+            [properties](const char* name) -> std::optional<float>
+            {
+                // The names are the literals above: their ids are looked up once.
+                static std::map<const char*, int> ids;
+                static std::mutex idsMutex;
+                int id = 0;
+                {
+                    std::lock_guard lock(idsMutex);
+                    auto it = ids.find(name);
+                    if (it == ids.end())
+                    {
+                        it = ids.emplace(name, Shader::PropertyToID(name)).first;
+                    }
+                    id = it->second;
+                }
+                for (const ShaderPropertyValue& v : properties)
+                {
+                    if (v.nameId == id &&
+                        (v.kind == ShaderPropertyValue::Kind::Float || v.kind == ShaderPropertyValue::Kind::Int))
+                    {
+                        return v.floatValue;
+                    }
+                }
+                return std::nullopt;
+            });
+    }
     return state;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/CommandBuffer.h"
 #include "engine/render/RenderTypes.h"
 
 namespace Engine
@@ -68,9 +69,12 @@ public:
     static uint64_t version();
 
     /// A pass's render state with the material's overrides: "_SrcBlend", "_DstBlend", "_ZWrite",
-    /// "_ZTest", "_Cull", "_ColorMask", "_Stencil", "_StencilComp", "_StencilOp" (numbers of the
-    /// enums in RenderTypes.h), each when the material has it.
-    static RenderState ResolveRenderState(const ShaderPassSource& pass, const Material* material);
+    /// "_ZTest", "_Cull", "_ColorMask", "_Stencil", "_StencilComp", "_StencilOp",
+    /// "_StencilReadMask", "_StencilWriteMask" (numbers of the enums in RenderTypes.h), each when
+    /// the material has it; then the same names among the draw's own `properties` (floats or
+    /// ints), which win.
+    static RenderState ResolveRenderState(const ShaderPassSource& pass, const Material* material,
+                                          std::span<const ShaderPropertyValue> properties = {});
 };
 
 }  // namespace Engine

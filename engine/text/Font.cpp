@@ -347,6 +347,7 @@ struct Registry
 {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Font>, std::less<>> fonts;
+    std::string defaultFont;  // what "Default" names
     bool builtinLoaded = false;
 };
 
@@ -386,6 +387,10 @@ bool FontLibrary::LoadAssets(const std::filesystem::path& file)
     const std::filesystem::path folder = json.value("folder", std::string());
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
+    if (json.contains("default") && json["default"].is_string())
+    {
+        registry.defaultFont = json["default"].get<std::string>();
+    }
     for (const Json& entry : json["fonts"])
     {
         if (!entry.is_object() || !entry.contains("name") || !entry.contains("regular") || !entry["name"].is_string() ||
@@ -394,7 +399,7 @@ bool FontLibrary::LoadAssets(const std::filesystem::path& file)
             continue;
         }
         const std::string name = entry["name"].get<std::string>();
-        if (name == DeterministicName)
+        if (name == DeterministicName || name == DefaultName)
         {
             continue;
         }
@@ -424,6 +429,12 @@ std::shared_ptr<Font> FontLibrary::Find(std::string_view name)
         LoadAssets(BuiltinAssets());
     }
     std::lock_guard lock(registry.mutex);
+    if (name == DefaultName)
+    {
+        // The assets' default face; the width model when it names none that is known.
+        auto it = registry.fonts.find(registry.defaultFont);
+        return it == registry.fonts.end() ? Deterministic() : it->second;
+    }
     auto it = registry.fonts.find(name);
     return it == registry.fonts.end() ? nullptr : it->second;
 }

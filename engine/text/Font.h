@@ -70,11 +70,13 @@ public:
 
 /// The fonts by name. Names come from font assets (a JSON file naming faces of the DejaVu
 /// packages by file: `resources/Fonts/Fonts.json`), never from a system font lookup, so every
-/// machine measures alike. "Deterministic" is always there.
+/// machine measures alike. "Deterministic" is always there; "Default" is the face the assets'
+/// "default" names (DejaVuSans), or the deterministic font when that is unknown.
 class FontLibrary
 {
 public:
     static constexpr const char* DeterministicName = "Deterministic";
+    static constexpr const char* DefaultName = "Default";
     /// The font of that name, loading the built-in assets on first use; null when unknown.
     static std::shared_ptr<Font> Find(std::string_view name);
     /// The deterministic width-model font.

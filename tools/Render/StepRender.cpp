@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ReadBack.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/ui/UIRenderer.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
@@ -149,6 +150,11 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     Engine::RenderPipelineManager::SetBackend(state->backend);
     state->pipeline.reset(asset->CreatePipeline().release());
     Engine::RenderPipelineManager::SetCurrentPipeline(state->pipeline);
+    // The frame read back is the screen as drawn with the overlay UI.
+    if (!Engine::RenderPipelineManager::HasFrameOverlay())
+    {
+        Engine::UIRenderer::InstallFrameOverlay();
+    }
 
     state->sun = Engine::GameObject::Create("Sun");
     auto* light = state->sun->AddComponent<Engine::Light>();

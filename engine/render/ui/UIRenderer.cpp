@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
 #include "engine/core/Debug.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
@@ -30,91 +32,16 @@ constexpr float Pi = 3.14159265358979f;
 /// millions of quads).
 constexpr int MaxTiles = 4096;
 
-const char* UIVertex()
-{
-    return R"(
-layout(location = 0) in vec3 position;
-layout(location = 2) in vec2 uv0;
-layout(location = 3) in vec4 color;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _MatrixVP;
-out vec2 vUv;
-out vec4 vColor;
-out vec2 vWorld;
-void main()
-{
-    vec4 world = _ObjectToWorld * vec4(position, 1.0);
-    vWorld = position.xy;  // canvas coordinates: clip rectangles are given in them
-    vUv = uv0;
-    vColor = color;
-    gl_Position = _MatrixVP * world;
-}
-)";
-}
-
-std::string UIFragment(bool coverage)
-{
-    std::string source = R"(
-in vec2 vUv;
-in vec4 vColor;
-in vec2 vWorld;
-uniform sampler2D _MainTex;
-uniform vec4 _ClipRect;  // x min, y min, x max, y max in canvas coordinates
-uniform vec4 _ClipSoftness;
-uniform float _UseClipRect;
-out vec4 fragColor;
-float ClipFactor()
-{
-    if (_UseClipRect < 0.5)
-    {
-        return 1.0;
-    }
-    vec2 inside = min(vWorld - _ClipRect.xy, _ClipRect.zw - vWorld);
-    vec2 soft = max(_ClipSoftness.xy, vec2(0.0001));
-    vec2 f = clamp(inside / soft, 0.0, 1.0);
-    return f.x * f.y;
-}
-void main()
-{
-    vec4 texel = texture(_MainTex, vUv);
-)";
-    source += coverage ? "    vec4 c = vec4(vColor.rgb, vColor.a * texel.a);\n" : "    vec4 c = texel * vColor;\n";
-    source += R"(
-    c.a *= ClipFactor();
-    if (c.a <= 0.0)
-    {
-        discard;
-    }
-    fragColor = c;
-}
-)";
-    return source;
-}
-
-ShaderSource UIShader(const char* name, bool coverage)
-{
-    ShaderSource source;
-    source.name = name;
-    RenderState overlay;
-    overlay.srcBlend = BlendMode::SrcAlpha;
-    overlay.dstBlend = BlendMode::OneMinusSrcAlpha;
-    overlay.zWrite = false;
-    overlay.zTest = CompareFunction::Always;
-    overlay.cull = CullMode::Off;
-    RenderState depth = overlay;
-    depth.zTest = CompareFunction::LessEqual;
-    source.passes.push_back(ShaderPassSource{"UIOverlay", UIVertex(), UIFragment(coverage), overlay});
-    source.passes.push_back(ShaderPassSource{"UIDepth", UIVertex(), UIFragment(coverage), depth});
-    return source;
-}
-
 size_t Mix(size_t h, size_t v)
 {
     return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 size_t MixFloat(size_t h, float f)
 {
-    return Mix(h, std::hash<float>()(f));
+    // The bits themselves (−0 and 0 differ: at worst a graphic is built once more).
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return Mix(h, bits);
 }
 
 bool Finite(const Rect& r)
@@ -134,32 +61,124 @@ struct Clip
     Vector2 softness;
 };
 
-}  // namespace
-
-void RegisterUIShaders()
+bool SameClip(const Clip& a, const Clip& b)
 {
-    if (ShaderLibrary::Find(UIDefaultShaderName) == nullptr)
-    {
-        ShaderLibrary::Register(UIShader(UIDefaultShaderName, false));
-    }
-    if (ShaderLibrary::Find(UITextShaderName) == nullptr)
-    {
-        ShaderLibrary::Register(UIShader(UITextShaderName, true));
-    }
-    if (Shader::Find(UIDefaultShaderName) == nullptr)
-    {
-        Shader::Register(UIDefaultShaderName, {}, 3000);
-    }
-    if (Shader::Find(UITextShaderName) == nullptr)
-    {
-        Shader::Register(UITextShaderName, {}, 3000);
-    }
+    return a.on == b.on && (!a.on || (a.rect.x == b.rect.x && a.rect.y == b.rect.y && a.rect.width == b.rect.width &&
+                                       a.rect.height == b.rect.height && a.softness.x == b.softness.x &&
+                                       a.softness.y == b.softness.y));
 }
+
+/// The stencil state of one draw: off, a mask writing its shape, or a graphic tested against the
+/// masks above it.
+struct Stencil
+{
+    bool on = false;
+    int ref = 0;
+    CompareFunction comp = CompareFunction::Always;
+    StencilOp op = StencilOp::Keep;
+    uint8_t read = 0xFF;
+    uint8_t write = 0xFF;
+    uint8_t colorMask = 0xF;
+    friend bool operator==(const Stencil&, const Stencil&) = default;
+};
+
+/// Graphics below `depth` stencil masks draw where all of them wrote.
+Stencil Inside(int depth)
+{
+    Stencil s;
+    if (depth <= 0)
+    {
+        return s;
+    }
+    s.on = true;
+    s.ref = (1 << depth) - 1;
+    s.comp = CompareFunction::Equal;
+    s.read = static_cast<uint8_t>(s.ref);
+    s.write = 0;
+    return s;
+}
+
+/// The mask at `depth` (0 outermost) writing its bit inside the masks above it, or (`undo`)
+/// taking it away again after its children.
+Stencil MaskWrite(int depth, bool showGraphic, bool undo)
+{
+    Stencil s;
+    s.on = true;
+    const int bit = 1 << depth;
+    s.colorMask = showGraphic && !undo ? 0xF : 0;
+    if (depth == 0)
+    {
+        s.ref = 1;
+        s.comp = CompareFunction::Always;
+        s.op = undo ? StencilOp::Zero : StencilOp::Replace;
+        return s;
+    }
+    s.ref = undo ? bit - 1 : (bit | (bit - 1));
+    s.comp = CompareFunction::Equal;
+    s.op = StencilOp::Replace;
+    s.read = static_cast<uint8_t>(bit - 1);
+    s.write = static_cast<uint8_t>(bit | (bit - 1));
+    return s;
+}
+
+/// The soft mask above a graphic: its rectangle (world units), sprite texture and uv, softness
+/// and alpha.
+struct Soft
+{
+    bool on = false;
+    Rect rect;
+    Rect uv;
+    Texture* texture = nullptr;
+    float softness = 0.0f;
+    float alpha = 1.0f;
+};
+
+bool SameSoft(const Soft& a, const Soft& b)
+{
+    return a.on == b.on && (!a.on || (a.texture == b.texture && a.rect.x == b.rect.x && a.rect.y == b.rect.y &&
+                                       a.rect.width == b.rect.width && a.rect.height == b.rect.height &&
+                                       a.uv.x == b.uv.x && a.uv.y == b.uv.y && a.uv.width == b.uv.width &&
+                                       a.uv.height == b.uv.height && a.softness == b.softness && a.alpha == b.alpha));
+}
+
+/// Where a graphic lies: the clip, stencil depth and soft mask of what encloses it.
+struct Scope
+{
+    Clip clip;
+    int stencilDepth = 0;
+    Soft soft;
+    float groupAlpha = 1.0f;  // `CanvasGroup::EffectiveAlpha` of the parent
+};
+
+/// The axis-aligned bounds of a rectangle transform in world units.
+Rect WorldBounds(const RectTransform& rect)
+{
+    const auto corners = rect.GetWorldCorners();
+    float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (const Vector3& c : corners)
+    {
+        x0 = std::min(x0, c.x);
+        y0 = std::min(y0, c.y);
+        x1 = std::max(x1, c.x);
+        y1 = std::max(y1, c.y);
+    }
+    return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+}  // namespace
 
 /// One graphic's vertices (world units), kept until its signature changes.
 struct UIRenderer::Item
 {
     const Graphic* graphic = nullptr;
+    int32_t instanceId = 0;
+    // What the graphic is (its type never changes).
+    Image* image = nullptr;
+    RawImage* raw = nullptr;
+    Text* text = nullptr;
+    bool touchable = false;
+    std::string fontName;
+    size_t fontHash = 0;
     size_t signature = 0;
     bool built = false;
     std::vector<Vector3> positions;
@@ -173,15 +192,28 @@ struct UIRenderer::Item
     uint64_t frame = 0;
 };
 
-/// Consecutive items of one material, texture and clip: one mesh, one draw.
+/// One draw of an item: a graphic in its place, or a mask's graphic again taking its stencil away.
+struct UIRenderer::Entry
+{
+    Item* item = nullptr;
+    Stencil stencil;
+    Soft soft;
+    bool undo = false;  // a mask's second draw
+};
+
+/// Consecutive entries of one material, texture, clip, stencil and soft mask: one mesh, one draw.
 struct UIRenderer::Batch
 {
     std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>();
     std::vector<const Item*> items;
     std::vector<size_t> signatures;
-    Texture* texture = nullptr;
-    const Material* material = nullptr;
-    Clip clip;
+};
+
+/// The batches of one canvas, kept from frame to frame.
+struct UIRenderer::CanvasBatches
+{
+    std::vector<std::unique_ptr<Batch>> batches;
+    uint64_t frame = 0;
 };
 
 namespace
@@ -514,9 +546,34 @@ std::vector<Canvas*> UIRenderer::CanvasesOfCamera(const Camera& camera)
         });
 }
 
-void UIRenderer::RecordOverlay(CommandBuffer& cmd, int width, int height)
+void UIRenderer::InstallFrameOverlay()
+{
+    auto renderer = std::make_shared<UIRenderer>();
+    RenderPipelineManager::SetFrameOverlay([renderer](CommandBuffer& cmd, int width, int height)
+                                           { renderer->RecordOverlay(cmd, width, height, true); });
+}
+
+void UIRenderer::BeginRecord()
 {
     _stats = UIDrawStats{};
+    ++_frame;
+    // Forget graphics and canvases not seen for a while (destroyed or moved away).
+    if (_frame % 64 == 0)
+    {
+        for (auto it = _items.begin(); it != _items.end();)
+        {
+            it = _frame - it->second->frame > 64 ? _items.erase(it) : std::next(it);
+        }
+        for (auto it = _batches.begin(); it != _batches.end();)
+        {
+            it = _frame - it->second->frame > 64 ? _batches.erase(it) : std::next(it);
+        }
+    }
+}
+
+void UIRenderer::RecordOverlay(CommandBuffer& cmd, int width, int height, bool stencil)
+{
+    BeginRecord();
     if (width <= 0 || height <= 0)
     {
         return;
@@ -525,15 +582,15 @@ void UIRenderer::RecordOverlay(CommandBuffer& cmd, int width, int height)
                                                                 static_cast<float>(height), -1000.0f, 1000.0f));
     for (Canvas* canvas : SortedOverlayCanvases())
     {
-        Collect(*canvas, canvas->rootCanvas() != nullptr ? canvas->rootCanvas()->scaleFactor() : 1.0f);
-        Draw(cmd, false, Matrix4x4::identity);
+        Collect(*canvas, canvas->rootCanvas() != nullptr ? canvas->rootCanvas()->scaleFactor() : 1.0f, stencil);
+        Draw(cmd, *canvas, false, Matrix4x4::identity);
         ++_stats.canvases;
     }
 }
 
 void UIRenderer::RecordNonOverlay(CommandBuffer& cmd, const Camera& camera)
 {
-    _stats = UIDrawStats{};
+    BeginRecord();
     for (Canvas* canvas : CanvasesOfCamera(camera))
     {
         // World units of a world-space canvas are drawn with one pixel per unit of its scale.
@@ -554,19 +611,19 @@ void UIRenderer::RecordNonOverlay(CommandBuffer& cmd, const Camera& camera)
             const Vector3 origin = eye->position() + eye->forward() * d - right * (k * w / 2.0f) - up * (k * h / 2.0f);
             placement = Matrix4x4::TRS(origin, eye->rotation(), Vector3(k, k, 1.0f));
         }
-        Collect(*canvas, root->scaleFactor());
-        Draw(cmd, true, placement);
+        Collect(*canvas, root->scaleFactor(), false);
+        Draw(cmd, *canvas, true, placement);
         ++_stats.canvases;
     }
 }
 
 void UIRenderer::RecordCanvas(CommandBuffer& cmd, Canvas& canvas, const Matrix4x4& view, const Matrix4x4& projection,
-                              bool depthTest)
+                              bool depthTest, bool stencil)
 {
-    _stats = UIDrawStats{};
+    BeginRecord();
     cmd.SetViewProjectionMatrices(view, projection);
-    Collect(canvas, canvas.rootCanvas() != nullptr ? canvas.rootCanvas()->scaleFactor() : 1.0f);
-    Draw(cmd, depthTest, Matrix4x4::identity);
+    Collect(canvas, canvas.rootCanvas() != nullptr ? canvas.rootCanvas()->scaleFactor() : 1.0f, stencil);
+    Draw(cmd, canvas, depthTest, Matrix4x4::identity);
     ++_stats.canvases;
 }
 
@@ -606,9 +663,8 @@ Texture2D* UIRenderer::AtlasPage(int page)
     return _atlasPages[static_cast<size_t>(page)].get();
 }
 
-void UIRenderer::Collect(Canvas& canvas, float pixelScale)
+void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
 {
-    ++_frame;
     _order.clear();
     if (!(pixelScale > 0.0f) || !std::isfinite(pixelScale))
     {
@@ -623,7 +679,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
             tints[s->targetGraphic] = s->CurrentTint();
         }
     }
-    std::function<void(GameObject&, Clip)> visit = [&](GameObject& go, Clip clip)
+    std::function<void(GameObject&, const Scope&)> visit = [&](GameObject& go, const Scope& outer)
     {
         if (!go.activeInHierarchy())
         {
@@ -637,54 +693,141 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
                 return;  // drawn in its own place of the canvas order
             }
         }
+        // The canvas groups' alpha, walked down instead of up for every graphic.
+        float groupAlpha = outer.groupAlpha;
+        if (&go == canvas.gameObject())
+        {
+            groupAlpha = CanvasGroup::EffectiveAlpha(&go);
+        }
+        else if (go.GetComponent<CanvasGroup>() != nullptr)
+        {
+            float own = 1.0f;
+            bool ignoreParents = false;
+            for (const CanvasGroup* group : go.GetComponents<CanvasGroup>())
+            {
+                if (group->enabled())
+                {
+                    own *= group->alpha;
+                    ignoreParents = ignoreParents || group->ignoreParentGroups;
+                }
+            }
+            groupAlpha = ignoreParents ? own : own * outer.groupAlpha;
+        }
         RectTransform* rect = go.transform()->rectTransform();
         const Mask* mask = go.GetComponent<Mask>();
-        bool hideGraphic = false;
-        const Clip own = clip;  // a mask cuts what lies below it, not its own graphic
-        if (mask != nullptr && mask->enabled() && rect != nullptr && dynamic_cast<const SoftMask*>(mask) == nullptr)
+        Graphic* graphic = go.GetComponent<Graphic>();
+        // The graphic's kept item, made again when another object took the address.
+        Item* kept = nullptr;
+        if (graphic != nullptr && graphic->enabled() && rect != nullptr)
         {
-            const auto corners = rect->GetWorldCorners();
-            float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
-            for (const Vector3& c : corners)
+            auto& slot = _items[graphic];
+            if (!slot || slot->instanceId != graphic->GetInstanceID())
             {
-                x0 = std::min(x0, c.x);
-                y0 = std::min(y0, c.y);
-                x1 = std::max(x1, c.x);
-                y1 = std::max(y1, c.y);
+                slot = std::make_unique<Item>();
+                slot->graphic = graphic;
+                slot->instanceId = graphic->GetInstanceID();
+                slot->image = dynamic_cast<Image*>(graphic);
+                slot->raw = slot->image != nullptr ? nullptr : dynamic_cast<RawImage*>(graphic);
+                slot->text = slot->image != nullptr || slot->raw != nullptr ? nullptr : dynamic_cast<Text*>(graphic);
+                slot->touchable = dynamic_cast<Touchable*>(graphic) != nullptr;
             }
-            Vector2 softness;
-            if (const auto* rm = dynamic_cast<const RectMask2D*>(mask))
+            kept = slot.get();
+        }
+        const bool hasGraphic = kept != nullptr && !kept->touchable;
+        bool hideGraphic = false;
+        int stencilMask = -1;  // the depth at which this object's graphic writes a stencil mask
+        // A mask cuts what lies below it, not its own graphic.
+        Scope inner = outer;
+        inner.groupAlpha = groupAlpha;
+        const Clip& own = outer.clip;
+        if (mask != nullptr && mask->enabled() && rect != nullptr)
+        {
+            const Rect bounds = WorldBounds(*rect);
+            const auto* rectMask = dynamic_cast<const RectMask2D*>(mask);
+            if (dynamic_cast<const SoftMask*>(mask) != nullptr)
             {
-                const float sx = (x1 - x0) / std::max(rect->rect().width, 1e-6f);
-                const float sy = (y1 - y0) / std::max(rect->rect().height, 1e-6f);
-                x0 += rm->padding.x * sx;
-                y0 += rm->padding.y * sy;
-                x1 -= rm->padding.z * sx;
-                y1 -= rm->padding.w * sy;
-                softness = Vector2(static_cast<float>(rm->softness.x) * sx, static_cast<float>(rm->softness.y) * sy);
+                const auto* soft = static_cast<const SoftMask*>(mask);
+                hideGraphic = !mask->showMaskGraphic;
+                inner.soft.on = true;
+                inner.soft.rect = bounds;
+                inner.soft.texture = _white.get();
+                inner.soft.uv = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+                inner.soft.softness = std::isfinite(soft->softness) ? std::clamp(soft->softness, 0.0f, 1.0f) : 1.0f;
+                inner.soft.alpha = 1.0f;
+                if (hasGraphic)
+                {
+                    inner.soft.alpha = std::clamp(graphic->color.a * groupAlpha, 0.0f, 1.0f);
+                    if (const auto* image = dynamic_cast<const Image*>(graphic); image != nullptr && image->sprite &&
+                                                                              Alive(image->sprite->texture().get()))
+                    {
+                        inner.soft.texture = image->sprite->texture().get();
+                        inner.soft.uv = SpriteUV(*image->sprite);
+                    }
+                    else if (const auto* raw = dynamic_cast<const RawImage*>(graphic); raw != nullptr && raw->texture &&
+                                                                                   Alive(raw->texture.get()))
+                    {
+                        inner.soft.texture = raw->texture.get();
+                        inner.soft.uv = raw->uvRect;
+                    }
+                }
             }
             else
             {
-                hideGraphic = !mask->showMaskGraphic;
+                bool clipByRect = true;
+                if (rectMask == nullptr && stencil && hasGraphic)
+                {
+                    if (outer.stencilDepth < MaxStencilDepth)
+                    {
+                        stencilMask = outer.stencilDepth;
+                        inner.stencilDepth = outer.stencilDepth + 1;
+                        clipByRect = false;
+                    }
+                    else if (!_reportedDepth)
+                    {
+                        _reportedDepth = true;
+                        Debug::LogWarning("Masks nest deeper than " + std::to_string(MaxStencilDepth) + " under '" +
+                                          go.name + "'; the deeper ones clip as their rectangles");
+                    }
+                }
+                if (rectMask == nullptr && !mask->showMaskGraphic)
+                {
+                    hideGraphic = true;
+                }
+                if (clipByRect)
+                {
+                    float x0 = bounds.xMin(), y0 = bounds.yMin(), x1 = bounds.xMax(), y1 = bounds.yMax();
+                    Vector2 softness;
+                    if (rectMask != nullptr)
+                    {
+                        const float sx = (x1 - x0) / std::max(rect->rect().width, 1e-6f);
+                        const float sy = (y1 - y0) / std::max(rect->rect().height, 1e-6f);
+                        x0 += rectMask->padding.x * sx;
+                        y0 += rectMask->padding.y * sy;
+                        x1 -= rectMask->padding.z * sx;
+                        y1 -= rectMask->padding.w * sy;
+                        softness = Vector2(static_cast<float>(rectMask->softness.x) * sx,
+                                           static_cast<float>(rectMask->softness.y) * sy);
+                    }
+                    const Clip& clip = outer.clip;
+                    if (clip.on)
+                    {
+                        x0 = std::max(x0, clip.rect.xMin());
+                        y0 = std::max(y0, clip.rect.yMin());
+                        x1 = std::min(x1, clip.rect.xMax());
+                        y1 = std::min(y1, clip.rect.yMax());
+                        softness = Vector2(std::max(softness.x, clip.softness.x), std::max(softness.y, clip.softness.y));
+                    }
+                    inner.clip.on = true;
+                    inner.clip.rect = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+                    inner.clip.softness = softness;
+                }
             }
-            if (clip.on)
-            {
-                x0 = std::max(x0, clip.rect.xMin());
-                y0 = std::max(y0, clip.rect.yMin());
-                x1 = std::min(x1, clip.rect.xMax());
-                y1 = std::min(y1, clip.rect.yMax());
-                softness = Vector2(std::max(softness.x, clip.softness.x), std::max(softness.y, clip.softness.y));
-            }
-            clip.on = true;
-            clip.rect = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
-            clip.softness = softness;
         }
-        Graphic* graphic = go.GetComponent<Graphic>();
-        if (graphic != nullptr && graphic->enabled() && rect != nullptr && !hideGraphic &&
-            dynamic_cast<Touchable*>(graphic) == nullptr)
+        Item* maskItem = nullptr;
+        if (hasGraphic && (!hideGraphic || stencilMask >= 0))
         {
             const Rect r = rect->rect();
-            const float alpha = CanvasGroup::EffectiveAlpha(&go);
+            const float alpha = groupAlpha;
             Color color = graphic->color;
             if (auto tint = tints.find(graphic); tint != tints.end())
             {
@@ -692,7 +835,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
             }
             color.a *= alpha;
             const Matrix4x4 toWorld = go.transform()->localToWorldMatrix();
-            size_t sig = Mix(0, static_cast<size_t>(graphic->vertexVersion()));
+            size_t sig = Mix(Mix(0, static_cast<size_t>(graphic->vertexVersion())), static_cast<size_t>(kept->instanceId));
             for (int i = 0; i < 16; ++i)
             {
                 sig = MixFloat(sig, toWorld[i]);
@@ -704,9 +847,10 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
                 sig = MixFloat(sig, f);
             }
             sig = Mix(sig, own.on ? 1 : 0);
-            auto* image = dynamic_cast<Image*>(graphic);
-            auto* raw = dynamic_cast<RawImage*>(graphic);
-            auto* text = dynamic_cast<Text*>(graphic);
+            Item& item = *kept;
+            Image* image = item.image;
+            RawImage* raw = item.raw;
+            Text* text = item.text;
             if (image != nullptr)
             {
                 sig = Mix(sig, std::hash<const void*>()(image->sprite.get()));
@@ -725,7 +869,12 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
             }
             else if (text != nullptr)
             {
-                sig = Mix(sig, std::hash<std::string>()(text->font));
+                if (item.fontName != text->font)
+                {
+                    item.fontName = text->font;
+                    item.fontHash = std::hash<std::string>()(text->font);
+                }
+                sig = Mix(sig, item.fontHash);
                 sig = MixFloat(MixFloat(MixFloat(sig, text->fontSize), text->fontSizeMin), text->fontSizeMax);
                 sig = Mix(sig, static_cast<size_t>(text->alignment) * 8 + static_cast<size_t>(text->fontWeight) +
                                    (text->enableWordWrapping ? 1u << 20 : 0u) + (text->enableAutoSizing ? 1u << 21 : 0u) +
@@ -733,13 +882,6 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
             }
             const Material& material = MaterialFor(*graphic, text != nullptr);
             sig = Mix(sig, std::hash<const void*>()(&material));
-            auto& slot = _items[graphic];
-            if (!slot)
-            {
-                slot = std::make_unique<Item>();
-                slot->graphic = graphic;
-            }
-            Item& item = *slot;
             item.frame = _frame;
             const bool drawable = Finite(r) && r.width > 0.0f && r.height > 0.0f;
             if (!item.built || item.signature != sig)
@@ -830,21 +972,32 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale)
             }
             if (!item.triangles.empty() && item.texture != nullptr)
             {
-                _order.push_back(&item);
+                Entry entry{&item, Inside(outer.stencilDepth), outer.soft};
+                if (stencilMask >= 0)
+                {
+                    entry.stencil = MaskWrite(stencilMask, mask->showMaskGraphic, false);
+                    maskItem = &item;
+                }
+                _order.push_back(entry);
             }
         }
         for (int i = 0; i < go.childCount(); ++i)
         {
             if (GameObject* child = go.GetChild(i))
             {
-                visit(*child, clip);
+                visit(*child, inner);
             }
         }
+        if (maskItem != nullptr)
+        {
+            // The mask's shape leaves the stencil as it found it.
+            _order.push_back(Entry{maskItem, MaskWrite(stencilMask, false, true), outer.soft, true});
+        }
     };
-    visit(*canvas.gameObject(), Clip{});
+    visit(*canvas.gameObject(), Scope{});
 }
 
-void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest, const Matrix4x4& placement)
+void UIRenderer::Draw(CommandBuffer& cmd, const Canvas& canvas, bool depthTest, const Matrix4x4& placement)
 {
     // Upload the atlas pages that gained glyphs.
     const auto& pages = _atlas->pages();
@@ -867,44 +1020,56 @@ void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest, const Matrix4x4& place
             _atlasPages[p]->Apply(false);
         }
     }
-    // Group consecutive items; a batch's mesh is rebuilt only when its items or their signatures
-    // changed.
+    // Group consecutive entries; a batch's mesh is rebuilt only when its items or their
+    // signatures changed.
+    auto& slot = _batches[&canvas];
+    if (!slot)
+    {
+        slot = std::make_unique<CanvasBatches>();
+    }
+    slot->frame = _frame;
+    auto& batches = slot->batches;
+    static const int mainTex = Shader::PropertyToID("_MainTex");
+    static const int useClip = Shader::PropertyToID("_UseClipRect");
+    static const int clipRect = Shader::PropertyToID("_ClipRect");
+    static const int clipSoftness = Shader::PropertyToID("_ClipSoftness");
+    static const int softTex = Shader::PropertyToID("_SoftMaskTex");
+    static const int softRect = Shader::PropertyToID("_SoftMaskRect");
+    static const int softUV = Shader::PropertyToID("_SoftMaskUV");
+    static const int softParams = Shader::PropertyToID("_SoftMaskParams");
     size_t used = 0;
     for (size_t i = 0; i < _order.size();)
     {
         size_t j = i + 1;
-        const Item& first = *_order[i];
-        auto sameClip = [](const Clip& a, const Clip& b)
-        {
-            return a.on == b.on && (!a.on || (a.rect.x == b.rect.x && a.rect.y == b.rect.y && a.rect.width == b.rect.width &&
-                                               a.rect.height == b.rect.height && a.softness.x == b.softness.x &&
-                                               a.softness.y == b.softness.y));
-        };
-        while (j < _order.size() && _order[j]->material == first.material && _order[j]->texture == first.texture &&
-               sameClip(_order[j]->clip, first.clip))
+        const Entry& first = _order[i];
+        while (j < _order.size() && _order[j].item->material == first.item->material &&
+               _order[j].item->texture == first.item->texture && SameClip(_order[j].item->clip, first.item->clip) &&
+               _order[j].stencil == first.stencil && SameSoft(_order[j].soft, first.soft))
         {
             ++j;
         }
-        if (used == _batches.size())
+        if (used == batches.size())
         {
-            _batches.push_back(std::make_unique<Batch>());
+            batches.push_back(std::make_unique<Batch>());
         }
-        Batch& batch = *_batches[used++];
+        Batch& batch = *batches[used++];
         bool same = batch.items.size() == j - i;
         for (size_t k = i; same && k < j; ++k)
         {
-            same = batch.items[k - i] == _order[k] && batch.signatures[k - i] == _order[k]->signature;
+            same = batch.items[k - i] == _order[k].item && batch.signatures[k - i] == _order[k].item->signature;
         }
         if (!same)
         {
-            batch.items.assign(_order.begin() + static_cast<ptrdiff_t>(i), _order.begin() + static_cast<ptrdiff_t>(j));
+            batch.items.clear();
             batch.signatures.clear();
             std::vector<Vector3> positions;
             std::vector<Vector2> uvs;
             std::vector<Color> colors;
             std::vector<int> triangles;
-            for (const Item* item : batch.items)
+            for (size_t k = i; k < j; ++k)
             {
+                const Item* item = _order[k].item;
+                batch.items.push_back(item);
                 batch.signatures.push_back(item->signature);
                 const int base = static_cast<int>(positions.size());
                 positions.insert(positions.end(), item->positions.begin(), item->positions.end());
@@ -922,38 +1087,47 @@ void UIRenderer::Draw(CommandBuffer& cmd, bool depthTest, const Matrix4x4& place
             batch.mesh->SetTriangles(std::move(triangles));
             ++_stats.meshesRebuilt;
         }
-        batch.texture = first.texture;
-        batch.material = first.material;
-        batch.clip = first.clip;
-        MaterialPropertyBlock properties;
-        properties.SetTexture("_MainTex", TextureRef(batch.texture));
-        properties.SetFloat("_UseClipRect", batch.clip.on ? 1.0f : 0.0f);
-        properties.SetVector("_ClipRect", Vector4(batch.clip.rect.xMin(), batch.clip.rect.yMin(), batch.clip.rect.xMax(),
-                                                  batch.clip.rect.yMax()));
-        properties.SetVector("_ClipSoftness", Vector4(batch.clip.softness.x, batch.clip.softness.y, 0.0f, 0.0f));
-        const ShaderSource* source = ShaderLibrary::ForMaterial(*batch.material);
+        const Item& lead = *first.item;
+        _properties.Clear();
+        _properties.SetTexture(mainTex, TextureRef(lead.texture));
+        _properties.SetFloat(useClip, lead.clip.on ? 1.0f : 0.0f);
+        _properties.SetVector(clipRect, Vector4(lead.clip.rect.xMin(), lead.clip.rect.yMin(), lead.clip.rect.xMax(),
+                                                lead.clip.rect.yMax()));
+        _properties.SetVector(clipSoftness, Vector4(lead.clip.softness.x, lead.clip.softness.y, 0.0f, 0.0f));
+        const Soft& soft = first.soft;
+        _properties.SetTexture(softTex, TextureRef(soft.on ? soft.texture : _white.get()));
+        _properties.SetVector(softRect, Vector4(soft.rect.xMin(), soft.rect.yMin(), soft.rect.xMax(), soft.rect.yMax()));
+        _properties.SetVector(softUV, Vector4(soft.uv.xMin(), soft.uv.yMin(), soft.uv.xMax(), soft.uv.yMax()));
+        _properties.SetVector(softParams, Vector4(soft.on ? 1.0f : 0.0f, soft.softness, soft.alpha, 0.0f));
+        if (first.stencil.on)
+        {
+            const Stencil& st = first.stencil;
+            _properties.SetInt("_Stencil", st.ref);
+            _properties.SetInt("_StencilComp", static_cast<int>(st.comp));
+            _properties.SetInt("_StencilOp", static_cast<int>(st.op));
+            _properties.SetInt("_StencilReadMask", st.read);
+            _properties.SetInt("_StencilWriteMask", st.write);
+            _properties.SetInt("_ColorMask", st.colorMask);
+        }
+        const ShaderSource* source = ShaderLibrary::ForMaterial(*lead.material);
         int pass = 0;
         if (source != nullptr)
         {
             const int found = source->FindPass(depthTest ? "UIDepth" : "UIOverlay");
             pass = found >= 0 ? found : 0;
         }
-        cmd.DrawMesh(*batch.mesh, placement, *batch.material, 0, pass, &properties);
+        cmd.DrawMesh(*batch.mesh, placement, *lead.material, 0, pass, &_properties);
         ++_stats.batches;
         for (size_t k = i; k < j; ++k)
         {
-            ++_stats.graphics;
-            _stats.glyphs += _order[k]->glyphs;
+            // A mask's second draw (taking its stencil away) is not another graphic.
+            if (!_order[k].undo)
+            {
+                ++_stats.graphics;
+                _stats.glyphs += _order[k].item->glyphs;
+            }
         }
         i = j;
-    }
-    // Forget graphics not seen for a while (destroyed or moved away).
-    if (_frame % 64 == 0)
-    {
-        for (auto it = _items.begin(); it != _items.end();)
-        {
-            it = _frame - it->second->frame > 64 ? _items.erase(it) : std::next(it);
-        }
     }
 }
 

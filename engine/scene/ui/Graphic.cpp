@@ -326,7 +326,7 @@ std::shared_ptr<Font> Text::fontAsset() const
     if (font != _fontName || !_font)
     {
         _fontName = font;
-        _font = font == "Default" ? nullptr : FontLibrary::Find(font);
+        _font = FontLibrary::Find(font);
         if (!_font)
         {
             _font = FontLibrary::Deterministic();

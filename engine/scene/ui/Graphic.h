@@ -162,8 +162,8 @@ enum class TextAlignment
 };
 
 /// UI text measured and drawn with one font of `FontLibrary` (engine/text). `font` names a font
-/// asset ("DejaVuSans", ...); "Default", "Deterministic" and unknown names use the deterministic
-/// width model (see docs/architecture.md): a character is a fixed fraction of the font size wide
+/// asset ("DejaVuSans", ...; "Default" is DejaVuSans); "Deterministic" and unknown names use the
+/// deterministic width model (see docs/architecture.md): a character is a fixed fraction of the font size wide
 /// (space 0.25, narrow letters 0.3, wide letters 0.85, capitals 0.65, digits 0.55, others 0.5;
 /// bold ×1.05) and a line is 1.2 × the font size high. Real fonts advance by their unhinted
 /// advances and a line is the face's line height. Rich-text tags (<b>, <i>, <color=…>, <size=…>,

@@ -136,6 +136,27 @@ TEST(Fonts, AssetFilesNameFacesAndBadFilesAreRefused)
     std::filesystem::remove_all(dir);
 }
 
+TEST(Fonts, DefaultIsTheAssetsDefaultFaceOrTheWidthModelWhenItIsUnknown)
+{
+    const auto font = FontLibrary::Find(FontLibrary::DefaultName);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->name(), "DejaVuSans");
+    EXPECT_FALSE(font->deterministic());
+    EXPECT_FLOAT_EQ(font->Advance(U'W', 20.0f, false), Sans()->Advance(U'W', 20.0f, false));
+    // An asset file naming an unknown default: "Default" measures with the width model, never
+    // with nothing.
+    const auto dir = std::filesystem::temp_directory_path() / "zorv_font_default";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "fonts.json") << R"({"folder": "/nowhere", "default": "NoSuchFace", "fonts": []})";
+    ASSERT_TRUE(FontLibrary::LoadAssets(dir / "fonts.json"));
+    const auto fallback = FontLibrary::Find(FontLibrary::DefaultName);
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_TRUE(fallback->deterministic());
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(FontLibrary::LoadAssets(FontLibrary::BuiltinAssets()));
+    EXPECT_EQ(FontLibrary::Find(FontLibrary::DefaultName)->name(), "DejaVuSans");
+}
+
 TEST(Fonts, AtlasPacksGlyphsOncePerPixelSizeAndCapsItsPages)
 {
     auto font = Sans();

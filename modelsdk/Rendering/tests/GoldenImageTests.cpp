@@ -14,6 +14,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/ReadBack.h"
 #include "engine/scene/GameObject.h"
+#include "engine/render/ui/UIRenderer.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Graphic.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "PipelineTestSupport.h"
 
@@ -132,6 +136,55 @@ TEST_F(GoldenTest, TheFinalBlur)
     krp->FinalBlurSize = 6.0f;
     ColouredBrick({0.1f, 0.3f, 0.8f, 1.0f}, false);
     ExpectPicture("blurred_brick");
+}
+
+TEST_F(GoldenTest, TheFinalBlurCoversAScreenSpaceCameraCanvasButNotAnOverlayOne)
+{
+    KRPCamera* krp = ThreeQuarterCamera();
+    krp->EnableFinalBlur = true;
+    krp->FinalBlurSize = 6.0f;
+    krp->RenderNonOverlayUI = true;
+    Engine::UIRenderer::InstallFrameOverlay();
+    // Black panels with sharp edges: one on a screen-space-camera canvas at the left, one on an
+    // overlay canvas at the right (screen pixels 160 x 120).
+    auto panel = [](Engine::GameObject* canvas, float x0, float x1)
+    {
+        Engine::GameObject* go = Engine::GameObject::CreateUI("Panel", canvas->transform());
+        auto* rt = go->transform()->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetSizeDelta({x1 - x0, 80});
+        rt->SetAnchoredPosition({(x0 + x1) / 2, 60});
+        go->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 1);
+    };
+    Engine::GameObject* cameraCanvas = Engine::GameObject::CreateUI("CameraCanvas");
+    auto* c = cameraCanvas->AddComponent<Engine::Canvas>();
+    c->renderMode = Engine::RenderMode::ScreenSpaceCamera;
+    c->worldCamera = krp->LocalCamera();
+    c->planeDistance = 2.0f;
+    panel(cameraCanvas, 10, 70);
+    Engine::GameObject* overlayCanvas = Engine::GameObject::CreateUI("OverlayCanvas");
+    overlayCanvas->AddComponent<Engine::Canvas>();
+    panel(overlayCanvas, 110, 150);
+    Engine::Canvas::ForceUpdateCanvases();
+    Engine::RenderPipelineManager::RenderFrame();
+    auto picture = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(picture, nullptr);
+    const auto pixels = picture->GetPixels32();
+    auto at = [&](int x, int y) { return static_cast<int>(pixels[static_cast<std::size_t>(y * picture->width() + x)].r); };
+    const int background = at(90, 60);
+    EXPECT_GT(background, 200);
+    // The camera canvas's edge at x = 70 is smeared both ways...
+    EXPECT_LT(at(72, 60), background - 12);
+    EXPECT_GT(at(68, 60), 12);
+    // ... the overlay's edge at x = 110 is sharp, drawn after the blur.
+    EXPECT_NEAR(at(108, 60), background, 3);
+    EXPECT_LT(at(112, 60), 4);
+    EXPECT_LT(at(130, 60), 4);
+    if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
+    {
+        Engine::WritePng(*picture, std::string(dir) + "/blur_camera_canvas_not_overlay.png");
+    }
 }
 
 class TransparentGoldenTest : public GoldenTest,

@@ -1,13 +1,15 @@
 // The UI renderer: canvases drawn on the GL device against golden images at scale 1 and 2 (a
-// sliced panel with text and button states, canvas-group alpha with a radial fill, text cut by a
+// sliced panel with text, button states and a slider, canvas-group alpha with a radial fill, text cut by a
 // soft rect mask), overlay order by sorting order, a line's ink inside its measured rectangle, and
 // on the recording side: unchanged frames rebuild nothing, batching by texture, degenerate
 // rectangles and destroyed textures draw nothing, a shader without a program falls back once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "engine/core/Debug.h"
@@ -63,6 +65,51 @@ std::shared_ptr<Sprite> PanelSprite()
     return sprite;
 }
 
+/// A 64 × 64 sprite whose alpha is a disc filling it (white).
+std::shared_ptr<Sprite> DiscSprite()
+{
+    static std::shared_ptr<Sprite> sprite = []
+    {
+        auto texture = std::make_shared<Texture2D>(64, 64, TextureFormat::RGBA32, false);
+        std::vector<Color32> pixels(64 * 64);
+        for (int y = 0; y < 64; ++y)
+        {
+            for (int x = 0; x < 64; ++x)
+            {
+                const float dx = static_cast<float>(x) + 0.5f - 32.0f, dy = static_cast<float>(y) + 0.5f - 32.0f;
+                const bool inside = dx * dx + dy * dy <= 32.0f * 32.0f;
+                pixels[static_cast<size_t>(y * 64 + x)] = Color32{255, 255, 255, static_cast<uint8_t>(inside ? 255 : 0)};
+            }
+        }
+        texture->SetPixels32(pixels);
+        texture->Apply(false);
+        return Sprite::Create(texture, Rect(0, 0, 64, 64), Vector2(0.5f, 0.5f), 100.0f, Vector4());
+    }();
+    return sprite;
+}
+
+/// A 64 × 4 sprite whose alpha rises from 0 at the left to 1 at the right.
+std::shared_ptr<Sprite> RampSprite()
+{
+    static std::shared_ptr<Sprite> sprite = []
+    {
+        auto texture = std::make_shared<Texture2D>(64, 4, TextureFormat::RGBA32, false);
+        std::vector<Color32> pixels(64 * 4);
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 64; ++x)
+            {
+                pixels[static_cast<size_t>(y * 64 + x)] =
+                    Color32{255, 255, 255, static_cast<uint8_t>((static_cast<float>(x) + 0.5f) / 64.0f * 255.0f)};
+            }
+        }
+        texture->SetPixels32(pixels);
+        texture->Apply(false);
+        return Sprite::Create(texture, Rect(0, 0, 64, 4), Vector2(0.5f, 0.5f), 100.0f, Vector4());
+    }();
+    return sprite;
+}
+
 class UIRender : public ZorvTesting::SceneFixture
 {
 protected:
@@ -73,6 +120,7 @@ protected:
     }
     void TearDown() override
     {
+        RenderPipelineManager::Reset();
         context.reset();
         backend.reset();
         Screen::Reset();
@@ -118,25 +166,50 @@ protected:
     }
 
     /// Draws the overlay canvases into a fresh target and reads it back.
-    std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f))
+    std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f),
+                                      const std::string& suffix = "")
     {
         const int w = static_cast<int>(Width * scale), h = static_cast<int>(Height * scale);
         Canvas::ForceUpdateCanvases();
         auto target = std::make_shared<RenderTexture>(w, h);
         target->Create();
+        // As the frame's overlay pass draws: into a target with a depth-and-stencil plane.
+        RenderGraph graph("UI");
         CommandBuffer cmd("UI");
-        cmd.SetRenderTarget(TextureRef(target.get()));
-        cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, clear);
-        ui.RecordOverlay(cmd, w, h);
+        {
+            auto scope = graph.RecordAndExecute({cmd.name, &cmd, context.get(), 1});
+            struct Data
+            {
+                TextureHandle color, depth;
+            };
+            Data* data = nullptr;
+            auto builder = graph.AddRenderPass("Overlay", data);
+            TextureDesc depth;
+            depth.name = "DepthStencil";
+            depth.width = w;
+            depth.height = h;
+            depth.format = GraphicsFormat::D24_UNorm_S8_UInt;
+            depth.clearBuffer = true;
+            data->color = builder.UseColorBuffer(graph.ImportTexture(target.get()), 0);
+            data->depth = builder.UseDepthBuffer(graph.CreateTexture(depth), DepthAccess::ReadWrite);
+            builder.SetRenderFunc<Data>(
+                [&](Data&, RenderGraphContext& ctx)
+                {
+                    ctx.cmd.ClearRenderTarget(ClearFlag::Color, clear);
+                    ui.RecordOverlay(ctx.cmd, w, h, true);
+                });
+        }
         context->ExecuteCommandBuffer(cmd);
         context->Submit();
+        graph.EndFrame();
+        graph.Cleanup();
         auto picture = std::make_shared<Texture2D>(w, h, TextureFormat::RGBA32, false);
         picture->SetPixels(target->GetPixels());
         picture->Apply(false);
         if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
         {
             WritePng(*picture, std::string(dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                   "_" + std::to_string(static_cast<int>(scale)) + ".png");
+                                   suffix + "_" + std::to_string(static_cast<int>(scale)) + ".png");
         }
         return picture;
     }
@@ -189,11 +262,28 @@ TEST_F(UIRender, PanelWithSlicedImageTextAndButtonStatesMatchesGoldenAtScaleOneA
                 selectable->SetInteractable(false);
             }
         }
+        // A slider at 0.6: a dark track, the filled part and a handle.
+        auto* track = Make<Image>("Slider", panel->gameObject(), {70, 16}, {100, 6});
+        track->color = Color(0.3f, 0.3f, 0.35f, 1.0f);
+        auto* slider = track->gameObject()->AddComponent<Slider>();
+        auto* fill = Make<Image>("Fill", track->gameObject(), {0, 0}, {0, 0});
+        fill->color = Color(0.95f, 0.6f, 0.1f, 1.0f);
+        auto* handle = Make<Image>("Handle", track->gameObject(), {0, 0}, {8, 14});
+        handle->color = Color(1, 1, 1, 1);
+        slider->fillRect = fill->transform()->rectTransform();
+        slider->handleRect = handle->transform()->rectTransform();
+        slider->targetGraphic = handle;
+        slider->SetValue(0.6f);
         auto picture = Render(scale);
         ZorvTesting::ExpectMatchesGolden(*picture, "panel_text_x" + std::to_string(static_cast<int>(scale)));
         // The border of the sliced panel keeps 8 units at any size; the centre is light.
         EXPECT_LT(At(*picture, 14, 60, scale).r, 80);
         EXPECT_GT(At(*picture, 80, 12 + 12, scale).r, 200);
+        // The slider's fill reaches 60 % of its track (x 30 .. 130 of the screen), the handle sits there.
+        EXPECT_GT(At(*picture, 60, 26, scale).r, 200);
+        EXPECT_LT(At(*picture, 60, 26, scale).b, 80);
+        EXPECT_LT(At(*picture, 110, 26, scale).r, 110);
+        EXPECT_GT(At(*picture, 90, 31, scale).b, 200);
         DestroyImmediate(canvas);
     }
 }
@@ -493,7 +583,334 @@ TEST_F(UIRender, WorldAndCameraCanvasesAreDepthTestedAgainstTheBricksOfTheirCame
     }
 }
 
+TEST_F(UIRender, TextClippedByAStencilMaskFollowsTheMaskShapeMatchesGolden)
+{
+    REQUIRE_GL();
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* disc = Make<Image>("Disc", canvas, {80, 60}, {100, 100});
+        disc->sprite = DiscSprite();
+        disc->color = Color(0.2f, 0.2f, 0.5f, 1.0f);
+        disc->gameObject()->AddComponent<Mask>();
+        auto* text = Make<Text>("Long", disc->gameObject(), {50, 50}, {300, 100});
+        text->font = "DejaVuSans";
+        text->fontSize = 40;
+        text->enableWordWrapping = false;
+        text->alignment = TextAlignment::Center;
+        text->color = Color(1, 1, 0.6f, 1);
+        text->SetText("WWWWWWWWWW");
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "text_stencil_mask_x" + std::to_string(static_cast<int>(scale)));
+        // The corners of the mask's rectangle lie outside its disc: neither the disc nor the text
+        // draws there, though the text runs through them.
+        for (Vector2 p : {Vector2(34, 60 - 44), Vector2(126, 60 + 44), Vector2(34, 60 + 44), Vector2(126, 60 - 44)})
+        {
+            const Color32 c = At(*picture, p.x, p.y, scale);
+            EXPECT_LT(c.r, 40) << p.x << "," << p.y;
+            EXPECT_LT(c.b, 40) << p.x << "," << p.y;
+        }
+        // Inside the disc the text's ink shows over the disc.
+        int ink = 0;
+        for (float x = 40; x < 120; x += 0.5f)
+        {
+            ink += At(*picture, x, 60, scale).r > 200 ? 1 : 0;
+        }
+        EXPECT_GT(ink, 10);
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, NestedStencilMasksIntersectAndLeaveTheStencilClean)
+{
+    REQUIRE_GL();
+    GameObject* canvas = MakeCanvas("Canvas");
+    // The outer mask: a disc at the left; the inner one: a rectangle over its right half and
+    // beyond, its own graphic hidden; the red child fills everything.
+    auto* outer = Make<Image>("Outer", canvas, {60, 60}, {80, 80});
+    outer->sprite = DiscSprite();
+    outer->color = Color(0, 0, 1, 1);
+    outer->gameObject()->AddComponent<Mask>();
+    auto* inner = Make<Image>("Inner", outer->gameObject(), {70, 40}, {60, 30});
+    inner->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    auto* red = Make<Image>("Red", inner->gameObject(), {30, 15}, {400, 400});
+    red->color = Color(1, 0, 0, 1);
+    // Drawn after the masks, unmasked: the stencil is as before.
+    auto* green = Make<Image>("Green", canvas, {140, 100}, {30, 30});
+    green->color = Color(0, 1, 0, 1);
+    auto picture = Render(1.0f, Color(0, 0, 0, 1));
+    struct Case
+    {
+        const char* where;
+        Vector2 at;
+        Color32 expected;
+    };
+    const Case cases[] = {
+        {"in both masks", {75, 60}, {255, 0, 0, 255}},
+        {"in the outer mask only", {40, 60}, {0, 0, 255, 255}},
+        {"in the inner rectangle, outside the disc", {99, 40}, {0, 0, 0, 255}},
+        {"the hidden inner mask inside the disc, outside its own rectangle", {60, 85}, {0, 0, 255, 255}},
+        {"after the masks", {140, 100}, {0, 255, 0, 255}},
+        {"outside everything", {140, 20}, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        const Color32 p = At(*picture, c.at.x, c.at.y);
+        EXPECT_NEAR(p.r, c.expected.r, 8) << c.where;
+        EXPECT_NEAR(p.g, c.expected.g, 8) << c.where;
+        EXPECT_NEAR(p.b, c.expected.b, 8) << c.where;
+    }
+    DestroyImmediate(canvas);
+}
+
+TEST_F(UIRender, ASoftMaskFadesWhatLiesBelowItByItsAlpha)
+{
+    REQUIRE_GL();
+    struct Case
+    {
+        float softness;
+        float at;        // fraction of the mask's width from its left
+        float expected;  // the white child's brightness over black
+    };
+    const Case cases[] = {
+        {1.0f, 0.1f, 0.1f}, {1.0f, 0.5f, 0.5f}, {1.0f, 0.9f, 0.9f},
+        // A narrow ramp: low alphas vanish, high ones are full.
+        {0.35f, 0.25f, 0.0f}, {0.35f, 0.5f, 0.5f}, {0.35f, 0.75f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.softness) + " at " + std::to_string(c.at));
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* maskImage = Make<Image>("Viewport", canvas, {80, 60}, {128, 40});
+        maskImage->sprite = RampSprite();
+        auto* soft = maskImage->gameObject()->AddComponent<SoftMask>();
+        soft->softness = c.softness;
+        auto* child = Make<Image>("Child", maskImage->gameObject(), {64, 20}, {300, 300});
+        child->color = Color(1, 1, 1, 1);
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        EXPECT_NEAR(At(*picture, 16 + 128 * c.at, 60).r / 255.0f, c.expected, 0.06f);
+        // Outside the mask's rectangle nothing of the child shows; the mask's own graphic is hidden.
+        EXPECT_LT(At(*picture, 10, 60).r, 4);
+        EXPECT_LT(At(*picture, 80, 100).r, 4);
+        DestroyImmediate(canvas);
+    }
+}
+
+TEST_F(UIRender, ARenderTextureShownInARawImageMatchesGolden)
+{
+    REQUIRE_GL();
+    // A world-space canvas drawn on request into a 64 × 64 render texture...
+    GameObject* source = GameObject::CreateUI("Source");
+    auto* sourceCanvas = source->AddComponent<Canvas>();
+    sourceCanvas->renderMode = RenderMode::WorldSpace;
+    source->transform()->rectTransform()->SetSizeDelta({64, 64});
+    source->transform()->SetLocalScale(Vector3(1, 1, 1));
+    source->transform()->SetPosition(Vector3(32, 32, 0));
+    Make<Image>("Orange", source, {16, 16}, {32, 32})->color = Color(1.0f, 0.5f, 0.0f, 1.0f);
+    auto* radial = Make<Image>("Radial", source, {44, 44}, {40, 40});
+    radial->color = Color(0.1f, 0.8f, 0.9f, 1.0f);
+    radial->type = Image::Type::Filled;
+    radial->fillMethod = Image::FillMethod::Radial360;
+    radial->SetFillAmount(0.75f);
+    Canvas::ForceUpdateCanvases();
+    auto texture = std::make_shared<RenderTexture>(64, 64);
+    texture->Create();
+    {
+        UIRenderer onRequest;
+        CommandBuffer cmd("Source");
+        cmd.SetRenderTarget(TextureRef(texture.get()));
+        cmd.ClearRenderTarget(ClearFlag::Color | ClearFlag::Depth, Color(0.3f, 0.3f, 0.3f, 1.0f));
+        onRequest.RecordCanvas(cmd, *sourceCanvas, Matrix4x4::identity,
+                               Matrix4x4::Ortho(0.0f, 64.0f, 0.0f, 64.0f, -1000.0f, 1000.0f), false);
+        EXPECT_EQ(onRequest.stats().graphics, 2);
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+    }
+    // ... and shown by a raw image of an overlay canvas, at scale 1 and 2 (the world-space canvas
+    // itself is no overlay).
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* raw = Make<RawImage>("Shown", canvas, {80, 60}, {96, 96});
+        raw->texture = texture;
+        auto picture = Render(scale);
+        ZorvTesting::ExpectMatchesGolden(*picture, "render_texture_raw_image_x" + std::to_string(static_cast<int>(scale)));
+        EXPECT_EQ(ui.stats().graphics, 1);
+        // The orange quarter lies at the raw image's lower left, the grey clear around it.
+        const Color32 orange = At(*picture, 32 + 24, 12 + 24, scale);
+        EXPECT_GT(orange.r, 230);
+        EXPECT_NEAR(orange.g, 128, 10);
+        const Color32 grey = At(*picture, 32 + 72, 12 + 24, scale);
+        EXPECT_NEAR(grey.r, 77, 6);
+        DestroyImmediate(canvas);
+    }
+    DestroyImmediate(source);
+}
+
+TEST_F(UIRender, TheFrameDrawsTheOverlayCanvasesIntoTheScreenWithOrWithoutAPipeline)
+{
+    REQUIRE_GL();
+    auto screen = std::make_shared<GlBackend>(device);
+    RenderPipelineManager::SetBackend(screen);
+    UIRenderer::InstallFrameOverlay();
+    GameObject* canvas = MakeCanvas("Canvas");
+    Make<Image>("Panel", canvas, {40, 30}, {40, 20})->color = Color(0.9f, 0.2f, 0.6f, 1.0f);
+    Canvas::ForceUpdateCanvases();
+    RenderPipelineManager::RenderFrame();
+    auto picture = ReadBackbuffer(*screen);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width(), Width);
+    const Color32 panel = At(*picture, 40, 30);
+    EXPECT_GT(panel.r, 220);
+    EXPECT_LT(panel.g, 70);
+    const Color32 aside = At(*picture, 120, 90);  // no camera drew: black around the UI
+    EXPECT_LT(aside.r + aside.g + aside.b, 10);
+    EXPECT_TRUE(screen->errors().empty()) << screen->errors().front();
+    DestroyImmediate(canvas);
+    RenderPipelineManager::Reset();
+}
+
+TEST_F(UIRender, TheDesignSystemShadersCompileAndDrawFromTheirProperties)
+{
+    REQUIRE_GL();
+    // Each shader on a 100 x 60 image over black: the centre and a corner pixel as its
+    // properties make them.
+    struct Case
+    {
+        const char* shader;
+        std::function<void(Material&)> set;
+        Color centre;       // expected colour at the centre
+        bool cornerEmpty;   // the rounded corner stays black
+    };
+    const Vector4 size(100, 60, 0, 0);
+    const Case cases[] = {
+        {"Sdf/Rectangle",
+         [&](Material& m)
+         {
+             m.SetColor("_Color", Color(0.2f, 0.6f, 1.0f, 1.0f));
+             m.SetColor("_SecondaryColor", Color(1, 1, 1, 1));
+             m.SetFloat("_Rounding", 40.0f);
+             m.SetVector("_WidthHeight", size);
+             m.SetVector("_Insets", Vector4(0, 0, 0, 0));
+         },
+         Color(0.2f, 0.6f, 1.0f, 1.0f), true},
+        {"Sdf/SoftShadow",
+         [&](Material& m)
+         {
+             m.SetColor("_Color", Color(1, 1, 1, 1));
+             m.SetColor("_SecondaryColor", Color(0, 1, 1, 1));
+             m.SetFloat("_Rounding", 0.0f);
+             m.SetVector("_WidthHeight", size);
+             m.SetVector("_ShadowSize", Vector4(10, 10, 10, 10));
+         },
+         Color(0.25f, 0.25f, 0.25f, 1.0f), true},  // the corner lies beyond the 10-unit fade
+        {"Sdf/CornerRounding",
+         [&](Material& m)
+         {
+             m.SetFloat("_Rounding", 40.0f);
+             m.SetVector("_WidthHeight", size);
+         },
+         Color(1, 1, 1, 1), true},
+        // An outline 4 wide: the centre stays empty.
+        {"Sdf/Outline",
+         [&](Material& m)
+         {
+             m.SetColor("_Color", Color(1, 0, 0, 1));
+             m.SetFloat("_Rounding", 40.0f);
+             m.SetVector("_WidthHeight", size);
+             m.SetFloat("_OutlineWidth", 4.0f);
+         },
+         Color(0, 0, 0, 1), true},
+        // Left to right from red to blue: half way at the centre.
+        {"Sdf/LinearGradient",
+         [&](Material& m)
+         {
+             m.SetColor("_Color1", Color(1, 0, 0, 1));
+             m.SetColor("_Color2", Color(0, 0, 1, 1));
+             m.SetFloat("_GradientStart", 0.0f);
+             m.SetFloat("_GradientEnd", 1.0f);
+             m.SetInt("_GradientDirection", 0);
+         },
+         Color(0.5f, 0, 0.5f, 1), false},
+        {"Sdf/RadialGradientCSS",
+         [&](Material& m)
+         {
+             m.SetColor("_Color1", Color(0, 1, 0, 1));
+             m.SetColor("_Color2", Color(0, 0, 0, 1));
+             m.SetVector("_Center", Vector4(0.5f, 0.5f, 0, 0));
+             m.SetVector("_GradientSize", Vector4(0.5f, 0.5f, 0, 0));
+             m.SetFloat("_GradientEnd", 1.0f);
+         },
+         Color(0, 1, 0, 1), true},
+        // Red shifted a third of a turn is green.
+        {"VEXO/HSB",
+         [&](Material& m)
+         {
+             m.SetVector("_HSBC", Vector4(1.0f / 3.0f, 0, 0, 0));
+             m.SetFloat("_Blend", 1.0f);
+         },
+         Color(0, 1, 0, 1), false},
+        {"UI/RoundedCorners", [&](Material& m) { m.SetVector("_WidthHeightRadius", Vector4(100, 60, 20, 0)); },
+         Color(1, 1, 1, 1), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shader);
+        ASSERT_NE(Shader::Find(c.shader), nullptr);
+        auto material = std::make_shared<Material>(Shader::Find(c.shader));
+        c.set(*material);
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* image = Make<Image>("Shape", canvas, {80, 60}, {100, 60});
+        image->color = std::string(c.shader) == "VEXO/HSB" ? Color(1, 0, 0, 1) : Color(1, 1, 1, 1);
+        image->material = material;
+        std::string suffix = std::string("_") + c.shader;
+        std::replace(suffix.begin(), suffix.end(), '/', '_');
+        auto picture = Render(1.0f, Color(0, 0, 0, 1), suffix);
+        const Color32 centre = At(*picture, 80, 60);
+        EXPECT_NEAR(centre.r, c.centre.r * 255, 14);
+        EXPECT_NEAR(centre.g, c.centre.g * 255, 14);
+        EXPECT_NEAR(centre.b, c.centre.b * 255, 14);
+        const Color32 corner = At(*picture, 31, 31);
+        if (c.cornerEmpty)
+        {
+            EXPECT_LT(corner.r + corner.g + corner.b, 10);
+        }
+        else
+        {
+            EXPECT_GT(corner.r + corner.g + corner.b, 0);
+        }
+        EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+        DestroyImmediate(canvas);
+    }
+}
+
 // ---------------------------------------------------------------- without a device
+
+TEST_F(UIRender, MasksNestedDeeperThanTheStencilAllowsClipAsRectanglesLoggedOnce)
+{
+    GameObject* canvas = MakeCanvas("Canvas");
+    GameObject* parent = canvas;
+    for (int i = 0; i < MaxStencilDepth + 3; ++i)
+    {
+        auto* image = Make<Image>("M", parent, {50, 50}, {100, 100});
+        image->gameObject()->AddComponent<Mask>();
+        parent = image->gameObject();
+    }
+    Make<Image>("Leaf", parent, {50, 50}, {20, 20});
+    int warnings = 0;
+    auto token = Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, LogType, bool)
+        { warnings += message.find("nest deeper") != std::string::npos ? 1 : 0; });
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height, true);
+    ui.RecordOverlay(cmd, Width, Height, true);
+    Debug::logMessageReceived.Remove(token);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(ui.stats().graphics, MaxStencilDepth + 4);
+}
 
 TEST_F(UIRender, UnchangedFramesRebuildNothingAndBatchesFollowTextures)
 {

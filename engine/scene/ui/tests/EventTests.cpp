@@ -224,6 +224,7 @@ TEST_F(UIEventTest, TextMeasurementIsDeterministic)
 {
     GameObject* main = MakeCanvas("Main", 0);
     auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {30, 100});
+    text->font = "Deterministic";  // the width model these numbers follow
     text->fontSize = 10;
     text->SetText("Hello");
     EXPECT_FLOAT_EQ(text->preferredWidth(), 6.5f + 5 + 3 + 3 + 5);

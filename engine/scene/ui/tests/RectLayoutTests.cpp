@@ -320,6 +320,7 @@ TEST_F(RectLayoutTest, ContentSizeFitterGrowsAColumnToItsWrappedTexts)
     auto addText = [&](const std::string& value)
     {
         auto* text = GameObject::CreateUI("Text", column)->AddComponent<Text>();
+        text->font = "Deterministic";  // the width model these numbers follow
         text->fontSize = 10;
         text->SetText(value);
         return text;
