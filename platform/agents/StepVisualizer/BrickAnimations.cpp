@@ -59,7 +59,8 @@ Engine::Vector3 StepVisualizerPresentation::GetDirection(Engine::Transform& tran
     case AnimationDirection::Back:
         return -transform.forward();
     }
-    throw std::out_of_range("brickAnimationAnimationDirection");
+    // A direction this build does not know (from newer authoring data) moves nothing.
+    return Engine::Vector3::zero;
 }
 
 namespace

@@ -840,9 +840,8 @@ void BuildStepVisualizerPresentation(Engine::GameObject& root)
     root.AddComponent<Engine::Canvas>();
     auto* view = root.AddComponent<StepVisualizerPresentation>();
 
-    auto* input = Engine::GameObject::Create("GestureInputField");
-    input->SetParent(&root, false);
-    auto* rect = input->AddComponent<Engine::RectTransform>();
+    auto* input = Engine::GameObject::CreateUI("GestureInputField", root.transform());
+    auto* rect = input->GetComponent<Engine::RectTransform>();
     rect->SetAnchorMin(Engine::Vector2{0.0f, 0.0f});
     rect->SetAnchorMax(Engine::Vector2{1.0f, 1.0f});
     rect->SetSizeDelta(Engine::Vector2{0.0f, 0.0f});
