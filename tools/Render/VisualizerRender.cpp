@@ -40,13 +40,6 @@ std::string IdOf(const VEXO::QUIBLib::Brick& brick)
     return brick.PersistentId.value_or("");
 }
 
-/// The tool is the top of the agent tree: what the visualizer raises ends here.
-class ToolParent : public PAC::IMediator
-{
-public:
-    void Notify(const PAC::EventArgumentPtr&) override {}
-};
-
 fs::path WithSuffix(const fs::path& out, const std::string& suffix)
 {
     fs::path p = out;
@@ -152,9 +145,9 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     camera->fieldOfView = 30.0f;
     camera->SetAspect(static_cast<float>(options.width) / static_cast<float>(options.height));
     view->_krpCamera->CameraType = options.mainCamera ? KRPCameraType::MainSceneCameraSimple : KRPCameraType::SnapshotCamera;
-    ToolParent parent;
+    // The tool is the top of the agent tree: what the visualizer raises ends at it (no parent).
     auto control = PAC::MakeControl<StepVisualizerControl>(
-        view, std::make_unique<Agents::StepVisualizer::StepVisualizerAbstraction>(nullptr), &parent, nullptr,
+        view, std::make_unique<Agents::StepVisualizer::StepVisualizerAbstraction>(nullptr), nullptr, nullptr,
         ScreenRefreshRate::Full);
     // A step camera framing the whole model from the front left, above.
     control->ShowBricks(all, 0.0f, nullptr);

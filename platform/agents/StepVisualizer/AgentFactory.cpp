@@ -4,6 +4,7 @@
 #include "engine/scene/Resources.h"
 #include "platform/agents-framework/PAC/AgentFactory.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents/AlignmentValidation/IAlignmentValidationControl.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepVisualizer/CreateStepVisualizerOptions.h"
 #include "platform/agents/StepVisualizer/DebugRequestIsOdrActive.h"
@@ -34,6 +35,8 @@ void RegisterStepVisualizer()
     using Engine::TypeRegistry;
     using PAC::EventArgument;
     TypeRegistry::Register<IStepVisualizerControl>("ZORVPlatform.Agents.StepVisualizer.IStepVisualizerControl");
+    TypeRegistry::Register<AlignmentValidation::IAlignmentValidationControl>(
+        "ZORVPlatform.Agents.AlignmentValidation.IAlignmentValidationControl");
     TypeRegistry::Register<IStepVisualizerPresentation>(
         "ZORVPlatform.Agents.StepVisualizer.IStepVisualizerPresentation");
     TypeRegistry::Register<IStepVisualizerAbstraction>("ZORVPlatform.Agents.StepVisualizer.IStepVisualizerAbstraction");

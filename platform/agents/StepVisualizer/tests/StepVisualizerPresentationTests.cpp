@@ -1,4 +1,6 @@
+#include "engine/io/JsonSerializer.h"
 #include "engine/render/Light.h"
+#include "platform/loading/DataModels/MiscData.h"
 #include "platform/agents/StepVisualizer/tests/StepVisualizerFixture.h"
 
 namespace StepVisualizerTests
@@ -181,6 +183,18 @@ TEST_F(PresentationTest, StoppedMoveInRaisesNoCompletion)
 
 TEST_F(PresentationTest, UnknownDirectionMovesNothing)
 {
+    // Authoring data may carry a direction this build does not know: it reads as None.
+    for (const char* text : {R"({"AnimationDirection":"Sideways","BrickId":"a"})",
+                             R"({"AnimationDirection":42,"BrickId":"a"})"})
+    {
+        ZORVPlatform::BrickAnimationData read;
+        EXPECT_NO_THROW(read = Engine::JsonConvert::DeserializeObject<ZORVPlatform::BrickAnimationData>(text)) << text;
+        EXPECT_EQ(read.AnimationDirection, AnimationDirection::None) << text;
+        EXPECT_EQ(read.BrickId, "a") << text;
+    }
+    EXPECT_EQ(Engine::JsonConvert::DeserializeObject<ZORVPlatform::BrickAnimationData>(R"({"AnimationDirection":"Up"})")
+                  .AnimationDirection,
+              AnimationDirection::Up);
     EXPECT_EQ(StepVisualizerPresentation::GetDirection(*bricks[0]->transform(), static_cast<AnimationDirection>(42)),
               Vector3::zero);
 }
