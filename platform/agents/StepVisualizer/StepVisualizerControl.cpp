@@ -104,6 +104,14 @@ void StepVisualizerControl::OnConstruct()
 void StepVisualizerControl::OnDispose()
 {
     CancelSingleTaps();
+    for (auto& weak : _tutorialSequences)
+    {
+        if (auto sequence = weak.lock())
+        {
+            sequence->Kill(false);
+        }
+    }
+    _tutorialSequences.clear();
     if (_gestureRecognizer)
     {
         _gestureRecognizer->Dispose();
@@ -1057,6 +1065,8 @@ void StepVisualizerControl::BuildRotateTutorial(StepView::TutorialAnimation& tut
             *previous = current;
         });
     sequence->Append(inner);
+    _tutorialSequences.push_back(sequence);
+    _tutorialSequences.push_back(inner);
     if (tutorial.Sequence)
     {
         tutorial.Sequence->Join(sequence);
@@ -1107,6 +1117,8 @@ void StepVisualizerControl::BuildZoomTutorial(StepView::TutorialAnimation& tutor
             }
         });
     sequence->Append(inner);
+    _tutorialSequences.push_back(sequence);
+    _tutorialSequences.push_back(inner);
     if (tutorial.Sequence)
     {
         tutorial.Sequence->Join(sequence);

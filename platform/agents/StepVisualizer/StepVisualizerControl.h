@@ -183,6 +183,8 @@ private:
     std::vector<std::shared_ptr<Engine::CancellationTokenSource>> _singleTapCancellationTokenSources;
     InteractionState _interactionState;
     std::shared_ptr<StepView::TutorialAnimation> _currentTutorialAnimation;
+    /// The camera sequences joined to tutorials; killed with the control, since they call into it.
+    std::vector<std::weak_ptr<Engine::Sequence>> _tutorialSequences;
     std::optional<float> _verticalRotationLimitEuler;
     std::shared_ptr<StepVisualizerCustomization> _initialCustomization;
 };

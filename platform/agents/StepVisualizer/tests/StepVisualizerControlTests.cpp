@@ -171,6 +171,30 @@ TEST_F(ControlTest, TapsActAfterTheDoubleTapWindowAndDoubleTapResets)
     EXPECT_EQ(parent.Count<DoubleTapEventArgument>(), 1);
 }
 
+// With no gestures allowed nothing acts, but every touch sample still interrupts a hand tutorial;
+// a tutorial of another type than Scene is left alone.
+TEST_F(ControlTest, NoGesturesStillInterruptTutorials)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    control->SetupAllowedGestures(Gestures::None);
+    const Vector3 start = CameraTransform()->position();
+    view->TouchEvent.Invoke(GestureInputData(Vector2{10, 10}, Vector2{}, 0, GestureInputData::InputType::PointerDown, 0.0f));
+    view->TouchEvent.Invoke(GestureInputData(Vector2{400, 10}, Vector2{390, 0}, 0, GestureInputData::InputType::Drag, 0.1f));
+    view->TouchEvent.Invoke(GestureInputData(Vector2{400, 10}, Vector2{}, 0, GestureInputData::InputType::PointerUp, 0.2f));
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{1.0f, 0.0f});
+    ExpectNear(CameraTransform()->position(), start, "no gesture");
+    EXPECT_EQ(parent.Count<ZORVPlatform::Agents::StepView::TutorialInterruptEventArgument>(), 3);
+    EXPECT_EQ(parent.Count<ShowHideControlEventArgument>(), 0);
+
+    auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
+    tutorial->Name = "TUTORIAL_MOVE";
+    tutorial->Type = ZORVPlatform::Agents::StepView::TutorialAnimationType::Eop;
+    EXPECT_TRUE(control->HandleTutorialAnimation(tutorial));
+    control->HandleTutorialFinished(true);
+    Run(1.0f);
+    ExpectNear(CameraTransform()->position(), start, "an Eop tutorial moves nothing");
+}
+
 TEST_F(ControlTest, RecalculateCameraDataRoundsDown)
 {
     control->RecalculateCameraData(1079.9f, 1920.2f);
