@@ -64,7 +64,7 @@ Vector3 Normal(const Engine::Mesh& mesh, size_t t)
 }  // namespace
 
 // Golden counts for the fixture quads, and over every result: no triangle edge longer than the
-// limit (allowing for the diagonal cuts inside a strip), every triangle facing as its source, the
+// limit, every triangle facing as its source, the
 // triangle area preserved, and no crack: every interior edge is used by exactly two triangles.
 TEST_F(TessellationTest, QuadsSplitIntoJoinedTrianglesWithinTheLimit)
 {
@@ -98,7 +98,7 @@ TEST_F(TessellationTest, QuadsSplitIntoJoinedTrianglesWithinTheLimit)
                 const int a = idx[t * 3 + static_cast<size_t>(k)];
                 const int b = idx[t * 3 + static_cast<size_t>((k + 1) % 3)];
                 EXPECT_LE(Vector3::Distance(v[static_cast<size_t>(a)], v[static_cast<size_t>(b)]),
-                          row.maxLength * 1.5f);
+                          row.maxLength * 1.0001f);
                 ++uses[{std::min(a, b), std::max(a, b)}];
             }
         }
