@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/agents/StepView/StepViewEventArguments.h"
+#include "platform/agents/StepVisualizer/DebugRequestIsOdrActive.h"
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
 #include "platform/agents/StepVisualizer/tests/StepVisualizerFixture.h"
 
@@ -197,6 +198,12 @@ TEST_F(ControlTest, NoGesturesStillInterruptTutorials)
 
 TEST_F(ControlTest, RecalculateCameraDataRoundsDown)
 {
+    DebugHelper::DebugRequests::DebugRequestIsOdrActive request;
+    auto answer = std::dynamic_pointer_cast<ZORVPlatform::PAC::DebugRequestResponse<bool>>(
+        control->HandleDebugRequest(request));
+    ASSERT_NE(answer, nullptr) << "the view answers whether on-demand rendering is on";
+    EXPECT_FALSE(answer->Result);
+
     control->RecalculateCameraData(1079.9f, 1920.2f);
     auto raised = parent.Of<RecalculateCameraDataEventArgument>();
     ASSERT_EQ(raised.size(), 1u);

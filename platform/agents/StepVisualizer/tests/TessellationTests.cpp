@@ -64,8 +64,8 @@ Vector3 Normal(const Engine::Mesh& mesh, size_t t)
 }  // namespace
 
 // Golden counts for the fixture quads, and over every result: no triangle edge longer than the
-// limit, every triangle facing as its source, the
-// triangle area preserved, and no crack: every interior edge is used by exactly two triangles.
+// limit, every triangle facing as its source, the triangle area preserved, and no crack: every
+// interior edge is used by exactly two triangles.
 TEST_F(TessellationTest, QuadsSplitIntoJoinedTrianglesWithinTheLimit)
 {
     struct Row
