@@ -88,6 +88,36 @@ TEST_F(PresentationTest, GhostFadeEndsAtTheGhostAlpha)
     EXPECT_EQ(bricks[2]->Visibility, V::Ghosted);
 }
 
+// Shadows fade in over a second, and switching them on again restarts from 0; a silhouette fade
+// over bricks that are not silhouettes changes only the camera's silhouette alpha.
+TEST_F(PresentationTest, ShadowsAndSilhouettesRamp)
+{
+    auto* camera = view->_krpCamera;
+    control->EnableShadows(true);
+    Run(0.5f);
+    const float half = camera->ShadowStrength;
+    EXPECT_GT(half, 0.2f);
+    EXPECT_LT(half, 0.8f);
+    control->EnableShadows(true);
+    EXPECT_FLOAT_EQ(camera->ShadowStrength, 0.0f);
+    Run(1.1f);
+    EXPECT_FLOAT_EQ(camera->ShadowStrength, 1.0f);
+    control->EnableShadows(false);
+    EXPECT_FLOAT_EQ(camera->ShadowStrength, 0.0f);
+
+    camera->SilhouetteAlpha = 0.0f;
+    int done = 0;
+    control->ApplySilhouette(bricks, 0.8f, 0.5f, [&] { ++done; });
+    Run(0.25f);
+    EXPECT_NEAR(camera->SilhouetteAlpha, 0.4f, 0.05f);
+    Run(0.35f);
+    EXPECT_EQ(done, 1);
+    EXPECT_FLOAT_EQ(camera->SilhouetteAlpha, 0.8f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Visible);
+    control->ApplySilhouette(bricks, 0.5f, 0.0f, nullptr);
+    EXPECT_EQ(bricks[0]->Visibility, V::Silhouette);
+}
+
 // Colliders follow the wanted flag: shown bricks get a box per renderer; a second AddColliders
 // over a brick that has them still gives the bricks after it theirs; hiding one brick removes all.
 TEST_F(PresentationTest, CollidersAreAddedPastBricksThatHaveThem)
