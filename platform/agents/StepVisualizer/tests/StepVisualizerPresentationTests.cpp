@@ -88,6 +88,31 @@ TEST_F(PresentationTest, GhostFadeEndsAtTheGhostAlpha)
     EXPECT_EQ(bricks[2]->Visibility, V::Ghosted);
 }
 
+// The expand animation switches the visible bricks per keyframe and moves parts to their poses;
+// the high-refresh clip it begins ends with it.
+TEST_F(PresentationTest, ExpandAnimationSwitchesBricksAndEndsItsClip)
+{
+    using ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationAnimationKeyframe;
+    auto* partObject = bricks[2]->transform()->GetChild(0)->gameObject();
+    auto* movingPart = partObject->AddComponent<VEXO::ModelSDK::Model::ScenePart>();
+    CustomizationAnimationKeyframe first;
+    first.IsInstant = true;
+    first.Bricks = {bricks[0]};
+    CustomizationAnimationKeyframe second;
+    second.Bricks = {bricks[1], bricks[2]};
+    second.CustomizeBrickAnimationData.push_back({Vector3{0.0f, 3.0f, 0.0f}, Engine::Quaternion::identity, movingPart});
+    control->DoExpandAnimation({first, second});
+    Frame(0.01f);
+    EXPECT_EQ(OpenClips(), 1);
+    Run(0.1f, 0.01f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Hidden);
+    EXPECT_EQ(bricks[1]->Visibility, V::Visible);
+    Run(0.4f, 0.01f);
+    EXPECT_NEAR(partObject->transform()->position().y, 3.0f, 1e-3f);
+    Run(1.2f, 0.05f);
+    EXPECT_EQ(OpenClips(), 0);
+}
+
 // Shadows fade in over a second, and switching them on again restarts from 0; a silhouette fade
 // over bricks that are not silhouettes changes only the camera's silhouette alpha.
 TEST_F(PresentationTest, ShadowsAndSilhouettesRamp)
