@@ -402,8 +402,9 @@ void StepVisualizerControl::PingPongRotation(const IsRotatedResult& isRotatedRes
 
 void StepVisualizerControl::RecalculateCameraData(float viewportWidth, float viewportHeight)
 {
-    Notify(Make<RecalculateCameraDataEventArgument>(static_cast<int>(std::floor(viewportWidth)),
-                                                    static_cast<int>(std::floor(viewportHeight))));
+    const auto whole = [](float v)
+    { return std::isfinite(v) ? static_cast<int>(std::clamp(std::floor(v), -2.0e9f, 2.0e9f)) : 0; };
+    Notify(Make<RecalculateCameraDataEventArgument>(whole(viewportWidth), whole(viewportHeight)));
 }
 
 // ---- bricks ----

@@ -100,7 +100,8 @@ void TesselationController::Edge::Split(std::vector<Vertex>& vertices, float max
     vList.push_back(v1);
     if (std::isfinite(quotient) && quotient > 1.0f)
     {
-        const int n = static_cast<int>(quotient);
+        // Bounded so that a vanishing limit cannot overflow the count (the cap coarsens first).
+        const int n = static_cast<int>(std::min(quotient, 1.0e7f));
         const Vertex a = vertices[static_cast<size_t>(v1)];
         const Vertex b = vertices[static_cast<size_t>(v2)];
         for (int i = 1; i < n; ++i)
