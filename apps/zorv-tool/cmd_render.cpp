@@ -17,6 +17,7 @@
 #include "modelsdk/Logging/LogManager.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "tools/Render/StepRender.h"
+#include "tools/Render/VisualizerRender.h"
 
 namespace
 {
@@ -26,9 +27,11 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: zorv-tool render --product N --sub-model ID [--content DIR] [--resources DIR] [--step K] "
-                 "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] --out FILE.png\n"
+                 "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] [--visualizer] --out FILE.png\n"
                  "  --tier, --device: draw with the main scene camera at that quality tier or on that device profile,\n"
-                 "  so each effect pass shows behind its gate\n");
+                 "  so each effect pass shows behind its gate\n"
+                 "  --visualizer: show the step through the step visualizer: FILE-before.png (the earlier steps),\n"
+                 "  FILE-fade.png (the step's bricks half faded in) and FILE.png\n");
     return 2;
 }
 
@@ -64,6 +67,7 @@ int Render(const std::vector<std::string>& a)
 {
     ZORVPlatform::Tools::StepRenderOptions options;
     std::string content, resources, step, size, out, tierText, device;
+    bool visualizer = false;
     for (size_t i = 0; i < a.size(); ++i)
     {
         auto value = [&](std::string& target)
@@ -78,6 +82,11 @@ int Render(const std::vector<std::string>& a)
             (a[i] == "--step" && value(step)) || (a[i] == "--size" && value(size)) || (a[i] == "--out" && value(out)) ||
             (a[i] == "--tier" && value(tierText)) || (a[i] == "--device" && value(device)))
             continue;
+        if (a[i] == "--visualizer")
+        {
+            visualizer = true;
+            continue;
+        }
         return Usage();
     }
     auto plain = [](const std::string& t)
@@ -143,6 +152,20 @@ int Render(const std::vector<std::string>& a)
     Tavro::CompositionRoot::Compose(composition);
     if (tier)
         ZORVPlatform::Rendering::QualityManager::MakeInstance().SetTargetQualityTier(*tier);
+    if (visualizer)
+    {
+        const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport,
+                                                                           std::make_shared<Engine::GlBackend>(glDevice));
+        if (!shown.error.empty())
+        {
+            std::fprintf(stderr, "zorv-tool render: %s\n", shown.error.c_str());
+            return 1;
+        }
+        std::printf("step %d of %d through the step visualizer: %d earlier bricks, %d new; %s, %s, %s\n", shown.step,
+                    shown.steps, shown.bricksBefore, shown.bricksAdded, shown.before.string().c_str(),
+                    shown.fade.string().c_str(), shown.after.string().c_str());
+        return 0;
+    }
     const auto result = ZORVPlatform::Tools::RenderStep(options, transport, std::make_shared<Engine::GlBackend>(glDevice));
     if (!result.error.empty())
     {

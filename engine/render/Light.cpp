@@ -15,6 +15,7 @@ Color RenderSettings::ambientLight{0.212f, 0.227f, 0.259f, 1.0f};
 Color RenderSettings::ambientEquatorColor{0.114f, 0.125f, 0.133f, 1.0f};
 Color RenderSettings::ambientGroundColor{0.047f, 0.043f, 0.035f, 1.0f};
 float RenderSettings::ambientIntensity = 1.0f;
+float RenderSettings::reflectionIntensity = 1.0f;
 std::shared_ptr<Material> RenderSettings::skybox;
 const Light* RenderSettings::sun = nullptr;
 
@@ -25,6 +26,7 @@ void RenderSettings::Reset()
     ambientEquatorColor = Color{0.114f, 0.125f, 0.133f, 1.0f};
     ambientGroundColor = Color{0.047f, 0.043f, 0.035f, 1.0f};
     ambientIntensity = 1.0f;
+    reflectionIntensity = 1.0f;
     skybox.reset();
     sun = nullptr;
 }

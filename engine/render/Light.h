@@ -68,6 +68,8 @@ struct RenderSettings
     static Color ambientEquatorColor;
     static Color ambientGroundColor;
     static float ambientIntensity;
+    /// How strongly reflections (the skybox's specular light) show.
+    static float reflectionIntensity;
     static std::shared_ptr<Material> skybox;
     static const Light* sun;
 

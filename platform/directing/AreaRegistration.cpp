@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "engine/core/TypeRegistry.h"
+#include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
+#include "platform/directing/DolletAnimation/DolletResources.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/ModelEnvironmentManager.h"
 #include "platform/directing/Rendering/ODRController.h"
@@ -31,6 +33,9 @@ void RegisterDirecting()
                            "ZORVPlatform.Rendering.ModelEnvironmentConfiguration");
                        TypeRegistry::Register<Rendering::ModelEnvironmentConfigurationCollection>(
                            "ZORVPlatform.Rendering.ModelEnvironmentConfigurationCollection");
+                       TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
+                           "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
+                       DolletAnimation::RegisterDolletResources();
                    });
 }
 

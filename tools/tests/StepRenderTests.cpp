@@ -30,6 +30,7 @@
 #include "testing/PlatformFixture.h"
 #include "testing/TempFolder.h"
 #include "tools/Render/StepRender.h"
+#include "tools/Render/VisualizerRender.h"
 
 ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
                          &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
@@ -136,6 +137,29 @@ TEST_F(StepRenderTest, TheLastStepShowsEveryBrickFramedAndAnEarlierStepFewer)
     EXPECT_EQ(first.bricksShown, 1);
 
     EXPECT_FALSE(Render(all.steps + 1, folder->path() / "none.png").error.empty());
+}
+
+// Through the step visualizer: the frame after the step's fade-in covers more of the picture than
+// the frame before it, by the step's new bricks, and the earlier bricks stay where they were.
+TEST_F(StepRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
+{
+    ZORVPlatform::Tools::StepRenderOptions options;
+    options.content = kSource / "samples/content";
+    options.resources = kSource / "resources";
+    options.product = "70001";
+    options.subModel = "TUG1";
+    options.step = 3;
+    options.width = 320;
+    options.height = 240;
+    options.out = folder->path() / "step3.png";
+    const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
+    ASSERT_TRUE(shown.error.empty()) << shown.error;
+    EXPECT_EQ(shown.bricksBefore, 4);
+    EXPECT_EQ(shown.bricksAdded, 2);
+    const double before = Covered(shown.before);
+    const double after = Covered(shown.after);
+    EXPECT_GT(before, 0.01);
+    EXPECT_GT(after, before + 0.002) << before << " -> " << after;
 }
 
 }  // namespace

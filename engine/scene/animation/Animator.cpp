@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 
 namespace Engine
 {
@@ -205,6 +206,10 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     {
         state.clip->sample(normalizedTime);
     }
+    if (state.clip && !state.clip->curves.empty())
+    {
+        state.clip->SampleCurves(*transform(), normalizedTime);
+    }
     auto it = runtimeAnimatorController->behaviours.find(state.name);
     if (it != runtimeAnimatorController->behaviours.end() && it->second.onStateEnter)
     {
@@ -310,9 +315,14 @@ void Animator::Update(float deltaTime)
             to = std::min(to, length);
         }
         FireEvents(*state->clip, from, to);
+        const float normalized = length > 0.0f ? std::min(_time / length, 1.0f) : 1.0f;
         if (state->clip->sample)
         {
-            state->clip->sample(length > 0.0f ? std::min(_time / length, loop ? 1.0f : 1.0f) : 1.0f);
+            state->clip->sample(normalized);
+        }
+        if (!state->clip->curves.empty())
+        {
+            state->clip->SampleCurves(*transform(), normalized);
         }
     }
     auto behaviour = runtimeAnimatorController->behaviours.find(_state);
@@ -392,6 +402,35 @@ void Animator::UpdateAll(float deltaTime)
         if (std::find(Registry().begin(), Registry().end(), a) != Registry().end() && a->isActiveAndEnabled())
         {
             a->Update(deltaTime);
+        }
+    }
+}
+
+void AnimationClip::SampleCurves(Transform& root, float normalizedTime) const
+{
+    const float t = normalizedTime * length;
+    for (const BoneCurve& curve : curves)
+    {
+        Transform* bone = curve.path.empty() ? &root : root.Find(curve.path);
+        if (bone == nullptr || curve.times.empty())
+        {
+            continue;
+        }
+        size_t k = 0;
+        while (k + 1 < curve.times.size() && curve.times[k + 1] <= t)
+        {
+            ++k;
+        }
+        const size_t next = std::min(k + 1, curve.times.size() - 1);
+        const float span = curve.times[next] - curve.times[k];
+        const float u = span > 0.0f ? std::clamp((t - curve.times[k]) / span, 0.0f, 1.0f) : 0.0f;
+        if (curve.positions.size() == curve.times.size())
+        {
+            bone->SetLocalPosition(Vector3::Lerp(curve.positions[k], curve.positions[next], u));
+        }
+        if (curve.rotations.size() == curve.times.size())
+        {
+            bone->SetLocalRotation(Quaternion::Slerp(curve.rotations[k], curve.rotations[next], u));
         }
     }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
@@ -24,8 +26,21 @@ struct AnimationEvent
     int intParameter = 0;
 };
 
-/// A clip: a name, a length and its events. Pose sampling is left to the clip's `sample`
-/// callback (normalized time 0–1), which rigs set up.
+/// The keyed local pose of one bone of a rig, found by its path below the animator's object
+/// ("Hip/Torso/Neck"): positions and rotations at key times in seconds, linearly interpolated
+/// (rotations by slerp). A curve without positions leaves the position alone.
+struct BoneCurve
+{
+    std::string path;
+    std::vector<float> times;
+    std::vector<Vector3> positions;
+    std::vector<Quaternion> rotations;
+};
+
+class Transform;
+
+/// A clip: a name, a length, its events and the bone curves it poses a rig with. Anything else a
+/// clip drives is left to its `sample` callback (normalized time 0–1).
 class AnimationClip : public Object
 {
 public:
@@ -33,7 +48,10 @@ public:
     float length = 1.0f;
     bool loop = false;
     std::vector<AnimationEvent> events;
+    std::vector<BoneCurve> curves;
     std::function<void(float normalizedTime)> sample;
+    /// Poses the bones below `root` at a normalized time; bones that are not found are skipped.
+    void SampleCurves(Transform& root, float normalizedTime) const;
     std::string GetTypeName() const override { return "AnimationClip"; }
     void AddEvent(AnimationEvent e) { events.push_back(std::move(e)); }
 };

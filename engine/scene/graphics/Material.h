@@ -97,6 +97,8 @@ public:
     Color GetColor(const std::string& property) const;
     void SetFloat(const std::string& property, float value) { _floats[property] = value; }
     float GetFloat(const std::string& property) const;
+    /// Forgets a float the material was given (it reads as unset again).
+    void ClearFloat(const std::string& property) { _floats.erase(property); }
     void SetInt(const std::string& property, int value) { SetFloat(property, static_cast<float>(value)); }
     int GetInt(const std::string& property) const { return static_cast<int>(GetFloat(property)); }
     void SetVector(const std::string& property, const Vector4& value) { _vectors[property] = value; }

@@ -52,6 +52,34 @@ enum class LineStyle : std::int32_t
     DashDotDot = 4,
 };
 
+// A brick animation direction by name or number; one this build does not know (newer authoring data)
+// reads as None, so the brick is shown without moving rather than failing the whole document.
+struct JsonAnimationDirection
+{
+    Engine::Json Write(const AnimationDirection& value, const Engine::JsonContext& ctx) const
+    {
+        return Engine::JsonEnumAsName{}.Write(value, ctx);
+    }
+    void Read(const Engine::Json& j, AnimationDirection& value, const Engine::JsonContext& ctx) const
+    {
+        value = AnimationDirection::None;
+        if (j.is_number_integer())
+        {
+            const auto number = j.get<std::int64_t>();
+            value = number >= 0 && number <= 6 ? static_cast<AnimationDirection>(number) : AnimationDirection::None;
+            return;
+        }
+        try
+        {
+            Engine::JsonEnumAsName{}.Read(j, value, ctx);
+        }
+        catch (const std::exception&)
+        {
+            value = AnimationDirection::None;
+        }
+    }
+};
+
 // The distance a brick travels when its document does not say.
 inline constexpr float DefaultBrickAnimationDistance = 1.8f;
 
@@ -65,7 +93,7 @@ struct BrickAnimationData
     static auto JsonFields()
     {
         using B = BrickAnimationData;
-        return std::tuple{Engine::Field("AnimationDirection", &B::AnimationDirection, Engine::JsonEnumAsName{}),
+        return std::tuple{Engine::Field("AnimationDirection", &B::AnimationDirection, JsonAnimationDirection{}),
                           Engine::Field("BrickId", &B::BrickId), Engine::Field("Distance", &B::Distance)};
     }
 };

@@ -138,6 +138,31 @@ TEST_F(SceneFrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
     EXPECT_NE(Animator::StringToHash("Idle"), Animator::StringToHash("idle"));
 }
 
+// A rig clip poses bones by their path below the animator: keys are interpolated (rotations by
+// slerp), a missing bone is skipped, and a curve without positions leaves the position alone.
+TEST_F(SceneFrameLoopTest, RigClipsPoseBonesByPath)
+{
+    GameObject* rig = GameObject::Create("Rig");
+    GameObject* hip = GameObject::Create("Hip");
+    hip->SetParent(rig, false);
+    GameObject* arm = GameObject::Create("Arm");
+    arm->SetParent(hip, false);
+    arm->transform()->SetLocalPosition({1, 2, 3});
+    auto wave = std::make_shared<AnimationClip>();
+    wave->length = 1.0f;
+    wave->curves.push_back(BoneCurve{"Hip/Arm", {0.0f, 1.0f}, {}, {Quaternion::identity, Quaternion::Euler(0, 0, 90)}});
+    wave->curves.push_back(BoneCurve{"Hip", {0.0f, 1.0f}, {Vector3{0, 0, 0}, Vector3{0, 2, 0}}, {}});
+    wave->curves.push_back(BoneCurve{"Hip/Missing", {0.0f}, {Vector3{9, 9, 9}}, {}});
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Wave", wave);
+    auto* animator = rig->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    animator->Play("Wave", 0, 0.5f);
+    EXPECT_NEAR(hip->transform()->localPosition().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(arm->transform()->localEulerAngles().z, 45.0f, 1e-2f);
+    EXPECT_EQ(arm->transform()->localPosition(), (Vector3{1, 2, 3}));
+}
+
 }  // namespace
 
 #include "engine/core/Debug.h"

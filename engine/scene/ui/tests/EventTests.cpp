@@ -6,6 +6,11 @@
 #include "engine/scene/input/Input.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/Colliders.h"
+#include "engine/scene/Physics.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/ui/PhysicsRaycaster.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Selectable.h"
 
@@ -110,6 +115,54 @@ TEST_F(UIEventTest, RaycastReturnsTopMostFirstAndCanvasGroupsThatBlockNothingHid
 
     main->GetComponent<GraphicRaycaster>()->SetEnabled(false);
     EXPECT_TRUE(NamesAt({500, 500}).empty());
+}
+
+// Box colliders under a screen point: the physics raycaster of a camera reports them nearest
+// first, behind every canvas; a rotated, scaled box is hit where it is drawn, and the nearest-hit
+// query gives its distance along the ray.
+TEST_F(UIEventTest, PhysicsRaycasterHitsBoxCollidersNearestFirstBehindCanvases)
+{
+    auto* cameraObject = GameObject::Create("Camera");
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->SetAspect(1.0f);
+    cameraObject->transform()->SetPosition({0, 0, -10});
+    cameraObject->AddComponent<PhysicsRaycaster>();
+    const auto box = [](const char* name, Vector3 at, Vector3 size)
+    {
+        auto* go = GameObject::Create(name);
+        go->transform()->SetPosition(at);
+        go->AddComponent<BoxCollider>()->size = size;
+        return go;
+    };
+    box("Far", {0, 0, 5}, {1, 1, 1});
+    box("Near", {0, 0, 0}, {1, 1, 1});
+    GameObject* turned = box("Turned", {3, 0, 0}, {1, 1, 1});
+    turned->transform()->SetLocalScale({2, 2, 2});
+    turned->transform()->SetRotation(Quaternion::Euler(0, 45, 0));
+    box("Off", {0, 5, 0}, {1, 1, 1})->layer = 2;  // "Ignore Raycast"
+
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Near", "Far"}));
+    const Vector3 turnedCentre = camera->WorldToScreenPoint({3, 0, 0});
+    EXPECT_EQ(NamesAt({turnedCentre.x, turnedCentre.y}), (Names{"Turned"}));
+    const Vector3 offCentre = camera->WorldToScreenPoint({0, 5, 0});
+    EXPECT_TRUE(NamesAt({offCentre.x, offCentre.y}).empty());
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "Near");
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit, 9.0f));
+    // √2 half-diagonal of the turned, doubled box: the ray along x enters it 3 − √2 from the origin.
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {1, 0, 0}), hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "Near") << "starts inside Near";
+    ASSERT_TRUE(Physics::Raycast(Ray({0.6f, 0, 0}, {1, 0, 0}), hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "Turned");
+    EXPECT_NEAR(hit.point.x, 3.0f - 1.41421356f, 1e-3f);
+
+    GameObject* main = MakeCanvas("Main", 0);
+    MakeGraphic("Background", main, {500, 500}, {1000, 1000});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Background", "Near", "Far"}));
 }
 
 TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)

@@ -1,0 +1,860 @@
+#include "platform/agents/StepVisualizer/StepVisualizerPresentation.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "designsystem/Gesture/GestureInputField.h"
+#include "engine/core/Time.h"
+#include "engine/io/Random.h"
+#include "engine/render/Light.h"
+#include "engine/scene/Colliders.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Physics.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/tween/Tween.h"
+#include "engine/scene/tween/TweenShortcuts.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Graphic.h"
+#include "engine/scene/graphics/Mesh.h"
+#include <cmath>
+#include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/agents/StepVisualizer/DebugRequestIsOdrActive.h"
+#include "platform/agents/StepVisualizer/Stickers/StickerManager.h"
+#include "platform/directing/Rendering/CameraPositioningBehaviour.h"
+#include "platform/directing/Rendering/ODRController.h"
+#include "platform/directing/Rendering/PlatformMainCamera.h"
+#include "platform/directing/Rendering/VisibilityManager.h"
+
+namespace ZORVPlatform::Agents::StepVisualizer
+{
+
+using Rendering::VisibilityManager;
+using VEXO::ModelSDK::Model::SceneBrickVisibility;
+using VEXO::ModelSDK::RenderConstants;
+
+namespace
+{
+constexpr const char* kDebug = "debug";
+
+float AlphaOf(StepVisualizerPresentation::AlphaLevel level, const char* name)
+{
+    switch (level)
+    {
+    case StepVisualizerPresentation::AlphaLevel::Zero:
+        return 0.0f;
+    case StepVisualizerPresentation::AlphaLevel::Ghost:
+        return RenderConstants::DEFAULT_GHOST_ALPHA;
+    case StepVisualizerPresentation::AlphaLevel::One:
+        return 1.0f;
+    }
+    throw std::out_of_range(name);
+}
+
+SceneBrickVisibility VisibilityOf(StepVisualizerPresentation::AlphaLevel level)
+{
+    switch (level)
+    {
+    case StepVisualizerPresentation::AlphaLevel::Zero:
+        return SceneBrickVisibility::Hidden;
+    case StepVisualizerPresentation::AlphaLevel::Ghost:
+        return SceneBrickVisibility::Ghosted;
+    case StepVisualizerPresentation::AlphaLevel::One:
+        return SceneBrickVisibility::Visible;
+    }
+    throw std::out_of_range("end");
+}
+
+bool Contains(const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& list, VEXO::ModelSDK::Model::SceneBrick* brick)
+{
+    return std::find(list.begin(), list.end(), brick) != list.end();
+}
+
+}  // namespace
+
+StepVisualizerPresentation::StepVisualizerPresentation() = default;
+
+StepVisualizerPresentation::StepVisualizerPresentation(const StepVisualizerPresentation& other)
+    : PAC::Presentation(other), _camera(other._camera), _krpCamera(other._krpCamera),
+      _cameraPositioningBehaviour(other._cameraPositioningBehaviour), _gestureInputField(other._gestureInputField),
+      _panSensitivity(other._panSensitivity), _orbitSensitivity(other._orbitSensitivity),
+      _zoomSensitivity(other._zoomSensitivity), _zoomInLimit(other._zoomInLimit),
+      _zoomOutPercentageExtraFromFittingDistance(other._zoomOutPercentageExtraFromFittingDistance),
+      _brickAnimationsEasing(other._brickAnimationsEasing), _brickAnimationDuration(other._brickAnimationDuration),
+      _delayBetweenBrickAnimations(other._delayBetweenBrickAnimations),
+      _customizationMovementDuration(other._customizationMovementDuration),
+      _customizationPauseDuration(other._customizationPauseDuration)
+{
+}
+
+StepVisualizerPresentation::~StepVisualizerPresentation() = default;
+
+void StepVisualizerPresentation::OnCloned(const Engine::CloneMap& map)
+{
+    _camera = map.Map(_camera);
+    _krpCamera = map.Map(_krpCamera);
+    _cameraPositioningBehaviour = map.Map(_cameraPositioningBehaviour);
+    _gestureInputField = map.Map(_gestureInputField);
+}
+
+// ---- engine callbacks ----
+
+void StepVisualizerPresentation::OnEnable()
+{
+    Presentation::OnEnable();
+    if (_camera != nullptr)
+    {
+        _camera->gameObject()->SetActive(true);
+    }
+    if (_gestureInputField != nullptr && _touchSubscription == 0)
+    {
+        _touchSubscription = _gestureInputField->TouchEvent.Add(
+            [this](const GestureInputData& data)
+            {
+                _resetCameraOnAnimation = false;
+                TouchEvent.Invoke(data);
+            });
+    }
+}
+
+void StepVisualizerPresentation::OnDisable()
+{
+    if (_camera != nullptr)
+    {
+        _camera->gameObject()->SetActive(false);
+    }
+    if (_gestureInputField != nullptr && _touchSubscription != 0)
+    {
+        _gestureInputField->TouchEvent.Remove(_touchSubscription);
+    }
+    _touchSubscription = 0;
+}
+
+void StepVisualizerPresentation::Update()
+{
+    for (const auto& processor : std::vector<std::function<void()>>(_diagnosticsProcessor))
+    {
+        processor();
+    }
+    Presentation::Update();
+}
+
+void StepVisualizerPresentation::InternalOnDestroy()
+{
+    if (_shadowSequence)
+    {
+        _shadowSequence->Kill();
+        _shadowSequence.reset();
+    }
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->ShadowStrength = 0.0f;
+    }
+    _backgroundTemporaryTexture.reset();
+    if (_odrController)
+    {
+        _odrController->Cleanup();
+        Engine::Destroy(_odrController.Get());
+    }
+    if (_camera != nullptr)
+    {
+        Engine::Destroy(_camera->gameObject());
+    }
+}
+
+PAC::DebugResponsePtr StepVisualizerPresentation::OnHandleDebugRequest(PAC::DebugRequest& request)
+{
+    if (dynamic_cast<DebugHelper::DebugRequests::DebugRequestIsOdrActive*>(&request) != nullptr)
+    {
+        return std::make_shared<PAC::DebugRequestResponse<bool>>(IsODROn());
+    }
+    return nullptr;
+}
+
+void StepVisualizerPresentation::SetInputEnabled(bool enabled)
+{
+    enabled ? EnableInput() : DisableInput();
+    if (_gestureInputField != nullptr)
+    {
+        _gestureInputField->gameObject()->SetActive(enabled);
+    }
+}
+
+// ---- wiring ----
+
+void StepVisualizerPresentation::Initialise()
+{
+    if (_odrController && _stickerManager)
+    {
+        return;
+    }
+    if (_krpCamera != nullptr)
+    {
+        _odrController = Engine::Ref<Rendering::ODRController>(
+            _krpCamera->gameObject()->GetComponent<Rendering::ODRController>());
+    }
+    if (_odrController)
+    {
+        _odrController->OnOdrActive = [this](bool active) { OnOdrActivated.Invoke(active); };
+        _odrController->HighRefreshRateManager = GetHighRefreshRateManager();
+    }
+    if (!_stickerManager)
+    {
+        _stickerManager = std::make_unique<Stickers::StickerManager>(_odrController.Get());
+    }
+}
+
+void StepVisualizerPresentation::SetupCamera(const Bricks& bricks, StepCameraDataPtr data)
+{
+    Initialise();
+    _sceneBricks = bricks;
+    if (_camera == nullptr)
+    {
+        return;
+    }
+    Engine::Transform* cameraTransform = _camera->transform();
+    cameraTransform->SetParent(nullptr, true);
+    cameraTransform->SetLocalScale(Engine::Vector3{1.0f, 1.0f, 1.0f});
+    _krpCamera = _camera->gameObject()->GetComponent<Rendering::PlatformMainCamera>();
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->IsODROn = [this] { return IsODROn(); };
+        _krpCamera->PrepareOutline(_sceneBricks);
+    }
+    if (_cameraPositioningBehaviour == nullptr)
+    {
+        _cameraPositioningBehaviour = _camera->gameObject()->GetComponent<Rendering::CameraPositioningBehaviour>();
+    }
+    if (_cameraPositioningBehaviour != nullptr)
+    {
+        _cameraPositioningBehaviour->Initialize(_sceneBricks, std::move(data));
+    }
+}
+
+void StepVisualizerPresentation::SetOdrSettingProvider(DataStorage::IOdrSettingProvider* provider)
+{
+    Initialise();
+    if (_odrController)
+    {
+        _odrController->SetOdrSettingProvider(provider);
+    }
+}
+
+bool StepVisualizerPresentation::IsODROn()
+{
+    Rendering::ODRController* odr =
+        _cameraPositioningBehaviour != nullptr ? _cameraPositioningBehaviour->OdrController : nullptr;
+    return odr != nullptr && odr->IsODRActive && odr->IsODREnabled();
+}
+
+void StepVisualizerPresentation::TriggerHighRefresh3D()
+{
+    TriggerHighRefreshRate(HighRefreshRateType::ThreeDimensional);
+}
+
+Engine::Transform* StepVisualizerPresentation::GetStepCameraTransform()
+{
+    return _camera != nullptr ? _camera->transform() : nullptr;
+}
+
+// ---- stickers ----
+
+void StepVisualizerPresentation::SetupStickers(const Bricks& bricks)
+{
+    Initialise();
+    _stickerManager->AddStickerAnimationControllers(bricks);
+}
+
+void StepVisualizerPresentation::ToggleStickerAnimations(const Bricks& bricks, bool animate, float delayDuration,
+                                                         float animationDuration)
+{
+    Initialise();
+    _stickerManager->ToggleStickerAnimations(bricks, animate, delayDuration, animationDuration,
+                                             [this] { TriggerHighRefresh3D(); }, nullptr);
+}
+
+void StepVisualizerPresentation::PauseStickerAnimations(bool skipToEnd)
+{
+    Initialise();
+    _stickerManager->PauseStickerAnimations(skipToEnd);
+}
+
+void StepVisualizerPresentation::ResumeStickerAnimations()
+{
+    Initialise();
+    _stickerManager->ResumeStickerAnimations();
+}
+
+// ---- camera ----
+
+void StepVisualizerPresentation::MoveCamera(StepCameraDataPtr from, StepCameraDataPtr to, float duration,
+                                            Callback onComplete)
+{
+    if (_cameraPositioningBehaviour == nullptr)
+    {
+        return;
+    }
+    _cameraPositioningBehaviour->Position(std::move(from));
+    _cameraPositioningBehaviour->AnimateCamera(std::move(to), duration, std::move(onComplete));
+}
+
+void StepVisualizerPresentation::MoveCamera(StepCameraDataPtr to, float duration, Callback onComplete)
+{
+    if (_cameraPositioningBehaviour == nullptr)
+    {
+        return;
+    }
+    _cameraPositioningBehaviour->AnimateCamera(std::move(to), duration, std::move(onComplete));
+}
+
+void StepVisualizerPresentation::PanCameraToViewportPosition(Engine::Vector2 target, Engine::Vector3 modelStart,
+                                                             float duration, Callback onComplete)
+{
+    if (_cameraPositioningBehaviour == nullptr)
+    {
+        return;
+    }
+    StopPanningCamera();
+    _panRoutine = StartCoroutine(
+        _cameraPositioningBehaviour->AnimatePanToViewportPosition(target, modelStart, duration, std::move(onComplete)));
+}
+
+void StepVisualizerPresentation::StopPanningCamera()
+{
+    if (_panRoutine)
+    {
+        StopCoroutine(_panRoutine);
+        _panRoutine.reset();
+    }
+}
+
+void StepVisualizerPresentation::FocusCamera(StepCameraDataPtr data, float duration, Callback onComplete)
+{
+    if (_cameraPositioningBehaviour == nullptr)
+    {
+        return;
+    }
+    StartCoroutine(_cameraPositioningBehaviour->AnimateFocus(std::move(data), duration, std::move(onComplete)));
+}
+
+// ---- fades ----
+
+void StepVisualizerPresentation::FadeBricksInstant(const Bricks& bricks, AlphaLevel level)
+{
+    VisibilityManager::SetVisibility(bricks, VisibilityOf(level), false);
+}
+
+Engine::Routine StepVisualizerPresentation::FadeBricks(Bricks bricks, AlphaLevel start, AlphaLevel end,
+                                                       float duration, std::shared_ptr<RunningFade> fade,
+                                                       bool ghostAfter)
+{
+    const float startAlpha = AlphaOf(start, "start");
+    const float endAlpha = AlphaOf(end, "end");
+    const SceneBrickVisibility endVisibility = VisibilityOf(end);
+    VisibilityManager::SetVisibility(bricks, SceneBrickVisibility::Ghosted, false);
+    float elapsed = 0.0f;
+    while (elapsed < duration)
+    {
+        if (_krpCamera != nullptr)
+        {
+            _krpCamera->GhostAlpha = startAlpha + std::clamp(elapsed / duration, 0.0f, 1.0f) * (endAlpha - startAlpha);
+        }
+        co_yield nullptr;
+        elapsed += Engine::Time::deltaTime();
+    }
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->GhostAlpha = endAlpha;
+    }
+    VisibilityManager::SetVisibility(bricks, endVisibility, false);
+    if (ghostAfter)
+    {
+        VisibilityManager::SetVisibility(bricks, SceneBrickVisibility::Ghosted, false);
+    }
+    fade->routine.reset();
+    fade->clipOpen = false;
+    EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    Callback done = std::move(fade->onComplete);
+    fade->onComplete = nullptr;
+    if (done)
+    {
+        done();
+    }
+}
+
+std::shared_ptr<StepVisualizerPresentation::RunningFade> StepVisualizerPresentation::StartFade(
+    const Bricks& bricks, AlphaLevel start, AlphaLevel end, float duration, Callback onComplete, bool ghostAfter)
+{
+    auto fade = std::make_shared<RunningFade>();
+    fade->onComplete = std::move(onComplete);
+    fade->clipOpen = true;
+    BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    auto routine = StartCoroutine(FadeBricks(bricks, start, end, duration, fade, ghostAfter));
+    if (routine && routine->IsRunning())
+    {
+        fade->routine = std::move(routine);
+    }
+    return fade;
+}
+
+void StepVisualizerPresentation::StopFade(std::shared_ptr<RunningFade>& fade)
+{
+    if (!fade)
+    {
+        return;
+    }
+    std::shared_ptr<RunningFade> stopped = std::move(fade);
+    fade.reset();
+    if (stopped->routine)
+    {
+        StopCoroutine(stopped->routine);
+        stopped->routine.reset();
+    }
+    // A fade stopped where it stands still ends its clip and calls back, so callers waiting on it
+    // go on and the view can drop back to on-demand rendering.
+    if (stopped->clipOpen)
+    {
+        stopped->clipOpen = false;
+        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    }
+    if (Callback done = std::move(stopped->onComplete))
+    {
+        stopped->onComplete = nullptr;
+        done();
+    }
+}
+
+void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration, Callback onComplete)
+{
+    if (bricks.empty())
+    {
+        if (onComplete)
+        {
+            onComplete();
+        }
+        return;
+    }
+    for (SceneBrick* brick : bricks)
+    {
+        if (!Contains(_shouldShowBricks, brick))
+        {
+            _shouldShowBricks.push_back(brick);
+        }
+    }
+    StopFade(_showRoutine);
+    const bool allVisible =
+        std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsVisible(); });
+    if (duration > 0.0f && !allVisible)
+    {
+        _showRoutine = StartFade(bricks, AlphaLevel::Zero, AlphaLevel::One, duration, std::move(onComplete), false);
+    }
+    else
+    {
+        FadeBricksInstant(bricks, AlphaLevel::One);
+        if (onComplete)
+        {
+            onComplete();
+        }
+    }
+    if (_shouldCreateBrickColliders)
+    {
+        AddColliders(bricks);
+    }
+}
+
+void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration, Callback onComplete)
+{
+    if (bricks.empty())
+    {
+        if (onComplete)
+        {
+            onComplete();
+        }
+        return;
+    }
+    std::erase_if(_shouldShowBricks, [&](SceneBrick* b) { return Contains(bricks, b); });
+    StopFade(_hideRoutine);
+    const bool allHidden = std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsHidden(); });
+    if (duration > 0.0f && !allHidden)
+    {
+        _hideRoutine = StartFade(bricks, AlphaLevel::One, AlphaLevel::Zero, duration, std::move(onComplete), false);
+    }
+    else
+    {
+        FadeBricksInstant(bricks, AlphaLevel::Zero);
+        if (onComplete)
+        {
+            onComplete();
+        }
+    }
+    if (_shouldCreateBrickColliders)
+    {
+        RemoveColliders();
+    }
+}
+
+void StepVisualizerPresentation::GhostBricks(const Bricks& bricks, float duration, Callback onComplete)
+{
+    if (bricks.empty())
+    {
+        if (_krpCamera != nullptr)
+        {
+            _krpCamera->GhostAlpha = RenderConstants::DEFAULT_GHOST_ALPHA;
+        }
+        if (onComplete)
+        {
+            onComplete();
+        }
+        return;
+    }
+    StopFade(_ghostRoutine);
+    if (duration > 0.0f)
+    {
+        _ghostRoutine = StartFade(bricks, AlphaLevel::Zero, AlphaLevel::Ghost, duration, std::move(onComplete), true);
+        return;
+    }
+    FadeBricksInstant(bricks, AlphaLevel::Ghost);
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->GhostAlpha = RenderConstants::DEFAULT_GHOST_ALPHA;
+    }
+    if (onComplete)
+    {
+        onComplete();
+    }
+}
+
+void StepVisualizerPresentation::HideGhostBricks(const Bricks& bricks, float duration, Callback onComplete)
+{
+    if (bricks.empty())
+    {
+        if (onComplete)
+        {
+            onComplete();
+        }
+        return;
+    }
+    if (duration > 0.0f)
+    {
+        StartFade(bricks, AlphaLevel::Ghost, AlphaLevel::Zero, duration, std::move(onComplete), false);
+    }
+    else
+    {
+        FadeBricksInstant(bricks, AlphaLevel::Zero);
+        if (onComplete)
+        {
+            onComplete();
+        }
+    }
+    if (_shouldCreateBrickColliders)
+    {
+        RemoveColliders();
+    }
+}
+
+// ---- tap colliders ----
+
+void StepVisualizerPresentation::AddColliders(const Bricks& bricks)
+{
+    for (SceneBrick* brick : bricks)
+    {
+        // A brick that already has its colliders keeps them; the bricks after it still get theirs.
+        if (brick == nullptr || _colliders.count(brick) != 0)
+        {
+            continue;
+        }
+        auto& list = _colliders[brick];
+        for (Engine::Renderer* renderer : brick->Renderers)
+        {
+            if (renderer == nullptr || dynamic_cast<Engine::SkinnedMeshRenderer*>(renderer) != nullptr)
+            {
+                continue;
+            }
+            Engine::GameObject* object = renderer->gameObject();
+            auto* box = object->AddComponent<Engine::BoxCollider>();
+            auto* filter = object->GetComponent<Engine::MeshFilter>();
+            if (filter != nullptr && filter->sharedMesh != nullptr)
+            {
+                box->center = filter->sharedMesh->bounds().center;
+                box->size = filter->sharedMesh->bounds().size();
+            }
+            else
+            {
+                const Engine::Bounds world = renderer->bounds();
+                const Engine::Vector3 scale = object->transform()->lossyScale();
+                box->center = object->transform()->InverseTransformPoint(world.center);
+                box->size = Engine::Vector3{scale.x != 0.0f ? world.size().x / std::abs(scale.x) : 0.0f,
+                                            scale.y != 0.0f ? world.size().y / std::abs(scale.y) : 0.0f,
+                                            scale.z != 0.0f ? world.size().z / std::abs(scale.z) : 0.0f};
+            }
+            list.push_back(box);
+            auto* parent = object->AddComponent<ParentSceneBrick>();
+            parent->reference = brick->gameObject();
+            _referencesComponents.push_back(parent);
+        }
+    }
+}
+
+void StepVisualizerPresentation::RemoveColliders()
+{
+    for (auto& [brick, list] : _colliders)
+    {
+        for (Engine::BoxCollider* box : list)
+        {
+            Engine::DestroyImmediate(box);
+        }
+    }
+    _colliders.clear();
+    for (ParentSceneBrick* parent : _referencesComponents)
+    {
+        Engine::DestroyImmediate(parent);
+    }
+    _referencesComponents.clear();
+}
+
+void StepVisualizerPresentation::RemoveColliders(const Bricks& bricks)
+{
+    for (SceneBrick* brick : bricks)
+    {
+        auto it = _colliders.find(brick);
+        if (it == _colliders.end())
+        {
+            continue;
+        }
+        for (Engine::BoxCollider* box : it->second)
+        {
+            Engine::DestroyImmediate(box);
+        }
+        _colliders.erase(it);
+    }
+}
+
+void StepVisualizerPresentation::TryGetBrick(Engine::Vector2 screenPosition)
+{
+    if (!_shouldCreateBrickColliders || _camera == nullptr)
+    {
+        return;
+    }
+    const Engine::Ray ray = _camera->ScreenPointToRay(Engine::Vector3{screenPosition.x, screenPosition.y, 0.0f});
+    Engine::RaycastHit hit;
+    if (!Engine::Physics::Raycast(ray, hit))
+    {
+        return;
+    }
+    auto* parent = hit.collider->gameObject()->GetComponent<ParentSceneBrick>();
+    if (parent == nullptr || parent->reference == nullptr)
+    {
+        return;
+    }
+    if (auto* brick = parent->reference->GetComponent<SceneBrick>())
+    {
+        BrickTapped.Invoke(brick, screenPosition);
+    }
+}
+
+// ---- rendering state ----
+
+void StepVisualizerPresentation::SetBypassRenderingState(bool enableBypass)
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->SetBypassRenderingState(enableBypass);
+    }
+}
+
+bool StepVisualizerPresentation::GetBypassRenderingState()
+{
+    return _krpCamera != nullptr && _krpCamera->CameraType == VEXO::ModelSDK::KRPCameraType::SimpleBypassCamera;
+}
+
+bool StepVisualizerPresentation::GetIsRenderingTransparentBricks()
+{
+    return VisibilityManager::HasTransparentBricks();
+}
+
+void StepVisualizerPresentation::ApplyOutline(const Bricks& singleBricks, const std::vector<Bricks>& groupedBricks)
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->ApplyOutline(singleBricks, groupedBricks);
+    }
+}
+
+void StepVisualizerPresentation::ApplyOutline(const Bricks& singleBricks, const std::vector<Bricks>& groupedBricks,
+                                              std::shared_ptr<Directing::Timeline::Fitting> inBricksFitting)
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->ApplyOutline(singleBricks, groupedBricks, std::move(inBricksFitting));
+    }
+}
+
+void StepVisualizerPresentation::ResetOutline()
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->ResetOutline();
+    }
+}
+
+void StepVisualizerPresentation::ApplyGrayscale(const Bricks& bricks)
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->ApplyGrayscale(bricks);
+    }
+}
+
+void StepVisualizerPresentation::ResetGrayscaleBricks()
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->ResetGrayscale();
+    }
+}
+
+void StepVisualizerPresentation::SetBackgroundGradientOptions(const Mosskit::Effects::GradientBackgroundOptions& options)
+{
+    if (_krpCamera != nullptr)
+    {
+        _krpCamera->SetBackgroundGradientOptions(options);
+    }
+}
+
+void StepVisualizerPresentation::ProcessFittings(StepCameraDataPtr data)
+{
+    // The platform camera has no fitting visualisation to hand the data to yet.
+    (void)data;
+}
+
+void StepVisualizerPresentation::SetDiagnosticsProcessor(std::function<void()> processor)
+{
+    // One processor at a time: setting it again replaces it, so it never runs twice a frame.
+    _diagnosticsProcessor.clear();
+    if (processor)
+    {
+        _diagnosticsProcessor.push_back(std::move(processor));
+    }
+}
+
+Engine::Routine StepVisualizerPresentation::SilhouetteRoutine(float targetOpacity, float duration, Callback onComplete)
+{
+    BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    const float start = _krpCamera->SilhouetteAlpha;
+    float elapsed = 0.0f;
+    while (elapsed < duration)
+    {
+        _krpCamera->SilhouetteAlpha = start + std::clamp(elapsed / duration, 0.0f, 1.0f) * (targetOpacity - start);
+        co_yield nullptr;
+        elapsed += Engine::Time::deltaTime();
+    }
+    _krpCamera->SilhouetteAlpha = targetOpacity;
+    EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    if (onComplete)
+    {
+        onComplete();
+    }
+}
+
+void StepVisualizerPresentation::ApplySilhouette(const Bricks& bricks, float targetOpacity, float duration,
+                                                 Callback onComplete)
+{
+    if (_krpCamera == nullptr)
+    {
+        if (onComplete)
+        {
+            onComplete();
+        }
+        return;
+    }
+    if (bricks.empty() || duration == 0.0f)
+    {
+        if (!bricks.empty())
+        {
+            VisibilityManager::SetVisibility(bricks, SceneBrickVisibility::Silhouette, false);
+        }
+        _krpCamera->SilhouetteAlpha = targetOpacity;
+        TriggerHighRefresh3D();
+        if (onComplete)
+        {
+            onComplete();
+        }
+        return;
+    }
+    StartCoroutine(SilhouetteRoutine(targetOpacity, duration, std::move(onComplete)));
+}
+
+void StepVisualizerPresentation::EnableShadows(bool enable)
+{
+    if (_krpCamera != nullptr)
+    {
+        if (_shadowSequence)
+        {
+            _shadowSequence->Kill();
+            _shadowSequence.reset();
+        }
+        _krpCamera->ShadowStrength = 0.0f;
+        if (enable)
+        {
+            _krpCamera->DeparentMainLight();
+            Rendering::PlatformMainCamera* camera = _krpCamera;
+            auto tween = Engine::Tweens::To([camera] { return camera->ShadowStrength; },
+                                            [camera](const float& v) { camera->ShadowStrength = v; }, 1.0f, 1.0f);
+            tween->SetTarget(this).OnUpdate([this] { TriggerHighRefresh3D(); });
+            _shadowSequence = tween;
+        }
+        else
+        {
+            _krpCamera->ReparentMainLight();
+        }
+    }
+    TriggerHighRefresh3D();
+}
+
+void StepVisualizerPresentation::ApplyCustomization(std::shared_ptr<Engine::Sprite> sprite)
+{
+    if (sprite == nullptr || _krpCamera == nullptr)
+    {
+        return;
+    }
+    _krpCamera->SpecialClearMode = VEXO::ModelSDK::KRPSpecialClearMode::Texture;
+    _krpCamera->BackgroundTexture = sprite->texture();
+}
+
+void StepVisualizerPresentation::ApplyCustomization(Engine::Color color)
+{
+    _backgroundTemporaryTexture = std::make_shared<Engine::Texture2D>(1, 1);
+    _backgroundTemporaryTexture->SetPixel(0, 0, color);
+    _backgroundTemporaryTexture->Apply();
+    ApplyCustomization(Engine::Sprite::Create(_backgroundTemporaryTexture, Engine::Rect{0.0f, 0.0f, 1.0f, 1.0f},
+                                              Engine::Vector2{0.0f, 0.0f}));
+}
+
+// ---- template ----
+
+void BuildStepVisualizerPresentation(Engine::GameObject& root)
+{
+    root.AddComponent<Engine::Canvas>();
+    auto* view = root.AddComponent<StepVisualizerPresentation>();
+
+    auto* input = Engine::GameObject::CreateUI("GestureInputField", root.transform());
+    auto* rect = input->GetComponent<Engine::RectTransform>();
+    rect->SetAnchorMin(Engine::Vector2{0.0f, 0.0f});
+    rect->SetAnchorMax(Engine::Vector2{1.0f, 1.0f});
+    rect->SetSizeDelta(Engine::Vector2{0.0f, 0.0f});
+    // An invisible graphic makes the whole surface a raycast target.
+    input->AddComponent<Engine::Touchable>();
+    view->_gestureInputField = input->AddComponent<Gesture::GestureInputField>();
+
+    auto* cameraObject = Engine::GameObject::Create("StepCamera");
+    cameraObject->SetParent(&root, false);
+    view->_camera = cameraObject->AddComponent<Engine::Camera>();
+    view->_krpCamera = cameraObject->AddComponent<Rendering::PlatformMainCamera>();
+    cameraObject->AddComponent<Rendering::ODRController>();
+    view->_cameraPositioningBehaviour = cameraObject->AddComponent<Rendering::CameraPositioningBehaviour>();
+}
+
+}  // namespace ZORVPlatform::Agents::StepVisualizer

@@ -1,0 +1,231 @@
+#include <cmath>
+
+#include "platform/agents/StepView/StepViewEventArguments.h"
+#include "platform/agents/StepVisualizer/DebugRequestIsOdrActive.h"
+#include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
+#include "platform/agents/StepVisualizer/tests/StepVisualizerFixture.h"
+
+namespace StepVisualizerTests
+{
+namespace
+{
+using ZORVPlatform::Agents::StepView::CameraPositionChangedByInputEventArgument;
+
+void ExpectNear(Vector3 a, Vector3 b, const char* what, float tolerance = 1e-3f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+class ControlTest : public StepVisualizerFixture
+{
+protected:
+    /// Sets the view up over two bricks and completes a camera move to `data` at once.
+    void Configure(std::shared_ptr<StepCameraData> data)
+    {
+        MakeBrick("a", Vector3{0.0f, 0.0f, 0.0f});
+        MakeBrick("b", Vector3{1.0f, 0.0f, 0.0f});
+        control->Setup(bricks);
+        control->MoveCamera(data, 0.0f, nullptr);
+        Frame(0.02f);
+        configured = data;
+    }
+    ZORVPlatform::Gesture::GestureEvents& Events() { return control->GestureRecognizer().Events(); }
+
+    std::shared_ptr<StepCameraData> configured;
+};
+}  // namespace
+
+// Orbit, pan and pinch at stepped frames, each by its rule: a horizontal drag of 0.1 inch turns the
+// camera 10 degrees about the model's up axis through the focus point; a pan moves it sideways by
+// sensitivity × travel × focus distance; pinching out stops at the step's maximum zoom-out, and a
+// full pinch in stops at the zoom-in limit instead of collapsing the focus distance to 0 (after
+// which panning could not move the camera any more).
+TEST_F(ControlTest, OrbitPanAndPinchFollowTheirRules)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3{0.0f, 0.0f, 0.0f}, 20.0f));
+    ExpectNear(CameraTransform()->position(), Vector3{0.0f, 0.0f, -10.0f}, "configured");
+
+    Events().SwipeStartedEvent.Invoke(Vector2{100.0f, 100.0f});
+    Events().SwipeEvent.Invoke(Vector2{110.0f, 100.0f}, Vector2{0.1f, 0.0f});
+    Events().SwipeEndedEvent.Invoke(Vector2{110.0f, 100.0f});
+    const Vector3 afterOrbit = CameraTransform()->position();
+    EXPECT_NEAR(Vector3::Distance(afterOrbit, Vector3::zero), 10.0f, 1e-3f);
+    EXPECT_NEAR(std::atan2(afterOrbit.x, -afterOrbit.z) * 180.0f / 3.14159265f, -10.0f, 0.05f);
+    EXPECT_NEAR(control->Interaction().OrbitY, 10.0f, 1e-4f);
+    EXPECT_EQ(parent.Count<ShowHideControlEventArgument>(), 2);
+    EXPECT_FALSE(parent.Of<ShowHideControlEventArgument>()[0]->Show);
+    EXPECT_TRUE(parent.Of<ShowHideControlEventArgument>()[1]->Show);
+
+    control->MoveCamera(configured, 0.0f, nullptr);
+    Frame(0.02f);
+    const Vector3 before = CameraTransform()->position();
+    Events().PanEvent.Invoke(Vector2{}, Vector2{0.5f, 0.0f});
+    // dx = 0.1 × −0.5 × 10 along the camera's right axis (+x here).
+    ExpectNear(CameraTransform()->position(), before + Vector3{-0.5f, 0.0f, 0.0f}, "pan");
+    ExpectNear(control->GetFocusPoint(), Vector3{-0.5f, 0.0f, 0.0f}, "focus after pan");
+
+    control->MoveCamera(configured, 0.0f, nullptr);
+    Frame(0.02f);
+    for (int i = 0; i < 200; ++i)
+    {
+        Frame(0.05f);
+        Events().PinchEvent.Invoke(Vector2{}, -1.0f);
+    }
+    EXPECT_NEAR(Vector3::Distance(CameraTransform()->position(), control->GetFocusPoint()), 20.0f, 1e-3f);
+    EXPECT_NEAR(configured->focusPointDistance, 20.0f, 1e-3f);
+    for (int i = 0; i < 400; ++i)
+    {
+        Frame(0.05f);
+        Events().PinchEvent.Invoke(Vector2{}, 1.0f);
+    }
+    EXPECT_NEAR(configured->focusPointDistance, view->GetZoomInLimit(), 1e-3f);
+    const Vector3 zoomedIn = CameraTransform()->position();
+    Events().PanEvent.Invoke(Vector2{}, Vector2{0.2f, 0.0f});
+    EXPECT_GT(Vector3::Distance(CameraTransform()->position(), zoomedIn), 0.05f) << "pan still moves when zoomed in";
+}
+
+// With a vertical limit of 90 the camera cannot tilt through the focus point's horizontal plane:
+// the step that would cross it is dropped whole (not clamped), while the horizontal part of the
+// same drag still turns the camera.
+TEST_F(ControlTest, VerticalLimitDropsTheStepThatWouldCrossIt)
+{
+    // 30 degrees above the horizontal plane, looking down at the origin.
+    const float angle = 30.0f * 3.14159265f / 180.0f;
+    Configure(CameraData(Vector3{0.0f, 10.0f * std::sin(angle), -10.0f * std::cos(angle)}, Vector3::zero));
+    control->SetVerticalCameraRotationLimit(90.0f);
+    // Dragging up tilts the camera down (xRotation = −delta.y × 100): 0.2 inch = −20°, allowed.
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{0.0f, 0.2f});
+    EXPECT_NEAR(CameraTransform()->position().y, 10.0f * std::sin(10.0f * 3.14159265f / 180.0f), 1e-2f);
+    // Another −20° would end 10° below the plane: dropped; the horizontal part still acts.
+    const float heightBefore = CameraTransform()->position().y;
+    const Vector3 before = CameraTransform()->position();
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{0.1f, 0.2f});
+    EXPECT_NEAR(CameraTransform()->position().y, heightBefore, 1e-3f);
+    EXPECT_GT(Vector3::Distance(CameraTransform()->position(), before), 0.5f);
+    EXPECT_EQ(parent.Count<CameraPositionChangedByInputEventArgument>(), 2);
+}
+
+// IsMoveValid projects the two corners of the visible fitting: a pan that pushes them off one side
+// of the viewport is refused and the camera stays; a small pan is accepted.
+TEST_F(ControlTest, PanThatTakesTheFittingOffScreenIsRefused)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    const Vector3 start = CameraTransform()->position();
+    EXPECT_FALSE(control->IsMoveValid(start + Vector3{50.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(control->IsMoveValid(start + Vector3{1.0f, 0.0f, 0.0f}));
+    Events().PanEvent.Invoke(Vector2{}, Vector2{-50.0f, 0.0f});
+    ExpectNear(CameraTransform()->position(), start, "refused pan");
+    EXPECT_EQ(parent.Count<CameraPositionChangedByInputEventArgument>(), 0);
+}
+
+// Taps through the recognizer: a single tap acts 500 ms after its release (here: the brick pick
+// raises BrickTapped); two taps within 0.5 s and 1 cm cancel both taps' actions and reset the
+// camera over 0.8 s, unless the step has brick animations.
+TEST_F(ControlTest, TapsActAfterTheDoubleTapWindowAndDoubleTapResets)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    control->ToggleColliders(true);
+    control->ShowBricks(bricks, 0.0f, nullptr);
+    Engine::Camera* camera = view->_camera;
+    const Vector3 brickScreen = camera->WorldToScreenPoint(Vector3::zero);
+    const Vector2 at{brickScreen.x, brickScreen.y};
+    auto& recognizer = control->GestureRecognizer();
+    const auto tap = [&](float time)
+    {
+        recognizer.SetGestureInput(GestureInputData(at, Vector2{}, 0, GestureInputData::InputType::PointerDown, time));
+        recognizer.SetGestureInput(GestureInputData(at, Vector2{}, 0, GestureInputData::InputType::PointerUp, time));
+    };
+
+    tap(Engine::Time::time());
+    Run(0.45f);
+    EXPECT_EQ(parent.Count<BrickTappedEventArgument>(), 0) << "not before 500 ms";
+    Run(0.1f);
+    ASSERT_EQ(parent.Count<BrickTappedEventArgument>(), 1);
+    EXPECT_EQ(parent.Of<BrickTappedEventArgument>()[0]->Brick, bricks[0]);
+
+    // Move away, then double tap: no pick, a reset that takes 0.8 s.
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{0.3f, 0.0f});
+    Run(0.6f);
+    tap(Engine::Time::time());
+    Run(0.2f);
+    tap(Engine::Time::time());
+    EXPECT_EQ(parent.Count<DoubleTapEventArgument>(), 1);
+    EXPECT_EQ(control->PendingSingleTaps(), 0u);
+    Run(0.4f);
+    EXPECT_GT(Vector3::Distance(CameraTransform()->position(), configured->position), 0.05f) << "mid reset";
+    Run(0.6f);
+    ExpectNear(CameraTransform()->position(), configured->position, "after reset");
+    EXPECT_EQ(parent.Count<BrickTappedEventArgument>(), 1) << "neither tap of the double tap picked";
+
+    // With brick animations a double tap does not reset.
+    control->SetBrickAnimations(std::vector<ZORVPlatform::DataModels::SceneBrickAnimationData>{});
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{0.3f, 0.0f});
+    const Vector3 moved = CameraTransform()->position();
+    Run(0.6f);
+    tap(Engine::Time::time());
+    Run(0.2f);
+    tap(Engine::Time::time());
+    Run(1.0f);
+    ExpectNear(CameraTransform()->position(), moved, "no reset with brick animations");
+    EXPECT_EQ(parent.Count<DoubleTapEventArgument>(), 1);
+}
+
+// With no gestures allowed nothing acts, but every touch sample still interrupts a hand tutorial;
+// a tutorial of another type than Scene is left alone.
+TEST_F(ControlTest, NoGesturesStillInterruptTutorials)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    control->SetupAllowedGestures(Gestures::None);
+    const Vector3 start = CameraTransform()->position();
+    view->TouchEvent.Invoke(GestureInputData(Vector2{10, 10}, Vector2{}, 0, GestureInputData::InputType::PointerDown, 0.0f));
+    view->TouchEvent.Invoke(GestureInputData(Vector2{400, 10}, Vector2{390, 0}, 0, GestureInputData::InputType::Drag, 0.1f));
+    view->TouchEvent.Invoke(GestureInputData(Vector2{400, 10}, Vector2{}, 0, GestureInputData::InputType::PointerUp, 0.2f));
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{1.0f, 0.0f});
+    ExpectNear(CameraTransform()->position(), start, "no gesture");
+    EXPECT_EQ(parent.Count<ZORVPlatform::Agents::StepView::TutorialInterruptEventArgument>(), 3);
+    EXPECT_EQ(parent.Count<ShowHideControlEventArgument>(), 0);
+
+    auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
+    tutorial->Name = "TUTORIAL_MOVE";
+    tutorial->Type = ZORVPlatform::Agents::StepView::TutorialAnimationType::Eop;
+    EXPECT_TRUE(control->HandleTutorialAnimation(tutorial));
+    control->HandleTutorialFinished(true);
+    Run(1.0f);
+    ExpectNear(CameraTransform()->position(), start, "an Eop tutorial moves nothing");
+}
+
+TEST_F(ControlTest, RecalculateCameraDataRoundsDown)
+{
+    DebugHelper::DebugRequests::DebugRequestIsOdrActive request;
+    auto answer = std::dynamic_pointer_cast<ZORVPlatform::PAC::DebugRequestResponse<bool>>(
+        control->HandleDebugRequest(request));
+    ASSERT_NE(answer, nullptr) << "the view answers whether on-demand rendering is on";
+    EXPECT_FALSE(answer->Result);
+
+    control->RecalculateCameraData(1079.9f, 1920.2f);
+    auto raised = parent.Of<RecalculateCameraDataEventArgument>();
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0]->ViewportWidth, 1079);
+    EXPECT_EQ(raised[0]->ViewportHeight, 1920);
+}
+
+// A reset before any configured move does nothing and never calls back; one while another runs
+// does nothing either.
+TEST_F(ControlTest, ResetNeedsAConfiguredCameraAndRunsOnce)
+{
+    int calls = 0;
+    control->ResetCameraPosition(0.5f, [&] { ++calls; });
+    Run(1.0f);
+    EXPECT_EQ(calls, 0);
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    Events().SwipeEvent.Invoke(Vector2{}, Vector2{0.3f, 0.0f});
+    control->ResetCameraPosition(0.5f, [&] { ++calls; });
+    control->ResetCameraPosition(0.5f, [&] { calls += 10; });
+    Run(1.0f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(control->IsResetingCameraPosition());
+}
+
+}  // namespace StepVisualizerTests

@@ -1,0 +1,294 @@
+#include "engine/io/JsonSerializer.h"
+#include "engine/render/Light.h"
+#include "platform/loading/DataModels/MiscData.h"
+#include "platform/agents/StepVisualizer/tests/StepVisualizerFixture.h"
+
+namespace StepVisualizerTests
+{
+namespace
+{
+using V = VEXO::ModelSDK::Model::SceneBrickVisibility;
+using ZORVPlatform::AnimationDirection;
+using ZORVPlatform::DataModels::SceneBrickAnimationData;
+
+class PresentationTest : public StepVisualizerFixture
+{
+protected:
+    void SetUp() override
+    {
+        StepVisualizerFixture::SetUp();
+        for (int i = 0; i < 3; ++i)
+        {
+            MakeBrick("brick" + std::to_string(i), Vector3{static_cast<float>(i) * 2.0f, 0.0f, 0.0f});
+        }
+        control->Setup(bricks);
+        Frame(0.02f);
+    }
+    float Ghost() const { return view->_krpCamera->GhostAlpha; }
+};
+}  // namespace
+
+// The ghost alpha of the camera ramps from 0 to 1 over the second of a show fade while the bricks
+// are ghosted; they end Visible and the alpha stays 1. Bricks already visible complete at once.
+TEST_F(PresentationTest, ShowFadeRampsTheGhostAlphaOverItsDuration)
+{
+    control->HideBricks(bricks, 0.0f, nullptr);
+    int done = 0;
+    control->ShowBricks(bricks, 1.0f, [&] { ++done; });
+    EXPECT_EQ(OpenClips(), 1);
+    Run(0.5f, 0.05f);
+    EXPECT_NEAR(Ghost(), 0.5f, 0.06f);
+    for (SceneBrick* b : bricks)
+    {
+        EXPECT_EQ(b->Visibility, V::Ghosted);
+    }
+    Run(0.6f, 0.05f);
+    EXPECT_EQ(done, 1);
+    EXPECT_FLOAT_EQ(Ghost(), 1.0f);
+    EXPECT_EQ(OpenClips(), 0);
+    for (SceneBrick* b : bricks)
+    {
+        EXPECT_EQ(b->Visibility, V::Visible);
+    }
+    view->_krpCamera->GhostAlpha = 0.3f;
+    control->ShowBricks(bricks, 1.0f, [&] { ++done; });
+    EXPECT_EQ(done, 2) << "all visible: at once";
+    EXPECT_FLOAT_EQ(Ghost(), 0.3f) << "no alpha set";
+}
+
+// A fade stopped by the next call of the same operation still calls its callback and ends its
+// high-refresh clip, so a caller waiting on it goes on and the view can slow down again.
+TEST_F(PresentationTest, AStoppedFadeCallsBackAndEndsItsClip)
+{
+    control->HideBricks(bricks, 0.0f, nullptr);
+    int first = 0;
+    int second = 0;
+    control->ShowBricks({bricks[0]}, 1.0f, [&] { ++first; });
+    Run(0.3f);
+    control->ShowBricks({bricks[1]}, 1.0f, [&] { ++second; });
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(OpenClips(), 1);
+    Run(1.2f);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(OpenClips(), 0);
+}
+
+// Ghosting: at once sets Ghosted and 0.25; over 0.5 s the alpha ramps from 0 to 0.25.
+TEST_F(PresentationTest, GhostFadeEndsAtTheGhostAlpha)
+{
+    control->GhostBricks(bricks, 0.0f, nullptr);
+    EXPECT_EQ(bricks[0]->Visibility, V::Ghosted);
+    EXPECT_FLOAT_EQ(Ghost(), 0.25f);
+    control->HideBricks(bricks, 0.0f, nullptr);
+    control->GhostBricks(bricks, 0.5f, nullptr);
+    Run(0.25f);
+    EXPECT_NEAR(Ghost(), 0.125f, 0.03f);
+    Run(0.35f);
+    EXPECT_FLOAT_EQ(Ghost(), 0.25f);
+    EXPECT_EQ(bricks[2]->Visibility, V::Ghosted);
+}
+
+// The expand animation switches the visible bricks per keyframe and moves parts to their poses;
+// the high-refresh clip it begins ends with it.
+TEST_F(PresentationTest, ExpandAnimationSwitchesBricksAndEndsItsClip)
+{
+    using ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationAnimationKeyframe;
+    auto* partObject = bricks[2]->transform()->GetChild(0)->gameObject();
+    auto* movingPart = partObject->AddComponent<VEXO::ModelSDK::Model::ScenePart>();
+    CustomizationAnimationKeyframe first;
+    first.IsInstant = true;
+    first.Bricks = {bricks[0]};
+    CustomizationAnimationKeyframe second;
+    second.Bricks = {bricks[1], bricks[2]};
+    second.CustomizeBrickAnimationData.push_back({Vector3{0.0f, 3.0f, 0.0f}, Engine::Quaternion::identity, movingPart});
+    control->DoExpandAnimation({first, second});
+    Frame(0.01f);
+    EXPECT_EQ(OpenClips(), 1);
+    Run(0.1f, 0.01f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Hidden);
+    EXPECT_EQ(bricks[1]->Visibility, V::Visible);
+    Run(0.4f, 0.01f);
+    EXPECT_NEAR(partObject->transform()->position().y, 3.0f, 1e-3f);
+    Run(1.2f, 0.05f);
+    EXPECT_EQ(OpenClips(), 0);
+}
+
+// Shadows fade in over a second, and switching them on again restarts from 0; a silhouette fade
+// over bricks that are not silhouettes changes only the camera's silhouette alpha.
+TEST_F(PresentationTest, ShadowsAndSilhouettesRamp)
+{
+    auto* camera = view->_krpCamera;
+    control->EnableShadows(true);
+    Run(0.5f);
+    const float half = camera->ShadowStrength;
+    EXPECT_GT(half, 0.2f);
+    EXPECT_LT(half, 0.8f);
+    control->EnableShadows(true);
+    EXPECT_FLOAT_EQ(camera->ShadowStrength, 0.0f);
+    Run(1.1f);
+    EXPECT_FLOAT_EQ(camera->ShadowStrength, 1.0f);
+    control->EnableShadows(false);
+    EXPECT_FLOAT_EQ(camera->ShadowStrength, 0.0f);
+
+    camera->SilhouetteAlpha = 0.0f;
+    int done = 0;
+    control->ApplySilhouette(bricks, 0.8f, 0.5f, [&] { ++done; });
+    Run(0.25f);
+    EXPECT_NEAR(camera->SilhouetteAlpha, 0.4f, 0.05f);
+    Run(0.35f);
+    EXPECT_EQ(done, 1);
+    EXPECT_FLOAT_EQ(camera->SilhouetteAlpha, 0.8f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Visible);
+    control->ApplySilhouette(bricks, 0.5f, 0.0f, nullptr);
+    EXPECT_EQ(bricks[0]->Visibility, V::Silhouette);
+}
+
+// Colliders follow the wanted flag: shown bricks get a box per renderer; a second AddColliders
+// over a brick that has them still gives the bricks after it theirs; hiding one brick removes all.
+TEST_F(PresentationTest, CollidersAreAddedPastBricksThatHaveThem)
+{
+    view->AddColliders({bricks[1]});
+    view->AddColliders(bricks);
+    EXPECT_EQ(view->Colliders().size(), 3u);
+    view->SetShouldCreateBrickColliders(true);
+    view->HideBricks({bricks[0]}, 0.0f, nullptr);
+    EXPECT_TRUE(view->Colliders().empty());
+}
+
+// Three animated bricks start at 0, 0.5 and 1.0 s, each lands 0.6 s later, and the completion
+// comes at 2.1 s. The replay ends its clip at 2.35 s and raises no completion.
+TEST_F(PresentationTest, BrickAnimationsKeepTheirTimetable)
+{
+    control->ShowBricks(bricks, 0.0f, nullptr);
+    std::vector<SceneBrickAnimationData> data;
+    for (SceneBrick* b : bricks)
+    {
+        data.push_back(SceneBrickAnimationData{b, AnimationDirection::Up, 2.0f});
+    }
+    int completed = 0;
+    view->AddBrickAnimationCompleted([&] { ++completed; });
+    control->SetBrickAnimations(data);
+    control->PlayBrickAnimations();
+    const auto height = [&](int i) { return bricks[static_cast<size_t>(i)]->transform()->position().y; };
+    const float dt = 0.01f;
+    float t = 0.0f;
+    std::vector<float> started(3, -1.0f), landed(3, -1.0f);
+    float completion = -1.0f;
+    while (t < 3.0f)
+    {
+        Frame(dt);
+        t += dt;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (started[static_cast<size_t>(i)] < 0.0f && height(i) > 0.5f)
+            {
+                started[static_cast<size_t>(i)] = t;
+            }
+            if (started[static_cast<size_t>(i)] >= 0.0f && landed[static_cast<size_t>(i)] < 0.0f && height(i) < 1e-4f)
+            {
+                landed[static_cast<size_t>(i)] = t;
+            }
+        }
+        if (completion < 0.0f && completed > 0)
+        {
+            completion = t;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(started[static_cast<size_t>(i)], 0.5f * static_cast<float>(i), 0.03f) << i;
+        EXPECT_NEAR(landed[static_cast<size_t>(i)], 0.5f * static_cast<float>(i) + 0.6f, 0.03f) << i;
+        EXPECT_EQ(bricks[static_cast<size_t>(i)]->Visibility, V::Visible);
+    }
+    EXPECT_NEAR(completion, 2.1f, 0.03f);
+    EXPECT_EQ(completed, 1);
+
+    control->ReplayBrickAnimations();
+    Frame(0.01f);
+    EXPECT_EQ(OpenClips(), 1);
+    Run(2.3f, 0.01f);
+    EXPECT_EQ(OpenClips(), 1);
+    Run(0.1f, 0.01f);
+    EXPECT_EQ(OpenClips(), 0);
+    EXPECT_EQ(completed, 1) << "a replay raises no completion";
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(height(i), 0.0f, 1e-4f);
+    }
+}
+
+// Stopping half way puts every brick home, shown, and raises nothing.
+TEST_F(PresentationTest, StoppedMoveInRaisesNoCompletion)
+{
+    control->ShowBricks(bricks, 0.0f, nullptr);
+    std::vector<SceneBrickAnimationData> data{{bricks[0], AnimationDirection::Left, 3.0f},
+                                              {bricks[1], AnimationDirection::None, 0.0f}};
+    int completed = 0;
+    view->AddBrickAnimationCompleted([&] { ++completed; });
+    control->SetBrickAnimations(data);
+    control->PlayBrickAnimations();
+    Run(0.3f);
+    control->StopBrickAnimations();
+    Run(2.0f);
+    EXPECT_EQ(completed, 0);
+    EXPECT_NEAR(bricks[0]->transform()->position().x, 0.0f, 1e-4f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Visible);
+    EXPECT_EQ(bricks[1]->Visibility, V::Visible);
+}
+
+TEST_F(PresentationTest, UnknownDirectionMovesNothing)
+{
+    // Authoring data may carry a direction this build does not know: it reads as None.
+    for (const char* text : {R"({"AnimationDirection":"Sideways","BrickId":"a"})",
+                             R"({"AnimationDirection":42,"BrickId":"a"})"})
+    {
+        ZORVPlatform::BrickAnimationData read;
+        EXPECT_NO_THROW(read = Engine::JsonConvert::DeserializeObject<ZORVPlatform::BrickAnimationData>(text)) << text;
+        EXPECT_EQ(read.AnimationDirection, AnimationDirection::None) << text;
+        EXPECT_EQ(read.BrickId, "a") << text;
+    }
+    EXPECT_EQ(Engine::JsonConvert::DeserializeObject<ZORVPlatform::BrickAnimationData>(R"({"AnimationDirection":"Up"})")
+                  .AnimationDirection,
+              AnimationDirection::Up);
+    EXPECT_EQ(StepVisualizerPresentation::GetDirection(*bricks[0]->transform(), static_cast<AnimationDirection>(42)),
+              Vector3::zero);
+}
+
+// Darkening, then a reset while it runs: the darkening's callback still comes, and the reset
+// restores the lit look: outline on, no emission marks, the background from before.
+TEST_F(PresentationTest, ResetDarkeningRestoresTheLitScene)
+{
+    auto* camera = view->_krpCamera;
+    camera->EnableOutline = true;
+    view->_camera->backgroundColor = Engine::Color{0.2f, 0.3f, 0.4f, 1.0f};
+    const Engine::Color sky = Engine::RenderSettings::ambientLight;
+    int darkened = 0;
+    control->DoDarkenSceneAnimation({bricks[0]}, [&] { ++darkened; });
+    EXPECT_FALSE(camera->EnableOutline);
+    Run(1.0f);
+    EXPECT_LT(Engine::RenderSettings::ambientIntensity, 0.5f);
+    control->ResetDarkenAnimation();
+    EXPECT_EQ(darkened, 1);
+    EXPECT_TRUE(camera->EnableOutline);
+    EXPECT_FLOAT_EQ(view->_camera->backgroundColor.r, 0.2f);
+    EXPECT_FLOAT_EQ(Engine::RenderSettings::ambientIntensity, 1.0f);
+    EXPECT_FLOAT_EQ(Engine::RenderSettings::ambientLight.r, sky.r);
+    EXPECT_FLOAT_EQ(camera->EmissiveStrength, 0.0f);
+
+    // A full darkening lasts 3 s; lightening with d = 0.75 lasts 1.5 s and turns the outline on.
+    control->DoDarkenSceneAnimation({bricks[0]}, [&] { ++darkened; });
+    Run(2.9f);
+    EXPECT_EQ(darkened, 1);
+    Run(0.2f);
+    EXPECT_EQ(darkened, 2);
+    EXPECT_NEAR(camera->EmissiveStrength, 1.5f, 1e-3f);
+    int lightened = 0;
+    control->DoLightenSceneAnimation([&] { ++lightened; }, 0.75f);
+    Run(1.4f);
+    EXPECT_EQ(lightened, 0);
+    Run(0.2f);
+    EXPECT_EQ(lightened, 1);
+    EXPECT_TRUE(camera->EnableOutline);
+}
+
+}  // namespace StepVisualizerTests

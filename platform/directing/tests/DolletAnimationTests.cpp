@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/animation/Animator.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "instructions/Model/Model.h"
+#include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
+#include "platform/directing/DolletAnimation/DolletAnimationUtility.h"
+#include "platform/directing/DolletAnimation/DolletResources.h"
+#include "testing/ModelSdkLogCapture.h"
+
+namespace
+{
+using namespace ZORVPlatform::DolletAnimation;
+using Engine::Vector3;
+using VEXO::ModelSDK::Model::SceneBrick;
+using VEXO::ModelSDK::Model::ScenePart;
+
+/// A figure: hip with legs, torso with arms and two hands, head, and two accessories: a sword in
+/// the right hand and a gem on the sword (listed first, so the chain is resolved in any order).
+class FigureFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        Engine::SceneRuntime::Instance().Reset();
+        Engine::Resources::Reset();
+        StaticResourceProvider::ResetCollections();
+        RegisterDolletResources();
+        plastic = std::make_shared<Engine::Material>(nullptr);
+        plastic->EnableKeyword("_NORMALMAP");
+        plastic->SetFloat("_NormalMapToggle", 1.0f);
+        matte = std::make_shared<Engine::Material>(nullptr);  // no normal map at all
+
+        hip = Brick(73200, {5, 0, 0}, {{3815, {0, 0, 0}}, {3817, {0.3f, -1, 0}}, {3816, {-0.3f, -1, 0}}});
+        torso = Brick(76382, {5, 0.4f, 0},
+                      {{3814, {0, 0.5f, 0}}, {3819, {0.7f, 0.8f, 0}}, {3818, {-0.7f, 0.8f, 0}},
+                       {3820, {0.9f, 0.1f, -0.2f}}, {3820, {-0.9f, 0.1f, -0.2f}}});
+        head = Brick(3626, {5, 1.6f, 0}, {{3626, {0, 0, 0}}});
+        sword = Brick(4499, {4, 0.5f, -0.5f}, {{4499, {0, 0, 0}}});
+        gem = Brick(98138, {4, 1.5f, -0.5f}, {{98138, {0, 0, 0}}});
+        sword->Parts[0]->PartRef->PersistentId = "sword";
+        gem->Parts[0]->PartRef->PersistentId = "gem";
+        data.AttachmentData = ZORVPlatform::DolletAttachmentData{
+            std::vector<ZORVPlatform::DolletAttachment>{{"gem", "sword"}, {"sword", "RightHand"}}};
+    }
+    void TearDown() override
+    {
+        Engine::SceneRuntime::Instance().Reset();
+        Engine::PlayerLoop::Reset(true);
+        Engine::Resources::Reset();
+    }
+
+    SceneBrick* Brick(int design, Vector3 position, std::vector<std::pair<int, Vector3>> parts)
+    {
+        auto model = std::make_unique<VEXO::QUIBLib::Brick>();
+        model->Design.Id = design;
+        auto* object = Engine::GameObject::Create("brick" + std::to_string(design));
+        object->transform()->SetPosition(position);
+        auto* brick = object->AddComponent<SceneBrick>();
+        brick->Brick = model.get();
+        int index = 0;
+        for (const auto& [partDesign, offset] : parts)
+        {
+            auto modelPart = std::make_unique<VEXO::QUIBLib::Part>();
+            modelPart->Design.Id = partDesign;
+            auto* partObject = Engine::GameObject::Create("part" + std::to_string(partDesign) + "_" + std::to_string(index++));
+            partObject->SetParent(object, false);
+            partObject->transform()->SetLocalPosition(offset);
+            auto* part = partObject->AddComponent<ScenePart>();
+            part->PartRef = modelPart.get();
+            auto* shell = Engine::GameObject::Create("Shell");
+            shell->SetParent(partObject, false);
+            auto* renderer = shell->AddComponent<Engine::MeshRenderer>();
+            renderer->SetSharedMaterial(partDesign == 3626 ? matte : plastic);
+            shell->layer = 3;
+            if (partDesign == 3814)
+            {
+                auto* decorations = Engine::GameObject::Create("DecorationSurfaces");
+                decorations->SetParent(partObject, false);
+                auto* decoration = Engine::GameObject::Create("Decoration");
+                decoration->SetParent(decorations, false);
+                decoration->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(matte);
+                decoration->layer = 4;
+            }
+            brick->Parts.push_back(part);
+            _parts.push_back(std::move(modelPart));
+        }
+        _models.push_back(std::move(model));
+        bricks.push_back(brick);
+        return brick;
+    }
+
+    struct Snapshot
+    {
+        std::map<const Engine::Renderer*, int> layers;
+        std::map<const Engine::Transform*, std::tuple<const Engine::Transform*, Vector3, Engine::Quaternion>> poses;
+        bool plasticKeyword, matteKeyword, matteHasToggle;
+        float plasticToggle;
+        bool operator==(const Snapshot& o) const
+        {
+            return layers == o.layers && poses == o.poses && plasticKeyword == o.plasticKeyword &&
+                   matteKeyword == o.matteKeyword && matteHasToggle == o.matteHasToggle && plasticToggle == o.plasticToggle;
+        }
+    };
+    Snapshot Take() const
+    {
+        Snapshot s;
+        for (SceneBrick* b : bricks)
+        {
+            for (auto* r : b->gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+            {
+                s.layers[r] = r->gameObject()->layer;
+            }
+            for (ScenePart* p : b->Parts)
+            {
+                s.poses[p->transform()] = {p->transform()->parent(), p->transform()->localPosition(),
+                                           p->transform()->localRotation()};
+            }
+        }
+        s.plasticKeyword = plastic->IsKeywordEnabled("_NORMALMAP");
+        s.plasticToggle = plastic->GetFloat("_NormalMapToggle");
+        s.matteKeyword = matte->IsKeywordEnabled("_NORMALMAP");
+        s.matteHasToggle = matte->HasProperty("_NormalMapToggle");
+        return s;
+    }
+    DolletAnimationArgs Args(std::vector<SceneBrick*> which)
+    {
+        DolletAnimationArgs args;
+        args.ResourceProvider = std::make_shared<StaticResourceProvider>(nullptr);
+        args.Bricks = std::move(which);
+        args.DolletAnimationData = data;
+        return args;
+    }
+    void Frame(float dt = 1.0f / 30.0f) { Engine::PlayerLoop::Instance().Tick(dt); }
+
+    std::shared_ptr<Engine::Material> plastic, matte;
+    SceneBrick *hip = nullptr, *torso = nullptr, *head = nullptr, *sword = nullptr, *gem = nullptr;
+    std::vector<SceneBrick*> bricks;
+    ZORVPlatform::DolletAnimationData data;
+
+private:
+    std::vector<std::unique_ptr<VEXO::QUIBLib::Brick>> _models;
+    std::vector<std::unique_ptr<VEXO::QUIBLib::Part>> _parts;
+};
+}  // namespace
+
+// A celebration runs on the figure: the rig stands on the hip brick, the brick parts go invisible
+// while the rig wears their materials, the accessories follow the hand (the gem through the
+// sword), and the animator plays. After Dispose every layer, parent, pose and material value is
+// what it was before, including on the shared materials, and the rig is gone.
+TEST_F(FigureFixture, CelebrationRunsAndDisposeRestoresTheScene)
+{
+    const Snapshot before = Take();
+    auto driver = DolletAnimationDriverFactory::Create(Args(bricks));
+    ASSERT_NE(driver, nullptr);
+    auto* component = driver->DolletAnimationComponent;
+    EXPECT_NEAR(Vector3::Distance(component->HipOffset->position(), hip->transform()->position()), 0.0f, 1e-4f);
+    const int invisible = VEXO::ModelSDK::RenderConstants::INVISIBLE_LAYER().GetMask();
+    for (auto* r : head->gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+    {
+        EXPECT_EQ(r->gameObject()->layer, invisible);
+    }
+    auto rigShell = DolletAnimationDriverFactory::GetRendererSet(component->HeadMesh).Shell;
+    EXPECT_EQ(rigShell->sharedMaterial(), matte);
+    EXPECT_FALSE(plastic->IsKeywordEnabled("_NORMALMAP"));
+    EXPECT_EQ(sword->Parts[0]->transform()->parent(), component->RightHand);
+    EXPECT_EQ(gem->Parts[0]->transform()->parent(), sword->Parts[0]->transform());
+    // Rig surfaces the figure does not have stay hidden.
+    auto headSet = DolletAnimationDriverFactory::GetRendererSet(component->HeadMesh);
+    ASSERT_FALSE(headSet.DecorationSurfaces.empty());
+    EXPECT_FALSE(headSet.DecorationSurfaces[0]->gameObject()->activeSelf());
+
+    const Vector3 neckBefore = component->Neck->localPosition();
+    for (int i = 0; i < 90; ++i)
+    {
+        Frame();
+    }
+    EXPECT_FALSE(driver->Animator->currentStateName().empty());
+    EXPECT_NE(component->Neck->localPosition(), neckBefore) << "the neck correction runs every frame";
+
+    Engine::GameObject* rig = driver->Root;
+    Engine::Ref<Engine::GameObject> rigRef(rig);
+    driver->Dispose();
+    EXPECT_FALSE(rigRef);
+    EXPECT_TRUE(Take() == before);
+    EXPECT_TRUE(plastic->IsKeywordEnabled("_NORMALMAP"));
+    EXPECT_FALSE(matte->IsKeywordEnabled("_NORMALMAP")) << "a material without a normal map is not given one";
+    EXPECT_FALSE(matte->HasProperty("_NormalMapToggle"));
+    Frame();
+}
+
+// A figure without its torso or head is refused before anything changes (the check names the
+// first missing brick), instead of failing half way through dressing the rig.
+TEST_F(FigureFixture, IncompleteFigureIsRefusedUntouched)
+{
+    ZorvTesting::ModelSdkLogCapture log;
+    const Snapshot before = Take();
+    EXPECT_EQ(DolletAnimationDriverFactory::Create(Args({hip, sword})), nullptr);
+    EXPECT_TRUE(Take() == before);
+    EXPECT_TRUE((log.Count("No torso brick found in the active bricks.") > 0));
+    EXPECT_FALSE((log.Count("No head brick found in the active bricks.") > 0));
+    EXPECT_EQ(DolletAnimationDriverFactory::Create(Args({hip, torso})), nullptr);
+    EXPECT_TRUE((log.Count("No head brick found in the active bricks.") > 0));
+}
+
+// Attachment points and hand chains: a hand equidistant from both arms is the right hand; a left
+// leg part hangs on "LeftFoot"; a gem on a shield on the left hand is taken after the shield.
+TEST_F(FigureFixture, AttachmentPointsAndHandChains)
+{
+    std::string locator;
+    auto* hand = torso->Parts[3];
+    hand->transform()->SetLocalPosition({0.0f, 0.8f, 0.0f});
+    ASSERT_TRUE(DolletAnimationUtility::TryGetAttachmentPoint(*hand, bricks, locator));
+    EXPECT_EQ(locator, "RightHand");
+    ASSERT_TRUE(DolletAnimationUtility::TryGetAttachmentPoint(*hip->Parts[1], bricks, locator));
+    EXPECT_EQ(locator, "LeftFoot");
+    EXPECT_FALSE(DolletAnimationUtility::TryGetAttachmentPoint(*sword->Parts[0], bricks, locator));
+    const auto onHands = DolletAnimationUtility::GetAttachmentsToHands(
+        {{"gem", "shield"}, {"shield", "LeftHand"}, {"hat", "Head"}});
+    ASSERT_EQ(onHands.size(), 2u);
+    EXPECT_EQ(onHands[0].PersistentId, "shield");
+    EXPECT_EQ(onHands[1].PersistentId, "gem");
+}
+
+// Reactions while idle: break-up, break-up, break-up, wave, then a break-up again.
+TEST_F(FigureFixture, IdleReactionsRepeatInOrder)
+{
+    DolletAnimationBehaviour behaviour;
+    auto* object = Engine::GameObject::Create("rig");
+    auto* animator = object->AddComponent<Engine::Animator>();
+    const int idle = Engine::Animator::StringToHash("Idle");
+    std::vector<int> order;
+    for (int visit = 0; visit < 5; ++visit)
+    {
+        behaviour.OnStateEnter(*animator, idle);
+        behaviour.OnStateUpdate(*animator, idle, 1.5f);
+        behaviour.OnStateUpdate(*animator, idle, 1.5f);
+        order.push_back(behaviour.UpcomingTriggers().empty() ? -1 : static_cast<int>(behaviour.UpcomingTriggers().size()));
+    }
+    // After each visit the queue is one shorter; a fresh queue of four is made when it runs out.
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1, -1, 3}));
+}
+
+// Filters over a collection: identifiers pick clips by name; none matching keeps the whole
+// collection (with a warning).
+TEST_F(FigureFixture, CollectionsAreFilteredByClipName)
+{
+    ZorvTesting::ModelSdkLogCapture log;
+    auto waves = StaticResourceProvider(nullptr).GetWaveCollection();
+    ASSERT_NE(waves, nullptr);
+    ASSERT_EQ(waves->AnimationClips().size(), 2u);
+    auto one = DolletAnimationDriverFactory::GetFilteredCollection(std::vector<std::string>{"Wave Left"}, waves);
+    ASSERT_EQ(one->AnimationClips().size(), 1u);
+    EXPECT_EQ(one->AnimationClips()[0]->name, "Wave Left");
+    EXPECT_EQ(DolletAnimationDriverFactory::GetFilteredCollection(std::vector<std::string>{"Nope"}, waves), waves);
+    EXPECT_TRUE((log.Count("No matching animation clips found for the provided identifiers.") > 0));
+    EXPECT_EQ(DolletAnimationDriverFactory::GetFilteredCollection(std::nullopt, waves), waves);
+}
