@@ -98,7 +98,7 @@ private:
     }
     static constexpr size_t KeyBlockSize = 16 * 1024;
 
-    static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static size_t Hash(std::string_view key) { return HashText(key); }
 
     void Grow(size_t size)
     {
