@@ -114,6 +114,8 @@ protected:
     // Document-wide sections.
     void ReadCameras(const XmlNode& root);
     void ReadBricks(const XmlNode& root);
+    // A hint only: asks for the table slots the next "Brick" sibling and its first part will use.
+    void PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const;
     std::vector<Part*> ReadParts(const XmlNode& brickNode, Brick* parent);
     // The "Bone" children, appended to the part's bones of that shape; `linkParent` records
     // the part as each bone's Parent.
