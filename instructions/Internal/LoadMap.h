@@ -294,6 +294,11 @@ public:
         if (id && !id->empty())
             _parts.Prefetch(*id);
     }
+    void PrefetchStep(TextView id) const
+    {
+        if (id && !id->empty())
+            _steps.Prefetch(*id);
+    }
 
     // The per-file lists, handed to the model as they are.
     std::vector<Configuration*> configurations;

@@ -130,6 +130,9 @@ protected:
     // The tree of a building instruction. `biBrickMap`: the instruction's own copies of
     // bricks (version 9), null otherwise.
     void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, BrickMap* biBrickMap, int depth);
+    // A hint only: asks for the table slots of the bricks the step's own lists name, and of the
+    // next step's id.
+    void PrefetchSlotsOfStep(const XmlNode& stepNode) const;
     std::vector<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
     std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
     std::vector<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);

@@ -181,6 +181,35 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode)
 }
 
 template <class Reader>
+void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
+{
+    auto brickRef = [](pugi::xml_node node) { return std::string_view(node.attribute("brickRef").value()); };
+    for (pugi::xml_node child = stepNode.Native().Native().first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        if (name == "In")
+        {
+            _loaded->PrefetchBrick(brickRef(child));
+        }
+        else if (name == "Added" || name == "Removed" || name == "Ghosted")
+        {
+            for (pugi::xml_node brick = child.child("Brick"); brick; brick = brick.next_sibling("Brick"))
+                _loaded->PrefetchBrick(brickRef(brick));
+        }
+    }
+    for (pugi::xml_node next = stepNode.Native().Native().next_sibling(); next; next = next.next_sibling())
+    {
+        if (next.type() == pugi::node_element)
+        {
+            _loaded->PrefetchStep(std::string_view(next.attribute(Reader::IdAttribute).value()));
+            break;
+        }
+    }
+}
+
+template <class Reader>
 std::vector<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Brick* parent)
 {
     std::vector<Part*> list;
@@ -388,6 +417,8 @@ std::vector<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode,
 {
     std::vector<Step*> list;
     parentNode.ForEachChild("Step", [&](XmlNode node) {
+        if constexpr (Reader::UuidKeys)
+            PrefetchSlotsOfStep(node);
         Step* step = _loaded->AddStep(Reader::ReadRef(node, Reader::IdAttribute));
         list.push_back(step);
         step->Name = GenericParser::ReadString(node, "name");
