@@ -41,17 +41,23 @@ std::string ReadAll(std::istream& stream, std::size_t maxBytes = BuildingExperie
     return bytes;
 }
 
-Engine::XmlDocument Parse(std::string_view bytes)
+// The document of the bytes: parsed inside `owned` when given (then `bytes` is its text).
+Engine::XmlDocument Parse(std::string_view bytes, std::string* owned)
 {
     try
     {
-        return Engine::XmlDocument::Parse(bytes);
+        return owned ? Engine::XmlDocument::ParseInPlace(std::move(*owned)) : Engine::XmlDocument::Parse(bytes);
     }
     catch (const Engine::XmlException& e)
     {
         throw FormatException(e.what(), std::current_exception());
     }
 }
+
+std::unique_ptr<BuildingExperience> ReadExperience(std::string_view bytes, std::string* owned,
+                                                   std::pair<int32_t, int32_t>& version,
+                                                   BuildingExperienceFactory::Options options);
+std::unique_ptr<Model> ReadModel(std::string_view bytes, std::string* owned);
 
 // Logs and passes on version and format errors; turns any other error into a format
 // error with the same message.
@@ -90,16 +96,31 @@ std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::istre
                                                                       std::pair<int32_t, int32_t>& version,
                                                                       Options options)
 {
-    std::string bytes = ReadAll(stream);
-    return Create(std::string_view(bytes), version, options);
+    return Create(ReadAll(stream), version, options);
 }
 
 std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::string_view bytes,
                                                                       std::pair<int32_t, int32_t>& version,
                                                                       Options options)
 {
+    return ReadExperience(bytes, nullptr, version, options);
+}
+
+std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::string&& bytes,
+                                                                      std::pair<int32_t, int32_t>& version,
+                                                                      Options options)
+{
+    return ReadExperience(bytes, &bytes, version, options);
+}
+
+namespace
+{
+std::unique_ptr<BuildingExperience> ReadExperience(std::string_view bytes, std::string* owned,
+                                                   std::pair<int32_t, int32_t>& version,
+                                                   BuildingExperienceFactory::Options options)
+{
     return Guarded("Failed to load building experience: ", [&] {
-        Engine::XmlDocument document = Parse(bytes);
+        Engine::XmlDocument document = Parse(bytes, owned);
         Internal::XmlNode root =
             Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
         auto reader = Internal::Loader::LoaderFactory::Create(root);
@@ -109,6 +130,18 @@ std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::strin
         return std::move(experience);
     });
 }
+
+std::unique_ptr<Model> ReadModel(std::string_view bytes, std::string* owned)
+{
+    return Guarded("Failed to load model: ", [&] {
+        Engine::XmlDocument document = Parse(bytes, owned);
+        Internal::XmlNode root =
+            Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
+        auto reader = Internal::Loader::LoaderFactory::Create(root);
+        return std::move(reader->CreateModel(root).first);
+    });
+}
+}  // namespace
 
 std::size_t BuildingExperienceFactory::DefaultMaxBytes()
 {
@@ -159,18 +192,16 @@ std::string BuildingExperienceFactory::ReadFile(const std::string& path, std::si
 
 std::unique_ptr<Model> ModelFactory::Create(std::istream& stream)
 {
-    std::string bytes = ReadAll(stream);
-    return Create(std::string_view(bytes));
+    return Create(ReadAll(stream));
 }
 
 std::unique_ptr<Model> ModelFactory::Create(std::string_view bytes)
 {
-    return Guarded("Failed to load model: ", [&] {
-        Engine::XmlDocument document = Parse(bytes);
-        Internal::XmlNode root =
-            Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
-        auto reader = Internal::Loader::LoaderFactory::Create(root);
-        return std::move(reader->CreateModel(root).first);
-    });
+    return ReadModel(bytes, nullptr);
+}
+
+std::unique_ptr<Model> ModelFactory::Create(std::string&& bytes)
+{
+    return ReadModel(bytes, &bytes);
 }
 }  // namespace VEXO::QUIBLib

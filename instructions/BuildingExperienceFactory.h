@@ -29,6 +29,9 @@ public:
     // The same from the bytes of a file.
     static std::unique_ptr<BuildingExperience> Create(std::string_view bytes, std::pair<int32_t, int32_t>& version,
                                                       Options options);
+    // The same, parsing inside `bytes` (taken over; no copy of the text is made).
+    static std::unique_ptr<BuildingExperience> Create(std::string&& bytes, std::pair<int32_t, int32_t>& version,
+                                                      Options options);
 
     // The bytes of a model file, for Create. A file larger than `maxBytes` (by default the
     // XML layer's bound) is refused with a FormatException before anything is read; a file
@@ -44,5 +47,6 @@ public:
     // Bricks, configurations and bags only; no derived-data pass.
     static std::unique_ptr<Model> Create(std::istream& stream);
     static std::unique_ptr<Model> Create(std::string_view bytes);
+    static std::unique_ptr<Model> Create(std::string&& bytes);
 };
 }  // namespace VEXO::QUIBLib

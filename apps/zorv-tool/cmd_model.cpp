@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Command.h"
@@ -70,7 +71,8 @@ int RunModel(const std::vector<std::string>& args)
     try
     {
         std::pair<int32_t, int32_t> version;
-        auto experience = BuildingExperienceFactory::Create(text, version, BuildingExperienceFactory::Options::None);
+        auto experience =
+            BuildingExperienceFactory::Create(std::move(text), version, BuildingExperienceFactory::Options::None);
         if (json)
             std::cout << VEXO::QUIBLib::ModelDump::ToJson(*experience, version);
         else

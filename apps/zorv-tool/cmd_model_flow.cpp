@@ -74,7 +74,7 @@ int RunModelFlow(const std::vector<std::string>& args)
     std::pair<int32_t, int32_t> version;
     try
     {
-        experience = BuildingExperienceFactory::Create(text, version, BuildingExperienceFactory::Options::None);
+        experience = BuildingExperienceFactory::Create(std::move(text), version, BuildingExperienceFactory::Options::None);
     }
     catch (const VersionException& e)
     {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <utility>
 
 namespace Engine
@@ -33,31 +34,73 @@ bool IsXmlSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-void LineAndColumn(std::string_view text, std::ptrdiff_t offset, int& line, int& column)
+// Where a parse failed, as line and column of the text as given. A text parsed in place is
+// changed by the parser (names and values are terminated and decoded inside it), so its line
+// starts are noted before parsing.
+struct TextPositions
 {
-    line = 1;
-    column = 1;
-    const auto end = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(offset, 0, std::ssize(text)));
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i)
+    std::string_view text;
+    // Offsets of the text's line feeds, in order; used when set (the text is then parsed in
+    // place and no longer what it was).
+    const std::vector<uint32_t>* newlines = nullptr;
+
+    void LineAndColumn(std::ptrdiff_t offset, int& line, int& column) const
     {
-        if (text[i] == '\n')
+        const auto end = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(offset, 0, std::ssize(text)));
+        if (newlines)
         {
-            ++line;
-            lineStart = i + 1;
+            const auto before = std::lower_bound(newlines->begin(), newlines->end(), end);
+            line = static_cast<int>(before - newlines->begin()) + 1;
+            const std::size_t lineStart = before == newlines->begin() ? 0 : std::size_t{*(before - 1)} + 1;
+            column = static_cast<int>(end - lineStart) + 1;
+            return;
         }
+        line = 1;
+        std::size_t lineStart = 0;
+        for (std::size_t i = 0; i < end; ++i)
+        {
+            if (text[i] == '\n')
+            {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        column = static_cast<int>(end - lineStart) + 1;
     }
-    column = static_cast<int>(end - lineStart) + 1;
+};
+
+std::vector<uint32_t> LineFeeds(std::string_view text)
+{
+    std::vector<uint32_t> offsets;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* p = begin; p < end;)
+    {
+        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!found)
+        {
+            break;
+        }
+        const char* at = static_cast<const char*>(found);
+        offsets.push_back(static_cast<uint32_t>(at - begin));
+        p = at + 1;
+    }
+    return offsets;
+}
+
+[[noreturn]] void ThrowAt(const TextPositions& where, const std::string& description, std::ptrdiff_t offset)
+{
+    int line = 0;
+    int column = 0;
+    where.LineAndColumn(offset, line, column);
+    throw XmlException(description + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                           " (offset " + std::to_string(offset) + ")",
+                       description, offset, line, column);
 }
 
 [[noreturn]] void ThrowAt(std::string_view text, const std::string& description, std::ptrdiff_t offset)
 {
-    int line = 0;
-    int column = 0;
-    LineAndColumn(text, offset, line, column);
-    throw XmlException(description + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                           " (offset " + std::to_string(offset) + ")",
-                       description, offset, line, column);
+    ThrowAt(TextPositions{text}, description, offset);
 }
 
 // Whether "xmlns" followed by optional white space and "=" occurs in the text (a default
@@ -83,7 +126,7 @@ bool MayDeclareDefaultNamespace(std::string_view text)
 
 // Refuses an element that carries two attributes of the same name, naming the first attribute
 // (in document order) that has a later namesake. Linear in the attributes: a count per name.
-void ThrowOnDuplicateAttribute(std::string_view text, pugi::xml_node element)
+void ThrowOnDuplicateAttribute(const TextPositions& text, pugi::xml_node element)
 {
     std::unordered_map<std::string_view, std::size_t> counts;
     for (auto a = element.first_attribute(); a; a = a.next_attribute())
@@ -102,7 +145,7 @@ void ThrowOnDuplicateAttribute(std::string_view text, pugi::xml_node element)
 // The check above in one pass, with the bound on the attribute count: each name is read once
 // into a small table and compared there (first byte, then the rest); past the table's size
 // the names go into a hash set. A repeat goes to the check above (which gives the error text).
-void CheckAttributes(std::string_view text, pugi::xml_node element, std::size_t maxAttributes)
+void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::size_t maxAttributes)
 {
     constexpr std::size_t kTable = 32;
     const char* names[kTable];
@@ -689,6 +732,8 @@ XmlNode XmlNode::SelectByLocalNames(std::string_view path) const
 
 struct XmlDocument::State
 {
+    // The text of a document parsed in place (before the tree, which points into it).
+    std::string buffer;
     pugi::xml_document document;
     detail::XmlDocumentInfo info;
 };
@@ -699,6 +744,16 @@ XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
 XmlDocument& XmlDocument::operator=(XmlDocument&&) noexcept = default;
 
 XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& options)
+{
+    return ParseImpl(text, nullptr, options);
+}
+
+XmlDocument XmlDocument::ParseInPlace(std::string&& text, const XmlParseOptions& options)
+{
+    return ParseImpl(text, &text, options);
+}
+
+XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, const XmlParseOptions& options)
 {
     if (text.size() > options.maxBytes)
     {
@@ -725,11 +780,30 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
 
     XmlDocument result;
     State& state = *result._state;
-    const pugi::xml_parse_result parsed =
-        state.document.load_buffer(text.data(), text.size(), kParseFlags, pugi::encoding_utf8);
+    // Read before the parse: parsing in place changes the text.
+    state.info.mayHaveNamespaces = text.find("xmlns") != std::string_view::npos;
+    state.info.mayHaveDefaultNamespace = state.info.mayHaveNamespaces && MayDeclareDefaultNamespace(text);
+
+    // In place only where offsets fit the line index; otherwise the parser copies the text.
+    std::vector<uint32_t> newlines;
+    TextPositions where{text};
+    pugi::xml_parse_result parsed;
+    if (inPlace && text.size() < std::numeric_limits<uint32_t>::max())
+    {
+        newlines = LineFeeds(text);
+        where.newlines = &newlines;
+        state.buffer = std::move(*inPlace);
+        where.text = state.buffer;
+        parsed = state.document.load_buffer_inplace(state.buffer.data(), state.buffer.size(), kParseFlags,
+                                                    pugi::encoding_utf8);
+    }
+    else
+    {
+        parsed = state.document.load_buffer(text.data(), text.size(), kParseFlags, pugi::encoding_utf8);
+    }
     if (!parsed)
     {
-        ThrowAt(text, parsed.description(), parsed.offset);
+        ThrowAt(where, parsed.description(), parsed.offset);
     }
 
     // A DOCTYPE has been skipped over by the parser (its declarations are never applied); drop
@@ -741,7 +815,7 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         {
             if (!options.allowDoctype)
             {
-                ThrowAt(text, "DOCTYPE is not allowed", n.offset_debug());
+                ThrowAt(where, "DOCTYPE is not allowed", n.offset_debug());
             }
             state.document.remove_child(n);
         }
@@ -755,7 +829,7 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         {
             if (n.type() == pugi::node_element)
             {
-                ThrowAt(text, "More than one root element", n.offset_debug());
+                ThrowAt(where, "More than one root element", n.offset_debug());
             }
         }
     }
@@ -771,10 +845,10 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         {
             if (depth > options.maxDepth)
             {
-                ThrowAt(text, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
+                ThrowAt(where, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
                         cur.offset_debug());
             }
-            CheckAttributes(text, cur, options.maxAttributes);
+            CheckAttributes(where, cur, options.maxAttributes);
         }
         if (auto child = cur.first_child())
         {
@@ -793,8 +867,6 @@ XmlDocument XmlDocument::Parse(std::string_view text, const XmlParseOptions& opt
         cur = depth == 0 ? pugi::xml_node() : cur.next_sibling();
     }
 
-    state.info.mayHaveNamespaces = text.find("xmlns") != std::string_view::npos;
-    state.info.mayHaveDefaultNamespace = state.info.mayHaveNamespaces && MayDeclareDefaultNamespace(text);
     return result;
 }
 

@@ -359,6 +359,10 @@ public:
     /// Parses UTF-8 text (a byte-order mark is skipped). Throws XmlException with the parser's
     /// message and position for malformed input, and for input beyond the bounds of `options`.
     static XmlDocument Parse(std::string_view text, const XmlParseOptions& options = {});
+    /// The same over a buffer the document takes: the parser decodes names and values inside
+    /// it, so the text is not copied. Error positions (line, column, offset) are those of the
+    /// text as given.
+    static XmlDocument ParseInPlace(std::string&& text, const XmlParseOptions& options = {});
 
     /// The document node ("#document"): its children are the declaration, comments, processing
     /// instructions and the root element, in document order.
@@ -375,6 +379,7 @@ public:
 
 private:
     struct State;
+    static XmlDocument ParseImpl(std::string_view text, std::string* inPlace, const XmlParseOptions& options);
     std::unique_ptr<State> _state;
 };
 

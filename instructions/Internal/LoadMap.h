@@ -39,6 +39,14 @@ public:
         }
     }
 
+    // Asks the processor for the key's first slot, for an insert or lookup soon after (the
+    // tables of a large model do not fit its caches).
+    void Prefetch(std::string_view key) const
+    {
+        if (!_slots.empty())
+            __builtin_prefetch(&_slots[Hash(key) & _mask]);
+    }
+
     // Adds the key; false (nothing replaced) when it is already present. `value` is not null.
     bool TryAdd(std::string_view key, T* value)
     {
@@ -98,7 +106,7 @@ private:
     }
     static constexpr size_t KeyBlockSize = 16 * 1024;
 
-    static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static size_t Hash(std::string_view key) { return HashText(key); }
 
     void Grow(size_t size)
     {
@@ -169,6 +177,12 @@ public:
         if (IsIntegerKey(key, number))
             return Find(number);
         return _text.Find(key);
+    }
+    void Prefetch(std::string_view key) const
+    {
+        int32_t number = 0;
+        if (!IsIntegerKey(key, number))
+            _text.Prefetch(key);
     }
     bool Contains(int32_t key) const { return Find(key) != nullptr; }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
@@ -269,6 +283,22 @@ public:
     BaseNode* GetNode(TextView uuid) const;
     BuildingInstruction* GetBuildingInstruction(TextView uuid) const;
     const std::vector<Brick*>& GetBricks() const { return brickList; }
+    // Hints that the brick or part of that id is looked up or filed soon (no effect on results).
+    void PrefetchBrick(TextView id) const
+    {
+        if (id && !id->empty())
+            _bricks.Prefetch(*id);
+    }
+    void PrefetchPart(TextView id) const
+    {
+        if (id && !id->empty())
+            _parts.Prefetch(*id);
+    }
+    void PrefetchStep(TextView id) const
+    {
+        if (id && !id->empty())
+            _steps.Prefetch(*id);
+    }
 
     // The per-file lists, handed to the model as they are.
     std::vector<Configuration*> configurations;

@@ -114,6 +114,8 @@ protected:
     // Document-wide sections.
     void ReadCameras(const XmlNode& root);
     void ReadBricks(const XmlNode& root);
+    // A hint only: asks for the table slots the next "Brick" sibling and its first part will use.
+    void PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const;
     std::vector<Part*> ReadParts(const XmlNode& brickNode, Brick* parent);
     // The "Bone" children, appended to the part's bones of that shape; `linkParent` records
     // the part as each bone's Parent.
@@ -128,6 +130,9 @@ protected:
     // The tree of a building instruction. `biBrickMap`: the instruction's own copies of
     // bricks (version 9), null otherwise.
     void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, BrickMap* biBrickMap, int depth);
+    // A hint only: asks for the table slots of the bricks the step's own lists name, and of the
+    // next step's id.
+    void PrefetchSlotsOfStep(const XmlNode& stepNode) const;
     std::vector<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
     std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
     std::vector<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);

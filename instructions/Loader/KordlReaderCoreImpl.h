@@ -1,6 +1,7 @@
 #pragma once
 // The definitions of KordlReaderCore (see KordlReaderCore.h). Included by the sources of the
 // two reader families, each of which instantiates the core for itself.
+#include <array>
 #include <string>
 #include <type_traits>
 
@@ -153,6 +154,10 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
     bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
     _loaded->Reserve(count, count);
     bricks.ForEachChild("Brick", [&](XmlNode node) {
+        // Each brick is filed under its id, its parts under theirs: the next brick's slots are
+        // asked for while this one is read.
+        if constexpr (Reader::UuidKeys)
+            PrefetchSlotsOfNextBrick(node);
         Brick* brick = Self().AddBrick(node);
         brick->Design = ReadIdentifier(node, "designID", "version");
         brick->DecorationBrief = ReadIdentifier(node, "decorationBriefId", "decorationBriefVersion");
@@ -160,6 +165,48 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
         brick->Behaviors = ReadBehaviors(node);
         brick->Parts = ReadParts(node, brick);
     });
+}
+
+template <class Reader>
+void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const
+{
+    pugi::xml_node next = brickNode.Native().Native().next_sibling();
+    while (next && next.type() != pugi::node_element)
+        next = next.next_sibling();
+    if (!next)
+        return;
+    _loaded->PrefetchBrick(std::string_view(next.attribute(Reader::IdAttribute).value()));
+    if (pugi::xml_node part = next.child("Part"))
+        _loaded->PrefetchPart(std::string_view(part.attribute(Reader::IdAttribute).value()));
+}
+
+template <class Reader>
+void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
+{
+    auto brickRef = [](pugi::xml_node node) { return std::string_view(node.attribute("brickRef").value()); };
+    for (pugi::xml_node child = stepNode.Native().Native().first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name = child.name();
+        if (name == "In")
+        {
+            _loaded->PrefetchBrick(brickRef(child));
+        }
+        else if (name == "Added" || name == "Removed" || name == "Ghosted")
+        {
+            for (pugi::xml_node brick = child.child("Brick"); brick; brick = brick.next_sibling("Brick"))
+                _loaded->PrefetchBrick(brickRef(brick));
+        }
+    }
+    for (pugi::xml_node next = stepNode.Native().Native().next_sibling(); next; next = next.next_sibling())
+    {
+        if (next.type() == pugi::node_element)
+        {
+            _loaded->PrefetchStep(std::string_view(next.attribute(Reader::IdAttribute).value()));
+            break;
+        }
+    }
 }
 
 template <class Reader>
@@ -265,11 +312,25 @@ Build* KordlReaderCore<Reader>::ReadBuild(const XmlNode& node, int depth)
 template <class Reader>
 std::vector<Brick*> KordlReaderCore<Reader>::ReadBrickRefs(const XmlNode& node) const
 {
+    // Bags list many bricks: their ids are looked up a batch at a time, the table slots of a
+    // batch asked for together before the first lookup waits on memory.
+    constexpr size_t Batch = 16;
+    std::array<TextView, Batch> refs;
+    size_t pending = 0;
     std::vector<Brick*> list;
+    auto resolve = [&] {
+        for (size_t i = 0; i < pending; ++i)
+            if (Brick* brick = _loaded->GetBrick(refs[i]))
+                list.push_back(brick);
+        pending = 0;
+    };
     node.ForEachChild("Brick", [&](XmlNode child) {
-        if (Brick* brick = _loaded->GetBrick(GenericParser::ReadUuidReference(child, "brickRef")))
-            list.push_back(brick);
+        refs[pending] = GenericParser::ReadUuidReference(child, "brickRef");
+        _loaded->PrefetchBrick(refs[pending]);
+        if (++pending == Batch)
+            resolve();
     });
+    resolve();
     return list;
 }
 
@@ -356,6 +417,8 @@ std::vector<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode,
 {
     std::vector<Step*> list;
     parentNode.ForEachChild("Step", [&](XmlNode node) {
+        if constexpr (Reader::UuidKeys)
+            PrefetchSlotsOfStep(node);
         Step* step = _loaded->AddStep(Reader::ReadRef(node, Reader::IdAttribute));
         list.push_back(step);
         step->Name = GenericParser::ReadString(node, "name");

@@ -17,7 +17,7 @@ class Part;
 class Bone;
 
 // One physical element of the set. Never duplicated by the deep copy.
-class Brick : public ModelObject
+class Brick final : public ModelObject
 {
 public:
     Identifier Design;
@@ -110,7 +110,7 @@ public:
     struct KeyHash
     {
         using is_transparent = void;
-        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+        size_t operator()(std::string_view key) const { return HashText(key); }
     };
     template <class T>
     using Table = std::unordered_map<std::string, T*, KeyHash, std::equal_to<>>;

@@ -11,7 +11,7 @@
 namespace VEXO::QUIBLib
 {
 // A camera: either one that the model file defines or a standard camera made for a view.
-class CameraInfo : public ModelObject
+class CameraInfo final : public ModelObject
 {
 public:
     std::string PersistentId;

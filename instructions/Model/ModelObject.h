@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -57,13 +58,23 @@ public:
     void Reserve(size_t count) { _objects.reserve(count); }
     size_t Count() const { return _objects.size(); }
 
-    // Calls f(T&) for every object of type T, in creation order (for tools and dumps).
+    // Calls f(T&) for every object of type T, in creation order (for tools and dumps). For a
+    // final type one comparison of the dynamic type per object does (no cast search).
     template <class T, class F>
     void ForEach(F&& f) const
     {
         for (ModelObject* object : _objects)
-            if (auto* typed = dynamic_cast<T*>(object))
+        {
+            if constexpr (std::is_final_v<T>)
+            {
+                if (typeid(*object) == typeid(T))
+                    f(static_cast<T&>(*object));
+            }
+            else if (auto* typed = dynamic_cast<T*>(object))
+            {
                 f(*typed);
+            }
+        }
     }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 // Value types of the instruction model: copied on assignment, compared by value.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +19,61 @@ using Text = std::optional<std::string>;
 using TextView = std::optional<std::string_view>;
 
 class Part;
+
+// The hash of an id text for the readers' and the brick maps' tables: 16 bytes a step, each
+// folded in by a 64x64->128-bit multiply. Cheaper than the library's hash for uuids (36
+// characters, hashed on every insert and lookup).
+inline size_t HashText(std::string_view text) noexcept
+{
+    constexpr uint64_t K0 = 0xA0761D6478BD642Full;
+    constexpr uint64_t K1 = 0xE7037ED1A0B428DBull;
+    constexpr uint64_t K2 = 0x8EBC6AF09C88C6E3ull;
+    __extension__ typedef unsigned __int128 Wide;
+    auto mix = [](uint64_t a, uint64_t b) {
+        const Wide product = static_cast<Wide>(a) * b;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+    };
+    auto load8 = [](const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load4 = [](const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return static_cast<uint64_t>(v);
+    };
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t h = K2 ^ (static_cast<uint64_t>(n) * K0);
+    while (n > 16)
+    {
+        h = mix(load8(p) ^ K0, load8(p + 8) ^ h);
+        p += 16;
+        n -= 16;
+    }
+    // The last 1 to 16 bytes (overlapping reads).
+    uint64_t a = 0;
+    uint64_t b = 0;
+    if (n >= 8)
+    {
+        a = load8(p);
+        b = load8(p + n - 8);
+    }
+    else if (n >= 4)
+    {
+        a = load4(p);
+        b = load4(p + n - 4);
+    }
+    else if (n > 0)
+    {
+        a = (static_cast<uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+            (static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+            static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1]));
+    }
+    h = mix(a ^ K1, b ^ h);
+    return static_cast<size_t>(mix(h ^ K0, static_cast<uint64_t>(text.size()) ^ K1));
+}
 
 // Names a design, a decoration, a variant or a sticker sheet.
 struct Identifier

@@ -3,6 +3,7 @@
 // or a format or version error, never in a crash or another kind of error.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -29,7 +30,8 @@ inline void ReadInstructionFile(const uint8_t* data, size_t size)
     }
     try
     {
-        (void)ModelDump::ToJson(*ModelFactory::Create(bytes));
+        // The model through the in-place parse (bytes handed over).
+        (void)ModelDump::ToJson(*ModelFactory::Create(std::string(bytes)));
     }
     catch (const VersionException&)
     {

@@ -2,6 +2,8 @@
 // ZORV_UPDATE_GOLDENS=1 rewrites the goldens from the current reader.
 #include <cstdlib>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "TestSupport.h"
 #include "instructions/ModelDump.h"
@@ -78,6 +80,21 @@ TEST_P(GoldenTest, DumpMatchesGolden)
         GTEST_SKIP() << "golden rewritten";
     }
     EXPECT_EQ(dump, ReadFile(goldenPath)) << "fixture " << c.Fixture;
+
+    // Bytes handed over are parsed in place (the parser decodes inside them): the same model.
+    std::string owned = xml;
+    std::string inPlace;
+    if (c.What == GoldenCase::Read::Model)
+    {
+        inPlace = ModelDump::ToJson(*ModelFactory::Create(std::move(owned)));
+    }
+    else
+    {
+        std::pair<int32_t, int32_t> version;
+        auto experience = BuildingExperienceFactory::Create(std::move(owned), version, c.Options);
+        inPlace = ModelDump::ToJson(*experience, version);
+    }
+    EXPECT_EQ(inPlace, dump) << "fixture " << c.Fixture << " parsed in place";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases),

@@ -58,6 +58,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, XmlMalformed,
                                            MalformedCase{"<a x=1/>", 1}, MalformedCase{"<a>\n</b>", 2},
                                            MalformedCase{"<a x='1' x='2'/>", 1}, MalformedCase{"<a><!-- x</a>", 1}));
 
+// A text parsed in place is changed by the parser before it fails (names terminated, values
+// decoded, new lines in attribute values made spaces), so each failure must still name the
+// position in the text as given: the same description, offset, line and column as a copying
+// parse, for failures of the parser and of the checks after it.
+TEST(Xml, ParsingInPlaceReportsTheSamePositionsAsACopyingParse)
+{
+    XmlParseOptions shallow;
+    shallow.maxDepth = 2;
+    XmlParseOptions noDoctype;
+    noDoctype.allowDoctype = false;
+    const struct
+    {
+        std::string text;
+        XmlParseOptions options;
+        int line;
+    } cases[] = {
+        {"<a\nb='1'\n>\n<c x='&amp;\n&lt;\r\n'>\n</a>", {}, 7},
+        {"<r>\n<a\nx='1'\ny='2'\nx='3'/>\n</r>", {}, 2},
+        {"<r\n>\n<a\n>\n<b\n/>\n</a>\n</r>", shallow, 5},
+        {"<r\n/>\n<s/>", {}, 3},
+        {"<?xml version='1.0'?>\n<!DOCTYPE r [\n<!ENTITY e 'x'>\n]>\n<r/>", noDoctype, 2},
+        {"\xEF\xBB\xBF<r a='x\ny'>\n<b>text &amp; more\n</r>", {}, 4},
+        {"<r>\n\n<b a=\"1\" b=2/></r>", {}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        auto failure = [&](auto parse) -> XmlException {
+            try
+            {
+                parse();
+            }
+            catch (const XmlException& e)
+            {
+                return e;
+            }
+            ADD_FAILURE() << "parsed: " << c.text;
+            return XmlException("");
+        };
+        const XmlException copied = failure([&] { XmlDocument::Parse(c.text, c.options); });
+        const XmlException inPlace = failure([&] { XmlDocument::ParseInPlace(std::string(c.text), c.options); });
+        EXPECT_EQ(copied.Line(), c.line) << copied.what();
+        EXPECT_EQ(std::string(inPlace.what()), copied.what()) << c.text;
+        EXPECT_EQ(inPlace.Offset(), copied.Offset()) << c.text;
+        EXPECT_EQ(inPlace.Line(), copied.Line()) << c.text;
+        EXPECT_EQ(inPlace.Column(), copied.Column()) << c.text;
+    }
+}
+
+TEST(Xml, ADocumentParsedInPlaceKeepsItsTextWhenMoved)
+{
+    // Short enough to sit inside the string object itself: the document must own the bytes.
+    XmlDocument small = XmlDocument::ParseInPlace(std::string("<r a='&lt;1'/>"));
+    std::string big = "<r>";
+    for (int i = 0; i < 200; ++i)
+        big += "<b n='" + std::to_string(i) + "'>t&amp;" + std::to_string(i) + "</b>";
+    big += "</r>";
+    XmlDocument large = XmlDocument::ParseInPlace(std::move(big));
+    XmlDocument moved = std::move(large);
+    EXPECT_EQ(small.DocumentElement().Attribute("a").Value(), "<1");
+    int count = 0;
+    for (XmlNode b : moved.DocumentElement().ChildElements("b"))
+    {
+        EXPECT_EQ(b.Attribute("n").Value(), std::to_string(count));
+        EXPECT_EQ(b.InnerText(), "t&" + std::to_string(count));
+        ++count;
+    }
+    EXPECT_EQ(count, 200);
+}
+
 TEST(Xml, EmptyElementMismatchReportsDescriptionText)
 {
     try
