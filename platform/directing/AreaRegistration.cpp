@@ -5,8 +5,14 @@
 #include "engine/core/TypeRegistry.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/ModelEnvironmentManager.h"
+#include "platform/directing/Rendering/FittingController.h"
 #include "platform/directing/Rendering/ODRController.h"
+#include "platform/directing/Rendering/PlatformCameraDebugTools.h"
+#include "platform/directing/Rendering/PlatformEOPCamera.h"
 #include "platform/directing/Rendering/PlatformMainCamera.h"
+#include "platform/directing/Rendering/PlatformShaders.h"
+#include "platform/directing/Rendering/SceneTemplates.h"
+#include "platform/directing/Rendering/SphericalHarmonics.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
 
 namespace ZORVPlatform
@@ -31,6 +37,15 @@ void RegisterDirecting()
                            "ZORVPlatform.Rendering.ModelEnvironmentConfiguration");
                        TypeRegistry::Register<Rendering::ModelEnvironmentConfigurationCollection>(
                            "ZORVPlatform.Rendering.ModelEnvironmentConfigurationCollection");
+                       TypeRegistry::Register<Rendering::PlatformEOPCamera, VEXO::ModelSDK::KRPCamera>(
+                           "ZORVPlatform.Rendering.PlatformEOPCamera");
+                       TypeRegistry::Register<Rendering::PlatformCameraDebugTools>(
+                           "ZORVPlatform.Rendering.PlatformCameraDebugTools");
+                       TypeRegistry::Register<Rendering::FittingController>("ZORVPlatform.Rendering.FittingController");
+                       TypeRegistry::Register<Rendering::SphericalHarmonicsGenerator>(
+                           "ZORVPlatform.Rendering.SphericalHarmonicsGenerator");
+                       Rendering::PlatformShaders::Register();
+                       Rendering::SceneTemplates::Register();
                    });
 }
 
