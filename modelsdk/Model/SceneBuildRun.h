@@ -47,6 +47,10 @@ public:
     SceneBuildRun(const SceneBuildRun&) = delete;
     SceneBuildRun& operator=(const SceneBuildRun&) = delete;
 
+    /// Loads `modelFile` of product `sku`, model `vxId` through the request pipeline: the draft
+    /// with its brick drafts, or none with `error` saying why.
+    std::shared_ptr<ModelDraft> Load(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId,
+                                     std::string& error);
     /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a
     /// root object named after the model.
     SceneBuildResult Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId);
