@@ -13,6 +13,7 @@
 #include "platform/directing/Rendering/PlatformShaders.h"
 #include "platform/directing/Rendering/SceneTemplates.h"
 #include "platform/directing/Rendering/SphericalHarmonics.h"
+#include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
 
 namespace ZORVPlatform
@@ -44,6 +45,8 @@ void RegisterDirecting()
                        TypeRegistry::Register<Rendering::FittingController>("ZORVPlatform.Rendering.FittingController");
                        TypeRegistry::Register<Rendering::SphericalHarmonicsGenerator>(
                            "ZORVPlatform.Rendering.SphericalHarmonicsGenerator");
+                       TypeRegistry::Register<Rendering::KordlToPluvo>("ZORVPlatform.Rendering.KordlToPluvo");
+                       TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
                        Rendering::PlatformShaders::Register();
                        Rendering::SceneTemplates::Register();
                    });

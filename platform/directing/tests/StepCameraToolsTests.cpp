@@ -24,8 +24,10 @@
 #include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Rendering/PlatformShaders.h"
 #include "platform/directing/Rendering/SceneTemplates.h"
+#include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
 #include "platform/loading/Quality/QualityManager.h"
+#include "testing/ModelSdkLogCapture.h"
 #include "testing/SceneFixture.h"
 
 using namespace ZORVPlatform::Rendering;
@@ -387,4 +389,35 @@ TEST_F(StepCameraToolsTest, TheEnvironmentTemplatesCarryTheShadersTheManagerWrit
     const auto sphere = SceneTemplates::CreateInsideSphereMesh(4, 8);
     for (size_t i = 0; i < sphere->vertices().size(); ++i)
         EXPECT_NEAR(Engine::Vector3::Dot(sphere->vertices()[i], sphere->normals()[i]), -1.0f, 1e-5f);
+}
+
+TEST_F(StepCameraToolsTest, TheTransformConversionComponentsLogBothNotations)
+{
+    ZorvTesting::ModelSdkLogCapture log;
+    auto* object = Engine::GameObject::Create("Converter");
+    auto* toScene = object->AddComponent<KordlToPluvo>();
+    toScene->damatrix = "1,0,0,0,1,0,0,0,1,2,3,4";
+    Frame();  // Start runs before the first update
+    EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Debug, "ModelSDK.Utils"),
+              (std::vector<std::string>{"(-2.000000, 3.000000, 4.000000)", "(0.000000, 0.000000, 0.000000, 1.000000)"}));
+
+    log.Clear();
+    auto* broken = Engine::GameObject::Create("Broken")->AddComponent<KordlToPluvo>();
+    broken->damatrix = "1,0,0";
+    Frame();
+    EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Error, "ModelSDK.Utils").size(), 1u);
+
+    // Enabled: the target's pose (its own transform without one) in model-file notation.
+    log.Clear();
+    auto* target = Engine::GameObject::Create("Target");
+    target->transform()->SetPosition({1, 2, 3});
+    auto* holder = Engine::GameObject::Create("Holder");
+    holder->SetActive(false);
+    auto* toModel = holder->AddComponent<PluvoToKordl>();
+    toModel->target = target->transform();
+    holder->SetActive(true);
+    EXPECT_EQ(toModel->Position(), (Engine::Vector3{1, 2, 3}));
+    EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Debug, "ModelSDK.Utils"),
+              (std::vector<std::string>{"1, 0, 0, 0, 1, 0, 0, 0, 1, -1, 2, 3"}));
+    EXPECT_EQ(toModel->GetBoneTransformationString(5), "1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 2, 3");
 }
