@@ -31,6 +31,8 @@ void RegisterModelSdkTypes()
                        TypeRegistry::Register<RenderingLayerHelper>("VEXO.ModelSDK.RenderingLayerHelper");
                        TypeRegistry::Register<DefaultLightSetter>("VEXO.ModelSDK.DefaultLightSetter");
                        TypeRegistry::Register<Model::ModelGenerator>("VEXO.ModelSDK.Model.ModelGenerator");
+                       TypeRegistry::Register<Model::ModelGeneratorService>("VEXO.ModelSDK.Model.ModelGeneratorService");
+                       Model::ModelGeneratorService::RegisterTemplate();
                        TypeRegistry::Register<Model::RuntimeModelExporter>("VEXO.ModelSDK.Model.RuntimeModelExporter");
                    });
 }

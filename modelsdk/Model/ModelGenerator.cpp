@@ -2,6 +2,14 @@
 
 #include <exception>
 
+#include "engine/core/Debug.h"
+#include "engine/scene/Resources.h"
+#include "engine/web/Uri.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/TextAssets.h"
+#include "modelsdk/Bundles/BundleAssets.h"
+#include "modelsdk/Configuration/RemoteConfiguration.h"
+
 #include "engine/scene/Transform.h"
 #include "modelsdk/Assets/CompoundEntityTracker.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -13,6 +21,217 @@ namespace VEXO::ModelSDK::Model
 namespace
 {
 constexpr const char* LogCategory = "ModelSDK.ModelGenerator";
+
+bool AcceptedServiceUrl(const std::string& url, bool allowFileUrls)
+{
+    const auto uri = Engine::Uri::TryCreate(url);
+    return uri && (uri->Scheme() == "https" || (allowFileUrls && uri->IsFile()));
+}
+}  // namespace
+
+void ModelGenerator::Initialize(const ModelGeneratorConfiguration& config, StatusCallback status)
+{
+    _endpoints = std::make_shared<Storage::BaseEndpoints>(config.ServiceEnvironment);
+    std::shared_ptr<ICacheManifest> manifest;
+    if (config.ServiceEnvironment != ServiceBackend::PROTECTED)
+        manifest = std::make_shared<Storage::BundleManifest>();
+    provider = std::make_shared<ModelGeneratorAssetProvider>(config.BootstrapLoadMethod, config.ModelResourcesLoadMethod,
+                                                             manifest, _endpoints, config.UseRevisions, config.VesskService);
+    Assets::BrickGeometryAsset::OffsetDecorationSurfaces = false;
+    Assets::BrickGeometryAsset::ScaleDownBricks = false;
+    if (config.ModelResourcesLoadMethod != LoadMethod::WEB)
+    {
+        if (status)
+            status(true);
+        return;
+    }
+    auto asset = provider->ConfigurationAsset("en-us", "", config.OfflineConfigPath.value_or(""), LoadMethod::NONE);
+    if (asset == nullptr)
+    {
+        if (status)
+            status(false);
+        return;
+    }
+    const bool local = config.BootstrapLoadMethod != LoadMethod::WEB;
+    Engine::Ref<ModelGenerator> self(this);
+    RequestOperator::Instance().ScheduleSingle(
+        asset,
+        [self, status, local](EntityStatus result, const std::shared_ptr<Entity>& entity)
+        {
+            bool ok = false;
+            ModelGenerator* generator = self.Get();
+            const auto* text = dynamic_cast<const ITextAsset*>(entity.get());
+            if (generator != nullptr && result == EntityStatus::Complete && text != nullptr)
+            {
+                try
+                {
+                    generator->ReadConfiguration(text->GetText(), local);
+                    ok = true;
+                }
+                catch (const std::exception& e)
+                {
+                    VEXOLogger::LogError(LogCategory, "ModelGenerator could not read the configuration: {0}", std::string(e.what()));
+                }
+            }
+            if (status)
+                status(ok);
+        },
+        1);
+}
+
+void ModelGenerator::ReadConfiguration(const std::string& text, bool allowFileUrls)
+{
+    const VEXO::ModelSDK::ConfigurationContainer container = VEXO::ModelSDK::ConfigurationContainer::Parse(text);
+    if (!container.configuration || !container.configuration->zorvservices || _endpoints == nullptr)
+        return;
+    for (const auto& service : *container.configuration->zorvservices)
+    {
+        const auto backend = VEXO::ModelSDK::ParseServiceBackend(service.environment);
+        if (!backend)
+        {
+            Engine::Debug::LogError("ModelGenerator Unknown zorvservices environment type -> " + service.environment);
+            continue;
+        }
+        if (!AcceptedServiceUrl(service.url, allowFileUrls))
+        {
+            VEXOLogger::LogError(LogCategory, "ModelGenerator skips the {0} service: only https addresses are accepted",
+                                 service.environment);
+            continue;
+        }
+        _endpoints->AddService(*backend, service.url);
+    }
+}
+
+void ModelGenerator::DownloadAndBuildModel(const std::shared_ptr<ModelDraft>& draft, ModelCallback callback,
+                                           bool buildCollisionVolumes)
+{
+    SceneMap().clear();
+    RequestOperator::Instance().ScheduleSingle(
+        draft,
+        [draft, callback, buildCollisionVolumes](EntityStatus status, const std::shared_ptr<Entity>&)
+        {
+            if (status == EntityStatus::Complete)
+            {
+                auto [root, code] = BuildModel(draft, buildCollisionVolumes, "Model", true);
+                if (callback)
+                    callback(root, code);
+                return;
+            }
+            draft->CacheFailedAssets();
+            if (callback)
+                callback(nullptr, draft->ErrorCode);
+        },
+        1);
+}
+
+ModelGeneratorService::ServiceState& ModelGeneratorService::StateSlot()
+{
+    static ServiceState state = ServiceState::NotInitialized;
+    return state;
+}
+
+void ModelGeneratorService::RegisterTemplate()
+{
+    Engine::Resources::RegisterTemplate(
+        TemplatePath,
+        [](Engine::GameObject& root)
+        {
+            root.AddComponent<ModelGenerator>();
+            root.AddComponent<ModelGeneratorService>();
+        },
+        Engine::TemplateRoot::Object);
+}
+
+void ModelGeneratorService::Awake()
+{
+    Engine::DontDestroyOnLoad(gameObject());
+    _generator = gameObject()->GetComponent<ModelGenerator>();
+    Engine::Ref<ModelGeneratorService> self(this);
+    _onBaseInitialized.push_back(
+        [self](bool success)
+        {
+            if (self.Get() != nullptr)
+                self.Get()->OnBaseInitialized(success);
+        });
+}
+
+void ModelGeneratorService::OnBaseInitialized(bool success)
+{
+    StateSlot() = success ? ServiceState::InitSuccess : ServiceState::InitFail;
+}
+
+ModelGeneratorService* ModelGeneratorService::CreateInstance(ModelGeneratorConfiguration config,
+                                                             ModelGenerator::StatusCallback initSuccess)
+{
+    if (!config.OfflineConfigPath)
+        config.OfflineConfigPath = "Base_ExampleConfig";
+    const Engine::GameObject* templet = Engine::Resources::LoadTemplate(TemplatePath);
+    if (templet == nullptr)
+    {
+        VEXOLogger::LogError("ModelSDK.ModelGeneratorService", "No template {0}", TemplatePath);
+        if (initSuccess)
+            initSuccess(false);
+        return nullptr;
+    }
+    auto* service = Engine::Instantiate(templet)->GetComponent<ModelGeneratorService>();
+    if (initSuccess)
+        service->_onBaseInitialized.push_back(std::move(initSuccess));
+    if (service->_generator == nullptr)
+    {
+        for (const auto& callback : service->_onBaseInitialized)
+            callback(false);
+        return service;
+    }
+    Engine::Ref<ModelGeneratorService> self(service);
+    service->_generator->Initialize(config,
+                                    [self](bool success)
+                                    {
+                                        if (ModelGeneratorService* s = self.Get())
+                                        {
+                                            const auto callbacks = s->_onBaseInitialized;
+                                            for (const auto& callback : callbacks)
+                                                callback(success);
+                                        }
+                                    });
+    return service;
+}
+
+void ModelGeneratorService::PlaceModelOrder(const ModelOrder& order)
+{
+    if (StateSlot() != ServiceState::InitSuccess || _generator == nullptr)
+    {
+        VEXOLogger::LogWarning("ModelSDK.ModelGeneratorService", "ModelGenerator not initialized!");
+        return;
+    }
+    auto draft = _generator->MakeModel(order.Method, order.Kordl, order.Url, order.SkuId, order.VxId, order.InterruptModelOnFail);
+    auto finished = order.FinishedModelCallback;
+    _generator->DownloadAndBuildModel(
+        draft,
+        [finished](Engine::GameObject* root, ModelErrorLoadCode code)
+        {
+            if (code != ModelErrorLoadCode::None && root != nullptr)
+            {
+                for (auto* instance : root->GetComponentsInChildren<CompoundEntityInstance>(true))
+                    instance->Destroy(true);
+                if (Engine::Ref<Engine::GameObject>(root).IsAlive())
+                    Engine::Destroy(root);
+            }
+            if (finished)
+                finished(code == ModelErrorLoadCode::None ? root : nullptr, code);
+        },
+        order.BuildCollisionVolumes);
+    if (order.FinishedDraftCallback)
+        order.FinishedDraftCallback(draft);
+}
+
+void ModelGeneratorService::CancelModelOrders()
+{
+    RequestOperator::Instance().StopDownloads({});
+}
+
+void ModelGeneratorService::TearDown()
+{
+    Engine::Destroy(gameObject());
 }
 
 std::map<const QUIBLib::Brick*, Engine::GameObject*>& ModelGenerator::SceneMap()
