@@ -262,8 +262,9 @@ void PlatformShaders::Register()
     {
         Engine::ShaderSource environment;
         environment.name = ModelEnvironment;
+        // Seen from inside; the sphere's winding does not matter.
         Engine::RenderState inside;
-        inside.cull = Engine::CullMode::Front;
+        inside.cull = Engine::CullMode::Off;
         environment.passes.push_back({"VEXO_LitPass", kMeshVertex, kModelEnvironment, inside});
         Add(std::move(environment));
     }

@@ -19,7 +19,7 @@
 //     as b = 1 − exp(−Y) (so −ln(1 − b) gives it back) beside the chromaticity x, y in red and green.
 //   "Zorv/GroundPlane": the ground plane, unlit "_Color" times "_MainTex" (pass "VEXO_LitPass").
 //   "Zorv/ModelEnvironment": the environment around a model, "_EnvironmentMap" as a panorama seen
-//     from the object's centre, drawn from inside (pass "VEXO_LitPass").
+//     from the object's centre (pass "VEXO_LitPass", no culling).
 
 #include <memory>
 #include <string>

@@ -19,6 +19,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/RenderTexture.h"
@@ -28,14 +29,17 @@
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
 #include "platform/directing/Rendering/BrickSpriteRendering.h"
 #include "platform/directing/Rendering/BrickSpriteServiceZorv.h"
+#include "platform/directing/Rendering/ModelEnvironmentManager.h"
 #include "platform/directing/Rendering/PlatformCameraDebugTools.h"
 #include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Rendering/PlatformShaders.h"
+#include "platform/directing/Rendering/SceneTemplates.h"
 #include "platform/directing/Rendering/SphericalHarmonics.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "testing/GoldenImage.h"
 #include "testing/SceneFixture.h"
+#include "testing/TempFolder.h"
 
 using namespace ZORVPlatform::Rendering;
 using ZORVPlatform::Directing::Timeline::Fitting;
@@ -73,8 +77,29 @@ protected:
             EXPECT_TRUE(gl->errors().empty()) << gl->errors().front();
         }
         Engine::RenderPipelineManager::Reset();
+        pipeline.reset();
+        if (usesPipeline)
+        {
+            VEXO::ModelSDK::PipelineQuality::Set(nullptr);
+            Engine::Resources::ClearSearchPaths();
+            Engine::Screen::Reset();
+        }
         VisibilityManager::ResetForTests();
         SceneFixture::TearDown();
+    }
+
+    /// The shipped pipeline on the GL backend, drawing 160 × 120 frames.
+    void UsePipeline()
+    {
+        usesPipeline = true;
+        Engine::Screen::SetResolution(160, 120);
+        VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<FixedQuality>());
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        auto asset = Engine::Resources::LoadDataAsset<VEXO::ModelSDK::VexoRenderPipelineAsset>(
+            VEXO::ModelSDK::VexoRenderPipelineAsset::ResourceName);
+        ASSERT_NE(asset, nullptr);
+        pipeline = std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline>(asset->CreatePipeline().release());
+        Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
     }
 
     /// The render texture's picture as a CPU texture.
@@ -105,6 +130,8 @@ protected:
     }
 
     std::shared_ptr<Engine::GlBackend> gl;
+    std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline> pipeline;
+    bool usesPipeline = false;
 };
 }  // namespace
 
@@ -199,15 +226,7 @@ TEST_F(PlatformShaderGoldenTest, TheRadialGradientRunsFromItsCentreToItsEnd)
 
 TEST_F(PlatformShaderGoldenTest, TheMainCameraDrawsItsGradientBackgroundThroughThePipeline)
 {
-    Engine::Screen::SetResolution(160, 120);
-    auto quality = std::make_shared<FixedQuality>();
-    VEXO::ModelSDK::PipelineQuality::Set(quality);
-    Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
-    auto asset = Engine::Resources::LoadDataAsset<VEXO::ModelSDK::VexoRenderPipelineAsset>(
-        VEXO::ModelSDK::VexoRenderPipelineAsset::ResourceName);
-    ASSERT_NE(asset, nullptr);
-    auto pipeline = std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline>(asset->CreatePipeline().release());
-    Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
+    UsePipeline();
 
     auto* object = Engine::GameObject::Create("MainCamera");
     auto* camera = object->AddComponent<Engine::Camera>();
@@ -223,12 +242,66 @@ TEST_F(PlatformShaderGoldenTest, TheMainCameraDrawsItsGradientBackgroundThroughT
     auto picture = Engine::ReadBackbuffer(*gl);
     ASSERT_NE(picture, nullptr);
     ZorvTesting::ExpectMatchesGolden(*picture, "gradient_background", 0.02);
+}
 
-    Engine::RenderPipelineManager::Reset();
-    pipeline.reset();
-    VEXO::ModelSDK::PipelineQuality::Set(nullptr);
-    Engine::Resources::ClearSearchPaths();
-    Engine::Screen::Reset();
+TEST_F(PlatformShaderGoldenTest, AModelEnvironmentDrawsItsGroundAndPanoramaThroughThePipeline)
+{
+    UsePipeline();
+    SceneTemplates::Register();
+    Engine::RegisterGraphicsResources();  // PNG files as textures
+    // A panorama: sky blue above the horizon, a warm ground below, as a resource file.
+    ZorvTesting::TempFolder folder{"zorv-environment"};
+    {
+        Engine::Texture2D sky(64, 32, Engine::TextureFormat::RGBA32, false);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const float t = static_cast<float>(y) / 31.0f;
+                sky.SetPixel(x, y, y >= 16 ? Engine::Color{0.45f + 0.4f * (1 - t), 0.65f + 0.3f * (1 - t), 0.95f, 1}
+                                           : Engine::Color{0.55f, 0.42f, 0.3f, 1});
+            }
+        std::filesystem::create_directories(folder.path() / "ModelEnvironments");
+        ASSERT_TRUE(Engine::WritePng(sky, (folder.path() / "ModelEnvironments" / "TestSky.png").string()));
+    }
+    Engine::Resources::AddSearchPath(folder.path());
+
+    auto configuration = std::make_shared<ModelEnvironmentConfiguration>();
+    configuration->EnvironmentTemplet = SceneTemplates::Environment;
+    configuration->EnvironmentMap = "ModelEnvironments/TestSky";
+    configuration->EnvironmentScaleFactor = 3.0f;
+    configuration->UseGroundPlane = true;
+    configuration->GroundPlaneTemplet = SceneTemplates::GroundPlane;
+    configuration->GroundScaleFactor = 0.6f;
+    configuration->GroundPlaneColor = {0.35f, 0.6f, 0.35f, 1.0f};
+    configuration->BackgroundColor = {1, 0, 1, 1};  // hidden behind the panorama
+
+    auto* object = Engine::GameObject::Create("MainCamera");
+    auto* camera = object->AddComponent<Engine::Camera>();
+    camera->fieldOfView = 50.0f;
+    object->transform()->SetPositionAndRotation({0, 3, -8}, Engine::Quaternion::LookRotation(Engine::Vector3{0, -3, 8}));
+    auto* main = object->AddComponent<PlatformMainCamera>();
+    main->CameraType = VEXO::ModelSDK::KRPCameraType::SnapshotCamera;
+    auto data = std::make_shared<StepCameraData>();
+    data->position = {0, 3, -8};
+    data->target = {0, 0, 0};
+    data->focusPointDistance = 10.0f;
+    auto view = std::make_unique<ZORVPlatform::DataModels::CustomViewInfo>(nullptr, nullptr, nullptr, nullptr, data, nullptr,
+                                                                           nullptr, VEXO::QUIBLib::Transformation{});
+    auto* manager = Engine::GameObject::Create("Environment")->AddComponent<ModelEnvironmentManager>();
+    manager->SetEnvironment(main, configuration, *view);
+    ASSERT_NE(manager->CurrentGroundPlane(), nullptr);
+
+    Engine::RenderPipelineManager::RenderFrame();
+    auto picture = Engine::ReadBackbuffer(*gl);
+    ASSERT_NE(picture, nullptr);
+    // The middle of the picture looks down at the green ground; the top corners see the sky.
+    const Engine::Color ground = picture->GetPixel(80, 40);
+    EXPECT_GT(ground.g, ground.r + 0.1f);
+    const Engine::Color sky = picture->GetPixel(2, 117);
+    EXPECT_GT(sky.b, 0.8f);
+    EXPECT_LT(sky.r, 0.95f);
+    ZorvTesting::ExpectMatchesGolden(*picture, "model_environment", 0.02);
+    manager->Cleanup();
 }
 
 TEST_F(PlatformShaderGoldenTest, TheEnvironmentIsEncodedOnTheBackendAndReadBack)
