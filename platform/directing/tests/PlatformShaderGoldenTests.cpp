@@ -14,6 +14,7 @@
 #include "engine/render/GlDevice.h"
 #include "engine/render/ReadBack.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Transform.h"
@@ -21,6 +22,7 @@
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
@@ -346,4 +348,51 @@ TEST_F(PlatformShaderGoldenTest, TheEnvironmentIsEncodedOnTheBackendAndReadBack)
     const Engine::RenderTexture* first = generator->WorkingTarget().get();
     generator->ComputeSphericalHarmonics();
     EXPECT_NE(generator->WorkingTarget().get(), first);
+}
+
+TEST_F(PlatformShaderGoldenTest, TheMeshAndInterfacePassesDrawOnTheBackend)
+{
+    // A square in clip space (view and projection identity) with uvs and white vertex colours.
+    Engine::Mesh quad;
+    quad.SetVertices({{-0.4f, -0.4f, 0}, {-0.4f, 0.4f, 0}, {0.4f, 0.4f, 0}, {0.4f, -0.4f, 0}});
+    quad.SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+    quad.SetUVs(0, {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    quad.SetColors({Engine::Color::white(), Engine::Color::white(), Engine::Color::white(), Engine::Color::white()});
+    quad.SetTriangles({0, 1, 2, 0, 2, 3});
+    quad.RecalculateBounds();
+
+    auto ground = PlatformShaders::MakeMaterial(PlatformShaders::GroundPlane);
+    ground->SetColor("_Color", {0.1f, 0.8f, 0.2f, 1.0f});
+    auto gradient = PlatformShaders::MakeMaterial(PlatformShaders::RadialGradient);
+    gradient->SetColor("_Color1", {1, 0, 0, 1});
+    gradient->SetColor("_Color2", {0, 0, 1, 1});
+    gradient->SetVector("_Center", {0.5f, 0.5f, 0, 0});
+    gradient->SetVector("_GradientSize", {0.5f, 0.5f, 0, 0});
+    gradient->SetFloat("_GradientEnd", 1.0f);
+    auto environment = PlatformShaders::MakeMaterial(PlatformShaders::ModelEnvironment);
+    const Engine::ShaderSource* source = Engine::ShaderLibrary::Find(PlatformShaders::RadialGradient);
+    ASSERT_NE(source, nullptr);
+    const int overlay = source->FindPass("UIOverlay");
+    ASSERT_GT(overlay, 0);
+
+    Engine::RenderTexture target(96, 32);
+    Engine::CommandBuffer commands("passes");
+    commands.SetRenderTarget(Engine::TextureRef(&target));
+    commands.ClearRenderTarget(Engine::ClearFlag::Color, {0, 0, 0, 1});
+    commands.SetViewProjectionMatrices(Engine::Matrix4x4::identity, Engine::Matrix4x4::identity);
+    const auto at = [](float x) { return Engine::Matrix4x4::TRS({x, 0, 0}, Engine::Quaternion::identity, {0.8f, 2.2f, 1}); };
+    commands.DrawMesh(quad, at(-0.66f), *ground, 0, 0);
+    commands.DrawMesh(quad, at(0.0f), *environment, 0, 0);
+    commands.DrawMesh(quad, at(0.66f), *gradient, 0, overlay);
+    gl->Execute(commands);
+    const Engine::Texture2D picture = Picture(target);
+    const Engine::Color left = picture.GetPixel(16, 16);
+    EXPECT_NEAR(left.g, 0.8f, 0.02f);
+    const Engine::Color centre = picture.GetPixel(80, 16);  // the gradient's centre: the first colour
+    EXPECT_GT(centre.r, 0.9f);
+    EXPECT_LT(centre.b, 0.1f);
+    const Engine::Color edge = picture.GetPixel(70, 16);  // towards its edge: more of the second
+    EXPECT_GT(edge.b, centre.b + 0.2f);
+    EXPECT_EQ(picture.GetPixel(1, 1), (Engine::Color{0, 0, 0, 1}));
+    ZorvTesting::ExpectMatchesGolden(picture, "mesh_and_ui_passes");
 }
