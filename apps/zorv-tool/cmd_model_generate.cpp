@@ -12,6 +12,7 @@
 #include "engine/render/GlDevice.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
+#include "instructions/Log.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "tools/Model/ModelGenerate.h"
 
@@ -110,6 +111,8 @@ int Generate(const std::vector<std::string>& a)
         renderer = device->renderer();
         backend = std::make_shared<Engine::GlBackend>(device);
     }
+    // The reader's error is reported once, below; the library logs stay quiet here.
+    VEXO::QUIBLib::Log::Delegate.push_back([](VEXO::QUIBLib::Log::Severity, const std::string&) {});
     VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
     VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
     Engine::WebRequestTransport transport;

@@ -54,7 +54,16 @@ SceneBuildRun::~SceneBuildRun()
 std::shared_ptr<ModelDraft> SceneBuildRun::Load(const std::filesystem::path& modelFile, const std::string& sku,
                                                 const std::string& vxId, std::string& error)
 {
-    auto draft = std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true);
+    return Load(std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true), error);
+}
+
+std::shared_ptr<ModelGeneratorAssetProvider> SceneBuildRun::Provider() const
+{
+    return _state->provider;
+}
+
+std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draft, std::string& error)
+{
     bool finished = false;
     EntityStatus status = EntityStatus::None;
     _state->op->ScheduleSingle(
@@ -80,7 +89,7 @@ std::shared_ptr<ModelDraft> SceneBuildRun::Load(const std::filesystem::path& mod
     }
     if (!draft->QuibModel)
     {
-        error = "the model file could not be read (status " + std::to_string(static_cast<int>(status)) + ")";
+        error = "the model file could not be read (" + ToString(status) + ", " + ToString(draft->ErrorCode) + ")";
         return nullptr;
     }
     return draft;

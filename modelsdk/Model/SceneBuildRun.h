@@ -19,6 +19,11 @@ namespace Engine
 class WebRequestTransport;
 }
 
+namespace VEXO::ModelSDK
+{
+class ModelGeneratorAssetProvider;
+}
+
 namespace VEXO::ModelSDK::Model
 {
 
@@ -51,6 +56,10 @@ public:
     /// with its brick drafts, or none with `error` saying why.
     std::shared_ptr<ModelDraft> Load(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId,
                                      std::string& error);
+    /// Runs any draft (one made with `Provider()`) through the request pipeline until it ends.
+    std::shared_ptr<ModelDraft> Load(std::shared_ptr<ModelDraft> draft, std::string& error);
+    /// The model-generator provider over the content folder.
+    std::shared_ptr<ModelGeneratorAssetProvider> Provider() const;
     /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a
     /// root object named after the model.
     SceneBuildResult Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId);

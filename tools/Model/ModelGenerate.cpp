@@ -2,6 +2,7 @@
 
 #include "tools/Model/ModelGenerate.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "engine/render/Light.h"
@@ -12,6 +13,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "instructions/BuildingExperienceFactory.h"
 #include "modelsdk/Model/ModelGenerator.h"
 #include "modelsdk/Model/SceneBuildRun.h"
 #include "modelsdk/Model/TextureExporter.h"
@@ -93,9 +95,33 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
         return result;
     }
 
-    Model::SceneBuildRun run(options.content, options.resources, transport);
+    // The file is read here (it need not lie in the content folder) and checked by the model
+    // reader, whose message says what is wrong with it.
     const fs::path file = fs::absolute(options.file);
-    auto draft = run.Load(file, ProductOf(file), file.stem().string(), result.error);
+    std::string text;
+    try
+    {
+        text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(file.string());
+        std::pair<std::int32_t, std::int32_t> version{0, 0};
+        VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, VEXO::QUIBLib::BuildingExperienceFactory::Options::None);
+    }
+    catch (const std::exception& e)
+    {
+        result.error = e.what();
+        return result;
+    }
+    // A file of the content folder loads at its address, so that its product's sticker sheets come
+    // with it; any other file loads from its text.
+    Model::SceneBuildRun run(options.content, options.resources, transport);
+    std::error_code ec2;
+    const fs::path canonicalFile = fs::weakly_canonical(file, ec2);
+    const fs::path canonicalContent = fs::weakly_canonical(options.content, ec2);
+    const bool inContent =
+        !ec2 && std::mismatch(canonicalContent.begin(), canonicalContent.end(), canonicalFile.begin(), canonicalFile.end()).first ==
+                    canonicalContent.end();
+    auto draft = inContent ? run.Load(canonicalFile, ProductOf(canonicalFile), canonicalFile.stem().string(), result.error)
+                           : run.Load(Model::ModelGenerator::MakeModel(run.Provider(), LoadMethod::WEB, text, "", "", "", true),
+                                      result.error);
     if (draft == nullptr)
         return result;
     auto [root, code] = Model::ModelGenerator::BuildModel(draft, false, "Model", true);

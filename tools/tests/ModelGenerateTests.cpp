@@ -124,6 +124,18 @@ TEST_F(ModelGenerateTest, TheTreeHasOneObjectPerBrickUnderARootAtTheFirstBrick)
     EXPECT_FALSE(fs::exists(folder->path() / "out" / "model.png"));
 }
 
+TEST_F(ModelGenerateTest, AFileOutsideTheContentFolderLoadsFromItsText)
+{
+    // Copied out of its product, the file loads from its text: the bricks come from the content
+    // folder, the sticker brick (whose sheet belongs to the product) is left out with a warning.
+    const fs::path copy = folder->path() / "TUG1.kordl";
+    fs::copy_file(kSource / "samples/content/products/70001/models/TUG1.kordl", copy);
+    const auto result = Generate(copy, false);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(result.bricks.size(), 19u);
+    EXPECT_EQ(result.bricks[0].name, "3001-0");
+}
+
 TEST_F(ModelGenerateTest, ThePictureShowsTheModel)
 {
     if (backend == nullptr)
@@ -151,7 +163,7 @@ TEST_F(ModelGenerateTest, AFileThatIsNoModelIsReportedAndBuildsNothing)
         out << "not a model";
     }
     const auto result = Generate(bad, false);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_NE(result.error.find("line"), std::string::npos) << result.error;  // the reader's message
     EXPECT_TRUE(result.bricks.empty());
     EXPECT_FALSE(Generate(folder->path() / "missing.kordl", false).error.empty());
 }
