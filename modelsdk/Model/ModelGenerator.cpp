@@ -106,10 +106,18 @@ void ModelGenerator::DownloadAndBuildModel(const std::shared_ptr<ModelDraft>& dr
                                            bool buildCollisionVolumes)
 {
     SceneMap().clear();
+    // The draft comes back with the result (holding it here would make it own its own callback).
     RequestOperator::Instance().ScheduleSingle(
         draft,
-        [draft, callback, buildCollisionVolumes](EntityStatus status, const std::shared_ptr<Entity>&)
+        [callback, buildCollisionVolumes](EntityStatus status, const std::shared_ptr<Entity>& entity)
         {
+            auto draft = std::dynamic_pointer_cast<ModelDraft>(entity);
+            if (draft == nullptr)
+            {
+                if (callback)
+                    callback(nullptr, ModelErrorLoadCode::Unknown);
+                return;
+            }
             if (status == EntityStatus::Complete)
             {
                 auto [root, code] = BuildModel(draft, buildCollisionVolumes, "Model", true);
