@@ -32,6 +32,7 @@ void RegisterModelSdkTypes()
                        TypeRegistry::Register<DefaultLightSetter>("VEXO.ModelSDK.DefaultLightSetter");
                        TypeRegistry::Register<Model::ModelGenerator>("VEXO.ModelSDK.Model.ModelGenerator");
                        TypeRegistry::Register<Model::ModelGeneratorService>("VEXO.ModelSDK.Model.ModelGeneratorService");
+                       TypeRegistry::Register<Model::ModelSDKPreferencesSO>("VEXO.ModelSDK.Model.ModelSDKPreferencesSO");
                        Model::ModelGeneratorService::RegisterTemplate();
                        TypeRegistry::Register<Model::RuntimeModelExporter>("VEXO.ModelSDK.Model.RuntimeModelExporter");
                    });

@@ -13,12 +13,26 @@
 #include <utility>
 #include <vector>
 
+#include "modelsdk/Configuration/RemoteConfiguration.h"
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Providers/AssetProvider.h"
 #include "modelsdk/Utils/DeviceFacts.h"
 
 namespace VEXO::ModelSDK::Model
 {
+
+/// The model generator's preferences data asset ({"_appVersion": "1.2.3"}).
+class ModelSDKPreferencesSO : public AppPreferencesSO
+{
+public:
+    std::string GetTypeName() const override { return "ModelSDKPreferencesSO"; }
+    std::string AppVersion() const override { return _appVersion; }
+    void SetAppVersion(std::string value) override { _appVersion = std::move(value); }
+    void FromJson(const Engine::Json& json) override { _appVersion = json.value("_appVersion", std::string()); }
+
+private:
+    std::string _appVersion;
+};
 
 class ModelGenerator : public VEXOApplication
 {
