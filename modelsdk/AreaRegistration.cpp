@@ -4,6 +4,8 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
+#include "modelsdk/Model/ModelExportRecords.h"
+#include "modelsdk/Model/ModelGenerator.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Rendering/Pipeline/GlobalShaderUniforms.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
@@ -28,6 +30,11 @@ void RegisterModelSdkTypes()
                        TypeRegistry::Register<RenderingItem>("VEXO.ModelSDK.RenderingItem");
                        TypeRegistry::Register<RenderingLayerHelper>("VEXO.ModelSDK.RenderingLayerHelper");
                        TypeRegistry::Register<DefaultLightSetter>("VEXO.ModelSDK.DefaultLightSetter");
+                       TypeRegistry::Register<Model::ModelGenerator>("VEXO.ModelSDK.Model.ModelGenerator");
+                       TypeRegistry::Register<Model::ModelGeneratorService>("VEXO.ModelSDK.Model.ModelGeneratorService");
+                       TypeRegistry::Register<Model::ModelSDKPreferencesSO>("VEXO.ModelSDK.Model.ModelSDKPreferencesSO");
+                       Model::ModelGeneratorService::RegisterTemplate();
+                       TypeRegistry::Register<Model::RuntimeModelExporter>("VEXO.ModelSDK.Model.RuntimeModelExporter");
                    });
 }
 

@@ -1,6 +1,7 @@
 // zorv-tool model: inspect an instruction (model) file.
 //   zorv-tool model dump FILE [--json]
 //   zorv-tool model flow FILE   (cmd_model_flow.cpp)
+//   zorv-tool model generate FILE --out DIR ...   (cmd_model_generate.cpp)
 // Prints the format version, the counts and the building order of the sub-builds, or with
 // --json the whole finished model. A format or version error exits with status 2 and the
 // reader's message on standard error.
@@ -18,13 +19,14 @@
 namespace ZorvTool
 {
 int RunModelFlow(const std::vector<std::string>& args);
+int RunModelGenerate(const std::vector<std::string>& args);
 }
 
 namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: zorv-tool model dump FILE [--json] | model flow FILE\n");
+    std::fprintf(stderr, "usage: zorv-tool model dump FILE [--json] | model flow FILE | model generate FILE --out DIR\n");
     return 1;
 }
 
@@ -32,6 +34,8 @@ int RunModel(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "flow")
         return ZorvTool::RunModelFlow(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "generate")
+        return ZorvTool::RunModelGenerate(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.empty() || args[0] != "dump")
         return Usage();
     std::string path;
@@ -92,4 +96,4 @@ int RunModel(const std::vector<std::string>& args)
 }
 }  // namespace
 
-ZORV_TOOL_COMMAND("model", "model dump FILE [--json] | model flow FILE: inspect an instruction file", &RunModel);
+ZORV_TOOL_COMMAND("model", "model dump FILE [--json] | model flow FILE: inspect an instruction file; model generate FILE --out DIR: build its scene tree, export its textures and a picture", &RunModel);

@@ -43,6 +43,7 @@ GlFormat FormatOf(GraphicsFormat f)
     switch (f)
     {
     case GraphicsFormat::R16G16B16A16_SFloat: return {GL_RGBA16F, GL_RGBA, GL_FLOAT};
+    case GraphicsFormat::R32G32B32A32_SFloat: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
     case GraphicsFormat::R32_SFloat: return {GL_R32F, GL_RED, GL_FLOAT};
     case GraphicsFormat::R8G8_UNorm: return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
     case GraphicsFormat::D32_SFloat:
@@ -364,6 +365,10 @@ struct GlBackend::Impl
             TextureDesc desc;
             desc.width = rt.width();
             desc.height = rt.height();
+            if (rt.format() == RenderTextureFormat::ARGBFloat)
+            {
+                desc.format = GraphicsFormat::R32G32B32A32_SFloat;
+            }
             made->name = MakeTexture(desc);
             rt.SetBacking(made);  // the CPU picture counts as changed: uploaded below
             backing = made.get();

@@ -17,6 +17,7 @@ const char* GraphicsFormatName(GraphicsFormat format)
     case GraphicsFormat::R8G8B8A8_UNorm: return "R8G8B8A8_UNorm";
     case GraphicsFormat::R8G8B8A8_SRGB: return "R8G8B8A8_SRGB";
     case GraphicsFormat::R16G16B16A16_SFloat: return "R16G16B16A16_SFloat";
+    case GraphicsFormat::R32G32B32A32_SFloat: return "R32G32B32A32_SFloat";
     case GraphicsFormat::R32_SFloat: return "R32_SFloat";
     case GraphicsFormat::R8G8_UNorm: return "R8G8_UNorm";
     case GraphicsFormat::D32_SFloat: return "D32_SFloat";

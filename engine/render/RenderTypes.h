@@ -22,6 +22,7 @@ enum class GraphicsFormat : uint8_t
     D32_SFloat,
     D24_UNorm_S8_UInt,
     ShadowMap,
+    R32G32B32A32_SFloat,
 };
 
 bool IsDepthFormat(GraphicsFormat format);

@@ -51,14 +51,23 @@ SceneBuildRun::~SceneBuildRun()
     RequestOperator::DestroyInstance();
 }
 
-SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId)
+std::shared_ptr<ModelDraft> SceneBuildRun::Load(const std::filesystem::path& modelFile, const std::string& sku,
+                                                const std::string& vxId, std::string& error)
 {
-    SceneBuildResult result;
-    result.draft = std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true);
+    return Load(std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true), error);
+}
+
+std::shared_ptr<ModelGeneratorAssetProvider> SceneBuildRun::Provider() const
+{
+    return _state->provider;
+}
+
+std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draft, std::string& error)
+{
     bool finished = false;
     EntityStatus status = EntityStatus::None;
     _state->op->ScheduleSingle(
-        result.draft,
+        draft,
         [&](EntityStatus s, const std::shared_ptr<Entity>&)
         {
             finished = true;
@@ -70,19 +79,29 @@ SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, co
     {
         if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5))
         {
-            result.error = "the model did not load within five minutes";
-            return result;
+            error = "the model did not load within five minutes";
+            return nullptr;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         _state->now += 0.01;
         _state->transport->Pump(0.01);
         _state->op->Update();
     }
-    if (!result.draft->QuibModel)
+    if (!draft->QuibModel)
     {
-        result.error = "the model file could not be read (status " + std::to_string(static_cast<int>(status)) + ")";
-        return result;
+        error = "the model file could not be read (" + ToString(status) + ", " + ToString(draft->ErrorCode) + ")";
+        return nullptr;
     }
+    return draft;
+}
+
+SceneBuildResult SceneBuildRun::Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId)
+{
+    SceneBuildResult result;
+    const auto start = std::chrono::steady_clock::now();
+    result.draft = Load(modelFile, sku, vxId, result.error);
+    if (result.draft == nullptr)
+        return result;
     const auto built = std::chrono::steady_clock::now();
     result.loadSeconds = std::chrono::duration<double>(built - start).count();
     result.root = Engine::GameObject::Create(vxId.empty() ? "Model" : vxId);

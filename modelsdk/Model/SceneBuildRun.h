@@ -19,6 +19,11 @@ namespace Engine
 class WebRequestTransport;
 }
 
+namespace VEXO::ModelSDK
+{
+class ModelGeneratorAssetProvider;
+}
+
 namespace VEXO::ModelSDK::Model
 {
 
@@ -47,6 +52,14 @@ public:
     SceneBuildRun(const SceneBuildRun&) = delete;
     SceneBuildRun& operator=(const SceneBuildRun&) = delete;
 
+    /// Loads `modelFile` of product `sku`, model `vxId` through the request pipeline: the draft
+    /// with its brick drafts, or none with `error` saying why.
+    std::shared_ptr<ModelDraft> Load(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId,
+                                     std::string& error);
+    /// Runs any draft (one made with `Provider()`) through the request pipeline until it ends.
+    std::shared_ptr<ModelDraft> Load(std::shared_ptr<ModelDraft> draft, std::string& error);
+    /// The model-generator provider over the content folder.
+    std::shared_ptr<ModelGeneratorAssetProvider> Provider() const;
     /// Loads `modelFile` (absolute) of product `sku`, model `vxId` and builds its bricks under a
     /// root object named after the model.
     SceneBuildResult Build(const std::filesystem::path& modelFile, const std::string& sku, const std::string& vxId);

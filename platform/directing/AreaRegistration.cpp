@@ -7,8 +7,15 @@
 #include "platform/directing/DolletAnimation/DolletResources.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/ModelEnvironmentManager.h"
+#include "platform/directing/Rendering/FittingController.h"
 #include "platform/directing/Rendering/ODRController.h"
+#include "platform/directing/Rendering/PlatformCameraDebugTools.h"
+#include "platform/directing/Rendering/PlatformEOPCamera.h"
 #include "platform/directing/Rendering/PlatformMainCamera.h"
+#include "platform/directing/Rendering/PlatformShaders.h"
+#include "platform/directing/Rendering/SceneTemplates.h"
+#include "platform/directing/Rendering/SphericalHarmonics.h"
+#include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
 
 namespace ZORVPlatform
@@ -36,6 +43,17 @@ void RegisterDirecting()
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
+                       TypeRegistry::Register<Rendering::PlatformEOPCamera, VEXO::ModelSDK::KRPCamera>(
+                           "ZORVPlatform.Rendering.PlatformEOPCamera");
+                       TypeRegistry::Register<Rendering::PlatformCameraDebugTools>(
+                           "ZORVPlatform.Rendering.PlatformCameraDebugTools");
+                       TypeRegistry::Register<Rendering::FittingController>("ZORVPlatform.Rendering.FittingController");
+                       TypeRegistry::Register<Rendering::SphericalHarmonicsGenerator>(
+                           "ZORVPlatform.Rendering.SphericalHarmonicsGenerator");
+                       TypeRegistry::Register<Rendering::KordlToPluvo>("ZORVPlatform.Rendering.KordlToPluvo");
+                       TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
+                       Rendering::PlatformShaders::Register();
+                       Rendering::SceneTemplates::Register();
                    });
 }
 

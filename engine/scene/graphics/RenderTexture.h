@@ -9,11 +9,13 @@
 namespace Engine
 {
 
-/// Render-target formats. `Default` is 32-bit colour with alpha here.
+/// Render-target formats. `Default` is 32-bit colour with alpha here; `ARGBFloat` keeps four
+/// 32-bit floats a pixel (values outside 0..1 survive).
 enum class RenderTextureFormat
 {
     ARGB32 = 0,
     Default = 7,
+    ARGBFloat = 11,
 };
 
 class RenderTexture;

@@ -14,6 +14,7 @@
 #include "modelsdk/Rendering/Constants.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/directing/Rendering/PlatformShaders.h"
 
 namespace ZORVPlatform::Rendering
 {
@@ -23,10 +24,7 @@ using VEXO::ModelSDK::Constants;
 
 std::shared_ptr<Engine::Material> MaterialOf(const char* shaderName)
 {
-    auto shader = Engine::Shader::Find(shaderName);
-    if (shader == nullptr)
-        shader = Engine::Shader::Register(shaderName);
-    return std::make_shared<Engine::Material>(shader);
+    return PlatformShaders::MakeMaterial(shaderName);
 }
 
 bool Approximately(float a, float b)

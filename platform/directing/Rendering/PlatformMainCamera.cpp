@@ -5,12 +5,17 @@
 #include <limits>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/directing/Rendering/PlatformCameraDebugTools.h"
+#include "platform/directing/Rendering/PlatformShaders.h"
+#include "platform/directing/Rendering/SceneTemplates.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
 #include "platform/loading/Quality/QualityManager.h"
 
@@ -354,10 +359,7 @@ void PlatformMainCamera::SetBackgroundGradientOptions(const Mosskit::Effects::Gr
         return;
     if (BackgroundMaterial == nullptr)
     {
-        auto shader = Engine::Shader::Find(GradientShaderName);
-        if (shader == nullptr)
-            shader = Engine::Shader::Register(GradientShaderName);
-        BackgroundMaterial = std::make_shared<Engine::Material>(shader);
+        BackgroundMaterial = PlatformShaders::MakeMaterial(GradientShaderName);
         BackgroundMaterial->name = GradientMaterialPrefix + std::to_string(GetInstanceID());
     }
     BackgroundMaterial->SetColor("_Color1", radial->Color1);
@@ -369,8 +371,54 @@ void PlatformMainCamera::SetBackgroundGradientOptions(const Mosskit::Effects::Gr
 
 void PlatformMainCamera::Update()
 {
+    if (Engine::GameObject* plane = _shadowPlane.Get())
+        plane->SetActive(false);
     UpdateOutlineIntensity(Engine::SceneRuntime::Instance().deltaTime());
     KRPCamera::Update();
+}
+
+void PlatformMainCamera::OnEnable()
+{
+    KRPCamera::OnEnable();
+    if (_shadowPlane.Get() == nullptr)
+    {
+        const Engine::GameObject* templet =
+            shadowPlaneTemplet != nullptr ? shadowPlaneTemplet : Engine::Resources::LoadTemplate(SceneTemplates::ShadowPlane);
+        if (templet != nullptr)
+        {
+            Engine::GameObject* plane = Engine::Instantiate(templet);
+            plane->layer = RenderConstants::OPAQUE_LAYER().GetMask();
+            plane->transform()->SetPosition(Engine::Vector3::zero);
+            plane->SetActive(false);
+            _shadowPlane = Engine::Ref<Engine::GameObject>(plane);
+        }
+    }
+    if (Engine::Camera* camera = LocalCamera(); camera != nullptr && !Engine::SystemInfo::usesReversedZBuffer)
+        camera->nearClipPlane = std::max(camera->nearClipPlane, MinNearClipPlane);
+}
+
+void PlatformMainCamera::OnDisable()
+{
+    if (Engine::GameObject* plane = _shadowPlane.Get())
+        Engine::Destroy(plane);
+    _shadowPlane = {};
+    KRPCamera::OnDisable();
+}
+
+void PlatformMainCamera::OnDestroy()
+{
+    if (Engine::GameObject* plane = _shadowPlane.Get())
+        Engine::Destroy(plane);
+    _shadowPlane = {};
+    KRPCamera::OnDestroy();
+}
+
+void PlatformMainCamera::ProcessFittings(const Directing::Timeline::StepCameraData& data)
+{
+    if (!IsDebugVisualizationEnabled)
+        return;
+    if (auto* tools = gameObject()->GetComponent<PlatformCameraDebugTools>())
+        tools->SetCameraData(data);
 }
 
 }  // namespace ZORVPlatform::Rendering

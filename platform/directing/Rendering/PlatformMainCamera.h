@@ -14,6 +14,7 @@
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "platform/directing/Rendering/LayerResetScope.h"
 #include "platform/loading/DataModels/Timeline/Fitting.h"
+#include "platform/loading/DataModels/Timeline/StepCameraData.h"
 
 namespace ZORVPlatform::Rendering
 {
@@ -36,6 +37,9 @@ public:
     static constexpr const char* GradientMaterialPrefix = "RadialGradientCSS_";
 
     std::string GetTypeName() const override { return "PlatformMainCamera"; }
+
+    /// The shadow plane's template ("Rendering/ShadowPlane" when none is set on the object).
+    const Engine::GameObject* shadowPlaneTemplet = nullptr;
 
     /// Maps the pulse intensity to the colour blend; none keeps it linear.
     std::function<float(float)> outlineAnimationCurve;
@@ -82,9 +86,19 @@ public:
     float CalculateZoomThickness();
     void SetBackgroundGradientOptions(const Mosskit::Effects::GradientBackgroundOptions& options);
     const std::vector<SceneBrick*>& GlowableObjects() const { return _glowableObjects; }
+    /// Hands the data to the camera debug tools on the object while debug visualization is on.
+    void ProcessFittings(const Directing::Timeline::StepCameraData& data);
+    /// The shadow plane: made (inactive, unparented, on the opaque layer) while the camera is enabled.
+    Engine::GameObject* ShadowPlane() const { return _shadowPlane.Get(); }
+
+    /// The near clip plane the camera keeps at least (unless the depth buffer is reversed).
+    static constexpr float MinNearClipPlane = 0.8f;
 
 protected:
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     float GetThicknessForDistance(float distance);
@@ -101,6 +115,7 @@ private:
     float _forcedIntensity = -1.0f;
     float _intensity = 0.0f;
     float _sign = 1.0f;
+    Engine::Ref<Engine::GameObject> _shadowPlane;
     std::shared_ptr<Directing::Timeline::Fitting> _currentInBricksFitting;
     LayerResetScope _layerResetScope;
 };

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/RenderTexture.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "platform/directing/Rendering/PlatformShaders.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Rendering/Constants.h"
 
@@ -156,6 +164,82 @@ void SphericalHarmonicsGenerator::Publish(const Coefficients& values)
         Engine::Shader::SetGlobalFloat(std::string(VEXO::ModelSDK::Constants::SHADER_SPHERICAL_HARMONICS) + "[" +
                                               std::to_string(i) + "]",
                                           values[i]);
+}
+
+void SphericalHarmonicsGenerator::ComputeSphericalHarmonics()
+{
+    std::optional<Coefficients> env;
+    if (useEnvironmentMap && environmentMap != nullptr)
+    {
+        int width = 0, height = 0;
+        const std::vector<Engine::Vector4> image = ExtractImageData(width, height);
+        if (!image.empty())
+            env = ComputeSphericalHarmonics(width, height, image);
+    }
+    if (useLights && !lights.empty())
+    {
+        std::vector<Engine::Vector4> data;
+        for (const Engine::Light* light : lights)
+            if (light != nullptr)
+                data.push_back(GetLightData(*light));
+        Coefficients fromLights = ComputeSphericalHarmonics(data);
+        if (env)
+            Madd(*env, fromLights, 1.0f);
+        else
+            env = std::move(fromLights);
+    }
+    if (!env)
+        return;
+    sphericalHarmonics = *env;
+    aggregateSphericalHarmonics = Aggregate(*env);
+    Publish(*env);
+}
+
+std::vector<Engine::Vector4> SphericalHarmonicsGenerator::ExtractImageData(int& width, int& height)
+{
+    width = 0;
+    height = 0;
+    if (environmentMap == nullptr || referenceHeight <= 0)
+        return {};
+    const int w = 2 * referenceHeight;
+    const int h = referenceHeight;
+    if (rt != nullptr)
+        rt->Release();
+    rt = std::make_shared<Engine::RenderTexture>(w, h, Engine::RenderTextureFormat::ARGBFloat, true);
+    rt->Create();
+    {
+        auto material = PlatformShaders::MakeMaterial(PlatformShaders::EncodeXyy);
+        Engine::CommandBuffer commands("EncodeXyy");
+        commands.Blit(Engine::TextureRef(environmentMap.get()), Engine::TextureRef(rt.get()), material.get(), 0);
+        Engine::RenderPipelineManager::backend()->Execute(commands);
+    }
+    Engine::RenderTexture* previous = Engine::RenderTexture::active();
+    Engine::RenderTexture::SetActive(rt.get());
+    tmpTex = std::make_shared<Engine::Texture2D>(w, h, Engine::TextureFormat::RGBAFloat, false, true);
+    Engine::RenderTexture::ReadPixels(Engine::Rect(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)), *tmpTex, 0, 0);
+    tmpTex->Apply();
+    Engine::RenderTexture::SetActive(previous == rt.get() ? nullptr : previous);
+    width = w;
+    height = h;
+    std::vector<Engine::Vector4> pixels;
+    pixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (const Engine::Color& c : tmpTex->GetPixels())
+        pixels.push_back({c.r, c.g, c.b, c.a});
+    return pixels;
+}
+
+Engine::Vector4 SphericalHarmonicsGenerator::GetLightData(const Engine::Light& light)
+{
+    const Engine::Vector3 towards = -light.transform()->forward();
+    return {towards.x, towards.y, towards.z, light.intensity};
+}
+
+void SphericalHarmonicsGenerator::OnDestroy()
+{
+    if (rt != nullptr)
+        rt->Release();
+    rt.reset();
+    tmpTex.reset();
 }
 
 }  // namespace ZORVPlatform::Rendering

@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "engine/scene/Transform.h"
+#include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Utils/Utils.h"
 
 namespace ZORVPlatform::Rendering
@@ -69,6 +73,37 @@ std::string PluvoToKordl::GetBoneTransformationString(Engine::Vector3 position, 
         text += VEXO::ModelSDK::Utils::TrunkFloat(values[i]);
     }
     return text;
+}
+
+namespace
+{
+constexpr const char* LogCategory = "ModelSDK.Utils";
+}
+
+void KordlToPluvo::Start()
+{
+    Engine::Matrix4x4 m;
+    try
+    {
+        m = ParseMatrix(damatrix);
+    }
+    catch (const std::invalid_argument& e)
+    {
+        VEXO::ModelSDK::VEXOLogger::LogError(LogCategory, "KordlToPluvo: {0} ({1})", std::string(e.what()), damatrix);
+        return;
+    }
+    const Engine::Vector3 p = GetPosition(m);
+    const Engine::Quaternion q = GetRotation(m);
+    VEXO::ModelSDK::VEXOLogger::LogDebug(LogCategory, "{0}", fmt::format("({:.6f}, {:.6f}, {:.6f})", p.x + 0.0f, p.y + 0.0f, p.z + 0.0f));
+    VEXO::ModelSDK::VEXOLogger::LogDebug(LogCategory, "{0}", fmt::format("({:.6f}, {:.6f}, {:.6f}, {:.6f})", q.x + 0.0f, q.y + 0.0f, q.z + 0.0f, q.w + 0.0f));
+}
+
+void PluvoToKordl::OnEnable()
+{
+    const Engine::Transform* t = target != nullptr ? target : transform();
+    _position = t->position();
+    _rotation = t->eulerAngles();
+    VEXO::ModelSDK::VEXOLogger::LogDebug(LogCategory, "{0}", GetBoneTransformationString(0.0f));
 }
 
 }  // namespace ZORVPlatform::Rendering

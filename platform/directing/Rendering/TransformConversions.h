@@ -8,13 +8,24 @@
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "engine/scene/Component.h"
+
+namespace Engine
+{
+class Transform;
+}
 
 namespace ZORVPlatform::Rendering
 {
 
-class KordlToPluvo
+/// A developer component: when it starts it logs (debug, "ModelSDK.Utils") the scene position and
+/// rotation of `damatrix`, a transformation in the model file's notation.
+class KordlToPluvo : public Engine::Component
 {
 public:
+    std::string GetTypeName() const override { return "KordlToPluvo"; }
+    std::string damatrix;
+
     /// Twelve comma-separated numbers: the three rotation rows, then the translation, as a matrix
     /// filled row by row. Throws std::invalid_argument for fewer than 12 numbers.
     static Engine::Matrix4x4 ParseMatrix(const std::string& damatrix);
@@ -22,13 +33,39 @@ public:
     static Engine::Vector3 GetPosition(const Engine::Matrix4x4& m);
     /// The rotation of the upper 3 × 3 as a quaternion with x negated.
     static Engine::Quaternion GetRotation(const Engine::Matrix4x4& m);
+
+protected:
+    /// A `damatrix` of fewer than 12 numbers is logged as an error.
+    void Start() override;
 };
 
-class PluvoToKordl
+/// A developer component: when it is enabled it takes `target`'s world position and rotation (its
+/// own transform without a target) and logs (debug, "ModelSDK.Utils") them in model-file notation.
+class PluvoToKordl : public Engine::Component
 {
 public:
+    std::string GetTypeName() const override { return "PluvoToKordl"; }
+    Engine::Transform* target = nullptr;
+
+    /// The captured pose with `xOffset` added to the mirrored x.
+    std::string GetBoneTransformationString(float xOffset) const
+    {
+        return GetBoneTransformationString(_position, Engine::Quaternion::Euler(_rotation), xOffset);
+    }
+    Engine::Vector3 Position() const { return _position; }
+    /// Euler angles in degrees.
+    Engine::Vector3 Rotation() const { return _rotation; }
+
     /// The model-file notation of a world position and rotation: twelve numbers joined by ", ".
     static std::string GetBoneTransformationString(Engine::Vector3 position, Engine::Quaternion rotation, float xOffset);
+
+protected:
+    void OnEnable() override;
+    void OnCloned(const Engine::CloneMap& map) override { target = map.Map(target); }
+
+private:
+    Engine::Vector3 _position;
+    Engine::Vector3 _rotation;
 };
 
 }  // namespace ZORVPlatform::Rendering

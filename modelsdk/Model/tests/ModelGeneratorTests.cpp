@@ -1,0 +1,195 @@
+// The model generator service: orders refused until it initialised, the remote configuration's
+// services, and orders built into a scene tree from the sample content (model text before URL).
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Resources.h"
+#include "engine/scene/Transform.h"
+#include "modelsdk/Model/CompoundEntityInstance.h"
+#include "modelsdk/Model/ModelGenerator.h"
+#include "modelsdk/Model/SceneBrick.h"
+#include "DraftTestSupport.h"
+#include "SceneTestSupport.h"
+#include "testing/EngineLogCapture.h"
+#include "testing/ModelSdkLogCapture.h"
+
+namespace
+{
+using namespace DraftTest;
+using VEXO::ModelSDK::Model::ModelErrorLoadCode;
+using VEXO::ModelSDK::Model::ModelGenerator;
+using VEXO::ModelSDK::Model::ModelGeneratorService;
+
+class ModelGeneratorTest : public DraftFixture
+{
+protected:
+    void SetUp() override
+    {
+        DraftFixture::SetUp();
+        SceneTest::ResetSceneBuilding();
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        ModelGeneratorService::RegisterTemplate();
+        ModelGeneratorService::ResetState();
+    }
+    void TearDown() override
+    {
+        ModelGeneratorService::ResetState();
+        SceneTest::ResetSceneBuilding();
+        VEXO::ModelSDK::Assets::BrickGeometryAsset::OffsetDecorationSurfaces = true;
+        VEXO::ModelSDK::Assets::BrickGeometryAsset::ScaleDownBricks = true;
+        DraftFixture::TearDown();
+    }
+    /// A service whose resources are local (it initialises at once) and whose generator then
+    /// loads from the sample content.
+    ModelGeneratorService* LocalService(std::vector<bool>& reports)
+    {
+        ModelGeneratorConfiguration config;
+        config.ModelResourcesLoadMethod = LoadMethod::FILESYSTEM;
+        auto* service = ModelGeneratorService::CreateInstance(config, [&](bool ok) { reports.push_back(ok); });
+        if (service != nullptr && service->Generator() != nullptr)
+            service->Generator()->provider = provider;
+        return service;
+    }
+};
+}  // namespace
+
+TEST_F(ModelGeneratorTest, OrdersWaitForTheInitialisation)
+{
+    ZorvTesting::ModelSdkLogCapture log;
+    ASSERT_EQ(ModelGeneratorService::State(), ModelGeneratorService::ServiceState::NotInitialized);
+    auto* object = Engine::GameObject::Create("Service");
+    object->AddComponent<ModelGenerator>();
+    auto* bare = object->AddComponent<ModelGeneratorService>();
+    int called = 0;
+    ModelGeneratorService::ModelOrder order;
+    order.Kordl = ReadFile(SampleContent() / "products/70001/models/TUG1.kordl");
+    order.FinishedModelCallback = [&](Engine::GameObject*, ModelErrorLoadCode) { ++called; };
+    order.FinishedDraftCallback = [&](const std::shared_ptr<VEXO::ModelSDK::Model::ModelDraft>&) { ++called; };
+    bare->PlaceModelOrder(order);
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Warn, "ModelSDK.ModelGeneratorService"),
+              (std::vector<std::string>{"ModelGenerator not initialized!"}));
+
+    std::vector<bool> reports;
+    auto* service = LocalService(reports);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(reports, (std::vector<bool>{true}));
+    EXPECT_EQ(ModelGeneratorService::State(), ModelGeneratorService::ServiceState::InitSuccess);
+    EXPECT_FALSE(VEXO::ModelSDK::Assets::BrickGeometryAsset::OffsetDecorationSurfaces);
+    EXPECT_FALSE(VEXO::ModelSDK::Assets::BrickGeometryAsset::ScaleDownBricks);
+}
+
+TEST_F(ModelGeneratorTest, TheConfigurationAddsItsServicesAndReportsTheRest)
+{
+    ZorvTesting::EngineLogCapture engineLog;
+    std::vector<bool> reports;
+    auto* service = LocalService(reports);
+    ASSERT_NE(service, nullptr);
+    ModelGenerator& generator = *service->Generator();
+    generator.ReadConfiguration(R"({"configuration": {"zorvservices": [
+        {"environment": "production", "url": "https://content.example/"},
+        {"environment": "Staging", "url": "https://staging.example/"},
+        {"environment": "QA", "url": "http://qa.example/"},
+        {"environment": "DEV", "url": "file:///srv/content"}]}})",
+                                false);
+    const auto& services = generator.Endpoints()->services();
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services.count(ServiceBackend::PRODUCTION), 1u);
+    const auto errors = engineLog.Messages(Engine::LogType::Error);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "ModelGenerator Unknown zorvservices environment type -> Staging"), 1);
+
+    // Read locally, a file address is as good as https.
+    generator.ReadConfiguration(R"({"configuration": {"zorvservices": [{"environment": "DEV", "url": "file:///srv/content"}]}})", true);
+    EXPECT_EQ(generator.Endpoints()->services().count(ServiceBackend::DEV), 1u);
+    EXPECT_ANY_THROW(generator.ReadConfiguration("not json", false));
+}
+
+TEST_F(ModelGeneratorTest, AnOrderBuildsTheModelFromItsTextAndAFailedOneReportsItsCode)
+{
+    std::vector<bool> reports;
+    auto* service = LocalService(reports);
+    ASSERT_NE(service, nullptr);
+
+    std::vector<std::string> events;
+    Engine::GameObject* built = nullptr;
+    ModelErrorLoadCode code = ModelErrorLoadCode::Unknown;
+    ModelGeneratorService::ModelOrder order;
+    order.Kordl = ReadFile(SampleContent() / "products/70001/models/CRATE1.kordl");
+    order.Url = FileUrl(SampleContent() / "products/70001/models/missing.kordl");  // the text wins
+    order.FinishedDraftCallback = [&](const std::shared_ptr<VEXO::ModelSDK::Model::ModelDraft>&) { events.push_back("draft"); };
+    order.FinishedModelCallback = [&](Engine::GameObject* root, ModelErrorLoadCode c)
+    {
+        events.push_back("model");
+        built = root;
+        code = c;
+    };
+    service->PlaceModelOrder(order);
+    EXPECT_EQ(events, (std::vector<std::string>{"draft"}));  // before the download finishes
+    ASSERT_TRUE(RunUntil([&] { return events.size() == 2; }));
+    EXPECT_EQ(code, ModelErrorLoadCode::None);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->name, "Model");
+    ASSERT_GT(built->transform()->childCount(), 1);
+    EXPECT_EQ(built->transform()->GetChild(0)->localPosition(), Engine::Vector3::zero);  // the root stands at brick 0
+    for (int i = 0; i < built->transform()->childCount(); ++i)
+    {
+        Engine::GameObject* brick = built->transform()->GetChild(i)->gameObject();
+        EXPECT_EQ(brick->name.substr(brick->name.rfind('-') + 1), std::to_string(i));
+        EXPECT_NE(brick->GetComponent<VEXO::ModelSDK::Model::SceneBrick>(), nullptr);
+    }
+    EXPECT_EQ(ModelGenerator::SceneMap().size(), static_cast<std::size_t>(built->transform()->childCount()));
+    EXPECT_NE(built->GetComponent<VEXO::ModelSDK::Model::CompoundEntityInstance>(), nullptr);
+
+    // A file that is not there: no object, the draft's code.
+    events.clear();
+    ModelGeneratorService::ModelOrder missing;
+    missing.Url = FileUrl(SampleContent() / "products/70001/models/missing.kordl");
+    missing.FinishedModelCallback = [&](Engine::GameObject* root, ModelErrorLoadCode c)
+    {
+        events.push_back("model");
+        built = root;
+        code = c;
+    };
+    service->PlaceModelOrder(missing);
+    ASSERT_TRUE(RunUntil([&] { return events.size() == 1; }));
+    EXPECT_EQ(built, nullptr);
+    EXPECT_EQ(code, ModelErrorLoadCode::MissingModelRecipe);
+
+    const Engine::Ref<Engine::GameObject> object(service->gameObject());
+    service->TearDown();
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+    EXPECT_FALSE(object.IsAlive());
+}
+
+TEST_F(ModelGeneratorTest, WebResourcesWaitForTheRemoteConfiguration)
+{
+    // The configuration is read from a local file ("<path>_<backend>.json"); its services go to
+    // the endpoint table, and a missing file fails the initialisation.
+    const std::filesystem::path folder = root / "config";
+    ModelGeneratorConfiguration config;
+    config.BootstrapLoadMethod = LoadMethod::FILESYSTEM;
+    config.ModelResourcesLoadMethod = LoadMethod::WEB;
+    config.OfflineConfigPath = (folder / "Example").string();
+    std::vector<bool> reports;
+    WriteFile(folder / "Example_LIVE.json",
+                  R"({"configuration": {"zorvservices": [{"environment": "PRODUCTION", "url": "file:///srv/content"}]}})");
+    auto* service = ModelGeneratorService::CreateInstance(config, [&](bool ok) { reports.push_back(ok); });
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, (std::vector<bool>{true}));
+    EXPECT_EQ(ModelGeneratorService::State(), ModelGeneratorService::ServiceState::InitSuccess);
+    EXPECT_EQ(service->Generator()->Endpoints()->services().count(ServiceBackend::PRODUCTION), 1u);
+
+    ModelGeneratorService::ResetState();
+    reports.clear();
+    config.OfflineConfigPath = (folder / "Missing").string();
+    ModelGeneratorService::CreateInstance(config, [&](bool ok) { reports.push_back(ok); });
+    ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, (std::vector<bool>{false}));
+    EXPECT_EQ(ModelGeneratorService::State(), ModelGeneratorService::ServiceState::InitFail);
+}
