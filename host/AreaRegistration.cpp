@@ -12,6 +12,7 @@
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
 #include "platform/directing/AreaRegistration.h"
+#include "platform/agents/AreaRegistration.h"
 
 namespace Tavro
 {
@@ -42,7 +43,7 @@ const std::vector<Area>& Areas()
          &ZORVPlatform::RegisterAgentsFramework},
         {"designsystem", "Mosskit::RegisterDesignSystem()", &Mosskit::RegisterDesignSystem},
         {"platform/directing", "ZORVPlatform::RegisterDirecting()", &ZORVPlatform::RegisterDirecting},
-        {"platform/agents", nullptr, nullptr},
+        {"platform/agents", "ZORVPlatform::RegisterPlatformAgents()", &ZORVPlatform::RegisterPlatformAgents},
         {"experiences/single-device", nullptr, nullptr},
         {"experiences/co-build", nullptr, nullptr},
         {"tools", nullptr, nullptr},

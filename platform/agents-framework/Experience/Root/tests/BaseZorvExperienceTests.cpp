@@ -80,6 +80,15 @@ public:
 class ThrowingAudio final : public Audio::IAudioManager
 {
 public:
+    Engine::Guid PlayMusic(std::shared_ptr<Engine::AudioClip>, bool, float) override { return {}; }
+    void PlaySfx(std::shared_ptr<Engine::AudioClip>, float, bool) override {}
+    Engine::Guid PlayLoopedSfx(std::shared_ptr<Engine::AudioClip>, float) override { return {}; }
+    void StopLoopingSound(const Engine::Guid&, float) override {}
+    void KillLoopingSounds() override {}
+    void FadeAudioTo(const Engine::Guid&, float, float) override {}
+    Engine::Guid GetCurrentMusicId() override { return {}; }
+    void ResumeSound(const Engine::Guid&) override {}
+    void PauseSound(const Engine::Guid&) override {}
     void SetMusicEnabled(bool) override {}
     void SetSfxEnabled(bool) override {}
     void Dispose() override { throw std::runtime_error("audio would not stop"); }
@@ -101,6 +110,8 @@ public:
     void ClosePopup() override { calls.push_back("close"); }
     void PrimaryAction() override { calls.push_back("primary"); }
     void SecondaryAction() override { calls.push_back("secondary"); }
+    void ToggleClearQueue() override {}
+    const Agents::PopupManager::PopupArgumentsAndData* CurrentPopUp() const override { return nullptr; }
     std::optional<Agents::PopupManager::PopupArgumentsAndData> GetFirstPopupArgumentsAndData() override { return {}; }
     std::optional<Agents::PopupManager::PopupData> GetPopupData(const std::string&) override { return {}; }
     PAC::IUIPresentationSortOrder* GetUIPresentationSortOrder() override { return nullptr; }
@@ -251,7 +262,7 @@ TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
     EXPECT_EQ(&root->AgentFactory(), root->agents.get());
     EXPECT_EQ(root->agents->requests,
               (std::vector<std::string>{
-                  "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Agents.PopupManager.IPopupManagerControl]",
+                  "ZORVPlatform.PAC.CreateControlEventArgument`2[ZORVPlatform.Agents.PopupManager.IPopupManagerControl,ZORVPlatform.Agents.PopupManager.CreatePopupManagerOptions]",
                   "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Experience.ILoadingScreenControl]"}))
         << "the agents go to the derived factory, the popup manager first";
     ASSERT_NE(root->PopupManager, nullptr);

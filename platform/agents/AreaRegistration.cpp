@@ -1,0 +1,21 @@
+#include "platform/agents/AreaRegistration.h"
+
+#include <mutex>
+
+#include "platform/agents/PopupManager/PopupManagerControl.h"
+
+namespace ZORVPlatform
+{
+
+void RegisterPlatformAgents()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       // One line per agent folder: its types, templates and agent-table row.
+                       Agents::PopupManager::RegisterPopupManagerAgent();
+                   });
+}
+
+}  // namespace ZORVPlatform
