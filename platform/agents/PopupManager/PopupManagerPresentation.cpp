@@ -84,6 +84,7 @@ void PopupManagerPresentation::ShowPopup(const PopupData& popupData, bool immedi
         return;
     }
     _currentPopup = Engine::Ref<Popup>(popup);
+    _popupOrientation = Engine::Screen::orientation();
     const std::string primary = GetText(data.PrimaryButtonTerm, data.PrimaryButtonCustomText);
     const std::string secondary = GetText(data.SecondaryButtonTerm, data.SecondaryButtonCustomText);
     const std::string title = GetText(data.TitleTerm, data.TitleCustomText);
@@ -236,8 +237,8 @@ void PopupManagerPresentation::UpdateLayout()
     // A turned screen rebuilds the popup in the template of the new shape, without the slide; the
     // new view's toggle shows the manager's flag, which kept its value.
     Popup* popup = _currentPopup.Get();
-    if (popup == nullptr || !_currentPopupData)
-        return;
+    if (popup == nullptr || !_currentPopupData || Engine::Screen::orientation() == _popupOrientation)
+        return;  // also the view's first layout pass, for a popup built in this orientation
     _currentPopup.Reset();
     Engine::Destroy(popup->gameObject());
     const PopupData data = *_currentPopupData;

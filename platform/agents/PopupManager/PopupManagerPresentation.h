@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Color.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
@@ -74,6 +75,7 @@ private:
     Engine::Ref<Popup> _currentPopup;
     std::optional<PopupData> _currentPopupData;
     Fade _fade;
+    Engine::ScreenOrientation _popupOrientation = Engine::ScreenOrientation::Unknown;
     bool _clearQueueToggleValue = false;  // the manager's flag, shown again after a rebuild
 };
 

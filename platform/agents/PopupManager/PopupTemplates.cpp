@@ -61,10 +61,14 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     auto* popup = root.AddComponent<Popup>();
     auto* controller = root.AddComponent<PopUpLayoutContentController>();
     controller->portrait = portrait;
+    popup->layoutController = controller;
     controller->outerParent = Rect(root);
 
-    Engine::GameObject* panel = Child(root, "Panel");
-    popup->popupPanel = Sized(*panel, panelWidth, panelHeight);
+    // The panel fills a frame of the popup's size; the entry slides it by its offsets.
+    Engine::GameObject* frame = Child(root, "Frame");
+    Sized(*frame, panelWidth, panelHeight);
+    Engine::GameObject* panel = Child(*frame, "Panel");
+    popup->popupPanel = Stretch(*panel);
     popup->backgroundPanel = panel->AddComponent<Mosskit::Effects::StylizedPanel>();
 
     Engine::GameObject* column = panel;
