@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/agents/Audio/AudioManager.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 
 namespace ZORVPlatform
@@ -15,6 +16,7 @@ void RegisterPlatformAgents()
                    {
                        // One line per agent folder: its types, templates and agent-table row.
                        Agents::PopupManager::RegisterPopupManagerAgent();
+                       Audio::RegisterAudioAgent();
                    });
 }
 
