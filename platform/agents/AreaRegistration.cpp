@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/agents/Audio/AudioManager.h"
+#include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 
 namespace ZORVPlatform
@@ -17,6 +18,7 @@ void RegisterPlatformAgents()
                        // One line per agent folder: its types, templates and agent-table row.
                        Agents::PopupManager::RegisterPopupManagerAgent();
                        Audio::RegisterAudioAgent();
+                       Agents::LoadingScreen::RegisterLoadingScreenAgent();
                    });
 }
 

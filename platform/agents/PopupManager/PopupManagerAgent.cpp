@@ -42,7 +42,7 @@ void RegisterPopupManagerAgent()
         "ZORVPlatform.Agents.PopupManager.ComputePopUpVisualContentHeight");
     TypeRegistry::Register<ComputeTextHeight>("ZORVPlatform.Agents.PopupManager.ComputeTextHeight");
     RegisterPopupTemplates();
-    PAC::AgentFactory::PlatformAgents().Add<Request>(1, &BuildPopupManager);
+    PAC::AgentFactory::PlatformAgents().Add<Request>(101, &BuildPopupManager);
 }
 
 }  // namespace ZORVPlatform::Agents::PopupManager

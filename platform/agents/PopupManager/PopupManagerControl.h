@@ -79,7 +79,6 @@ private:
 
 namespace ZORVPlatform::Agents::PopupManager
 {
-/// The popup manager's types, templates and agent-table row (row 1: created first by every
-/// experience).
+/// The popup manager's types, templates and agent-table row.
 void RegisterPopupManagerAgent();
 }  // namespace ZORVPlatform::Agents::PopupManager
