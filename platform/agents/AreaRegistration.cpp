@@ -5,6 +5,7 @@
 #include "platform/agents/Audio/AudioManager.h"
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
+#include "platform/agents/SettingsPanel/SettingsPanelControl.h"
 
 namespace ZORVPlatform
 {
@@ -19,6 +20,7 @@ void RegisterPlatformAgents()
                        Agents::PopupManager::RegisterPopupManagerAgent();
                        Audio::RegisterAudioAgent();
                        Agents::LoadingScreen::RegisterLoadingScreenAgent();
+                       Agents::SettingsPanel::RegisterSettingsPanelAgent();
                    });
 }
 
