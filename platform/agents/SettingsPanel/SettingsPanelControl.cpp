@@ -201,7 +201,8 @@ void RegisterSettingsPanelAgent()
         "ZORVPlatform.Agents.SettingsPanel.SettingsPanelControl");
     TypeRegistry::Register<SettingsPanelPresentation, PAC::Presentation>(
         "ZORVPlatform.Agents.SettingsPanel.SettingsPanelPresentation");
-    TypeRegistry::Register<SettingsPanelNewPresentation, PAC::Presentation>("ZORVPlatform.SettingsPanelNewPresentation");
+    TypeRegistry::Register<SettingsPanelNewPresentation, PAC::Presentation>(
+        "ZORVPlatform.Agents.SettingsPanel.SettingsPanelNewPresentation");
     TypeRegistry::Register<SettingsPanelAbstraction, PAC::Abstraction>(
         "ZORVPlatform.Agents.SettingsPanel.SettingsPanelAbstraction");
     TypeRegistry::Register<SettingsPanelToggleButton>("ZORVPlatform.Agents.SettingsPanel.SettingsPanelToggleButton");

@@ -350,7 +350,9 @@ TEST_F(ExceptionHandlerTest, FailedEntityThatIsNoAssetHasNoUrl)
 
 TEST_F(ExceptionHandlerTest, EventDescribesTheRequestedPopupWhenAnotherIsQueued)
 {
-    popups.ShowPopup(PopupArguments{"DeviceBarelySupportedPopup", nullptr});
+    PopupArguments earlier;
+    earlier.PopupName = "DeviceBarelySupportedPopup";
+    popups.ShowPopup(earlier);
     auto task = Process(std::make_exception_ptr(SkuDoesNotExistException()));
     EXPECT_EQ(errors, std::vector<LoadingError>{ErrorFor("SkuDoesNotExistPopup")});
 
