@@ -45,6 +45,7 @@ Engine::Text* AddText(Engine::GameObject& parent, const std::string& name, float
     Engine::GameObject* go = Child(parent, name);
     Sized(*go, 0, 40);
     auto* text = go->AddComponent<Engine::Text>();
+    text->font = "DejaVuSans";
     text->fontSize = fontSize;
     text->color = Engine::Color::black();
     go->AddComponent<Engine::LayoutElement>();
