@@ -26,8 +26,16 @@ NullAudioOutput::NullAudioOutput(int sampleRate, int channels)
 
 std::size_t NullAudioOutput::FramesWanted(double lead)
 {
-    const double now = Time::unscaledTimeAsDouble() - _openedAt;
-    const auto target = static_cast<std::uint64_t>(std::llround((now + lead) * _sampleRate));
+    const double clock = Time::unscaledTimeAsDouble();
+    if (clock < _lastClock || clock < _openedAt)
+    {
+        // The frame clock started again (a new virtual clock): so does the output's.
+        _openedAt = clock;
+        _written = 0;
+    }
+    _lastClock = clock;
+    const double now = clock - _openedAt;
+    const auto target = static_cast<std::uint64_t>(std::llround((now + std::max(0.0, lead)) * _sampleRate));
     const auto maxBlock = static_cast<std::uint64_t>(AudioSystem::MaxBlockSeconds * _sampleRate);
     if (target <= _written)
     {

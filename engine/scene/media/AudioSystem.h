@@ -45,6 +45,7 @@ protected:
     int _sampleRate;
     int _channels;
     double _openedAt;
+    double _lastClock = 0.0;
     std::uint64_t _written = 0;
 };
 

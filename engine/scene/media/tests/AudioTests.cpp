@@ -252,3 +252,30 @@ TEST_F(AudioTest, MixerFilesAreReadAndMalformedOnesSayWhy)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST(NullAudioOutputTest, ItKeepsTheLeadAheadOfTheFrameClockAlsoWhenThatClockStartsAgain)
+{
+    PlayerLoop::Reset(true);
+    NullAudioOutput out(48000, 2);
+    std::vector<float> buffer;
+    auto mix = [&]
+    {
+        const std::size_t n = out.FramesWanted(0.1);
+        buffer.assign(n * 2, 0.0f);
+        out.Write(buffer.data(), n);
+        return n;
+    };
+    EXPECT_EQ(mix(), 4800u) << "the lead first";
+    EXPECT_EQ(mix(), 0u) << "nothing more until time passes";
+    PlayerLoop::Instance().RunFrames(1, 0.02f);
+    EXPECT_EQ(mix(), 960u) << "then a frame's worth each frame";
+    PlayerLoop::Instance().RunFrames(100, 0.02f);  // a 2 s stall is skipped, not mixed at once
+    EXPECT_EQ(mix(), static_cast<std::size_t>(AudioSystem::MaxBlockSeconds * 48000));
+    PlayerLoop::Reset(true);  // a new virtual clock
+    EXPECT_NEAR(static_cast<double>(out.FramesWanted(0.1)), 0.1 * 48000, 2);
+}
+
+}  // namespace

@@ -150,9 +150,15 @@ class RecordingAgentFactory final : public PAC::IAgentFactory
 {
 public:
     std::vector<std::string> requests;
+    std::optional<std::string> popupCulture;
     void Create(PAC::CreateControlEventArgument<>& request) override
     {
         requests.push_back(PAC::FullTypeNameOf(request));
+        if (auto* withOptions = dynamic_cast<PAC::CreateControlEventArgument<
+                Agents::PopupManager::IPopupManagerControl, Agents::PopupManager::CreatePopupManagerOptions>*>(&request))
+        {
+            popupCulture = withOptions->Options.Culture;
+        }
         if (auto* popups = dynamic_cast<PAC::CreateControlEventArgument<Agents::PopupManager::IPopupManagerControl>*>(
                 &request))
         {
@@ -249,7 +255,9 @@ protected:
 
 TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
 {
-    auto root = std::make_unique<HookedExperience>(LoadArgs{}, LoadManager(), nullptr, settings, nullptr, nullptr);
+    LoadArgs launch;
+    launch.Locale = "da-dk";
+    auto root = std::make_unique<HookedExperience>(launch, LoadManager(), nullptr, settings, nullptr, nullptr);
     EXPECT_TRUE(root->order.empty()) << "the constructor only stores";
     EXPECT_THROW(root->StartExperience(), std::logic_error) << "a root without its second phase does not start";
 
@@ -265,6 +273,7 @@ TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
                   "ZORVPlatform.PAC.CreateControlEventArgument`2[ZORVPlatform.Agents.PopupManager.IPopupManagerControl,ZORVPlatform.Agents.PopupManager.CreatePopupManagerOptions]",
                   "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Experience.ILoadingScreenControl]"}))
         << "the agents go to the derived factory, the popup manager first";
+    EXPECT_EQ(root->agents->popupCulture, std::optional<std::string>("da-dk")) << "the launch locale";
     ASSERT_NE(root->PopupManager, nullptr);
     EXPECT_EQ(root->ExceptionHandler->PopUpManagerControl, root->PopupManager);
     root->StartExperience();
