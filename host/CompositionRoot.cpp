@@ -32,6 +32,7 @@
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Providers/Storage.h"
+#include "platform/agents/Audio/AudioManager.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
@@ -103,15 +104,15 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
 
     // The experience runtime is the real one: the manager swaps the model SDK's render pipeline
     // into the engine's slot, the quality manager gives a launch its device's tier, and the
-    // pipeline draws on the GL backend when asked for and a device exists. The media agents and
-    // the timeline builder are not part of this build: a root's audio is silent and asking for a
-    // sub-build loader fails.
+    // pipeline draws on the GL backend when asked for and a device exists.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
     InstallRenderBackend(options.glRendering);
     // The overlay canvases draw into the screen after every camera.
     Engine::UIRenderer::InstallFrameOverlay();
-    Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
+    // Every root's sound goes through the engine's audio (ALSA, the null output or a WAV file,
+    // as the host chose with `Engine::AudioSystem::SetOutput`).
+    Exp::BaseZorvExperience::SetAudioManagerMaker([] { return std::make_shared<ZORVPlatform::Audio::AudioManager>(); });
 
     // The design system: the engine's screen answers orientation requests, a presentation factory
     // given no orientation manager makes one, and the interface events watch the display from the

@@ -189,6 +189,15 @@ bool EntryPoint::IsLoaded()
     return State().loaded;
 }
 
+ZORVPlatform::PAC::DebugResponsePtr EntryPoint::HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request)
+{
+    for (const auto& experience : State().experiences)
+        if (auto* launcher = dynamic_cast<IZorvExperience*>(experience.get()))
+            if (auto answer = launcher->HandleDebugRequest(request))
+                return answer;
+    return nullptr;
+}
+
 const std::vector<std::shared_ptr<IExperience>>& EntryPoint::Experiences()
 {
     return State().experiences;

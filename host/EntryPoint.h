@@ -11,6 +11,7 @@
 
 #include "engine/core/Task.h"
 #include "host/NativeBridge.h"
+#include "platform/agents-framework/PAC/Debug/DebugRequest.h"
 
 namespace Tavro
 {
@@ -31,6 +32,12 @@ public:
     virtual void StartKonvoExperience(const std::string& launchArgsJson) = 0;
     virtual void RequestExperienceExit() = 0;
     virtual void CancelLoading() = 0;
+    /// A debug request for the running experience (the popup on screen, ...); none when nothing
+    /// runs or nothing answers it.
+    virtual ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& /*request*/)
+    {
+        return nullptr;
+    }
 };
 
 /// Connects the launcher's four host callbacks: start, start, exit, cancel. Keeps nothing.
@@ -59,6 +66,8 @@ public:
 
     /// Whether the last setup reached "OnPluvoLoaded".
     static bool IsLoaded();
+    /// Hands a debug request to the launchers in turn (the desktop host answers popups with it).
+    static ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request);
     static const std::vector<std::shared_ptr<IExperience>>& Experiences();
     /// Forgets all state (tests).
     static void Reset();

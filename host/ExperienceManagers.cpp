@@ -48,6 +48,10 @@ public:
             manager->CancelLoading();
     }
     bool HasExited() const override { return refused || !manager || manager->HasExited(); }
+    ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request) override
+    {
+        return manager ? manager->HandleDebugRequest(request) : nullptr;
+    }
     void Dispose() override
     {
         *live = false;
@@ -181,8 +185,15 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         CancellationTokenSource ? CancellationTokenSource->Token() : Engine::CancellationToken{};
     RaiseLoadingScreenProductId(sku);
     RaiseShowLoadingScreenEvent(false, Exp::ProgressIndicatorType::Bar);
-    _progress = std::make_unique<Engine::Progress<float>>(
-        Scope().Bind([this](float value) { UpdateLoadingProgress(value); }));
+    _screenProgress = std::make_shared<ZORVPlatform::Utils::SubscribableProgress<float>>();
+    if (LoadingScreen)
+        LoadingScreen->ShowLoading(_screenProgress, nullptr);
+    _progress = std::make_unique<Engine::Progress<float>>(Scope().Bind(
+        [this](float value)
+        {
+            UpdateLoadingProgress(value);
+            _screenProgress->Report(value);
+        }));
     std::exception_ptr failure;
     bool cancelled = false;
     try
@@ -217,6 +228,8 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         co_return;
     }
     SkuLoaded.Invoke(sku);
+    if (LoadingScreen)
+        LoadingScreen->Hide();
     RaiseHideLoadingScreenEvent(false);
     RaiseOnExperienceStartEvent();
 }

@@ -17,6 +17,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/TaskScope.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
+#include "platform/agents-framework/Utils/Progress.h"
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
 #include "host/ZorvExperience.h"
 
@@ -48,6 +49,8 @@ private:
     Engine::Task<void> LoadProduct(Engine::InScope);
 
     std::unique_ptr<Engine::Progress<float>> _progress;
+    // What the loading screen's bar follows: the product load's progress.
+    std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _screenProgress;
 };
 
 class ProductLoadManager final : public ZORVPlatform::Experience::BaseZorvManager

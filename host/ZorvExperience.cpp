@@ -142,6 +142,11 @@ void ZorvExperience::CancelLoading()
     }
 }
 
+ZORVPlatform::PAC::DebugResponsePtr ZorvExperience::HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request)
+{
+    return _manager ? _manager->HandleDebugRequest(request) : nullptr;
+}
+
 ZorvExperience& ZorvExperience::WithCustomOrientationHandler(std::shared_ptr<Mosskit::IOrientationHandler> handler)
 {
     Mosskit::DisplayUtility::SetOrientationHandler(std::move(handler));

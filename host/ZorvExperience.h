@@ -37,6 +37,10 @@ public:
     virtual bool HasExited() const = 0;
     /// Unwires the manager (engine unload); does not run the exit.
     virtual void Dispose() = 0;
+    virtual ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& /*request*/)
+    {
+        return nullptr;
+    }
 };
 
 /// The host services a launch hands to its manager; the URL handler is made anew for each launch.
@@ -73,6 +77,7 @@ public:
     void RequestExperienceExit() override;
     void CancelLoading() override;
     void Dispose() override;
+    ZORVPlatform::PAC::DebugResponsePtr HandleDebugRequest(ZORVPlatform::PAC::DebugRequest& request) override;
 
     /// The host handlers; where one is missing, a launch uses the platform's default.
     std::shared_ptr<ZORVPlatform::VEXOAuth::IVexoAuthHandler> VexoAuthHandler;

@@ -26,6 +26,8 @@ PACKAGES=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev
   # text: shaping and glyph rasterizing, and the font faces the font assets name
   libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-dejavu-extra
+  # audio: decoding (libsndfile) and the desktop output device (ALSA)
+  libsndfile1-dev libasound2-dev
 )
 
 missing=()

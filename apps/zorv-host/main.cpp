@@ -36,7 +36,10 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
+#include "engine/scene/media/AudioSystem.h"
 #include "host/AreaRegistration.h"
+#include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
+#include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/NativeBridge.h"
@@ -63,9 +66,14 @@ const char* const Usage = R"(usage: zorv-host [options]
                                drawn with the UI (repeatable; draws on the GL device even with
                                --fixed-step); with neither --exit-after, --script nor
                                --websocket-api the run ends after the last capture
+  --audio default|none|FILE.wav  sound output: ALSA's default device (real-time runs; the null
+                               output when no device opens or with --fixed-step), none, or a WAV file
   --help                       this text
 Script: {"events": [{"at": S, "call": "OnRequestExperienceExit", "args": [...]}, ...],
          "answers": {"OnLogin": {"call": "OnLoginComplete", "args": ["{...}"]}, ...}}
+  The calls "PopupPrimaryAction", "PopupSecondaryAction" and "ClosePopup" answer the popup on
+  screen (an event or an answer, e.g. "answers": {"OnLoadingError": {"call": "ClosePopup"}}).
+  A load-failure popup ("OnLoadingError") that the script does not answer gets its primary button.
 )";
 
 struct Options
@@ -87,6 +95,7 @@ struct Options
         std::string file;
     };
     std::vector<Capture> captures;
+    std::string audio = "default";
 };
 
 [[noreturn]] void Fail(const std::string& message)
@@ -176,6 +185,12 @@ Options Parse(int argc, char** argv)
             if (!(at >= 0.0))
                 Fail("--capture needs a time of 0 seconds or more");
             o.captures.push_back({at, value.substr(colon + 1)});
+        else if (flag == "--audio")
+        {
+            const bool wav = value.size() > 4 && value.compare(value.size() - 4, 4, ".wav") == 0;
+            if (value != "default" && value != "none" && !wav)
+                Fail("--audio is default, none or a .wav file");
+            o.audio = value;
         }
         else
             Fail("unknown option: " + flag);
@@ -255,9 +270,28 @@ struct HostApp
         std::cout << Engine::WriteJson(line) << std::endl;
     }
 
+    /// The popup on screen answered through the experience's debug requests; false for another call.
+    static bool AnswerPopup(const std::string& method)
+    {
+        std::unique_ptr<ZORVPlatform::PAC::DebugRequest> request;
+        if (method == "PopupPrimaryAction")
+            request = std::make_unique<ZORVPlatform::Experience::DebugRequestPrimaryPopupAction>();
+        else if (method == "PopupSecondaryAction")
+            request = std::make_unique<ZORVPlatform::Experience::DebugRequestSecondaryPopupAction>();
+        else if (method == "ClosePopup")
+            request = std::make_unique<ZORVPlatform::Experience::DebugRequestClosePopup>();
+        else
+            return false;
+        if (!Tavro::EntryPoint::HandleDebugRequest(*request))
+            std::cerr << "zorv-host: " << method << ": no popup manager answered\n";
+        return true;
+    }
+
     /// The host calls into the module.
     void Invoke(const std::string& method, const Engine::JavaArgs& args)
     {
+        if (AnswerPopup(method))
+            return;
         if (!proxy)
         {
             std::cerr << "zorv-host: the module has not handed over its callbacks yet; dropped " << method << "\n";
@@ -278,6 +312,10 @@ struct HostApp
         const Engine::Json* answer = Engine::FindMember(answers, call);
         if (!answer || !answer->is_object())
         {
+            // Nobody is there to press a button: a load-failure popup gets its primary one, so a
+            // failed launch still reaches its exit.
+            if (call == "OnLoadingError")
+                Engine::MainThread::Post([] { AnswerPopup("PopupPrimaryAction"); });
             return;
         }
         const std::string method = answer->value("call", std::string());
@@ -416,6 +454,28 @@ int main(int argc, char** argv)
     // The built-in resources: material library, material templates, normal maps, common parts.
     Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
     Engine::Application::SetBatchMode(options.fixedStepMs.has_value());
+    // The popups' string tables ship with the resources on this host.
+    ZORVPlatform::Localization::LocalizationTables::Instance().SetRoot(std::string(ZORV_SOURCE_DIR) +
+                                                                      "/resources/Localization");
+    if (options.audio == "default" && !options.fixedStepMs)
+    {
+        std::string why;
+        if (auto alsa = Engine::AlsaAudioOutput::Open(&why))
+            Engine::AudioSystem::Instance().SetOutput(std::move(alsa));
+        else
+            std::cerr << "zorv-host: no sound (" << why << ")\n";
+    }
+    else if (options.audio != "default" && options.audio != "none")
+    {
+        try
+        {
+            Engine::AudioSystem::Instance().SetOutput(std::make_unique<Engine::WavFileAudioOutput>(options.audio));
+        }
+        catch (const std::exception& e)
+        {
+            Fail(e.what());
+        }
+    }
     if (!options.device.empty())
     {
         try
@@ -598,5 +658,6 @@ int main(int argc, char** argv)
     Tavro::EntryPoint::Reset();
     Tavro::CompositionRoot::Reset();
     Tavro::AndroidNativeAPI::Reset();
+    Engine::AudioSystem::Instance().SetOutput(nullptr);  // closes a WAV file complete
     return app.exitCode;
 }

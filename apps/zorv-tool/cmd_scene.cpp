@@ -19,6 +19,7 @@
 #include "host/CompositionRoot.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "designsystem/Resources/DefaultResourceFiles.h"
+#include "platform/agents/Audio/AudioManager.h"
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Model/MaterialFactory.h"
@@ -245,7 +246,8 @@ int RunResources(const std::vector<std::string>& a)
         else
             return Usage();
     }
-    if (!Bundles::BuiltInResources::WriteTo(out) || !Mosskit::DefaultResourceFiles::WriteTo(out))
+    if (!Bundles::BuiltInResources::WriteTo(out) || !Mosskit::DefaultResourceFiles::WriteTo(out) ||
+        !ZORVPlatform::Audio::DefaultSoundFiles::WriteTo(out))
     {
         std::fprintf(stderr, "zorv-tool resources: could not write %s\n", out.string().c_str());
         return 1;
@@ -257,4 +259,4 @@ int RunResources(const std::vector<std::string>& a)
 }  // namespace
 
 ZORV_TOOL_COMMAND("scene", "build the scene bricks of a product's model and print them", RunScene);
-ZORV_TOOL_COMMAND("resources", "write the built-in resources (material library, templates, common parts)", RunResources);
+ZORV_TOOL_COMMAND("resources", "write the built-in resources (material library, templates, common parts, sounds)", RunResources);

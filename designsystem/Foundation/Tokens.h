@@ -9,33 +9,14 @@
 
 #include "designsystem/Display/DisplayUtility.h"
 #include "engine/scene/tween/Ease.h"
+// ColorStyle and Appearance: declared with the framework, whose popup data carry them.
+#include "platform/agents-framework/PAC/DesignSystem/DesignTypes.h"
 
 namespace Mosskit::Foundation
 {
 
 namespace Types
 {
-enum class ColorStyle
-{
-    Primary,
-    Secondary,
-    Emphasis,
-    Accent,
-    Negative,
-    Konvo,
-    TonalOnDark,
-    TonalOnLight,
-    TonalOnWhite,
-    TransparentOnLight,
-    TransparentOnDark,
-    SecondaryOnWhite,
-    KonvoStrong,
-    KonvoSecondaryOnDefault,
-    Positive,
-    KonvoPrimary,
-    ThemedPrimary,
-    ThemedSecondary,
-};
 enum class ButtonState
 {
     Enabled,
@@ -48,13 +29,6 @@ enum class Size
     Medium,
     Large,
     XtraLarge,
-};
-enum class Appearance
-{
-    Elevated,
-    ElevatedNoShadow,
-    Filled,
-    Round,
 };
 enum class Spinner
 {

@@ -273,10 +273,10 @@ TEST_F(CompositionRootTest, ComposeSetsEverySeamToThisBuildsImplementation)
         Seams expected;
     } cases[] = {
         {"desktop host", desktop,
-         {"quality manager", "none", "installed", "timeline builder", "rebased: " + root + "a.json", "process", "frame loop",
+         {"quality manager", "installed", "installed", "timeline builder", "rebased: " + root + "a.json", "process", "frame loop",
           "launcher with the host's answers", placeholderHosts, "mapped"}},
         {"zorv-tool", tool,
-         {"quality manager", "none", "installed", "timeline builder", "rebased: " + root + "a.json", "none", "stepped by its owner",
+         {"quality manager", "installed", "installed", "timeline builder", "rebased: " + root + "a.json", "none", "stepped by its owner",
           "none", placeholderHosts, "mapped"}},
     };
     for (const auto& c : cases)

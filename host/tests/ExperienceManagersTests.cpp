@@ -25,6 +25,9 @@
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
+#include "engine/scene/Resources.h"
+#include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
+#include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
@@ -199,6 +202,7 @@ struct ContentCase
     enum class Root { Samples, MissingFolder, RefusingServer, LoopbackService } root;
     const char* product;
     const char* popup;  // empty: the product loads
+    bool shownInTheExperience = false;  // the experience's popup manager shows it (else the launcher reports it)
 };
 
 void PrintTo(const ContentCase& c, std::ostream* out)
@@ -206,8 +210,23 @@ void PrintTo(const ContentCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// The popups' data, templates and English texts as the desktop host has them.
 class ContentRootLaunchTest : public ExperienceManagersTest, public ::testing::WithParamInterface<ContentCase>
 {
+protected:
+    void SetUp() override
+    {
+        ExperienceManagersTest::SetUp();
+        Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
+        ZORVPlatform::Localization::LocalizationTables::Instance().SetRoot(std::string(ZORV_SOURCE_DIR) +
+                                                                          "/resources/Localization");
+    }
+    void TearDown() override
+    {
+        ZORVPlatform::Localization::LocalizationTables::Instance().Reset();
+        Engine::Resources::ClearSearchPaths();
+        ExperienceManagersTest::TearDown();
+    }
 };
 
 TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
@@ -232,9 +251,25 @@ TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
         EXPECT_EQ(Count("OnLoadingError"), 0);
         return;
     }
+    ASSERT_TRUE(RunUntil([this] { return Count("OnLoadingError") == 1; })) << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(Report("OnLoadingError").value("id", std::string()), c.popup) << host.Calls("OnLoadingError").at(0).Text();
+    if (c.shownInTheExperience)
+    {
+        // A real popup with its localized texts; the exit waits until it is closed.
+        EXPECT_FALSE(Report("OnLoadingError").value("title", std::string()).empty());
+        EXPECT_FALSE(Report("OnLoadingError").value("description", std::string()).empty());
+        Engine::PlayerLoop::Instance().RunFrames(30, 0.016f);
+        EXPECT_EQ(Count("OnExitZorv"), 0) << "the popup is still open";
+        ZORVPlatform::Experience::DebugRequestHasActivePopup active;
+        auto answer = std::dynamic_pointer_cast<ZORVPlatform::PAC::DebugRequestResponse<bool>>(
+            EntryPoint::HandleDebugRequest(active));
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->Result);
+        ZORVPlatform::Experience::DebugRequestPrimaryPopupAction primary;
+        EXPECT_TRUE(EntryPoint::HandleDebugRequest(primary));
+    }
     ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; })) << ::testing::PrintToString(host.Names());
     ASSERT_EQ(Count("OnLoadingError"), 1);
-    EXPECT_EQ(Report("OnLoadingError").value("id", std::string()), c.popup) << host.Calls("OnLoadingError").at(0).Text();
     EXPECT_EQ(Count("OnExperienceStart"), 0);
 
 }
@@ -245,11 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentCase{"ServiceLoads", ContentCase::Root::LoopbackService, "70001", ""},
                       ContentCase{"FolderNotThere", ContentCase::Root::MissingFolder, "70001", "SkuFailedNoInternetPopup"},
                       ContentCase{"ServerDown", ContentCase::Root::RefusingServer, "70001", "SkuFailedNoInternetPopup"},
-                      ContentCase{"FolderLacksProduct", ContentCase::Root::Samples, "12345", "SkuDoesNotExistPopup"},
+                      ContentCase{"FolderLacksProduct", ContentCase::Root::Samples, "12345", "SkuDoesNotExistPopup", true},
                       // The tree served over https answers 404 for the recipe file: the content is
                       // reachable, so the load failed, but not for want of internet.
                       ContentCase{"ServedTreeLacksProduct", ContentCase::Root::LoopbackService, "12345",
-                                  "SkuFailedPopup"}),
+                                  "SkuFailedPopup", true}),
     [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)

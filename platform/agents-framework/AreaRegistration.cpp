@@ -138,6 +138,9 @@ void RegisterExperienceTypes()
         "ZORVPlatform.Experience.EnableDebugPanelEventArgument");
     TypeRegistry::Register<Agents::PopupManager::IPopupManagerControl>(
         "ZORVPlatform.Agents.PopupManager.IPopupManagerControl");
+    TypeRegistry::Register<Agents::PopupManager::CreatePopupManagerOptions>(
+        "ZORVPlatform.Agents.PopupManager.CreatePopupManagerOptions");
+    TypeRegistry::Register<Agents::PopupManager::PopupData>("ZORVPlatform.Agents.PopupManager.PopupData");
     TypeRegistry::Register<ILoadingScreenControl>("ZORVPlatform.Experience.ILoadingScreenControl");
     TypeRegistry::Register<ExitZorvManagerDebugRequest, DebugRequest>(
         "ZORVPlatform.Experience.ExitZorvManagerDebugRequest");

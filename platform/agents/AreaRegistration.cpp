@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#include "platform/agents/Audio/AudioManager.h"
+#include "platform/agents/LoadingScreen/LoadingScreenControl.h"
+#include "platform/agents/PopupManager/PopupManagerControl.h"
+#include "platform/agents/SettingsPanel/SettingsPanelControl.h"
+
 namespace ZORVPlatform
 {
 
@@ -13,7 +18,16 @@ void RegisterStepVisualizer();
 void RegisterPlatformAgents()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Agents::StepVisualizer::RegisterStepVisualizer(); });
+    std::call_once(once,
+                   []
+                   {
+                       // One line per agent folder: its types, templates and agent-table row.
+                       Agents::StepVisualizer::RegisterStepVisualizer();
+                       Agents::PopupManager::RegisterPopupManagerAgent();
+                       Audio::RegisterAudioAgent();
+                       Agents::LoadingScreen::RegisterLoadingScreenAgent();
+                       Agents::SettingsPanel::RegisterSettingsPanelAgent();
+                   });
 }
 
 }  // namespace ZORVPlatform

@@ -4,8 +4,9 @@
 namespace ZORVPlatform
 {
 
-/// Registers the feature agents' types, view templates and agent-factory rows. The first call
-/// registers; later calls do nothing.
+/// Registers what the feature agents hold: their types with the engine's type registry, their view
+/// templates and their rows in the platform's agent table. The first call registers; later calls
+/// do nothing.
 void RegisterPlatformAgents();
 
 }  // namespace ZORVPlatform

@@ -47,6 +47,8 @@ WRAPPED_LIBRARIES = [
     ("hb.h", "HarfBuzz", "engine/text"),
     ("hb-", "HarfBuzz", "engine/text"),
     ("harfbuzz/", "HarfBuzz", "engine/text"),
+    ("sndfile.h", "libsndfile", "engine/scene/media"),
+    ("alsa/", "ALSA", "engine/scene/media"),
 ]
 # Places outside engine/ that may include a wrapped library anyway, by the include's start.
 WRAPPED_EXCEPTIONS = {

@@ -4,9 +4,46 @@
 #include <cmath>
 
 #include "engine/core/Time.h"
+#include "engine/io/Json.h"
+#include "engine/scene/media/AudioSystem.h"
 
 namespace Engine
 {
+
+std::shared_ptr<AudioClip> AudioClip::Create(std::string clipName, std::vector<float> interleaved, int channelCount,
+                                             int sampleRate)
+{
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(clipName);
+    clip->channels = std::max(1, channelCount);
+    clip->frequency = std::max(1, sampleRate);
+    clip->data = std::make_shared<const std::vector<float>>(std::move(interleaved));
+    clip->length = static_cast<float>(static_cast<double>(clip->samples()) / clip->frequency);
+    return clip;
+}
+
+AudioSource::AudioSource()
+{
+    AudioSystem::Instance().Register(this);
+}
+
+AudioSource::AudioSource(const AudioSource& other)
+    : Component(other),
+      clip(other.clip),
+      outputAudioMixerGroup(other.outputAudioMixerGroup),
+      loop(other.loop),
+      playOnAwake(other.playOnAwake),
+      mute(other.mute),
+      volume(other.volume),
+      pitch(other.pitch)
+{
+    AudioSystem::Instance().Register(this);
+}
+
+AudioSource::~AudioSource()
+{
+    AudioSystem::Instance().Unregister(this);
+}
 
 void AudioSource::Awake()
 {
@@ -25,15 +62,17 @@ void AudioSource::Play()
     _playing = true;
     _paused = false;
     _time = 0.0f;
+    _main = Voice{clip, 0.0, 1.0f, loop, false};
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float /*volumeScale*/)
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale)
 {
     if (!oneShot)
     {
         return;
     }
     _oneShotRemaining.push_back(oneShot->length);
+    _oneShots.push_back(Voice{std::move(oneShot), 0.0, volumeScale, false, false});
 }
 
 void AudioSource::Stop()
@@ -42,6 +81,8 @@ void AudioSource::Stop()
     _paused = false;
     _time = 0.0f;
     _oneShotRemaining.clear();
+    _oneShots.clear();
+    _main = Voice{};
 }
 
 void AudioSource::Advance(float deltaTime)
@@ -81,17 +122,166 @@ void AudioSource::Update()
     Advance(Time::deltaTime());
 }
 
+float AudioSource::TargetGain() const
+{
+    if (mute)
+    {
+        return 0.0f;
+    }
+    float gain = std::clamp(volume, 0.0f, 1.0f);
+    if (outputAudioMixerGroup)
+    {
+        gain *= outputAudioMixerGroup->Gain();
+    }
+    return gain;
+}
+
+bool AudioSource::RenderVoice(Voice& voice, float* out, std::size_t frames, int sampleRate, int channels, float pitch,
+                              float gainFrom, float gainTo)
+{
+    if (!voice.clip || voice.done)
+    {
+        return false;
+    }
+    const AudioClip& c = *voice.clip;
+    const std::size_t length = c.samples();
+    if (length == 0 || !c.data)
+    {
+        return false;  // a clip without samples plays silently
+    }
+    const std::vector<float>& data = *c.data;
+    const int clipChannels = c.channels;
+    const double step = std::fabs(static_cast<double>(pitch)) * c.frequency / sampleRate;
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        if (voice.cursor >= static_cast<double>(length))
+        {
+            if (!voice.loop)
+            {
+                voice.done = true;
+                return true;
+            }
+            voice.cursor = std::fmod(voice.cursor, static_cast<double>(length));
+        }
+        const auto i0 = static_cast<std::size_t>(voice.cursor);
+        const double frac = voice.cursor - static_cast<double>(i0);
+        std::size_t i1 = i0 + 1;
+        if (i1 >= length)
+        {
+            i1 = voice.loop ? 0 : i0;
+        }
+        const float t = frames > 1 ? static_cast<float>(f) / static_cast<float>(frames - 1) : 1.0f;
+        const float gain = (gainFrom + (gainTo - gainFrom) * t) * voice.scale;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const int src = std::min(ch, clipChannels - 1);
+            const float a = data[i0 * clipChannels + src];
+            const float b = data[i1 * clipChannels + src];
+            out[f * channels + ch] += gain * static_cast<float>(a + (b - a) * frac);
+        }
+        voice.cursor += step;
+    }
+    return true;
+}
+
+void AudioSource::Render(float* out, std::size_t frames, int sampleRate, int channels)
+{
+    const float target = TargetGain();
+    const float from = _lastGain < 0.0f ? target : _lastGain;
+    _lastGain = target;
+    if (frames == 0)
+    {
+        return;
+    }
+    // The voice plays to its own end: the frame-stepped state may end a frame before the samples do.
+    if (!_paused)
+    {
+        _main.loop = loop;
+        RenderVoice(_main, out, frames, sampleRate, channels, pitch, from, target);
+    }
+    if (!_paused)
+    {
+        for (Voice& v : _oneShots)
+        {
+            RenderVoice(v, out, frames, sampleRate, channels, pitch, from, target);
+        }
+        _oneShots.erase(std::remove_if(_oneShots.begin(), _oneShots.end(),
+                                       [](const Voice& v) { return v.done || !v.clip; }),
+                        _oneShots.end());
+    }
+}
+
 }  // namespace Engine
 
 namespace Engine
 {
 
-void AudioMixerSnapshot::TransitionTo(float /*timeToReach*/)
+float AudioMixerGroup::Gain() const
 {
-    if (audioMixer != nullptr)
+    if (audioMixer == nullptr)
     {
-        audioMixer->_current = this;
+        return 1.0f;
     }
+    float gain = 1.0f;
+    std::size_t pos = 0;
+    while (true)
+    {
+        const std::size_t slash = path.find('/', pos);
+        gain *= audioMixer->PathGain(path.substr(0, slash));
+        if (slash == std::string::npos)
+        {
+            break;
+        }
+        pos = slash + 1;
+    }
+    return gain;
+}
+
+float AudioMixerSnapshot::GroupVolume(const std::string& groupPath) const
+{
+    auto it = groupVolumes.find(groupPath);
+    return it == groupVolumes.end() ? 1.0f : it->second;
+}
+
+void AudioMixerSnapshot::TransitionTo(float timeToReach)
+{
+    if (audioMixer == nullptr)
+    {
+        return;
+    }
+    AudioMixer& mixer = *audioMixer;
+    mixer._fromGains.clear();
+    if (timeToReach > 0.0f)
+    {
+        for (const auto& [p, group] : mixer._groups)
+        {
+            mixer._fromGains[p] = mixer.PathGain(p);
+        }
+        mixer._transitionStart = Time::unscaledTimeAsDouble();
+        mixer._transitionLength = timeToReach;
+    }
+    else
+    {
+        mixer._transitionLength = 0.0;
+    }
+    mixer._current = this;
+}
+
+float AudioMixer::PathGain(const std::string& groupPath) const
+{
+    const float target = _current != nullptr ? _current->GroupVolume(groupPath) : 1.0f;
+    if (_transitionLength <= 0.0)
+    {
+        return target;
+    }
+    const double t = (Time::unscaledTimeAsDouble() - _transitionStart) / _transitionLength;
+    if (t >= 1.0)
+    {
+        return target;
+    }
+    auto it = _fromGains.find(groupPath);
+    const float from = it == _fromGains.end() ? target : it->second;
+    return from + (target - from) * static_cast<float>(std::max(0.0, t));
 }
 
 std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(const std::string& path)
@@ -99,6 +289,7 @@ std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(const std::string& path)
     auto group = std::make_shared<AudioMixerGroup>();
     auto slash = path.find_last_of('/');
     group->name = slash == std::string::npos ? path : path.substr(slash + 1);
+    group->path = path;
     group->audioMixer = this;
     _groups.emplace_back(path, group);
     return group;
@@ -162,6 +353,63 @@ bool AudioMixer::GetFloat(const std::string& parameter, float& value) const
     }
     value = it->second;
     return true;
+}
+
+std::shared_ptr<AudioMixer> AudioMixer::FromJsonText(const std::string& mixerName, const std::string& text,
+                                                     std::string* error)
+{
+    auto fail = [&](const std::string& why) -> std::shared_ptr<AudioMixer>
+    {
+        if (error != nullptr)
+        {
+            *error = "mixer " + mixerName + ": " + why;
+        }
+        return nullptr;
+    };
+    const std::optional<Json> json = TryParseJson(text);
+    if (!json || !json->is_object())
+    {
+        return fail("not a JSON object");
+    }
+    auto mixer = std::make_shared<AudioMixer>();
+    mixer->name = mixerName;
+    const Json* groups = FindMember(*json, "groups");
+    if (groups == nullptr || !groups->is_array())
+    {
+        return fail("no \"groups\" array");
+    }
+    for (const Json& g : *groups)
+    {
+        if (!g.is_string() || g.get<std::string>().empty())
+        {
+            return fail("a group is not a name");
+        }
+        mixer->AddGroup(g.get<std::string>());
+    }
+    if (const Json* snapshots = FindMember(*json, "snapshots"); snapshots != nullptr)
+    {
+        if (!snapshots->is_object())
+        {
+            return fail("\"snapshots\" is not an object");
+        }
+        for (const auto& [snapshotName, gains] : snapshots->items())
+        {
+            auto snapshot = mixer->AddSnapshot(snapshotName);
+            if (!gains.is_object())
+            {
+                return fail("snapshot " + snapshotName + " is not an object");
+            }
+            for (const auto& [groupPath, gain] : gains.items())
+            {
+                if (!gain.is_number())
+                {
+                    return fail("gain of " + groupPath + " in " + snapshotName + " is not a number");
+                }
+                snapshot->SetGroupVolume(groupPath, std::clamp(gain.get<float>(), 0.0f, 4.0f));
+            }
+        }
+    }
+    return mixer;
 }
 
 }  // namespace Engine

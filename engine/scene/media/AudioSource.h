@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,38 +12,61 @@
 namespace Engine
 {
 
-/// A sound: a name and a length (decoding belongs to the audio back end).
+/// A sound: a name and a length, and, once decoded (`AudioDecoder`) or made in code, its samples
+/// (interleaved floats, `channels` per frame at `frequency` frames per second). A clip without
+/// samples plays silently for its length.
 class AudioClip : public Object
 {
 public:
     std::string name;
     float length = 0.0f;
+    int channels = 0;
+    int frequency = 0;
+    /// Interleaved samples; shared by every copy of the clip, never written after creation.
+    std::shared_ptr<const std::vector<float>> data;
+
     std::string GetTypeName() const override { return "AudioClip"; }
+    std::size_t samples() const { return data && channels > 0 ? data->size() / static_cast<std::size_t>(channels) : 0; }
+
+    /// A clip over `interleaved` samples; its length follows from them.
+    static std::shared_ptr<AudioClip> Create(std::string clipName, std::vector<float> interleaved, int channelCount,
+                                             int sampleRate);
 };
 
 class AudioMixer;
 
-/// An audio mixer group by name (routing only).
+/// An audio mixer group by name; its gain is the mixer's current snapshot's for its path.
 class AudioMixerGroup : public Object
 {
 public:
     std::string name;
+    /// Full path in the mixer ("Master", "Master/Sfx").
+    std::string path;
     AudioMixer* audioMixer = nullptr;
     std::string GetTypeName() const override { return "AudioMixerGroup"; }
+    /// The linear gain sounds routed here get now: the product of the gains of the group and of
+    /// the groups above it in its path.
+    float Gain() const;
 };
 
+/// A named set of group gains (linear, 1 for a group it does not name).
 class AudioMixerSnapshot : public Object
 {
 public:
     std::string name;
     AudioMixer* audioMixer = nullptr;
+    std::map<std::string, float> groupVolumes;
     std::string GetTypeName() const override { return "AudioMixerSnapshot"; }
-    /// Makes this the mixer's snapshot (transitions are immediate on the null output).
+    void SetGroupVolume(const std::string& groupPath, float gain) { groupVolumes[groupPath] = gain; }
+    float GroupVolume(const std::string& groupPath) const;
+    /// Makes this the mixer's snapshot: at once for a time of 0 or less, else the gains move
+    /// linearly from their present values over `timeToReach` seconds of unscaled time.
     void TransitionTo(float timeToReach);
 };
 
-/// A mixer: groups addressed by path ("Master", "Master/Sfx"), snapshots by name and exposed
-/// parameters. Nothing is mixed; the state is kept for the code that reads it.
+/// A mixer: groups addressed by path ("Master", "Master/Sfx"), snapshots of group gains by name and
+/// exposed parameters. Loaded from a resource file ("Mixers/SfxMixer" → Mixers/SfxMixer.json:
+/// {"groups": ["Master"], "snapshots": {"Playing": {"Master": 1}, "Muted": {"Master": 0}}}).
 class AudioMixer : public Object
 {
 public:
@@ -59,6 +83,12 @@ public:
     bool GetFloat(const std::string& parameter, float& value) const;
     /// Declares an exposed parameter (SetFloat and GetFloat fail for undeclared ones).
     void ExposeParameter(const std::string& parameter, float value) { _parameters[parameter] = value; }
+    /// The gain of one path segment now (snapshot value, mid-transition interpolated).
+    float PathGain(const std::string& groupPath) const;
+
+    /// Reads the JSON form above; null (and `error` set) for anything else.
+    static std::shared_ptr<AudioMixer> FromJsonText(const std::string& mixerName, const std::string& text,
+                                                    std::string* error = nullptr);
 
 private:
     friend class AudioMixerSnapshot;
@@ -66,13 +96,24 @@ private:
     std::vector<std::shared_ptr<AudioMixerSnapshot>> _snapshots;
     std::map<std::string, float> _parameters;
     AudioMixerSnapshot* _current = nullptr;
+    // A running snapshot transition: the gains it started from, when and how long.
+    std::map<std::string, float> _fromGains;
+    double _transitionStart = 0.0;
+    double _transitionLength = 0.0;
 };
 
-/// Plays clips on a null output that keeps all state: time advances with the frame, non-looping
-/// clips and one-shots end after their length.
+/// Plays clips. The state (playing, time, end of a non-looping clip) follows the frame time on
+/// every output, also the null one; the samples are rendered by `AudioSystem` at the end of each
+/// frame: volume (ramped across a block), pitch by linear-interpolation resampling, loop, pause,
+/// mute and the output group's snapshot gain.
 class AudioSource : public Component
 {
 public:
+    AudioSource();
+    AudioSource(const AudioSource& other);
+    ~AudioSource() override;
+    AudioSource& operator=(const AudioSource&) = delete;
+
     std::string GetTypeName() const override { return "AudioSource"; }
     std::shared_ptr<AudioClip> clip;
     std::shared_ptr<AudioMixerGroup> outputAudioMixerGroup;
@@ -82,7 +123,8 @@ public:
     float volume = 1.0f;
     float pitch = 1.0f;
 
-    bool isPlaying() const { return _playing || !_oneShotRemaining.empty(); }
+    bool isPlaying() const { return (_playing && !_paused) || !_oneShotRemaining.empty(); }
+    bool isPaused() const { return _playing && _paused; }
     float time() const { return _time; }
     void SetTime(float value) { _time = value < 0.0f ? 0.0f : value; }
     void Play();
@@ -90,18 +132,37 @@ public:
     void Pause() { _paused = true; }
     void UnPause() { _paused = false; }
     void Stop();
-    /// Advances playback by `deltaTime` seconds.
+    /// Advances the playback state by `deltaTime` seconds.
     void Advance(float deltaTime);
+
+    /// Adds this source's next `frames` frames to `out` (interleaved, `channels` per frame at
+    /// `sampleRate`). Called by the audio system only.
+    void Render(float* out, std::size_t frames, int sampleRate, int channels);
 
 protected:
     void Awake() override;
     void Update() override;
 
 private:
+    struct Voice
+    {
+        std::shared_ptr<AudioClip> clip;
+        double cursor = 0.0;  // in clip frames
+        float scale = 1.0f;
+        bool loop = false;
+        bool done = false;
+    };
+    float TargetGain() const;
+    static bool RenderVoice(Voice& voice, float* out, std::size_t frames, int sampleRate, int channels, float pitch,
+                            float gainFrom, float gainTo);
+
     bool _playing = false;
     bool _paused = false;
     float _time = 0.0f;
     std::vector<float> _oneShotRemaining;
+    Voice _main;
+    std::vector<Voice> _oneShots;
+    float _lastGain = -1.0f;  // gain of the last rendered frame; < 0 before the first block
 };
 
 }  // namespace Engine

@@ -8,6 +8,7 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/animation/Animator.h"
 #include "engine/scene/input/Input.h"
+#include "engine/scene/media/AudioSystem.h"
 #include "engine/scene/tween/Tween.h"
 #include "engine/scene/ui/Canvas.h"
 
@@ -66,6 +67,10 @@ void InstallSceneSystems()
     systems.push_back(loop.RegisterSystem(PlayerLoopTiming::Layout, 0, [] { Canvas::ForceUpdateCanvases(); }));
     systems.push_back(
         loop.RegisterSystem(PlayerLoopTiming::PostLateUpdate, 0, [&runtime] { runtime.RunEndOfFrame(); }));
+    // Sound is mixed on the main thread after everything of the frame has run, ahead of the device.
+    AudioSystem::RegisterResourceLoaders();
+    systems.push_back(
+        loop.RegisterSystem(PlayerLoopTiming::PostLateUpdate, 100, [] { AudioSystem::Instance().MixFrame(); }));
     State().focus = Application::focusChanged.Add([&runtime](bool f) { runtime.SendApplicationFocus(f); });
     State().pause = Application::pauseChanged.Add([&runtime](bool p) { runtime.SendApplicationPause(p); });
 }

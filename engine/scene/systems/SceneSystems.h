@@ -12,7 +12,8 @@ namespace Engine
 ///   LateUpdate       LateUpdate hooks (0), late tweens (100)
 ///   DestroyPhase     deferred destroys
 ///   Layout           canvas scalers, root canvases and marked layout rebuilds
-///   PostLateUpdate   routines waiting for the end of the frame
+///   PostLateUpdate   routines waiting for the end of the frame (0), then the sound mix (100,
+///                    `AudioSystem::MixFrame`, about 100 ms ahead of the output)
 /// Application focus and pause changes reach the components' hooks. Call once at start-up, and
 /// again after `PlayerLoop::Reset` (which drops every system).
 void InstallSceneSystems();

@@ -292,6 +292,8 @@ void BaseZorvExperience::CreatePopUpManager()
 {
     try
     {
+        Agents::PopupManager::CreatePopupManagerOptions options;
+        options.Culture = LoadArgs.Locale.value_or(std::string());
         ControlFactory->Create<Agents::PopupManager::IPopupManagerControl>(
             [this](Agents::PopupManager::IPopupManagerControl& popupManager) {
                 PopupManager = &popupManager;
@@ -301,7 +303,8 @@ void BaseZorvExperience::CreatePopUpManager()
                     ExceptionHandler->LocalizationService = LocalizationService;
                 }
             },
-            std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Top), ExperienceNaturalScaleRootCanvas);
+            std::move(options), std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Top),
+            ExperienceNaturalScaleRootCanvas);
     }
     catch (const std::exception& e)
     {

@@ -62,6 +62,8 @@ public:
     void ClosePopup() override { CloseFront(); }
     void PrimaryAction() override { CloseFront(); }
     void SecondaryAction() override { CloseFront(); }
+    void ToggleClearQueue() override {}
+    const PopupArgumentsAndData* CurrentPopUp() const override { return nullptr; }
     std::optional<PopupArgumentsAndData> GetFirstPopupArgumentsAndData() override
     {
         if (queue.empty())
@@ -73,7 +75,10 @@ public:
     {
         if (popupName == "UnknownPopup")
             return std::nullopt;
-        return PopupData{popupName + ".Title", popupName + ".Description"};
+        PopupData data;
+        data.TitleTerm = popupName + ".Title";
+        data.DescriptionTerm = popupName + ".Description";
+        return data;
     }
 
     void Dispose() override {}
@@ -345,7 +350,9 @@ TEST_F(ExceptionHandlerTest, FailedEntityThatIsNoAssetHasNoUrl)
 
 TEST_F(ExceptionHandlerTest, EventDescribesTheRequestedPopupWhenAnotherIsQueued)
 {
-    popups.ShowPopup(PopupArguments{"DeviceBarelySupportedPopup", nullptr});
+    PopupArguments earlier;
+    earlier.PopupName = "DeviceBarelySupportedPopup";
+    popups.ShowPopup(earlier);
     auto task = Process(std::make_exception_ptr(SkuDoesNotExistException()));
     EXPECT_EQ(errors, std::vector<LoadingError>{ErrorFor("SkuDoesNotExistPopup")});
 

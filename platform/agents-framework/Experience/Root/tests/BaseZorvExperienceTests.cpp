@@ -80,6 +80,15 @@ public:
 class ThrowingAudio final : public Audio::IAudioManager
 {
 public:
+    Engine::Guid PlayMusic(std::shared_ptr<Engine::AudioClip>, bool, float) override { return {}; }
+    void PlaySfx(std::shared_ptr<Engine::AudioClip>, float, bool) override {}
+    Engine::Guid PlayLoopedSfx(std::shared_ptr<Engine::AudioClip>, float) override { return {}; }
+    void StopLoopingSound(const Engine::Guid&, float) override {}
+    void KillLoopingSounds() override {}
+    void FadeAudioTo(const Engine::Guid&, float, float) override {}
+    Engine::Guid GetCurrentMusicId() override { return {}; }
+    void ResumeSound(const Engine::Guid&) override {}
+    void PauseSound(const Engine::Guid&) override {}
     void SetMusicEnabled(bool) override {}
     void SetSfxEnabled(bool) override {}
     void Dispose() override { throw std::runtime_error("audio would not stop"); }
@@ -101,6 +110,8 @@ public:
     void ClosePopup() override { calls.push_back("close"); }
     void PrimaryAction() override { calls.push_back("primary"); }
     void SecondaryAction() override { calls.push_back("secondary"); }
+    void ToggleClearQueue() override {}
+    const Agents::PopupManager::PopupArgumentsAndData* CurrentPopUp() const override { return nullptr; }
     std::optional<Agents::PopupManager::PopupArgumentsAndData> GetFirstPopupArgumentsAndData() override { return {}; }
     std::optional<Agents::PopupManager::PopupData> GetPopupData(const std::string&) override { return {}; }
     PAC::IUIPresentationSortOrder* GetUIPresentationSortOrder() override { return nullptr; }
@@ -139,9 +150,15 @@ class RecordingAgentFactory final : public PAC::IAgentFactory
 {
 public:
     std::vector<std::string> requests;
+    std::optional<std::string> popupCulture;
     void Create(PAC::CreateControlEventArgument<>& request) override
     {
         requests.push_back(PAC::FullTypeNameOf(request));
+        if (auto* withOptions = dynamic_cast<PAC::CreateControlEventArgument<
+                Agents::PopupManager::IPopupManagerControl, Agents::PopupManager::CreatePopupManagerOptions>*>(&request))
+        {
+            popupCulture = withOptions->Options.Culture;
+        }
         if (auto* popups = dynamic_cast<PAC::CreateControlEventArgument<Agents::PopupManager::IPopupManagerControl>*>(
                 &request))
         {
@@ -238,7 +255,9 @@ protected:
 
 TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
 {
-    auto root = std::make_unique<HookedExperience>(LoadArgs{}, LoadManager(), nullptr, settings, nullptr, nullptr);
+    LoadArgs launch;
+    launch.Locale = "da-dk";
+    auto root = std::make_unique<HookedExperience>(launch, LoadManager(), nullptr, settings, nullptr, nullptr);
     EXPECT_TRUE(root->order.empty()) << "the constructor only stores";
     EXPECT_THROW(root->StartExperience(), std::logic_error) << "a root without its second phase does not start";
 
@@ -251,9 +270,10 @@ TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
     EXPECT_EQ(&root->AgentFactory(), root->agents.get());
     EXPECT_EQ(root->agents->requests,
               (std::vector<std::string>{
-                  "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Agents.PopupManager.IPopupManagerControl]",
+                  "ZORVPlatform.PAC.CreateControlEventArgument`2[ZORVPlatform.Agents.PopupManager.IPopupManagerControl,ZORVPlatform.Agents.PopupManager.CreatePopupManagerOptions]",
                   "ZORVPlatform.PAC.CreateControlEventArgument`1[ZORVPlatform.Experience.ILoadingScreenControl]"}))
         << "the agents go to the derived factory, the popup manager first";
+    EXPECT_EQ(root->agents->popupCulture, std::optional<std::string>("da-dk")) << "the launch locale";
     ASSERT_NE(root->PopupManager, nullptr);
     EXPECT_EQ(root->ExceptionHandler->PopUpManagerControl, root->PopupManager);
     root->StartExperience();

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Time.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/media/AudioSystem.h"
+#include "testing/SceneFixture.h"
+#include "testing/TempFolder.h"
+
+using namespace Engine;
+
+namespace
+{
+
+constexpr int Rate = 48000;
+constexpr float FrameTime = 1.0f / 50.0f;
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::shared_ptr<AudioClip> Tone(float seconds, float hz, float amplitude, int rate = Rate, int channels = 1)
+{
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> s(frames * channels);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            s[i * channels + c] = amplitude * std::sin(2.0f * std::numbers::pi_v<float> * hz * i / rate);
+    return AudioClip::Create("tone", std::move(s), channels, rate);
+}
+
+std::shared_ptr<AudioClip> Constant(float seconds, float value)
+{
+    return AudioClip::Create("dc", std::vector<float>(static_cast<std::size_t>(seconds * Rate), value), 1, Rate);
+}
+
+// Update hooks and the end-of-frame mix on the virtual clock, into a WAV file.
+class AudioTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        PlayerLoop::Reset(true);
+        PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::Update, 0, [] { SceneRuntime::Instance().RunUpdate(); });
+        PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::PostLateUpdate, 100,
+                                              [] { AudioSystem::Instance().MixFrame(); });
+        folder.emplace("audio-test");
+        wavPath = folder->path() / "out.wav";
+        AudioSystem::Instance().SetOutput(std::make_unique<WavFileAudioOutput>(wavPath, Rate, 2));
+    }
+    void TearDown() override
+    {
+        AudioSystem::Instance().SetOutput(nullptr);
+        SceneFixture::TearDown();
+        PlayerLoop::Reset(true);
+    }
+    // Closes the file and reads it back (left channel).
+    std::vector<float> Captured()
+    {
+        AudioSystem::Instance().SetOutput(nullptr);
+        std::string error;
+        auto clip = AudioDecoder::Decode("out", ReadBytes(wavPath), &error);
+        EXPECT_TRUE(clip) << error;
+        std::vector<float> left;
+        if (clip)
+            for (std::size_t i = 0; i < clip->samples(); ++i)
+                left.push_back((*clip->data)[i * clip->channels]);
+        return left;
+    }
+    AudioSource* Source(std::shared_ptr<AudioClip> clip, bool loop = false)
+    {
+        auto* go = GameObject::Create("Sound");
+        auto* source = go->AddComponent<AudioSource>();
+        source->playOnAwake = false;
+        source->clip = std::move(clip);
+        source->loop = loop;
+        return source;
+    }
+    void Run(float seconds) { PlayerLoop::Instance().RunFrames(static_cast<int>(std::lround(seconds / FrameTime)), FrameTime); }
+
+    std::optional<ZorvTesting::TempFolder> folder;
+    std::filesystem::path wavPath;
+};
+
+// Index of the last sample louder than `threshold`, or -1.
+long LastLoud(const std::vector<float>& s, float threshold = 1e-3f)
+{
+    for (long i = static_cast<long>(s.size()) - 1; i >= 0; --i)
+        if (std::fabs(s[static_cast<std::size_t>(i)]) > threshold)
+            return i;
+    return -1;
+}
+
+TEST_F(AudioTest, DecodedClipKeepsItsSamplesAndBadInputIsRefusedWithAReason)
+{
+    auto tone = Tone(0.3f, 440.0f, 0.5f, 22050, 2);
+    const auto file = folder->path() / "tone.wav";
+    ASSERT_TRUE(AudioDecoder::WriteWav(file, *tone));
+    std::string error;
+    auto decoded = AudioDecoder::Decode("tone", ReadBytes(file), &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->channels, 2);
+    EXPECT_EQ(decoded->frequency, 22050);
+    EXPECT_EQ(decoded->samples(), tone->samples());
+    EXPECT_NEAR(decoded->length, 0.3f, 1e-4f);
+    for (std::size_t i = 0; i < tone->data->size(); i += 97)
+        EXPECT_NEAR((*decoded->data)[i], (*tone->data)[i], 1.0f / 16384.0f);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    std::vector<std::uint8_t> truncated = ReadBytes(file);
+    truncated.resize(30);
+    const Case cases[] = {
+        {"empty", {}, "empty"},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a sound file"},
+        {"header only", truncated, ""},
+        {"too large", std::vector<std::uint8_t>(AudioDecoder::MaxBytes + 1, 0), "larger than"},
+    };
+    for (const Case& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE(AudioDecoder::Decode("bad", c.bytes, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+TEST_F(AudioTest, AClipEndsAfterItsDecodedLengthInStateAndInTheOutput)
+{
+    const auto file = folder->path() / "blip.wav";
+    ASSERT_TRUE(AudioDecoder::WriteWav(file, *Tone(0.25f, 300.0f, 0.5f)));
+    auto clip = AudioDecoder::Decode("blip", ReadBytes(file));
+    ASSERT_TRUE(clip);
+    AudioSource* source = Source(clip);
+    Run(0.2f);
+    source->Play();  // between frames at 0.2 s: the output has been mixed up to 0.2 s + the lead
+    Run(0.2f);
+    EXPECT_TRUE(source->isPlaying());
+    Run(0.1f);
+    EXPECT_FALSE(source->isPlaying());
+    Run(0.4f);
+    const std::vector<float> out = Captured();
+    const long last = LastLoud(out);
+    const double expectedEnd = 0.2 + AudioSystem::MixAheadSeconds + 0.25;
+    EXPECT_NEAR(static_cast<double>(last) / Rate, expectedEnd, 0.002) << last;
+    long first = 0;
+    while (first < static_cast<long>(out.size()) && std::fabs(out[static_cast<std::size_t>(first)]) < 1e-3f)
+        ++first;
+    EXPECT_NEAR(static_cast<double>(first) / Rate, 0.2 + AudioSystem::MixAheadSeconds, 0.002);
+    EXPECT_GT(out.size(), static_cast<std::size_t>((expectedEnd + 0.3) * Rate));
+}
+
+TEST_F(AudioTest, AFadeIsWrittenWithItsEnvelope)
+{
+    AudioSource* source = Source(Constant(1.0f, 0.5f), true);
+    source->volume = 1.0f;
+    source->Play();
+    // A linear fade from 1 to 0 between 0.2 s and 0.7 s of frame time, applied each frame.
+    auto envelope = [](double t) { return std::clamp(1.0 - (t - 0.2) / 0.5, 0.0, 1.0); };
+    const auto handle = PlayerLoop::Instance().RegisterSystem(PlayerLoopTiming::Update, 10, [&] {
+        source->volume = static_cast<float>(envelope(Time::unscaledTimeAsDouble()));
+    });
+    Run(1.2f);
+    PlayerLoop::Instance().UnregisterSystem(handle);
+    const std::vector<float> out = Captured();
+    // Block k is mixed at the end of the frame at time T with the volume of T and starts at T + lead.
+    int checked = 0;
+    for (double t = 0.15; t < 1.0; t += 0.01)
+    {
+        const auto i = static_cast<std::size_t>(t * Rate);
+        ASSERT_LT(i, out.size());
+        const double expected = 0.5 * envelope(t - AudioSystem::MixAheadSeconds);
+        EXPECT_NEAR(out[i], expected, 0.5 * FrameTime / 0.5 + 0.01) << "at " << t;
+        ++checked;
+    }
+    EXPECT_GT(checked, 80);
+    EXPECT_NEAR(out[static_cast<std::size_t>(0.95 * Rate)], 0.0f, 1e-3f);
+}
+
+// Zero crossings upwards in [from, to) seconds.
+int Crossings(const std::vector<float>& s, double from, double to)
+{
+    int n = 0;
+    for (auto i = static_cast<std::size_t>(from * Rate) + 1; i < static_cast<std::size_t>(to * Rate) && i < s.size(); ++i)
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f)
+            ++n;
+    return n;
+}
+
+TEST_F(AudioTest, PitchResamplesLoopsRepeatPauseHoldsAndTheSnapshotGainApplies)
+{
+    auto mixer = std::make_shared<AudioMixer>();
+    auto master = mixer->AddGroup("Master");
+    auto playing = mixer->AddSnapshot("Playing");
+    auto muted = mixer->AddSnapshot("Muted");
+    muted->SetGroupVolume("Master", 0.0f);
+
+    // A 0.1 s loop of 100 Hz at pitch 2 gives 200 Hz for as long as it plays.
+    AudioSource* source = Source(Tone(0.1f, 100.0f, 0.5f), true);
+    source->pitch = 2.0f;
+    source->outputAudioMixerGroup = master;
+    source->Play();
+    Run(1.0f);  // the output covers 0 .. 1.1 s
+    source->Pause();
+    Run(0.5f);  // 1.1 .. 1.6 s silent
+    EXPECT_TRUE(source->isPaused());
+    source->UnPause();
+    Run(0.5f);  // 1.6 .. 2.1 s
+    muted->TransitionTo(0.0f);
+    Run(0.5f);  // 2.1 .. 2.6 s muted
+    playing->TransitionTo(0.0f);
+    Run(0.4f);
+    const std::vector<float> out = Captured();
+    EXPECT_NEAR(Crossings(out, 0.2, 1.0), 160, 2);
+    EXPECT_LT(LastLoud(std::vector<float>(out.begin() + static_cast<long>(1.15 * Rate), out.begin() + static_cast<long>(1.55 * Rate))), 0);
+    EXPECT_NEAR(Crossings(out, 1.7, 2.1), 80, 2);
+    EXPECT_LT(LastLoud(std::vector<float>(out.begin() + static_cast<long>(2.15 * Rate), out.begin() + static_cast<long>(2.55 * Rate))), 0);
+    EXPECT_NEAR(Crossings(out, 2.7, 2.9), 40, 2);
+}
+
+TEST_F(AudioTest, MixerFilesAreReadAndMalformedOnesSayWhy)
+{
+    std::string error;
+    auto mixer = AudioMixer::FromJsonText(
+        "SfxMixer", R"({"groups": ["Master", "Master/Ui"], "snapshots": {"Playing": {"Master": 1}, "Muted": {"Master": 0}}})",
+        &error);
+    ASSERT_TRUE(mixer) << error;
+    auto ui = mixer->FindMatchingGroups("Master/Ui");
+    ASSERT_EQ(ui.size(), 1u);
+    EXPECT_FLOAT_EQ(ui[0]->Gain(), 1.0f);
+    mixer->FindSnapshot("Muted")->TransitionTo(0.0f);
+    EXPECT_FLOAT_EQ(ui[0]->Gain(), 0.0f);  // the parent's gain counts
+
+    for (const char* bad : {"[]", R"({"groups": "Master"})", R"({"groups": ["Master"], "snapshots": {"Muted": {"Master": "x"}}})", "{"})
+    {
+        error.clear();
+        EXPECT_FALSE(AudioMixer::FromJsonText("Bad", bad, &error)) << bad;
+        EXPECT_NE(error.find("mixer Bad"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST(NullAudioOutputTest, ItKeepsTheLeadAheadOfTheFrameClockAlsoWhenThatClockStartsAgain)
+{
+    PlayerLoop::Reset(true);
+    NullAudioOutput out(48000, 2);
+    std::vector<float> buffer;
+    auto mix = [&]
+    {
+        const std::size_t n = out.FramesWanted(0.1);
+        buffer.assign(n * 2, 0.0f);
+        out.Write(buffer.data(), n);
+        return n;
+    };
+    EXPECT_EQ(mix(), 4800u) << "the lead first";
+    EXPECT_EQ(mix(), 0u) << "nothing more until time passes";
+    PlayerLoop::Instance().RunFrames(1, 0.02f);
+    EXPECT_EQ(mix(), 960u) << "then a frame's worth each frame";
+    PlayerLoop::Instance().RunFrames(100, 0.02f);  // a 2 s stall is skipped, not mixed at once
+    EXPECT_EQ(mix(), static_cast<std::size_t>(AudioSystem::MaxBlockSeconds * 48000));
+    PlayerLoop::Reset(true);  // a new virtual clock
+    EXPECT_NEAR(static_cast<double>(out.FramesWanted(0.1)), 0.1 * 48000, 2);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "designsystem/AreaRegistration.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/media/AudioSystem.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents/AreaRegistration.h"
+#include "platform/agents/Audio/AudioManager.h"
+#include "platform/directing/AreaRegistration.h"
+#include "testing/AreaRegistration.h"
+#include "testing/EngineLogCapture.h"
+#include "testing/SceneFixture.h"
+#include "testing/TempFolder.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes, &ZORVPlatform::RegisterAgentsFramework,
+                         &Mosskit::RegisterDesignSystem, &ZORVPlatform::RegisterDirecting,
+                         &ZORVPlatform::RegisterPlatformAgents)
+
+using namespace ZORVPlatform::Audio;
+
+namespace
+{
+
+constexpr float Dt = 0.05f;
+
+// The manager over the checked-in mixers and the built-in sounds, on the frame loop.
+class AudioManagerTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        Engine::AudioSystem::Instance().SetOutput(nullptr);
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        manager = std::make_unique<AudioManager>();
+        click = Engine::Resources::LoadObject<Engine::AudioClip>("Audio/PopupPrimaryClick");
+        loop = Engine::AudioClip::Create("loop", std::vector<float>(4410, 0.2f), 1, 44100);
+        baseline = Engine::AudioSystem::Instance().LiveSources();
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        Engine::Resources::ClearSearchPaths();
+        SceneFixture::TearDown();
+        Engine::UninstallSceneSystems();
+        Engine::PlayerLoop::Reset(true);
+    }
+    void Frames(int n) { Engine::PlayerLoop::Instance().RunFrames(n, Dt); }
+    std::size_t Sounds() const { return Engine::AudioSystem::Instance().LiveSources() - baseline; }
+
+    std::unique_ptr<AudioManager> manager;
+    std::shared_ptr<Engine::AudioClip> click;
+    std::shared_ptr<Engine::AudioClip> loop;
+    std::size_t baseline = 0;
+};
+
+TEST_F(AudioManagerTest, OneShotsFadeWhenAskedAndRemoveThemselvesWhenDone)
+{
+    ASSERT_TRUE(click);
+    ASSERT_TRUE(click->data) << "the built-in sound decodes";
+    manager->PlaySfx(click, 0.0f, false);
+    manager->PlaySfx(click, 0.0f, false);
+    EXPECT_EQ(Sounds(), 2u) << "two calls in one frame make two sound objects";
+    EXPECT_EQ(manager->ManagedSounds(), 0u) << "one-shots have no id";
+    Frames(10);  // 0.5 s: the 0.09 s clicks are over
+    EXPECT_EQ(Sounds(), 0u);
+
+    auto longClip = Engine::AudioClip::Create("long", std::vector<float>(44100, 0.1f), 1, 44100);
+    manager->PlaySfx(longClip, 0.5f, false);
+    ASSERT_EQ(Sounds(), 1u);
+    Engine::AudioSource* source = nullptr;
+    for (auto* s : Engine::GameObject::FindObjectsOfType<Engine::AudioSource>())
+        source = s;
+    ASSERT_NE(source, nullptr);
+    EXPECT_FLOAT_EQ(source->volume, 0.0f);
+    Frames(5);
+    EXPECT_NEAR(source->volume, 0.5f, 1e-4f);
+    Frames(5);
+    EXPECT_FLOAT_EQ(source->volume, 1.0f);
+}
+
+TEST_F(AudioManagerTest, LoopingSoundsAreManagedByTheirIds)
+{
+    const Engine::Guid effect = manager->PlayLoopedSfx(loop, 0.0f);
+    EXPECT_NE(effect, Engine::Guid::Empty());
+    EXPECT_EQ(manager->GetCurrentMusicId(), Engine::Guid::Empty()) << "only an effect loops";
+    manager->FadeAudioTo(Engine::Guid::Empty(), 0.2f, 1.0f);  // nothing to fade
+    Frames(1);
+    EXPECT_FLOAT_EQ(manager->Find(effect)->Source()->volume, 1.0f) << "a fade of 0 rises with the next frame";
+
+    const Engine::Guid music = manager->PlayMusic(loop, true, 2.5f);
+    EXPECT_EQ(manager->GetCurrentMusicId(), music);
+    manager->PauseSound(music);
+    Frames(20);
+    ASSERT_NE(manager->Find(music), nullptr) << "a paused loop is not taken for a finished sound";
+    EXPECT_FALSE(manager->Find(music)->IsPlaying());
+    manager->ResumeSound(music);
+    EXPECT_TRUE(manager->Find(music)->IsPlaying());
+
+    ExtendedAudioSource* stopping = manager->Find(music);
+    manager->StopLoopingSound(music, 0.5f);
+    EXPECT_EQ(manager->Find(music), nullptr) << "the id is gone at once";
+    manager->FadeAudioTo(music, 1.0f, 0.1f);
+    EXPECT_EQ(Sounds(), 2u);
+    Frames(11);
+    EXPECT_EQ(Sounds(), 1u) << "destroyed once its fade-out ended";
+    (void)stopping;
+
+    manager->KillLoopingSounds();
+    manager->KillLoopingSounds();
+    Frames(1);
+    EXPECT_EQ(Sounds(), 0u);
+    EXPECT_EQ(manager->ManagedSounds(), 0u);
+}
+
+TEST_F(AudioManagerTest, RandomPitchStaysInItsRangeAndTheSwitchesMoveTheSnapshots)
+{
+    ExtendedAudioSource::SeedRandom(1234);
+    auto longClip = Engine::AudioClip::Create("long", std::vector<float>(44100, 0.1f), 1, 44100);
+    float lowest = 10.0f, highest = 0.0f;
+    for (int i = 0; i < 200; ++i)
+        manager->PlaySfx(longClip, 0.0f, true);
+    for (auto* s : Engine::GameObject::FindObjectsOfType<Engine::AudioSource>())
+    {
+        lowest = std::min(lowest, s->pitch);
+        highest = std::max(highest, s->pitch);
+    }
+    EXPECT_GE(lowest, ExtendedAudioSource::MIN_PITCH);
+    EXPECT_LE(highest, ExtendedAudioSource::MAX_PITCH);
+    EXPECT_LT(lowest, 0.8f) << "the draws spread over the range";
+    EXPECT_GT(highest, 1.1f);
+
+    manager->SetMusicEnabled(false);
+    EXPECT_EQ(manager->MusicMixer()->currentSnapshot()->name, "Muted");
+    EXPECT_EQ(manager->SfxMixer()->currentSnapshot()->name, "Playing");
+    EXPECT_FLOAT_EQ(manager->MusicMixer()->FindMatchingGroups("Master").front()->Gain(), 0.0f);
+    manager->SetSfxEnabled(false);
+    manager->SetMusicEnabled(true);
+    EXPECT_EQ(manager->SfxMixer()->currentSnapshot()->name, "Muted");
+    EXPECT_EQ(manager->MusicMixer()->currentSnapshot()->name, "Playing");
+}
+
+TEST_F(AudioManagerTest, MissingResourcesAndUnplayableClipsAreReportedOnceAndPlayNothing)
+{
+    ZorvTesting::EngineLogCapture logs;
+    manager->PlaySfx(nullptr);
+    manager->PlaySfx(nullptr);
+    manager->PlaySfx(std::make_shared<Engine::AudioClip>());
+    EXPECT_EQ(Sounds(), 0u);
+    EXPECT_EQ(logs.Messages(Engine::LogType::Error).size(), 2u);
+
+    // A broken file decodes to nothing: the loader warns, the manager plays nothing.
+    ZorvTesting::TempFolder folder("broken-sounds");
+    std::filesystem::create_directories(folder.path() / "Audio");
+    std::ofstream(folder.path() / "Audio" / "Broken.wav") << "RIFF....WAVEjunk";
+    Engine::Resources::AddSearchPath(folder.path());
+    auto broken = Engine::Resources::LoadObject<Engine::AudioClip>("Audio/Broken");
+    EXPECT_FALSE(broken);
+    manager->PlaySfx(broken);
+    EXPECT_EQ(Sounds(), 0u);
+
+    Engine::Resources::ClearSearchPaths();
+    Engine::Resources::Reset();
+    auto bare = std::make_unique<AudioManager>();
+    const auto errors = logs.Messages(Engine::LogType::Error).size();
+    bare->PlaySfx(loop);
+    EXPECT_EQ(bare->PlayMusic(loop, true, 0.0f), Engine::Guid::Empty());
+    bare->SetMusicEnabled(false);
+    EXPECT_EQ(Sounds(), 0u);
+    EXPECT_EQ(logs.Messages(Engine::LogType::Error).size(), errors) << "the missing mixers were reported once";
+}
+
+TEST(DefaultSoundFilesTest, TheCheckedInSoundsAreWhatTheWriterMakes)
+{
+    Engine::AudioSystem::RegisterResourceLoaders();
+    for (const auto& [name, clip] : DefaultSoundFiles::Clips())
+    {
+        std::ifstream in(std::filesystem::path(ZORV_SOURCE_DIR) / "resources" / (name + ".wav"), std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string error;
+        auto stored = Engine::AudioDecoder::Decode(name, bytes, &error);
+        ASSERT_TRUE(stored) << name << ": " << error << " (zorv-tool resources write)";
+        ASSERT_EQ(stored->samples(), clip->samples()) << name;
+        for (std::size_t i = 0; i < clip->samples(); i += 7)
+            ASSERT_NEAR((*stored->data)[i], (*clip->data)[i], 1.0f / 16000.0f) << name;
+    }
+}
+
+}  // namespace

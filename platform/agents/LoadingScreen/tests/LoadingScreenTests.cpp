@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "designsystem/AreaRegistration.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/input/Input.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents/AreaRegistration.h"
+#include "platform/agents/LoadingScreen/LoadingScreenControl.h"
+#include "platform/directing/AreaRegistration.h"
+#include "testing/AreaRegistration.h"
+#include "testing/SceneFixture.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes, &ZORVPlatform::RegisterAgentsFramework,
+                         &Mosskit::RegisterDesignSystem, &ZORVPlatform::RegisterDirecting,
+                         &ZORVPlatform::RegisterPlatformAgents)
+
+using namespace ZORVPlatform::Agents::LoadingScreen;
+using ZORVPlatform::Experience::LoadingScreenBackButtonClickedEventArgument;
+using Progress = ZORVPlatform::Utils::SubscribableProgress<float>;
+
+namespace
+{
+
+class RecordingParent final : public ZORVPlatform::PAC::IMediator
+{
+public:
+    std::vector<bool> backs;
+    void Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument) override
+    {
+        if (auto* back = dynamic_cast<LoadingScreenBackButtonClickedEventArgument*>(argument.get()))
+            backs.push_back(back->IsAnimated);
+    }
+};
+
+class LoadingScreenTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        auto* go = Engine::Instantiate(Engine::Resources::LoadTemplate(LoadingScreenPresentation::TemplatePath));
+        view = go->GetComponent<LoadingScreenPresentation>();
+        audio = std::make_shared<ZORVPlatform::Audio::SilentAudioManager>();
+        control = ZORVPlatform::PAC::MakeControl<LoadingScreenControl>(view, std::make_unique<LoadingScreenAbstraction>(),
+                                                                       &parent, audio);
+    }
+    void TearDown() override
+    {
+        control->Dispose();
+        control.reset();
+        Engine::Resources::ClearSearchPaths();
+        SceneFixture::TearDown();
+        Engine::UninstallSceneSystems();
+        Engine::PlayerLoop::Reset(true);
+    }
+    void Frames(int n, float dt = 0.05f) { Engine::PlayerLoop::Instance().RunFrames(n, dt); }
+    std::vector<int> Lit() const
+    {
+        std::vector<int> lit;
+        for (std::size_t i = 0; i < view->loadingBricks.size(); ++i)
+            if (view->loadingBricks[i]->color.a > 0.0f || static_cast<int>(i) == view->BlinkIndex())
+                lit.push_back(static_cast<int>(i));
+        return lit;
+    }
+
+    RecordingParent parent;
+    LoadingScreenPresentation* view = nullptr;
+    std::shared_ptr<ZORVPlatform::Audio::SilentAudioManager> audio;
+    std::unique_ptr<LoadingScreenControl> control;
+};
+
+TEST_F(LoadingScreenTest, TheBarShowsTheMeanAndTheHighestNewBrickBlinks)
+{
+    auto product = std::make_shared<Progress>();
+    auto build = std::make_shared<Progress>();
+    bool shown = false;
+    control->ShowLoading({product, build}, [&] { shown = true; });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(view->gameObject()->activeSelf());
+
+    product->Report(0.1f);  // mean 0.05: only brick 0, which never blinks
+    EXPECT_EQ(Lit(), (std::vector<int>{0}));
+    EXPECT_FALSE(view->IsBlinking());
+    product->Report(0.5f);
+    EXPECT_EQ(view->BlinkIndex(), 2);
+    build->Report(1.0f);  // mean 0.75: 6/8 is lit
+    EXPECT_FLOAT_EQ(control->Progress(), 0.75f);
+    EXPECT_EQ(Lit(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(view->BlinkIndex(), 6);
+    EXPECT_TRUE(view->IsBlinking());
+    Frames(3);  // the blink fades brick 6 while the others stay lit
+    EXPECT_LT(view->loadingBricks[6]->color.a, 1.0f);
+    EXPECT_FLOAT_EQ(view->loadingBricks[5]->color.a, 1.0f);
+
+    build->Report(0.2f);  // the mean drops, the bar does not
+    EXPECT_NEAR(control->Progress(), 0.35f, 1e-6f);
+    EXPECT_FLOAT_EQ(view->ShownProgress(), 0.75f);
+
+    control->SetLoadingBarColors(Engine::Color(1, 0, 0, 1), Engine::Color(0, 0, 1, 1));
+    for (auto* brick : view->loadingBricks)
+        EXPECT_FLOAT_EQ(brick->color.a, 0.0f) << "filled bricks are invisible until the next report";
+    EXPECT_EQ(view->emptyLoadingBricks[0]->color, Engine::Color(0, 0, 1, 1));
+
+    control->Hide();
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+    EXPECT_FLOAT_EQ(view->ShownProgress(), 0.0f);
+    EXPECT_FALSE(view->IsBlinking());
+}
+
+TEST_F(LoadingScreenTest, ANewShowSubscribesAgainAndLeavesOtherListenersAlone)
+{
+    auto first = std::make_shared<Progress>();
+    int hostHeard = 0;
+    first->AddOnReport([&](float) { ++hostHeard; });
+    control->ShowLoading(first, nullptr);
+    auto second = std::make_shared<Progress>();
+    control->ShowLoading(second, nullptr);
+    first->Report(1.0f);
+    EXPECT_EQ(hostHeard, 1) << "the host's listener stays";
+    EXPECT_FLOAT_EQ(control->Progress(), 0.0f) << "the screen no longer listens to the old object";
+    second->Report(0.5f);
+    EXPECT_FLOAT_EQ(control->Progress(), 0.5f);
+}
+
+TEST_F(LoadingScreenTest, BackRequestsCarryWhetherToAnimate)
+{
+    control->ShowLoading(std::make_shared<Progress>(), nullptr);
+    view->backButton->OnClick.Invoke();
+    Engine::Input::InjectKeyDown(Engine::KeyCode::Escape);
+    Frames(1);
+    Engine::Input::InjectKeyUp(Engine::KeyCode::Escape);
+    Frames(1);
+    EXPECT_EQ(parent.backs, (std::vector<bool>{false, true})) << "the top button after ShowLoading, then Escape";
+    EXPECT_EQ(audio->SfxPlayed, 2) << "each plays the back sound";
+
+    control->Hide();
+    Engine::Input::InjectKeyDown(Engine::KeyCode::Escape);
+    Frames(1);
+    Engine::Input::InjectKeyUp(Engine::KeyCode::Escape);
+    EXPECT_EQ(parent.backs.size(), 2u) << "a hidden screen ignores the key";
+}
+
+TEST_F(LoadingScreenTest, TheDelayedHideRunsOnTheFrameClock)
+{
+    bool done = false;
+    control->HideAnimated([&] { done = true; });
+    EXPECT_TRUE(done) << "an inactive screen completes at once";
+
+    control->ShowLoading(std::make_shared<Progress>(), nullptr);
+    auto hidden = control->HideAnimatedTask();
+    Frames(9, 0.05f);
+    EXPECT_FALSE(hidden.IsCompleted());
+    Frames(2, 0.05f);
+    EXPECT_TRUE(hidden.IsCompletedSuccessfully()) << "0.5 s";
+    EXPECT_TRUE(view->gameObject()->activeSelf());
+    Frames(60, 0.05f);  // 3 s, then the 0.7 s fade
+    EXPECT_TRUE(view->gameObject()->activeSelf());
+    Frames(20, 0.05f);
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+    EXPECT_EQ(view->Triggers.back(), "Kickout");
+}
+
+TEST_F(LoadingScreenTest, TheAnimatedShowWaitsForPreloadingAndCanBeCancelledOrFlownBack)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    {
+        Engine::CancellationTokenSource source;
+        auto shown = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100}, {0, 0, 0},
+                                                        source.Token());
+        Frames(30);
+        EXPECT_FALSE(shown.IsCompleted()) << "waiting for preloading";
+        view->PreloadingDone();
+        Frames(1);
+        EXPECT_TRUE(shown.IsCompletedSuccessfully());
+        EXPECT_EQ(view->backButton->gameObject()->activeSelf(), true);
+    }
+    {
+        Engine::CancellationTokenSource source;
+        auto shown = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100}, {0, 0, 0},
+                                                        source.Token());
+        Frames(3);
+        source.Cancel();
+        Frames(1);
+        EXPECT_TRUE(shown.IsCanceled()) << "cancelled during the flight";
+        view->backButton->OnClick.Invoke();
+        EXPECT_EQ(parent.backs.back(), true) << "the animated show's button asks for the animated way back";
+    }
+    auto back = control->CancelAnimatedLoad({10, 10, 0});
+    Frames(10);
+    EXPECT_FALSE(back.IsCompleted());
+    Frames(10);
+    EXPECT_TRUE(back.IsCompletedSuccessfully()) << "after the 0.7 s flight back";
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+}
+
+TEST(RealImageRectTest, TheVisiblePixelsGiveTheBoundsAndThePivot)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(10, 10);
+    std::vector<Engine::Color> clear(100, Engine::Color(0, 0, 0, 0));
+    texture->SetPixels(clear);
+    texture->SetPixel(2, 3, Engine::Color(1, 1, 1, 1));
+    texture->SetPixel(6, 7, Engine::Color(1, 1, 1, 1));
+    const RealImageRect r = GetRealImageRect(texture.get());
+    EXPECT_EQ(r.x, Engine::Vector2(2, 6));
+    EXPECT_EQ(r.y, Engine::Vector2(3, 7));
+    EXPECT_FLOAT_EQ(r.pivot.x, 0.4f);
+    EXPECT_FLOAT_EQ(r.pivot.y, 0.5f);
+    texture->SetPixels(clear);
+    const RealImageRect none = GetRealImageRect(texture.get());
+    EXPECT_EQ(none.x, Engine::Vector2(0, 0));
+}
+
+}  // namespace

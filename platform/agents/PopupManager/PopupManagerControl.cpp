@@ -1,0 +1,358 @@
+#include "platform/agents/PopupManager/PopupManagerControl.h"
+
+#include <exception>
+
+#include "engine/core/Debug.h"
+#include "platform/agents-framework/PAC/Sorting/IUISortingManager.h"
+
+namespace ZORVPlatform::Agents::PopupManager
+{
+
+namespace
+{
+
+// A requester's callback: a failure is logged and the queue step that called it goes on.
+template <class F, class... Args>
+void Guarded(const char* what, const std::string& popupName, const F& callback, Args&&... args)
+{
+    if (!callback)
+        return;
+    try
+    {
+        callback(std::forward<Args>(args)...);
+    }
+    catch (const std::exception& e)
+    {
+        Engine::Debug::LogError(std::string("Popup ") + popupName + ": " + what + " failed: " + e.what());
+    }
+    catch (...)
+    {
+        Engine::Debug::LogError(std::string("Popup ") + popupName + ": " + what + " failed");
+    }
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true)
+    {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+PopupManagerControl::PopupManagerControl(IPopupManagerPresentation* presentation,
+                                         std::unique_ptr<IPopupManagerAbstraction> abstraction, PAC::IMediator* parent,
+                                         std::shared_ptr<Audio::IAudioManager> audioManager,
+                                         std::optional<PopupTemplets> overridePopupTemplets)
+    : Control(presentation, std::move(abstraction), parent),
+      _audioManager(std::move(audioManager)),
+      _overridePopupTemplets(std::move(overridePopupTemplets))
+{
+}
+
+void PopupManagerControl::OnConstruct()
+{
+    IPopupManagerPresentation* view = Presentation();
+    if (view == nullptr)
+        return;
+    if (_overridePopupTemplets)
+        view->SetDefaultPopupManagerTemplet(*_overridePopupTemplets);
+    _presentationHandles.push_back(view->OnPrimaryAction.Add([this] { OnPrimaryButton(); }));
+    _presentationHandles.push_back(view->OnSecondaryAction.Add([this] { OnSecondaryButton(); }));
+    _presentationHandles.push_back(view->OnCloseButtonPressed.Add([this] { OnCloseButton(); }));
+    _presentationHandles.push_back(view->OnClearQueueToggleChanged.Add([this](bool on) { _shouldClearQueue = on; }));
+}
+
+void PopupManagerControl::OnDispose()
+{
+    ClearQueue(false);
+    if (IPopupManagerPresentation* view = Presentation())
+    {
+        view->OnPrimaryAction.Remove(_presentationHandles[0]);
+        view->OnSecondaryAction.Remove(_presentationHandles[1]);
+        view->OnCloseButtonPressed.Remove(_presentationHandles[2]);
+        view->OnClearQueueToggleChanged.Remove(_presentationHandles[3]);
+    }
+    _presentationHandles.clear();
+}
+
+void PopupManagerControl::ShowPopup(const PopupArguments& popupArguments)
+{
+    IPopupManagerPresentation* view = Presentation();
+    if (view != nullptr)
+    {
+        if (auto sorting = view->GetSortingManager())
+            sorting->MoveToFront(view);
+    }
+    OnPopupShown.Invoke();
+
+    std::shared_ptr<PopupData> asset = Abstraction()->GetPopupData(popupArguments.PopupName);
+    if (!asset)
+    {
+        // Nothing to show: the requester still hears that its popup is over.
+        Engine::Debug::LogError("No popup data for \"" + popupArguments.PopupName + "\"; the request is dropped");
+        Guarded("OnClose", popupArguments.PopupName, popupArguments.OnClose);
+        return;
+    }
+    PopupData data = *asset;  // the request's own copy; the shared asset stays as authored
+    data.OnPopUpSpawned = nullptr;
+    data.GetActivePopup = nullptr;
+    if (!data.OverrideBackgroundColorStyle)
+        data.BackgroundColorStyle = Abstraction()->DefaultBackgroundColorStyle();
+    data.OnPopUpSpawned = popupArguments.OnPopUpSpawned;
+    data.GetActivePopup = popupArguments.GetActivePopup;
+    if (popupArguments.Templet != nullptr)
+        data.Templet = popupArguments.Templet;
+    if (popupArguments.ContentImageTemplet != nullptr)
+        data.ContentImageTemplet = popupArguments.ContentImageTemplet;
+    if (popupArguments.CustomPopupData)
+    {
+        data.DescriptionCustomText = popupArguments.CustomPopupData->Description;
+        data.TitleCustomText = popupArguments.CustomPopupData->Title;
+        data.PrimaryButtonCustomText = popupArguments.CustomPopupData->PrimaryText;
+        data.SecondaryButtonCustomText = popupArguments.CustomPopupData->SecondaryText;
+    }
+    PopupArgumentsAndData entry{popupArguments, std::move(data)};
+
+    if (_popupQueue.empty())
+    {
+        if (view != nullptr)
+        {
+            view->Show(nullptr);
+            view->ShowPopup(entry.Data, false);
+        }
+        SetClearQueueToggleValue(entry.Data.ClearQueueToggle);
+    }
+
+    const int priority = entry.Data.Priority;
+    std::size_t index = 0;
+    for (auto it = _popupQueue.begin(); it != _popupQueue.end() && it->Data.Priority >= priority; ++it)
+        ++index;
+    if (index == 0 && !_popupQueue.empty())
+    {
+        // It outranks the popup on screen: that one's view goes (no callbacks) and it waits at 1.
+        if (Insert(0, std::move(entry)) && view != nullptr)
+            view->CloseCurrentPopup([this] { ShowNext(); }, false);
+        return;
+    }
+    Insert(index, std::move(entry));
+}
+
+bool PopupManagerControl::Insert(std::size_t index, PopupArgumentsAndData entry)
+{
+    if (entry.Arguments.PopupName != DebugPopupName)
+    {
+        for (const auto& queued : _popupQueue)
+        {
+            if (queued.Arguments.PopupName == entry.Arguments.PopupName)
+                return false;  // a duplicate is dropped silently
+        }
+    }
+    _popupQueue.insert(std::next(_popupQueue.begin(), static_cast<std::ptrdiff_t>(index)), std::move(entry));
+    return true;
+}
+
+void PopupManagerControl::OnPrimaryButton()
+{
+    OnButton(ButtonType::Primary);
+}
+void PopupManagerControl::OnSecondaryButton()
+{
+    OnButton(ButtonType::Secondary);
+}
+void PopupManagerControl::OnCloseButton()
+{
+    OnButton(ButtonType::Close);
+}
+
+void PopupManagerControl::OnButton(ButtonType type)
+{
+    if (!_popupQueue.empty())
+    {
+        // Copies: a callback may change the queue.
+        const PopupArguments arguments = _popupQueue.front().Arguments;
+        const PopupData& data = _popupQueue.front().Data;
+        std::shared_ptr<Engine::AudioClip> click = type == ButtonType::Primary     ? data.PrimaryButtonClick
+                                                   : type == ButtonType::Secondary ? data.SecondaryButtonClick
+                                                                                   : data.CloseButtonClick;
+        if (_audioManager && click)
+            _audioManager->PlaySfx(click, 0.0f, false);
+        const bool close = type == ButtonType::Primary     ? arguments.CloseOnPrimaryButtonClicked
+                           : type == ButtonType::Secondary ? arguments.CloseOnSecondaryButtonClicked
+                                                           : arguments.CloseOnCloseButtonClicked;
+        const auto& clicked = type == ButtonType::Primary     ? arguments.OnPrimaryButtonClicked
+                              : type == ButtonType::Secondary ? arguments.OnSecondaryButtonClicked
+                                                              : arguments.OnCloseButtonClicked;
+        Guarded("click callback", arguments.PopupName, clicked);
+        if (!close)
+            return;
+    }
+    if (IPopupManagerPresentation* view = Presentation())
+        view->CloseCurrentPopup([this, type] { CallOnCloseRemoveAndShowNext(type); }, false);
+    else
+        CallOnCloseRemoveAndShowNext(type);
+}
+
+void PopupManagerControl::CallOnCloseRemoveAndShowNext(ButtonType buttonType)
+{
+    if (!_popupQueue.empty())
+    {
+        const PopupArguments arguments = _popupQueue.front().Arguments;
+        Guarded("OnCloseWithButtonType", arguments.PopupName, arguments.OnCloseWithButtonType, buttonType);
+        Guarded("OnClose", arguments.PopupName, arguments.OnClose);
+    }
+    RemoveCurrentPopupFromQueue();
+    ShowNext();
+}
+
+void PopupManagerControl::RemoveCurrentPopupFromQueue()
+{
+    if (!_popupQueue.empty() && _popupQueue.front().Arguments.ExitApp)
+        return;
+    if (!_popupQueue.empty())
+        _popupQueue.erase(_popupQueue.begin());
+    if (_shouldClearQueue)
+        ClearQueue(true);
+}
+
+void PopupManagerControl::ClearQueue(bool onlyDebug)
+{
+    std::list<PopupArgumentsAndData> cleared;
+    for (auto it = _popupQueue.begin(); it != _popupQueue.end();)
+    {
+        if (!onlyDebug || it->Arguments.PopupName == DebugPopupName)
+        {
+            auto next = std::next(it);
+            cleared.splice(cleared.end(), _popupQueue, it);
+            it = next;
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    for (const auto& entry : cleared)
+    {
+        Guarded("OnCloseWithButtonType", entry.Arguments.PopupName, entry.Arguments.OnCloseWithButtonType,
+                ButtonType::Close);
+        Guarded("OnClose", entry.Arguments.PopupName, entry.Arguments.OnClose);
+    }
+}
+
+void PopupManagerControl::ShowNext()
+{
+    IPopupManagerPresentation* view = Presentation();
+    if (_popupQueue.empty())
+    {
+        auto handlers = OnPopupClosed.Handlers();
+        auto closed = [handlers]
+        {
+            for (const auto& handler : handlers)
+                Guarded("OnPopupClosed", "", handler);
+        };
+        if (view != nullptr)
+            view->Hide(closed);
+        else
+            closed();
+        return;
+    }
+    if (view != nullptr)
+        view->ShowPopup(_popupQueue.front().Data, false);
+    SetClearQueueToggleValue(_popupQueue.front().Data.ClearQueueToggle);
+}
+
+void PopupManagerControl::ClosePopup()
+{
+    if (IPopupManagerPresentation* view = Presentation())
+        view->CloseCurrentPopup([this] { CallOnCloseRemoveAndShowNext(ButtonType::Close); }, false);
+    else
+        CallOnCloseRemoveAndShowNext(ButtonType::Close);
+}
+
+void PopupManagerControl::DismissActivePopup()
+{
+    if (IPopupManagerPresentation* view = Presentation())
+        view->CloseCurrentPopup(nullptr, false);
+    RemoveCurrentPopupFromQueue();
+    // The next popup shows (or the layer hides), so a dismissed popup never leaves an empty layer.
+    ShowNext();
+}
+
+void PopupManagerControl::SetClearQueueToggleValue(bool value)
+{
+    _shouldClearQueue = value;
+    if (IPopupManagerPresentation* view = Presentation())
+        view->SetClearQueueToggleValue(value);
+}
+
+void PopupManagerControl::ShowDebugPopup(const std::string& message, const std::string& primaryText,
+                                         const std::optional<std::string>& secondaryText, std::function<void()> onClose,
+                                         std::function<void()> onPrimaryButtonClicked,
+                                         std::function<void()> onSecondaryButtonClicked)
+{
+    const std::vector<std::string> lines = SplitLines(message);
+    PopupArguments arguments;
+    arguments.PopupName = DebugPopupName;
+    CustomPopupData texts;
+    if (lines.size() < 2 || lines.front().size() >= DebugTitleLimit)
+    {
+        texts.Description = message;
+        texts.PrimaryText = primaryText;
+        arguments.OnClose = std::move(onClose);
+    }
+    else
+    {
+        texts.Title = lines.front();
+        std::string description;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+        {
+            if (i > 1)
+                description += '\n';
+            description += lines[i];
+        }
+        texts.Description = description;
+        texts.PrimaryText = primaryText;
+        texts.SecondaryText = secondaryText.value_or(std::string());
+        arguments.OnClose = std::move(onClose);
+        arguments.OnPrimaryButtonClicked = std::move(onPrimaryButtonClicked);
+        arguments.OnSecondaryButtonClicked = std::move(onSecondaryButtonClicked);
+    }
+    arguments.CustomPopupData = std::move(texts);
+    ShowPopup(arguments);
+}
+
+std::string PopupManagerControl::GetActivePopupDescription()
+{
+    if (_popupQueue.empty())
+        return {};
+    const PopupData& data = _popupQueue.front().Data;
+    return !data.DescriptionCustomText.empty() ? data.DescriptionCustomText : data.DescriptionTerm;
+}
+
+std::optional<PopupArgumentsAndData> PopupManagerControl::GetFirstPopupArgumentsAndData()
+{
+    for (const auto& entry : _popupQueue)
+    {
+        if (entry.Arguments.PopupName != DebugPopupName)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<PopupData> PopupManagerControl::GetPopupData(const std::string& popupName)
+{
+    std::shared_ptr<PopupData> data = Abstraction()->GetPopupData(popupName);
+    if (!data)
+        return std::nullopt;
+    return *data;
+}
+
+}  // namespace ZORVPlatform::Agents::PopupManager

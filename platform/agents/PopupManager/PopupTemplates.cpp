@@ -1,0 +1,184 @@
+// The popup manager's templates: the layer, the three popup views and the popup button.
+#include "designsystem/Button/ButtonOptions.h"
+#include "designsystem/Button/ConfigurableButton.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/Layout.h"
+#include "platform/agents/PopupManager/PopupManagerPresentation.h"
+
+namespace ZORVPlatform::Agents::PopupManager
+{
+
+namespace
+{
+
+Engine::RectTransform* Rect(Engine::GameObject& go)
+{
+    return go.GetOrAddComponent<Engine::RectTransform>();
+}
+
+Engine::RectTransform* Stretch(Engine::GameObject& go)
+{
+    auto* rect = Rect(go);
+    rect->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    return rect;
+}
+
+Engine::GameObject* Child(Engine::GameObject& parent, const std::string& name)
+{
+    Engine::GameObject* go = Engine::GameObject::CreateUI(name, parent.transform());
+    return go;
+}
+
+Engine::RectTransform* Sized(Engine::GameObject& go, float width, float height)
+{
+    auto* rect = Rect(go);
+    rect->SetRaw({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {width, height}, {0.5f, 0.5f});
+    return rect;
+}
+
+Engine::Text* AddText(Engine::GameObject& parent, const std::string& name, float fontSize)
+{
+    Engine::GameObject* go = Child(parent, name);
+    Sized(*go, 0, 40);
+    auto* text = go->AddComponent<Engine::Text>();
+    text->font = "DejaVuSans";
+    text->fontSize = fontSize;
+    text->color = Engine::Color::black();
+    go->AddComponent<Engine::LayoutElement>();
+    go->AddComponent<ComputeTextHeight>();
+    return text;
+}
+
+// One popup view: a panel with the close button, a scroll area (picture, custom content, title,
+// description), the clear-queue toggle and the buttons. Landscape puts the picture on the left and
+// the texts in a right-hand column.
+void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, bool portrait)
+{
+    Stretch(root);
+    auto* popup = root.AddComponent<Popup>();
+    auto* controller = root.AddComponent<PopUpLayoutContentController>();
+    controller->portrait = portrait;
+    popup->layoutController = controller;
+    controller->outerParent = Rect(root);
+
+    // The panel fills a frame of the popup's size; the entry slides it by its offsets.
+    Engine::GameObject* frame = Child(root, "Frame");
+    Sized(*frame, panelWidth, panelHeight);
+    Engine::GameObject* panel = Child(*frame, "Panel");
+    popup->popupPanel = Stretch(*panel);
+    popup->backgroundPanel = panel->AddComponent<Mosskit::Effects::StylizedPanel>();
+
+    Engine::GameObject* column = panel;
+    Engine::GameObject* pictureHolder = panel;
+    if (!portrait)
+    {
+        auto* row = panel->AddComponent<Engine::HorizontalLayoutGroup>();
+        row->padding = {24, 24, 24, 24};
+        row->spacing = 24;
+        pictureHolder = Child(*panel, "PictureColumn");
+        Sized(*pictureHolder, panelWidth * 0.45f, panelHeight - 48);
+        column = Child(*panel, "RightSide");
+        controller->rightSideRectTransform = Sized(*column, panelWidth * 0.55f - 72, panelHeight - 48);
+    }
+    auto* layout = column->AddComponent<Engine::VerticalLayoutGroup>();
+    layout->padding = portrait ? Engine::RectOffset{24, 24, 24, 24} : Engine::RectOffset{0, 0, 0, 0};
+    layout->spacing = 16;
+    layout->childForceExpandHeight = false;
+    layout->childControlHeight = false;
+    controller->parentLayoutGroup = Rect(*column);
+
+    popup->closeButton = Mosskit::Button::ConfigurableButton::GenerateButton(
+                             std::make_shared<Mosskit::Button::ButtonOptions>(), "CloseButton", Rect(*panel), nullptr)
+                             ->GetComponent<Mosskit::Button::ConfigurableButton>();
+    Rect(*popup->closeButton->gameObject())->SetRaw({1, 1}, {1, 1}, {-40, -40}, {56, 56}, {0.5f, 0.5f});
+    popup->closeButton->gameObject()->AddComponent<Engine::LayoutElement>()->SetIgnoreLayout(true);
+
+    Engine::GameObject* picture = Child(*pictureHolder, "Image");
+    Sized(*picture, portrait ? panelWidth - 48 : panelWidth * 0.45f, 200);
+    popup->image = picture->AddComponent<Engine::Image>();
+    picture->AddComponent<Engine::LayoutElement>();
+    picture->AddComponent<ComputePopUpVisualContentHeight>();
+
+    Engine::GameObject* scroll = Child(*column, "ScrollView");
+    controller->rectTransform = Sized(*scroll, portrait ? panelWidth - 48 : panelWidth * 0.55f - 72, 300);
+    Engine::GameObject* content = Child(*scroll, "Content");
+    controller->contentRectTransform = Sized(*content, portrait ? panelWidth - 48 : panelWidth * 0.55f - 72, 300);
+    auto* contentLayout = content->AddComponent<Engine::VerticalLayoutGroup>();
+    contentLayout->spacing = 12;
+    contentLayout->childControlHeight = false;
+    contentLayout->childForceExpandHeight = false;
+    if (portrait)
+        picture->transform()->SetParent(content->transform(), false);
+
+    Engine::GameObject* contentParent = Child(*content, "ContentParent");
+    Sized(*contentParent, portrait ? panelWidth - 48 : panelWidth * 0.55f - 72, 0);
+    contentParent->AddComponent<Engine::LayoutElement>();
+    contentParent->AddComponent<ComputePopUpVisualContentHeight>();
+    contentParent->SetActive(false);
+    popup->contentParent = contentParent;
+
+    popup->title = AddText(*content, "Title", 40);
+    popup->description = AddText(*content, "Description", 28);
+
+    Engine::GameObject* toggle = Child(*column, "ClearQueueToggle");
+    Sized(*toggle, 48, 48);
+    popup->clearMessageQueueToggle = toggle->AddComponent<Engine::Toggle>();
+    toggle->SetActive(false);
+
+    Engine::GameObject* buttons = Child(*column, "Buttons");
+    Sized(*buttons, portrait ? panelWidth - 48 : panelWidth * 0.55f - 72, 72);
+    auto* row = buttons->AddComponent<Engine::HorizontalLayoutGroup>();
+    row->spacing = 16;
+    popup->buttonParent = buttons->transform();
+    popup->popupButtonTemplet = Engine::Resources::LoadTemplate("Popups/PopupButton");
+}
+
+void BuildPopupButton(Engine::GameObject& root)
+{
+    Sized(root, 240, 64);
+    auto* button = root.AddComponent<PopupButton>();
+    auto* configurable = root.AddComponent<Mosskit::Button::ConfigurableButton>();
+    configurable->SetOptions(std::make_shared<Mosskit::Button::ButtonOptions>());
+    button->button = configurable;
+    root.AddComponent<Engine::LayoutElement>()->SetPreferredWidth(240);
+}
+
+void BuildLayer(Engine::GameObject& root)
+{
+    Stretch(root);
+    root.AddComponent<Engine::Canvas>();
+    root.AddComponent<Engine::GraphicRaycaster>();
+    auto* view = root.AddComponent<PopupManagerPresentation>();
+    view->canvasGroup = root.AddComponent<Engine::CanvasGroup>();
+    view->canvasGroup->alpha = 0.0f;
+    Engine::GameObject* background = Child(root, "Background");
+    Stretch(*background);
+    view->backgroundImage = background->AddComponent<Engine::Image>();
+    view->backgroundImage->color = view->startColor;
+    view->backgroundImage->raycastTarget = false;
+    Engine::GameObject* parent = Child(root, "PopupParent");
+    view->popupParent = Stretch(*parent);
+    view->naturalScalingPopups.PortraitPopup = Engine::Resources::LoadTemplate("Popups/PortraitPopup");
+    view->naturalScalingPopups.PortraitPopupTablet = Engine::Resources::LoadTemplate("Popups/PortraitPopupTablet");
+    view->naturalScalingPopups.LandscapePopup = Engine::Resources::LoadTemplate("Popups/LandscapePopup");
+}
+
+}  // namespace
+
+void RegisterPopupTemplates()
+{
+    Engine::Resources::RegisterTemplate("Popups/PopupButton", &BuildPopupButton);
+    Engine::Resources::RegisterTemplate("Popups/PortraitPopup",
+                                        [](Engine::GameObject& root) { BuildPopup(root, 640, 900, true); });
+    Engine::Resources::RegisterTemplate("Popups/PortraitPopupTablet",
+                                        [](Engine::GameObject& root) { BuildPopup(root, 840, 960, true); });
+    Engine::Resources::RegisterTemplate("Popups/LandscapePopup",
+                                        [](Engine::GameObject& root) { BuildPopup(root, 1100, 620, false); });
+    Engine::Resources::RegisterTemplate(PopupManagerPresentation::TemplatePath, &BuildLayer);
+}
+
+}  // namespace ZORVPlatform::Agents::PopupManager

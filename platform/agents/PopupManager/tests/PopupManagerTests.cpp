@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "designsystem/AreaRegistration.h"
+#include "designsystem/Foundation/ColorConfigurations.h"
+#include "designsystem/Foundation/Colors.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/media/AudioSystem.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "modelsdk/AreaRegistration.h"
+#include "instructions/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/agents/AreaRegistration.h"
+#include "platform/agents/PopupManager/PopupManagerAbstraction.h"
+#include "platform/agents/PopupManager/PopupManagerControl.h"
+#include "platform/agents/PopupManager/PopupManagerPresentation.h"
+#include "platform/directing/AreaRegistration.h"
+#include "testing/AreaRegistration.h"
+#include "testing/EngineLogCapture.h"
+#include "testing/SceneFixture.h"
+#include "testing/TempFolder.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes, &ZORVPlatform::RegisterAgentsFramework,
+                         &Mosskit::RegisterDesignSystem, &ZORVPlatform::RegisterDirecting,
+                         &ZORVPlatform::RegisterPlatformAgents)
+
+using namespace ZORVPlatform::Agents::PopupManager;
+using ZORVPlatform::Audio::SilentAudioManager;
+
+namespace
+{
+
+/// Records what the control asks of its view; a close completes at once, as after the view's
+/// close has run.
+class RecordingPresentation : public ZORVPlatform::PAC::Presentation, public virtual IPopupManagerPresentation
+{
+public:
+    std::string GetTypeName() const override { return "RecordingPresentation"; }
+    std::vector<std::string> calls;
+    bool toggle = false;
+    void ShowPopup(const PopupData& popupData, bool immediate) override
+    {
+        calls.push_back("show " + popupData.name + (immediate ? " immediate" : ""));
+    }
+    void HideCurrentPopup(std::function<void()> onComplete, bool) override { if (onComplete) onComplete(); }
+    void CloseCurrentPopup(std::function<void()> onComplete, bool) override
+    {
+        calls.push_back("close");
+        if (onComplete)
+            onComplete();
+    }
+    void SetClearQueueToggleValue(bool value) override { toggle = value; }
+    void SetDefaultPopupManagerTemplet(const PopupTemplets&) override {}
+    void Show(ZORVPlatform::PAC::Callback onComplete) override
+    {
+        calls.push_back("layer show");
+        if (onComplete)
+            onComplete();
+    }
+    void Hide(ZORVPlatform::PAC::Callback onComplete) override
+    {
+        calls.push_back("layer hide");
+        if (onComplete)
+            onComplete();
+    }
+};
+
+// Popup data files in a resource folder of the test's own.
+class PopupFixture : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        folder.emplace("popups");
+        std::filesystem::create_directories(folder->path() / "PopupData");
+        Write("Low", R"({"Priority": 1, "DescriptionTerm": "Low.Text", "PrimaryButtonTerm": "OK"})");
+        Write("High", R"({"Priority": 5, "PrimaryButtonTerm": "OK"})");
+        Write("High2", R"({"Priority": 5, "PrimaryButtonTerm": "OK"})");
+        Write("Exit", R"({"Priority": 9, "PrimaryButtonTerm": "OK"})");
+        Write("Cleaner", R"({"Priority": 3, "ClearQueueToggle": true, "PrimaryButtonTerm": "OK"})");
+        Write("DebugPopup", R"({"Priority": 2, "TitleTerm": "CUSTOM", "DescriptionTerm": "CUSTOM",
+                               "PrimaryButtonTerm": "CUSTOM", "SecondaryButtonTerm": "CUSTOM"})");
+        Engine::Resources::AddSearchPath(folder->path());
+        MakeManager();
+    }
+    void TearDown() override
+    {
+        if (manager && !manager->IsDisposed())
+            manager->Dispose();
+        manager.reset();
+        Engine::Resources::ClearSearchPaths();
+        SceneFixture::TearDown();
+        Engine::UninstallSceneSystems();
+        Engine::PlayerLoop::Reset(true);
+    }
+    void Write(const std::string& name, const std::string& json)
+    {
+        std::ofstream(folder->path() / "PopupData" / (name + ".json")) << json;
+    }
+    void MakeManager()
+    {
+        auto* go = Engine::GameObject::CreateUI("PopupLayer");
+        view = go->AddComponent<RecordingPresentation>();
+        audio = std::make_shared<SilentAudioManager>();
+        manager = ZORVPlatform::PAC::MakeControl<PopupManagerControl>(
+            view, std::make_unique<PopupManagerAbstraction>(CreatePopupManagerOptions{}), nullptr, audio);
+    }
+    PopupArguments Request(const std::string& name, std::vector<std::string>* log = nullptr)
+    {
+        PopupArguments a;
+        a.PopupName = name;
+        if (log != nullptr)
+        {
+            a.OnCloseWithButtonType = [log, name](PopupArguments::ButtonType t)
+            { log->push_back(name + " closed by " + std::to_string(static_cast<int>(t))); };
+            a.OnClose = [log, name] { log->push_back(name + " OnClose"); };
+        }
+        return a;
+    }
+    std::vector<std::string> Queued() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : manager->Queue())
+            names.push_back(e.Arguments.PopupName);
+        return names;
+    }
+
+    // Outlives the manager: its disposal closes what is still queued.
+    std::vector<std::string> log;
+    std::optional<ZorvTesting::TempFolder> folder;
+    RecordingPresentation* view = nullptr;
+    std::shared_ptr<SilentAudioManager> audio;
+    std::unique_ptr<PopupManagerControl> manager;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(PopupFixture, AHigherPriorityReplacesTheHeadWhichComesBackLast)
+{
+    manager->ShowPopup(Request("Low"));
+    manager->ShowPopup(Request("High"));
+    manager->ShowPopup(Request("High2"));
+    EXPECT_EQ(view->calls, (Names{"layer show", "show Low", "close", "show High"}))
+        << "the first 5 replaces the 1 at once; the second 5 never interrupts the first";
+    EXPECT_EQ(Queued(), (Names{"High", "High2", "Low"}));
+
+    std::vector<std::string> shown;
+    while (manager->HasActivePopup())
+    {
+        shown.push_back(manager->CurrentPopUp()->Arguments.PopupName);
+        manager->PrimaryAction();
+    }
+    EXPECT_EQ(shown, (Names{"High", "High2", "Low"}));
+    EXPECT_EQ(view->calls.back(), "layer hide");
+}
+
+TEST_F(PopupFixture, DuplicatesAreDroppedButDebugPopupsAllQueue)
+{
+    int shownEvents = 0;
+    manager->OnPopupShown.Add([&] { ++shownEvents; });
+    manager->ShowPopup(Request("Low", &log));
+    manager->ShowPopup(Request("Low", &log));
+    manager->ShowDebugPopup("one", "OK", std::nullopt, nullptr, nullptr, nullptr);
+    manager->ShowDebugPopup("two", "OK", std::nullopt, nullptr, nullptr, nullptr);
+    EXPECT_EQ(Queued(), (Names{"DebugPopup", "DebugPopup", "Low"}));
+    EXPECT_EQ(shownEvents, 4) << "the dropped duplicate raised OnPopupShown too";
+    EXPECT_TRUE(log.empty()) << "a dropped duplicate runs no callback";
+
+    manager->ClosePopup();
+    manager->ClosePopup();
+    manager->ClosePopup();
+    EXPECT_EQ(log, (Names{"Low closed by 2", "Low OnClose"}));
+    manager->ShowPopup(Request("Low"));
+    EXPECT_EQ(Queued(), (Names{"Low"})) << "after closing, the name queues again";
+}
+
+TEST_F(PopupFixture, ButtonsFollowTheirCloseFlagsAndPlayTheirClicks)
+{
+    PopupArguments a = Request("Low");
+    int clicks = 0, closes = 0;
+    a.OnPrimaryButtonClicked = [&] { ++clicks; };
+    a.CloseOnPrimaryButtonClicked = false;
+    a.OnClose = [&] { ++closes; };
+    manager->ShowPopup(a);
+    manager->PrimaryAction();
+    manager->PrimaryAction();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(manager->HasActivePopup()) << "the popup stays";
+    manager->SecondaryAction();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(manager->HasActivePopup());
+}
+
+TEST_F(PopupFixture, ClosingWithTheClearQueueToggleOnDropsTheQueuedDebugPopups)
+{
+    manager->ShowPopup(Request("Cleaner", &log));
+    EXPECT_TRUE(manager->ShouldClearQueue()) << "the data's toggle is the flag's first value";
+    EXPECT_TRUE(view->toggle);
+    manager->ShowDebugPopup("a", "OK", std::nullopt, [&] { log.push_back("a OnClose"); }, nullptr, nullptr);
+    manager->ShowPopup(Request("Low", &log));
+    manager->ShowDebugPopup("b", "OK", std::nullopt, [&] { log.push_back("b OnClose"); }, nullptr, nullptr);
+    EXPECT_EQ(Queued(), (Names{"Cleaner", "DebugPopup", "DebugPopup", "Low"}));
+
+    manager->PrimaryAction();
+    EXPECT_EQ(log, (Names{"Cleaner closed by 0", "Cleaner OnClose", "a OnClose", "b OnClose"}));
+    EXPECT_EQ(Queued(), (Names{"Low"}));
+    EXPECT_EQ(view->calls.back(), "show Low") << "the next popup shows";
+    EXPECT_FALSE(manager->ShouldClearQueue()) << "the next popup's data sets the flag";
+
+    manager->ToggleClearQueue();
+    EXPECT_TRUE(manager->ShouldClearQueue());
+    manager->ToggleClearQueue();
+    EXPECT_FALSE(manager->ShouldClearQueue());
+}
+
+TEST_F(PopupFixture, AnExitPopupNeverLeavesTheQueue)
+{
+    PopupArguments a = Request("Exit", &log);
+    a.ExitApp = true;
+    manager->ShowPopup(a);
+    manager->PrimaryAction();
+    manager->ClosePopup();
+    manager->SecondaryAction();
+    EXPECT_EQ(log, (Names{"Exit closed by 0", "Exit OnClose", "Exit closed by 2", "Exit OnClose", "Exit closed by 1",
+                          "Exit OnClose"}));
+    EXPECT_EQ(Queued(), (Names{"Exit"}));
+    EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "show Exit"), 4) << "shown again after each close";
+}
+
+TEST_F(PopupFixture, DebugMessagesSplitIntoTitleAndTextOrStayWhole)
+{
+    struct Case
+    {
+        std::string message;
+        std::string title, description, secondary;
+        bool callbacks;
+    };
+    const std::string longLine(200, 'x');
+    const Case cases[] = {
+        {"Title\nfirst\nsecond\n", "Title", "first\nsecond", "Cancel", true},
+        {"just one line", "", "just one line", "", false},
+        {longLine + "\nbody\n", "", longLine + "\nbody\n", "", false},
+        {std::string(199, 'y') + "\nbody\n", std::string(199, 'y'), "body", "Cancel", true},
+    };
+    for (const Case& c : cases)
+    {
+        int primary = 0;
+        manager->ShowDebugPopup(c.message, "OK", std::string("Cancel"), nullptr, [&] { ++primary; }, nullptr);
+        const PopupArgumentsAndData* head = manager->CurrentPopUp();
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->Data.TitleCustomText, c.title) << c.message;
+        EXPECT_EQ(head->Data.DescriptionCustomText, c.description) << c.message;
+        EXPECT_EQ(head->Data.PrimaryButtonCustomText, "OK");
+        EXPECT_EQ(head->Data.SecondaryButtonCustomText, c.secondary) << c.message;
+        EXPECT_EQ(manager->GetActivePopupDescription(), c.description);
+        manager->PrimaryAction();
+        EXPECT_EQ(primary, c.callbacks ? 1 : 0) << c.message;
+        EXPECT_FALSE(manager->HasActivePopup());
+    }
+}
+
+TEST_F(PopupFixture, AClosePopupOnAnEmptyQueueFadesTheLayerOut)
+{
+    int closed = 0;
+    manager->OnPopupClosed.Add([&] { ++closed; });
+    manager->ClosePopup();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(view->calls, (Names{"close", "layer hide"})) << "the view closes nothing and completes at once";
+    EXPECT_EQ(manager->GetActivePopupDescription(), "");
+    EXPECT_FALSE(manager->GetFirstPopupArgumentsAndData());
+}
+
+TEST_F(PopupFixture, DismissingShowsTheNextAndFailuresOfCallbacksDoNotStopTheQueue)
+{
+    ZorvTesting::EngineLogCapture logs;
+    manager->ShowPopup(Request("High", &log));
+    manager->ShowPopup(Request("Low", &log));
+    manager->DismissActivePopup();
+    EXPECT_TRUE(log.empty()) << "dismissing runs no callback";
+    EXPECT_EQ(view->calls.back(), "show Low") << "the next popup shows after a dismissal";
+    manager->DismissActivePopup();
+    EXPECT_EQ(view->calls.back(), "layer hide") << "an emptied queue hides the layer";
+
+    // A name without data: logged, dropped, and its requester still hears the close.
+    bool heard = false;
+    PopupArguments unknown = Request("NoSuchPopup");
+    unknown.OnClose = [&] { heard = true; };
+    manager->ShowPopup(unknown);
+    EXPECT_TRUE(heard);
+    EXPECT_FALSE(manager->HasActivePopup());
+    for (const std::string name : {"../Low", "", "Popup/Low"})
+    {
+        manager->ShowPopup(Request(name));
+        EXPECT_FALSE(manager->HasActivePopup()) << name;
+    }
+
+    // Each throwing callback is logged; the close still removes the popup and shows the next.
+    PopupArguments throwing = Request("High");
+    throwing.OnPrimaryButtonClicked = [] { throw std::runtime_error("click failed"); };
+    throwing.OnCloseWithButtonType = [](PopupArguments::ButtonType) { throw std::runtime_error("typed failed"); };
+    throwing.OnClose = [&] { log.push_back("High OnClose"); throw std::runtime_error("close failed"); };
+    manager->ShowPopup(throwing);
+    manager->ShowPopup(Request("Low"));
+    manager->PrimaryAction();
+    EXPECT_EQ(Queued(), (Names{"Low"}));
+    EXPECT_EQ(log, (Names{"High OnClose"}));
+    EXPECT_EQ(logs.Messages(Engine::LogType::Error).size(), 7u);  // four names without data, three callbacks
+}
+
+TEST_F(PopupFixture, DisposalClosesEveryQueuedRequestInOrderAndClicksPlayTheirSounds)
+{
+    manager->ShowPopup(Request("High", &log));
+    manager->ShowPopup(Request("Low", &log));
+    manager->ShowPopup(Request("Exit", &log));
+    manager->Dispose();
+    EXPECT_EQ(log, (Names{"Exit closed by 2", "Exit OnClose", "High closed by 2", "High OnClose", "Low closed by 2",
+                          "Low OnClose"}));
+
+    MakeManager();
+    Engine::AudioSystem::RegisterResourceLoaders();
+    std::filesystem::create_directories(folder->path() / "Audio");
+    Engine::AudioDecoder::WriteWav(folder->path() / "Audio" / "Click.wav",
+                                   *Engine::AudioClip::Create("c", std::vector<float>(480, 0.1f), 1, 48000));
+    Write("Sounding", R"({"PrimaryButtonTerm": "OK", "PrimaryButtonClick": "Audio/Click"})");
+    manager->ShowPopup(Request("Sounding"));
+    ASSERT_TRUE(manager->CurrentPopUp()->Data.PrimaryButtonClick);
+    manager->PrimaryAction();
+    EXPECT_EQ(audio->SfxPlayed, 1);
+    manager->ClosePopup();  // no sound without a button
+    EXPECT_EQ(audio->SfxPlayed, 1);
+}
+
+TEST_F(PopupFixture, ARequestCopiesItsDataAndItsOverrides)
+{
+    PopupArguments a = Request("Low");
+    a.CustomPopupData = CustomPopupData{"T", "D", "P", "S"};
+    manager->ShowPopup(a);
+    const PopupData& copy = manager->CurrentPopUp()->Data;
+    EXPECT_EQ(copy.TitleCustomText, "T");
+    EXPECT_EQ(copy.DescriptionCustomText, "D");
+    EXPECT_EQ(copy.PrimaryButtonCustomText, "P");
+    EXPECT_EQ(copy.SecondaryButtonCustomText, "S");
+    EXPECT_EQ(copy.BackgroundColorStyle, ColorStyle::Secondary);
+    EXPECT_EQ(manager->GetActivePopupDescription(), "D");
+    auto asset = Engine::Resources::LoadDataAsset<PopupData>("PopupData/Low");
+    EXPECT_EQ(asset->DescriptionCustomText, "") << "the shared asset is untouched";
+    ASSERT_TRUE(manager->GetPopupData("Low"));
+    EXPECT_EQ(manager->GetPopupData("Low")->DescriptionTerm, "Low.Text");
+    EXPECT_FALSE(manager->GetPopupData("NoSuchPopup"));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "designsystem/Foundation/ColorConfigurations.h"
+#include "designsystem/Foundation/Colors.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "platform/agents/PopupManager/PopupManagerAbstraction.h"
+#include "platform/agents/PopupManager/PopupManagerControl.h"
+#include "platform/agents/PopupManager/PopupManagerPresentation.h"
+#include "testing/EngineLogCapture.h"
+#include "testing/SceneFixture.h"
+#include "testing/TempFolder.h"
+
+using namespace ZORVPlatform::Agents::PopupManager;
+
+namespace
+{
+
+Engine::DisplayInfo Phone(bool portrait)
+{
+    Engine::DisplayInfo info;
+    info.width = portrait ? 1080 : 2340;
+    info.height = portrait ? 2340 : 1080;
+    info.xdpi = info.ydpi = 400.0f;
+    info.orientation = portrait ? Engine::ScreenOrientation::Portrait : Engine::ScreenOrientation::LandscapeLeft;
+    return info;
+}
+
+// The real layer from its template, driven by the real control, on the frame loop.
+class PopupViewTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        Engine::Screen::SetDisplay(Phone(true));
+        folder.emplace("popup-views");
+        std::filesystem::create_directories(folder->path() / "PopupData");
+        Write("Both", R"({"TitleTerm": "CUSTOM", "DescriptionTerm": "Plain.Term", "PrimaryButtonTerm": "OK",
+                         "SecondaryButtonTerm": "Cancel", "ClearQueueToggle": true})");
+        Write("SecondaryOnly", R"({"PrimaryButtonTerm": "none", "SecondaryButtonTerm": "Cancel"})");
+        Write("Neither", R"({"PrimaryButtonTerm": "", "SecondaryButtonTerm": "NONE"})");
+        Engine::Resources::AddSearchPath(folder->path());
+        auto* layer = Engine::Instantiate(Engine::Resources::LoadTemplate(PopupManagerPresentation::TemplatePath));
+        view = layer->GetComponent<PopupManagerPresentation>();
+        manager = ZORVPlatform::PAC::MakeControl<PopupManagerControl>(
+            view, std::make_unique<PopupManagerAbstraction>(CreatePopupManagerOptions{}), nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        manager->Dispose();
+        manager.reset();
+        Engine::Resources::ClearSearchPaths();
+        SceneFixture::TearDown();
+        Engine::UninstallSceneSystems();
+        Engine::PlayerLoop::Reset(true);
+        Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+    }
+    void Write(const std::string& name, const std::string& json)
+    {
+        std::ofstream(folder->path() / "PopupData" / (name + ".json")) << json;
+    }
+    void Frames(int n) { Engine::PlayerLoop::Instance().RunFrames(n, 1.0f / 60.0f); }
+    PopupArguments Request(const std::string& name, CustomPopupData texts = {})
+    {
+        PopupArguments a;
+        a.PopupName = name;
+        a.CustomPopupData = texts;
+        return a;
+    }
+    int Buttons(Popup& popup) { return popup.buttonParent->childCount(); }
+
+    std::optional<ZorvTesting::TempFolder> folder;
+    PopupManagerPresentation* view = nullptr;
+    std::unique_ptr<PopupManagerControl> manager;
+};
+
+TEST_F(PopupViewTest, TheViewFillsTheTemplateFromTheDataAndItsTexts)
+{
+    struct Case
+    {
+        const char* name;
+        int buttons;
+        std::string title, description;
+    };
+    const Case cases[] = {
+        {"Both", 2, "My title", "Plain.Term"},  // no localization service: a term reads as itself
+        {"SecondaryOnly", 1, "", ""},
+        {"Neither", 0, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        manager->ShowPopup(Request(c.name, CustomPopupData{"My title", "ignored", "", ""}));
+        Popup* popup = view->CurrentPopup();
+        ASSERT_NE(popup, nullptr) << c.name;
+        EXPECT_EQ(popup->gameObject()->name, "PortraitPopup(Clone)") << "a phone held upright";
+        EXPECT_EQ(Buttons(*popup), c.buttons) << c.name;
+        EXPECT_EQ(popup->Title()->text(), c.title) << c.name;
+        EXPECT_EQ(popup->Description()->text(), c.description) << c.name;
+        EXPECT_EQ(popup->PrimaryButton() != nullptr, c.buttons == 2) << "the primary button comes first";
+        EXPECT_EQ(popup->clearMessageQueueToggle->gameObject()->activeSelf(), std::string(c.name) == "Both");
+        manager->ClosePopup();
+        Frames(1);
+    }
+    EXPECT_EQ(view->GetText("custom", "literal"), "literal");
+    EXPECT_EQ(view->GetText("None", "literal"), "");
+}
+
+TEST_F(PopupViewTest, TheDescriptionColourIsCorrectedOnBackgroundsThatNeedIt)
+{
+    using namespace Mosskit::Foundation;
+    for (int s = 0; s <= static_cast<int>(ColorStyle::ThemedSecondary); ++s)
+    {
+        ZorvTesting::EngineLogCapture quiet;  // styles without a background warn
+        const auto style = static_cast<ColorStyle>(s);
+        const std::string name = "Styled" + std::to_string(s);
+        Write(name, std::string(R"({"OverrideBackgroundColorStyle": true, "BackgroundColorStyle": )") +
+                        std::to_string(s) + "}");
+        manager->ShowPopup(Request(name));
+        Popup* popup = view->CurrentPopup();
+        ASSERT_NE(popup, nullptr);
+        const Engine::Color text = Background::GetColorConfiguration(style).Text;
+        Engine::Color expected = text;
+        if (text == Colors::Text::On::Secondary::Enabled)
+            expected = Colors::Text::Subdued;
+        else if (text == Colors::Text::Inverse)
+            expected = Mosskit::Utils::ColorExtensions::HexToColor("#DEBFFF");
+        EXPECT_EQ(popup->Description()->color, expected) << s;
+        EXPECT_EQ(popup->Title()->color, text) << "the title keeps the configuration's colour";
+        manager->ClosePopup();
+        Frames(1);
+    }
+}
+
+TEST_F(PopupViewTest, APictureTakesItsAspectWithinTheWidthAndTheLimits)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(1000, 500);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 1000, 500), {0.5f, 0.5f});
+    struct Case
+    {
+        float layoutMax, dataMax, expected;
+    };
+    const Case cases[] = {
+        {1000.0f, 0.0f, 300.0f},  // 600 / 2
+        {200.0f, 0.0f, 200.0f},   // the layout's maximum
+        {50.0f, 0.0f, 90.0f},     // never below 0.3 of the natural height
+        {1000.0f, 120.0f, 120.0f},// the data's maximum
+    };
+    for (const Case& c : cases)
+    {
+        auto* go = Engine::GameObject::CreateUI("Picture");
+        go->GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {0, 0}, {0, 0}, {600, 10}, {0.5f, 0.5f});
+        go->AddComponent<Engine::Image>()->sprite = sprite;
+        auto* height = go->AddComponent<ComputePopUpVisualContentHeight>();
+        height->maxHeight = c.layoutMax;
+        height->SetMaxHeight(c.dataMax);
+        height->Recompute();
+        EXPECT_FLOAT_EQ(go->GetComponent<Engine::RectTransform>()->rect().height, c.expected) << c.layoutMax;
+        EXPECT_FLOAT_EQ(height->MinHeight(), 90.0f);
+    }
+}
+
+TEST_F(PopupViewTest, APopupShowsAfterThreeStableFramesAndARotationRebuildsItAtOnce)
+{
+    manager->ShowPopup(Request("Both"));
+    Popup* popup = view->CurrentPopup();
+    ASSERT_NE(popup, nullptr);
+    int frames = 0;
+    while (popup->Group()->alpha == 0.0f && frames < 20)
+    {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(popup->Group()->alpha, 1.0f);
+    EXPECT_GE(frames, 3) << "invisible until the layout has been stable for three frames";
+    EXPECT_LE(frames, 6);
+    Frames(40);
+    EXPECT_FLOAT_EQ(popup->popupPanel->offsetMin().y, 0.0f) << "slid into place";
+    EXPECT_FLOAT_EQ(popup->popupPanel->rect().height, 900.0f);
+
+    manager->ToggleClearQueue();  // the flag is now off; the template's toggle starts on
+    EXPECT_FALSE(popup->clearMessageQueueToggle->isOn());
+    Engine::Screen::SetDisplay(Phone(false));
+    Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeLeft);
+    Frames(1);
+    Popup* rebuilt = view->CurrentPopup();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt, popup);
+    EXPECT_EQ(rebuilt->gameObject()->name, "LandscapePopup(Clone)");
+    EXPECT_EQ(rebuilt->Title()->text(), popup->Title()->text());
+    EXPECT_FALSE(rebuilt->clearMessageQueueToggle->isOn()) << "the manager's flag is shown again";
+    EXPECT_FALSE(manager->ShouldClearQueue());
+    const float restingY = rebuilt->popupPanel->offsetMin().y;
+    Frames(6);
+    EXPECT_EQ(rebuilt->Group()->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(rebuilt->popupPanel->offsetMin().y, restingY) << "no slide after a rotation";
+}
+
+TEST_F(PopupViewTest, ShowingTheLayerWhileItFadesOutKillsTheFadeAndStillReportsTheClose)
+{
+    int closed = 0;
+    manager->OnPopupClosed.Add([&] { ++closed; });
+    manager->ShowPopup(Request("Neither"));
+    Frames(30);
+    EXPECT_FLOAT_EQ(view->canvasGroup->alpha, 1.0f);
+    manager->ClosePopup();
+    Frames(5);
+    EXPECT_TRUE(view->IsFading());
+    EXPECT_LT(view->canvasGroup->alpha, 1.0f);
+    EXPECT_EQ(closed, 0);
+    manager->ShowPopup(Request("Neither"));
+    EXPECT_EQ(closed, 1) << "the killed fade's completion ran";
+    EXPECT_FLOAT_EQ(view->canvasGroup->alpha, 1.0f);
+    ASSERT_NE(view->CurrentPopup(), nullptr);
+    Frames(30);
+    EXPECT_FALSE(view->IsFading());
+    EXPECT_EQ(view->backgroundImage->color, view->endColor);
+}
+
+}  // namespace
