@@ -22,11 +22,11 @@ void RegisterPlatformAgents()
                    []
                    {
                        // One line per agent folder: its types, templates and agent-table row.
-                       Agents::StepVisualizer::RegisterStepVisualizer();
                        Agents::PopupManager::RegisterPopupManagerAgent();
                        Audio::RegisterAudioAgent();
                        Agents::LoadingScreen::RegisterLoadingScreenAgent();
                        Agents::SettingsPanel::RegisterSettingsPanelAgent();
+                       Agents::StepVisualizer::RegisterStepVisualizer();
                    });
 }
 

@@ -40,9 +40,6 @@ void RegisterDirecting()
                            "ZORVPlatform.Rendering.ModelEnvironmentConfiguration");
                        TypeRegistry::Register<Rendering::ModelEnvironmentConfigurationCollection>(
                            "ZORVPlatform.Rendering.ModelEnvironmentConfigurationCollection");
-                       TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
-                           "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
-                       DolletAnimation::RegisterDolletResources();
                        TypeRegistry::Register<Rendering::PlatformEOPCamera, VEXO::ModelSDK::KRPCamera>(
                            "ZORVPlatform.Rendering.PlatformEOPCamera");
                        TypeRegistry::Register<Rendering::PlatformCameraDebugTools>(
@@ -54,6 +51,9 @@ void RegisterDirecting()
                        TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
                        Rendering::PlatformShaders::Register();
                        Rendering::SceneTemplates::Register();
+                       TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
+                           "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
+                       DolletAnimation::RegisterDolletResources();
                    });
 }
 
