@@ -5,8 +5,7 @@
 
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
@@ -94,84 +93,16 @@ bool SphereInside(const ScriptableCullingParameters& p, Vector3 centre, float ra
     return true;
 }
 
-void CullObject(GameObject& go, const ScriptableCullingParameters& parameters, CullingData& out,
-                std::vector<VisibleLight>& otherLights)
+// The world box of the local box: centre moved, extents through |M|.
+Bounds WorldBounds(const Matrix4x4& m, const Bounds& local)
 {
-    if (!go.activeInHierarchy())
-    {
-        return;
-    }
-    const bool layerVisible = ((parameters.cullingMask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u) != 0;
-    const MeshFilter* filter = nullptr;
-    for (const auto& component : go.GetAllComponents())
-    {
-        Component* c = component.get();
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(c))
-        {
-            if (!layerVisible || !renderer->enabled())
-            {
-                continue;
-            }
-            if (filter == nullptr)
-            {
-                filter = go.GetComponent<MeshFilter>();
-            }
-            if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
-            {
-                continue;
-            }
-            const Mesh& mesh = *filter->sharedMesh;
-            const Matrix4x4 m = go.transform()->localToWorldMatrix();
-            // The world box of the local box: centre moved, extents through |M|.
-            const Bounds& local = mesh.bounds();
-            const Vector3 c0 = m.MultiplyPoint(local.center);
-            const Vector3 e = local.extents;
-            const Vector3 ext(std::abs(m.m00) * e.x + std::abs(m.m01) * e.y + std::abs(m.m02) * e.z,
-                              std::abs(m.m10) * e.x + std::abs(m.m11) * e.y + std::abs(m.m12) * e.z,
-                              std::abs(m.m20) * e.x + std::abs(m.m21) * e.y + std::abs(m.m22) * e.z);
-            Bounds world;
-            world.center = c0;
-            world.extents = ext;
-            if (!parameters.Intersects(world))
-            {
-                continue;
-            }
-            VisibleRenderer& v = out.renderers.emplace_back();
-            v.renderer = renderer;
-            v.mesh = &mesh;
-            v.materials = renderer->sharedMaterials();
-            v.localToWorld = m;
-            v.worldBounds = world;
-            v.layer = go.layer;
-            v.distance = (c0 - parameters.cameraPosition).magnitude();
-        }
-        else if (auto* light = dynamic_cast<Light*>(c))
-        {
-            if (!light->enabled())
-            {
-                continue;
-            }
-            VisibleLight vl;
-            vl.light = light;
-            vl.lightType = light->type;
-            vl.finalColor = light->finalColor();
-            vl.localToWorldMatrix = go.transform()->localToWorldMatrix();
-            vl.range = light->range;
-            vl.spotAngle = light->spotAngle;
-            if (light->type == LightType::Directional)
-            {
-                out.lights.push_back(vl);
-            }
-            else if (SphereInside(parameters, go.transform()->position(), light->range))
-            {
-                otherLights.push_back(vl);
-            }
-        }
-    }
-    for (int i = 0; i < go.childCount(); ++i)
-    {
-        CullObject(*go.GetChild(i), parameters, out, otherLights);
-    }
+    const Vector3 e = local.extents;
+    Bounds world;
+    world.center = m.MultiplyPoint(local.center);
+    world.extents = Vector3(std::abs(m.m00) * e.x + std::abs(m.m01) * e.y + std::abs(m.m02) * e.z,
+                            std::abs(m.m10) * e.x + std::abs(m.m11) * e.y + std::abs(m.m12) * e.z,
+                            std::abs(m.m20) * e.x + std::abs(m.m21) * e.y + std::abs(m.m22) * e.z);
+    return world;
 }
 }  // namespace
 
@@ -180,25 +111,64 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
     out.parameters = parameters;
     out.renderers.clear();
     out.lights.clear();
+    // The registry's lists hold what is enabled on active objects, in scene order; the checks
+    // below only guard the moments inside activation hooks.
+    for (const RenderRegistry::Entry& entry : RenderRegistry::Entries(RenderRegistry::Kind::MeshRenderer))
+    {
+        auto* renderer = static_cast<MeshRenderer*>(entry.component);
+        const GameObject& go = *entry.gameObject;
+        if (!go.activeInHierarchy() || !renderer->enabled() ||
+            ((parameters.cullingMask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u) == 0)
+        {
+            continue;
+        }
+        const MeshFilter* filter = go.GetComponent<MeshFilter>();
+        if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
+        {
+            continue;
+        }
+        const Mesh& mesh = *filter->sharedMesh;
+        const Matrix4x4 m = go.transform()->localToWorldMatrix();
+        const Bounds world = WorldBounds(m, mesh.bounds());
+        if (!parameters.Intersects(world))
+        {
+            continue;
+        }
+        VisibleRenderer& v = out.renderers.emplace_back();
+        v.renderer = renderer;
+        v.mesh = &mesh;
+        v.materials = renderer->sharedMaterials();
+        v.localToWorld = m;
+        v.worldBounds = world;
+        v.layer = go.layer;
+        v.distance = (world.center - parameters.cameraPosition).magnitude();
+    }
     static thread_local std::vector<VisibleLight> otherLights;
     otherLights.clear();
-    auto& runtime = SceneRuntime::Instance();
-    auto walkScene = [&](Scene* scene)
+    for (const RenderRegistry::Entry& entry : RenderRegistry::Entries(RenderRegistry::Kind::Light))
     {
-        if (scene == nullptr)
+        auto* light = static_cast<Light*>(entry.component);
+        const GameObject& go = *entry.gameObject;
+        if (!go.activeInHierarchy() || !light->enabled())
         {
-            return;
+            continue;
         }
-        for (GameObject* root : scene->GetRootGameObjects())
+        VisibleLight vl;
+        vl.light = light;
+        vl.lightType = light->type;
+        vl.finalColor = light->finalColor();
+        vl.localToWorldMatrix = go.transform()->localToWorldMatrix();
+        vl.range = light->range;
+        vl.spotAngle = light->spotAngle;
+        if (light->type == LightType::Directional)
         {
-            CullObject(*root, parameters, out, otherLights);
+            out.lights.push_back(vl);
         }
-    };
-    for (const auto& scene : runtime.Scenes())
-    {
-        walkScene(scene.get());
+        else if (SphereInside(parameters, go.transform()->position(), light->range))
+        {
+            otherLights.push_back(vl);
+        }
     }
-    walkScene(runtime.DontDestroyScene());
     out.lights.insert(out.lights.end(), otherLights.begin(), otherLights.end());
 }
 

@@ -6,8 +6,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/render/RecordingBackend.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Camera.h"
 
@@ -122,24 +121,6 @@ ManagerState& State()
     return state;
 }
 
-void CollectCameras(GameObject& go, std::vector<Camera*>& out)
-{
-    if (!go.activeInHierarchy())
-    {
-        return;
-    }
-    for (const auto& component : go.GetAllComponents())
-    {
-        if (auto* camera = dynamic_cast<Camera*>(component.get()); camera != nullptr && camera->enabled())
-        {
-            out.push_back(camera);
-        }
-    }
-    for (int i = 0; i < go.childCount(); ++i)
-    {
-        CollectCameras(*go.GetChild(i), out);
-    }
-}
 }  // namespace
 
 void RenderPipelineManager::SetCurrentPipeline(std::shared_ptr<IRenderPipeline> pipeline)
@@ -176,23 +157,14 @@ std::shared_ptr<IRenderBackend> RenderPipelineManager::backend()
 std::vector<Camera*> RenderPipelineManager::AllCameras()
 {
     std::vector<Camera*> cameras;
-    auto& runtime = SceneRuntime::Instance();
-    auto walk = [&](Scene* scene)
+    for (const RenderRegistry::Entry& entry : RenderRegistry::Entries(RenderRegistry::Kind::Camera))
     {
-        if (scene == nullptr)
+        auto* camera = static_cast<Camera*>(entry.component);
+        if (entry.gameObject->activeInHierarchy() && camera->enabled())
         {
-            return;
+            cameras.push_back(camera);
         }
-        for (GameObject* root : scene->GetRootGameObjects())
-        {
-            CollectCameras(*root, cameras);
-        }
-    };
-    for (const auto& scene : runtime.Scenes())
-    {
-        walk(scene.get());
     }
-    walk(runtime.DontDestroyScene());
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return cameras;
 }

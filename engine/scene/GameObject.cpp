@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
@@ -78,6 +79,7 @@ GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* pare
         scene->_roots.push_back(std::move(root));
     }
     raw->_transform->ParentChanged(worldPositionStays, pose);
+    RenderRegistry::HierarchyChanged(*raw);
     if (parentObject != nullptr)
     {
         for (auto* c : parentObject->GetComponents<Component>())
@@ -184,6 +186,7 @@ void GameObject::SetSiblingIndex(int index)
     auto item = std::move((*list)[static_cast<size_t>(current)]);
     list->erase(list->begin() + current);
     list->insert(list->begin() + index, std::move(item));
+    RenderRegistry::HierarchyChanged(*this);
     if (_parent != nullptr)
     {
         for (auto* c : _parent->GetComponents<Component>())
@@ -280,6 +283,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
         scene->_roots.push_back(std::move(owned));
     }
     _transform->ParentChanged(worldPositionStays, pose);
+    RenderRegistry::HierarchyChanged(*this);
     for (GameObject* p : {oldParent, newParent})
     {
         if (p != nullptr)

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/scene/EngineLog.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 
 namespace Engine
@@ -177,6 +178,7 @@ void SceneRuntime::MoveToDontDestroy(GameObject& root)
             break;
         }
     }
+    RenderRegistry::HierarchyChanged(root);
     Scene* target = _dontDestroy.get();
     root.Walk(
         [target](GameObject& go)

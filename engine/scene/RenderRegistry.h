@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace Engine
+{
+
+class Component;
+class GameObject;
+
+/// The components the renderer reads every frame: mesh renderers, cameras and lights that are
+/// enabled on active objects of the loaded scenes, each kind in a flat list in scene order
+/// (scenes in load order, then the scene of objects kept across loads; depth-first pre-order
+/// within a scene; components in their object's order). Per-frame work (camera collection,
+/// culling) reads these lists instead of walking every scene object.
+///
+/// The components enter a list in their OnEnable and leave it in their OnDisable (and when they
+/// are destroyed). Hierarchy changes that move a listed object (re-parenting, sibling moves, moves
+/// between scenes) and new entries mark the order stale; the next read puts it right with one
+/// walk of the scenes. Leaving keeps the order (the list is compacted on the next read). What a
+/// component holds in plain fields (layer, mesh, materials, pose) is read through the entry's
+/// pointers when the list is used, so it needs no notice.
+class RenderRegistry
+{
+public:
+    enum class Kind : uint8_t
+    {
+        MeshRenderer = 0,
+        Camera = 1,
+        Light = 2,
+    };
+
+    struct Entry
+    {
+        Component* component = nullptr;
+        GameObject* gameObject = nullptr;
+        uint64_t order = 0;  // scene order (object's pre-order number, component index)
+    };
+
+    /// Enters `component` in the list of its kind (nothing when already there).
+    static void Add(Kind kind, Component& component);
+    /// Takes `component` out (nothing when it is not there).
+    static void Remove(Kind kind, Component& component);
+    /// `moved` (with its subtree) changed its place in the hierarchy: the order is stale when
+    /// it holds a listed component.
+    static void HierarchyChanged(GameObject& moved);
+
+    /// The list of a kind in scene order; valid until the next change of any list.
+    static std::span<const Entry> Entries(Kind kind);
+    static bool Contains(Kind kind, const Component& component);
+
+    /// How many walks of the scenes put the order right so far (tests and benchmarks).
+    static uint64_t orderWalks();
+};
+
+}  // namespace Engine
