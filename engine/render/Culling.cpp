@@ -112,9 +112,32 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
     out.renderers.clear();
     out.lights.clear();
     // The registry's lists hold what is enabled on active objects, in scene order; the checks
-    // below only guard the moments inside activation hooks.
-    for (const RenderRegistry::Entry& entry : RenderRegistry::Entries(RenderRegistry::Kind::MeshRenderer))
+    // below only guard the moments inside activation hooks. Two passes: the first only follows
+    // pointers (many renderers' objects in flight at once), the second does the maths on what it
+    // gathered, taking each parent's world matrix once for its run of children.
+    struct Candidate
     {
+        const MeshRenderer* renderer;
+        const Transform* transform;
+        const Transform* parent;
+        const Mesh* mesh;
+        int layer;
+    };
+    static thread_local std::vector<Candidate> candidates;
+    candidates.clear();
+    const std::span<const RenderRegistry::Entry> entries = RenderRegistry::Entries(RenderRegistry::Kind::MeshRenderer);
+    constexpr std::size_t kAhead = 8;  // objects asked for from memory ahead of their turn
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        if (i + kAhead < entries.size())
+        {
+            const auto* next = reinterpret_cast<const char*>(entries[i + kAhead].gameObject);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+            __builtin_prefetch(entries[i + kAhead].component);
+        }
+        const RenderRegistry::Entry& entry = entries[i];
         auto* renderer = static_cast<MeshRenderer*>(entry.component);
         const GameObject& go = *entry.gameObject;
         if (!go.activeInHierarchy() || !renderer->enabled() ||
@@ -127,20 +150,38 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
         {
             continue;
         }
-        const Mesh& mesh = *filter->sharedMesh;
-        const Matrix4x4 m = go.transform()->localToWorldMatrix();
-        const Bounds world = WorldBounds(m, mesh.bounds());
+        const GameObject* parent = go.parent();
+        candidates.push_back({renderer, go.transform(), parent != nullptr ? parent->transform() : nullptr,
+                              filter->sharedMesh.get(), go.layer});
+    }
+    const Transform* lastParent = nullptr;
+    Matrix4x4 parentWorld;
+    for (const Candidate& c : candidates)
+    {
+        // As Transform::localToWorldMatrix: the parent's world matrix times the local pose.
+        const Transform& t = *c.transform;
+        Matrix4x4 m = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+        if (c.parent != nullptr)
+        {
+            if (c.parent != lastParent)
+            {
+                parentWorld = c.parent->localToWorldMatrix();
+                lastParent = c.parent;
+            }
+            m = parentWorld * m;
+        }
+        const Bounds world = WorldBounds(m, c.mesh->bounds());
         if (!parameters.Intersects(world))
         {
             continue;
         }
         VisibleRenderer& v = out.renderers.emplace_back();
-        v.renderer = renderer;
-        v.mesh = &mesh;
-        v.materials = renderer->sharedMaterials();
+        v.renderer = c.renderer;
+        v.mesh = c.mesh;
+        v.materials = c.renderer->sharedMaterials();
         v.localToWorld = m;
         v.worldBounds = world;
-        v.layer = go.layer;
+        v.layer = c.layer;
         v.distance = (world.center - parameters.cameraPosition).magnitude();
     }
     static thread_local std::vector<VisibleLight> otherLights;
@@ -211,6 +252,9 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
     }
     const DrawingSettings& drawing = desc.drawing;
     const FilteringSettings& filtering = desc.filtering;
+    const ShaderSource* lastSource = nullptr;
+    int lastPass = -1;
+    bool lastValid = false;
     for (const VisibleRenderer& v : desc.cullingResults.visibleRenderers())
     {
         if (((filtering.layerMask >> (static_cast<unsigned>(v.layer) & 31u)) & 1u) == 0)
@@ -231,7 +275,15 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
             {
                 continue;
             }
-            const int pass = FindPassFor(ShaderLibrary::ForMaterial(*material), drawing);
+            // Neighbouring renderers mostly share a shader: its pass is looked up once per run.
+            const ShaderSource* source = ShaderLibrary::ForMaterial(*material);
+            if (source != lastSource || !lastValid)
+            {
+                lastPass = FindPassFor(source, drawing);
+                lastSource = source;
+                lastValid = true;
+            }
+            const int pass = lastPass;
             if (pass < 0)
             {
                 continue;

@@ -17,7 +17,25 @@ namespace Engine
 
 ScriptableRenderContext::ScriptableRenderContext(IRenderBackend& backend) : _backend(&backend) {}
 
-ScriptableRenderContext::~ScriptableRenderContext() = default;
+namespace
+{
+// Culling storage outlives the contexts (one per frame): a frame's cull reuses the vectors of an
+// earlier one instead of allocating (and faulting in) them anew.
+std::vector<std::unique_ptr<CullingData>>& SpareCullingData()
+{
+    static std::vector<std::unique_ptr<CullingData>> spare;
+    return spare;
+}
+}  // namespace
+
+ScriptableRenderContext::~ScriptableRenderContext()
+{
+    auto& spare = SpareCullingData();
+    for (auto& data : _culling)
+    {
+        spare.push_back(std::move(data));
+    }
+}
 
 namespace
 {
@@ -33,7 +51,16 @@ CullingData& ScriptableRenderContext::NextCullingData()
 {
     if (_cullingUsed == _culling.size())
     {
-        _culling.push_back(std::make_unique<CullingData>());
+        auto& spare = SpareCullingData();
+        if (spare.empty())
+        {
+            _culling.push_back(std::make_unique<CullingData>());
+        }
+        else
+        {
+            _culling.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
     }
     return *_culling[_cullingUsed++];
 }
