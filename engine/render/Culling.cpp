@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/GameObject.h"
@@ -93,6 +94,26 @@ bool SphereInside(const ScriptableCullingParameters& p, Vector3 centre, float ra
     return true;
 }
 
+// Bit-for-bit the same box (the box's own == allows a small difference).
+bool SameBox(const Bounds& a, const Bounds& b)
+{
+    return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+           a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
+}
+
+// Whether the transform and its ancestors are all plain transforms (no UI rectangles).
+bool PlainChain(const Transform* t)
+{
+    for (; t != nullptr; t = t->parent())
+    {
+        if (typeid(*t) != typeid(Transform))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The world box of the local box: centre moved, extents through |M|.
 Bounds WorldBounds(const Matrix4x4& m, const Bounds& local)
 {
@@ -113,29 +134,39 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
     out.lights.clear();
     // The registry's lists hold what is enabled on active objects, in scene order; the checks
     // below only guard the moments inside activation hooks. Two passes: the first only follows
-    // pointers (many renderers' objects in flight at once), the second does the maths on what it
-    // gathered, taking each parent's world matrix once for its run of children.
+    // pointers (objects asked for from memory ahead of their turn), the second does the maths on
+    // what it gathered. An entry keeps its mesh filter while no component was added or destroyed
+    // anywhere, and its world matrix and box while no transform moved anywhere and its mesh and
+    // local box are the same (only for chains of plain transforms: a UI rectangle's pose follows
+    // its parent's size).
     struct Candidate
     {
+        const RenderRegistry::Entry* entry;
         const MeshRenderer* renderer;
         const Transform* transform;
-        const Transform* parent;
         const Mesh* mesh;
         int layer;
     };
     static thread_local std::vector<Candidate> candidates;
     candidates.clear();
+    const uint64_t componentEpoch = RenderRegistry::componentEpoch();
+    const uint64_t poseEpoch = RenderRegistry::poseEpoch();
     const std::span<const RenderRegistry::Entry> entries = RenderRegistry::Entries(RenderRegistry::Kind::MeshRenderer);
-    constexpr std::size_t kAhead = 8;  // objects asked for from memory ahead of their turn
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         if (i + kAhead < entries.size())
         {
-            const auto* next = reinterpret_cast<const char*>(entries[i + kAhead].gameObject);
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
-            __builtin_prefetch(next + 128);
-            __builtin_prefetch(entries[i + kAhead].component);
+            const RenderRegistry::Entry& ahead = entries[i + kAhead];
+            const auto* object = reinterpret_cast<const char*>(ahead.gameObject);
+            __builtin_prefetch(object);
+            __builtin_prefetch(object + 64);
+            __builtin_prefetch(object + 128);
+            __builtin_prefetch(ahead.component);
+            if (ahead.cache.componentEpoch == componentEpoch && ahead.cache.filter != nullptr)
+            {
+                __builtin_prefetch(ahead.cache.filter);
+            }
         }
         const RenderRegistry::Entry& entry = entries[i];
         auto* renderer = static_cast<MeshRenderer*>(entry.component);
@@ -145,32 +176,57 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
         {
             continue;
         }
-        const MeshFilter* filter = go.GetComponent<MeshFilter>();
+        RenderRegistry::RendererCache& cache = entry.cache;
+        if (cache.componentEpoch != componentEpoch)
+        {
+            cache.filter = go.GetComponent<MeshFilter>();
+            cache.componentEpoch = componentEpoch;
+        }
+        const auto* filter = static_cast<const MeshFilter*>(cache.filter);
         if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
         {
             continue;
         }
-        const GameObject* parent = go.parent();
-        candidates.push_back({renderer, go.transform(), parent != nullptr ? parent->transform() : nullptr,
-                              filter->sharedMesh.get(), go.layer});
+        candidates.push_back({&entry, renderer, go.transform(), filter->sharedMesh.get(), go.layer});
     }
     const Transform* lastParent = nullptr;
     Matrix4x4 parentWorld;
+    bool parentPlain = true;
     for (const Candidate& c : candidates)
     {
-        // As Transform::localToWorldMatrix: the parent's world matrix times the local pose.
-        const Transform& t = *c.transform;
-        Matrix4x4 m = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
-        if (c.parent != nullptr)
+        RenderRegistry::RendererCache& cache = c.entry->cache;
+        const Bounds& local = c.mesh->bounds();
+        Matrix4x4 m;
+        Bounds world;
+        if (cache.poseEpoch == poseEpoch && cache.mesh == c.mesh && SameBox(cache.localBounds, local))
         {
-            if (c.parent != lastParent)
-            {
-                parentWorld = c.parent->localToWorldMatrix();
-                lastParent = c.parent;
-            }
-            m = parentWorld * m;
+            m = cache.localToWorld;
+            world = cache.worldBounds;
         }
-        const Bounds world = WorldBounds(m, c.mesh->bounds());
+        else
+        {
+            // As Transform::localToWorldMatrix: the parent's world matrix times the local pose.
+            const Transform& t = *c.transform;
+            m = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+            bool plain = typeid(t) == typeid(Transform);
+            if (const Transform* parent = t.parent())
+            {
+                if (parent != lastParent)
+                {
+                    parentWorld = parent->localToWorldMatrix();
+                    parentPlain = PlainChain(parent);
+                    lastParent = parent;
+                }
+                m = parentWorld * m;
+                plain = plain && parentPlain;
+            }
+            world = WorldBounds(m, local);
+            cache.poseEpoch = plain ? poseEpoch : 0;
+            cache.mesh = c.mesh;
+            cache.localBounds = local;
+            cache.localToWorld = m;
+            cache.worldBounds = world;
+        }
         if (!parameters.Intersects(world))
         {
             continue;

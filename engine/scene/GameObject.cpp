@@ -466,6 +466,7 @@ void GameObject::AdoptDetachedChild(std::unique_ptr<GameObject> child)
 {
     child->_parent = this;
     child->_scene = _scene;
+    RenderRegistry::PoseChanged();
     _children.push_back(std::move(child));
 }
 
@@ -479,6 +480,8 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
         }
         // A UI rectangle replaces the plain transform in place, keeping its local pose.
         rect->CopyLocalPoseFrom(*_transform);
+        RenderRegistry::PoseChanged();
+        RenderRegistry::ComponentsChanged();
         component->_gameObject = this;
         component->_clone = clone;
         auto old = std::move(_components.front());
@@ -497,6 +500,7 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
     raw->_gameObject = this;
     raw->_clone = clone;
     _components.push_back(std::move(component));
+    RenderRegistry::ComponentsChanged();
     SceneRuntime::Instance().ComponentAdded(*raw);
     return raw;
 }

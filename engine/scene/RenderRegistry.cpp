@@ -151,7 +151,11 @@ void RenderRegistry::Add(Kind kind, Component& component)
     }
     State& state = Registry();
     list.index[&component] = list.entries.size();
-    list.entries.push_back(Entry{&component, component.gameObject(), kUnreached});
+    Entry entry;
+    entry.component = &component;
+    entry.gameObject = component.gameObject();
+    entry.order = kUnreached;
+    list.entries.push_back(entry);
     ++state.hosts[component.gameObject()];
     state.orderStale = true;
 }

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/math/Geometry.h"
+#include "engine/math/Matrix4x4.h"
+
 namespace Engine
 {
 
@@ -20,7 +23,10 @@ class GameObject;
 /// between scenes) and new entries mark the order stale; the next read puts it right with one
 /// walk of the scenes. Leaving keeps the order (the list is compacted on the next read). What a
 /// component holds in plain fields (layer, mesh, materials, pose) is read through the entry's
-/// pointers when the list is used, so it needs no notice.
+/// pointers when the list is used, so it needs no notice; what culling derives from them and keeps
+/// in an entry between frames (the mesh filter found, the world matrix and box) is checked against
+/// two counters that every change of a transform's pose or parent, and every component added or
+/// destroyed anywhere, moves on.
 class RenderRegistry
 {
 public:
@@ -31,11 +37,25 @@ public:
         Light = 2,
     };
 
+    /// What culling keeps of a mesh renderer between frames; each part is valid while its
+    /// counter equals the current one (0: nothing kept).
+    struct RendererCache
+    {
+        uint64_t componentEpoch = 0;
+        const Component* filter = nullptr;  // the object's mesh filter (or none)
+        uint64_t poseEpoch = 0;
+        const void* mesh = nullptr;  // the mesh and its local box the world box was made from
+        Bounds localBounds;
+        Matrix4x4 localToWorld;
+        Bounds worldBounds;
+    };
+
     struct Entry
     {
         Component* component = nullptr;
         GameObject* gameObject = nullptr;
         uint64_t order = 0;  // scene order (object's pre-order number, component index)
+        mutable RendererCache cache;
     };
 
     /// Enters `component` in the list of its kind (nothing when already there).
@@ -52,6 +72,17 @@ public:
 
     /// How many walks of the scenes put the order right so far (tests and benchmarks).
     static uint64_t orderWalks();
+
+    /// A transform's local pose or parent changed (or an object got another transform).
+    static void PoseChanged() { ++s_poseEpoch; }
+    static uint64_t poseEpoch() { return s_poseEpoch; }
+    /// A component was added to an object or is being destroyed.
+    static void ComponentsChanged() { ++s_componentEpoch; }
+    static uint64_t componentEpoch() { return s_componentEpoch; }
+
+private:
+    inline static uint64_t s_poseEpoch = 1;
+    inline static uint64_t s_componentEpoch = 1;
 };
 
 }  // namespace Engine

@@ -591,6 +591,8 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
     {
         go->_destroying = true;
     }
+    RenderRegistry::ComponentsChanged();
+    RenderRegistry::PoseChanged();
     // Children first: every OnDisable of the subtree, then every OnDestroy.
     for (GameObject* go : subtree)
     {
@@ -664,6 +666,7 @@ void SceneRuntime::DestroyComponentNow(Component& component)
     }
     WalkGuard guard;
     component._destroying = true;
+    RenderRegistry::ComponentsChanged();
     StopAllRoutines(component);
     if (component._enableCalled)
     {
