@@ -205,6 +205,58 @@ void RenderRegistry::HierarchyChanged(GameObject& moved)
     }
 }
 
+void RenderRegistry::PoseChanged(GameObject* object)
+{
+    State& state = Registry();
+    if (state.hosts.empty())
+    {
+        return;  // no entries, so nothing kept
+    }
+    if (object == nullptr)
+    {
+        PoseChanged();
+        return;
+    }
+    // Beyond this many objects below the moved one, dropping every kept pose is cheaper.
+    constexpr int kBudget = 64;
+    static thread_local std::vector<GameObject*> stack;
+    static thread_local std::vector<GameObject*> found;
+    stack.assign(1, object);
+    found.clear();
+    int visited = 0;
+    while (!stack.empty())
+    {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        if (++visited > kBudget)
+        {
+            PoseChanged();
+            return;
+        }
+        if (state.hosts.contains(go))
+        {
+            found.push_back(go);
+        }
+        for (int i = 0; i < go->childCount(); ++i)
+        {
+            stack.push_back(go->GetChild(i));
+        }
+    }
+    for (GameObject* go : found)
+    {
+        for (const auto& component : go->GetAllComponents())
+        {
+            for (List& list : state.lists)
+            {
+                if (auto at = list.index.find(component.get()); at != list.index.end())
+                {
+                    list.entries[at->second].cache.poseEpoch = 0;
+                }
+            }
+        }
+    }
+}
+
 std::span<const RenderRegistry::Entry> RenderRegistry::Entries(Kind kind)
 {
     if (Registry().orderStale)

@@ -25,8 +25,9 @@ class GameObject;
 /// component holds in plain fields (layer, mesh, materials, pose) is read through the entry's
 /// pointers when the list is used, so it needs no notice; what culling derives from them and keeps
 /// in an entry between frames (the mesh filter found, the world matrix and box) is checked against
-/// two counters that every change of a transform's pose or parent, and every component added or
-/// destroyed anywhere, moves on.
+/// counters: every component added or destroyed anywhere moves one on; a transform's change of pose
+/// or parent drops what is kept for the renderers below it (or, for a large subtree, moves the
+/// other counter on).
 class RenderRegistry
 {
 public:
@@ -73,8 +74,13 @@ public:
     /// How many walks of the scenes put the order right so far (tests and benchmarks).
     static uint64_t orderWalks();
 
-    /// A transform's local pose or parent changed (or an object got another transform).
+    /// Some transform's local pose or parent changed (or an object got another transform): every
+    /// kept pose is dropped.
     static void PoseChanged() { ++s_poseEpoch; }
+    /// The transform of `object` changed its local pose or parent: the kept poses of the listed
+    /// renderers in its subtree are dropped (every kept pose when the subtree is large, or without
+    /// an object). A camera or any object without renderers below it moves for free.
+    static void PoseChanged(GameObject* object);
     static uint64_t poseEpoch() { return s_poseEpoch; }
     /// A component was added to an object or is being destroyed.
     static void ComponentsChanged() { ++s_componentEpoch; }
