@@ -369,26 +369,40 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
     const bool backToFront = HasFlag(sorting, SortingCriteria::BackToFront);
     const bool frontToBack = HasFlag(sorting, SortingCriteria::QuantizedFrontToBack);
     const bool byState = HasFlag(sorting, SortingCriteria::OptimizeStateChanges);
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const DrawItem& a, const DrawItem& b)
+    // Sorted on copies of the keys, next to each other (the distance lives in the visible
+    // renderer, a step away), with the draws' own order among equals; then the draws follow.
+    struct Key
+    {
+        int queue;
+        float distance;
+        int quantized;
+        const Material* material;
+        std::size_t index;
+    };
+    static thread_local std::vector<Key> keys;
+    keys.clear();
+    keys.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        const DrawItem& item = out[i];
+        const float distance = item.visible->distance;
+        // Quantized: objects at nearly the same depth keep their state order.
+        keys.push_back({item.renderQueue, distance, frontToBack ? static_cast<int>(distance * 4.0f) : 0, item.material, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const Key& a, const Key& b)
                      {
-                         if (byQueue && a.renderQueue != b.renderQueue)
+                         if (byQueue && a.queue != b.queue)
                          {
-                             return a.renderQueue < b.renderQueue;
+                             return a.queue < b.queue;
                          }
-                         if (backToFront && a.visible->distance != b.visible->distance)
+                         if (backToFront && a.distance != b.distance)
                          {
-                             return a.visible->distance > b.visible->distance;
+                             return a.distance > b.distance;
                          }
-                         if (frontToBack)
+                         if (frontToBack && a.quantized != b.quantized)
                          {
-                             // Quantized: objects at nearly the same depth keep their state order.
-                             const auto qa = static_cast<int>(a.visible->distance * 4.0f);
-                             const auto qb = static_cast<int>(b.visible->distance * 4.0f);
-                             if (qa != qb)
-                             {
-                                 return qa < qb;
-                             }
+                             return a.quantized < b.quantized;
                          }
                          if (byState && a.material != b.material)
                          {
@@ -396,6 +410,14 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
                          }
                          return false;
                      });
+    static thread_local std::vector<DrawItem> sorted;
+    sorted.clear();
+    sorted.reserve(out.size());
+    for (const Key& key : keys)
+    {
+        sorted.push_back(out[key.index]);
+    }
+    out.swap(sorted);
 }
 
 }  // namespace Engine
