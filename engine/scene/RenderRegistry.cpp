@@ -217,6 +217,10 @@ void RenderRegistry::PoseChanged(GameObject* object)
         PoseChanged();
         return;
     }
+    if (!object->activeInHierarchy())
+    {
+        return;  // nothing below an inactive object is listed
+    }
     // Beyond this many objects below the moved one, dropping every kept pose is cheaper.
     constexpr int kBudget = 64;
     static thread_local std::vector<GameObject*> stack;
