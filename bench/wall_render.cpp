@@ -2,7 +2,7 @@
 // render pipeline at 1920x1080: the time per frame on the recording backend (counts only) and on
 // the GL backend, the draws per brick and the process's peak resident memory. Goals: at most 3
 // draws per brick, under 5 ms per frame on the recording backend, frame time at most linear from
-// 500 to 2,000 bricks. The whole process (scene built, one frame, the PNG written) is
+// 500 to 2,000 bricks (a still camera, and one that moves every frame). The whole process (scene built, one frame, the PNG written) is
 // `zorv-tool render --product 79998 --sub-model WALL1 --size 1920x1080` over the content of
 // `zorv-tool samples write --wall 2000`; docs/architecture.md has it side by side with a general
 // 3D viewer drawing products/79998/wall.glb. ZORV_BENCH_PNG=prefix writes the GL frames.
@@ -23,6 +23,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/bundles/AssetBundle.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/web/WebRequestTransport.h"
@@ -59,9 +60,10 @@ void ResetScene()
     Assets::AssetCache::Initialize();
 }
 
-// Draws the wall's last step per iteration on the backend `makeBackend` gives.
+// Draws the wall's last step per iteration on the backend `makeBackend` gives; with `moveCamera`
+// the camera moves a little before every frame (what culling keeps between frames is then remade).
 template <typename MakeBackend>
-void WallFrames(benchmark::State& state, MakeBackend makeBackend)
+void WallFrames(benchmark::State& state, MakeBackend makeBackend, bool moveCamera = false)
 {
     const int bricks = static_cast<int>(state.range(0));
     ZorvTesting::TempFolder folder("bench-wall");
@@ -108,8 +110,16 @@ void WallFrames(benchmark::State& state, MakeBackend makeBackend)
             scene->Draw();  // warm: pools, uploads and shader programs made
             auto* recording = dynamic_cast<Engine::RecordingBackend*>(backend.get());
             auto* gl = dynamic_cast<Engine::GlBackend*>(backend.get());
+            Engine::GameObject* camera = Engine::GameObject::Find("StepCamera");
+            const Engine::Vector3 home = camera != nullptr ? camera->transform()->position() : Engine::Vector3();
+            int frame = 0;
             for (auto _ : state)
             {
+                if (moveCamera && camera != nullptr)
+                {
+                    const float nudge = (++frame % 2 == 0) ? 0.01f : -0.01f;
+                    camera->transform()->SetPosition(home + Engine::Vector3(nudge, 0.0f, 0.0f));
+                }
                 if (recording != nullptr)
                 {
                     state.PauseTiming();
@@ -156,6 +166,20 @@ void BM_WallFrameRecording(benchmark::State& state)
                });
 }
 BENCHMARK(BM_WallFrameRecording)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_WallFrameRecordingMovingCamera(benchmark::State& state)
+{
+    WallFrames(
+        state,
+        []
+        {
+            auto recording = std::make_shared<Engine::RecordingBackend>();
+            recording->recordDetails = false;
+            return std::shared_ptr<Engine::IRenderBackend>(recording);
+        },
+        true);
+}
+BENCHMARK(BM_WallFrameRecordingMovingCamera)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_WallFrameGl(benchmark::State& state)
 {

@@ -23,6 +23,29 @@ void main()
 )";
 }
 
+const char* MeshVertexSource()
+{
+    return R"(
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inUV;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _WorldToObject;
+uniform mat4 _MatrixVP;
+out vec3 worldNormal;
+out vec3 worldPosition;
+out vec2 uv;
+void main()
+{
+    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
+    worldPosition = world.xyz;
+    worldNormal = normalize(transpose(mat3(_WorldToObject)) * inNormal);
+    uv = inUV;
+    gl_Position = _MatrixVP * world;
+}
+)";
+}
+
 RenderState FullScreenRenderState()
 {
     RenderState state;
@@ -69,26 +92,6 @@ std::shared_ptr<Mesh> CreateCubeMesh()
 
 namespace
 {
-const char* kMeshVertex = R"(
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec3 inNormal;
-layout(location = 2) in vec2 inUV;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _WorldToObject;
-uniform mat4 _MatrixVP;
-out vec3 worldNormal;
-out vec3 worldPosition;
-out vec2 uv;
-void main()
-{
-    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
-    worldPosition = world.xyz;
-    worldNormal = normalize(transpose(mat3(_WorldToObject)) * inNormal);
-    uv = inUV;
-    gl_Position = _MatrixVP * world;
-}
-)";
-
 // What the lit and unlit fragments share: the inputs and the albedo (colour times texture).
 const char* kAlbedoFragment = R"(
 in vec3 worldNormal;
@@ -166,8 +169,8 @@ void RegisterBuiltinShaders()
         ShaderSource lit;
         lit.name = LitShaderName;
         lit.keywords = {"_USE_MAINTEX"};
-        lit.passes.push_back({"ForwardLit", kMeshVertex, std::string(kAlbedoFragment) + kLitMain, RenderState{}});
-        lit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, std::string(kAlbedoFragment) + kLitMain, RenderState{}});
+        lit.passes.push_back({"ForwardLit", MeshVertexSource(), std::string(kAlbedoFragment) + kLitMain, RenderState{}});
+        lit.passes.push_back({"SRPDefaultUnlit", MeshVertexSource(), std::string(kAlbedoFragment) + kLitMain, RenderState{}});
         ShaderLibrary::Register(std::move(lit));
         shader(LitShaderName, {"_USE_MAINTEX"});
     }
@@ -175,7 +178,7 @@ void RegisterBuiltinShaders()
         ShaderSource unlit;
         unlit.name = UnlitShaderName;
         unlit.keywords = {"_USE_MAINTEX"};
-        unlit.passes.push_back({"SRPDefaultUnlit", kMeshVertex, std::string(kAlbedoFragment) + kUnlitMain, RenderState{}});
+        unlit.passes.push_back({"SRPDefaultUnlit", MeshVertexSource(), std::string(kAlbedoFragment) + kUnlitMain, RenderState{}});
         ShaderLibrary::Register(std::move(unlit));
         shader(UnlitShaderName, {"_USE_MAINTEX"});
     }
@@ -190,7 +193,7 @@ void RegisterBuiltinShaders()
     {
         ShaderSource error;
         error.name = ErrorShaderName;
-        error.passes.push_back({"SRPDefaultUnlit", kMeshVertex, kErrorFragment, RenderState{}});
+        error.passes.push_back({"SRPDefaultUnlit", MeshVertexSource(), kErrorFragment, RenderState{}});
         ShaderLibrary::Register(std::move(error));
         shader(ErrorShaderName, {});
     }

@@ -24,6 +24,10 @@ inline constexpr const char* UnlitShaderName = "Engine/Unlit";
 inline constexpr const char* BlitShaderName = "Hidden/Engine/Blit";
 inline constexpr const char* ErrorShaderName = "Hidden/InternalErrorShader";
 
+/// The vertex stage of the lit and unlit mesh shaders: position, normal and uv at attribute
+/// locations 0, 1 and 2; "_ObjectToWorld", "_WorldToObject" and "_MatrixVP"; `worldPosition`,
+/// `worldNormal` (through the inverse transpose) and `uv` out.
+const char* MeshVertexSource();
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).
 const char* FullScreenVertexSource();
 /// The state of a full-screen pass: no depth test or write, no culling.

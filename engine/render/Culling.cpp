@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
@@ -94,84 +94,36 @@ bool SphereInside(const ScriptableCullingParameters& p, Vector3 centre, float ra
     return true;
 }
 
-void CullObject(GameObject& go, const ScriptableCullingParameters& parameters, CullingData& out,
-                std::vector<VisibleLight>& otherLights)
+// Bit-for-bit the same box (the box's own == allows a small difference).
+bool SameBox(const Bounds& a, const Bounds& b)
 {
-    if (!go.activeInHierarchy())
+    return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+           a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
+}
+
+// Whether the transform and its ancestors are all plain transforms (no UI rectangles).
+bool PlainChain(const Transform* t)
+{
+    for (; t != nullptr; t = t->parent())
     {
-        return;
-    }
-    const bool layerVisible = ((parameters.cullingMask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u) != 0;
-    const MeshFilter* filter = nullptr;
-    for (const auto& component : go.GetAllComponents())
-    {
-        Component* c = component.get();
-        if (auto* renderer = dynamic_cast<MeshRenderer*>(c))
+        if (typeid(*t) != typeid(Transform))
         {
-            if (!layerVisible || !renderer->enabled())
-            {
-                continue;
-            }
-            if (filter == nullptr)
-            {
-                filter = go.GetComponent<MeshFilter>();
-            }
-            if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
-            {
-                continue;
-            }
-            const Mesh& mesh = *filter->sharedMesh;
-            const Matrix4x4 m = go.transform()->localToWorldMatrix();
-            // The world box of the local box: centre moved, extents through |M|.
-            const Bounds& local = mesh.bounds();
-            const Vector3 c0 = m.MultiplyPoint(local.center);
-            const Vector3 e = local.extents;
-            const Vector3 ext(std::abs(m.m00) * e.x + std::abs(m.m01) * e.y + std::abs(m.m02) * e.z,
-                              std::abs(m.m10) * e.x + std::abs(m.m11) * e.y + std::abs(m.m12) * e.z,
-                              std::abs(m.m20) * e.x + std::abs(m.m21) * e.y + std::abs(m.m22) * e.z);
-            Bounds world;
-            world.center = c0;
-            world.extents = ext;
-            if (!parameters.Intersects(world))
-            {
-                continue;
-            }
-            VisibleRenderer& v = out.renderers.emplace_back();
-            v.renderer = renderer;
-            v.mesh = &mesh;
-            v.materials = renderer->sharedMaterials();
-            v.localToWorld = m;
-            v.worldBounds = world;
-            v.layer = go.layer;
-            v.distance = (c0 - parameters.cameraPosition).magnitude();
-        }
-        else if (auto* light = dynamic_cast<Light*>(c))
-        {
-            if (!light->enabled())
-            {
-                continue;
-            }
-            VisibleLight vl;
-            vl.light = light;
-            vl.lightType = light->type;
-            vl.finalColor = light->finalColor();
-            vl.localToWorldMatrix = go.transform()->localToWorldMatrix();
-            vl.range = light->range;
-            vl.spotAngle = light->spotAngle;
-            if (light->type == LightType::Directional)
-            {
-                out.lights.push_back(vl);
-            }
-            else if (SphereInside(parameters, go.transform()->position(), light->range))
-            {
-                otherLights.push_back(vl);
-            }
+            return false;
         }
     }
-    for (int i = 0; i < go.childCount(); ++i)
-    {
-        CullObject(*go.GetChild(i), parameters, out, otherLights);
-    }
+    return true;
+}
+
+// The world box of the local box: centre moved, extents through |M|.
+Bounds WorldBounds(const Matrix4x4& m, const Bounds& local)
+{
+    const Vector3 e = local.extents;
+    Bounds world;
+    world.center = m.MultiplyPoint(local.center);
+    world.extents = Vector3(std::abs(m.m00) * e.x + std::abs(m.m01) * e.y + std::abs(m.m02) * e.z,
+                            std::abs(m.m10) * e.x + std::abs(m.m11) * e.y + std::abs(m.m12) * e.z,
+                            std::abs(m.m20) * e.x + std::abs(m.m21) * e.y + std::abs(m.m22) * e.z);
+    return world;
 }
 }  // namespace
 
@@ -180,25 +132,140 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
     out.parameters = parameters;
     out.renderers.clear();
     out.lights.clear();
+    // The registry's lists hold what is enabled on active objects, in scene order; the checks
+    // below only guard the moments inside activation hooks. Two passes: the first only follows
+    // pointers (objects asked for from memory ahead of their turn), the second does the maths on
+    // what it gathered. An entry keeps its mesh filter while no component was added or destroyed
+    // anywhere, and its world matrix and box while no transform moved anywhere and its mesh and
+    // local box are the same (only for chains of plain transforms: a UI rectangle's pose follows
+    // its parent's size).
+    struct Candidate
+    {
+        const RenderRegistry::Entry* entry;
+        const MeshRenderer* renderer;
+        const Transform* transform;
+        const Mesh* mesh;
+        int layer;
+    };
+    static thread_local std::vector<Candidate> candidates;
+    candidates.clear();
+    const uint64_t componentEpoch = RenderRegistry::componentEpoch();
+    const uint64_t poseEpoch = RenderRegistry::poseEpoch();
+    const std::span<const RenderRegistry::Entry> entries = RenderRegistry::Entries(RenderRegistry::Kind::MeshRenderer);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        if (i + kAhead < entries.size())
+        {
+            const RenderRegistry::Entry& ahead = entries[i + kAhead];
+            const auto* object = reinterpret_cast<const char*>(ahead.gameObject);
+            __builtin_prefetch(object);
+            __builtin_prefetch(object + 64);
+            __builtin_prefetch(object + 128);
+            __builtin_prefetch(ahead.component);
+            if (ahead.cache.componentEpoch == componentEpoch && ahead.cache.filter != nullptr)
+            {
+                __builtin_prefetch(ahead.cache.filter);
+            }
+        }
+        const RenderRegistry::Entry& entry = entries[i];
+        auto* renderer = static_cast<MeshRenderer*>(entry.component);
+        const GameObject& go = *entry.gameObject;
+        if (!go.activeInHierarchy() || !renderer->enabled() ||
+            ((parameters.cullingMask >> (static_cast<unsigned>(go.layer) & 31u)) & 1u) == 0)
+        {
+            continue;
+        }
+        RenderRegistry::RendererCache& cache = entry.cache;
+        if (cache.componentEpoch != componentEpoch)
+        {
+            cache.filter = go.GetComponent<MeshFilter>();
+            cache.componentEpoch = componentEpoch;
+        }
+        const auto* filter = static_cast<const MeshFilter*>(cache.filter);
+        if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
+        {
+            continue;
+        }
+        candidates.push_back({&entry, renderer, go.transform(), filter->sharedMesh.get(), go.layer});
+    }
+    const Transform* lastParent = nullptr;
+    Matrix4x4 parentWorld;
+    bool parentPlain = true;
+    for (const Candidate& c : candidates)
+    {
+        RenderRegistry::RendererCache& cache = c.entry->cache;
+        const Bounds& local = c.mesh->bounds();
+        Matrix4x4 m;
+        Bounds world;
+        if (cache.poseEpoch == poseEpoch && cache.mesh == c.mesh && SameBox(cache.localBounds, local))
+        {
+            m = cache.localToWorld;
+            world = cache.worldBounds;
+        }
+        else
+        {
+            // As Transform::localToWorldMatrix: the parent's world matrix times the local pose.
+            const Transform& t = *c.transform;
+            m = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+            bool plain = typeid(t) == typeid(Transform);
+            if (const Transform* parent = t.parent())
+            {
+                if (parent != lastParent)
+                {
+                    parentWorld = parent->localToWorldMatrix();
+                    parentPlain = PlainChain(parent);
+                    lastParent = parent;
+                }
+                m = parentWorld * m;
+                plain = plain && parentPlain;
+            }
+            world = WorldBounds(m, local);
+            cache.poseEpoch = plain ? poseEpoch : 0;
+            cache.mesh = c.mesh;
+            cache.localBounds = local;
+            cache.localToWorld = m;
+            cache.worldBounds = world;
+        }
+        if (!parameters.Intersects(world))
+        {
+            continue;
+        }
+        VisibleRenderer& v = out.renderers.emplace_back();
+        v.renderer = c.renderer;
+        v.mesh = c.mesh;
+        v.materials = c.renderer->sharedMaterials();
+        v.localToWorld = m;
+        v.worldBounds = world;
+        v.layer = c.layer;
+        v.distance = (world.center - parameters.cameraPosition).magnitude();
+    }
     static thread_local std::vector<VisibleLight> otherLights;
     otherLights.clear();
-    auto& runtime = SceneRuntime::Instance();
-    auto walkScene = [&](Scene* scene)
+    for (const RenderRegistry::Entry& entry : RenderRegistry::Entries(RenderRegistry::Kind::Light))
     {
-        if (scene == nullptr)
+        auto* light = static_cast<Light*>(entry.component);
+        const GameObject& go = *entry.gameObject;
+        if (!go.activeInHierarchy() || !light->enabled())
         {
-            return;
+            continue;
         }
-        for (GameObject* root : scene->GetRootGameObjects())
+        VisibleLight vl;
+        vl.light = light;
+        vl.lightType = light->type;
+        vl.finalColor = light->finalColor();
+        vl.localToWorldMatrix = go.transform()->localToWorldMatrix();
+        vl.range = light->range;
+        vl.spotAngle = light->spotAngle;
+        if (light->type == LightType::Directional)
         {
-            CullObject(*root, parameters, out, otherLights);
+            out.lights.push_back(vl);
         }
-    };
-    for (const auto& scene : runtime.Scenes())
-    {
-        walkScene(scene.get());
+        else if (SphereInside(parameters, go.transform()->position(), light->range))
+        {
+            otherLights.push_back(vl);
+        }
     }
-    walkScene(runtime.DontDestroyScene());
     out.lights.insert(out.lights.end(), otherLights.begin(), otherLights.end());
 }
 
@@ -241,6 +308,9 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
     }
     const DrawingSettings& drawing = desc.drawing;
     const FilteringSettings& filtering = desc.filtering;
+    const ShaderSource* lastSource = nullptr;
+    int lastPass = -1;
+    bool lastValid = false;
     for (const VisibleRenderer& v : desc.cullingResults.visibleRenderers())
     {
         if (((filtering.layerMask >> (static_cast<unsigned>(v.layer) & 31u)) & 1u) == 0)
@@ -261,7 +331,15 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
             {
                 continue;
             }
-            const int pass = FindPassFor(ShaderLibrary::ForMaterial(*material), drawing);
+            // Neighbouring renderers mostly share a shader: its pass is looked up once per run.
+            const ShaderSource* source = ShaderLibrary::ForMaterial(*material);
+            if (source != lastSource || !lastValid)
+            {
+                lastPass = FindPassFor(source, drawing);
+                lastSource = source;
+                lastValid = true;
+            }
+            const int pass = lastPass;
             if (pass < 0)
             {
                 continue;
@@ -291,26 +369,40 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
     const bool backToFront = HasFlag(sorting, SortingCriteria::BackToFront);
     const bool frontToBack = HasFlag(sorting, SortingCriteria::QuantizedFrontToBack);
     const bool byState = HasFlag(sorting, SortingCriteria::OptimizeStateChanges);
-    std::stable_sort(out.begin(), out.end(),
-                     [&](const DrawItem& a, const DrawItem& b)
+    // Sorted on copies of the keys, next to each other (the distance lives in the visible
+    // renderer, a step away), with the draws' own order among equals; then the draws follow.
+    struct Key
+    {
+        int queue;
+        float distance;
+        int quantized;
+        const Material* material;
+        std::size_t index;
+    };
+    static thread_local std::vector<Key> keys;
+    keys.clear();
+    keys.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+    {
+        const DrawItem& item = out[i];
+        const float distance = item.visible->distance;
+        // Quantized: objects at nearly the same depth keep their state order.
+        keys.push_back({item.renderQueue, distance, frontToBack ? static_cast<int>(distance * 4.0f) : 0, item.material, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const Key& a, const Key& b)
                      {
-                         if (byQueue && a.renderQueue != b.renderQueue)
+                         if (byQueue && a.queue != b.queue)
                          {
-                             return a.renderQueue < b.renderQueue;
+                             return a.queue < b.queue;
                          }
-                         if (backToFront && a.visible->distance != b.visible->distance)
+                         if (backToFront && a.distance != b.distance)
                          {
-                             return a.visible->distance > b.visible->distance;
+                             return a.distance > b.distance;
                          }
-                         if (frontToBack)
+                         if (frontToBack && a.quantized != b.quantized)
                          {
-                             // Quantized: objects at nearly the same depth keep their state order.
-                             const auto qa = static_cast<int>(a.visible->distance * 4.0f);
-                             const auto qb = static_cast<int>(b.visible->distance * 4.0f);
-                             if (qa != qb)
-                             {
-                                 return qa < qb;
-                             }
+                             return a.quantized < b.quantized;
                          }
                          if (byState && a.material != b.material)
                          {
@@ -318,6 +410,14 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
                          }
                          return false;
                      });
+    static thread_local std::vector<DrawItem> sorted;
+    sorted.clear();
+    sorted.reserve(out.size());
+    for (const Key& key : keys)
+    {
+        sorted.push_back(out[key.index]);
+    }
+    out.swap(sorted);
 }
 
 }  // namespace Engine

@@ -1,9 +1,25 @@
 #include "engine/render/Light.h"
 
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/graphics/Material.h"
 
 namespace Engine
 {
+
+Light::~Light()
+{
+    RenderRegistry::Remove(RenderRegistry::Kind::Light, *this);
+}
+
+void Light::OnEnable()
+{
+    RenderRegistry::Add(RenderRegistry::Kind::Light, *this);
+}
+
+void Light::OnDisable()
+{
+    RenderRegistry::Remove(RenderRegistry::Kind::Light, *this);
+}
 
 Color Light::finalColor() const
 {

@@ -32,6 +32,9 @@ enum class LightShadows
 class Light : public Component
 {
 public:
+    Light() = default;
+    Light(const Light&) = default;
+    ~Light() override;
     std::string GetTypeName() const override { return "Light"; }
 
     LightType type = LightType::Point;
@@ -50,6 +53,11 @@ public:
 
     /// Colour times intensity (alpha times intensity too).
     Color finalColor() const;
+
+protected:
+    /// While enabled on an active object the light is in the light list (`RenderRegistry`).
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 enum class AmbientMode

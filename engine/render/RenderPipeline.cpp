@@ -8,8 +8,7 @@
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderGraph.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
@@ -21,7 +20,25 @@ namespace Engine
 
 ScriptableRenderContext::ScriptableRenderContext(IRenderBackend& backend) : _backend(&backend) {}
 
-ScriptableRenderContext::~ScriptableRenderContext() = default;
+namespace
+{
+// Culling storage outlives the contexts (one per frame): a frame's cull reuses the vectors of an
+// earlier one instead of allocating (and faulting in) them anew.
+std::vector<std::unique_ptr<CullingData>>& SpareCullingData()
+{
+    static std::vector<std::unique_ptr<CullingData>> spare;
+    return spare;
+}
+}  // namespace
+
+ScriptableRenderContext::~ScriptableRenderContext()
+{
+    auto& spare = SpareCullingData();
+    for (auto& data : _culling)
+    {
+        spare.push_back(std::move(data));
+    }
+}
 
 namespace
 {
@@ -37,7 +54,16 @@ CullingData& ScriptableRenderContext::NextCullingData()
 {
     if (_cullingUsed == _culling.size())
     {
-        _culling.push_back(std::make_unique<CullingData>());
+        auto& spare = SpareCullingData();
+        if (spare.empty())
+        {
+            _culling.push_back(std::make_unique<CullingData>());
+        }
+        else
+        {
+            _culling.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
     }
     return *_culling[_cullingUsed++];
 }
@@ -126,25 +152,6 @@ ManagerState& State()
 {
     static ManagerState state;
     return state;
-}
-
-void CollectCameras(GameObject& go, std::vector<Camera*>& out)
-{
-    if (!go.activeInHierarchy())
-    {
-        return;
-    }
-    for (const auto& component : go.GetAllComponents())
-    {
-        if (auto* camera = dynamic_cast<Camera*>(component.get()); camera != nullptr && camera->enabled())
-        {
-            out.push_back(camera);
-        }
-    }
-    for (int i = 0; i < go.childCount(); ++i)
-    {
-        CollectCameras(*go.GetChild(i), out);
-    }
 }
 
 void HookRenderPhase()
@@ -270,23 +277,14 @@ std::shared_ptr<IRenderBackend> RenderPipelineManager::backend()
 std::vector<Camera*> RenderPipelineManager::AllCameras()
 {
     std::vector<Camera*> cameras;
-    auto& runtime = SceneRuntime::Instance();
-    auto walk = [&](Scene* scene)
+    for (const RenderRegistry::Entry& entry : RenderRegistry::Entries(RenderRegistry::Kind::Camera))
     {
-        if (scene == nullptr)
+        auto* camera = static_cast<Camera*>(entry.component);
+        if (entry.gameObject->activeInHierarchy() && camera->enabled())
         {
-            return;
+            cameras.push_back(camera);
         }
-        for (GameObject* root : scene->GetRootGameObjects())
-        {
-            CollectCameras(*root, cameras);
-        }
-    };
-    for (const auto& scene : runtime.Scenes())
-    {
-        walk(scene.get());
     }
-    walk(runtime.DontDestroyScene());
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return cameras;
 }

@@ -29,8 +29,8 @@ public:
     IRenderBackend& backend() const { return *_backend; }
 
     /// Culls the loaded scenes' active renderers and lights with the parameters. The results stay
-    /// valid until `Submit`. Culls of one frustum before `Submit` share one walk of the scene (the
-    /// first's), whatever their layer masks.
+    /// valid until `Submit`. Culls of one frustum before `Submit` share one cull (the first's),
+    /// whatever their layer masks.
     CullingResults Cull(const ScriptableCullingParameters& parameters);
     /// Sets the camera's view and projection and its globals (`_WorldSpaceCameraPos`,
     /// `_ScreenParams`, `_ProjectionParams`) at once on the backend.
@@ -73,7 +73,7 @@ public:
     static std::shared_ptr<IRenderBackend> backend();
 
     /// The enabled cameras on active objects of the loaded scenes, by `depth` (scene order among
-    /// equals).
+    /// equals), from the camera list of `RenderRegistry`.
     static std::vector<Camera*> AllCameras();
     /// What the Render phase runs: the pipeline renders every camera of `AllCameras`.
     static void RenderFrame();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
@@ -78,6 +79,7 @@ GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* pare
         scene->_roots.push_back(std::move(root));
     }
     raw->_transform->ParentChanged(worldPositionStays, pose);
+    RenderRegistry::HierarchyChanged(*raw);
     if (parentObject != nullptr)
     {
         for (auto* c : parentObject->GetComponents<Component>())
@@ -184,6 +186,7 @@ void GameObject::SetSiblingIndex(int index)
     auto item = std::move((*list)[static_cast<size_t>(current)]);
     list->erase(list->begin() + current);
     list->insert(list->begin() + index, std::move(item));
+    RenderRegistry::HierarchyChanged(*this);
     if (_parent != nullptr)
     {
         for (auto* c : _parent->GetComponents<Component>())
@@ -280,6 +283,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
         scene->_roots.push_back(std::move(owned));
     }
     _transform->ParentChanged(worldPositionStays, pose);
+    RenderRegistry::HierarchyChanged(*this);
     for (GameObject* p : {oldParent, newParent})
     {
         if (p != nullptr)
@@ -462,6 +466,7 @@ void GameObject::AdoptDetachedChild(std::unique_ptr<GameObject> child)
 {
     child->_parent = this;
     child->_scene = _scene;
+    RenderRegistry::PoseChanged();
     _children.push_back(std::move(child));
 }
 
@@ -475,6 +480,8 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
         }
         // A UI rectangle replaces the plain transform in place, keeping its local pose.
         rect->CopyLocalPoseFrom(*_transform);
+        RenderRegistry::PoseChanged();
+        RenderRegistry::ComponentsChanged();
         component->_gameObject = this;
         component->_clone = clone;
         auto old = std::move(_components.front());
@@ -493,6 +500,7 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
     raw->_gameObject = this;
     raw->_clone = clone;
     _components.push_back(std::move(component));
+    RenderRegistry::ComponentsChanged();
     SceneRuntime::Instance().ComponentAdded(*raw);
     return raw;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/scene/EngineLog.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 
 namespace Engine
@@ -177,6 +178,7 @@ void SceneRuntime::MoveToDontDestroy(GameObject& root)
             break;
         }
     }
+    RenderRegistry::HierarchyChanged(root);
     Scene* target = _dontDestroy.get();
     root.Walk(
         [target](GameObject& go)
@@ -589,6 +591,8 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
     {
         go->_destroying = true;
     }
+    RenderRegistry::ComponentsChanged();
+    RenderRegistry::PoseChanged();
     // Children first: every OnDisable of the subtree, then every OnDestroy.
     for (GameObject* go : subtree)
     {
@@ -662,6 +666,7 @@ void SceneRuntime::DestroyComponentNow(Component& component)
     }
     WalkGuard guard;
     component._destroying = true;
+    RenderRegistry::ComponentsChanged();
     StopAllRoutines(component);
     if (component._enableCalled)
     {

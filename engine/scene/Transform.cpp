@@ -1,6 +1,7 @@
 #include "engine/scene/Transform.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/RenderRegistry.h"
 
 namespace Engine
 {
@@ -16,18 +17,21 @@ Vector3 Divide(Vector3 a, Vector3 b)
 void Transform::SetLocalPosition(Vector3 value)
 {
     _localPosition = value;
+    RenderRegistry::PoseChanged(gameObject());
     PoseChanged();
 }
 
 void Transform::SetLocalRotation(Quaternion value)
 {
     _localRotation = Quaternion::Normalize(value);
+    RenderRegistry::PoseChanged(gameObject());
     PoseChanged();
 }
 
 void Transform::SetLocalScale(Vector3 value)
 {
     _localScale = value;
+    RenderRegistry::PoseChanged(gameObject());
     PoseChanged();
 }
 
@@ -239,6 +243,7 @@ Transform::PoseSnapshot Transform::CaptureWorldPose() const
 
 void Transform::ParentChanged(bool worldPositionStays, const PoseSnapshot& pose)
 {
+    RenderRegistry::PoseChanged(gameObject());
     if (!worldPositionStays)
     {
         PoseChanged();
@@ -264,6 +269,7 @@ void Transform::CopyTransformFrom(const Transform& other)
 
 void Transform::CopyLocalPoseFrom(const Transform& other)
 {
+    RenderRegistry::PoseChanged(gameObject());
     _localRotation = other._localRotation;
     _localScale = other._localScale;
     SetLocalPosition(other.localPosition());

@@ -14,6 +14,8 @@
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/RenderRegistry.h"
 #include "testing/SceneFixture.h"
 #include "RenderTestScene.h"
 
@@ -262,4 +264,182 @@ TEST_F(SceneRender, TheRenderPhaseHandsTheCurrentPipelineTheCamerasByDepth)
     EXPECT_EQ(pipeline->frames.size(), 3u) << "no calls once the slot is empty";
     EXPECT_FALSE(RenderPipelineManager::RenderCamera(*snapshot));
     PlayerLoop::Reset();
+}
+
+namespace
+{
+std::vector<std::string> CulledNames(const Camera& camera)
+{
+    ScriptableCullingParameters parameters;
+    EXPECT_TRUE(TryGetCullingParameters(camera, parameters));
+    CullingData data;
+    CullScene(parameters, data);
+    std::vector<std::string> out;
+    for (const auto& v : data.renderers)
+    {
+        out.push_back(v.renderer->gameObject()->name);
+    }
+    return out;
+}
+
+// The visible renderer of the object of that name, its matrix checked against the transform's.
+void ExpectCulledPoseIsTheTransforms(const Camera& camera, const GameObject& object)
+{
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(camera, parameters));
+    CullingData data;
+    CullScene(parameters, data);
+    const auto found = std::find_if(data.renderers.begin(), data.renderers.end(),
+                                    [&](const VisibleRenderer& v) { return v.renderer->gameObject() == &object; });
+    ASSERT_NE(found, data.renderers.end()) << object.name << " is not culled in";
+    const Matrix4x4 expected = object.transform()->localToWorldMatrix();
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(found->localToWorld[i], expected[i]) << object.name << " element " << i;
+    }
+}
+}  // namespace
+
+// Culling reads the registry's renderer list: its order must stay the scene's through sibling
+// moves, re-parenting, re-enabling and moves between scenes, and a frame without changes must not
+// walk the scenes again.
+TEST_F(SceneRender, CulledRenderersKeepSceneOrderThroughHierarchyChangesWithoutWalkingUnchangedScenes)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -20), 64, 64);
+    GameObject* a = AddCube("A", Vector3(-2, 0, 0), Lit());
+    GameObject* b = AddCube("B", Vector3(0, 0, 0), Lit());
+    GameObject* c = AddCube("C", Vector3(2, 0, 0), Lit());
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(CulledNames(*camera), (Names{"A", "B", "C"}));
+    const uint64_t walks = RenderRegistry::orderWalks();
+    EXPECT_EQ(CulledNames(*camera), (Names{"A", "B", "C"}));
+    EXPECT_EQ(RenderRegistry::orderWalks(), walks) << "nothing changed: no walk of the scenes";
+
+    c->transform()->SetAsFirstSibling();
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "A", "B"}));
+    a->transform()->SetParent(c->transform());
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "A", "B"})) << "a child follows its parent";
+    b->transform()->SetParent(c->transform());
+    b->transform()->SetAsFirstSibling();
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "B", "A"}));
+
+    b->GetComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "A"}));
+    b->GetComponent<MeshRenderer>()->SetEnabled(true);
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "B", "A"})) << "re-enabled in its scene place, not last";
+
+    c->SetActive(false);
+    EXPECT_TRUE(CulledNames(*camera).empty());
+    GameObject* d = AddCube("D", Vector3(0, 1, 0), Lit());
+    c->SetActive(true);
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "B", "A", "D"}));
+
+    // Objects kept across loads come after the loaded scenes.
+    DontDestroyOnLoad(c);
+    EXPECT_EQ(CulledNames(*camera), (Names{"D", "C", "B", "A"}));
+
+    DestroyImmediate(b);
+    d->layer = 5;
+    camera->cullingMask = ~LayerMask::MaskOf(5);
+    EXPECT_EQ(CulledNames(*camera), (Names{"C", "A"})) << "destroyed and layer-changed renderers drop out";
+}
+
+// What culling keeps between frames (mesh filter, world matrix and box) must follow every change
+// of the renderer's object or of an ancestor, the mesh and its box, and a UI rectangle's pose that
+// moves with its parent's size.
+TEST_F(SceneRender, CulledPosesAndMeshesFollowMovesOfTheObjectItsAncestorsAndItsMesh)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -1000), 64, 64);
+    camera->farClipPlane = 3000.0f;
+    GameObject* holder = GameObject::Create("Holder");
+    GameObject* cube = AddCube("Cube", Vector3(0, 0, 0), Lit());
+    cube->transform()->SetParent(holder->transform(), false);
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+
+    holder->transform()->SetPosition(Vector3(100, 0, 0));
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+    holder->transform()->SetLocalScale(Vector3(3, 3, 3));
+    holder->transform()->Rotate(Vector3(0, 30, 0));
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+    holder->transform()->SetPosition(Vector3(5000, 0, 0));
+    EXPECT_TRUE(CulledNames(*camera).empty()) << "moved out of the frustum with its parent";
+    holder->transform()->SetPosition(Vector3(0, 0, 0));
+    cube->transform()->SetLocalPosition(Vector3(0, -50, 0));
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+    // A parent with many objects below it (past what a move looks through one by one).
+    for (int i = 0; i < 100; ++i)
+    {
+        GameObject::Create("Empty" + std::to_string(i), holder->transform());
+    }
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+    holder->transform()->SetPosition(Vector3(0, 40, 0));
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+    camera->transform()->SetPosition(Vector3(0, 0, -900));
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+
+    // The mesh: another one, then its own box changed in place.
+    auto* filter = cube->GetComponent<MeshFilter>();
+    auto far = std::make_shared<Mesh>();
+    far->SetVertices({Vector3(4000, 0, 0), Vector3(4001, 0, 0), Vector3(4000, 1, 0)});
+    far->SetTriangles({0, 1, 2});
+    far->RecalculateBounds();
+    filter->sharedMesh = far;
+    EXPECT_TRUE(CulledNames(*camera).empty()) << "the far mesh's box is outside";
+    far->SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    far->RecalculateBounds();
+    EXPECT_EQ(CulledNames(*camera), (std::vector<std::string>{"Cube"})) << "the same mesh with a new box";
+
+    // The mesh filter destroyed, then another added.
+    DestroyImmediate(filter);
+    EXPECT_TRUE(CulledNames(*camera).empty());
+    cube->AddComponent<MeshFilter>()->sharedMesh = RenderTesting::MakeCube();
+    ExpectCulledPoseIsTheTransforms(*camera, *cube);
+
+    // Under UI rectangles: the inner one sits at the outer one's top-right corner, so resizing the
+    // outer moves the cube without any call on the inner one or the cube.
+    GameObject* outer = GameObject::CreateUI("Outer");
+    auto* outerRect = dynamic_cast<RectTransform*>(outer->transform());
+    ASSERT_NE(outerRect, nullptr);
+    outerRect->SetSizeDelta(Vector2(100, 100));
+    GameObject* inner = GameObject::CreateUI("Inner", outer->transform());
+    auto* innerRect = dynamic_cast<RectTransform*>(inner->transform());
+    innerRect->SetAnchorMin(Vector2(1, 1));
+    innerRect->SetAnchorMax(Vector2(1, 1));
+    GameObject* onRect = AddCube("OnRect", Vector3(0, 0, 0), Lit());
+    onRect->transform()->SetParent(inner->transform(), false);
+    ExpectCulledPoseIsTheTransforms(*camera, *onRect);
+    const Vector3 before = onRect->transform()->position();
+    outerRect->SetSizeDelta(Vector2(300, 300));
+    ASSERT_NE(onRect->transform()->position().x, before.x) << "the fixture must move the cube";
+    ExpectCulledPoseIsTheTransforms(*camera, *onRect);
+}
+
+// Cameras come from the registry's camera list: by depth, scene order among equal depths, through
+// disabling, deactivation and moves between scenes.
+TEST_F(SceneRender, CameraCollectionKeepsDepthThenSceneOrderThroughChanges)
+{
+    Camera* first = AddCamera("First", Vector3(0, 0, -10), 8, 8);
+    Camera* second = AddCamera("Second", Vector3(0, 0, -10), 8, 8);
+    Camera* third = AddCamera("Third", Vector3(0, 0, -10), 8, 8);
+    const auto names = []
+    {
+        std::vector<std::string> out;
+        for (Camera* c : RenderPipelineManager::AllCameras())
+            out.push_back(c->gameObject()->name);
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"First", "Second", "Third"}));
+    first->SetEnabled(false);
+    EXPECT_EQ(names(), (Names{"Second", "Third"}));
+    first->SetEnabled(true);
+    EXPECT_EQ(names(), (Names{"First", "Second", "Third"}));
+    DontDestroyOnLoad(first->gameObject());
+    EXPECT_EQ(names(), (Names{"Second", "Third", "First"}));
+    third->depth = -1.0f;  // a plain field: read when collecting
+    EXPECT_EQ(names(), (Names{"Third", "Second", "First"}));
+    second->gameObject()->SetActive(false);
+    EXPECT_EQ(names(), (Names{"Third", "First"}));
+    DestroyImmediate(third->gameObject());
+    EXPECT_EQ(names(), (Names{"First"}));
 }

@@ -4,12 +4,28 @@
 #include <cmath>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/RenderTexture.h"
 
 namespace Engine
 {
+
+Camera::~Camera()
+{
+    RenderRegistry::Remove(RenderRegistry::Kind::Camera, *this);
+}
+
+void Camera::OnEnable()
+{
+    RenderRegistry::Add(RenderRegistry::Kind::Camera, *this);
+}
+
+void Camera::OnDisable()
+{
+    RenderRegistry::Remove(RenderRegistry::Kind::Camera, *this);
+}
 
 Vector3 Camera::TargetSize() const
 {

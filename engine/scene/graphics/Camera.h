@@ -32,6 +32,9 @@ enum class CameraClearFlags
 class Camera : public Component
 {
 public:
+    Camera() = default;
+    Camera(const Camera&) = default;
+    ~Camera() override;
     std::string GetTypeName() const override { return "Camera"; }
 
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -76,6 +79,11 @@ public:
 
     /// Takes every setting of `other` and this object's pose from `other`'s object.
     void CopyFrom(const Camera& other);
+
+protected:
+    /// While enabled on an active object the camera is in the camera list (`RenderRegistry`).
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     Vector3 TargetSize() const;

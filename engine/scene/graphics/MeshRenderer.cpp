@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/Mesh.h"
 
@@ -41,6 +42,21 @@ std::shared_ptr<Material> Renderer::material()
     _sharedMaterials.front() = copy;
     _instance = copy;
     return copy;
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    RenderRegistry::Remove(RenderRegistry::Kind::MeshRenderer, *this);
+}
+
+void MeshRenderer::OnEnable()
+{
+    RenderRegistry::Add(RenderRegistry::Kind::MeshRenderer, *this);
+}
+
+void MeshRenderer::OnDisable()
+{
+    RenderRegistry::Remove(RenderRegistry::Kind::MeshRenderer, *this);
 }
 
 Bounds MeshRenderer::bounds() const

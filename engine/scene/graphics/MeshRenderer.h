@@ -78,11 +78,20 @@ private:
 };
 
 /// Draws the mesh of the object's `MeshFilter`; its bounds are the mesh bounds in world space.
+/// While enabled on an active object it is in the renderer list culling reads
+/// (`RenderRegistry`).
 class MeshRenderer : public Renderer
 {
 public:
+    MeshRenderer() = default;
+    MeshRenderer(const MeshRenderer&) = default;
+    ~MeshRenderer() override;
     std::string GetTypeName() const override { return "MeshRenderer"; }
     Bounds bounds() const override;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 /// Draws a mesh deformed by bones on the CPU: each vertex is moved by its weighted bones

@@ -245,11 +245,6 @@ RenderPassGateInputs MakeGateInputs(const Engine::Camera& camera, KRPCamera* krp
     return inputs;
 }
 
-std::string PendingRenderPass::GetPassShaderKeywordToggle() const
-{
-    return _type == RenderPassType::Shadows ? "_VEXO_ENABLE_SHADOWS" : "";
-}
-
 std::optional<std::vector<std::unique_ptr<IRenderPass>>> RenderPassUtils::CreateRenderPassList(const ConfigurableRenderPassList* passList)
 {
     if (passList == nullptr || !passList->RenderPasses.has_value())

@@ -174,24 +174,6 @@ bool RenderPassGate(RenderPassType type, const RenderPassGateInputs& inputs);
 RenderPassGateInputs MakeGateInputs(const Engine::Camera& camera, KRPCamera* krpCamera, const PipelineSettings& settings,
                                     const StaticAllocatedRenderData* staticData, bool isUsingPersistentData);
 
-/// A pass kind listed in the pipeline asset whose drawing is not part of this renderer yet: it
-/// never takes part (its keyword, if any, is switched off each frame).
-class PendingRenderPass final : public IRenderPass
-{
-public:
-    explicit PendingRenderPass(RenderPassType type) : _type(type) {}
-    std::optional<TransientRenderPassData> AddRenderPass(const RenderPassInputs&) override { return std::nullopt; }
-    RenderPassType GetPassType() const override { return _type; }
-    bool IsEnabledAndSupported(Engine::Camera&, KRPCamera*, PipelineSettings&, StaticAllocatedRenderData*, bool) override
-    {
-        return false;
-    }
-    std::string GetPassShaderKeywordToggle() const override;
-
-private:
-    RenderPassType _type;
-};
-
 class RenderPassUtils
 {
 public:

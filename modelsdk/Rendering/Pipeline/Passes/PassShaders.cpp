@@ -14,32 +14,12 @@ namespace VEXO::ModelSDK
 namespace
 {
 
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec3 inNormal;
-layout(location = 2) in vec2 inUV;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _WorldToObject;
-uniform mat4 _MatrixVP;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUV;
-void main()
-{
-    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = normalize(transpose(mat3(_WorldToObject)) * inNormal);
-    vUV = inUV;
-    gl_Position = _MatrixVP * world;
-}
-)";
-
 // Plastic (colour in "_BaseColor", the pipeline's material convention): wrapped Lambert from the
 // main light, a sky/ground ambient and a Blinn highlight scaled by the global specular power.
 const char* kLitColour = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUV;
+in vec3 worldPosition;
+in vec3 worldNormal;
+in vec2 uv;
 uniform vec4 _BaseColor;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
@@ -112,15 +92,15 @@ float ShadowAttenuation(vec3 world, vec3 n) { return 1.0; }
 #endif
 vec3 LitColour()
 {
-    vec3 n = normalize(vNormal);
+    vec3 n = normalize(worldNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 l = length(_WorldSpaceLightPos0.xyz) > 0.0 ? normalize(_WorldSpaceLightPos0.xyz) : vec3(0.0, 1.0, 0.0);
-    vec3 v = normalize(_WorldSpaceCameraPos - vWorld);
+    vec3 v = normalize(_WorldSpaceCameraPos - worldPosition);
     float wrap = max((dot(n, l) + 0.2) / 1.2, 0.0);
     vec3 ambient = mix(vec3(0.28, 0.27, 0.26), vec3(0.42, 0.44, 0.48), n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
-    float shadow = ShadowAttenuation(vWorld, n);
+    float shadow = ShadowAttenuation(worldPosition, n);
     vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap * shadow) + _LightColor0.rgb * spec * shadow;
     return colour + _BaseColor.rgb * _GlobalEmissionFactor;
 }
@@ -230,9 +210,9 @@ bool AtOrInFrontOfPrevious()
 )";
 
 const char* kTransparentDepthFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUV;
+in vec3 worldPosition;
+in vec3 worldNormal;
+in vec2 uv;
 layout(location = 0) out vec4 outNormal;
 layout(location = 1) out vec4 outMark;
 uniform float _Stencil;
@@ -240,7 +220,7 @@ uniform float _StencilOp;
 void main()
 {
     if (BehindOpaque()) discard;
-    outNormal = vec4(normalize(vNormal) * 0.5 + 0.5, 1.0);
+    outNormal = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
     float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
     outMark = vec4(marked);
 }
@@ -390,15 +370,15 @@ void RegisterLit(const std::string& name)
     Engine::ShaderSource source;
     source.name = name;
     source.keywords = ShadowKeywords();
-    source.passes.push_back({"VEXO_LitPass", kLitVertex, LitFragment(), Opaque()});
-    source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, Opaque()});
-    source.passes.push_back({"VEXO_SilhouettePass", kLitVertex, kSilhouetteFragment, Opaque()});
+    source.passes.push_back({"VEXO_LitPass", Engine::MeshVertexSource(), LitFragment(), Opaque()});
+    source.passes.push_back({"VEXO_StickerLitFillPass", Engine::MeshVertexSource(), kFillFragment, Opaque()});
+    source.passes.push_back({"VEXO_SilhouettePass", Engine::MeshVertexSource(), kSilhouetteFragment, Opaque()});
     static const std::string depth = std::string(kPeelCommon) + kTransparentDepthFragment;
     static const std::string first = std::string(kPeelCommon) + kLitColour + kTransparentFirstFragment;
     static const std::string peel = std::string(kPeelCommon) + kLitColour + kTransparentPeelFragment;
-    source.passes.push_back({"VEXO_TransparentDepthPass", kLitVertex, depth, Opaque()});
-    source.passes.push_back({"VEXO_TransparentFirstPass", kLitVertex, first, Opaque()});
-    source.passes.push_back({"VEXO_TransparentPeelingPass", kLitVertex, peel, Opaque()});
+    source.passes.push_back({"VEXO_TransparentDepthPass", Engine::MeshVertexSource(), depth, Opaque()});
+    source.passes.push_back({"VEXO_TransparentFirstPass", Engine::MeshVertexSource(), first, Opaque()});
+    source.passes.push_back({"VEXO_TransparentPeelingPass", Engine::MeshVertexSource(), peel, Opaque()});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
@@ -409,8 +389,8 @@ void RegisterSticker(const std::string& name)
     source.keywords = ShadowKeywords();
     Engine::RenderState state = Opaque();
     state.zTest = Engine::CompareFunction::LessEqual;
-    source.passes.push_back({"VEXO_StickerLitPass", kLitVertex, LitFragment(), state});
-    source.passes.push_back({"VEXO_StickerLitFillPass", kLitVertex, kFillFragment, state});
+    source.passes.push_back({"VEXO_StickerLitPass", Engine::MeshVertexSource(), LitFragment(), state});
+    source.passes.push_back({"VEXO_StickerLitFillPass", Engine::MeshVertexSource(), kFillFragment, state});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
