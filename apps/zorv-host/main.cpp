@@ -185,6 +185,7 @@ Options Parse(int argc, char** argv)
             if (!(at >= 0.0))
                 Fail("--capture needs a time of 0 seconds or more");
             o.captures.push_back({at, value.substr(colon + 1)});
+        }
         else if (flag == "--audio")
         {
             const bool wav = value.size() > 4 && value.compare(value.size() - 4, 4, ".wav") == 0;
