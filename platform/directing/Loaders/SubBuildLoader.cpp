@@ -84,8 +84,16 @@ bool Approximately(float a, float b)
     return std::fabs(b - a) < std::max(0.000001f * scale, std::numeric_limits<float>::denorm_min() * 8.0f);
 }
 
-// The configuration the loader reads: "default" when the data have it, else the first.
-const ConflictingElementsConfiguration* LookAlikeConfiguration(const ElementsData* elements)
+void AppendMountedMultiBuildBricks(const SubBuild& subBuild, std::vector<Brick*>& bricks)
+{
+    if (!subBuild.Parent)
+        return;
+    for (Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricksFromMultibuilds(*subBuild.Parent))
+        bricks.push_back(brick);
+}
+}  // namespace
+
+const ConflictingElementsConfiguration* SubBuildLoader::LookAlikeConfiguration(const ElementsData* elements)
 {
     if (!elements || elements->ConflictingElements.Configurations.empty())
         return nullptr;
@@ -96,15 +104,6 @@ const ConflictingElementsConfiguration* LookAlikeConfiguration(const ElementsDat
     }
     return &elements->ConflictingElements.Configurations.front();
 }
-
-void AppendMountedMultiBuildBricks(const SubBuild& subBuild, std::vector<Brick*>& bricks)
-{
-    if (!subBuild.Parent)
-        return;
-    for (Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricksFromMultibuilds(*subBuild.Parent))
-        bricks.push_back(brick);
-}
-}  // namespace
 
 // ---- explosions -----------------------------------------------------------------------------
 

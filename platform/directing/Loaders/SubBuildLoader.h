@@ -155,6 +155,9 @@ public:
                                           std::vector<VEXO::QUIBLib::VisibilityRange*>& ranges);
 
     bool DisableBags(const Enrichment::EnrichmentDataModel* enrichment) const;
+    // The look-alike configuration the loader and the timeline read: "default" when the data have
+    // it, else the first; none without configurations.
+    static const ConflictingElementsConfiguration* LookAlikeConfiguration(const ElementsData* elements);
     // The look-alike bricks of the other instructions that a path brick can be confused with, each
     // from the same bag as the path brick.
     std::vector<VEXO::QUIBLib::Brick*> GetConflictingBricksForPath(VEXO::QUIBLib::SubBuild* pathSubBuild) const;

@@ -81,19 +81,56 @@ TimelineContext::TimelineContext(std::shared_ptr<DataModels::TimelineData> timel
 {
 }
 
+TimelineContext::TimelineContext(std::shared_ptr<DataModels::TimelineData> timelineData,
+                                 std::shared_ptr<Directing::Timeline::IExplosionsManager> explosionsManager,
+                                 std::shared_ptr<Directing::Timeline::IAlignmentLinesManager> alignmentLinesManager,
+                                 std::shared_ptr<Directing::Timeline::IFunctionArrowsManager> functionArrowsManager,
+                                 std::shared_ptr<Directing::Timeline::IStepCameraProcessor> stepCameraProcessor)
+    : TimelineData(std::move(timelineData)),
+      ExplosionsManager(std::move(explosionsManager)),
+      AlignmentLinesManager(std::move(alignmentLinesManager)),
+      FunctionArrowsManager(std::move(functionArrowsManager)),
+      StepCameraProcessor(std::move(stepCameraProcessor))
+{
+}
+
 TimelineContext::~TimelineContext() = default;
 
-std::shared_ptr<Directing::Timeline::StepCameraData> TimelineContext::ComputeCameraData(DataModels::BiStep&,
-                                                                                       DataModels::ViewInfo&,
-                                                                                       Engine::Vector4, int, int)
+std::shared_ptr<Directing::Timeline::StepCameraData> TimelineContext::ComputeCameraData(DataModels::BiStep& step,
+                                                                                       DataModels::ViewInfo& view,
+                                                                                       Engine::Vector4 padding,
+                                                                                       int viewportWidth,
+                                                                                       int viewportHeight)
 {
-    return nullptr;
+    if (!StepCameraProcessor)
+        return nullptr;
+    return StepCameraProcessor->Compute(step, view, padding, viewportWidth, viewportHeight, false, std::nullopt);
+}
+
+void TimelineContext::CleanupCameraProcessor()
+{
+    if (StepCameraProcessor)
+        StepCameraProcessor->Cleanup();
+}
+
+void TimelineContext::RecalculateCameraData(int viewportWidth, int viewportHeight)
+{
+    if (TimelineData && StepCameraProcessor)
+        TimelineDataBuilder::ComputeCameraData(*TimelineData, *StepCameraProcessor, viewportWidth, viewportHeight);
 }
 
 void TimelineContext::Cleanup()
 {
     if (TimelineData)
         TimelineData->Cleanup();
+    if (ExplosionsManager)
+        ExplosionsManager->Cleanup();
+    if (AlignmentLinesManager)
+        AlignmentLinesManager->Cleanup();
+    if (FunctionArrowsManager)
+        FunctionArrowsManager->Cleanup();
+    if (StepCameraProcessor)
+        StepCameraProcessor->Cleanup();
 }
 
 // ---- utilities --------------------------------------------------------------------------------
@@ -173,6 +210,11 @@ TimelineDataBuilder::TimelineDataBuilder(TimelineBuilderConfiguration configurat
 {
     _timelineData->IsFourPlus = _configuration.IsFourPlus;
     _timelineData->DisableBags = _configuration.DisableBags;
+    _femaleCLickElements = {80431, 48461, 48172, 5333, 48454, 48171, 48442, 48170, 48370, 48169,
+                            47452, 1994,  99009, 79505, 77257, 65765, 46189, 71073, 35186};
+    _maleClickElements = {47455, 4920, 99010, 88738, 80563, 77258, 71073, 32187};
+    _clickElements = _femaleCLickElements;
+    _clickElements.insert(_maleClickElements.begin(), _maleClickElements.end());
 }
 
 SceneBrickSet TimelineDataBuilder::GetSceneBricks(const std::vector<Brick*>& bricks,
@@ -283,18 +325,28 @@ bool TimelineDataBuilder::CreateBricks()
             sceneBrick->IsLooseBrick = hasBags && bag == nullptr;
             data.BricksMap[brick] = sceneBrick;
             ordered.push_back(sceneBrick);
-            _designIdToSceneBricks[sceneBrick->Id()].insert(sceneBrick);
             ZORVPlatform::Rendering::VisibilityManager::SetVisibility(
                 *sceneBrick, VEXO::ModelSDK::Model::SceneBrickVisibility::Hidden);
         }
     }
     data.SceneBricksList = std::move(ordered);
     for (SceneBrick* brick : data.SceneBricksList)
-    {
-        for (auto* part : brick->Parts)
-            data.MutableParts().insert(part);
-    }
+        RegisterSceneBrick(*brick);
     return true;
+}
+
+void TimelineDataBuilder::RegisterSceneBrick(SceneBrick& brick)
+{
+    _designIdToSceneBricks[brick.Id()].insert(&brick);
+    if (!_partToScenePart)
+        _partToScenePart.emplace();
+    for (auto* part : brick.Parts)
+    {
+        _timelineData->MutableParts().insert(part);
+        if (part && part->PartRef)
+            _partToScenePart->emplace(part->PartRef, part);
+        _scenePartToBrick.emplace(part, &brick);
+    }
 }
 
 void TimelineDataBuilder::SetupStepsMiscDataForSteps()
@@ -558,6 +610,15 @@ void TimelineDataBuilder::SetupStepsBags()
 void TimelineDataBuilder::Cleanup()
 {
     _timelineData->Cleanup();
+    if (_explosionsManager)
+        _explosionsManager->Cleanup();
+    if (_alignmentLinesManager)
+        _alignmentLinesManager->Cleanup();
+    if (_functionArrowsManager)
+        _functionArrowsManager->Cleanup();
+    // The measuring camera of a build that did not finish goes too.
+    if (_stepCameraProcessor)
+        _stepCameraProcessor->Cleanup();
 }
 
 // ---- director ---------------------------------------------------------------------------------
@@ -577,17 +638,31 @@ std::shared_ptr<TimelineContext> TimelineDataBuilderDirector::CreateTimelineCont
         }
         builder.SetupStepsMiscDataForSteps();
         builder.SetupSteps();
+        builder.SetupBrickConflicts();
+        builder.SetupAlignmentConflicts();
+        builder.SetupSpecialElements();
+        if (!builder.CreateExplosionRoots())
+        {
+            builder.Cleanup();
+            return nullptr;
+        }
+        builder.InitializeStepEnhancerManagers();
         builder.ProcessVisibilityRanges();
         builder.ComputeBricksVisibility();
         builder.SetupStepsBags();
+        builder.AddClickIconData();
+        builder.ComputeCameraData();
     }
     catch (...)
     {
-        // Nothing of a failed build stays in the scene: the hidden bricks and their root go.
+        // Nothing of a failed build stays in the scene: the hidden bricks, their root, the
+        // explosion roots, the managers' objects and the measuring camera go.
         builder.Cleanup();
         throw;
     }
-    return std::make_shared<TimelineContext>(builder.TimelineData());
+    return std::make_shared<TimelineContext>(builder.TimelineData(), builder.ExplosionsManager(),
+                                             builder.AlignmentLinesManager(), builder.FunctionArrowsManager(),
+                                             builder.StepCameraProcessor());
 }
 
 }  // namespace ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding
