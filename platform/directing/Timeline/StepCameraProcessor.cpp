@@ -28,9 +28,11 @@ namespace
 {
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 
+// A rotation the model leaves unset (all zero) counts as none.
 Quaternion EngineRotation(const VEXO::QUIBLib::Transformation& t)
 {
-    return VEXO::QUIBLib::QUIBExtensions::ToPluvoQuaternion(t.Rotation.PluvoValue());
+    const Quaternion q = VEXO::QUIBLib::QUIBExtensions::ToPluvoQuaternion(t.Rotation.PluvoValue());
+    return Quaternion::Dot(q, q) < 1e-12f ? Quaternion::identity : q;
 }
 
 // Moves a fitting's points (corners included) by an affine matrix; its size stays.
