@@ -351,6 +351,15 @@ Engine::Task<std::shared_ptr<IAssetAccessor>> SubBuildLoader::LoadSubBuild(
     co_return accessor;
 }
 
+Engine::Task<std::shared_ptr<IAssetAccessor>> SubBuildLoader::LoadSubBuildAccessor(
+    SubBuild* subBuild, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
+    Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress)
+{
+    auto load = LoadSubBuild(subBuild, std::move(visibilityRanges), std::move(cancellationToken), progress);
+    auto accessor = co_await load;
+    co_return accessor;
+}
+
 Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::Load(Engine::CancellationToken cancellationToken,
                                                                            Engine::IProgress<float>* progress)
 {

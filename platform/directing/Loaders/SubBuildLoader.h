@@ -138,6 +138,10 @@ public:
     Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuild(
         std::string subBuildName, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
         Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress) override;
+    // LoadSubBuild of the sub-build, through the interface.
+    Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuildAccessor(
+        VEXO::QUIBLib::SubBuild* subBuild, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
+        Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress) override;
 
     // The root sub-build of the first instruction with that instruction's ranges.
     Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> Load(Engine::CancellationToken cancellationToken,

@@ -709,4 +709,30 @@ std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> Time
     return director.CreateTimelineContext();
 }
 
+std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> TimelineFactory::CreateTimelineContext(
+    const std::shared_ptr<Accessor>& subBuildAccessor, std::shared_ptr<ElementsData> additionalBrickData,
+    MiscDataBuildingInstruction* miscDataForBuildingInstruction, VEXO::QUIBLib::BuildingExperience* buildingExperience,
+    Engine::Vector4 cameraProcessorPadding, Enrichment::EnrichmentDataModel* enrichmentData,
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos, bool isFourPlus)
+{
+    return CreateTimelineContext(std::vector<std::shared_ptr<Accessor>>{subBuildAccessor}, std::move(additionalBrickData),
+                                 miscDataForBuildingInstruction, buildingExperience, cameraProcessorPadding,
+                                 enrichmentData, std::move(looseBrickInfos), isFourPlus);
+}
+
+std::shared_ptr<DataModels::ITimelineContext> TimelineFactory::CreateFromRequest(const TimelineContextRequest& request)
+{
+    std::vector<std::shared_ptr<Accessor>> accessors;
+    for (const auto& accessor : request.SubBuildAccessors)
+    {
+        auto loaded = std::dynamic_pointer_cast<Accessor>(accessor);
+        if (!loaded)
+            throw std::invalid_argument("A timeline is built from loaded sub-builds only");
+        accessors.push_back(std::move(loaded));
+    }
+    return CreateTimelineContext(accessors, request.AdditionalBrickData, request.MiscData.get(),
+                                 request.BuildingExperience, request.CameraPadding, request.EnrichmentData,
+                                 request.LooseBricks, request.IsFourPlus);
+}
+
 }  // namespace ZORVPlatform::Directing::Timeline

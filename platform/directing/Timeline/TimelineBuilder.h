@@ -272,6 +272,16 @@ public:
         VEXO::QUIBLib::BuildingExperience* buildingExperience, Engine::Vector4 cameraProcessorPadding,
         Enrichment::EnrichmentDataModel* enrichmentData, std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos,
         bool isFourPlus);
+    // The same with one loaded sub-build.
+    static std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> CreateTimelineContext(
+        const std::shared_ptr<Accessor>& subBuildAccessor, std::shared_ptr<ElementsData> additionalBrickData,
+        MiscDataBuildingInstruction* miscDataForBuildingInstruction,
+        VEXO::QUIBLib::BuildingExperience* buildingExperience, Engine::Vector4 cameraProcessorPadding,
+        Enrichment::EnrichmentDataModel* enrichmentData, std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos,
+        bool isFourPlus);
+    // The product's timeline context factory: the request's accessors must be loaded sub-builds
+    // (std::invalid_argument otherwise).
+    static std::shared_ptr<DataModels::ITimelineContext> CreateFromRequest(const TimelineContextRequest& request);
 };
 
 }  // namespace ZORVPlatform::Directing::Timeline
