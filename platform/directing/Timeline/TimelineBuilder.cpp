@@ -68,10 +68,6 @@ void AppendSubBuilds(const DataModels::BiStep& step, std::vector<DataModels::ISu
     }
 }
 
-std::vector<SceneBrick*> ToList(const SceneBrickSet& set)
-{
-    return set.items();
-}
 }  // namespace
 
 // ---- context ----------------------------------------------------------------------------------
@@ -468,35 +464,52 @@ void TimelineDataBuilder::ComputeBricksVisibility(const BricksVisibilityComputeD
     for (auto* range : data.VisibilityRanges)
         vrToSceneBricks[range] = GetSceneBricks(range->Bricks.items(), _timelineData->BricksMap);
 
+    // Each step's entry is made from its previous sibling's (as that one was made, before its own
+    // ranges), used at once and dropped when the next sibling no longer needs it: the working sets
+    // stay as large as one step's, not one per step.
     std::vector<DataModels::ISubBuildInfo*> parents;
+    std::unordered_map<const KordlStep*, const KordlStep*> previousSibling;
     for (KordlStep* step : data.Steps)
     {
         auto* parent = step->ParentSubBuild;
-        if (parent && std::find(parents.begin(), parents.end(), parent) == parents.end())
-            parents.push_back(parent);
-        const SceneBrickSet* previous = nullptr;
-        if (parent)
+        if (!parent || std::find(parents.begin(), parents.end(), parent) != parents.end())
+            continue;
+        parents.push_back(parent);
+        const KordlStep* before = nullptr;
+        for (const auto& sibling : parent->Steps())
         {
-            const auto& siblings = parent->Steps();
-            auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == step; });
-            if (it != siblings.begin() && it != siblings.end())
-            {
-                auto entry = _stepsToBeforeAndAfterBricks.find(std::prev(it)->get());
-                if (entry != _stepsToBeforeAndAfterBricks.end())
-                    previous = &entry->second.BricksAlreadyIntroducedInSubBuild;
-            }
+            previousSibling[sibling.get()] = before;
+            before = sibling.get();
         }
-        BricksIntroducedBeforeAndAfter entry;
-        if (parent)
-        {
-            entry.BricksAlreadyIntroducedInSubBuild = parent->GetSceneBricksAlreadyIntroduced(*step, previous);
-            entry.BricksIntroducedLaterInSubBuild =
-                parent->GetSceneBricksToBeIntroducedFromNowOn(step, entry.BricksAlreadyIntroducedInSubBuild);
-        }
-        _stepsToBeforeAndAfterBricks[step] = std::move(entry);
     }
     for (KordlStep* step : data.Steps)
+    {
+        auto* parent = step->ParentSubBuild;
+        BricksIntroducedBeforeAndAfter entry;
+        const KordlStep* before = nullptr;
+        if (parent)
+        {
+            if (auto found = previousSibling.find(step); found != previousSibling.end())
+                before = found->second;
+            auto previous = before ? _stepsToBeforeAndAfterBricks.find(before) : _stepsToBeforeAndAfterBricks.end();
+            if (previous != _stepsToBeforeAndAfterBricks.end())
+            {
+                // The previous sibling's set is needed by this step only: taken over, not copied.
+                entry.BricksAlreadyIntroducedInSubBuild = std::move(previous->second.BricksAlreadyIntroducedInSubBuild);
+                _stepsToBeforeAndAfterBricks.erase(previous);
+                entry.BricksAlreadyIntroducedInSubBuild.insert_range(step->Bricks);
+                entry.BricksAlreadyIntroducedInSubBuild.insert_range(step->BricksInSubBuilds);
+                entry.BricksAlreadyIntroducedInSubBuild.insert_range(step->BricksInMultiBuilds);
+            }
+            else
+            {
+                entry.BricksAlreadyIntroducedInSubBuild = parent->GetSceneBricksAlreadyIntroduced(*step, nullptr);
+            }
+            // The bricks still to come are listed straight into the views (ComputeBrickVisibility).
+        }
+        _stepsToBeforeAndAfterBricks[step] = std::move(entry);
         ComputeBrickVisibility(*step, minStepIndex, maxStepIndex, vrToSceneBricks, data.Steps);
+    }
     for (DataModels::ISubBuildInfo* subBuild : _timelineData->GetAllSubBuilds(true))
         subBuild->ComputeStartImageVisibility(_timelineData->BricksMap);
     for (DataModels::ISubBuildInfo* parent : parents)
@@ -557,12 +570,41 @@ void TimelineDataBuilder::ComputeBrickVisibility(
                 break;
         }
     }
-    auto& entry = _stepsToBeforeAndAfterBricks[&biStep];
-    for (SceneBrick* brick : biStep.DisabledBricks)
-        entry.BricksAlreadyIntroducedInSubBuild.erase(brick);
-    entry.BricksAlreadyIntroducedInSubBuild.insert_range(biStep.ExtraBricks);
-    const auto active = ToList(entry.BricksAlreadyIntroducedInSubBuild);
-    const auto inactive = ToList(entry.BricksIntroducedLaterInSubBuild);
+    // Active: what is in place without the disabled bricks, then the extra bricks not among them
+    // (the entry itself stays as it is: the next sibling builds on it).
+    const auto& entry = _stepsToBeforeAndAfterBricks[&biStep];
+    const SceneBrickSet& already = entry.BricksAlreadyIntroducedInSubBuild;
+    std::vector<SceneBrick*> active;
+    if (biStep.DisabledBricks.empty())
+    {
+        active = already.items();
+    }
+    else
+    {
+        active.reserve(already.size() + biStep.ExtraBricks.size());
+        for (SceneBrick* brick : already)
+        {
+            if (!biStep.DisabledBricks.contains(brick))
+                active.push_back(brick);
+        }
+    }
+    for (SceneBrick* brick : biStep.ExtraBricks)
+    {
+        if (!already.contains(brick) || biStep.DisabledBricks.contains(brick))
+            active.push_back(brick);
+    }
+    // Inactive: the sub-build's bricks not yet in place, in the sub-build's order.
+    std::vector<SceneBrick*> inactive;
+    if (biStep.ParentSubBuild)
+    {
+        const auto& all = biStep.ParentSubBuild->GetSceneBricks();
+        inactive.reserve(all.size() - std::min(all.size(), already.size()));
+        for (SceneBrick* brick : all)
+        {
+            if (!already.contains(brick))
+                inactive.push_back(brick);
+        }
+    }
     for (const auto& view : biStep.AllMainViews())
         view->SetBricksState(active, inactive, _timelineData->BricksMap);
 }
