@@ -27,6 +27,7 @@
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/PlatformLoadingException.h"
 #include "platform/loading/Product/SkuLoader.h"
+#include "tools/Timeline/ProductTimelines.h"
 
 namespace
 {
@@ -108,27 +109,6 @@ bool ParsePadding(const std::string& text, Engine::Vector4& padding)
     }
     padding = {values[0], values[1], values[2], values[3]};
     return true;
-}
-
-template <class T>
-T Drive(Engine::Task<T> task, Engine::WebRequestTransport& transport, VEXO::ModelSDK::RequestOperator& op)
-{
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    auto last = start;
-    while (!task.IsCompleted())
-    {
-        if (clock::now() - start > std::chrono::minutes(10))
-            throw std::runtime_error("the load did not end within 10 minutes");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const auto now = clock::now();
-        const float dt = std::chrono::duration<float>(now - last).count();
-        last = now;
-        transport.Pump(dt);
-        op.Update();
-        Engine::PlayerLoop::Instance().Tick(dt);
-    }
-    return task.Result();
 }
 
 Json Vector(Engine::Vector3 v)
@@ -295,56 +275,18 @@ int Timeline(const std::vector<std::string>& a)
     const auto start = std::chrono::steady_clock::now();
     op->SetClock([start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
 
-    LoadArgs args;
-    args.SkuId = product;
-    args.Locale = "en-us";
-    ZorvAppSettings settings;
-    BiLoadManager manager(BiLoadManagerOptions(args, settings), nullptr);
     Json out = {{"product", product}, {"subModel", subModelId}, {"viewport", Json::array({width, height})},
                 {"instructions", Json::array()}};
     int status = 0;
-    std::vector<std::shared_ptr<DataModels::ITimelineContext>> contexts;
     try
     {
-        Drive(manager.GetConfigurationAccessor(), transport, *op);
-        auto globalData = Drive(manager.GetGlobalDataAccessor(), transport, *op);
-        auto loader = Drive(manager.GetSkuLoader({}, product, "", ""), transport, *op);
-        Engine::IProgress<float>* noProgress = nullptr;
-        auto accessor = Drive(loader->Load(noProgress), transport, *op);
-        auto subModel = accessor->SkuInfo()->FindSubModel(subModelId);
-        if (!subModel)
-            throw std::runtime_error("product " + product + " has no sub-model " + subModelId);
-        auto* experience = subModel->BuildingExperience();
-        if (!experience)
-            throw std::runtime_error("the sub-model " + subModelId + " has no instructions");
-        auto subBuilds = accessor->GetSubBuildLoader(subModel);
-        auto looseBricks = Drive(accessor->GetLooseBricks(subModel), transport, *op);
-        for (auto* instruction : experience->BuildingInstructions)
+        Tools::ProductTimelines timelines(transport, product, subModelId, globalPadding);
+        for (const auto& instruction : timelines.Instructions())
         {
-            auto loaded = Drive(subBuilds->LoadSubBuildAccessor(instruction->RootSubBuild, instruction->VisibilityRanges,
-                                                                {}, nullptr),
-                                transport, *op);
-            TimelineContextRequest request;
-            request.SubBuildAccessors = {loaded};
-            request.AdditionalBrickData = globalData ? globalData->AdditionalBrickData : nullptr;
-            if (auto* misc = subModel->MiscData())
-                request.MiscData = misc->GetMiscDataForBuildingInstruction(instruction->PersistentId);
-            request.BuildingExperience = experience;
-            request.CameraPadding = globalPadding;
-            request.EnrichmentData = subModel->EnrichmentData();
-            request.LooseBricks = looseBricks;
-            request.IsFourPlus = accessor->SkuInfo()->IsFourPlus;
-            auto context = TimelineContextFactory::Create(request);
-            const auto* root = instruction->RootSubBuild;
-            Json entry = {{"name", root && root->Name ? *root->Name : std::string()},
-                          {"id", root && root->PersistentId ? *root->PersistentId : std::string()},
-                          {"steps", Json::array()}};
-            if (!context || !context->GetTimelineData())
-                throw std::runtime_error("no timeline could be built for instruction " + entry["name"].get<std::string>());
-            for (const auto& step : context->GetTimelineData()->Steps)
+            Json entry = {{"name", instruction.name}, {"id", instruction.id}, {"steps", Json::array()}};
+            for (const auto& step : instruction.context->GetTimelineData()->Steps)
                 entry["steps"].push_back(Step(*step));
             out["instructions"].push_back(std::move(entry));
-            contexts.push_back(std::move(context));
         }
     }
     catch (const std::exception& e)
@@ -365,9 +307,6 @@ int Timeline(const std::vector<std::string>& a)
                 PrintText(instruction);
         }
     }
-    for (const auto& context : contexts)
-        context->Cleanup();
-    manager.Dispose();
     VEXO::ModelSDK::RequestOperator::DestroyInstance();
     Tavro::CompositionRoot::Reset();
     return status;
