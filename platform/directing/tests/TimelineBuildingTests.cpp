@@ -141,6 +141,10 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
             SCOPED_TRACE(step->Name);
             ASSERT_TRUE(step->MainView->CameraData && step->MainView->EnlargedCameraData);
             const auto& camera = *step->MainView->CameraData;
+            // The sample frames each step's visible box.
+            ASSERT_TRUE(step->MainView->CameraFittings());
+            EXPECT_FALSE(step->MainView->CameraFittings()->Preferred.IsZero());
+            EXPECT_EQ(step->MainView->CameraFittings()->Preferred, step->MainView->CameraFittings()->VisibleElements);
             EXPECT_GT(camera.fov, 0.0f);
             EXPECT_TRUE(std::isfinite(camera.position.x) && std::isfinite(camera.position.y) &&
                         std::isfinite(camera.position.z));
