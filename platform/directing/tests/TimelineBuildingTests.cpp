@@ -409,6 +409,45 @@ TEST_F(SmallTimeline, LookAlikeBricksComeFromTheDefaultConfigurationAndTheSameBa
     EXPECT_EQ(found, (std::vector<VEXO::QUIBLib::Brick*>{bricks[1], bricks[2]}));
 }
 
+TEST_F(SmallTimeline, CustomCamerasComeFromTheFirstPathThatNamesAStepAndExtraViewsHaveTheirOwn)
+{
+    FixtureBuilder builder(Configuration());
+    auto context = Build(builder);
+    ASSERT_TRUE(context);
+    const auto& steps = context->TimelineData->Steps;
+    const std::string first = steps[1]->KordlId.empty() ? steps[1]->Id : steps[1]->KordlId;
+    const std::string second = steps[2]->KordlId.empty() ? steps[2]->Id : steps[2]->KordlId;
+    auto camera = [](const char* guid, float x)
+    {
+        ZORVPlatform::Enrichment::CustomCamera c;
+        c.CameraGuid = guid;
+        c.CameraPosition = {x, 0, 0};
+        return c;
+    };
+    ZORVPlatform::Enrichment::StoryData one;
+    one.AdvancedCameraControls.emplace();
+    one.AdvancedCameraControls->CustomCameras = {camera("a", 1), camera("e", 2)};
+    one.AdvancedCameraControls->Steps = {{first, "a", std::vector<ZORVPlatform::Enrichment::ExtraView>{{"extra-1", "e"}}},
+                                         {second, "missing", std::nullopt},
+                                         {"no such step", "a", std::nullopt}};
+    ZORVPlatform::Enrichment::StoryData two;
+    two.AdvancedCameraControls.emplace();
+    two.AdvancedCameraControls->CustomCameras = {camera("b", 3)};
+    two.AdvancedCameraControls->Steps = {{first, "b", std::nullopt}};
+    ZORVPlatform::Enrichment::EnrichmentDataModel enrichment;
+    enrichment.Paths = {ZORVPlatform::Enrichment::StoryData{}, one, two};
+    const auto cameras = TB::TimelineDataBuilder::GetCustomCamerasCollections(&enrichment, steps);
+    // Step 1: the first path's cameras (its own and its extra view's); step 2: its camera is
+    // missing, so no entry; an unknown step adds nothing.
+    ASSERT_EQ(cameras.size(), 1u);
+    const auto& forFirst = cameras.at(steps[1].get());
+    ASSERT_EQ(forFirst.size(), 2u);
+    EXPECT_EQ(forFirst.at(first).CameraPosition.x, 1.0f);
+    EXPECT_EQ(forFirst.at("extra-1").CameraPosition.x, 2.0f);
+    EXPECT_TRUE(TB::TimelineDataBuilder::GetCustomCamerasCollections(nullptr, steps).empty());
+    context->Cleanup();
+}
+
 // ---- element guidance ---------------------------------------------------------------------------
 
 // Designs 3000 to 3007 come in at steps 0 to 7 (b0 to b7). Bags: b1 and b4 in bag 2, the rest in
