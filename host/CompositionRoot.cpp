@@ -38,6 +38,7 @@
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -134,6 +135,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(
         [](ZORVPlatform::SubBuildLoaderArgs args) -> std::shared_ptr<ZORVPlatform::ISubBuildLoader>
         { return std::make_shared<ZORVPlatform::Loaders::SubBuildLoader::SubBuildLoader>(std::move(args)); });
+    // The timeline builder makes the contexts of the experiences' building instructions.
+    ZORVPlatform::TimelineContextFactory::SetFactory(&ZORVPlatform::Directing::Timeline::TimelineFactory::CreateFromRequest);
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
 
@@ -183,6 +186,7 @@ void CompositionRoot::Reset()
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+    ZORVPlatform::TimelineContextFactory::SetFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();
     ZORVPlatform::SetConfigurationServiceMaker(nullptr);

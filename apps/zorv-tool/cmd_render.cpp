@@ -18,6 +18,10 @@
 #include "platform/loading/Quality/QualityManager.h"
 #include "tools/Render/StepRender.h"
 #include "tools/Render/VisualizerRender.h"
+#include "tools/Timeline/ProductTimelines.h"
+#include "engine/core/Debug.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/systems/SceneSystems.h"
 
 namespace
 {
@@ -27,7 +31,10 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: zorv-tool render --product N --sub-model ID [--content DIR] [--resources DIR] [--step K] "
-                 "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] [--visualizer] --out FILE.png\n"
+                 "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] [--visualizer] [--free-camera] "
+                 "--out FILE.png\n"
+                 "  the camera is the step's camera of the timeline; --free-camera frames the bricks from a\n"
+                 "  three-quarter view instead\n"
                  "  --tier, --device: draw with the main scene camera at that quality tier or on that device profile,\n"
                  "  so each effect pass shows behind its gate\n"
                  "  --visualizer: show the step through the step visualizer: FILE-before.png (the earlier steps),\n"
@@ -68,6 +75,7 @@ int Render(const std::vector<std::string>& a)
     ZORVPlatform::Tools::StepRenderOptions options;
     std::string content, resources, step, size, out, tierText, device;
     bool visualizer = false;
+    bool freeCamera = false;
     for (size_t i = 0; i < a.size(); ++i)
     {
         auto value = [&](std::string& target)
@@ -85,6 +93,11 @@ int Render(const std::vector<std::string>& a)
         if (a[i] == "--visualizer")
         {
             visualizer = true;
+            continue;
+        }
+        if (a[i] == "--free-camera")
+        {
+            freeCamera = true;
             continue;
         }
         return Usage();
@@ -166,14 +179,61 @@ int Render(const std::vector<std::string>& a)
                     shown.fade.string().c_str(), shown.after.string().c_str());
         return 0;
     }
-    const auto result = ZORVPlatform::Tools::RenderStep(options, transport, std::make_shared<Engine::GlBackend>(glDevice));
+    // Without --free-camera the picture shows the timeline's own bricks of the step (its main
+    // view's active bricks) from the step's camera, computed for this picture's size (the first
+    // instruction's steps, as the render counts them).
+    ZORVPlatform::Tools::StepRenderResult result;
+    auto backend = std::make_shared<Engine::GlBackend>(glDevice);
+    if (freeCamera)
+    {
+        result = ZORVPlatform::Tools::RenderStep(options, transport, backend);
+    }
+    else
+    {
+        Engine::Screen::SetResolution(options.width, options.height);
+        Engine::InstallSceneSystems();
+        Engine::Resources::AddSearchPath(options.resources);
+        Engine::Debug::SetConsoleOutput(false);
+        ZORVPlatform::Tools::ProductTimelines timelines(transport, options.product, options.subModel, Engine::Vector4{});
+        Engine::Debug::SetConsoleOutput(true);
+        auto& data = *timelines.Instructions().front().context->GetTimelineData();
+        const int count = static_cast<int>(data.Steps.size());
+        if (options.step > count)
+        {
+            std::fprintf(stderr, "zorv-tool render: step %d of %d\n", options.step, count);
+            return 1;
+        }
+        const int index = options.step <= 0 ? count - 1 : options.step - 1;
+        const auto& step = *data.Steps[static_cast<std::size_t>(index)];
+        if (const auto& camera = step.MainView->CameraData)
+            options.stepCamera = ZORVPlatform::Tools::StepRenderOptions::CameraPose{
+                camera->position, camera->rotation, camera->fov, camera->orthographic, camera->orthographicSize};
+        result.steps = count;
+        result.step = index + 1;
+        result.bricksBuilt = static_cast<int>(data.SceneBricksList.size());
+        Engine::GameObject* root = data.BricksRoot.Get();
+        if (!root)
+        {
+            std::fprintf(stderr, "zorv-tool render: the timeline has no bricks\n");
+            return 1;
+        }
+        // The other instructions' timelines are not in this picture.
+        for (const auto& other : timelines.Instructions())
+        {
+            Engine::GameObject* otherRoot = other.context->GetTimelineData()->BricksRoot.Get();
+            if (otherRoot && otherRoot != root)
+                otherRoot->SetActive(false);
+        }
+        result = ZORVPlatform::Tools::RenderTimelineStep(options, step.MainView->ActiveBricks(), *root, backend, result);
+    }
     if (!result.error.empty())
     {
         std::fprintf(stderr, "zorv-tool render: %s\n", result.error.c_str());
         return 1;
     }
-    std::printf("%s: step %d of %d, %d of %d bricks, %dx%d (%s)", out.c_str(), result.step, result.steps, result.bricksShown,
-                result.bricksBuilt, options.width, options.height, glDevice->renderer().c_str());
+    std::printf("%s: step %d of %d, %d of %d bricks, %dx%d (%s), %s", out.c_str(), result.step, result.steps,
+                result.bricksShown, result.bricksBuilt, options.width, options.height, glDevice->renderer().c_str(),
+                options.stepCamera ? "step camera" : "framing camera");
     if (options.mainCamera)
         std::printf(", tier %s", ZORVPlatform::Rendering::ToFriendlyString(ZORVPlatform::Rendering::QualityManager::MakeInstance().TargetQualityTier()));
     std::printf("\n");

@@ -178,6 +178,12 @@ void MaterialLibraryAsset::OnEnable()
     LoadBrickSet();
 }
 
+MaterialLibraryAsset::~MaterialLibraryAsset()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
 MaterialLibraryAsset* MaterialLibraryAsset::Instance()
 {
     return g_instance;

@@ -127,6 +127,9 @@ public:
     void FromJson(const Engine::Json& json) override;
     /// Becomes the library in use unless one already is.
     void OnEnable() override;
+    /// The library in use stops being it when the asset goes (an unused-asset unload frees it);
+    /// the next use loads it again.
+    ~MaterialLibraryAsset() override;
 
     static MaterialLibraryAsset* Instance();
     static void Dispose();

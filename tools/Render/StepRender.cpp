@@ -19,6 +19,7 @@
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
+#include "platform/directing/Rendering/VisibilityManager.h"
 
 namespace ZORVPlatform::Tools
 {
@@ -139,6 +140,44 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
         return nullptr;
     }
 
+    return Finish(std::move(state), options, *built.root, result);
+}
+
+std::unique_ptr<StepScene> StepScene::OpenTimelineStep(const StepRenderOptions& options,
+                                                       std::shared_ptr<Engine::IRenderBackend> backend,
+                                                       const std::vector<Model::SceneBrick*>& shown,
+                                                       Engine::GameObject& bricksRoot, StepRenderResult& result)
+{
+    auto state = std::make_unique<State>();
+    state->backend = std::move(backend);
+    result.bricksShown = 0;
+    std::set<const Engine::GameObject*> visible;
+    for (Model::SceneBrick* brick : shown)
+    {
+        if (brick == nullptr)
+            continue;
+        ZORVPlatform::Rendering::VisibilityManager::SetVisibility(*brick, Model::SceneBrickVisibility::Visible);
+        visible.insert(brick->gameObject());
+        ++result.bricksShown;
+    }
+    // The snapshot camera draws by object, not by visibility layer: the rest is switched off.
+    for (int i = 0; i < bricksRoot.transform()->childCount(); ++i)
+    {
+        Engine::GameObject* child = bricksRoot.transform()->GetChild(i)->gameObject();
+        if (child->GetComponent<Model::SceneBrick>() != nullptr)
+            child->SetActive(visible.count(child) != 0);
+    }
+    if (result.bricksShown == 0)
+    {
+        result.error = "step " + std::to_string(result.step) + " shows no brick";
+        return nullptr;
+    }
+    return Finish(std::move(state), options, bricksRoot, result);
+}
+
+std::unique_ptr<StepScene> StepScene::Finish(std::unique_ptr<State> state, const StepRenderOptions& options,
+                                             Engine::GameObject& framed, StepRenderResult& result)
+{
     // The pipeline, a light and a camera framing the shown bricks from a three-quarter view.
     Engine::Screen::SetResolution(options.width, options.height);
     auto asset = Engine::Resources::LoadDataAsset<VexoRenderPipelineAsset>(VexoRenderPipelineAsset::ResourceName);
@@ -177,10 +216,19 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
         krp->ShadowStrength = 1.0f;
         state->mainCamera = true;
     }
+    if (options.stepCamera)
+    {
+        const auto& pose = *options.stepCamera;
+        state->camera->transform()->SetPositionAndRotation(pose.position, pose.rotation);
+        camera->fieldOfView = pose.fieldOfView;
+        camera->orthographic = pose.orthographic;
+        camera->orthographicSize = pose.orthographicSize;
+        return std::unique_ptr<StepScene>(new StepScene(std::move(state)));
+    }
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
-    const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
+    const Engine::Bounds bounds = CameraUtils::GetBounds(framed);
     state->camera->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
-    CameraUtils::ZoomFit(*camera, *built.root, 0.0f);
+    CameraUtils::ZoomFit(*camera, framed, 0.0f);
     return std::unique_ptr<StepScene>(new StepScene(std::move(state)));
 }
 
@@ -201,12 +249,35 @@ std::shared_ptr<Engine::Texture2D> StepScene::Picture() const
     return Engine::ReadBackbuffer(*_state->backend);
 }
 
+namespace
+{
+StepRenderResult DrawOnce(std::unique_ptr<StepScene> scene, const StepRenderOptions& options,
+                          const std::string& backendName, StepRenderResult result);
+}  // namespace
+
 StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
                             std::shared_ptr<Engine::IRenderBackend> backend)
 {
     StepRenderResult result;
     const std::string backendName(backend ? backend->name() : "no");
     auto scene = StepScene::Open(options, transport, std::move(backend), result);
+    return DrawOnce(std::move(scene), options, backendName, result);
+}
+
+StepRenderResult RenderTimelineStep(const StepRenderOptions& options, const std::vector<Model::SceneBrick*>& shown,
+                                    Engine::GameObject& bricksRoot, std::shared_ptr<Engine::IRenderBackend> backend,
+                                    StepRenderResult result)
+{
+    const std::string backendName(backend ? backend->name() : "no");
+    auto scene = StepScene::OpenTimelineStep(options, std::move(backend), shown, bricksRoot, result);
+    return DrawOnce(std::move(scene), options, backendName, result);
+}
+
+namespace
+{
+StepRenderResult DrawOnce(std::unique_ptr<StepScene> scene, const StepRenderOptions& options,
+                          const std::string& backendName, StepRenderResult result)
+{
     if (scene == nullptr)
     {
         return result;
@@ -225,5 +296,6 @@ StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequest
     }
     return result;
 }
+}  // namespace
 
 }  // namespace ZORVPlatform::Tools

@@ -1,17 +1,28 @@
 #pragma once
 
 // Renders the bricks of one sub-model up to a step through the render pipeline into a PNG: the
-// scene bricks are built from the content folder, the bricks of later steps are hidden, and a
-// camera frames the shown bricks from a three-quarter view (the step cameras are not part of this
-// build). The caller composes the asset seams (as `zorv-tool scene build` does) and gives the
-// backend to draw with.
+// scene bricks are built from the content folder, the bricks of later steps are hidden, and the
+// camera stands where the step's camera of the timeline puts it (given by the caller), else it
+// frames the shown bricks from a three-quarter view. The caller composes the asset seams (as
+// `zorv-tool scene build` does) and gives the backend to draw with.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector3.h"
+
+namespace VEXO::ModelSDK::Model
+{
+class SceneBrick;
+}
 
 namespace Engine
 {
+class GameObject;
 class IRenderBackend;
 class Texture2D;
 class WebRequestTransport;
@@ -34,6 +45,16 @@ struct StepRenderOptions
     /// Draw with the main scene camera's pass list (ambient occlusion, shadows, bloom and the
     /// other effects, each behind its gate) instead of the snapshot camera's.
     bool mainCamera = false;
+    /// The step camera's pose and lens (world space of the model); none: the three-quarter framing.
+    struct CameraPose
+    {
+        Engine::Vector3 position;
+        Engine::Quaternion rotation;
+        float fieldOfView = 30.0f;
+        bool orthographic = false;
+        float orthographicSize = 5.0f;
+    };
+    std::optional<CameraPose> stepCamera;
 };
 
 struct StepRenderResult
@@ -53,6 +74,11 @@ public:
     /// Builds the scene; null, with `result.error` saying why, when it cannot.
     static std::unique_ptr<StepScene> Open(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
                                            std::shared_ptr<Engine::IRenderBackend> backend, StepRenderResult& result);
+    /// The same over bricks built elsewhere (a timeline's): the shown ones are made visible.
+    static std::unique_ptr<StepScene> OpenTimelineStep(const StepRenderOptions& options,
+                                                       std::shared_ptr<Engine::IRenderBackend> backend,
+                                                       const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& shown,
+                                                       Engine::GameObject& bricksRoot, StepRenderResult& result);
     /// Takes the pipeline out of the engine's slot and removes the camera and the light.
     ~StepScene();
     StepScene(const StepScene&) = delete;
@@ -66,11 +92,19 @@ public:
 private:
     struct State;
     explicit StepScene(std::unique_ptr<State> state);
+    /// The pipeline, a light and the camera (the step camera, else framing `framed`).
+    static std::unique_ptr<StepScene> Finish(std::unique_ptr<State> state, const StepRenderOptions& options,
+                                             Engine::GameObject& framed, StepRenderResult& result);
     std::unique_ptr<State> _state;
 };
 
 /// Opens the step's scene, draws it once and writes the picture to `options.out`.
 StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
                             std::shared_ptr<Engine::IRenderBackend> backend);
+/// The same with a timeline's bricks (`result` comes with the step counts filled in).
+StepRenderResult RenderTimelineStep(const StepRenderOptions& options,
+                                    const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& shown,
+                                    Engine::GameObject& bricksRoot, std::shared_ptr<Engine::IRenderBackend> backend,
+                                    StepRenderResult result);
 
 }  // namespace ZORVPlatform::Tools

@@ -112,6 +112,8 @@ struct BrickSpec
     int colour = 0;
     bool decorated = false;
     bool sticker = false;
+    // The design's index in kDesigns (its geometry's size follows from it); -1 for a sticker.
+    int designIndex = -1;
     // Where the brick's base centre stands in the model frame.
     float x = 0.0f;
     float y = 0.0f;
@@ -155,6 +157,7 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
         b.part = id + "-p" + std::to_string(i + 1);
         b.design = d.id;
         b.itemNo = d.itemNo;
+        b.designIndex = design;
         b.colour = kColours[seq.Next(6)];
         m.bricks.push_back(b);
     }
@@ -163,6 +166,7 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
         m.bricks[1].decorated = true;
         BrickSpec& s = m.bricks[brickCount - 1];
         s.sticker = true;
+        s.designIndex = -1;
         s.design = "99001;1";
         s.itemNo = "9900101";
     }
@@ -194,6 +198,38 @@ ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCou
     }
     return m;
 }
+
+// The box a brick's geometry fills in the model frame (the geometry bundles give design i
+// 1 + i % 2 by 1 + i % 4 studs and 3 plates when i % 3 is 0, else 1; studs stand 0.17 above); a
+// sticker is a thin square on its brick.
+struct Extent
+{
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+    bool empty = true;
+
+    void Add(const BrickSpec& b)
+    {
+        const int i = b.designIndex;
+        const float halfWidth = i < 0 ? 0.4f : (1 + i % 2) * 0.4f;
+        const float halfDepth = i < 0 ? 0.4f : (1 + i % 4) * 0.4f;
+        const float height = i < 0 ? 0.02f : (i % 3 == 0 ? 3.0f : 1.0f) * 0.32f + 0.17f;
+        const float lo[3] = {b.x - halfWidth, b.y, b.z - halfDepth};
+        const float hi[3] = {b.x + halfWidth, b.y + height, b.z + halfDepth};
+        for (int k = 0; k < 3; ++k)
+        {
+            min[k] = empty ? lo[k] : std::min(min[k], lo[k]);
+            max[k] = empty ? hi[k] : std::max(max[k], hi[k]);
+        }
+        empty = false;
+    }
+    std::string Text() const
+    {
+        std::ostringstream t;
+        t << min[0] << "," << min[1] << "," << min[2] << "," << max[0] << "," << max[1] << "," << max[2];
+        return t.str();
+    }
+};
 
 std::string KordlText(const ModelSpec& m, const std::string& sku)
 {
@@ -241,10 +277,20 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
     {
         x << "    <BuildingInstruction uuid=\"" << path.uuid << "\" name=\"" << Xml(path.name) << "\">\n";
         x << "      <Steps name=\"" << Xml(path.name) << "\">\n";
+        Extent visible;
         for (size_t s = 0; s < path.steps.size(); ++s)
         {
             ++stepNo;
-            x << "        <Step uuid=\"" << m.id << "-s" << stepNo << "\" name=\"" << (s + 1) << "\">";
+            // The camera frames what stands after the step; the step's own bricks are its in-bricks box.
+            Extent in;
+            for (int i : path.steps[s])
+            {
+                in.Add(m.bricks[static_cast<size_t>(i)]);
+                visible.Add(m.bricks[static_cast<size_t>(i)]);
+            }
+            x << "        <Step uuid=\"" << m.id << "-s" << stepNo << "\" name=\"" << (s + 1)
+              << "\" preferredFitting=\"visible\" inBricksFitting=\"" << in.Text() << "\" visibleFitting=\""
+              << visible.Text() << "\">";
             for (int i : path.steps[s])
             {
                 x << "<In brickRef=\"" << m.bricks[static_cast<size_t>(i)].uuid << "\" />";

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "MaterialsTestSupport.h"
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
 
@@ -118,6 +120,18 @@ TEST(MaterialLibraryTest, FirstEnabledLibraryIsTheInstance)
     EXPECT_EQ(Lib::Instance(), &first);
     EXPECT_EQ(first.materialsArray.size(), 4u);
     Lib::Dispose();
+    EXPECT_EQ(Lib::Instance(), nullptr);
+}
+
+TEST(MaterialLibraryTest, ALibraryThatIsFreedIsNoLongerTheInstance)
+{
+    // An unused-asset unload frees the library while the process still asks for it: the next
+    // use must load it again, not read freed memory.
+    {
+        auto library = std::make_unique<Lib>();
+        library->OnEnable();
+        EXPECT_EQ(Lib::Instance(), library.get());
+    }
     EXPECT_EQ(Lib::Instance(), nullptr);
 }
 

@@ -84,8 +84,16 @@ bool Approximately(float a, float b)
     return std::fabs(b - a) < std::max(0.000001f * scale, std::numeric_limits<float>::denorm_min() * 8.0f);
 }
 
-// The configuration the loader reads: "default" when the data have it, else the first.
-const ConflictingElementsConfiguration* LookAlikeConfiguration(const ElementsData* elements)
+void AppendMountedMultiBuildBricks(const SubBuild& subBuild, std::vector<Brick*>& bricks)
+{
+    if (!subBuild.Parent)
+        return;
+    for (Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricksFromMultibuilds(*subBuild.Parent))
+        bricks.push_back(brick);
+}
+}  // namespace
+
+const ConflictingElementsConfiguration* SubBuildLoader::LookAlikeConfiguration(const ElementsData* elements)
 {
     if (!elements || elements->ConflictingElements.Configurations.empty())
         return nullptr;
@@ -96,15 +104,6 @@ const ConflictingElementsConfiguration* LookAlikeConfiguration(const ElementsDat
     }
     return &elements->ConflictingElements.Configurations.front();
 }
-
-void AppendMountedMultiBuildBricks(const SubBuild& subBuild, std::vector<Brick*>& bricks)
-{
-    if (!subBuild.Parent)
-        return;
-    for (Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricksFromMultibuilds(*subBuild.Parent))
-        bricks.push_back(brick);
-}
-}  // namespace
 
 // ---- explosions -----------------------------------------------------------------------------
 
@@ -347,6 +346,15 @@ Engine::Task<std::shared_ptr<IAssetAccessor>> SubBuildLoader::LoadSubBuild(
     Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress)
 {
     SubBuild* subBuild = FindSubBuild(subBuildName, visibilityRanges);
+    auto load = LoadSubBuild(subBuild, std::move(visibilityRanges), std::move(cancellationToken), progress);
+    auto accessor = co_await load;
+    co_return accessor;
+}
+
+Engine::Task<std::shared_ptr<IAssetAccessor>> SubBuildLoader::LoadSubBuildAccessor(
+    SubBuild* subBuild, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
+    Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress)
+{
     auto load = LoadSubBuild(subBuild, std::move(visibilityRanges), std::move(cancellationToken), progress);
     auto accessor = co_await load;
     co_return accessor;

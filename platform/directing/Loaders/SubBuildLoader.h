@@ -138,6 +138,10 @@ public:
     Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuild(
         std::string subBuildName, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
         Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress) override;
+    // LoadSubBuild of the sub-build, through the interface.
+    Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuildAccessor(
+        VEXO::QUIBLib::SubBuild* subBuild, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
+        Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress) override;
 
     // The root sub-build of the first instruction with that instruction's ranges.
     Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> Load(Engine::CancellationToken cancellationToken,
@@ -155,6 +159,9 @@ public:
                                           std::vector<VEXO::QUIBLib::VisibilityRange*>& ranges);
 
     bool DisableBags(const Enrichment::EnrichmentDataModel* enrichment) const;
+    // The look-alike configuration the loader and the timeline read: "default" when the data have
+    // it, else the first; none without configurations.
+    static const ConflictingElementsConfiguration* LookAlikeConfiguration(const ElementsData* elements);
     // The look-alike bricks of the other instructions that a path brick can be confused with, each
     // from the same bag as the path brick.
     std::vector<VEXO::QUIBLib::Brick*> GetConflictingBricksForPath(VEXO::QUIBLib::SubBuild* pathSubBuild) const;

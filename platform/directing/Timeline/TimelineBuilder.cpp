@@ -68,10 +68,6 @@ void AppendSubBuilds(const DataModels::BiStep& step, std::vector<DataModels::ISu
     }
 }
 
-std::vector<SceneBrick*> ToList(const SceneBrickSet& set)
-{
-    return set.items();
-}
 }  // namespace
 
 // ---- context ----------------------------------------------------------------------------------
@@ -81,19 +77,56 @@ TimelineContext::TimelineContext(std::shared_ptr<DataModels::TimelineData> timel
 {
 }
 
+TimelineContext::TimelineContext(std::shared_ptr<DataModels::TimelineData> timelineData,
+                                 std::shared_ptr<Directing::Timeline::IExplosionsManager> explosionsManager,
+                                 std::shared_ptr<Directing::Timeline::IAlignmentLinesManager> alignmentLinesManager,
+                                 std::shared_ptr<Directing::Timeline::IFunctionArrowsManager> functionArrowsManager,
+                                 std::shared_ptr<Directing::Timeline::IStepCameraProcessor> stepCameraProcessor)
+    : TimelineData(std::move(timelineData)),
+      ExplosionsManager(std::move(explosionsManager)),
+      AlignmentLinesManager(std::move(alignmentLinesManager)),
+      FunctionArrowsManager(std::move(functionArrowsManager)),
+      StepCameraProcessor(std::move(stepCameraProcessor))
+{
+}
+
 TimelineContext::~TimelineContext() = default;
 
-std::shared_ptr<Directing::Timeline::StepCameraData> TimelineContext::ComputeCameraData(DataModels::BiStep&,
-                                                                                       DataModels::ViewInfo&,
-                                                                                       Engine::Vector4, int, int)
+std::shared_ptr<Directing::Timeline::StepCameraData> TimelineContext::ComputeCameraData(DataModels::BiStep& step,
+                                                                                       DataModels::ViewInfo& view,
+                                                                                       Engine::Vector4 padding,
+                                                                                       int viewportWidth,
+                                                                                       int viewportHeight)
 {
-    return nullptr;
+    if (!StepCameraProcessor)
+        return nullptr;
+    return StepCameraProcessor->Compute(step, view, padding, viewportWidth, viewportHeight, false, std::nullopt);
+}
+
+void TimelineContext::CleanupCameraProcessor()
+{
+    if (StepCameraProcessor)
+        StepCameraProcessor->Cleanup();
+}
+
+void TimelineContext::RecalculateCameraData(int viewportWidth, int viewportHeight)
+{
+    if (TimelineData && StepCameraProcessor)
+        TimelineDataBuilder::ComputeCameraData(*TimelineData, *StepCameraProcessor, viewportWidth, viewportHeight);
 }
 
 void TimelineContext::Cleanup()
 {
     if (TimelineData)
         TimelineData->Cleanup();
+    if (ExplosionsManager)
+        ExplosionsManager->Cleanup();
+    if (AlignmentLinesManager)
+        AlignmentLinesManager->Cleanup();
+    if (FunctionArrowsManager)
+        FunctionArrowsManager->Cleanup();
+    if (StepCameraProcessor)
+        StepCameraProcessor->Cleanup();
 }
 
 // ---- utilities --------------------------------------------------------------------------------
@@ -173,6 +206,11 @@ TimelineDataBuilder::TimelineDataBuilder(TimelineBuilderConfiguration configurat
 {
     _timelineData->IsFourPlus = _configuration.IsFourPlus;
     _timelineData->DisableBags = _configuration.DisableBags;
+    _femaleCLickElements = {80431, 48461, 48172, 5333, 48454, 48171, 48442, 48170, 48370, 48169,
+                            47452, 1994,  99009, 79505, 77257, 65765, 46189, 71073, 35186};
+    _maleClickElements = {47455, 4920, 99010, 88738, 80563, 77258, 71073, 32187};
+    _clickElements = _femaleCLickElements;
+    _clickElements.insert(_maleClickElements.begin(), _maleClickElements.end());
 }
 
 SceneBrickSet TimelineDataBuilder::GetSceneBricks(const std::vector<Brick*>& bricks,
@@ -283,18 +321,28 @@ bool TimelineDataBuilder::CreateBricks()
             sceneBrick->IsLooseBrick = hasBags && bag == nullptr;
             data.BricksMap[brick] = sceneBrick;
             ordered.push_back(sceneBrick);
-            _designIdToSceneBricks[sceneBrick->Id()].insert(sceneBrick);
             ZORVPlatform::Rendering::VisibilityManager::SetVisibility(
                 *sceneBrick, VEXO::ModelSDK::Model::SceneBrickVisibility::Hidden);
         }
     }
     data.SceneBricksList = std::move(ordered);
     for (SceneBrick* brick : data.SceneBricksList)
-    {
-        for (auto* part : brick->Parts)
-            data.MutableParts().insert(part);
-    }
+        RegisterSceneBrick(*brick);
     return true;
+}
+
+void TimelineDataBuilder::RegisterSceneBrick(SceneBrick& brick)
+{
+    _designIdToSceneBricks[brick.Id()].insert(&brick);
+    if (!_partToScenePart)
+        _partToScenePart.emplace();
+    for (auto* part : brick.Parts)
+    {
+        _timelineData->MutableParts().insert(part);
+        if (part && part->PartRef)
+            _partToScenePart->emplace(part->PartRef, part);
+        _scenePartToBrick.emplace(part, &brick);
+    }
 }
 
 void TimelineDataBuilder::SetupStepsMiscDataForSteps()
@@ -416,35 +464,52 @@ void TimelineDataBuilder::ComputeBricksVisibility(const BricksVisibilityComputeD
     for (auto* range : data.VisibilityRanges)
         vrToSceneBricks[range] = GetSceneBricks(range->Bricks.items(), _timelineData->BricksMap);
 
+    // Each step's entry is made from its previous sibling's (as that one was made, before its own
+    // ranges), used at once and dropped when the next sibling no longer needs it: the working sets
+    // stay as large as one step's, not one per step.
     std::vector<DataModels::ISubBuildInfo*> parents;
+    std::unordered_map<const KordlStep*, const KordlStep*> previousSibling;
     for (KordlStep* step : data.Steps)
     {
         auto* parent = step->ParentSubBuild;
-        if (parent && std::find(parents.begin(), parents.end(), parent) == parents.end())
-            parents.push_back(parent);
-        const SceneBrickSet* previous = nullptr;
-        if (parent)
+        if (!parent || std::find(parents.begin(), parents.end(), parent) != parents.end())
+            continue;
+        parents.push_back(parent);
+        const KordlStep* before = nullptr;
+        for (const auto& sibling : parent->Steps())
         {
-            const auto& siblings = parent->Steps();
-            auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == step; });
-            if (it != siblings.begin() && it != siblings.end())
-            {
-                auto entry = _stepsToBeforeAndAfterBricks.find(std::prev(it)->get());
-                if (entry != _stepsToBeforeAndAfterBricks.end())
-                    previous = &entry->second.BricksAlreadyIntroducedInSubBuild;
-            }
+            previousSibling[sibling.get()] = before;
+            before = sibling.get();
         }
-        BricksIntroducedBeforeAndAfter entry;
-        if (parent)
-        {
-            entry.BricksAlreadyIntroducedInSubBuild = parent->GetSceneBricksAlreadyIntroduced(*step, previous);
-            entry.BricksIntroducedLaterInSubBuild =
-                parent->GetSceneBricksToBeIntroducedFromNowOn(step, entry.BricksAlreadyIntroducedInSubBuild);
-        }
-        _stepsToBeforeAndAfterBricks[step] = std::move(entry);
     }
     for (KordlStep* step : data.Steps)
+    {
+        auto* parent = step->ParentSubBuild;
+        BricksIntroducedBeforeAndAfter entry;
+        const KordlStep* before = nullptr;
+        if (parent)
+        {
+            if (auto found = previousSibling.find(step); found != previousSibling.end())
+                before = found->second;
+            auto previous = before ? _stepsToBeforeAndAfterBricks.find(before) : _stepsToBeforeAndAfterBricks.end();
+            if (previous != _stepsToBeforeAndAfterBricks.end())
+            {
+                // The previous sibling's set is needed by this step only: taken over, not copied.
+                entry.BricksAlreadyIntroducedInSubBuild = std::move(previous->second.BricksAlreadyIntroducedInSubBuild);
+                _stepsToBeforeAndAfterBricks.erase(previous);
+                entry.BricksAlreadyIntroducedInSubBuild.insert_range(step->Bricks);
+                entry.BricksAlreadyIntroducedInSubBuild.insert_range(step->BricksInSubBuilds);
+                entry.BricksAlreadyIntroducedInSubBuild.insert_range(step->BricksInMultiBuilds);
+            }
+            else
+            {
+                entry.BricksAlreadyIntroducedInSubBuild = parent->GetSceneBricksAlreadyIntroduced(*step, nullptr);
+            }
+            // The bricks still to come are listed straight into the views (ComputeBrickVisibility).
+        }
+        _stepsToBeforeAndAfterBricks[step] = std::move(entry);
         ComputeBrickVisibility(*step, minStepIndex, maxStepIndex, vrToSceneBricks, data.Steps);
+    }
     for (DataModels::ISubBuildInfo* subBuild : _timelineData->GetAllSubBuilds(true))
         subBuild->ComputeStartImageVisibility(_timelineData->BricksMap);
     for (DataModels::ISubBuildInfo* parent : parents)
@@ -505,12 +570,41 @@ void TimelineDataBuilder::ComputeBrickVisibility(
                 break;
         }
     }
-    auto& entry = _stepsToBeforeAndAfterBricks[&biStep];
-    for (SceneBrick* brick : biStep.DisabledBricks)
-        entry.BricksAlreadyIntroducedInSubBuild.erase(brick);
-    entry.BricksAlreadyIntroducedInSubBuild.insert_range(biStep.ExtraBricks);
-    const auto active = ToList(entry.BricksAlreadyIntroducedInSubBuild);
-    const auto inactive = ToList(entry.BricksIntroducedLaterInSubBuild);
+    // Active: what is in place without the disabled bricks, then the extra bricks not among them
+    // (the entry itself stays as it is: the next sibling builds on it).
+    const auto& entry = _stepsToBeforeAndAfterBricks[&biStep];
+    const SceneBrickSet& already = entry.BricksAlreadyIntroducedInSubBuild;
+    std::vector<SceneBrick*> active;
+    if (biStep.DisabledBricks.empty())
+    {
+        active = already.items();
+    }
+    else
+    {
+        active.reserve(already.size() + biStep.ExtraBricks.size());
+        for (SceneBrick* brick : already)
+        {
+            if (!biStep.DisabledBricks.contains(brick))
+                active.push_back(brick);
+        }
+    }
+    for (SceneBrick* brick : biStep.ExtraBricks)
+    {
+        if (!already.contains(brick) || biStep.DisabledBricks.contains(brick))
+            active.push_back(brick);
+    }
+    // Inactive: the sub-build's bricks not yet in place, in the sub-build's order.
+    std::vector<SceneBrick*> inactive;
+    if (biStep.ParentSubBuild)
+    {
+        const auto& all = biStep.ParentSubBuild->GetSceneBricks();
+        inactive.reserve(all.size() - std::min(all.size(), already.size()));
+        for (SceneBrick* brick : all)
+        {
+            if (!already.contains(brick))
+                inactive.push_back(brick);
+        }
+    }
     for (const auto& view : biStep.AllMainViews())
         view->SetBricksState(active, inactive, _timelineData->BricksMap);
 }
@@ -558,6 +652,15 @@ void TimelineDataBuilder::SetupStepsBags()
 void TimelineDataBuilder::Cleanup()
 {
     _timelineData->Cleanup();
+    if (_explosionsManager)
+        _explosionsManager->Cleanup();
+    if (_alignmentLinesManager)
+        _alignmentLinesManager->Cleanup();
+    if (_functionArrowsManager)
+        _functionArrowsManager->Cleanup();
+    // The measuring camera of a build that did not finish goes too.
+    if (_stepCameraProcessor)
+        _stepCameraProcessor->Cleanup();
 }
 
 // ---- director ---------------------------------------------------------------------------------
@@ -577,17 +680,31 @@ std::shared_ptr<TimelineContext> TimelineDataBuilderDirector::CreateTimelineCont
         }
         builder.SetupStepsMiscDataForSteps();
         builder.SetupSteps();
+        builder.SetupBrickConflicts();
+        builder.SetupAlignmentConflicts();
+        builder.SetupSpecialElements();
+        if (!builder.CreateExplosionRoots())
+        {
+            builder.Cleanup();
+            return nullptr;
+        }
+        builder.InitializeStepEnhancerManagers();
         builder.ProcessVisibilityRanges();
         builder.ComputeBricksVisibility();
         builder.SetupStepsBags();
+        builder.AddClickIconData();
+        builder.ComputeCameraData();
     }
     catch (...)
     {
-        // Nothing of a failed build stays in the scene: the hidden bricks and their root go.
+        // Nothing of a failed build stays in the scene: the hidden bricks, their root, the
+        // explosion roots, the managers' objects and the measuring camera go.
         builder.Cleanup();
         throw;
     }
-    return std::make_shared<TimelineContext>(builder.TimelineData());
+    return std::make_shared<TimelineContext>(builder.TimelineData(), builder.ExplosionsManager(),
+                                             builder.AlignmentLinesManager(), builder.FunctionArrowsManager(),
+                                             builder.StepCameraProcessor());
 }
 
 }  // namespace ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding
@@ -632,6 +749,32 @@ std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> Time
     TimelineDataBuilder builder(std::move(configuration));
     TimelineDataBuilderDirector director(builder);
     return director.CreateTimelineContext();
+}
+
+std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> TimelineFactory::CreateTimelineContext(
+    const std::shared_ptr<Accessor>& subBuildAccessor, std::shared_ptr<ElementsData> additionalBrickData,
+    MiscDataBuildingInstruction* miscDataForBuildingInstruction, VEXO::QUIBLib::BuildingExperience* buildingExperience,
+    Engine::Vector4 cameraProcessorPadding, Enrichment::EnrichmentDataModel* enrichmentData,
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos, bool isFourPlus)
+{
+    return CreateTimelineContext(std::vector<std::shared_ptr<Accessor>>{subBuildAccessor}, std::move(additionalBrickData),
+                                 miscDataForBuildingInstruction, buildingExperience, cameraProcessorPadding,
+                                 enrichmentData, std::move(looseBrickInfos), isFourPlus);
+}
+
+std::shared_ptr<DataModels::ITimelineContext> TimelineFactory::CreateFromRequest(const TimelineContextRequest& request)
+{
+    std::vector<std::shared_ptr<Accessor>> accessors;
+    for (const auto& accessor : request.SubBuildAccessors)
+    {
+        auto loaded = std::dynamic_pointer_cast<Accessor>(accessor);
+        if (!loaded)
+            throw std::invalid_argument("A timeline is built from loaded sub-builds only");
+        accessors.push_back(std::move(loaded));
+    }
+    return CreateTimelineContext(accessors, request.AdditionalBrickData, request.MiscData.get(),
+                                 request.BuildingExperience, request.CameraPadding, request.EnrichmentData,
+                                 request.LooseBricks, request.IsFourPlus);
 }
 
 }  // namespace ZORVPlatform::Directing::Timeline

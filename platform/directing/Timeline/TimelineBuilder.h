@@ -11,12 +11,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/math/Vector4.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/Timeline/StepCameraProcessor.h"
+#include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/loading/DataModels/ElementsData.h"
 #include "platform/loading/DataModels/MiscData.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
@@ -48,14 +51,26 @@ struct TimelineBuilderConfiguration
     std::vector<VEXO::ModelSDK::Model::BrickInfo> LooseBricks;
 };
 
-// The built timeline of a sub-model.
+// The built timeline of a sub-model with its step enhancer managers and step camera processor.
 class TimelineContext final : public DataModels::ITimelineContext
 {
 public:
     explicit TimelineContext(std::shared_ptr<DataModels::TimelineData> timelineData);
+    TimelineContext(std::shared_ptr<DataModels::TimelineData> timelineData,
+                    std::shared_ptr<Directing::Timeline::IExplosionsManager> explosionsManager,
+                    std::shared_ptr<Directing::Timeline::IAlignmentLinesManager> alignmentLinesManager,
+                    std::shared_ptr<Directing::Timeline::IFunctionArrowsManager> functionArrowsManager,
+                    std::shared_ptr<Directing::Timeline::IStepCameraProcessor> stepCameraProcessor);
     ~TimelineContext() override;
 
     std::shared_ptr<DataModels::TimelineData> TimelineData;
+    std::shared_ptr<Directing::Timeline::IExplosionsManager> ExplosionsManager;
+    std::shared_ptr<Directing::Timeline::IAlignmentLinesManager> AlignmentLinesManager;
+    std::shared_ptr<Directing::Timeline::IFunctionArrowsManager> FunctionArrowsManager;
+    std::shared_ptr<Directing::Timeline::IStepCameraProcessor> StepCameraProcessor;
+
+    // The camera data of every view again, for a new viewport size.
+    void RecalculateCameraData(int viewportWidth, int viewportHeight);
 
     DataModels::TimelineData* GetTimelineData() const override { return TimelineData.get(); }
     // None while the context has no step camera processor.
@@ -63,7 +78,9 @@ public:
                                                                           DataModels::ViewInfo& view,
                                                                           Engine::Vector4 padding, int viewportWidth,
                                                                           int viewportHeight) override;
-    void CleanupCameraProcessor() override {}
+    void CleanupCameraProcessor() override;
+    // The timeline data, then the explosions, alignment-lines and function-arrows managers and the
+    // step camera processor; absent ones are skipped.
     void Cleanup() override;
 };
 
@@ -94,23 +111,89 @@ public:
     explicit TimelineDataBuilder(TimelineBuilderConfiguration configuration);
     virtual ~TimelineDataBuilder() = default;
 
+    static constexpr const char* MODULAR_PATH_NAME = "modularPath";
+
     const std::shared_ptr<DataModels::TimelineData>& TimelineData() const { return _timelineData; }
+    const std::shared_ptr<Directing::Timeline::IExplosionsManager>& ExplosionsManager() const { return _explosionsManager; }
+    const std::shared_ptr<Directing::Timeline::IAlignmentLinesManager>& AlignmentLinesManager() const
+    {
+        return _alignmentLinesManager;
+    }
+    const std::shared_ptr<Directing::Timeline::IFunctionArrowsManager>& FunctionArrowsManager() const
+    {
+        return _functionArrowsManager;
+    }
+    const std::shared_ptr<Directing::Timeline::IStepCameraProcessor>& StepCameraProcessor() const
+    {
+        return _stepCameraProcessor;
+    }
 
     virtual void SaveExternalData();
+    // Look-alike bricks per step (stage 7).
+    virtual void SetupBrickConflicts();
+    // Alignment elements with confusable partners later on (stage 8).
+    virtual void SetupAlignmentConflicts();
+    // Special elements per step (stage 9).
+    virtual void SetupSpecialElements();
     virtual void CreateTree();
     virtual void CreateSteps();
     virtual bool CreateBricks();
-    virtual void SetupStepsMiscDataForSteps();
     virtual void SetupSteps();
+    virtual void SetupStepsBags();
+    virtual void SetupStepsMiscDataForSteps();
+    // Explosion roots and the variant geometry of exploded parts (stage 10).
+    virtual bool CreateExplosionRoots();
+    // The explosions, function-arrows and alignment-lines managers and the step camera processor
+    // (stage 11).
+    virtual void InitializeStepEnhancerManagers();
     virtual void ProcessVisibilityRanges();
     virtual void ComputeBricksVisibility();
-    virtual void SetupStepsBags();
+    // The camera data of every view for the base screen size (stage 16).
+    virtual void ComputeCameraData();
+    // The timeline data, the managers and the measuring camera: nothing the build made stays.
     virtual void Cleanup();
+    // Click connections of the click steps (stage 15).
+    virtual void AddClickIconData();
+    virtual void ComputeClickIconSteps();
+    virtual void AddClickIconDataBasedOnBehaviors();
+    virtual void TryAddClickElements(KordlStep& step);
+    std::vector<SceneBrick*> GetClickElements(const std::vector<SceneBrick*>* bricks) const;
+
+    // Stage 16's work, also for a new viewport size (0 by 0: the base screen size).
+    static void ComputeCameraData(DataModels::TimelineData& timelineData,
+                                  Directing::Timeline::IStepCameraProcessor& processor, int viewportWidth,
+                                  int viewportHeight);
+    // Per step, its main and extra views' custom cameras by view persistent id; the first story
+    // path that names a step wins.
+    using CustomCameras = std::map<const KordlStep*, std::map<std::string, Enrichment::CustomCamera>>;
+    static CustomCameras GetCustomCamerasCollections(const Enrichment::EnrichmentDataModel* enrichmentDataModel,
+                                                     const std::vector<std::shared_ptr<KordlStep>>& steps);
+
+    bool CreateExplosionRoots(DataModels::TimelineData& timelineData, Engine::Transform* parent,
+                              const std::vector<VEXO::QUIBLib::Explode*>& explosions);
+    bool CreateExplosionRoot(DataModels::TimelineData& timelineData, Engine::Transform* parent,
+                             VEXO::QUIBLib::Explode* explosion);
+    // The explosions draft of the first sub-build draft that holds the variant's geometry.
+    std::shared_ptr<ExplosionsDraft> FindExplosionDraft(const std::string& variantId) const;
+    // The top-level explodes with arrows of the main, extra, end-on-a-high and real-size views.
+    std::vector<VEXO::QUIBLib::Explode*> GetAllArrowExplodes() const;
+    const Directing::Timeline::ExplosionRoots& ExplosionRoots() const { return _explosionRoots; }
+
+    bool IsMaleClickElement(const SceneBrick& brick) const;
+    bool IsFemaleClickElement(const SceneBrick& brick) const;
+    // The partners of the other kind among the elements; never the click element itself.
+    std::vector<SceneBrick*> TryGetElementPair(const std::vector<SceneBrick*>& elements, const SceneBrick* clickElement) const;
 
     // The scene brick of every model brick; a brick without one is an error (std::out_of_range).
     static SceneBrickSet GetSceneBricks(const std::vector<VEXO::QUIBLib::Brick*>& bricks,
                                         const DataModels::BricksMapType& bricksMap);
     SceneBrick* GetSceneBrickByPersistentId(const std::string& persistentId) const;
+    // The last step of the list whose bricks (or multi-build bricks) hold the brick, remembered
+    // per brick.
+    KordlStep* GetStepInfoForSceneBrick(SceneBrick* sceneBrick, const std::vector<std::shared_ptr<KordlStep>>& steps);
+    VEXO::ModelSDK::Model::BrickInfo CreateBrickInfo(VEXO::QUIBLib::Brick* brick) const;
+    // std::runtime_error "Unable to find brick {design} - {persistent id} in Mapping" without one.
+    std::shared_ptr<VEXO::ModelSDK::Model::BrickDraft> GetBrickDraft(VEXO::QUIBLib::Brick* brick) const;
     static std::vector<int> GetBagsForStep(const std::vector<std::shared_ptr<KordlStep>>& steps, std::size_t stepIndex,
                                            const DataModels::TimelineData& timelineData);
 
@@ -118,6 +201,11 @@ public:
     {
         return _visibilityRanges;
     }
+
+protected:
+    // Indexes a scene brick of the timeline (by design id, and its parts) for the later stages;
+    // `CreateBricks` calls it for every brick it makes, in brick order.
+    void RegisterSceneBrick(SceneBrick& brick);
 
 private:
     struct BricksIntroducedBeforeAndAfter
@@ -139,6 +227,17 @@ private:
 
     TimelineBuilderConfiguration _configuration;
     std::shared_ptr<DataModels::TimelineData> _timelineData;
+    std::shared_ptr<Directing::Timeline::IExplosionsManager> _explosionsManager;
+    std::shared_ptr<Directing::Timeline::IFunctionArrowsManager> _functionArrowsManager;
+    std::shared_ptr<Directing::Timeline::IAlignmentLinesManager> _alignmentLinesManager;
+    std::shared_ptr<Directing::Timeline::IStepCameraProcessor> _stepCameraProcessor;
+    std::optional<std::unordered_map<const VEXO::QUIBLib::Part*, VEXO::ModelSDK::Model::ScenePart*>> _partToScenePart;
+    std::unordered_map<const VEXO::ModelSDK::Model::ScenePart*, SceneBrick*> _scenePartToBrick;
+    Directing::Timeline::ExplosionRoots _explosionRoots;
+    std::unordered_map<const SceneBrick*, KordlStep*> _conflictingBricksRepeatAccess;
+    std::set<int> _femaleCLickElements;
+    std::set<int> _maleClickElements;
+    std::set<int> _clickElements;
     std::unordered_map<std::string, SceneBrickSet> _designIdToSceneBricks;
     std::vector<std::shared_ptr<DataModels::VisibilityRangeInfo>> _visibilityRanges;
     std::unordered_map<const KordlStep*, BricksIntroducedBeforeAndAfter> _stepsToBeforeAndAfterBricks;
@@ -173,6 +272,16 @@ public:
         VEXO::QUIBLib::BuildingExperience* buildingExperience, Engine::Vector4 cameraProcessorPadding,
         Enrichment::EnrichmentDataModel* enrichmentData, std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos,
         bool isFourPlus);
+    // The same with one loaded sub-build.
+    static std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> CreateTimelineContext(
+        const std::shared_ptr<Accessor>& subBuildAccessor, std::shared_ptr<ElementsData> additionalBrickData,
+        MiscDataBuildingInstruction* miscDataForBuildingInstruction,
+        VEXO::QUIBLib::BuildingExperience* buildingExperience, Engine::Vector4 cameraProcessorPadding,
+        Enrichment::EnrichmentDataModel* enrichmentData, std::vector<VEXO::ModelSDK::Model::BrickInfo> looseBrickInfos,
+        bool isFourPlus);
+    // The product's timeline context factory: the request's accessors must be loaded sub-builds
+    // (std::invalid_argument otherwise).
+    static std::shared_ptr<DataModels::ITimelineContext> CreateFromRequest(const TimelineContextRequest& request);
 };
 
 }  // namespace ZORVPlatform::Directing::Timeline

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -109,15 +110,6 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
         }
         auto context = TimelineFactory::CreateTimelineContext(accessors, nullptr, nullptr, experience, {},
                                                               subModel->EnrichmentData(), {}, false);
-        if (subModel->VxId == "DOCK1")
-        {
-            // The sample's decorated brick 3001 names a decoration surface its geometry lacks, so
-            // its scene brick cannot be built: no context, and nothing of the build is left behind.
-            EXPECT_FALSE(context);
-            Engine::PlayerLoop::Instance().Tick(0.01f);
-            EXPECT_EQ(Engine::GameObject::Find(TB::TimelineDataBuilder::BRICKS_SCENE_ROOT_SCENODE_NAME), nullptr);
-            continue;
-        }
         ASSERT_TRUE(context);
         auto& data = *context->TimelineData;
         EXPECT_EQ(data.RootSubBuilds.size(), accessors.size());
@@ -141,6 +133,30 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
             for (const SceneBrick* brick : step->Bricks)
                 EXPECT_TRUE(data.BricksMap.count(brick->Brick));
         }
+        // Every view has its camera data, from a measuring camera that the build put away again.
+        ASSERT_TRUE(context->ExplosionsManager && context->FunctionArrowsManager && context->AlignmentLinesManager &&
+                    context->StepCameraProcessor);
+        for (const auto& step : data.Steps)
+        {
+            SCOPED_TRACE(step->Name);
+            ASSERT_TRUE(step->MainView->CameraData && step->MainView->EnlargedCameraData);
+            const auto& camera = *step->MainView->CameraData;
+            // The sample frames each step's visible box.
+            ASSERT_TRUE(step->MainView->CameraFittings());
+            EXPECT_FALSE(step->MainView->CameraFittings()->Preferred.IsZero());
+            EXPECT_EQ(step->MainView->CameraFittings()->Preferred, step->MainView->CameraFittings()->VisibleElements);
+            EXPECT_GT(camera.fov, 0.0f);
+            EXPECT_TRUE(std::isfinite(camera.position.x) && std::isfinite(camera.position.y) &&
+                        std::isfinite(camera.position.z));
+            EXPECT_GT(camera.maxZoomOutDistance, 0.0f);
+            EXPECT_EQ(step->MainView->EnlargedCameraData->referenceZ, camera.referenceZ);
+            for (const auto& view : step->EndOnHighViews)
+            {
+                ASSERT_TRUE(view->CameraData);
+                EXPECT_TRUE(view->CameraData->isExtraView);
+            }
+        }
+        EXPECT_EQ(Engine::GameObject::Find("temporaryCamera"), nullptr);
         context->Cleanup();
         EXPECT_EQ(data.BricksRoot.Get(), nullptr);
     }
@@ -197,8 +213,21 @@ public:
         for (auto* brick : bricks)
         {
             SceneBrick* sceneBrick = TimelineTest::MakeSceneBrick(brick, root->transform());
+            // One scene part per model part, so that arrows find the bricks they move.
+            for (auto* part : brick->Parts)
+            {
+                auto* object = Engine::GameObject::Create("part", sceneBrick->transform());
+                auto* scenePart = object->AddComponent<VEXO::ModelSDK::Model::ScenePart>();
+                scenePart->PartRef = part;
+                sceneBrick->Parts.push_back(scenePart);
+            }
+            if (auto bag = bags.find(brick); bag != bags.end())
+                sceneBrick->Bag = bag->second;
+            if (auto at = positions.find(brick); at != positions.end())
+                sceneBrick->transform()->SetPosition(at->second);
             data.BricksMap[brick] = sceneBrick;
             data.SceneBricksList.push_back(sceneBrick);
+            RegisterSceneBrick(*sceneBrick);
         }
         return true;
     }
@@ -209,6 +238,8 @@ public:
             throw std::runtime_error("stage failed");
     }
     std::vector<VEXO::QUIBLib::Brick*> bricks;
+    std::map<VEXO::QUIBLib::Brick*, VEXO::QUIBLib::Bag*> bags;
+    std::map<VEXO::QUIBLib::Brick*, Engine::Vector3> positions;
     bool throwInSetupSteps = false;
 };
 
@@ -255,6 +286,9 @@ protected:
     TB::TimelineBuilderConfiguration Configuration()
     {
         auto draft = std::make_shared<SBL::SubBuildDraft>(nullptr, root, "1", "VX", "r");
+        // Every brick has a (empty) draft, as the loader gives each brick it loads.
+        for (auto* brick : bricks)
+            draft->BricksMap[brick] = nullptr;
         auto accessor = std::make_shared<SBL::SubBuildAssetsAccessor>(draft, VEXO::QUIBLib::IdentityMap<VEXO::QUIBLib::Brick, VEXO::QUIBLib::Bag*>{});
         accessor->VisibilityRanges = instruction->VisibilityRanges;
         TB::TimelineBuilderConfiguration configuration;
@@ -373,6 +407,345 @@ TEST_F(SmallTimeline, LookAlikeBricksComeFromTheDefaultConfigurationAndTheSameBa
     // The first brick of each look-alike design of the default configuration, in instruction order,
     // once although two path bricks ask; 3003 of the other configuration is not looked at.
     EXPECT_EQ(found, (std::vector<VEXO::QUIBLib::Brick*>{bricks[1], bricks[2]}));
+}
+
+TEST_F(SmallTimeline, CustomCamerasComeFromTheFirstPathThatNamesAStepAndExtraViewsHaveTheirOwn)
+{
+    FixtureBuilder builder(Configuration());
+    auto context = Build(builder);
+    ASSERT_TRUE(context);
+    const auto& steps = context->TimelineData->Steps;
+    const std::string first = steps[1]->KordlId.empty() ? steps[1]->Id : steps[1]->KordlId;
+    const std::string second = steps[2]->KordlId.empty() ? steps[2]->Id : steps[2]->KordlId;
+    auto camera = [](const char* guid, float x)
+    {
+        ZORVPlatform::Enrichment::CustomCamera c;
+        c.CameraGuid = guid;
+        c.CameraPosition = {x, 0, 0};
+        return c;
+    };
+    ZORVPlatform::Enrichment::StoryData one;
+    one.AdvancedCameraControls.emplace();
+    one.AdvancedCameraControls->CustomCameras = {camera("a", 1), camera("e", 2)};
+    one.AdvancedCameraControls->Steps = {{first, "a", std::vector<ZORVPlatform::Enrichment::ExtraView>{{"extra-1", "e"}}},
+                                         {second, "missing", std::nullopt},
+                                         {"no such step", "a", std::nullopt}};
+    ZORVPlatform::Enrichment::StoryData two;
+    two.AdvancedCameraControls.emplace();
+    two.AdvancedCameraControls->CustomCameras = {camera("b", 3)};
+    two.AdvancedCameraControls->Steps = {{first, "b", std::nullopt}};
+    ZORVPlatform::Enrichment::EnrichmentDataModel enrichment;
+    enrichment.Paths = {ZORVPlatform::Enrichment::StoryData{}, one, two};
+    const auto cameras = TB::TimelineDataBuilder::GetCustomCamerasCollections(&enrichment, steps);
+    // Step 1: the first path's cameras (its own and its extra view's); step 2: its camera is
+    // missing, so no entry; an unknown step adds nothing.
+    ASSERT_EQ(cameras.size(), 1u);
+    const auto& forFirst = cameras.at(steps[1].get());
+    ASSERT_EQ(forFirst.size(), 2u);
+    EXPECT_EQ(forFirst.at(first).CameraPosition.x, 1.0f);
+    EXPECT_EQ(forFirst.at("extra-1").CameraPosition.x, 2.0f);
+    EXPECT_TRUE(TB::TimelineDataBuilder::GetCustomCamerasCollections(nullptr, steps).empty());
+    context->Cleanup();
+}
+
+// ---- element guidance ---------------------------------------------------------------------------
+
+// Designs 3000 to 3007 come in at steps 0 to 7 (b0 to b7). Bags: b1 and b4 in bag 2, the rest in
+// bag 1. b6 has another colour.
+class ElementGuidance : public SmallTimeline
+{
+protected:
+    void SetUp() override
+    {
+        SmallTimeline::SetUp();
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* part = model.arena->Make<VEXO::QUIBLib::Part>();
+            part->Parent = bricks[i];
+            part->Design = VEXO::QUIBLib::Identifier(i == 6 ? 9 : 3000 + i, std::nullopt);
+            part->Surfaces.push_back({i == 6 ? 5 : 21, VEXO::QUIBLib::SurfaceDescription::Shader::ShinyPlastic});
+            bricks[i]->Parts.push_back(part);
+        }
+        // A second brick of design 3005 at the last step, and one of design 3000 in step 4.
+        lateTwin = model.NewBrick("late-3005", 3005);
+        model.In(steps[7], lateTwin);
+        bricks.push_back(lateTwin);
+        sameDesign = model.NewBrick("again-3000", 3000);
+        model.In(steps[4], sameDesign);
+        bricks.push_back(sameDesign);
+        for (auto* brick : {lateTwin, sameDesign})
+        {
+            auto* part = model.arena->Make<VEXO::QUIBLib::Part>();
+            part->Parent = brick;
+            part->Design = brick->Design;
+            part->Surfaces.push_back({21, VEXO::QUIBLib::SurfaceDescription::Shader::ShinyPlastic});
+            brick->Parts.push_back(part);
+        }
+    }
+
+    std::shared_ptr<TB::TimelineContext> BuildWith(std::shared_ptr<ZORVPlatform::ElementsData> elements)
+    {
+        auto configuration = Configuration();
+        configuration.AdditionalBrickData = std::move(elements);
+        builder = std::make_unique<FixtureBuilder>(std::move(configuration));
+        for (auto* brick : bricks)
+            builder->bags[brick] = (brick == bricks[1] || brick == bricks[4]) ? &bag2 : &bag1;
+        return Build(*builder);
+    }
+
+    VEXO::QUIBLib::Bag bag1{"bag1", VEXO::QUIBLib::Bag::BagCategory::numbered, 1, "1"};
+    VEXO::QUIBLib::Bag bag2{"bag2", VEXO::QUIBLib::Bag::BagCategory::numbered, 2, "2"};
+    VEXO::QUIBLib::Brick* lateTwin = nullptr;
+    VEXO::QUIBLib::Brick* sameDesign = nullptr;
+    std::unique_ptr<FixtureBuilder> builder;
+};
+
+TEST_F(ElementGuidance, LookAlikesAreLaterBricksOfTheSameBagAndColourOnceEachFromTheDefaultConfiguration)
+{
+    auto elements = std::make_shared<ZORVPlatform::ElementsData>();
+    ZORVPlatform::ConflictingElementsConfiguration other;
+    other.Id = "other";
+    other.Conflicts.push_back({"3000", {{"3007"}}});
+    ZORVPlatform::ConflictingElementsConfiguration defaults;
+    defaults.Id = "default";
+    // 3005: later, same bag, same colour (two bricks); 3001: another bag; 3006: another colour;
+    // 3000: the step's own design.
+    defaults.Conflicts.push_back({"3000", {{"3005"}, {"3001"}, {"3006"}, {"3000"}}});
+    // 3003 resembles 3002, which came in earlier; 3004 (bag 2) resembles 3007 of bag 1.
+    defaults.Conflicts.push_back({"3003", {{"3002"}}});
+    defaults.Conflicts.push_back({"3004", {{"3007"}}});
+    elements->ConflictingElements.Configurations = {other, defaults};
+    auto context = BuildWith(elements);
+    ASSERT_TRUE(context);
+    const auto& data = *context->TimelineData;
+    const auto only3005 = [&](const KordlStep& step)
+    {
+        const auto& conflicts = step.BrickConflicts;
+        return conflicts.size() == 1 && conflicts.count("3000") && conflicts.at("3000").size() == 1 &&
+               conflicts.at("3000")[0].brick == bricks[5];
+    };
+    // 3005 once (its first scene brick), no 3001, 3006 or 3000, and no 3007 of the other
+    // configuration.
+    EXPECT_TRUE(only3005(*data.Steps[0]));
+    EXPECT_TRUE(data.Steps[3]->BrickConflicts.empty());
+    // Step 4's second 3000 has the same later look-alike; its 3004 has none in its bag.
+    EXPECT_TRUE(only3005(*data.Steps[4]));
+    // After the last 3005 nothing resembles anything later.
+    for (int i : {5, 6, 7})
+        EXPECT_TRUE(data.Steps[i]->BrickConflicts.empty()) << i;
+    context->Cleanup();
+}
+
+TEST_F(ElementGuidance, WithoutADefaultConfigurationTheFirstIsRead)
+{
+    auto elements = std::make_shared<ZORVPlatform::ElementsData>();
+    ZORVPlatform::ConflictingElementsConfiguration only;
+    only.Id = "spring";
+    only.Conflicts.push_back({"3000", {{"3005"}}});
+    elements->ConflictingElements.Configurations = {only};
+    auto context = BuildWith(elements);
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->TimelineData->Steps[0]->BrickConflicts.count("3000"), 1u);
+    context->Cleanup();
+}
+
+TEST_F(ElementGuidance, AlignmentElementsNeedALaterPartnerInTheirBagAndSpecialElementsMatchByDesignOrParts)
+{
+    auto elements = std::make_shared<ZORVPlatform::ElementsData>();
+    // Axles 3001 (bag 2, step 1) and 3004 (bag 2, step 4); beams 3002 (step 2) and 3007 (bag 1,
+    // step 7); panels 3003 alone.
+    const auto element = [](const char* id, const char* length, ZORVPlatform::BrickType type)
+    {
+        ZORVPlatform::AlignmentBrick brick;
+        brick.DesignId = id;
+        brick.Text = length;
+        brick.Type = type;
+        return brick;
+    };
+    elements->AlignmentElements.Axels = {element("3001", "3", ZORVPlatform::BrickType::Axle),
+                                         element("3004", "4", ZORVPlatform::BrickType::Axle)};
+    elements->AlignmentElements.Beams = {element("3002", "5", ZORVPlatform::BrickType::Beam),
+                                         element("3007", "7", ZORVPlatform::BrickType::Beam)};
+    elements->AlignmentElements.Panels = {element("3003", "1", ZORVPlatform::BrickType::Panels)};
+    elements->SpecialElements.SpecialElementsList = {
+        {"", {}, "ignored.mp4", ""},                // neither design nor parts: ignored
+        {"3002", {}, "by-design.mp4", ""},          // by design
+        {"", {"9"}, "by-parts.mp4", ""},            // by parts: b6's part is design 9
+        {"3002", {}, "second.mp4", ""},             // a later match of the same design loses
+    };
+    auto context = BuildWith(elements);
+    ASSERT_TRUE(context);
+    const auto& steps = context->TimelineData->Steps;
+    auto alignment = [&](int i)
+    {
+        std::vector<std::string> ids;
+        for (const auto& a : steps[i]->AlignmentConflicts)
+            ids.push_back(a.DesignId);
+        return ids;
+    };
+    EXPECT_EQ(alignment(1), std::vector<std::string>{"3001"});
+    EXPECT_TRUE(alignment(4).empty());  // its partner came before
+    EXPECT_EQ(alignment(2), std::vector<std::string>{"3002"});
+    EXPECT_TRUE(alignment(3).empty());  // a panel without partners
+    EXPECT_TRUE(alignment(7).empty());
+    ASSERT_EQ(steps[2]->SpecialElements.count("3002"), 1u);
+    EXPECT_EQ(steps[2]->SpecialElements.at("3002").VideoUrl, "by-design.mp4");
+    ASSERT_EQ(steps[6]->SpecialElements.count("3006"), 1u);
+    EXPECT_EQ(steps[6]->SpecialElements.at("3006").VideoUrl, "by-parts.mp4");
+    for (int i : {0, 1, 3, 4, 5, 7})
+        EXPECT_TRUE(steps[i]->SpecialElements.empty()) << i;
+    context->Cleanup();
+}
+
+// ---- explosions and click icons -----------------------------------------------------------------
+
+// Step 5 clicks: a male element (4920) with two female ones (48461 far, 48172 near the arrow's
+// head), and 71073 (both kinds) whose arrow points at itself. Step 6 has arrows but no "click".
+class ClickSteps : public SmallTimeline
+{
+protected:
+    void SetUp() override
+    {
+        SmallTimeline::SetUp();
+        male = Element("male", 4920, steps[5], {0, 0, 0});
+        farFemale = Element("far", 48461, steps[5], {10, 0, 0});
+        nearFemale = Element("near", 48172, steps[5], {2, 0, 0});
+        both = Element("both", 71073, steps[5], {-4, 0, 0});
+        steps[5]->Behaviors.push_back(TimelineTest::Beh("click"));
+        explode = Explosion("e", {Arrowed(male, {2, 0, 0}), Arrowed(both, {-4, 0, 0})});
+        steps[5]->View->Explosions.push_back(explode);
+        // The same explode in an extra view and in step 6's main view (no click behaviour).
+        auto* extra = model.AddNamedView(steps[5], steps[5]->ExtraViews, "extra5");
+        extra->View->Explosions.push_back(explode);
+        steps[6]->View->Explosions.push_back(explode);
+        // A real-size view's explode: arrows for the manager, no root. (The first real-size view
+        // of a step is its main view.)
+        realSizeExplode = Explosion("real", {Arrowed(male, {0, 0, 0})});
+        model.AddNamedView(steps[4], steps[4]->RealSizeViews, "real4-main");
+        auto* real = model.AddNamedView(steps[4], steps[4]->RealSizeViews, "real4");
+        real->View->Explosions.push_back(realSizeExplode);
+    }
+
+    VEXO::QUIBLib::Brick* Element(const std::string& id, int design, VEXO::QUIBLib::Step* step, Engine::Vector3 at)
+    {
+        auto* brick = model.NewBrick(id, design);
+        auto* part = model.arena->Make<VEXO::QUIBLib::Part>();
+        part->Parent = brick;
+        part->Design = brick->Design;
+        part->Bones().push_back(model.arena->Make<VEXO::QUIBLib::Bone>());
+        brick->Parts.push_back(part);
+        model.In(step, brick);
+        bricks.push_back(brick);
+        positions[brick] = at;
+        return brick;
+    }
+    // An exploded part of the brick with one arrow whose head tip stands at `tip` (engine frame).
+    std::pair<VEXO::QUIBLib::Brick*, Engine::Vector3> Arrowed(VEXO::QUIBLib::Brick* brick, Engine::Vector3 tip)
+    {
+        return {brick, tip};
+    }
+    VEXO::QUIBLib::Explode* Explosion(const std::string& name,
+                                      const std::vector<std::pair<VEXO::QUIBLib::Brick*, Engine::Vector3>>& arrows)
+    {
+        auto* e = model.arena->Make<VEXO::QUIBLib::Explode>();
+        e->Name = name;
+        for (const auto& [brick, tip] : arrows)
+        {
+            auto* exploded = model.arena->Make<VEXO::QUIBLib::ExplodedPart>();
+            exploded->Parent = e;
+            exploded->Part = brick->Parts.front();
+            auto* arrow = model.arena->Make<VEXO::QUIBLib::Arrow>();
+            arrow->Bone = brick->Parts.front()->Bones().front();
+            // The model frame has x mirrored.
+            arrow->Position = VEXO::QUIBLib::Position3D(-tip.x, tip.y, tip.z);
+            exploded->Arrows.push_back(arrow);
+            e->ExplodedParts.push_back(exploded);
+        }
+        return e;
+    }
+    std::shared_ptr<TB::TimelineContext> BuildIt()
+    {
+        builder = std::make_unique<FixtureBuilder>(Configuration());
+        builder->positions = positions;
+        return Build(*builder);
+    }
+
+    std::map<VEXO::QUIBLib::Brick*, Engine::Vector3> positions;
+    VEXO::QUIBLib::Brick *male = nullptr, *farFemale = nullptr, *nearFemale = nullptr, *both = nullptr;
+    VEXO::QUIBLib::Explode* explode = nullptr;
+    VEXO::QUIBLib::Explode* realSizeExplode = nullptr;
+    std::unique_ptr<FixtureBuilder> builder;
+};
+
+int CountNamed(const Engine::GameObject* root, const std::string& name)
+{
+    if (!root)
+        return 0;
+    int n = root->name == name ? 1 : 0;
+    for (int i = 0; i < root->transform()->childCount(); ++i)
+        n += CountNamed(root->transform()->GetChild(i)->gameObject(), name);
+    return n;
+}
+
+TEST_F(ClickSteps, ArrowsPairClickElementsWithTheNearestPartnerOfTheOtherKindNeverWithThemselves)
+{
+    auto context = BuildIt();
+    ASSERT_TRUE(context);
+    auto& data = *context->TimelineData;
+    const auto& step = *data.Steps[5];
+    ASSERT_TRUE(step.HasClickIcon);
+    ASSERT_EQ(step.ClickConnections.size(), 2u);
+    EXPECT_EQ(step.ClickConnections[0].FirstBrick, data.BricksMap.at(male));
+    EXPECT_EQ(step.ClickConnections[0].SecondBrick, data.BricksMap.at(nearFemale));
+    // 71073 counts as male: its partners are female elements, and not itself although the arrow
+    // ends on it.
+    EXPECT_EQ(step.ClickConnections[1].FirstBrick, data.BricksMap.at(both));
+    EXPECT_EQ(step.ClickConnections[1].SecondBrick, data.BricksMap.at(nearFemale));
+    // No "click" behaviour: no connections, whatever the arrows point at.
+    EXPECT_FALSE(data.Steps[6]->HasClickIcon);
+    EXPECT_TRUE(data.Steps[6]->ClickConnections.empty());
+    context->Cleanup();
+}
+
+TEST_F(ClickSteps, AnExplodeInSeveralViewsHasOneRootAndEveryManagerIsCleanedUpWithTheContext)
+{
+    auto context = BuildIt();
+    ASSERT_TRUE(context);
+    Engine::GameObject* root = context->TimelineData->BricksRoot.Get();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(CountNamed(root, "Explosion_e"), 1);
+    EXPECT_EQ(CountNamed(root, "Explosion_real"), 0);
+    ASSERT_EQ(builder->ExplosionRoots().size(), 1u);
+    auto* manager = dynamic_cast<ZORVPlatform::Directing::Timeline::RecordingExplosionsManager*>(
+        context->ExplosionsManager.get());
+    ASSERT_TRUE(manager);
+    // Main views first, then extra views, end-on-a-high views and real-size views.
+    using Explodes = std::vector<VEXO::QUIBLib::Explode*>;
+    EXPECT_EQ(manager->ArrowExplodes(), (Explodes{explode, explode, explode, realSizeExplode}));
+    context->Cleanup();
+    Frame();
+    EXPECT_EQ(Engine::GameObject::Find("Explosion_e"), nullptr);
+    EXPECT_EQ(Engine::GameObject::Find("Arrow_e"), nullptr);
+    EXPECT_EQ(Engine::GameObject::Find("temporaryCamera"), nullptr);
+    ASSERT_FALSE(manager->Calls.empty());
+    EXPECT_EQ(manager->Calls.back(), "Cleanup");
+}
+
+TEST_F(ClickSteps, AThrowingStageAfterTheManagersExistLeavesNoObjectBehind)
+{
+    struct Throwing : FixtureBuilder
+    {
+        using FixtureBuilder::FixtureBuilder;
+        void AddClickIconData() override { throw std::runtime_error("click stage failed"); }
+    };
+    auto configuration = Configuration();
+    Throwing throwing(std::move(configuration));
+    throwing.positions = positions;
+    throwing.bricks = bricks;
+    EXPECT_THROW(TB::TimelineDataBuilderDirector(throwing).CreateTimelineContext(), std::runtime_error);
+    Frame();
+    for (const char* name : {"Explosion_e", "Arrow_e", "temporaryCamera", TB::TimelineDataBuilder::BRICKS_SCENE_ROOT_SCENODE_NAME})
+        EXPECT_EQ(Engine::GameObject::Find(name), nullptr) << name;
 }
 
 // ---- padding and the camera solve ---------------------------------------------------------------

@@ -172,6 +172,36 @@ Engine::Task<std::shared_ptr<IAssetAccessor>> ISubBuildLoader::LoadSubBuild(std:
     co_return nullptr;
 }
 
+Engine::Task<std::shared_ptr<IAssetAccessor>> ISubBuildLoader::LoadSubBuildAccessor(
+    VEXO::QUIBLib::SubBuild*, std::vector<VEXO::QUIBLib::VisibilityRange*>, Engine::CancellationToken,
+    Engine::IProgress<float>*)
+{
+    throw std::logic_error("This sub-build loader loads no sub-builds");
+    co_return nullptr;
+}
+
+namespace
+{
+TimelineContextFactory::Factory& InstalledTimelineContextFactory()
+{
+    static TimelineContextFactory::Factory factory;
+    return factory;
+}
+}  // namespace
+
+void TimelineContextFactory::SetFactory(Factory factory)
+{
+    InstalledTimelineContextFactory() = std::move(factory);
+}
+
+std::shared_ptr<DataModels::ITimelineContext> TimelineContextFactory::Create(const TimelineContextRequest& request)
+{
+    const auto& factory = InstalledTimelineContextFactory();
+    if (!factory)
+        throw std::logic_error("No timeline context factory is installed");
+    return factory(request);
+}
+
 void SkuAssetAccessor::SetSubBuildLoaderFactory(SubBuildLoaderFactory factory)
 {
     Factory() = std::move(factory);

@@ -18,10 +18,12 @@
 
 #include "engine/core/Cancellation.h"
 #include "engine/core/Task.h"
+#include "engine/math/Vector4.h"
 #include "modelsdk/Assets/Entity.h"
 #include "modelsdk/Assets/TextureAsset.h"
 #include "modelsdk/Model/BrickInfo.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
+#include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/loading/Product/ProductInfo.h"
 #include "platform/loading/Product/SkuAssetRequests.h"
 
@@ -154,6 +156,37 @@ public:
     virtual Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuild(
         std::string subBuildName, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
         Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress);
+    // Loads this sub-build (an instruction's root sub-build, for example) with the given ranges.
+    // A loader that loads nothing fails with std::logic_error.
+    virtual Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuildAccessor(
+        VEXO::QUIBLib::SubBuild* subBuild, std::vector<VEXO::QUIBLib::VisibilityRange*> visibilityRanges,
+        Engine::CancellationToken cancellationToken, Engine::IProgress<float>* progress);
+};
+
+// What a timeline context is built from: the loaded sub-builds of one sub-model (or of one of its
+// building instructions) and the data around them.
+struct TimelineContextRequest
+{
+    std::vector<std::shared_ptr<IAssetAccessor>> SubBuildAccessors;
+    std::shared_ptr<ElementsData> AdditionalBrickData;
+    std::shared_ptr<MiscDataBuildingInstruction> MiscData;
+    VEXO::QUIBLib::BuildingExperience* BuildingExperience = nullptr;
+    Engine::Vector4 CameraPadding{};
+    Enrichment::EnrichmentDataModel* EnrichmentData = nullptr;
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> LooseBricks;
+    bool IsFourPlus = false;
+};
+
+// Builds timeline contexts; the timeline builder (above product loading) is installed by the
+// composition root.
+class TimelineContextFactory
+{
+public:
+    using Factory = std::function<std::shared_ptr<DataModels::ITimelineContext>(const TimelineContextRequest&)>;
+    // An empty factory removes the installed one.
+    static void SetFactory(Factory factory);
+    // The context, or none when the builder gives none; std::logic_error without a factory.
+    static std::shared_ptr<DataModels::ITimelineContext> Create(const TimelineContextRequest& request);
 };
 
 struct SubBuildLoaderArgs

@@ -678,6 +678,126 @@ Engine::Task<bool> BaseZorvExperience::CheckDeviceSupportAndShowPopup()
     co_return !result.IsExit();
 }
 
+namespace
+{
+std::shared_ptr<ZORVPlatform::MiscDataBuildingInstruction> MiscDataFor(ZORVPlatform::SubModelInfo& subModel,
+                                                                      const VEXO::QUIBLib::BuildingInstruction* instruction)
+{
+    auto* misc = subModel.MiscData();
+    return misc && instruction ? misc->GetMiscDataForBuildingInstruction(instruction->PersistentId) : nullptr;
+}
+}  // namespace
+
+Engine::Task<DataModels::BuildingInstructionInfoMap> BaseZorvExperience::GetSubModelToBuildingInstructionInfos(
+    Engine::InScope scope, Engine::IProgress<float>* progress,
+    std::shared_ptr<ZORVPlatform::GlobalDataAccessor> globalDataAccessor,
+    std::shared_ptr<Engine::CancellationTokenSource> cancellationTokenSource)
+{
+    (void)scope;
+    if (!SkuAssetAccessor)
+        throw std::logic_error("The product is not loaded: no asset accessor");
+    const Engine::CancellationToken token =
+        cancellationTokenSource ? cancellationTokenSource->Token() : Engine::CancellationToken();
+    DataModels::BuildingInstructionInfoMap result;
+    std::vector<std::pair<VEXO::QUIBLib::BuildingInstruction*, std::shared_ptr<IAssetAccessor>>> loaded;
+    std::vector<std::vector<VEXO::ModelSDK::Model::BrickInfo>> looseBricks;
+    const auto sku = SkuAssetAccessor->SkuInfo();
+    for (const auto& subModel : sku->SubModels)
+    {
+        result.push_back({subModel, {}});
+        auto loader = SkuAssetAccessor->GetSubBuildLoader(subModel, token);
+        auto loose = SkuAssetAccessor->GetLooseBricks(subModel, token);
+        looseBricks.push_back(co_await loose);
+        auto* experience = subModel->BuildingExperience();
+        if (!experience)
+            continue;
+        // One after another: every load reports into the one progress.
+        for (auto* instruction : experience->BuildingInstructions)
+        {
+            auto load = loader->LoadSubBuildAccessor(instruction->RootSubBuild, instruction->VisibilityRanges, token,
+                                                     progress);
+            auto accessor = co_await load;
+            loaded.emplace_back(instruction, std::move(accessor));
+        }
+    }
+    auto check = CheckDeviceSupportAndShowPopup();
+    const bool goOn = co_await check;
+    if (!goOn)
+    {
+        if (cancellationTokenSource)
+            cancellationTokenSource->Cancel();
+        co_return result;
+    }
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < result.size(); ++i)
+    {
+        auto& [subModel, infos] = result[i];
+        auto* experience = subModel->BuildingExperience();
+        if (!experience)
+            continue;
+        for (auto* instruction : experience->BuildingInstructions)
+        {
+            const auto& accessor = loaded[next++].second;
+            auto info = std::make_shared<DataModels::BuildingInstructionInfo>();
+            const auto* root = instruction->RootSubBuild;
+            info->Name = root && root->Name ? *root->Name : std::string();
+            info->Id = root && root->PersistentId ? *root->PersistentId : std::string();
+            info->SubBuildAssetsAccessor = accessor;
+            info->BuildingInstruction = instruction;
+            TimelineContextRequest request;
+            request.SubBuildAccessors = {accessor};
+            request.AdditionalBrickData = globalDataAccessor ? globalDataAccessor->AdditionalBrickData : nullptr;
+            request.MiscData = MiscDataFor(*subModel, instruction);
+            request.BuildingExperience = experience;
+            request.CameraPadding = GetCameraOffsets();
+            request.EnrichmentData = subModel->EnrichmentData();
+            request.LooseBricks = looseBricks[i];
+            request.IsFourPlus = sku->IsFourPlus;
+            info->TimelineContexts = std::vector<std::shared_ptr<DataModels::ITimelineContext>>{
+                TimelineContextFactory::Create(request)};
+            infos.push_back(std::move(info));
+        }
+    }
+    co_return result;
+}
+
+Engine::Task<std::shared_ptr<DataModels::ITimelineContext>> BaseZorvExperience::GetMergedTimelineContext(
+    Engine::InScope scope, Engine::IProgress<float>* progress,
+    std::shared_ptr<ZORVPlatform::GlobalDataAccessor> globalDataAccessor,
+    std::shared_ptr<ZORVPlatform::SubModelInfo> subModel, Engine::CancellationToken cancellationToken)
+{
+    (void)scope;
+    if (!SkuAssetAccessor || !subModel)
+        throw std::logic_error("The product is not loaded: no asset accessor or sub-model");
+    auto loader = SkuAssetAccessor->GetSubBuildLoader(subModel, cancellationToken);
+    auto loose = SkuAssetAccessor->GetLooseBricks(subModel, cancellationToken);
+    auto looseBricks = co_await loose;
+    TimelineContextRequest request;
+    auto* experience = subModel->BuildingExperience();
+    if (experience)
+    {
+        for (auto* instruction : experience->BuildingInstructions)
+        {
+            auto load = loader->LoadSubBuildAccessor(instruction->RootSubBuild, instruction->VisibilityRanges,
+                                                     cancellationToken, progress);
+            auto accessor = co_await load;
+            request.SubBuildAccessors.push_back(std::move(accessor));
+        }
+    }
+    auto check = CheckDeviceSupportAndShowPopup();
+    const bool goOn = co_await check;
+    if (!goOn)
+        co_return nullptr;
+    request.AdditionalBrickData = globalDataAccessor ? globalDataAccessor->AdditionalBrickData : nullptr;
+    request.MiscData = MiscDataFor(*subModel, subModel->FirstBuildingInstruction());
+    request.BuildingExperience = experience;
+    request.CameraPadding = GetCameraOffsets();
+    request.EnrichmentData = subModel->EnrichmentData();
+    request.LooseBricks = std::move(looseBricks);
+    request.IsFourPlus = SkuAssetAccessor->SkuInfo()->IsFourPlus;
+    co_return TimelineContextFactory::Create(request);
+}
+
 void BaseZorvExperience::SetupAccessibility()
 {
     _accessibilityHandle = AccessibilityFacade::InteractionTriggered.Add(

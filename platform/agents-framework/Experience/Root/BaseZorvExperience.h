@@ -114,6 +114,22 @@ public:
     /// (parts panel, step navigation, 0, multi-build preview): the camera padding of the timelines.
     virtual Engine::Vector4 GetCameraOffsets() const;
 
+    /// Every building instruction of every sub-model of the product with a timeline context of its
+    /// own. The root sub-builds load one after another through each sub-model's loader (all with
+    /// the source's token, all reporting into `progress`); the device-support check runs once,
+    /// after the last load; then the contexts are built. When the user chooses to exit there, the
+    /// source is cancelled and every sub-model's list stays empty. A failing load fails the task.
+    Engine::Task<DataModels::BuildingInstructionInfoMap> GetSubModelToBuildingInstructionInfos(
+        Engine::InScope scope, Engine::IProgress<float>* progress,
+        std::shared_ptr<ZORVPlatform::GlobalDataAccessor> globalDataAccessor,
+        std::shared_ptr<Engine::CancellationTokenSource> cancellationTokenSource);
+    /// One context for the whole sub-model, from the root sub-builds of all its building
+    /// instructions; none when the user chose to exit in the device-support check.
+    Engine::Task<std::shared_ptr<DataModels::ITimelineContext>> GetMergedTimelineContext(
+        Engine::InScope scope, Engine::IProgress<float>* progress,
+        std::shared_ptr<ZORVPlatform::GlobalDataAccessor> globalDataAccessor,
+        std::shared_ptr<ZORVPlatform::SubModelInfo> subModel, Engine::CancellationToken cancellationToken);
+
     /// Loads the theme's background, colours the loading screen and hands it the theme.
     virtual void ApplyCustomizations(const FranchiseData& franchiseData);
     virtual void ApplyLoadingScreenCustomization(const Engine::Color& full, const Engine::Color& empty,

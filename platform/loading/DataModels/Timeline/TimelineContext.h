@@ -21,6 +21,7 @@
 namespace ZORVPlatform
 {
 class SubModelInfo;
+class IAssetAccessor;
 }
 
 namespace ZORVPlatform::DataModels
@@ -58,6 +59,8 @@ public:
     std::string Name;
     std::string Id;
     VEXO::QUIBLib::BuildingInstruction* BuildingInstruction = nullptr;
+    /// The loaded root sub-build of the instruction.
+    std::shared_ptr<IAssetAccessor> SubBuildAssetsAccessor;
     std::optional<std::vector<std::shared_ptr<ITimelineContext>>> TimelineContexts;
 
     /// Cleans up every context in order and empties the list; nothing without a list.

@@ -4,6 +4,7 @@
 #include <locale>
 
 #include "instructions/tests/FlowTestSupport.h"
+#include "platform/loading/Product/SubModelToBuildingInstructionUtility.h"
 #include "platform/loading/Product/SkuDraft.h"
 #include "ProductTestSupport.h"
 
@@ -184,4 +185,69 @@ TEST(SkuDraft, TheEndOnAHighNodeAndViewComeFromTheGraphOnly)
     ASSERT_NE(plain.GetRecipePath(named), nullptr);
     EXPECT_EQ(plain.GetRecipePath(named)->ImageUrl, "a.png");
     EXPECT_EQ(plain.GetRecipePath(static_cast<const VEXO::QUIBLib::SubBuild*>(nullptr)), nullptr);
+}
+
+// ---- choosing the building instruction of a timeline selection ----------------------------------
+
+namespace
+{
+class OneContext final : public DataModels::ITimelineContext
+{
+public:
+    DataModels::TimelineData* GetTimelineData() const override { return nullptr; }
+    std::shared_ptr<Directing::Timeline::StepCameraData> ComputeCameraData(DataModels::BiStep&, DataModels::ViewInfo&,
+                                                                          Engine::Vector4, int, int) override
+    {
+        return nullptr;
+    }
+    void CleanupCameraProcessor() override {}
+    void Cleanup() override {}
+};
+
+SubModelToBuildingInstructionUtility::Infos InfosOf(SubModelInfo& subModel)
+{
+    SubModelToBuildingInstructionUtility::Infos infos;
+    for (auto* instruction : subModel.BuildingExperience()->BuildingInstructions)
+    {
+        auto info = std::make_shared<DataModels::BuildingInstructionInfo>();
+        info->BuildingInstruction = instruction;
+        info->TimelineContexts = std::vector<std::shared_ptr<DataModels::ITimelineContext>>{std::make_shared<OneContext>()};
+        infos.push_back(info);
+    }
+    return infos;
+}
+}  // namespace
+
+TEST(SubModelToBuildingInstruction, TheGraphChoosesByIdThenByNameAndWithoutAGraphTheFirstIsTaken)
+{
+    using Utility = SubModelToBuildingInstructionUtility;
+    SubModelInfo graph;
+    graph.KordlAsset = XmlOf(QuibTest::FlowDoc({{"A", 1, false, false, {"b1"}}, {"B", 1, true, false, {"b2"}}},
+                                               QuibTest::BiNode("A") + QuibTest::BiNode("B") + QuibTest::Dep("A", "B")));
+    auto infos = InfosOf(graph);
+    ASSERT_EQ(infos.size(), 2u);
+    infos[1]->BuildingInstruction->RootSubBuild->PersistentId = "root-of-B";
+    const std::string nameOfB = infos[1]->BuildingInstruction->RootSubBuild->Name.value_or("");
+    const struct
+    {
+        const char* id;
+        std::string name;
+        int expected;  // index, -1: none
+    } cases[] = {{"root-of-B", "A", 1}, {"unknown", nameOfB, 1}, {"unknown", "unknown", -1}, {"", "", -1}};
+    for (const auto& c : cases)
+    {
+        const auto chosen = Utility::GetBuildingInstructionInfo(graph, infos, DataModels::TimelineSelectionFlags{c.id, c.name});
+        EXPECT_EQ(chosen, c.expected < 0 ? nullptr : infos[static_cast<std::size_t>(c.expected)]) << c.id << " " << c.name;
+    }
+    EXPECT_EQ(Utility::GetRelevantTimelineContext(graph, infos, "root-of-B", ""), infos[1]->TimelineContexts->front());
+    EXPECT_THROW(Utility::GetRelevantTimelineContext(graph, infos, "unknown", "unknown"), std::invalid_argument);
+    infos[1]->TimelineContexts->clear();
+    EXPECT_THROW(Utility::GetRelevantTimelineContext(graph, infos, "root-of-B", ""), std::invalid_argument);
+
+    SubModelInfo plain;  // no graph
+    plain.KordlAsset = XmlOf(ReadFile(SampleDir() + "/products/70001/models/DOCK1.kordl"));
+    auto plainInfos = InfosOf(plain);
+    ASSERT_FALSE(plainInfos.empty());
+    EXPECT_EQ(Utility::GetBuildingInstructionInfo(plain, plainInfos, "anything", "anything"), plainInfos.front());
+    EXPECT_THROW(Utility::GetBuildingInstructionInfo(plain, {}, "", ""), std::invalid_argument);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
 #include "instructions/AreaRegistration.h"
+#include "instructions/tests/FlowTestSupport.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
@@ -772,4 +774,231 @@ TEST_F(BaseZorvExperienceTest, TheRootsServicesAndHooks)
     EXPECT_EQ(offsets, Engine::Vector4(1, 2, 0, 3));
     root.Dispose();
     DesignSystem::AnimationEventBroadcaster::OnAnimationUpdate().Invoke();  // no longer heard
+}
+
+// ---- the timeline contexts of a product ---------------------------------------------------------
+
+namespace
+{
+
+/// What a recording loader yields: the sub-build it was asked for.
+class LoadedSubBuild final : public IAssetAccessor
+{
+public:
+    explicit LoadedSubBuild(VEXO::QUIBLib::SubBuild* subBuild) : SubBuild(subBuild) {}
+    VEXO::QUIBLib::SubBuild* SubBuild;
+};
+
+/// Writes "load <root sub-build>" into the log for each load and reports progress 1 for it.
+class RecordingSubBuildLoader final : public ISubBuildLoader
+{
+public:
+    explicit RecordingSubBuildLoader(Log& log) : _log(log) {}
+    Engine::Task<std::shared_ptr<IAssetAccessor>> LoadSubBuildAccessor(VEXO::QUIBLib::SubBuild* subBuild,
+                                                                     std::vector<VEXO::QUIBLib::VisibilityRange*>,
+                                                                     Engine::CancellationToken token,
+                                                                     Engine::IProgress<float>* progress) override
+    {
+        _log.push_back("load " + subBuild->Name.value_or("?") + (token.CanBeCanceled() ? " (token)" : ""));
+        if (progress)
+            progress->Report(1.0f);
+        co_return std::make_shared<LoadedSubBuild>(subBuild);
+    }
+
+private:
+    Log& _log;
+};
+
+class NamedContext final : public DataModels::ITimelineContext
+{
+public:
+    explicit NamedContext(std::string name) : Name(std::move(name)) {}
+    DataModels::TimelineData* GetTimelineData() const override { return nullptr; }
+    std::shared_ptr<Directing::Timeline::StepCameraData> ComputeCameraData(DataModels::BiStep&, DataModels::ViewInfo&,
+                                                                          Engine::Vector4, int, int) override
+    {
+        return nullptr;
+    }
+    void CleanupCameraProcessor() override {}
+    void Cleanup() override {}
+    std::string Name;
+};
+
+/// Counts the progress reports and the device checks; the check answers `goOn`.
+class ContextsExperience final : public BaseZorvExperience
+{
+public:
+    using BaseZorvExperience::BaseZorvExperience;
+    using BaseZorvExperience::Scope;
+    Log* log = nullptr;
+    bool goOn = true;
+
+protected:
+    Engine::Task<bool> CheckDeviceSupportAndShowPopup() override
+    {
+        log->push_back("device check");
+        co_return goOn;
+    }
+    Engine::Task<void> DoStartExperience() override { co_return; }
+};
+
+class CountingProgress final : public Engine::IProgress<float>
+{
+public:
+    void Report(float) override { ++reports; }
+    int reports = 0;
+};
+
+std::string Instructions(const std::string& prefix, int count)
+{
+    std::vector<QuibTest::BiSpec> bis;
+    for (int i = 0; i < count; ++i)
+        bis.push_back({prefix + std::to_string(i + 1), 1, false, false, {}});
+    return QuibTest::FlowDoc(bis, "");
+}
+
+class TimelineContextsTest : public BaseZorvExperienceTest
+{
+protected:
+    void SetUp() override
+    {
+        BaseZorvExperienceTest::SetUp();
+        SkuAssetAccessor::SetSubBuildLoaderFactory([this](SubBuildLoaderArgs args) -> std::shared_ptr<ISubBuildLoader>
+                                                   {
+                                                       log.push_back("loader " + args.SubModel->VxId);
+                                                       return std::make_shared<RecordingSubBuildLoader>(log);
+                                                   });
+        TimelineContextFactory::SetFactory([this](const TimelineContextRequest& request)
+                                           {
+                                               std::string name;
+                                               for (const auto& accessor : request.SubBuildAccessors)
+                                                   name += dynamic_cast<LoadedSubBuild&>(*accessor).SubBuild->Name.value_or("?") + " ";
+                                               requests.push_back(request);
+                                               log.push_back("context " + name);
+                                               return std::make_shared<NamedContext>(name);
+                                           });
+        auto big = std::make_shared<SubModelInfo>();
+        big->VxId = "BIG";
+        big->KordlAsset = Xml(Instructions("big", 3));
+        // Misc data of the second instruction only.
+        auto misc = std::make_shared<VEXO::ModelSDK::Assets::JsonAsset>();
+        misc->JsonText = R"({"id":"BIG","version":"2","buildingInstructions":[{"id":"big2","paths":[]}]})";
+        misc->EntityStatus = VEXO::ModelSDK::EntityStatus::Complete;
+        big->MiscDataAsset = misc;
+        auto small = std::make_shared<SubModelInfo>();
+        small->VxId = "SMALL";
+        small->KordlAsset = Xml(Instructions("small", 1));
+        sku = std::make_shared<SkuInfo>("70001", std::vector<std::shared_ptr<SubModelInfo>>{big, small}, true, false);
+        globalData = std::make_shared<GlobalDataAccessor>();
+        globalData->AdditionalBrickData = std::make_shared<ElementsData>();
+        root = MakeExperience<ContextsExperience>(LoadArgs{}, LoadManager(), nullptr, settings, nullptr, nullptr);
+        root->log = &log;
+        root->SkuAssetAccessor = std::make_shared<ZORVPlatform::SkuAssetAccessor>(sku, globalData, false, std::nullopt);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+        TimelineContextFactory::SetFactory(nullptr);
+        BaseZorvExperienceTest::TearDown();
+    }
+    static std::shared_ptr<VEXO::ModelSDK::Assets::XmlAsset> Xml(const std::string& text)
+    {
+        auto xml = std::make_shared<VEXO::ModelSDK::Assets::XmlAsset>();
+        xml->XmlText = text;
+        xml->EntityStatus = VEXO::ModelSDK::EntityStatus::Complete;
+        return xml;
+    }
+
+    Log log;
+    std::vector<TimelineContextRequest> requests;
+    std::shared_ptr<SkuInfo> sku;
+    std::shared_ptr<GlobalDataAccessor> globalData;
+    std::unique_ptr<ContextsExperience> root;
+};
+
+}  // namespace
+
+TEST_F(TimelineContextsTest, EveryBuildingInstructionGetsAContextOfItsOwnAfterOneDeviceCheck)
+{
+    auto source = std::make_shared<Engine::CancellationTokenSource>();
+    CountingProgress progress;
+    auto task = root->GetSubModelToBuildingInstructionInfos(root->Scope(), &progress, globalData, source);
+    Engine::PlayerLoop::Instance().RunFrames(3, 0.016f);
+    ASSERT_TRUE(task.IsCompletedSuccessfully());
+    const auto result = task.Result();
+    // Loads one after another, the check once after the last, then the contexts in order.
+    EXPECT_EQ(log, (Log{"loader BIG", "load big1 (token)", "load big2 (token)", "load big3 (token)", "loader SMALL",
+                        "load small1 (token)", "device check", "context big1 ", "context big2 ", "context big3 ",
+                        "context small1 "}));
+    EXPECT_EQ(progress.reports, 4);
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0].first, sku->SubModels[0]);
+    ASSERT_EQ(result[0].second.size(), 3u);
+    ASSERT_EQ(result[1].second.size(), 1u);
+    for (const auto& [subModel, infos] : result)
+    {
+        for (const auto& info : infos)
+        {
+            ASSERT_TRUE(info->TimelineContexts);
+            ASSERT_EQ(info->TimelineContexts->size(), 1u);
+            EXPECT_EQ(dynamic_cast<NamedContext&>(*info->TimelineContexts->front()).Name, info->Name + " ");
+            ASSERT_TRUE(info->BuildingInstruction);
+            EXPECT_EQ(info->Name, info->BuildingInstruction->RootSubBuild->Name.value_or("-"));
+            EXPECT_EQ(info->Id, info->BuildingInstruction->RootSubBuild->PersistentId.value_or(""));
+            EXPECT_EQ(dynamic_cast<LoadedSubBuild&>(*info->SubBuildAssetsAccessor).SubBuild,
+                      info->BuildingInstruction->RootSubBuild);
+        }
+    }
+    // The inputs of each context: the element data, the product's age flag, the camera padding,
+    // and misc data only where the sub-model has some for the instruction.
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& request : requests)
+    {
+        EXPECT_EQ(request.AdditionalBrickData, globalData->AdditionalBrickData);
+        EXPECT_TRUE(request.IsFourPlus);
+        EXPECT_EQ(request.CameraPadding, root->GetCameraOffsets());
+        EXPECT_EQ(request.SubBuildAccessors.size(), 1u);
+    }
+    EXPECT_FALSE(requests[0].MiscData);
+    ASSERT_TRUE(requests[1].MiscData);
+    EXPECT_EQ(requests[1].MiscData->id, std::optional<std::string>("big2"));
+    EXPECT_FALSE(requests[3].MiscData);
+    EXPECT_FALSE(source->IsCancellationRequested());
+}
+
+TEST_F(TimelineContextsTest, AnExitAnswerLeavesEmptyListsAndACancelledSource)
+{
+    root->goOn = false;
+    auto source = std::make_shared<Engine::CancellationTokenSource>();
+    auto task = root->GetSubModelToBuildingInstructionInfos(root->Scope(), nullptr, globalData, source);
+    Engine::PlayerLoop::Instance().RunFrames(3, 0.016f);
+    ASSERT_TRUE(task.IsCompletedSuccessfully());
+    const auto result = task.Result();
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_TRUE(result[0].second.empty());
+    EXPECT_TRUE(result[1].second.empty());
+    EXPECT_TRUE(source->IsCancellationRequested());
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "device check"), 1);
+
+    // The merged context: none on exit, nothing cancelled.
+    Engine::CancellationTokenSource other;
+    auto merged = root->GetMergedTimelineContext(root->Scope(), nullptr, globalData, sku->SubModels[0], other.Token());
+    Engine::PlayerLoop::Instance().RunFrames(3, 0.016f);
+    ASSERT_TRUE(merged.IsCompletedSuccessfully());
+    EXPECT_EQ(merged.Result(), nullptr);
+    EXPECT_FALSE(other.IsCancellationRequested());
+}
+
+TEST_F(TimelineContextsTest, AMergedContextHoldsEveryInstructionOfTheSubModel)
+{
+    auto merged = root->GetMergedTimelineContext(root->Scope(), nullptr, globalData, sku->SubModels[0], {});
+    Engine::PlayerLoop::Instance().RunFrames(3, 0.016f);
+    ASSERT_TRUE(merged.IsCompletedSuccessfully());
+    ASSERT_TRUE(merged.Result());
+    EXPECT_EQ(dynamic_cast<NamedContext&>(*merged.Result()).Name, "big1 big2 big3 ");
+    ASSERT_EQ(requests.size(), 1u);
+    // The misc data of the first instruction (it has none).
+    EXPECT_FALSE(requests[0].MiscData);
 }

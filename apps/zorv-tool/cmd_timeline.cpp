@@ -1,0 +1,318 @@
+// zorv-tool timeline: loads a product as a launch does, builds the timeline context of every
+// building instruction of one sub-model (as the experience does before its first screen) and
+// prints per step its bricks, bags, brick states and cameras.
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Command.h"
+#include "engine/core/Debug.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SkuLoader.h)
+#include "engine/io/Json.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
+#include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Logging/LogManager.h"
+#include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/loading/Config/ContentRoot.h"
+#include "platform/loading/Product/BiLoadManager.h"
+#include "platform/loading/Product/PlatformLoadingException.h"
+#include "platform/loading/Product/SkuLoader.h"
+#include "tools/Timeline/ProductTimelines.h"
+
+namespace
+{
+using namespace ZORVPlatform;
+namespace fs = std::filesystem;
+using Engine::Json;
+
+constexpr const char* kUsage =
+    "usage: zorv-tool timeline --product N --sub-model ID [--content DIR] [--size WxH] [--padding L,B,R,T] [--json]\n";
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "%s"
+                 "Builds the timeline of every building instruction of the sub-model and prints, per step, its\n"
+                 "bricks (\"designId-counter\"), bags, brick states (active, inactive, ghostable, disabled, extra)\n"
+                 "and the camera of its main view (normal and enlarged) for a viewport of the given size\n"
+                 "(default 1920x1080) and global padding in pixels (default none).\n"
+                 "exit status: 0 built, 1 the load or the build failed, 2 usage error\n",
+                 kUsage);
+    return 2;
+}
+
+bool Plain(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    try
+    {
+        std::size_t used = 0;
+        width = std::stoi(text.substr(0, x), &used);
+        if (used != x)
+            return false;
+        height = std::stoi(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1)
+            return false;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
+bool ParsePadding(const std::string& text, Engine::Vector4& padding)
+{
+    float values[4];
+    std::size_t start = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto comma = text.find(',', start);
+        const bool last = i == 3;
+        if (last != (comma == std::string::npos))
+            return false;
+        const std::string piece = text.substr(start, last ? std::string::npos : comma - start);
+        try
+        {
+            std::size_t used = 0;
+            values[i] = std::stof(piece, &used);
+            if (used != piece.size() || !std::isfinite(values[i]) || values[i] < 0.0f || values[i] > 16384.0f)
+                return false;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+        start = comma + 1;
+    }
+    padding = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+Json Vector(Engine::Vector3 v)
+{
+    return Json::array({v.x, v.y, v.z});
+}
+
+Json Names(const std::vector<DataModels::SceneBrick*>& bricks)
+{
+    Json list = Json::array();
+    for (const auto* brick : bricks)
+        list.push_back(brick && brick->gameObject() ? brick->gameObject()->name : std::string("?"));
+    return list;
+}
+
+Json Names(const DataModels::SceneBrickSet& bricks)
+{
+    return Names(bricks.items());
+}
+
+Json Camera(const std::shared_ptr<Directing::Timeline::StepCameraData>& data)
+{
+    if (!data)
+        return nullptr;
+    const auto& d = *data;
+    return {{"position", Vector(d.position)},
+            {"rotation", Json::array({d.rotation.x, d.rotation.y, d.rotation.z, d.rotation.w})},
+            {"target", Vector(d.target)},
+            {"rotationPoint", Vector(d.rotationPoint)},
+            {"fov", d.fov},
+            {"focusPointDistance", d.focusPointDistance},
+            {"maxZoomOutDistance", d.maxZoomOutDistance},
+            {"referenceZ", d.referenceZ},
+            {"orthographic", d.orthographic},
+            {"orthographicSize", d.orthographicSize}};
+}
+
+Json Step(const DataModels::KordlStep& step)
+{
+    Json bags = Json::array();
+    if (step.Bags)
+        for (int bag : *step.Bags)
+            bags.push_back(bag);
+    Json clicks = Json::array();
+    for (const auto& c : step.ClickConnections)
+        clicks.push_back(Json::array({c.FirstBrick->gameObject()->name, c.SecondBrick->gameObject()->name}));
+    Json lookAlikes = Json::object();
+    for (const auto& [id, infos] : step.BrickConflicts)
+    {
+        Json list = Json::array();
+        for (const auto& info : infos)
+            list.push_back(info.brick ? info.brick->PersistentId.value_or("") : std::string());
+        lookAlikes[id] = list;
+    }
+    const auto* main = step.MainView.get();
+    return {{"name", step.Name},
+            {"id", step.Id},
+            {"bricks", Names(step.Bricks)},
+            {"bags", bags},
+            {"active", main ? Names(main->ActiveBricks()) : Json::array()},
+            {"inactive", main ? Names(main->InactiveBricks()) : Json::array()},
+            {"ghostable", main ? Names(main->GhostableBricks()) : Json::array()},
+            {"disabled", Names(step.DisabledBricks)},
+            {"extra", Names(step.ExtraBricks)},
+            {"lookAlikes", lookAlikes},
+            {"clickConnections", clicks},
+            {"camera", main ? Camera(main->CameraData) : Json(nullptr)},
+            {"enlargedCamera", main ? Camera(main->EnlargedCameraData) : Json(nullptr)}};
+}
+
+std::string List(const Json& names)
+{
+    if (names.empty())
+        return "-";
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : " ") + (name.is_string() ? name.get<std::string>() : name.dump());
+    return text;
+}
+
+void PrintText(const Json& instruction)
+{
+    std::printf("instruction %s (%s): %zu steps\n", instruction["name"].get<std::string>().c_str(),
+                instruction["id"].get<std::string>().c_str(), instruction["steps"].size());
+    int index = 0;
+    for (const auto& step : instruction["steps"])
+    {
+        std::printf("  step %d \"%s\" [%s]\n", ++index, step["name"].get<std::string>().c_str(),
+                    step["id"].get<std::string>().c_str());
+        std::printf("    bricks: %s\n    bags: %s\n", List(step["bricks"]).c_str(), List(step["bags"]).c_str());
+        std::printf("    active %zu, inactive %zu, ghostable %zu; disabled: %s; extra: %s\n", step["active"].size(),
+                    step["inactive"].size(), step["ghostable"].size(), List(step["disabled"]).c_str(),
+                    List(step["extra"]).c_str());
+        for (const char* which : {"camera", "enlargedCamera"})
+        {
+            const auto& c = step[which];
+            if (c.is_null())
+            {
+                std::printf("    %s: none\n", which);
+                continue;
+            }
+            std::printf("    %s: at (%.3f, %.3f, %.3f) looking at (%.3f, %.3f, %.3f), fov %.3f, focus %.3f, zoom-out "
+                        "%.3f%s\n",
+                        which, c["position"][0].get<float>(), c["position"][1].get<float>(),
+                        c["position"][2].get<float>(), c["target"][0].get<float>(), c["target"][1].get<float>(),
+                        c["target"][2].get<float>(), c["fov"].get<float>(), c["focusPointDistance"].get<float>(),
+                        c["maxZoomOutDistance"].get<float>(), c["orthographic"].get<bool>() ? ", orthographic" : "");
+        }
+    }
+}
+
+int Timeline(const std::vector<std::string>& a)
+{
+    std::string product, subModelId, content, size, padding;
+    bool json = false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        auto value = [&](std::string& target)
+        {
+            if (i + 1 >= a.size())
+                return false;
+            target = a[++i];
+            return true;
+        };
+        if ((a[i] == "--product" && value(product)) || (a[i] == "--sub-model" && value(subModelId)) ||
+            (a[i] == "--content" && value(content)) || (a[i] == "--size" && value(size)) ||
+            (a[i] == "--padding" && value(padding)))
+            continue;
+        if (a[i] == "--json")
+        {
+            json = true;
+            continue;
+        }
+        return Usage();
+    }
+    int width = 1920;
+    int height = 1080;
+    Engine::Vector4 globalPadding{};
+    if (!Plain(product) || !Plain(subModelId) || (!size.empty() && !ParseSize(size, width, height)) ||
+        (!padding.empty() && !ParsePadding(padding, globalPadding)))
+        return Usage();
+    const fs::path dir = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
+    if (!fs::is_directory(dir))
+    {
+        std::fprintf(stderr, "zorv-tool timeline: %s: no such content folder\n", dir.string().c_str());
+        return 2;
+    }
+
+    VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
+    Engine::Debug::SetConsoleOutput(false);
+    Engine::Screen::SetResolution(width, height);
+    // The frames the loads wait for (deferred destroys, the unused-asset unload) run the scene.
+    Engine::InstallSceneSystems();
+    Engine::WebRequestTransport transport;
+    Tavro::CompositionOptions composition;
+    composition.content = ContentRootUrl(dir.string());
+    composition.transport = &transport;
+    composition.requestOperatorOnFrameLoop = false;
+    composition.dataDiskCache = false;
+    composition.launcher = false;
+    Tavro::CompositionRoot::Compose(composition);
+    auto op = VEXO::ModelSDK::RequestOperator::InstancePtr();
+    const auto start = std::chrono::steady_clock::now();
+    op->SetClock([start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
+
+    Json out = {{"product", product}, {"subModel", subModelId}, {"viewport", Json::array({width, height})},
+                {"instructions", Json::array()}};
+    int status = 0;
+    try
+    {
+        Tools::ProductTimelines timelines(transport, product, subModelId, globalPadding);
+        for (const auto& instruction : timelines.Instructions())
+        {
+            Json entry = {{"name", instruction.name}, {"id", instruction.id}, {"steps", Json::array()}};
+            for (const auto& step : instruction.context->GetTimelineData()->Steps)
+                entry["steps"].push_back(Step(*step));
+            out["instructions"].push_back(std::move(entry));
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zorv-tool timeline: %s\n", e.what());
+        status = 1;
+    }
+    if (status == 0)
+    {
+        if (json)
+        {
+            std::printf("%s\n", out.dump(2).c_str());
+        }
+        else
+        {
+            std::printf("product %s, sub-model %s, viewport %dx%d\n", product.c_str(), subModelId.c_str(), width, height);
+            for (const auto& instruction : out["instructions"])
+                PrintText(instruction);
+        }
+    }
+    VEXO::ModelSDK::RequestOperator::DestroyInstance();
+    Tavro::CompositionRoot::Reset();
+    return status;
+}
+
+}  // namespace
+
+ZORV_TOOL_COMMAND("timeline", "build a sub-model's timelines and print each step's bricks, bags, states and cameras",
+                  Timeline);

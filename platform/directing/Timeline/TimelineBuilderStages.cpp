@@ -1,0 +1,668 @@
+#include "engine/scene/GameObject.h"
+
+// The stages of timeline building after the per-step brick sets: element guidance (look-alike,
+// alignment and special elements), explosion roots, the step enhancer managers, click icons and
+// the camera data of every view.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/core/Debug.h"
+#include "instructions/Flow/GraphQueries.h"
+#include "instructions/Queries/BrickQueries.h"
+#include "modelsdk/Bundles/BundleAssets.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "platform/agents-framework/Utils/BrickStepUtils.h"
+#include "platform/directing/Rendering/VisibilityManager.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
+
+namespace ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding
+{
+
+namespace
+{
+using VEXO::QUIBLib::Brick;
+using VEXO::QUIBLib::Explode;
+namespace DT = Directing::Timeline;
+
+std::vector<std::string> DesignIds(const std::unordered_map<std::string, SceneBrickSet>& map)
+{
+    std::vector<std::string> ids;
+    ids.reserve(map.size());
+    for (const auto& [id, bricks] : map)
+        ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+int DesignIdOf(const SceneBrick& brick)
+{
+    return brick.Brick ? brick.Brick->Design.Id : 0;
+}
+
+const std::vector<Explode*>& ExplosionsOf(const DataModels::ViewInfo* view)
+{
+    static const std::vector<Explode*> none;
+    return view && view->Explosions ? *view->Explosions : none;
+}
+
+Engine::Quaternion EngineRotation(const VEXO::QUIBLib::Transformation& t)
+{
+    return VEXO::QUIBLib::QUIBExtensions::ToPluvoQuaternion(t.Rotation.PluvoValue());
+}
+}  // namespace
+
+// ---- lookups ------------------------------------------------------------------------------------
+
+KordlStep* TimelineDataBuilder::GetStepInfoForSceneBrick(SceneBrick* sceneBrick,
+                                                         const std::vector<std::shared_ptr<KordlStep>>& steps)
+{
+    if (auto found = _conflictingBricksRepeatAccess.find(sceneBrick); found != _conflictingBricksRepeatAccess.end())
+        return found->second;
+    KordlStep* answer = nullptr;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    {
+        KordlStep* step = it->get();
+        if (step && (step->Bricks.contains(sceneBrick) || step->BricksInMultiBuilds.contains(sceneBrick)))
+        {
+            answer = step;
+            break;
+        }
+    }
+    _conflictingBricksRepeatAccess[sceneBrick] = answer;
+    return answer;
+}
+
+std::shared_ptr<VEXO::ModelSDK::Model::BrickDraft> TimelineDataBuilder::GetBrickDraft(Brick* brick) const
+{
+    for (const auto& draft : _configuration.SubBuildDrafts)
+    {
+        if (!draft)
+            continue;
+        if (auto found = draft->BricksMap.find(brick); found != draft->BricksMap.end())
+            return found->second;
+    }
+    throw std::runtime_error("Unable to find brick " + (brick ? brick->Design.ToString() : std::string("none")) + " - " +
+                             (brick ? brick->PersistentId.value_or("") : std::string()) + " in Mapping");
+}
+
+VEXO::ModelSDK::Model::BrickInfo TimelineDataBuilder::CreateBrickInfo(Brick* brick) const
+{
+    return {brick, GetBrickDraft(brick)};
+}
+
+// ---- stage 7: look-alike bricks -----------------------------------------------------------------
+
+void TimelineDataBuilder::SetupBrickConflicts()
+{
+    const auto* configuration = SubBuildLoader::LookAlikeConfiguration(_configuration.AdditionalBrickData.get());
+    if (!configuration)
+        return;
+    std::map<std::string, const std::vector<ConflictingBrick>*> conflicts;
+    for (const auto& id : DesignIds(_designIdToSceneBricks))
+    {
+        if (const auto* bricks = configuration->GetConflictingBricks(id); bricks && !bricks->empty())
+            conflicts.emplace(id, bricks);
+    }
+    if (conflicts.empty())
+        return;
+    _conflictingBricksRepeatAccess.clear();
+    const auto& steps = _timelineData->Steps;
+    for (const auto& stepPtr : steps)
+    {
+        KordlStep& step = *stepPtr;
+        for (SceneBrick* brick : step.Bricks)
+        {
+            const auto listed = conflicts.find(std::to_string(DesignIdOf(*brick)));
+            if (listed == conflicts.end())
+                continue;
+            for (const ConflictingBrick& conflicting : *listed->second)
+            {
+                const auto candidates = _designIdToSceneBricks.find(conflicting.Id);
+                if (candidates == _designIdToSceneBricks.end())
+                    continue;
+                for (SceneBrick* other : candidates->second)
+                {
+                    const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
+                    if (!introduced || introduced->ChronologicalIndex <= step.ChronologicalIndex || other->Bag != brick->Bag)
+                        continue;
+                    const bool stepHasDesign = std::any_of(step.Bricks.begin(), step.Bricks.end(),
+                                                           [&](const SceneBrick* b) { return b->Id() == conflicting.Id; });
+                    if (stepHasDesign)
+                        continue;
+                    if (!brick->Brick || !other->Brick ||
+                        !VEXO::ModelSDK::BrickExtensions::HasSimilarColorWith(*brick->Brick, *other->Brick))
+                        continue;
+                    auto& list = step.BrickConflicts[brick->Id()];
+                    const bool known = std::any_of(list.begin(), list.end(), [&](const auto& info)
+                                                   { return info.brick && info.brick->Design.Id == other->Brick->Design.Id; });
+                    if (!known)
+                        list.push_back(CreateBrickInfo(other->Brick));
+                }
+            }
+        }
+    }
+}
+
+// ---- stage 8: alignment elements ----------------------------------------------------------------
+
+void TimelineDataBuilder::SetupAlignmentConflicts()
+{
+    if (!_configuration.AdditionalBrickData)
+        return;
+    auto answer = _configuration.AdditionalBrickData->AlignmentElements.GetConflictingBricks(DesignIds(_designIdToSceneBricks));
+    if (answer.empty())
+        return;
+    const auto& steps = _timelineData->Steps;
+    std::unordered_map<const KordlStep*, std::size_t> position;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        position.emplace(steps[i].get(), i);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+    {
+        KordlStep& step = *steps[i];
+        std::vector<SceneBrick*> bricks = step.Bricks.items();
+        for (SceneBrick* brick : step.BricksInMultiBuilds)
+            bricks.push_back(brick);
+        for (SceneBrick* brick : bricks)
+        {
+            const std::string designId = std::to_string(DesignIdOf(*brick));
+            auto element = std::find_if(answer.begin(), answer.end(),
+                                        [&](const auto& entry) { return entry.first->DesignId == designId; });
+            if (element == answer.end())
+                continue;
+            bool added = false;
+            for (const AlignmentBrick* partner : element->second)
+            {
+                const auto candidates = _designIdToSceneBricks.find(partner->DesignId);
+                if (candidates == _designIdToSceneBricks.end())
+                    continue;
+                for (SceneBrick* other : candidates->second)
+                {
+                    const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
+                    const auto at = introduced ? position.find(introduced) : position.end();
+                    if (other->Bag != brick->Bag || at == position.end() || at->second <= i)
+                        continue;
+                    const bool present = std::any_of(step.AlignmentConflicts.begin(), step.AlignmentConflicts.end(),
+                                                     [&](const AlignmentBrick& a) { return a.DesignId == element->first->DesignId; });
+                    if (!present)
+                        step.AlignmentConflicts.push_back(*element->first);
+                    added = true;
+                    break;
+                }
+                if (added)
+                    break;
+            }
+        }
+    }
+}
+
+// ---- stage 9: special elements ------------------------------------------------------------------
+
+void TimelineDataBuilder::SetupSpecialElements()
+{
+    if (!_configuration.AdditionalBrickData)
+        return;
+    std::vector<const SpecialElementModel*> elements;
+    for (const auto& element : _configuration.AdditionalBrickData->SpecialElements.SpecialElementsList)
+    {
+        if (!element.PartsIds.empty() || !element.DesignId.empty())
+            elements.push_back(&element);
+    }
+    if (elements.empty())
+        return;
+    for (const auto& stepPtr : _timelineData->Steps)
+    {
+        KordlStep& step = *stepPtr;
+        std::vector<SceneBrick*> unique;
+        std::set<int> seen;
+        auto take = [&](SceneBrick* brick)
+        {
+            if (seen.insert(DesignIdOf(*brick)).second)
+                unique.push_back(brick);
+        };
+        for (SceneBrick* brick : step.Bricks)
+            take(brick);
+        for (SceneBrick* brick : step.BricksInMultiBuilds)
+            take(brick);
+        for (SceneBrick* brick : unique)
+        {
+            const std::string id = brick->Id();
+            for (const SpecialElementModel* element : elements)
+            {
+                bool matches = id == element->DesignId;
+                if (!matches && !element->PartsIds.empty())
+                {
+                    matches = std::all_of(element->PartsIds.begin(), element->PartsIds.end(), [&](const std::string& partId)
+                                          {
+                                              return std::any_of(brick->Parts.begin(), brick->Parts.end(), [&](const auto* part)
+                                                                 { return part && part->PartRef && std::to_string(part->PartRef->Design.Id) == partId; });
+                                          });
+                }
+                if (matches && !step.SpecialElements.count(id))
+                    step.SpecialElements.emplace(id, *element);
+            }
+        }
+    }
+}
+
+// ---- stage 10: explosion roots ------------------------------------------------------------------
+
+std::shared_ptr<ExplosionsDraft> TimelineDataBuilder::FindExplosionDraft(const std::string& variantId) const
+{
+    for (const auto& draft : _configuration.SubBuildDrafts)
+    {
+        if (!draft || !draft->ExplosionDraft)
+            continue;
+        if (std::dynamic_pointer_cast<VEXO::ModelSDK::Assets::BrickGeometryAsset>(
+                draft->ExplosionDraft->GetBundleAssetWithID(variantId)))
+            return draft->ExplosionDraft;
+    }
+    return nullptr;
+}
+
+bool TimelineDataBuilder::CreateExplosionRoots(DataModels::TimelineData& timelineData, Engine::Transform* parent,
+                                               const std::vector<Explode*>& explosions)
+{
+    for (Explode* explosion : explosions)
+    {
+        if (explosion && !CreateExplosionRoot(timelineData, parent, explosion))
+            return false;
+    }
+    return true;
+}
+
+bool TimelineDataBuilder::CreateExplosionRoot(DataModels::TimelineData& timelineData, Engine::Transform* parent,
+                                              Explode* explosion)
+{
+    // An explode shown in several views keeps the root (and the variant renderers) of its first
+    // visit: a second root would leave parts hanging under an object nothing moves, and their
+    // renderers would be listed twice.
+    if (auto known = _explosionRoots.find(explosion); known != _explosionRoots.end())
+        return true;
+    auto* object = Engine::GameObject::Create("Explosion_" + explosion->Name.value_or(""));
+    object->transform()->SetParent(parent, true);
+    object->transform()->SetLocalPosition(DT::Fitting::ToEngine(explosion->RigTransformation.Position));
+    object->transform()->SetLocalRotation(EngineRotation(explosion->RigTransformation));
+    _explosionRoots.emplace(explosion, object);
+
+    for (VEXO::QUIBLib::ExplodedPart* exploded : explosion->ExplodedParts)
+    {
+        if (!exploded || !exploded->Part || !exploded->Variant || !_partToScenePart)
+            continue;
+        const auto found = _partToScenePart->find(exploded->Part);
+        if (found == _partToScenePart->end())
+            continue;
+        VEXO::ModelSDK::Model::ScenePart* scenePart = found->second;
+        const auto owner = _scenePartToBrick.find(scenePart);
+        if (owner == _scenePartToBrick.end())
+            continue;
+        SceneBrick* brick = owner->second;
+        const std::string variantId = std::to_string(exploded->Variant->Id);
+        const auto variantDraft = FindExplosionDraft(variantId);
+        if (!variantDraft)
+        {
+            // No draft holds the variant's geometry: the part explodes in its own shape.
+            Engine::Debug::LogWarning("No exploded variant " + variantId + " was loaded for brick " + brick->Id());
+            continue;
+        }
+        if (!brick->Draft || !scenePart->AddVariantGeometry(*brick->Draft, *variantDraft, explosion, variantId))
+            return false;
+        if (auto geometry = scenePart->VariantGeometries.find(explosion);
+            geometry != scenePart->VariantGeometries.end() && geometry->second)
+        {
+            brick->Renderers.insert(brick->Renderers.end(), geometry->second->Renderers.begin(),
+                                    geometry->second->Renderers.end());
+            brick->TransparentRenderers.insert(brick->TransparentRenderers.end(),
+                                               geometry->second->TransparentRenderers.begin(),
+                                               geometry->second->TransparentRenderers.end());
+        }
+        brick->CalculateBounds(true);
+        ZORVPlatform::Rendering::VisibilityManager::SetVisibility(*brick, VEXO::ModelSDK::Model::SceneBrickVisibility::Hidden,
+                                                                  true);
+    }
+    return CreateExplosionRoots(timelineData, object->transform(), explosion->Explosions);
+}
+
+bool TimelineDataBuilder::CreateExplosionRoots()
+{
+    auto& data = *_timelineData;
+    Engine::GameObject* root = data.BricksRoot.Get();
+    Engine::Transform* parent = root ? root->transform() : nullptr;
+    for (const auto& step : data.Steps)
+    {
+        if (!CreateExplosionRoots(data, parent, ExplosionsOf(step->MainView.get())))
+            return false;
+        for (const auto& view : step->ExtraViews)
+        {
+            if (!CreateExplosionRoots(data, parent, ExplosionsOf(view.get())))
+                return false;
+        }
+        for (const auto& view : step->EndOnHighViews)
+        {
+            if (!CreateExplosionRoots(data, parent, ExplosionsOf(view.get())))
+                return false;
+        }
+    }
+    for (DataModels::ISubBuildInfo* subBuild : data.GetAllSubBuilds(true))
+    {
+        for (const auto& view : subBuild->StartImageViewInfos())
+        {
+            if (!CreateExplosionRoots(data, parent, ExplosionsOf(view.get())))
+                return false;
+        }
+    }
+    _partToScenePart.reset();
+    return true;
+}
+
+// ---- stage 11: step enhancer managers -----------------------------------------------------------
+
+std::vector<Explode*> TimelineDataBuilder::GetAllArrowExplodes() const
+{
+    std::vector<Explode*> explodes;
+    auto collect = [&](const DataModels::ViewInfo* view)
+    {
+        for (Explode* explode : ExplosionsOf(view))
+        {
+            if (explode && VEXO::QUIBLib::Extensions::ExplodeExtension::HasArrows(explode))
+                explodes.push_back(explode);
+        }
+    };
+    const auto& steps = _timelineData->Steps;
+    for (const auto& step : steps)
+        collect(step->MainView.get());
+    for (const auto& step : steps)
+        for (const auto& view : step->ExtraViews)
+            collect(view.get());
+    for (const auto& step : steps)
+        for (const auto& view : step->EndOnHighViews)
+            collect(view.get());
+    for (const auto& step : steps)
+        for (const auto& view : step->RealSizeViews)
+            collect(view.get());
+    return explodes;
+}
+
+void TimelineDataBuilder::InitializeStepEnhancerManagers()
+{
+    Engine::GameObject* root = _timelineData->BricksRoot.Get();
+    Engine::Transform* transform = root ? root->transform() : nullptr;
+    _explosionsManager = DT::StepEnhancerFactory::CreateExplosionsManager(transform, _timelineData->Parts(),
+                                                                          _explosionRoots, GetAllArrowExplodes());
+    _functionArrowsManager = DT::StepEnhancerFactory::CreateFunctionArrowsManager(transform);
+    _alignmentLinesManager = DT::StepEnhancerFactory::CreateAlignmentLinesManager(transform);
+    _stepCameraProcessor = std::make_shared<DT::StepCameraProcessor>(
+        _explosionsManager, _configuration.IsOldVersion, _configuration.CameraProcessorPadding,
+        _configuration.HasPreferredFitting);
+}
+
+// ---- stage 15: click icons ----------------------------------------------------------------------
+
+bool TimelineDataBuilder::IsMaleClickElement(const SceneBrick& brick) const
+{
+    return _maleClickElements.count(DesignIdOf(brick)) > 0;
+}
+
+bool TimelineDataBuilder::IsFemaleClickElement(const SceneBrick& brick) const
+{
+    return _femaleCLickElements.count(DesignIdOf(brick)) > 0;
+}
+
+std::vector<SceneBrick*> TimelineDataBuilder::TryGetElementPair(const std::vector<SceneBrick*>& elements,
+                                                                const SceneBrick* clickElement) const
+{
+    std::vector<SceneBrick*> partners;
+    if (!clickElement)
+        return partners;
+    const bool male = IsMaleClickElement(*clickElement);
+    for (SceneBrick* element : elements)
+    {
+        // An element never clicks into itself (71073 is of both kinds).
+        if (!element || element == clickElement)
+            continue;
+        if (male ? IsFemaleClickElement(*element) : IsMaleClickElement(*element))
+            partners.push_back(element);
+    }
+    return partners;
+}
+
+std::vector<SceneBrick*> TimelineDataBuilder::GetClickElements(const std::vector<SceneBrick*>* bricks) const
+{
+    std::vector<SceneBrick*> result;
+    if (!bricks)
+        return result;
+    for (SceneBrick* brick : *bricks)
+    {
+        if (brick && _clickElements.count(DesignIdOf(*brick)))
+            result.push_back(brick);
+    }
+    return result;
+}
+
+void TimelineDataBuilder::TryAddClickElements(KordlStep& step)
+{
+    if (!step.MainView)
+        return;
+    for (Explode* explode : ExplosionsOf(step.MainView.get()))
+    {
+        if (!explode || !VEXO::QUIBLib::Extensions::ExplodeExtension::HasArrows(explode))
+            continue;
+        for (VEXO::QUIBLib::ExplodedPart* exploded : explode->ExplodedParts)
+        {
+            if (!exploded || exploded->Arrows.empty() || !exploded->Arrows.front())
+                continue;
+            const VEXO::QUIBLib::Arrow* arrow = exploded->Arrows.front();
+            SceneBrick* clickElement = nullptr;
+            for (SceneBrick* brick : step.MainView->ActiveBricks())
+            {
+                const bool moved = std::any_of(brick->Parts.begin(), brick->Parts.end(), [&](const auto* part)
+                                               {
+                                                   if (!part || !part->PartRef)
+                                                       return false;
+                                                   const auto& bones = part->PartRef->Bones();
+                                                   return std::find(bones.begin(), bones.end(), arrow->Bone) != bones.end();
+                                               });
+                if (moved)
+                {
+                    clickElement = brick;
+                    break;
+                }
+            }
+            if (!clickElement || !_clickElements.count(DesignIdOf(*clickElement)))
+                continue;
+            const auto* current = step.CurrentView ? step.CurrentView.get() : step.MainView.get();
+            auto partners = TryGetElementPair(current->ActiveBricks(), clickElement);
+            if (partners.empty() || !_explosionsManager)
+                continue;
+            DT::ArrowConfigureRenderer* arrowRenderer = nullptr;
+            for (DT::BaseConfigureRenderer* line : _explosionsManager->GetLines(explode))
+            {
+                auto* candidate = dynamic_cast<DT::ArrowConfigureRenderer*>(line);
+                if (candidate && candidate->GetExplodedPart() == exploded->Part)
+                {
+                    arrowRenderer = candidate;
+                    break;
+                }
+            }
+            if (!arrowRenderer || !arrowRenderer->headTip)
+                continue;
+            const Engine::Vector3 tip = arrowRenderer->headTip->position();
+            std::stable_sort(partners.begin(), partners.end(), [&](const SceneBrick* a, const SceneBrick* b)
+                             {
+                                 return Engine::Vector3::Distance(tip, a->transform()->position()) <
+                                        Engine::Vector3::Distance(tip, b->transform()->position());
+                             });
+            step.HasClickIcon = true;
+            step.ClickConnections.emplace_back(clickElement, partners.front());
+        }
+    }
+}
+
+void TimelineDataBuilder::AddClickIconDataBasedOnBehaviors()
+{
+    for (const auto& step : _timelineData->Steps)
+    {
+        if (step->HasClickIcon)
+            TryAddClickElements(*step);
+    }
+}
+
+void TimelineDataBuilder::ComputeClickIconSteps()
+{
+    for (const auto& step : _timelineData->Steps)
+        TryAddClickElements(*step);
+}
+
+void TimelineDataBuilder::AddClickIconData()
+{
+    AddClickIconDataBasedOnBehaviors();
+}
+
+// ---- stage 16: camera data ----------------------------------------------------------------------
+
+TimelineDataBuilder::CustomCameras TimelineDataBuilder::GetCustomCamerasCollections(
+    const Enrichment::EnrichmentDataModel* enrichmentDataModel, const std::vector<std::shared_ptr<KordlStep>>& steps)
+{
+    CustomCameras result;
+    if (!enrichmentDataModel)
+        return result;
+    for (const auto& path : enrichmentDataModel->Paths)
+    {
+        if (!path.AdvancedCameraControls)
+            continue;
+        const auto& controls = *path.AdvancedCameraControls;
+        auto findCustomCamera = [&](const std::string& cameraGuid) -> const Enrichment::CustomCamera*
+        {
+            for (const auto& camera : controls.CustomCameras)
+            {
+                if (camera.CameraGuid == cameraGuid)
+                    return &camera;
+            }
+            return nullptr;
+        };
+        for (const auto& advanced : controls.Steps)
+        {
+            const auto step = std::find_if(steps.begin(), steps.end(), [&](const auto& s)
+                                           { return s && Utils::StepInfoExtensions::MatchesId(*s, advanced.StepGuid); });
+            if (step == steps.end())
+                continue;
+            std::map<std::string, Enrichment::CustomCamera> cameras;
+            if (!advanced.CustomCameraGuid.empty())
+            {
+                if (const auto* camera = findCustomCamera(advanced.CustomCameraGuid))
+                    cameras.emplace(advanced.StepGuid, *camera);
+            }
+            if (advanced.ExtraViews)
+            {
+                for (const auto& extra : *advanced.ExtraViews)
+                {
+                    if (extra.CustomCameraGuid.empty())
+                        continue;
+                    if (const auto* camera = findCustomCamera(extra.CustomCameraGuid))
+                        cameras.emplace(extra.ExtraViewGuid, *camera);
+                }
+            }
+            if (!cameras.empty())
+                result.emplace(step->get(), std::move(cameras));
+        }
+    }
+    return result;
+}
+
+void TimelineDataBuilder::ComputeCameraData()
+{
+    if (_stepCameraProcessor)
+        ComputeCameraData(*_timelineData, *_stepCameraProcessor, 0, 0);
+}
+
+void TimelineDataBuilder::ComputeCameraData(DataModels::TimelineData& timelineData, DT::IStepCameraProcessor& processor,
+                                            int viewportWidth, int viewportHeight)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto customCameras = GetCustomCamerasCollections(timelineData.EnrichmentData, timelineData.Steps);
+    auto cameraOf = [&](const KordlStep& step, const DataModels::ViewInfo& view) -> const Enrichment::CustomCamera*
+    {
+        const auto forStep = customCameras.find(&step);
+        if (forStep == customCameras.end() || !view.PersistentId())
+            return nullptr;
+        const auto found = forStep->second.find(*view.PersistentId());
+        return found == forStep->second.end() ? nullptr : &found->second;
+    };
+    const int w = viewportWidth;
+    const int h = viewportHeight;
+    float maxZoomOut = -std::numeric_limits<float>::infinity();
+    for (const auto& stepPtr : timelineData.Steps)
+    {
+        KordlStep& step = *stepPtr;
+        if (!step.MainView)
+            continue;
+        DataModels::ViewInfo& main = *step.MainView;
+        const bool multi = step.ParentSubBuild && step.ParentSubBuild->IsMultiBuild();
+        const Engine::Vector4 pad = processor.GetPadding();
+        const auto* custom = cameraOf(step, main);
+        if (multi)
+        {
+            main.CameraData = processor.Compute(step, main, w, h, false, std::nullopt, custom);
+            processor.UpdatePadding({0.0f, pad.y, pad.z, pad.w});
+            main.EnlargedCameraData = processor.Compute(step, main, w, h, false, std::nullopt, custom);
+        }
+        else
+        {
+            processor.UpdatePadding({pad.x, pad.y, pad.z, 0.0f});
+            main.CameraData = processor.Compute(step, main, w, h, false, std::nullopt, custom);
+            main.EnlargedCameraData =
+                processor.Compute(step, main, w, h, true, main.CameraData ? std::optional<float>(main.CameraData->referenceZ)
+                                                                           : std::nullopt,
+                                  custom);
+        }
+        processor.ResetPadding();
+        if (main.CameraData)
+            maxZoomOut = std::max(maxZoomOut, main.CameraData->maxZoomOutDistance);
+        auto extra = [&](const std::shared_ptr<DataModels::ViewInfo>& view)
+        {
+            if (!view)
+                return;
+            const auto* viewCamera = cameraOf(step, *view);
+            view->CameraData = processor.Compute(step, *view, w, h, false, std::nullopt, viewCamera);
+            view->EnlargedCameraData = processor.Compute(step, *view, w, h, true, std::nullopt, viewCamera);
+            for (const auto& data : {view->CameraData, view->EnlargedCameraData})
+            {
+                if (data)
+                    data->isExtraView = true;
+            }
+        };
+        for (const auto& view : step.ExtraViews)
+            extra(view);
+        for (const auto& view : step.EndOnHighViews)
+            extra(view);
+    }
+    std::vector<DataModels::BiStep*> steps;
+    for (const auto& step : timelineData.Steps)
+    {
+        steps.push_back(step.get());
+        if (step->MainView && step->MainView->CameraData && std::isfinite(maxZoomOut))
+            step->MainView->CameraData->maxZoomOutDistance = maxZoomOut;
+    }
+    processor.FixDistances(steps);
+    for (DataModels::ISubBuildInfo* subBuild : timelineData.GetAllSubBuilds(true))
+    {
+        subBuild->SetSubBuildFitting(processor.ConstructCustomFitting(*subBuild));
+        KordlStep* last = subBuild->LastBiStep();
+        if (!last)
+            continue;
+        for (const auto& view : subBuild->StartImageViewInfos())
+        {
+            if (view)
+                view->CameraData = processor.Compute(*last, *view, 0, 0, false, std::nullopt, nullptr);
+        }
+    }
+    processor.Cleanup();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    VEXO::ModelSDK::VEXOLogger::LogDebug("ZORVPlatform.BiPlayer", "[{0}]: Process Time {1}",
+                                         std::string("StepCameraProcessor"), seconds);
+}
+
+}  // namespace ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding

@@ -1,0 +1,283 @@
+// Step cameras: framing a box in the padded viewport, the field of view, the fixed zoom of the
+// enlarged camera, the last step's box, the distances repair and the orthographic computations.
+
+#include "engine/scene/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "instructions/Model/Model.h"
+#include "platform/directing/Timeline/CameraPositionSolver.h"
+#include "platform/directing/Timeline/StepCameraProcessor.h"
+#include "platform/directing/Timeline/StepPadding.h"
+#include "testing/SceneFixture.h"
+
+namespace
+{
+using namespace ZORVPlatform::Directing::Timeline;
+using Engine::Quaternion;
+using Engine::Vector3;
+using ZORVPlatform::DataModels::CameraFittings;
+using ZORVPlatform::DataModels::CustomBiStep;
+using ZORVPlatform::DataModels::CustomViewInfo;
+
+class StepCameras : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::Screen::SetResolution(1400, 1000);
+        savedPadding = StepPadding::Padding();
+        savedSaved = StepPadding::SavedPadding();
+        camera.HorizontalFieldOfView = 60.0f;
+        camera.Transformation.Rotation = VEXO::QUIBLib::Rotation3D(0, 0, 0, 1);
+    }
+    void TearDown() override
+    {
+        StepPadding::Padding() = savedPadding;
+        StepPadding::SavedPadding() = savedSaved;
+        SceneFixture::TearDown();
+    }
+
+    // A step whose one view frames `preferred` (model coordinates) through `camera`.
+    struct OneView
+    {
+        std::shared_ptr<CustomViewInfo> view;
+        std::unique_ptr<CustomBiStep> step;
+    };
+    OneView Make(VEXO::QUIBLib::Box preferred, VEXO::QUIBLib::Box visible = {})
+    {
+        auto fittings = std::make_shared<CameraFittings>(VEXO::QUIBLib::Box{}, visible, VEXO::QUIBLib::Box{},
+                                                         VEXO::QUIBLib::Box{}, preferred);
+        OneView one;
+        one.view = std::make_shared<CustomViewInfo>(nullptr, nullptr, nullptr, nullptr, nullptr, &camera, fittings,
+                                                    VEXO::QUIBLib::Transformation{});
+        one.step = std::make_unique<CustomBiStep>(one.view);
+        return one;
+    }
+
+    // Screen points (pixels) of the framed diagonal, seen as the camera data says.
+    std::pair<Vector3, Vector3> Seen(const StepCameraData& data, const Fitting& fitting)
+    {
+        auto* object = Engine::GameObject::Create("probe");
+        auto* probe = object->AddComponent<Engine::Camera>();
+        object->transform()->SetPositionAndRotation(data.position, data.rotation);
+        probe->fieldOfView = data.fov;
+        probe->orthographic = data.orthographic;
+        probe->orthographicSize = data.orthographicSize;
+        const auto result = std::make_pair(probe->WorldToScreenPoint(fitting.min), probe->WorldToScreenPoint(fitting.max));
+        Engine::DestroyImmediate(object);
+        return result;
+    }
+
+    VEXO::QUIBLib::CameraInfo camera;
+    Padding savedPadding;
+    Padding savedSaved;
+};
+
+TEST_F(StepCameras, TheDiagonalFillsThePaddedViewportOnItsBindingAxisAndIsCentredOnTheOther)
+{
+    const struct
+    {
+        const char* name;
+        VEXO::QUIBLib::Box box;
+        Quaternion turn;
+        Padding padding;
+    } cases[] = {
+        {"a wide model", VEXO::QUIBLib::Box(0, 0, 0, 40, 4, 3), Quaternion::identity, Padding(300, 120, 0, 90)},
+        {"a tall model", VEXO::QUIBLib::Box(0, 0, 0, 3, 40, 4), Quaternion::identity, Padding(0, 0, 0, 0)},
+        {"seen from above and aside", VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50), Quaternion::Euler(30, 45, 0),
+         Padding(255, 255, 55, 55)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The model frame has y and z of rotations mirrored.
+        camera.Transformation.Rotation = VEXO::QUIBLib::Rotation3D(c.turn.x, -c.turn.y, -c.turn.z, c.turn.w);
+        auto one = Make(c.box);
+        StepCameraProcessor processor(nullptr, false, c.padding.ToVector4(), false);
+        const auto data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, nullptr);
+        ASSERT_TRUE(data && data->actualFitting);
+        const auto [a, b] = Seen(*data, *data->actualFitting);
+        const float left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+        const float bottom = std::min(a.y, b.y), top = std::max(a.y, b.y);
+        const Padding& p = c.padding;
+        constexpr float px = 1.5f;
+        EXPECT_GE(left, p.Left - px);
+        EXPECT_LE(right, 1400 - p.Right + px);
+        EXPECT_GE(bottom, p.Bottom - px);
+        EXPECT_LE(top, 1000 - p.Top + px);
+        const bool fillsX = std::fabs(left - p.Left) < px && std::fabs(right - (1400 - p.Right)) < px;
+        const bool fillsY = std::fabs(bottom - p.Bottom) < px && std::fabs(top - (1000 - p.Top)) < px;
+        EXPECT_TRUE(fillsX || fillsY) << left << ".." << right << " x " << bottom << ".." << top;
+        if (fillsX && !fillsY)
+        {
+            EXPECT_NEAR(bottom - p.Bottom, 1000 - p.Top - top, 2.0f);
+        }
+        if (fillsY && !fillsX)
+        {
+            EXPECT_NEAR(left - p.Left, 1400 - p.Right - right, 2.0f);
+        }
+        // The camera orbits the box's centre and looks at a point on its axis that far away.
+        EXPECT_LT(Vector3::Distance(data->rotationPoint, data->actualFitting->Center()), 1e-4f);
+        EXPECT_NEAR(Vector3::Distance(data->position, data->target), data->focusPointDistance, 1e-3f);
+        EXPECT_GE(data->maxZoomOutDistance, 2.0f * data->focusPointDistance - 1e-3f);
+    }
+}
+
+TEST_F(StepCameras, ASmallModelStandsTheMinimumDistanceAwayAndTheFixedZoomKeepsTheDepth)
+{
+    auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 1, 1, 1));
+    StepCameraProcessor processor(nullptr, false, {300, 120, 0, 90}, false);
+    const auto normal = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, nullptr);
+    ASSERT_TRUE(normal);
+    // 20 units along the view axis to the nearer of the two corners.
+    const Vector3 axis = normal->rotation * Vector3::forward;
+    const auto& box = *normal->actualFitting;
+    const float nearer = std::min(Vector3::Dot(box.min - normal->position, axis), Vector3::Dot(box.max - normal->position, axis));
+    EXPECT_NEAR(nearer, 20.0f, 1e-3f);
+    const auto enlarged = processor.Compute(*one.step, *one.view, 1400, 1000, true, normal->referenceZ, nullptr);
+    EXPECT_FLOAT_EQ(enlarged->referenceZ, normal->referenceZ);
+    // Without the left padding the model only slides sideways: same depth along the view axis.
+    const Vector3 forward = normal->rotation * Vector3::forward;
+    EXPECT_NEAR(Vector3::Dot(enlarged->position - normal->position, forward), 0.0f, 1e-3f);
+    EXPECT_GT(Vector3::Distance(enlarged->position, normal->position), 0.01f);
+}
+
+TEST_F(StepCameras, FieldOfViewFollowsTheViewportAsAuthored)
+{
+    const struct
+    {
+        int width, height;
+        bool preferred;
+        float aspectRead;
+    } cases[] = {{1400, 1000, false, 1.39f}, {2000, 1000, false, 1.5f}, {1400, 1000, true, 1.4f},
+                 {800, 0, false, 1.39f} /* a zero side takes the screen's size */};
+    for (const auto& c : cases)
+    {
+        StepCameraProcessor processor(nullptr, false, {}, c.preferred);
+        processor.SetupViewportSizes(c.width, c.height);
+        EXPECT_NEAR(processor.GetFoV(&camera), VEXO::QUIBLib::CameraInfo::GetVerticalFieldOfView(60.0f, c.aspectRead),
+                    1e-4f)
+            << c.width << "x" << c.height;
+    }
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    processor.SetupViewportSizes(1400, 1000);
+    EXPECT_NEAR(processor.GetFoV(&camera), 45.112f, 1e-3f);
+}
+
+TEST_F(StepCameras, TheLastStepFramesItsVisibleBoxAndACustomCameraKeepsItsRotationAndDistance)
+{
+    auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 1, 1, 1), VEXO::QUIBLib::Box(0, 0, 0, 9, 9, 9));
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    one.step->IsLastInCurrentTimeline = true;
+    auto last = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, nullptr);
+    EXPECT_EQ(last->actualFitting, last->visibleFitting);
+    one.step->IsLastInCurrentTimeline = false;
+
+    ZORVPlatform::Enrichment::CustomCamera custom;
+    custom.Fitting = ZORVPlatform::Enrichment::CameraFitting{{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
+    custom.CameraRotation = Quaternion::Euler(20, 10, 0);
+    auto data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, &custom);
+    EXPECT_GT(Quaternion::Dot(data->rotation, custom.CameraRotation), 0.99999f);
+    EXPECT_EQ(data->actualFitting, data->customFitting);
+    // No 20-unit minimum: a half-unit box is seen from close by.
+    EXPECT_LT(Vector3::Distance(data->position, data->rotationPoint), 5.0f);
+}
+
+TEST_F(StepCameras, FixDistancesPutsATargetAtItsPositionOnTheAxisAtTheRotationPointsDepth)
+{
+    auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 1, 1, 1));
+    auto data = std::make_shared<StepCameraData>();
+    data->position = {1, 2, 3};
+    data->target = data->position;
+    data->rotationPoint = {1, 2, 8};
+    data->focusPointDistance = 0.0f;
+    one.view->CameraData = data;
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    processor.FixDistances({one.step.get()});
+    EXPECT_FLOAT_EQ(data->focusPointDistance, 5.0f);
+    EXPECT_FLOAT_EQ(data->maxZoomOutDistance, 10.0f);
+    EXPECT_LT(Vector3::Distance(data->target, {1, 2, 8}), 1e-5f);
+}
+
+TEST_F(StepCameras, OrthographicViewsKeepTheOnScreenSizeOfThePerspectiveFraming)
+{
+    camera.Orthographic = true;
+    auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 4, 2, 3));
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    auto data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, nullptr);
+    ASSERT_TRUE(data->orthographic);
+    ASSERT_GT(data->orthographicSize, 0.0f);
+    auto perspective = *data;
+    perspective.orthographic = false;
+    const auto [pa, pb] = Seen(perspective, *data->actualFitting);
+    const auto [oa, ob] = Seen(*data, *data->actualFitting);
+    const float inPerspective = std::hypot(pb.x - pa.x, pb.y - pa.y);
+    const float inOrthographic = std::hypot(ob.x - oa.x, ob.y - oa.y);
+    EXPECT_NEAR(inOrthographic, inPerspective, 0.01f * inPerspective);
+    // The measuring camera is left in perspective.
+    EXPECT_FALSE(processor.ComputeCamera().orthographic);
+}
+
+TEST_F(StepCameras, ACustomOrthographicViewIsCentredAndMeasuredFromWhereItStands)
+{
+    camera.Orthographic = true;
+    auto one = Make(VEXO::QUIBLib::Box{});
+    ZORVPlatform::Enrichment::CustomCamera custom;
+    custom.Fitting = ZORVPlatform::Enrichment::CameraFitting{{-1, 0, -1}, {1, 2, 1}};
+    custom.CameraRotation = Quaternion::Euler(30, 20, 0);
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    auto data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, &custom);
+    ASSERT_TRUE(data->orthographic);
+    EXPECT_EQ(data->padding, (Engine::Vector4{0, 0, 0, 0}));
+    // Without padding the fitting's centre stays in the middle of the view.
+    auto* object = Engine::GameObject::Create("probe");
+    auto* probe = object->AddComponent<Engine::Camera>();
+    object->transform()->SetPositionAndRotation(data->position, data->rotation);
+    probe->orthographic = true;
+    probe->orthographicSize = data->orthographicSize;
+    const Vector3 centre = probe->WorldToViewportPoint(data->rotationPoint);
+    EXPECT_NEAR(centre.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(centre.y, 0.5f, 1e-4f);
+    // The focus distance is the one from the final position, and the target lies on the axis.
+    EXPECT_NEAR(data->focusPointDistance, Vector3::Distance(data->position, data->rotationPoint), 1e-4f);
+    EXPECT_GT(data->focusPointDistance, 1.0f);
+    EXPECT_LT(Vector3::Distance(data->target, data->rotationPoint), 1e-3f);
+    EXPECT_NEAR(data->fov, processor.GetFoV(&camera), 1e-4f);
+
+    // Paddings that cover the screen still give a finite camera.
+    StepPadding::Padding() = Padding(3000, 0, 3000, 2000);
+    auto covered = processor.Compute(*one.step, *one.view, {3000, 0, 3000, 2000}, 1400, 1000, false, std::nullopt);
+    ASSERT_TRUE(covered);
+    data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, &custom);
+    EXPECT_TRUE(std::isfinite(data->orthographicSize) && data->orthographicSize > 0.0f);
+    EXPECT_TRUE(std::isfinite(data->position.x) && std::isfinite(data->position.y) && std::isfinite(data->position.z));
+}
+
+TEST_F(StepCameras, AProjectionOfABoxThatFitsKeepsItsHeightAsTheSize)
+{
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    StepCameraData data;
+    const Engine::Bounds fits({0, 0, 5}, {2, 1, 1});
+    processor.ComputeProjectionNoDPI(fits, data, 1.0f);
+    EXPECT_FLOAT_EQ(data.orthographicSize, 1.0f);
+    EXPECT_FALSE(data.framed || data.oneToOne);
+    // Too wide for the space beside the check mark: the size grows so that it fits.
+    const Engine::Bounds wide({0, 0, 5}, {10, 1, 1});
+    processor.ComputeProjectionNoDPI(wide, data, 1.0f);
+    EXPECT_GT(data.orthographicSize, 1.0f);
+    // A bottom offset that takes the whole screen cannot make the size infinite.
+    processor.ComputeProjectionNoDPI(fits, data, 1e9f);
+    EXPECT_TRUE(std::isfinite(data.orthographicSize));
+}
+
+}  // namespace
