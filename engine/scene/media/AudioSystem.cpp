@@ -96,9 +96,17 @@ void WavFileAudioOutput::Flush()
 
 // ---- ALSA ----
 
+namespace
+{
+// The library writes its own diagnostics to stderr (a machine without a sound card gets a dozen
+// lines on every open); the open's return code already says why, and that is what we report.
+void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
 std::unique_ptr<AlsaAudioOutput> AlsaAudioOutput::Open(std::string* error, int sampleRate)
 {
     snd_pcm_t* pcm = nullptr;
+    snd_lib_error_set_handler(&QuietAlsaErrors);
     int rc = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (rc < 0)
     {
