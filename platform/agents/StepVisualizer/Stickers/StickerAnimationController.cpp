@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -178,71 +179,51 @@ Vector2 StickerAnimationController::ComputeMeshScale() const
                 EvaluateMeshLocal(Vector2{static_cast<float>(i) / 10.0f, static_cast<float>(j) / 10.0f}, positions[i][j], n);
         }
     }
-    Vector2 scale{1.0f, 1.0f};
-    // Along U: the row with the most valid samples.
-    int bestRow = -1;
-    int bestRowCount = 1;
-    for (int j = 0; j <= 10; ++j)
+    // Sample k of a line: along U a line is a row (j fixed), along V a column (i fixed).
+    auto sample = [&](bool alongU, int line, int k) -> std::pair<bool, const Vector3*>
     {
-        int count = 0;
-        for (int i = 0; i <= 10; ++i)
-        {
-            count += valid[i][j] ? 1 : 0;
-        }
-        if (count > bestRowCount)
-        {
-            bestRowCount = count;
-            bestRow = j;
-        }
-    }
-    if (bestRow >= 0)
+        const int i = alongU ? k : line;
+        const int j = alongU ? line : k;
+        return {valid[i][j], &positions[i][j]};
+    };
+    // The length of the line with the most valid samples (at least two), over the share of the
+    // sticker it spans; 1 when no line has two.
+    auto lineScale = [&](bool alongU)
     {
+        int best = -1;
+        int bestCount = 1;
+        for (int line = 0; line <= 10; ++line)
+        {
+            int count = 0;
+            for (int k = 0; k <= 10; ++k)
+            {
+                count += sample(alongU, line, k).first ? 1 : 0;
+            }
+            if (count > bestCount)
+            {
+                bestCount = count;
+                best = line;
+            }
+        }
+        if (best < 0)
+        {
+            return 1.0f;
+        }
         std::vector<Vector3> points;
         int first = -1;
         int last = -1;
-        for (int i = 0; i <= 10; ++i)
+        for (int k = 0; k <= 10; ++k)
         {
-            if (valid[i][bestRow])
+            if (const auto [ok, position] = sample(alongU, best, k); ok)
             {
-                points.push_back(positions[i][bestRow]);
-                first = first < 0 ? i : first;
-                last = i;
+                points.push_back(*position);
+                first = first < 0 ? k : first;
+                last = k;
             }
         }
-        scale.x = PathLength(points) / (static_cast<float>(last - first) / 10.0f);
-    }
-    int bestColumn = -1;
-    int bestColumnCount = 1;
-    for (int i = 0; i <= 10; ++i)
-    {
-        int count = 0;
-        for (int j = 0; j <= 10; ++j)
-        {
-            count += valid[i][j] ? 1 : 0;
-        }
-        if (count > bestColumnCount)
-        {
-            bestColumnCount = count;
-            bestColumn = i;
-        }
-    }
-    if (bestColumn >= 0)
-    {
-        std::vector<Vector3> points;
-        int first = -1;
-        int last = -1;
-        for (int j = 0; j <= 10; ++j)
-        {
-            if (valid[bestColumn][j])
-            {
-                points.push_back(positions[bestColumn][j]);
-                first = first < 0 ? j : first;
-                last = j;
-            }
-        }
-        scale.y = PathLength(points) / (static_cast<float>(last - first) / 10.0f);
-    }
-    return scale;
+        return PathLength(points) / (static_cast<float>(last - first) / 10.0f);
+    };
+    return Vector2{lineScale(true), lineScale(false)};
 }
 
 Vector2 StickerAnimationController::ComputeMeshSize() const
