@@ -186,8 +186,9 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     RaiseLoadingScreenProductId(sku);
     RaiseShowLoadingScreenEvent(false, Exp::ProgressIndicatorType::Bar);
     _screenProgress = std::make_shared<ZORVPlatform::Utils::SubscribableProgress<float>>();
+    _rootBuildProgress = std::make_shared<ZORVPlatform::Utils::SubscribableProgress<float>>();
     if (LoadingScreen)
-        LoadingScreen->ShowLoading(_screenProgress, nullptr);
+        LoadingScreen->ShowLoading(std::vector{_screenProgress, _rootBuildProgress}, nullptr);
     _progress = std::make_unique<Engine::Progress<float>>(Scope().Bind(
         [this](float value)
         {
@@ -214,6 +215,7 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     if (cancelled)
     {
         Engine::Debug::LogWarning("Start experience was cancelled!");
+        HideLoadingScreen();
         CancellationTokenSource = std::make_shared<Engine::CancellationTokenSource>();
         RequestExperienceExit();
         co_return;
@@ -222,16 +224,24 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     {
         // The call and the wait are separate statements: g++ 12 destroys a temporary with a
         // non-trivial destructor twice when it sits in the awaited expression.
+        HideLoadingScreen();
         std::function<void()> onLoadFailed = Scope().Bind([this] { RequestExperienceExit(); });
         auto handling = HandleLoadFailException(failure, std::move(onLoadFailed));
         co_await handling;
         co_return;
     }
     SkuLoaded.Invoke(sku);
+    // The loading screen stays: the building instructions of the root build (the bar's second
+    // half) are prepared by the step view, which takes the screen over once it is part of this
+    // build. Until then the loaded product is shown on the loading screen until the exit.
+    RaiseOnExperienceStartEvent();
+}
+
+void ProductLoadExperience::HideLoadingScreen()
+{
     if (LoadingScreen)
         LoadingScreen->Hide();
     RaiseHideLoadingScreenEvent(false);
-    RaiseOnExperienceStartEvent();
 }
 
 // ---- the manager ----

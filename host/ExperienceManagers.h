@@ -1,8 +1,8 @@
 #pragma once
 // The experience managers the launcher starts. Until the single-device and co-build experiences
-// plug in here, a single-device launch runs the smallest whole experience: it loads the launch's
-// product through the product loading manager with progress, reports "OnSkuLoaded" and the
-// experience start, and stays until an exit request. A co-build launch is refused as unavailable.
+// plug in here, a single-device launch runs the smallest whole experience: it shows the loading
+// screen, loads the launch's product through the product loading manager with progress, reports
+// "OnSkuLoaded" and the experience start, and stays on the loading screen until an exit request. A co-build launch is refused as unavailable.
 //
 // The factory follows the launch rules: the launch's load arguments and settings, the manager's
 // events wired to the host listener and the bridge, then the device check for the product (always
@@ -47,10 +47,14 @@ protected:
 
 private:
     Engine::Task<void> LoadProduct(Engine::InScope);
+    /// Hides the loading screen and tells the host.
+    void HideLoadingScreen();
 
     std::unique_ptr<Engine::Progress<float>> _progress;
-    // What the loading screen's bar follows: the product load's progress.
+    // What the loading screen's bar follows: the product load's progress and the root build's
+    // preparation (not reported yet: nothing in this build prepares it).
     std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _screenProgress;
+    std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _rootBuildProgress;
 };
 
 class ProductLoadManager final : public ZORVPlatform::Experience::BaseZorvManager

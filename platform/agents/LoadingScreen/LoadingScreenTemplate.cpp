@@ -46,6 +46,8 @@ void BuildLoadingScreen(Engine::GameObject& root)
     Place(*logo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {320, 320});
     view->logo = logo->AddComponent<Engine::Image>();
     view->logo->preserveAspect = true;
+    // No logo picture ships with the template: the image draws once a product picture is set.
+    view->logo->SetEnabled(false);
 
     Engine::GameObject* path = Engine::GameObject::CreateUI("LoadPathObject", root.transform());
     Place(*path, {0, 0}, {0, 0}, {0, 0}, {200, 200});
