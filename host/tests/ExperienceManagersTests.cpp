@@ -25,7 +25,9 @@
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
+#include "platform/agents/LoadingScreen/LoadingScreenPresentation.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "modelsdk/Assets/RequestOperator.h"
@@ -137,6 +139,16 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_EQ(Report("OnSetLoadingScreenProductId").value("id", std::string()), "70001");
     EXPECT_EQ(Count("OnLoadingError"), 0);
     EXPECT_EQ(Engine::Screen::sleepTimeout(), -1) << "the screen never sleeps during the experience";
+    {
+        // The loaded product stays on the loading screen: its half of the bar is full, the root
+        // build's half waits for the step view.
+        using ZORVPlatform::Agents::LoadingScreen::LoadingScreenPresentation;
+        Engine::PlayerLoop::Instance().RunFrames(30, 0.016f);
+        const auto screens = Engine::GameObject::FindObjectsOfType<LoadingScreenPresentation>();
+        ASSERT_EQ(screens.size(), 1u) << "the loading screen is on screen after the load";
+        EXPECT_FLOAT_EQ(screens[0]->ShownProgress(), 0.5f);
+        EXPECT_EQ(Count("OnHideLoadingScreen"), 0);
+    }
 
     Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeRight);
     auto login = auth->Login();  // an agent waits for the host's login
@@ -154,6 +166,9 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_EQ(Engine::SceneManager::GetActiveScene()->name(), "Host");
     EXPECT_EQ(Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName),
               nullptr);
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<ZORVPlatform::Agents::LoadingScreen::LoadingScreenPresentation>()
+                    .empty())
+        << "the exit takes the loading screen away";
 
     // The finished launch no longer counts as running: the next start is taken.
     Launch(R"({"productNumber":"70001"})");
