@@ -245,6 +245,10 @@ TEST_F(SampleTimelines, TheCraneShowsItsSubBuildsRangesExplodeClickAndBrickAnima
     ASSERT_NE(explosion, nullptr);
     ASSERT_TRUE(data.BricksRoot.Get());
     EXPECT_EQ(explosion->transform()->parent(), data.BricksRoot.Get()->transform());
+    // The tile explodes in the shape of its variant 3003.
+    const SceneBrick* tile = bricks.at("3069-6");
+    EXPECT_TRUE(std::any_of(tile->Parts.begin(), tile->Parts.end(),
+                            [](const auto* part) { return part && part->VariantGeometries.size() == 1; }));
     const KordlStep& click = *steps.at("3");
     EXPECT_TRUE(click.HasClickIcon);
     ASSERT_EQ(click.ClickConnections.size(), 1u);
