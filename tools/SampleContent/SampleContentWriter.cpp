@@ -97,7 +97,9 @@ struct Design
 };
 
 const Design kDesigns[] = {{"3001;1", "300101"}, {"3003;1", "300301"}, {"3004;1", "300401"},
-                           {"3020;1", "302001"}, {"3069;1", "306901"}, {"32062;1", "3206201"}};
+                           {"3020;1", "302001"}, {"3069;1", "306901"}, {"32062;1", "3206201"},
+                           // click elements: a male and a female one
+                           {"4920;1", "492001"},  {"48461;1", "4846101"}};
 const int kColours[] = {21, 23, 24, 26, 194, 1};
 // The decoration brief of the printed bricks: a compound decoration holding the image "print1",
 // put on the "top" decoration surface every sample design has.
@@ -134,6 +136,9 @@ struct ModelSpec
     std::vector<BrickSpec> bricks;
     std::vector<PathSpec> paths;  // first: base; more than one: the rest are alternatives
     int bags = 1;
+    // The whole instruction file, for a model whose steps are written out by hand (empty: the
+    // generated steps of `paths`).
+    std::string kordl;
 };
 
 ModelSpec MakeModel(const std::string& id, const std::string& name, int brickCount, int bricksPerStep,
@@ -233,6 +238,8 @@ struct Extent
 
 std::string KordlText(const ModelSpec& m, const std::string& sku)
 {
+    if (!m.kordl.empty())
+        return m.kordl;
     std::ostringstream x;
     x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     x << "<KORDL versionMajor=\"9\" versionMinor=\"3\" name=\"" << Xml(m.name) << "\">\n";
@@ -324,6 +331,129 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
     return x.str();
 }
 
+// The crane: one model that holds the timeline's special elements. Step 2 mounts the arm (a
+// sub-build of one step) and a multi-build of two more arms; step 3 clicks the male element onto
+// the female one of step 1 under an explode with an arrow, and explodes the flat tile as the
+// variant 3003; the base is `Hidden` from step 4 to 6 and the top brick `Out` from step 5 to 6.
+ModelSpec CraneModel(const std::string& sku)
+{
+    ModelSpec m;
+    m.id = "CRANE1";
+    m.name = "Crane";
+    const struct
+    {
+        int design;
+        int colour;
+        float x, y, z;
+    } bricks[] = {{0, 21, 0.0f, 0.0f, 0.0f},    {1, 23, 0.0f, 0.96f, 0.0f}, {3, 24, 2.0f, 0.0f, 0.0f},
+                  {3, 24, 4.0f, 0.0f, 0.0f},    {3, 24, 6.0f, 0.0f, 0.0f},  {7, 26, -2.0f, 0.0f, 0.0f},
+                  {6, 194, -2.0f, 0.96f, 0.0f}, {4, 1, 0.0f, 1.28f, 0.0f},  {2, 21, 0.0f, 1.6f, 0.0f},
+                  {0, 24, 0.0f, 1.92f, 0.0f}};
+    for (std::size_t i = 0; i < std::size(bricks); ++i)
+    {
+        BrickSpec b;
+        b.uuid = m.id + "-b" + std::to_string(i + 1);
+        b.part = m.id + "-p" + std::to_string(i + 1);
+        b.designIndex = bricks[i].design;
+        b.design = kDesigns[bricks[i].design].id;
+        b.itemNo = kDesigns[bricks[i].design].itemNo;
+        b.colour = bricks[i].colour;
+        b.x = bricks[i].x;
+        b.y = bricks[i].y;
+        b.z = bricks[i].z;
+        m.bricks.push_back(b);
+    }
+    // Brick indexes per step (0-based) as the visible box grows; the arm's step is its own.
+    const auto& B = m.bricks;
+    Extent visible;
+    auto fitting = [&](const std::vector<int>& in)
+    {
+        Extent box;
+        for (int i : in)
+        {
+            box.Add(B[static_cast<std::size_t>(i)]);
+            visible.Add(B[static_cast<std::size_t>(i)]);
+        }
+        return std::string(" preferredFitting=\"visible\" inBricksFitting=\"") + box.Text() + "\" visibleFitting=\"" +
+               visible.Text() + "\"";
+    };
+    auto in = [&](const std::vector<int>& list)
+    {
+        std::string text;
+        for (int i : list)
+            text += "<In brickRef=\"" + B[static_cast<std::size_t>(i)].uuid + "\" />";
+        return text;
+    };
+    PathSpec path;
+    path.uuid = m.id + "-bi1";
+    path.name = m.name;
+    path.steps = {{0, 5}, {2, 3, 4}, {6, 7}, {1}, {8}, {9}};
+    m.paths.push_back(path);
+
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    x << "<KORDL versionMajor=\"9\" versionMinor=\"3\" name=\"" << Xml(m.name) << "\">\n";
+    x << "  <Meta>\n    <Set number=\"" << Xml(sku) << "\" />\n    <Theme name=\"City\" year=\"2026\" />\n  </Meta>\n";
+    x << "  <Bricks>\n";
+    for (const auto& b : B)
+    {
+        x << "    <Brick uuid=\"" << b.uuid << "\" designID=\"" << b.design << "\" itemNos=\"" << b.itemNo << "\">\n";
+        x << "      <Part uuid=\"" << b.part << "\" designID=\"" << b.design << "\" materials=\"" << b.colour
+          << ":ShinyPlastic\">\n";
+        x << "        <Bone uuid=\"" << b.part << "-bone\" position=\"" << b.x << "," << b.y << "," << b.z
+          << "\" rotation=\"0,0,0,1\" />\n";
+        x << "      </Part>\n";
+        x << "    </Brick>\n";
+    }
+    x << "  </Bricks>\n";
+    x << "  <Bags>\n    <NumberedBag uuid=\"" << m.id << "-bag1\" name=\"1\">";
+    for (const auto& b : B)
+        x << "<Brick brickRef=\"" << b.uuid << "\" />";
+    x << "</NumberedBag>\n  </Bags>\n";
+    x << "  <BuildingInstructions>\n";
+    x << "    <BuildingInstruction uuid=\"" << path.uuid << "\" name=\"" << Xml(m.name) << "\">\n";
+    x << "      <Steps name=\"" << Xml(m.name) << "\">\n";
+    x << "        <Step uuid=\"" << m.id << "-s1\" name=\"1\"" << fitting({0, 5}) << ">" << in({0, 5}) << "</Step>\n";
+    {
+        // The arm's own step frames the arm; the mounting step then frames all three arms.
+        const std::string arm = fitting({2});
+        x << "        <Step uuid=\"" << m.id << "-s2\" name=\"2\"" << fitting({3, 4}) << ">\n";
+        x << "          <SubBuild uuid=\"" << m.id << "-sb1\" name=\"Arm\">\n";
+        x << "            <Step uuid=\"" << m.id << "-s2a\" name=\"Arm 1\"" << arm << ">" << in({2}) << "</Step>\n";
+        x << "          </SubBuild>\n";
+        x << "          <MultiBuild name=\"second arm\" masterSubBuildRef=\"" << m.id << "-sb1\"><MultiBuildBrick actualBrickRef=\""
+          << B[3].uuid << "\" originalBrickRef=\"" << B[2].uuid << "\" /></MultiBuild>\n";
+        x << "          <MultiBuild name=\"third arm\" masterSubBuildRef=\"" << m.id << "-sb1\"><MultiBuildBrick actualBrickRef=\""
+          << B[4].uuid << "\" originalBrickRef=\"" << B[2].uuid << "\" /></MultiBuild>\n";
+        x << "        </Step>\n";
+    }
+    x << "        <Step uuid=\"" << m.id << "-s3\" name=\"3\"" << fitting({6, 7}) << ">" << in({6, 7}) << "\n";
+    x << "          <Behaviors><click /></Behaviors>\n";
+    x << "          <Explode uuid=\"" << m.id << "-ex1\" name=\"click in\" explosionPosition=\"0,1,0\">\n";
+    x << "            <Part partRef=\"" << B[6].part << "\" />\n";
+    x << "            <Part partRef=\"" << B[7].part << "\" />\n";
+    x << "            <PartVariant partRef=\"" << B[7].part << "\" variantID=\"3003;1\" />\n";
+    x << "            <Arrow boneRef=\"" << B[6].part << "-bone\" position=\"-2,2,0\" headTangent=\"0,-1,0\" headOffset=\"1\" />\n";
+    x << "          </Explode>\n";
+    x << "        </Step>\n";
+    x << "        <Step uuid=\"" << m.id << "-s4\" name=\"4\"" << fitting({1}) << ">" << in({1}) << "</Step>\n";
+    x << "        <Step uuid=\"" << m.id << "-s5\" name=\"5\"" << fitting({8}) << ">" << in({8}) << "</Step>\n";
+    x << "        <Step uuid=\"" << m.id << "-s6\" name=\"6\"" << fitting({9}) << ">" << in({9})
+      << "<EndOnHighView name=\"" << Xml(m.name) << " done\" /></Step>\n";
+    x << "      </Steps>\n";
+    x << "      <VisibilityRanges>\n";
+    x << "        <VisibilityRange name=\"hidden base\" visibilityState=\"Hidden\" startStepRef=\"" << m.id
+      << "-s4\" endStepRef=\"" << m.id << "-s6\"><Brick brickRef=\"" << B[0].uuid << "\" /></VisibilityRange>\n";
+    x << "        <VisibilityRange name=\"top out\" visibilityState=\"Out\" startStepRef=\"" << m.id
+      << "-s5\" endStepRef=\"" << m.id << "-s6\"><Brick brickRef=\"" << B[1].uuid << "\" /></VisibilityRange>\n";
+    x << "      </VisibilityRanges>\n";
+    x << "    </BuildingInstruction>\n";
+    x << "  </BuildingInstructions>\n";
+    x << "</KORDL>\n";
+    m.kordl = x.str();
+    return m;
+}
+
 // ---- documents ---------------------------------------------------------------------------------------
 
 Json Configuration()
@@ -406,9 +536,12 @@ Json Enrichment(const std::string& sku, const ModelSpec& m)
 Json Misc(const ModelSpec& m)
 {
     Json paths = Json::array();
+    // A misc-data step is found by the step's name; the generated models keep the records their
+    // files have always had.
+    const std::string firstStep = m.kordl.empty() ? m.id + "-s1" : "1";
     for (const auto& p : m.paths)
     {
-        Json step = {{"id", m.id + "-s1"},
+        Json step = {{"id", firstStep},
                      {"brickAnimationData", Json::array({{{"AnimationDirection", "Up"}, {"BrickId", m.bricks[0].uuid}, {"Distance", 1.8}}})},
                      {"shouldIgnoreStep", false}};
         paths.push_back({{"id", p.name}, {"steps", Json::array({step})}});
@@ -914,6 +1047,7 @@ bool WriteSampleContent(const std::filesystem::path& root, int largeBricks, int 
     small.push_back(MakeModel("TUG1", "Harbour tug", 20, 2, 2, 2, seq));
     small.push_back(MakeModel("DOCK1", "Dock", 14, 1, 0, 1, seq));
     small.push_back(MakeModel("CRATE1", "Crate", 8, 1, 0, 1, seq));
+    small.push_back(CraneModel("70001"));
     ok &= WriteProduct(root, "70001", small);
     ok &= WriteStickerSheets(root, "70001", small);
     if (largeBricks > 0)

@@ -162,6 +162,119 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
     }
 }
 
+// The crane of the sample product holds the timeline's special elements: a mounted sub-build and a
+// multi-build of two copies, a `Hidden` and an `Out` range, an explode with an arrow and a variant
+// that clicks a male element onto a female one, and a brick animation in its misc data.
+TEST_F(SampleTimelines, TheCraneShowsItsSubBuildsRangesExplodeClickAndBrickAnimation)
+{
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    const auto& subModels = product->SkuInfo()->SubModels;
+    const auto crane = std::find_if(subModels.begin(), subModels.end(), [](const auto& m) { return m->VxId == "CRANE1"; });
+    ASSERT_NE(crane, subModels.end());
+    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(*crane));
+    auto* experience = (*crane)->BuildingExperience();
+    ASSERT_TRUE(loader && experience);
+    ASSERT_EQ(experience->BuildingInstructions.size(), 1u);
+    auto* instruction = experience->BuildingInstructions.front();
+    ASSERT_EQ(instruction->VisibilityRanges.size(), 2u);
+    auto accessor = Drive(loader->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr));
+    ASSERT_TRUE(accessor);
+    ASSERT_TRUE((*crane)->MiscData());
+    auto misc = (*crane)->MiscData()->GetMiscDataForBuildingInstruction("CRANE1-bi1");
+    ASSERT_TRUE(misc);
+    auto context = TimelineFactory::CreateTimelineContext(accessor, nullptr, misc.get(), experience, {},
+                                                          (*crane)->EnrichmentData(), {}, false);
+    ASSERT_TRUE(context);
+    auto& data = *context->TimelineData;
+
+    // The arm's step comes once for the master and once per copy, before the step that mounts them.
+    std::vector<std::string> names;
+    std::map<std::string, KordlStep*> steps;
+    for (const auto& step : data.Steps)
+    {
+        names.push_back(step->Name);
+        steps[step->Name] = step.get();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "Arm 1_M0", "Arm 1_M1", "Arm 1_M2", "2", "3", "4", "5", "6"}));
+    std::map<std::string, const SceneBrick*> bricks;
+    for (const SceneBrick* brick : data.SceneBricksList)
+        bricks[brick->gameObject()->name] = brick;
+    ASSERT_EQ(bricks.size(), 10u);
+    const auto has = [](const ZORVPlatform::DataModels::SceneBrickSet& set, const std::string& name,
+                        const std::map<std::string, const SceneBrick*>& all)
+    { return all.count(name) && set.contains(const_cast<SceneBrick*>(all.at(name))); };
+
+    // The mounting step: the arm in its sub-builds, the two copies' bricks in its multi-builds; each
+    // copy's arm step maps the arm onto that copy's brick.
+    ASSERT_EQ(steps.size(), names.size());
+    const KordlStep& mounting = *steps.at("2");
+    EXPECT_TRUE(mounting.Bricks.empty());
+    EXPECT_FALSE(mounting.SubBuilds.empty());
+    EXPECT_TRUE(has(mounting.BricksInSubBuilds, "3020-2", bricks));
+    for (const char* copy : {"3020-3", "3020-4"})
+        EXPECT_TRUE(has(mounting.BricksInMultiBuilds, copy, bricks)) << copy;
+    EXPECT_FALSE(has(steps.at("Arm 1_M0")->ActualBricksInMultiBuilds, "3020-3", bricks));
+    EXPECT_FALSE(has(steps.at("Arm 1_M0")->ActualBricksInMultiBuilds, "3020-4", bricks));
+    EXPECT_TRUE(has(steps.at("Arm 1_M1")->ActualBricksInMultiBuilds, "3020-3", bricks));
+    EXPECT_TRUE(has(steps.at("Arm 1_M2")->ActualBricksInMultiBuilds, "3020-4", bricks));
+    for (const char* name : {"Arm 1_M0", "Arm 1_M1", "Arm 1_M2"})
+        EXPECT_TRUE(has(steps.at(name)->Bricks, "3020-2", bricks)) << name;
+
+    // `Hidden` steps 4 to 6: the base is disabled at 4 and 5; `Out` 5 to 6: the top brick is disabled
+    // at 5 and comes back as an extra brick at 6.
+    const struct
+    {
+        const char* step;
+        bool baseDisabled, topDisabled, topExtra;
+    } states[] = {{"3", false, false, false}, {"4", true, false, false}, {"5", true, true, false}, {"6", false, false, true}};
+    for (const auto& c : states)
+    {
+        SCOPED_TRACE(c.step);
+        const KordlStep& step = *steps.at(c.step);
+        EXPECT_EQ(has(step.DisabledBricks, "3001-0", bricks), c.baseDisabled);
+        EXPECT_EQ(has(step.DisabledBricks, "3003-7", bricks), c.topDisabled);
+        EXPECT_EQ(has(step.ExtraBricks, "3003-7", bricks), c.topExtra);
+        EXPECT_FALSE(has(step.ExtraBricks, "3001-0", bricks));
+    }
+
+    // The explode has its root under the bricks' root; the click step pairs the male element its
+    // arrow moves with the female one of step 1.
+    auto* explosion = Engine::GameObject::Find("Explosion_click in");
+    ASSERT_NE(explosion, nullptr);
+    ASSERT_TRUE(data.BricksRoot.Get());
+    EXPECT_EQ(explosion->transform()->parent(), data.BricksRoot.Get()->transform());
+    // The tile explodes in the shape of its variant 3003.
+    const SceneBrick* tile = bricks.at("3069-6");
+    EXPECT_TRUE(std::any_of(tile->Parts.begin(), tile->Parts.end(),
+                            [](const auto* part) { return part && part->VariantGeometries.size() == 1; }));
+    const KordlStep& click = *steps.at("3");
+    EXPECT_TRUE(click.HasClickIcon);
+    ASSERT_EQ(click.ClickConnections.size(), 1u);
+    EXPECT_EQ(click.ClickConnections.front().FirstBrick, bricks.at("4920-5"));
+    EXPECT_EQ(click.ClickConnections.front().SecondBrick, bricks.at("48461-1"));
+    for (const auto& step : data.Steps)
+    {
+        if (step.get() != &click)
+        {
+            EXPECT_TRUE(step->ClickConnections.empty()) << step->Name;
+        }
+    }
+
+    // The misc data's brick animation of step 1.
+    const KordlStep& first = *data.Steps.front();
+    ASSERT_TRUE(first.SceneBrickAnimationData);
+    ASSERT_EQ(first.SceneBrickAnimationData->size(), 1u);
+    const auto& animation = first.SceneBrickAnimationData->front();
+    EXPECT_EQ(animation.Brick, bricks.at("3001-0"));
+    EXPECT_EQ(animation.AnimationDirection, ZORVPlatform::AnimationDirection::Up);
+    EXPECT_FLOAT_EQ(animation.Distance, 1.8f);
+
+    context->Cleanup();
+    EXPECT_EQ(data.BricksRoot.Get(), nullptr);
+}
+
 TEST_F(SampleTimelines, AnUnknownSubBuildNameFailsWithTheProductFailurePopup)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);

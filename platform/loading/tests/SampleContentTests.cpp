@@ -42,7 +42,7 @@ std::filesystem::path Local(const std::string& url)
 TEST(SampleContent, TheSmallProductReadsCompletely)
 {
     const auto recipe = ProductRecipe::Parse(Read(kContent / "products/70001/recipe.json"));
-    ASSERT_EQ(recipe.BuildingInstructions.size(), 3u);
+    ASSERT_EQ(recipe.BuildingInstructions.size(), 4u);
     int bricks = 0;
     int alternatives = 0;
     for (const auto& instruction : recipe.BuildingInstructions)

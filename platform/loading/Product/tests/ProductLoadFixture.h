@@ -120,7 +120,7 @@ inline void ExpectSampleProduct(const ZORVPlatform::SkuAssetAccessor& accessor)
     const auto& sku = *accessor.SkuInfo();
     EXPECT_EQ(sku.Id, "70001");
     EXPECT_EQ(sku.Suitability, 6);
-    ASSERT_EQ(sku.SubModels.size(), 3u);
+    ASSERT_EQ(sku.SubModels.size(), 4u);
     for (const auto& subModel : sku.SubModels)
     {
         EXPECT_NE(subModel->BuildingExperience(), nullptr) << subModel->VxId;

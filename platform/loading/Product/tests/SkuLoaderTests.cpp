@@ -83,7 +83,7 @@ TEST_F(SkuLoaderTest, TheServiceIsAskedForEveryDocumentOfTheProductOnce)
         targets.insert(request.target);
     const std::string platform = "&Platform=" + std::string(VEXO::ModelSDK::VEXOApplication::PlatformTag());
     EXPECT_EQ(targets.count("/api/v1/buildinginstructions?ProductNumber=70001"), 1u);
-    for (const std::string id : {"TUG1", "DOCK1", "CRATE1"})
+    for (const std::string id : {"TUG1", "DOCK1", "CRATE1", "CRANE1"})
     {
         SCOPED_TRACE(id);
         EXPECT_EQ(targets.count("/products/70001/models/" + id + ".kordl"), 1u);
@@ -93,13 +93,13 @@ TEST_F(SkuLoaderTest, TheServiceIsAskedForEveryDocumentOfTheProductOnce)
                   1u);
     }
     EXPECT_EQ(targets.count("/products/70001/enrichment/TUG1.json"), 1u);
-    for (const std::string id : {"DOCK1", "CRATE1"})
+    for (const std::string id : {"DOCK1", "CRATE1", "CRANE1"})
         EXPECT_EQ(targets.count("/api/v1/buildinginstructions/enrichment?ProductNumber=70001&BuildingInstructionId=" +
                                 id + "&Revision=1&Language=en-us"),
                   1u)
             << id;
-    EXPECT_EQ(server.CountOf("/themes/City.json"), 3u);
-    EXPECT_EQ(server.Requests().size(), 1u + 3u * 5u);
+    EXPECT_EQ(server.CountOf("/themes/City.json"), 4u);
+    EXPECT_EQ(server.Requests().size(), 1u + 4u * 5u);
     // The manifests reached the provider's map.
     auto* manifest =
         dynamic_cast<VEXO::ModelSDK::Storage::BundleManifest*>(accessor->AssetProvider()->Manifest.get());
@@ -416,7 +416,7 @@ TEST_F(SkuLoaderTest, TheAnimationsOverrideReachesEverySubModel)
         options.AnimationsLoadingOverride = value;
         SkuLoader loader(options, Drive(manager.GetGlobalDataAccessor()), Drive(manager.GetConfigurationAccessor()));
         auto accessor = Drive(loader.Load(&progress));
-        ASSERT_EQ(accessor->SkuInfo()->SubModels.size(), 3u);
+        ASSERT_EQ(accessor->SkuInfo()->SubModels.size(), 4u);
         for (const auto& subModel : accessor->SkuInfo()->SubModels)
             EXPECT_EQ(subModel->AnimationsLoadingOverride, value) << subModel->VxId;
     }
