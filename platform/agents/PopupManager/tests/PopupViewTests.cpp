@@ -1,3 +1,4 @@
+#include <string>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -185,6 +186,7 @@ TEST_F(PopupViewTest, APopupShowsAfterThreeStableFramesAndARotationRebuildsItAtO
 
     manager->ToggleClearQueue();  // the flag is now off; the template's toggle starts on
     EXPECT_FALSE(popup->clearMessageQueueToggle->isOn());
+    const std::string title = popup->Title()->text();  // the rotation destroys this popup
     Engine::Screen::SetDisplay(Phone(false));
     Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeLeft);
     Frames(1);
@@ -192,7 +194,7 @@ TEST_F(PopupViewTest, APopupShowsAfterThreeStableFramesAndARotationRebuildsItAtO
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_NE(rebuilt, popup);
     EXPECT_EQ(rebuilt->gameObject()->name, "LandscapePopup(Clone)");
-    EXPECT_EQ(rebuilt->Title()->text(), popup->Title()->text());
+    EXPECT_EQ(rebuilt->Title()->text(), title);
     EXPECT_FALSE(rebuilt->clearMessageQueueToggle->isOn()) << "the manager's flag is shown again";
     EXPECT_FALSE(manager->ShouldClearQueue());
     const float restingY = rebuilt->popupPanel->offsetMin().y;
