@@ -1,6 +1,8 @@
 #pragma once
 // Developer commands of zorv-tool. Each command group lives in its own source file in
 // this folder and registers itself with ZORV_TOOL_COMMAND; main.cpp dispatches.
+#include <cctype>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,41 @@ struct Command
 };
 
 std::vector<Command>& Commands();
+
+/// A product number or sub-model id as a command takes it: letters, digits, '-' and '_' only (it
+/// becomes part of content addresses and file names).
+inline bool IsPlainName(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
+    return true;
+}
+
+/// "WxH" with both sides from 1 to `maxSide` pixels.
+inline bool ParseSize(const std::string& text, int& width, int& height, int maxSide = 8192)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    try
+    {
+        std::size_t used = 0;
+        width = std::stoi(text.substr(0, x), &used);
+        if (used != x)
+            return false;
+        height = std::stoi(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1)
+            return false;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
+}
 
 struct CommandRegistration
 {

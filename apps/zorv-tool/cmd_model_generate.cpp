@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
 #include "engine/render/GlDevice.h"
 #include "engine/web/WebRequestTransport.h"
@@ -27,28 +28,6 @@ int Usage()
     std::fprintf(stderr,
                  "usage: zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size WxH] [--no-picture]\n");
     return 2;
-}
-
-bool ParseSize(const std::string& text, int& width, int& height)
-{
-    const auto x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    try
-    {
-        std::size_t used = 0;
-        width = std::stoi(text.substr(0, x), &used);
-        if (used != x)
-            return false;
-        height = std::stoi(text.substr(x + 1), &used);
-        if (used != text.size() - x - 1)
-            return false;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    return width > 0 && height > 0 && width <= 8192 && height <= 8192;
 }
 
 int Generate(const std::vector<std::string>& a)
@@ -79,7 +58,7 @@ int Generate(const std::vector<std::string>& a)
     }
     if (file.empty() || out.empty())
         return Usage();
-    if (!size.empty() && !ParseSize(size, options.width, options.height))
+    if (!size.empty() && !ZorvTool::ParseSize(size, options.width, options.height))
         return Usage();
     options.file = file;
     options.out = out;

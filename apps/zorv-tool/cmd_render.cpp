@@ -42,23 +42,6 @@ int Usage()
     return 2;
 }
 
-bool ParseSize(const std::string& text, int& width, int& height)
-{
-    const auto x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    try
-    {
-        width = std::stoi(text.substr(0, x));
-        height = std::stoi(text.substr(x + 1));
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    return width > 0 && height > 0 && width <= 8192 && height <= 8192;
-}
-
 std::optional<ZORVPlatform::Rendering::SrpGraphicsTier> ParseTier(const std::string& text)
 {
     using ZORVPlatform::Rendering::SrpGraphicsTier;
@@ -102,18 +85,9 @@ int Render(const std::vector<std::string>& a)
         }
         return Usage();
     }
-    auto plain = [](const std::string& t)
-    {
-        if (t.empty())
-            return false;
-        for (char c : t)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-                return false;
-        return true;
-    };
-    if (!plain(options.product) || !plain(options.subModel) || out.empty())
+    if (!ZorvTool::IsPlainName(options.product) || !ZorvTool::IsPlainName(options.subModel) || out.empty())
         return Usage();
-    if (!size.empty() && !ParseSize(size, options.width, options.height))
+    if (!size.empty() && !ZorvTool::ParseSize(size, options.width, options.height))
         return Usage();
     if (!step.empty())
     {

@@ -40,16 +40,6 @@ int Usage()
     return 2;
 }
 
-bool PlainName(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            return false;
-    return true;
-}
-
 std::string LayerName(int slot)
 {
     const std::string label = RenderConstants::SlotLabel(slot);
@@ -89,7 +79,7 @@ int Build(const std::vector<std::string>& a)
         }
         return Usage();
     }
-    if (!PlainName(product) || !PlainName(subModel))
+    if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModel))
         return Usage();
     const fs::path root = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
     const fs::path model = root / "products" / product / "models" / (subModel + ".kordl");

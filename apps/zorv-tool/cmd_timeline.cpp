@@ -51,38 +51,6 @@ int Usage()
     return 2;
 }
 
-bool Plain(const std::string& text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            return false;
-    return true;
-}
-
-bool ParseSize(const std::string& text, int& width, int& height)
-{
-    const auto x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    try
-    {
-        std::size_t used = 0;
-        width = std::stoi(text.substr(0, x), &used);
-        if (used != x)
-            return false;
-        height = std::stoi(text.substr(x + 1), &used);
-        if (used != text.size() - x - 1)
-            return false;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    return width > 0 && height > 0 && width <= 16384 && height <= 16384;
-}
-
 bool ParsePadding(const std::string& text, Engine::Vector4& padding)
 {
     float values[4];
@@ -247,7 +215,7 @@ int Timeline(const std::vector<std::string>& a)
     int width = 1920;
     int height = 1080;
     Engine::Vector4 globalPadding{};
-    if (!Plain(product) || !Plain(subModelId) || (!size.empty() && !ParseSize(size, width, height)) ||
+    if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId) || (!size.empty() && !ZorvTool::ParseSize(size, width, height, 16384)) ||
         (!padding.empty() && !ParsePadding(padding, globalPadding)))
         return Usage();
     const fs::path dir = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);

@@ -23,6 +23,7 @@
 #include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Model/MaterialFactory.h"
 #include "modelsdk/Model/ModelGenerator.h"
+#include "modelsdk/Model/tests/SceneTestSupport.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "testing/PlatformFixture.h"
 #include "testing/TempFolder.h"
@@ -34,20 +35,7 @@ namespace fs = std::filesystem;
 using namespace VEXO::ModelSDK;
 const fs::path kSource = ZORV_SOURCE_DIR;
 
-void ResetSceneBuilding()
-{
-    Engine::SceneRuntime::Instance().Reset();
-    Engine::Resources::Reset();
-    Engine::Resources::ClearSearchPaths();
-    Assets::MaterialLibraryAsset::Dispose();
-    Model::MaterialFactory::Initialize();
-    Model::MaterialFactory::ResetContext();
-    Assets::MaterialReferenceCounter::Reset();
-    Assets::AssetCache::Initialize();
-    Storage::BrickStore::ClearStore();
-    Engine::LayerMask::ResetNames();
-    RenderConstants::ResetPlacement();
-}
+using SceneTest::ResetSceneBuilding;
 
 class ModelGenerateTest : public ZorvTesting::PlatformFixture
 {

@@ -25,6 +25,7 @@
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Model/MaterialFactory.h"
+#include "modelsdk/Model/tests/SceneTestSupport.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "testing/AreaRegistration.h"
 #include "testing/PlatformFixture.h"
@@ -41,20 +42,7 @@ namespace fs = std::filesystem;
 using namespace VEXO::ModelSDK;
 const fs::path kSource = ZORV_SOURCE_DIR;
 
-void ResetSceneBuilding()
-{
-    Engine::SceneRuntime::Instance().Reset();
-    Engine::Resources::Reset();
-    Engine::Resources::ClearSearchPaths();
-    Assets::MaterialLibraryAsset::Dispose();
-    Model::MaterialFactory::Initialize();
-    Model::MaterialFactory::ResetContext();
-    Assets::MaterialReferenceCounter::Reset();
-    Assets::AssetCache::Initialize();
-    Storage::BrickStore::ClearStore();
-    Engine::LayerMask::ResetNames();
-    RenderConstants::ResetPlacement();
-}
+using SceneTest::ResetSceneBuilding;
 
 class StepRenderTest : public ZorvTesting::PlatformFixture
 {
