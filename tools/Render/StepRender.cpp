@@ -101,7 +101,8 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     }
     if (options.step > result.steps)
     {
-        result.error = "step " + std::to_string(options.step) + " of " + std::to_string(result.steps);
+        result.error = "step " + std::to_string(options.step) + " of " + std::to_string(result.steps) +
+                       " building steps of the model";
         return nullptr;
     }
     result.step = options.step <= 0 ? result.steps : options.step;

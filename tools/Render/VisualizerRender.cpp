@@ -71,7 +71,8 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     result.steps = static_cast<int>(steps.size());
     if (steps.empty() || options.step > result.steps)
     {
-        result.error = "step " + std::to_string(options.step) + " of " + std::to_string(result.steps);
+        result.error = "step " + std::to_string(options.step) + " of " + std::to_string(result.steps) +
+                       " building steps of the model";
         return result;
     }
     result.step = options.step <= 0 ? result.steps : options.step;
