@@ -338,7 +338,9 @@ void BM_BarePugixmlParseV9(benchmark::State& state)
 // Counters: x_bare, the median over the iterations of a read over a bare parse of the same
 // bytes just before it (processor time; the goal: at most 3); ns_brick, the median read per brick (flat within 20% from 10k bricks up);
 // x_file, the peak heap during one read (document and model) over the file size; x_model, the
-// heap the finished model keeps over the file size (at most 4).
+// heap the finished model keeps over the file size (at most 4); bare_ms and read_ms, the two
+// medians. The floor runs on a heap the previous read left warm, so it pays almost no page
+// faults (the separate BM_BarePugixmlParseV9 loop pays them and is slower).
 void BM_FullReadV9(benchmark::State& state)
 {
     using VEXO::QUIBLib::BuildingExperienceFactory;
@@ -347,6 +349,7 @@ void BM_FullReadV9(benchmark::State& state)
     std::pair<int32_t, int32_t> version;
     std::vector<double> times;
     std::vector<double> ratios;
+    std::vector<double> bares;
     for (auto _ : state)
     {
         // The floor in turn with each read (a new document, as a read makes one), so that a
@@ -357,10 +360,13 @@ void BM_FullReadV9(benchmark::State& state)
             benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
         });
         state.ResumeTiming();
+        // As a product load reads: the file's bytes in a string of their own (the copy is
+        // counted, as the bare parse's copy is), parsed in place.
         const double start = CpuSeconds();
-        auto experience = BuildingExperienceFactory::Create(file, version, BuildingExperienceFactory::Options::None);
+        auto experience = BuildingExperienceFactory::Create(std::string(file), version, BuildingExperienceFactory::Options::None);
         times.push_back(CpuSeconds() - start);
         ratios.push_back(times.back() / bare);
+        bares.push_back(bare);
         benchmark::DoNotOptimize(experience.get());
         state.PauseTiming();
         experience.reset();  // releasing the model is not part of the read
@@ -370,7 +376,7 @@ void BM_FullReadV9(benchmark::State& state)
     double model = 0;
     g_peak = before;
     {
-        auto experience = BuildingExperienceFactory::Create(file, version, BuildingExperienceFactory::Options::None);
+        auto experience = BuildingExperienceFactory::Create(std::string(file), version, BuildingExperienceFactory::Options::None);
         benchmark::DoNotOptimize(experience.get());
         model = static_cast<double>(g_live - before);
     }
@@ -384,6 +390,9 @@ void BM_FullReadV9(benchmark::State& state)
     state.counters["x_file"] = peak / static_cast<double>(file.size());
     state.counters["x_model"] = model / static_cast<double>(file.size());
     state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
+    std::sort(bares.begin(), bares.end());
+    state.counters["bare_ms"] = bares[bares.size() / 2] * 1e3;
+    state.counters["read_ms"] = median * 1e3;
 }
 
 void BM_ModelRead(benchmark::State& state)
