@@ -168,7 +168,8 @@ void ElementOverviewTransitionSequence::HandleEop(std::shared_ptr<DataModels::Bi
     };
     if (!seamless && preferred == ElementOverviewState::Fullscreen)
     {
-        _elementOverviewControl->SetOnElementPreviewComplete(
+        // The panel keeps the action after a kill; it does nothing once the transition is gone.
+        _elementOverviewControl->SetOnElementPreviewComplete(_scope.Bind(
             [this, biStep, callOnce]()
             {
                 if (ShouldShowAlignmentElements(biStep))
@@ -179,7 +180,7 @@ void ElementOverviewTransitionSequence::HandleEop(std::shared_ptr<DataModels::Bi
                 {
                     callOnce();
                 }
-            });
+            }));
     }
     else
     {
