@@ -17,6 +17,7 @@
 #include "platform/directing/Rendering/SphericalHarmonics.h"
 #include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
+#include "platform/directing/Transitions/DirectingObjects.h"
 
 namespace ZORVPlatform
 {
@@ -51,6 +52,10 @@ void RegisterDirecting()
                        TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
                        Rendering::PlatformShaders::Register();
                        Rendering::SceneTemplates::Register();
+                       TypeRegistry::Register<Directing::StepChangedEventArgument, PAC::EventArgument>(
+                           "ZORVPlatform.Directing.StepChangedEventArgument");
+                       TypeRegistry::Register<Directing::AnchoringChangeEvent, PAC::EventArgument>(
+                           "ZORVPlatform.Directing.AnchoringChangeEvent");
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
