@@ -601,5 +601,95 @@ TEST_F(KindsTest, MediaAndImageTransitionsShowTheirContentAndEndAtOnce)
     EXPECT_FALSE(images->last.ShowName);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Multi-build
+
+class FakeWidget final : public ZORVPlatform::Agents::MultiBuildPreview::IMultiBuildPreviewControl
+{
+public:
+    explicit FakeWidget(Journal& journal) : _journal(journal) {}
+    Journal& _journal;
+    void Show(Callback) override {}
+    void ShowImmediate(Callback) override {}
+    void Hide(Callback) override { _journal.Add("widget.Hide"); }
+    void HideImmediate(Callback) override { _journal.Add("widget.HideImmediate"); }
+    void ShowMultiBuild(ZORVPlatform::DataModels::ISubBuildInfo*, int index, int amount, const std::string&,
+                        std::function<void()> onComplete, bool immediate) override
+    {
+        _journal.Add("widget.ShowMultiBuild(" + std::to_string(index) + "," + std::to_string(amount) + "," +
+                     (immediate ? "immediate" : "animated") + ")");
+        if (onComplete)
+        {
+            onComplete();
+        }
+    }
+    void ShowGrid(float duration, std::function<void()>) override { _journal.Add("widget.ShowGrid(" + Num(duration) + ")"); }
+    void HideGrid(float, std::function<void()>) override {}
+    void UseEnlargedPadding(bool flag) override { _journal.Add(std::string("widget.Enlarged(") + (flag ? "true" : "false") + ")"); }
+};
+
+struct CopiesData final : ZORVPlatform::DataModels::IExperienceData
+{
+    ZORVPlatform::DataModels::ISubBuildInfo* FindParentMultiBuild() const override { return nullptr; }
+    std::shared_ptr<ZORVPlatform::DataModels::MultiBuildStepData> GetMultiBuildData() const override
+    {
+        auto data = std::make_shared<ZORVPlatform::DataModels::MultiBuildStepData>();
+        data->Multiplier = 3;
+        data->MultiBuildIndex = 1;
+        return data;
+    }
+};
+
+TEST_F(KindsTest, TheOverviewShowsEveryCopyThenItsGridAtOnceWhenReachedBackwards)
+{
+    auto widget = std::make_shared<FakeWidget>(journal);
+    auto overview = std::make_shared<ZORVPlatform::DataModels::MultiBuildOverviewStep>(nullptr);
+    overview->ExperienceData = std::make_shared<CopiesData>();
+    overview->IndexInCurrentTimeline = 5;
+    for (const auto& [fromIndex, grid] : {std::pair{4, "widget.ShowGrid(0.33)"}, std::pair{6, "widget.ShowGrid(0)"},
+                                          std::pair{5, "widget.ShowGrid(0)"}})
+    {
+        SCOPED_TRACE(fromIndex);
+        journal.Clear();
+        from->IndexInCurrentTimeline = fromIndex;
+        auto transition = std::make_shared<MultiBuildOverviewTransition>(MakeContext(from, overview), widget, 0.33f);
+        auto execute = transition->Execute();
+        EXPECT_TRUE(execute.IsCompletedSuccessfully());
+        EXPECT_EQ(journal.lines, (std::vector<std::string>{"HideAllBricks(0)", "panel.Hide", "widget.ShowMultiBuild(3,3,animated)",
+                                                           "widget.Enlarged(true)", grid}));
+    }
+    // Any other target hides the widget, at once first for a zero duration.
+    journal.Clear();
+    auto away = std::make_shared<MultiBuildOverviewTransition>(MakeContext(overview, to), widget, 0.0f);
+    auto leave = away->Execute();
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"widget.HideImmediate", "widget.Hide"}));
+}
+
+TEST_F(KindsTest, TheNextCopyFadesTheFinishedOneOutUnlessTheViewsAreTheSame)
+{
+    auto widget = std::make_shared<FakeWidget>(journal);
+    to->ExperienceData = std::make_shared<CopiesData>();
+    for (const bool sameView : {false, true})
+    {
+        SCOPED_TRACE(sameView);
+        journal.Clear();
+        auto target = MakeStep(1, to->CurrentView->ActiveBricks());
+        target->ExperienceData = to->ExperienceData;
+        if (sameView)
+        {
+            target->CurrentView = from->CurrentView;
+        }
+        auto transition = std::make_shared<MultiBuildTransitionSequence>(MakeContext(from, target), widget);
+        auto execute = transition->Execute();
+        EXPECT_TRUE(journal.Has(sameView ? "HideBricks(2,0)" : "HideBricks(2,0.7)"));
+        const float took = TimeToEnd(execute);
+        EXPECT_TRUE(execute.IsCompletedSuccessfully());
+        EXPECT_TRUE(journal.Has("widget.ShowMultiBuild(1,3,animated)"));
+        EXPECT_TRUE(journal.Has("MoveCameraFrom(0.7)"));
+        EXPECT_TRUE(journal.Has("RequestShowUI(true)"));
+        EXPECT_NEAR(took, sameView ? 1.4f : 2.1f, 0.1f);
+    }
+}
+
 }  // namespace
 }  // namespace TransitionTests
