@@ -359,6 +359,59 @@ TEST_F(KindsTest, AnInstantElementOverviewStillFillsThePanel)
     }
 }
 
+TEST_F(KindsTest, AFullScreenPanelHandsOverToTheAlignmentElementsOfTheStep)
+{
+    struct Alignment final : ZORVPlatform::Agents::AlignmentElements::IAlignmentElementsControl
+    {
+        Journal& journal;
+        std::function<void()> closed;
+        explicit Alignment(Journal& j) : journal(j) {}
+        void ShowAlignmentElements(const ZORVPlatform::AlignmentBrick& selected,
+                                   const ZORVPlatform::Agents::AlignmentElements::AlignmentElementMap& elements,
+                                   std::function<void()> onClosed, bool autoShow) override
+        {
+            journal.Add("alignment.Show(" + selected.Text + "," + std::to_string(elements.size()) + "," +
+                        (autoShow ? "auto" : "manual") + ")");
+            closed = std::move(onClosed);
+        }
+    };
+    auto alignment = std::make_shared<Alignment>(journal);
+    panel->preferred = PanelState::Fullscreen;
+    ZORVPlatform::AlignmentBrick first;
+    first.DesignId = "3001";
+    first.Text = "first";
+    ZORVPlatform::AlignmentBrick unmatched;
+    unmatched.DesignId = "99";
+    unmatched.Text = "unmatched";
+    ZORVPlatform::AlignmentBrick second = first;
+    second.Text = "second";
+    to->AlignmentConflicts = {unmatched, first, second};
+
+    auto transition = std::make_shared<ElementOverviewTransitionSequence>(MakeContext(from, to), panel, alignment, false);
+    auto execute = transition->Execute();
+    Frame();
+    Frame();
+    panel->PresentStep();
+    EXPECT_TRUE(journal.Has("nav.HideImmediate"));
+    EXPECT_TRUE(journal.Has("alignment.Show(first,2,auto)"));
+    EXPECT_FALSE(execute.IsCompleted());
+    ASSERT_TRUE(alignment->closed);
+    alignment->closed();
+    EXPECT_TRUE(journal.Has("nav.ShowImmediate"));
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+
+    // Elements that match no brick of the step: the transition ends with the panel's preview.
+    journal.Clear();
+    to->AlignmentConflicts = {unmatched};
+    auto plain = std::make_shared<ElementOverviewTransitionSequence>(MakeContext(from, to), panel, alignment, false);
+    auto run = plain->Execute();
+    Frame();
+    Frame();
+    panel->PresentStep();
+    EXPECT_TRUE(run.IsCompletedSuccessfully());
+    EXPECT_FALSE(journal.Has("nav.HideImmediate"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Guidance
 
