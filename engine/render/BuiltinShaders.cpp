@@ -23,27 +23,39 @@ void main()
 )";
 }
 
-const char* MeshVertexSource()
+const char* InstancedMatricesSource()
 {
     return R"(
+uniform mat4 _ObjectToWorld;
+uniform mat4 _WorldToObject;
+// Instanced draws: object-to-world and world-to-object of instance i at 2i and 2i + 1.
+layout(std430, binding = 0) readonly buffer InstanceMatrices { mat4 _InstanceMatrices[]; };
+uniform int _Instanced;
+mat4 ObjectToWorld() { return _Instanced != 0 ? _InstanceMatrices[2 * gl_InstanceID] : _ObjectToWorld; }
+mat4 WorldToObject() { return _Instanced != 0 ? _InstanceMatrices[2 * gl_InstanceID + 1] : _WorldToObject; }
+)";
+}
+
+const char* MeshVertexSource()
+{
+    static const std::string source = std::string(InstancedMatricesSource()) + R"(
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inUV;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _WorldToObject;
 uniform mat4 _MatrixVP;
 out vec3 worldNormal;
 out vec3 worldPosition;
 out vec2 uv;
 void main()
 {
-    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
+    vec4 world = ObjectToWorld() * vec4(inPosition, 1.0);
     worldPosition = world.xyz;
-    worldNormal = normalize(transpose(mat3(_WorldToObject)) * inNormal);
+    worldNormal = normalize(transpose(mat3(WorldToObject())) * inNormal);
     uv = inUV;
     gl_Position = _MatrixVP * world;
 }
 )";
+    return source.c_str();
 }
 
 RenderState FullScreenRenderState()

@@ -210,6 +210,7 @@ struct Program
     GLint matrixV = -1;
     GLint matrixP = -1;
     GLint matrixVP = -1;
+    GLint instanced = -1;  // "_Instanced": 1 while an instanced draw reads "_InstanceMatrices"
     std::vector<Uniform> uniforms;
 };
 
@@ -265,6 +266,8 @@ struct GlBackend::Impl
     std::map<std::array<GLuint, 5>, GLuint> framebuffers;
     GLuint readFramebuffer = 0;
     GLuint emptyVao = 0;
+    GLuint instanceBuffer = 0;  // the per-instance matrices of the current instanced draw
+    std::vector<Matrix4x4> instanceMatrices;
     GLuint whiteTexture = 0;
     std::unordered_map<int, ShaderPropertyValue> globals;
     std::unordered_map<int, std::vector<Vector4>> globalArrays;
@@ -682,7 +685,7 @@ struct GlBackend::Impl
             static constexpr std::pair<const char*, GLint Program::*> kBuiltins[] = {
                 {"_ObjectToWorld", &Program::objectToWorld}, {"_WorldToObject", &Program::worldToObject},
                 {"_MatrixV", &Program::matrixV},             {"_MatrixP", &Program::matrixP},
-                {"_MatrixVP", &Program::matrixVP},
+                {"_MatrixVP", &Program::matrixVP},           {"_Instanced", &Program::instanced},
             };
             bool builtin = false;
             for (const auto& [builtinName, slot] : kBuiltins)
@@ -1091,6 +1094,10 @@ struct GlBackend::Impl
 
     void SetMatrices(const Program& p, const Matrix4x4& objectToWorld)
     {
+        if (p.instanced >= 0)
+        {
+            glProgramUniform1i(p.name, p.instanced, 0);
+        }
         if (p.objectToWorld >= 0)
         {
             glProgramUniformMatrix4fv(p.name, p.objectToWorld, 1, GL_FALSE, &objectToWorld.m00);
@@ -1183,9 +1190,33 @@ struct GlBackend::Impl
         return &e;
     }
 
+    // The matrices of an instanced draw into "_InstanceMatrices" (object-to-world, then its
+    // inverse, per instance, as the single draw's uniforms get them), and "_Instanced" on.
+    void SetInstanceMatrices(const Program& p, std::span<const DrawItem> batch)
+    {
+        instanceMatrices.clear();
+        for (const DrawItem& item : batch)
+        {
+            instanceMatrices.push_back(item.visible->localToWorld);
+            instanceMatrices.push_back(item.visible->localToWorld.inverse());
+        }
+        if (instanceBuffer == 0)
+        {
+            glCreateBuffers(1, &instanceBuffer);
+        }
+        glNamedBufferData(instanceBuffer, static_cast<GLsizeiptr>(instanceMatrices.size() * sizeof(Matrix4x4)),
+                          instanceMatrices.data(), GL_STREAM_DRAW);
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, instanceBuffer);
+        SetMatrices(p, batch.front().visible->localToWorld);
+        glProgramUniform1i(p.name, p.instanced, 1);
+    }
+
     // ---- draws ----
+    // One draw of the mesh, or with `batch` (draws of one mesh, sub-mesh, material and pass) one
+    // instanced draw of all of them in their order.
     void Draw(const CommandBuffer& commands, const Mesh& mesh, int subMesh, const Matrix4x4& matrix,
-              const Material& material, int shaderPass, std::span<const ShaderPropertyValue> properties)
+              const Material& material, int shaderPass, std::span<const ShaderPropertyValue> properties,
+              std::span<const DrawItem> batch = {})
     {
         const ShaderSource* source = ShaderLibrary::ForMaterial(material);
         if (source == nullptr)
@@ -1215,12 +1246,23 @@ struct GlBackend::Impl
             }
             ApplyState(ShaderLibrary::ResolveRenderState(source->passes[static_cast<std::size_t>(pass)], &material, properties));
             glUseProgram(p.name);
-            SetMatrices(p, matrix);
             SetUniforms(commands, p, &material, properties);
             glBindVertexArray(entry->vao);
             const auto& range = entry->subMeshes[static_cast<std::size_t>(subMesh)];
-            glDrawElements(GL_TRIANGLES, range.second, GL_UNSIGNED_INT, reinterpret_cast<const void*>(range.first));
-            ++drawCalls;
+            if (batch.size() > 1 && p.instanced >= 0)
+            {
+                SetInstanceMatrices(p, batch);
+                glDrawElementsInstanced(GL_TRIANGLES, range.second, GL_UNSIGNED_INT,
+                                        reinterpret_cast<const void*>(range.first), static_cast<GLsizei>(batch.size()));
+                ++drawCalls;
+                continue;
+            }
+            for (std::size_t i = 0; i < std::max<std::size_t>(1, batch.size()); ++i)
+            {
+                SetMatrices(p, batch.empty() ? matrix : batch[i].visible->localToWorld);
+                glDrawElements(GL_TRIANGLES, range.second, GL_UNSIGNED_INT, reinterpret_cast<const void*>(range.first));
+                ++drawCalls;
+            }
         }
         MarkTargetsDrawn();
     }
@@ -1421,6 +1463,10 @@ GlBackend::~GlBackend()
         glDeleteFramebuffers(1, &_impl->readFramebuffer);
     }
     glDeleteVertexArrays(1, &_impl->emptyVao);
+    if (_impl->instanceBuffer != 0)
+    {
+        glDeleteBuffers(1, &_impl->instanceBuffer);
+    }
     glDeleteTextures(1, &_impl->whiteTexture);
 }
 
@@ -1478,10 +1524,13 @@ void GlBackend::Execute(const CommandBuffer& commands)
             {
                 break;  // the skybox is not drawn: its pixels keep the clear colour
             }
-            for (const DrawItem& item : commands.graph()->ResolveRendererList(c.rendererList))
+            const std::span<const DrawItem> items = commands.graph()->ResolveRendererList(c.rendererList);
+            for (std::size_t i = 0, end = 0; i < items.size(); i = end)
             {
+                end = DrawBatchEnd(items, i);
+                const DrawItem& item = items[i];
                 impl.Draw(commands, *item.visible->mesh, item.subMesh, item.visible->localToWorld, *item.material,
-                          item.shaderPass, {});
+                          item.shaderPass, {}, items.subspan(i, end - i));
             }
             break;
         }

@@ -25,6 +25,9 @@ class Material;
 /// (1/w, 1/h, w, h) when declared, and a `vec4 X_ST` without a value is (1, 1, 0, 0). Front faces
 /// are clockwise on screen (the scene's left-handed convention). Full-screen passes get no vertex
 /// input: draw the triangle from `gl_VertexID` (see `BuiltinShaders.h`, `FullScreenVertexSource`).
+/// The per-instance matrix array of instanced draws (declared by `InstancedMatricesSource`).
+inline constexpr const char* InstanceMatricesName = "_InstanceMatrices";
+
 struct ShaderPassSource
 {
     std::string tag = "SRPDefaultUnlit";
@@ -67,6 +70,10 @@ public:
     static const ShaderSource* ForMaterial(const Material& material);
     static void Clear();
     static uint64_t version();
+    /// Whether the pass's vertex stage reads its object matrices through `ObjectToWorld()` and
+    /// `WorldToObject()` of `InstancedMatricesSource` (BuiltinShaders.h), so the GL backend may
+    /// draw neighbouring identical draws as one instanced draw.
+    static bool VertexStageIsInstanced(const ShaderPassSource& pass);
 
     /// A pass's render state with the material's overrides: "_SrcBlend", "_DstBlend", "_ZWrite",
     /// "_ZTest", "_Cull", "_ColorMask", "_Stencil", "_StencilComp", "_StencilOp",
