@@ -28,11 +28,16 @@ const char* InstancedMatricesSource()
     return R"(
 uniform mat4 _ObjectToWorld;
 uniform mat4 _WorldToObject;
-// Instanced draws: object-to-world and world-to-object of instance i at 2i and 2i + 1.
-layout(std430, binding = 0) readonly buffer InstanceMatrices { mat4 _InstanceMatrices[]; };
-uniform int _Instanced;
-mat4 ObjectToWorld() { return _Instanced != 0 ? _InstanceMatrices[2 * gl_InstanceID] : _ObjectToWorld; }
-mat4 WorldToObject() { return _Instanced != 0 ? _InstanceMatrices[2 * gl_InstanceID + 1] : _WorldToObject; }
+#ifdef ENGINE_INSTANCED
+// Per instance: object-to-world at attribute locations 5 to 8, world-to-object at 9 to 12.
+layout(location = 5) in mat4 _InstanceObjectToWorld;
+layout(location = 9) in mat4 _InstanceWorldToObject;
+mat4 ObjectToWorld() { return _InstanceObjectToWorld; }
+mat4 WorldToObject() { return _InstanceWorldToObject; }
+#else
+mat4 ObjectToWorld() { return _ObjectToWorld; }
+mat4 WorldToObject() { return _WorldToObject; }
+#endif
 )";
 }
 

@@ -29,8 +29,9 @@ inline constexpr const char* ErrorShaderName = "Hidden/InternalErrorShader";
 /// `worldPosition`, `worldNormal` (through the inverse transpose) and `uv` out.
 const char* MeshVertexSource();
 /// GLSL declaring "_ObjectToWorld" and "_WorldToObject" and the functions `ObjectToWorld()` and
-/// `WorldToObject()`: the uniforms for a single draw, the instance's pair of the matrix array
-/// "_InstanceMatrices" (storage buffer binding 0) for an instanced one. A vertex stage that reads
+/// `WorldToObject()`: the uniforms for a single draw; in the variant the GL backend compiles for
+/// instanced draws (ENGINE_INSTANCED defined), the per-instance inputs "_InstanceObjectToWorld"
+/// (attribute locations 5 to 8) and "_InstanceWorldToObject" (9 to 12). A vertex stage that reads
 /// its matrices through them lets renderer lists batch identical neighbouring draws.
 const char* InstancedMatricesSource();
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).

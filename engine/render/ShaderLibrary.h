@@ -25,8 +25,9 @@ class Material;
 /// (1/w, 1/h, w, h) when declared, and a `vec4 X_ST` without a value is (1, 1, 0, 0). Front faces
 /// are clockwise on screen (the scene's left-handed convention). Full-screen passes get no vertex
 /// input: draw the triangle from `gl_VertexID` (see `BuiltinShaders.h`, `FullScreenVertexSource`).
-/// The per-instance matrix array of instanced draws (declared by `InstancedMatricesSource`).
-inline constexpr const char* InstanceMatricesName = "_InstanceMatrices";
+/// The per-instance object-to-world input of instanced draws (declared by
+/// `InstancedMatricesSource`): a vertex stage naming it can be drawn instanced.
+inline constexpr const char* InstanceMatricesName = "_InstanceObjectToWorld";
 
 struct ShaderPassSource
 {
