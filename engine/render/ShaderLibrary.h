@@ -18,7 +18,8 @@ class Material;
 ///
 /// GLSL conventions (the GL backend prepends "#version 430 core" and one "#define KEYWORD" line
 /// per enabled keyword the shader declares): vertex inputs at locations 0 position, 1 normal,
-/// 2 uv0, 3 colour, 4 tangent; per draw the uniforms `_ObjectToWorld`, `_WorldToObject`; per
+/// 2 uv0, 3 colour, 4 tangent (5 to 12: the per-instance matrices of instanced draws, see
+/// `InstancedMatricesSource`); per draw the uniforms `_ObjectToWorld`, `_WorldToObject`; per
 /// camera `_MatrixV`, `_MatrixP`, `_MatrixVP`, `_WorldSpaceCameraPos`; any other uniform is
 /// looked up by name in the draw's property block, then the material, then the globals set by
 /// command lists, then `Shader`'s globals. A `sampler2D` uniform `X` also gets `X_TexelSize`
