@@ -685,7 +685,7 @@ struct GlBackend::Impl
             static constexpr std::pair<const char*, GLint Program::*> kBuiltins[] = {
                 {"_ObjectToWorld", &Program::objectToWorld}, {"_WorldToObject", &Program::worldToObject},
                 {"_MatrixV", &Program::matrixV},             {"_MatrixP", &Program::matrixP},
-                {"_MatrixVP", &Program::matrixVP},           
+                {"_MatrixVP", &Program::matrixVP},
             };
             bool builtin = false;
             for (const auto& [builtinName, slot] : kBuiltins)
@@ -1285,8 +1285,15 @@ struct GlBackend::Impl
         const uint32_t mask = KeywordMask(*source, &material);
         for (int pass = first; pass <= last && pass < static_cast<int>(source->passes.size()); ++pass)
         {
-            const bool instancing = batch.size() > 1 && instanceBase >= 0;
-            Program& p = GetProgram(*source, pass, mask, instancing);
+            // A variant for instanced draws that does not build falls back to separate draws.
+            bool instancing = batch.size() > 1 && instanceBase >= 0;
+            Program* program = &GetProgram(*source, pass, mask, instancing);
+            if (instancing && !program->ok)
+            {
+                instancing = false;
+                program = &GetProgram(*source, pass, mask, false);
+            }
+            Program& p = *program;
             if (!p.ok)
             {
                 continue;

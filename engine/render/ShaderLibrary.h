@@ -74,7 +74,8 @@ public:
     static uint64_t version();
     /// Whether the pass's vertex stage reads its object matrices through `ObjectToWorld()` and
     /// `WorldToObject()` of `InstancedMatricesSource` (BuiltinShaders.h), so the GL backend may
-    /// draw neighbouring identical draws as one instanced draw.
+    /// draw neighbouring identical draws as one instanced draw. Such a pass reads the matrices
+    /// nowhere else: in an instanced draw the uniforms hold the first instance's.
     static bool VertexStageIsInstanced(const ShaderPassSource& pass);
 
     /// A pass's render state with the material's overrides: "_SrcBlend", "_DstBlend", "_ZWrite",
