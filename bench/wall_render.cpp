@@ -129,11 +129,15 @@ void WallFrames(benchmark::State& state, MakeBackend makeBackend, bool moveCamer
                 scene->Draw();
             }
             // The draws of one frame: a recording backend counts since its last clearing, the GL
-            // backend since it was made.
+            // backend since it was made. Draws are what the GPU gets (an instanced batch of
+            // identical neighbouring renderers is one); renderers drawn counts each renderer in
+            // each list that draws it.
             long long draws = 0;
             if (recording != nullptr)
             {
-                draws = recording->drawCount();
+                draws = recording->drawCallCount();
+                state.counters["renderersDrawnPerBrick"] =
+                    static_cast<double>(recording->drawCount()) / std::max(1, result.bricksShown);
             }
             else if (gl != nullptr)
             {

@@ -23,27 +23,44 @@ void main()
 )";
 }
 
-const char* MeshVertexSource()
+const char* InstancedMatricesSource()
 {
     return R"(
+uniform mat4 _ObjectToWorld;
+uniform mat4 _WorldToObject;
+#ifdef ENGINE_INSTANCED
+// Per instance: object-to-world at attribute locations 5 to 8, world-to-object at 9 to 12.
+layout(location = 5) in mat4 _InstanceObjectToWorld;
+layout(location = 9) in mat4 _InstanceWorldToObject;
+mat4 ObjectToWorld() { return _InstanceObjectToWorld; }
+mat4 WorldToObject() { return _InstanceWorldToObject; }
+#else
+mat4 ObjectToWorld() { return _ObjectToWorld; }
+mat4 WorldToObject() { return _WorldToObject; }
+#endif
+)";
+}
+
+const char* MeshVertexSource()
+{
+    static const std::string source = std::string(InstancedMatricesSource()) + R"(
 layout(location = 0) in vec3 inPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inUV;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _WorldToObject;
 uniform mat4 _MatrixVP;
 out vec3 worldNormal;
 out vec3 worldPosition;
 out vec2 uv;
 void main()
 {
-    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
+    vec4 world = ObjectToWorld() * vec4(inPosition, 1.0);
     worldPosition = world.xyz;
-    worldNormal = normalize(transpose(mat3(_WorldToObject)) * inNormal);
+    worldNormal = normalize(transpose(mat3(WorldToObject())) * inNormal);
     uv = inUV;
     gl_Position = _MatrixVP * world;
 }
 )";
+    return source.c_str();
 }
 
 RenderState FullScreenRenderState()

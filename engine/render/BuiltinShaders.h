@@ -25,9 +25,15 @@ inline constexpr const char* BlitShaderName = "Hidden/Engine/Blit";
 inline constexpr const char* ErrorShaderName = "Hidden/InternalErrorShader";
 
 /// The vertex stage of the lit and unlit mesh shaders: position, normal and uv at attribute
-/// locations 0, 1 and 2; "_ObjectToWorld", "_WorldToObject" and "_MatrixVP"; `worldPosition`,
-/// `worldNormal` (through the inverse transpose) and `uv` out.
+/// locations 0, 1 and 2; the object matrices of `InstancedMatricesSource` and "_MatrixVP";
+/// `worldPosition`, `worldNormal` (through the inverse transpose) and `uv` out.
 const char* MeshVertexSource();
+/// GLSL declaring "_ObjectToWorld" and "_WorldToObject" and the functions `ObjectToWorld()` and
+/// `WorldToObject()`: the uniforms for a single draw; in the variant the GL backend compiles for
+/// instanced draws (ENGINE_INSTANCED defined), the per-instance inputs "_InstanceObjectToWorld"
+/// (attribute locations 5 to 8) and "_InstanceWorldToObject" (9 to 12). A vertex stage that reads
+/// its matrices through them lets renderer lists batch identical neighbouring draws.
+const char* InstancedMatricesSource();
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).
 const char* FullScreenVertexSource();
 /// The state of a full-screen pass: no depth test or write, no culling.

@@ -311,6 +311,15 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
     const ShaderSource* lastSource = nullptr;
     int lastPass = -1;
     bool lastValid = false;
+    bool lastInstanced = false;
+    bool overrideInstanced = false;
+    if (drawing.enableInstancing && drawing.overrideMaterial != nullptr)
+    {
+        const ShaderSource* source = ShaderLibrary::ForMaterial(*drawing.overrideMaterial);
+        const int pass = drawing.overrideMaterialPass;
+        overrideInstanced = source != nullptr && pass >= 0 && pass < static_cast<int>(source->passes.size()) &&
+                            ShaderLibrary::VertexStageIsInstanced(source->passes[static_cast<std::size_t>(pass)]);
+    }
     for (const VisibleRenderer& v : desc.cullingResults.visibleRenderers())
     {
         if (((filtering.layerMask >> (static_cast<unsigned>(v.layer) & 31u)) & 1u) == 0)
@@ -338,6 +347,8 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
                 lastPass = FindPassFor(source, drawing);
                 lastSource = source;
                 lastValid = true;
+                lastInstanced = drawing.enableInstancing && source != nullptr && lastPass >= 0 &&
+                                ShaderLibrary::VertexStageIsInstanced(source->passes[static_cast<std::size_t>(lastPass)]);
             }
             const int pass = lastPass;
             if (pass < 0)
@@ -352,11 +363,13 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
             {
                 item.material = drawing.overrideMaterial;
                 item.shaderPass = drawing.overrideMaterialPass;
+                item.instanced = overrideInstanced;
             }
             else
             {
                 item.material = material;
                 item.shaderPass = pass;
+                item.instanced = lastInstanced;
             }
         }
     }
@@ -418,6 +431,16 @@ void BuildRendererList(const RendererListDesc& desc, std::vector<DrawItem>& out)
         sorted.push_back(out[key.index]);
     }
     out.swap(sorted);
+}
+
+std::size_t CountDrawBatches(std::span<const DrawItem> items)
+{
+    std::size_t batches = 0;
+    for (std::size_t i = 0; i < items.size(); i = DrawBatchEnd(items, i))
+    {
+        ++batches;
+    }
+    return batches;
 }
 
 }  // namespace Engine

@@ -118,6 +118,10 @@ struct DrawingSettings
     PerObjectData perObjectData = PerObjectData::None;
     const Material* overrideMaterial = nullptr;
     int overrideMaterialPass = 0;
+    /// Neighbouring draws of the same mesh, sub-mesh, material and pass go to the GPU as one
+    /// instanced draw when the pass's vertex stage reads the per-instance matrices (see
+    /// `InstancedMatricesSource`). The list's order and what each draw shows stay the same.
+    bool enableInstancing = true;
 
     DrawingSettings() = default;
     DrawingSettings(std::string passName, SortingCriteria sorting)
@@ -145,7 +149,36 @@ struct DrawItem
     int subMesh = 0;
     int shaderPass = 0;  // index of the pass in the material's shader source
     int renderQueue = 2000;
+    /// The list allows instancing and the pass's vertex stage reads per-instance matrices.
+    bool instanced = false;
 };
+
+/// The end of the batch of draws that starts at `begin`: the draws after it that show the same
+/// mesh and sub-mesh with the same material and pass, all of them instanced, are drawn with it
+/// in one instanced draw (in list order). A draw that is not instanced is a batch of its own.
+inline std::size_t DrawBatchEnd(std::span<const DrawItem> items, std::size_t begin)
+{
+    const DrawItem& first = items[begin];
+    std::size_t end = begin + 1;
+    if (!first.instanced)
+    {
+        return end;
+    }
+    while (end < items.size())
+    {
+        const DrawItem& next = items[end];
+        if (!next.instanced || next.visible->mesh != first.visible->mesh || next.subMesh != first.subMesh ||
+            next.material != first.material || next.shaderPass != first.shaderPass)
+        {
+            break;
+        }
+        ++end;
+    }
+    return end;
+}
+
+/// The number of draws the GPU gets for a list (batches of `DrawBatchEnd`).
+std::size_t CountDrawBatches(std::span<const DrawItem> items);
 
 /// Builds the draws of a list into `out` (cleared first), filtered and sorted as the description
 /// says. Used by the render graph for the lists of passes it keeps.

@@ -221,6 +221,7 @@ struct MeshEntry
     GLuint ibo = 0;
     std::size_t signature = 0;
     std::vector<std::pair<std::size_t, GLsizei>> subMeshes;  // byte offset, index count
+    bool instanceAttributes = false;  // attributes 5 to 12 read per-instance matrices
 };
 
 struct TextureEntry
@@ -259,12 +260,14 @@ struct GlBackend::Impl
     bool backbufferDrawn = false;
     std::unordered_map<int32_t, MeshEntry> meshes;
     std::unordered_map<int32_t, TextureEntry> texture2Ds;
-    std::map<std::tuple<const ShaderSource*, int, uint32_t>, Program> programs;
+    std::map<std::tuple<const ShaderSource*, int, uint32_t, bool>, Program> programs;  // source, pass, keywords, instanced
     std::map<std::pair<const ShaderSource*, int>, Program> computePrograms;
     uint64_t libraryVersion = 0;
     std::map<std::array<GLuint, 5>, GLuint> framebuffers;
     GLuint readFramebuffer = 0;
     GLuint emptyVao = 0;
+    GLuint instanceBuffer = 0;  // the per-instance matrices of the renderer list being drawn
+    std::vector<Matrix4x4> instanceMatrices;
     GLuint whiteTexture = 0;
     std::unordered_map<int, ShaderPropertyValue> globals;
     std::unordered_map<int, std::vector<Vector4>> globalArrays;
@@ -760,17 +763,19 @@ struct GlBackend::Impl
         }
     }
 
-    Program& GetProgram(const ShaderSource& source, int pass, uint32_t mask)
+    // `instanced`: the variant of instanced draws (ENGINE_INSTANCED defined, see
+    // `InstancedMatricesSource`).
+    Program& GetProgram(const ShaderSource& source, int pass, uint32_t mask, bool instanced = false)
     {
-        auto [it, added] = programs.try_emplace(std::make_tuple(&source, pass, mask));
+        auto [it, added] = programs.try_emplace(std::make_tuple(&source, pass, mask, instanced));
         Program& p = it->second;
         if (!added)
         {
             return p;
         }
         const ShaderPassSource& ps = source.passes[static_cast<std::size_t>(pass)];
-        const std::string header = Header(source, mask);
-        const std::string what = "\"" + source.name + "\" pass \"" + ps.tag + "\"";
+        const std::string header = Header(source, mask) + (instanced ? "#define ENGINE_INSTANCED 1\n" : "");
+        const std::string what = "\"" + source.name + "\" pass \"" + ps.tag + "\"" + (instanced ? " (instanced)" : "");
         GLuint vs = Compile(GL_VERTEX_SHADER, header + ps.vertex, what + " (vertex)");
         GLuint fs = Compile(GL_FRAGMENT_SHADER, header + ps.fragment, what + " (fragment)");
         p.name = glCreateProgram();
@@ -1183,9 +1188,81 @@ struct GlBackend::Impl
         return &e;
     }
 
+    // Draws a renderer list's items, each batch of identical neighbours (`DrawBatchEnd`) as one
+    // instanced draw. The matrices of every batch of more than one go up in one buffer first:
+    // object-to-world, then its inverse, per instance (as a single draw's uniforms get them).
+    void DrawList(const CommandBuffer& commands, std::span<const DrawItem> items)
+    {
+        batches.clear();
+        instanceMatrices.clear();
+        for (std::size_t i = 0, end = 0; i < items.size(); i = end)
+        {
+            end = DrawBatchEnd(items, i);
+            int base = -1;
+            if (end - i > 1)
+            {
+                base = static_cast<int>(instanceMatrices.size() / 2);
+                for (std::size_t k = i; k < end; ++k)
+                {
+                    instanceMatrices.push_back(items[k].visible->localToWorld);
+                    instanceMatrices.push_back(items[k].visible->localToWorld.inverse());
+                }
+            }
+            batches.push_back({i, end, base});
+        }
+        if (!instanceMatrices.empty())
+        {
+            if (instanceBuffer == 0)
+            {
+                glCreateBuffers(1, &instanceBuffer);
+            }
+            glNamedBufferData(instanceBuffer, static_cast<GLsizeiptr>(instanceMatrices.size() * sizeof(Matrix4x4)),
+                              instanceMatrices.data(), GL_STREAM_DRAW);
+        }
+        for (const Batch& batch : batches)
+        {
+            const DrawItem& item = items[batch.begin];
+            Draw(commands, *item.visible->mesh, item.subMesh, item.visible->localToWorld, *item.material, item.shaderPass,
+                 {}, items.subspan(batch.begin, batch.end - batch.begin), batch.instanceBase);
+        }
+    }
+    struct Batch
+    {
+        std::size_t begin;
+        std::size_t end;
+        int instanceBase;  // the batch's first pair of matrices in `instanceMatrices`; -1: not uploaded
+    };
+    std::vector<Batch> batches;
+
+    // Attributes 5 to 8 and 9 to 12 of the mesh's vertex array read the object-to-world matrix
+    // and its inverse per instance from the list's matrices, from the batch's first pair on.
+    static constexpr GLuint kInstanceBinding = 5;
+    void BindInstanceMatrices(MeshEntry& entry, int instanceBase)
+    {
+        if (!entry.instanceAttributes)
+        {
+            for (GLuint column = 0; column < 8; ++column)
+            {
+                const GLuint attribute = 5 + column;
+                glEnableVertexArrayAttrib(entry.vao, attribute);
+                glVertexArrayAttribFormat(entry.vao, attribute, 4, GL_FLOAT, GL_FALSE,
+                                          static_cast<GLuint>(column * sizeof(Vector4)));
+                glVertexArrayAttribBinding(entry.vao, attribute, kInstanceBinding);
+            }
+            glVertexArrayBindingDivisor(entry.vao, kInstanceBinding, 1);
+            entry.instanceAttributes = true;
+        }
+        glVertexArrayVertexBuffer(entry.vao, kInstanceBinding, instanceBuffer,
+                                  static_cast<GLintptr>(instanceBase) * static_cast<GLintptr>(2 * sizeof(Matrix4x4)),
+                                  static_cast<GLsizei>(2 * sizeof(Matrix4x4)));
+    }
+
     // ---- draws ----
+    // One draw of the mesh, or with `batch` (draws of one mesh, sub-mesh, material and pass whose
+    // matrices were uploaded from `instanceBase` on) one instanced draw of all of them in order.
     void Draw(const CommandBuffer& commands, const Mesh& mesh, int subMesh, const Matrix4x4& matrix,
-              const Material& material, int shaderPass, std::span<const ShaderPropertyValue> properties)
+              const Material& material, int shaderPass, std::span<const ShaderPropertyValue> properties,
+              std::span<const DrawItem> batch = {}, int instanceBase = -1)
     {
         const ShaderSource* source = ShaderLibrary::ForMaterial(material);
         if (source == nullptr)
@@ -1208,19 +1285,39 @@ struct GlBackend::Impl
         const uint32_t mask = KeywordMask(*source, &material);
         for (int pass = first; pass <= last && pass < static_cast<int>(source->passes.size()); ++pass)
         {
-            Program& p = GetProgram(*source, pass, mask);
+            // A variant for instanced draws that does not build falls back to separate draws.
+            bool instancing = batch.size() > 1 && instanceBase >= 0;
+            Program* program = &GetProgram(*source, pass, mask, instancing);
+            if (instancing && !program->ok)
+            {
+                instancing = false;
+                program = &GetProgram(*source, pass, mask, false);
+            }
+            Program& p = *program;
             if (!p.ok)
             {
                 continue;
             }
             ApplyState(ShaderLibrary::ResolveRenderState(source->passes[static_cast<std::size_t>(pass)], &material, properties));
             glUseProgram(p.name);
-            SetMatrices(p, matrix);
             SetUniforms(commands, p, &material, properties);
             glBindVertexArray(entry->vao);
             const auto& range = entry->subMeshes[static_cast<std::size_t>(subMesh)];
-            glDrawElements(GL_TRIANGLES, range.second, GL_UNSIGNED_INT, reinterpret_cast<const void*>(range.first));
-            ++drawCalls;
+            if (instancing)
+            {
+                SetMatrices(p, matrix);
+                BindInstanceMatrices(*entry, instanceBase);
+                glDrawElementsInstanced(GL_TRIANGLES, range.second, GL_UNSIGNED_INT,
+                                        reinterpret_cast<const void*>(range.first), static_cast<GLsizei>(batch.size()));
+                ++drawCalls;
+                continue;
+            }
+            for (std::size_t i = 0; i < std::max<std::size_t>(1, batch.size()); ++i)
+            {
+                SetMatrices(p, batch.empty() ? matrix : batch[i].visible->localToWorld);
+                glDrawElements(GL_TRIANGLES, range.second, GL_UNSIGNED_INT, reinterpret_cast<const void*>(range.first));
+                ++drawCalls;
+            }
         }
         MarkTargetsDrawn();
     }
@@ -1421,6 +1518,10 @@ GlBackend::~GlBackend()
         glDeleteFramebuffers(1, &_impl->readFramebuffer);
     }
     glDeleteVertexArrays(1, &_impl->emptyVao);
+    if (_impl->instanceBuffer != 0)
+    {
+        glDeleteBuffers(1, &_impl->instanceBuffer);
+    }
     glDeleteTextures(1, &_impl->whiteTexture);
 }
 
@@ -1478,11 +1579,7 @@ void GlBackend::Execute(const CommandBuffer& commands)
             {
                 break;  // the skybox is not drawn: its pixels keep the clear colour
             }
-            for (const DrawItem& item : commands.graph()->ResolveRendererList(c.rendererList))
-            {
-                impl.Draw(commands, *item.visible->mesh, item.subMesh, item.visible->localToWorld, *item.material,
-                          item.shaderPass, {});
-            }
+            impl.DrawList(commands, commands.graph()->ResolveRendererList(c.rendererList));
             break;
         }
         case RenderCommandType::DrawMesh:

@@ -68,17 +68,26 @@ void RecordingBackend::Execute(const CommandBuffer& commands)
     for (const RenderCommand& c : commands.commands())
     {
         int draws = 0;
+        int calls = 0;
         if (c.type == RenderCommandType::DrawRendererList && commands.graph() != nullptr)
         {
-            draws = commands.graph()->IsSkyboxList(c.rendererList)
-                        ? 1
-                        : static_cast<int>(commands.graph()->ResolveRendererList(c.rendererList).size());
+            if (commands.graph()->IsSkyboxList(c.rendererList))
+            {
+                draws = calls = 1;
+            }
+            else
+            {
+                const auto& items = commands.graph()->ResolveRendererList(c.rendererList);
+                draws = static_cast<int>(items.size());
+                calls = static_cast<int>(CountDrawBatches(items));
+            }
         }
         else if (c.type == RenderCommandType::DrawMesh || c.type == RenderCommandType::Blit)
         {
-            draws = 1;
+            draws = calls = 1;
         }
         _drawCount += draws;
+        _drawCalls += calls;
         if (c.type == RenderCommandType::BeginSample)
         {
             _sampleStack.push_back(c.name);
@@ -91,6 +100,7 @@ void RecordingBackend::Execute(const CommandBuffer& commands)
             op.name = c.name;
             op.name2 = c.name2;
             op.drawCount = draws;
+            op.drawCalls = calls;
             op.rect = c.rect;
             op.clearFlags = c.clearFlags;
             op.color = c.color;
@@ -190,6 +200,7 @@ void RecordingBackend::ClearRecording()
     _ops.clear();
     _sampleStack.clear();
     _drawCount = 0;
+    _drawCalls = 0;
     _submits = 0;
 }
 

@@ -45,6 +45,7 @@ struct RecordedOp
     ClearFlag clearFlags = ClearFlag::None;
     Color color;
     int drawCount = 0;   // renderer lists: the draws; draw mesh and blit: 1
+    int drawCalls = 0;   // what a GPU gets: renderer lists batch identical neighbours (`DrawBatchEnd`)
     std::string shaderPassTag;          // renderer lists: the first pass tag
     uint32_t layerMask = 0;             // renderer lists
     std::vector<RecordedUniform> uniforms;
@@ -73,6 +74,9 @@ public:
     /// The pass names in the order their first operation ran (each once).
     std::vector<std::string> PassOrder() const;
     int drawCount() const { return _drawCount; }
+    /// The draws a GPU backend issues for the same commands: a batch of identical neighbouring
+    /// draws of a renderer list is one instanced draw.
+    int drawCallCount() const { return _drawCalls; }
     int submitCount() const { return _submits; }
     int liveTextures() const { return _liveTextures; }
     int createdTextures() const { return _createdTextures; }
@@ -84,6 +88,7 @@ private:
     std::vector<RecordedOp> _ops;
     std::vector<std::string> _sampleStack;
     int _drawCount = 0;
+    int _drawCalls = 0;
     int _submits = 0;
     int _liveTextures = 0;
     int _createdTextures = 0;

@@ -115,6 +115,11 @@ uint64_t ShaderLibrary::version()
     return lib.version;
 }
 
+bool ShaderLibrary::VertexStageIsInstanced(const ShaderPassSource& pass)
+{
+    return pass.vertex.find(InstanceMatricesName) != std::string::npos;
+}
+
 RenderState ShaderLibrary::ResolveRenderState(const ShaderPassSource& pass, const Material* material,
                                               std::span<const ShaderPropertyValue> properties)
 {

@@ -18,13 +18,18 @@ class Material;
 ///
 /// GLSL conventions (the GL backend prepends "#version 430 core" and one "#define KEYWORD" line
 /// per enabled keyword the shader declares): vertex inputs at locations 0 position, 1 normal,
-/// 2 uv0, 3 colour, 4 tangent; per draw the uniforms `_ObjectToWorld`, `_WorldToObject`; per
+/// 2 uv0, 3 colour, 4 tangent (5 to 12: the per-instance matrices of instanced draws, see
+/// `InstancedMatricesSource`); per draw the uniforms `_ObjectToWorld`, `_WorldToObject`; per
 /// camera `_MatrixV`, `_MatrixP`, `_MatrixVP`, `_WorldSpaceCameraPos`; any other uniform is
 /// looked up by name in the draw's property block, then the material, then the globals set by
 /// command lists, then `Shader`'s globals. A `sampler2D` uniform `X` also gets `X_TexelSize`
 /// (1/w, 1/h, w, h) when declared, and a `vec4 X_ST` without a value is (1, 1, 0, 0). Front faces
 /// are clockwise on screen (the scene's left-handed convention). Full-screen passes get no vertex
 /// input: draw the triangle from `gl_VertexID` (see `BuiltinShaders.h`, `FullScreenVertexSource`).
+/// The per-instance object-to-world input of instanced draws (declared by
+/// `InstancedMatricesSource`): a vertex stage naming it can be drawn instanced.
+inline constexpr const char* InstanceMatricesName = "_InstanceObjectToWorld";
+
 struct ShaderPassSource
 {
     std::string tag = "SRPDefaultUnlit";
@@ -67,6 +72,11 @@ public:
     static const ShaderSource* ForMaterial(const Material& material);
     static void Clear();
     static uint64_t version();
+    /// Whether the pass's vertex stage reads its object matrices through `ObjectToWorld()` and
+    /// `WorldToObject()` of `InstancedMatricesSource` (BuiltinShaders.h), so the GL backend may
+    /// draw neighbouring identical draws as one instanced draw. Such a pass reads the matrices
+    /// nowhere else: in an instanced draw the uniforms hold the first instance's.
+    static bool VertexStageIsInstanced(const ShaderPassSource& pass);
 
     /// A pass's render state with the material's overrides: "_SrcBlend", "_DstBlend", "_ZWrite",
     /// "_ZTest", "_Cull", "_ColorMask", "_Stencil", "_StencilComp", "_StencilOp",

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "engine/render/GlDevice.h"
+#include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/Resources.h"
@@ -32,6 +33,7 @@
 #include "testing/TempFolder.h"
 #include "tools/Render/StepRender.h"
 #include "tools/Render/VisualizerRender.h"
+#include "tools/SampleContent/SampleContentWriter.h"
 
 ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
                          &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
@@ -50,12 +52,15 @@ protected:
     void SetUp() override
     {
         PlatformFixture::SetUp();
-        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
-        if (device == nullptr)
+        if (NeedsGl())
         {
-            GTEST_SKIP() << "no GL device: " << reason;
+            static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
+            if (device == nullptr)
+            {
+                GTEST_SKIP() << "no GL device: " << reason;
+            }
+            backend = std::make_shared<Engine::GlBackend>(device);
         }
-        backend = std::make_shared<Engine::GlBackend>(device);
         ResetSceneBuilding();
         Asset::SetDiskCacheProvider(nullptr);
         Asset::SetWebRequestFactory(std::make_shared<EngineAssetWebRequestFactory>(&transport));
@@ -68,6 +73,8 @@ protected:
         ResetSceneBuilding();
         PlatformFixture::TearDown();
     }
+
+    virtual bool NeedsGl() const { return true; }
 
     ZORVPlatform::Tools::StepRenderResult Render(int step, const fs::path& out)
     {
@@ -148,6 +155,62 @@ TEST_F(StepRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
     const double after = Covered(shown.after);
     EXPECT_GT(before, 0.01);
     EXPECT_GT(after, before + 0.002) << before << " -> " << after;
+}
+
+// The draws of the 500-brick wall's last step (the render benchmark's smaller wall, built in a
+// fraction of a second) on the recording backend: what each pass draws keeps the scene's
+// structure (three renderers a brick: body, studs, tubes; the see-through ones in the depth,
+// first-layer and both peeling lists), while the draw calls, identical neighbours batched, stay
+// within three a brick. Smaller walls have fewer identical neighbours and batch less.
+class WallDrawsTest : public StepRenderTest
+{
+protected:
+    bool NeedsGl() const override { return false; }
+};
+
+TEST_F(WallDrawsTest, TheWallsLastStepDrawsEachRendererOnceAPassInAtMostThreeDrawCallsABrick)
+{
+    constexpr int kBricks = 500;  // every sixth see-through
+    const fs::path content = folder->path() / "wall";
+    ASSERT_TRUE(ZORVPlatform::Tools::WriteSampleContent(content, 0, kBricks));
+    auto recording = std::make_shared<Engine::RecordingBackend>();
+    ZORVPlatform::Tools::StepRenderOptions options;
+    options.content = content;
+    options.resources = kSource / "resources";
+    options.product = ZORVPlatform::Tools::WallProduct;
+    options.subModel = ZORVPlatform::Tools::WallSubModel;
+    options.width = 480;
+    options.height = 270;
+    ZORVPlatform::Tools::StepRenderResult result;
+    auto scene = ZORVPlatform::Tools::StepScene::Open(options, transport, recording, result);
+    ASSERT_NE(scene, nullptr) << result.error;
+    ASSERT_EQ(result.bricksShown, kBricks);
+    scene->Draw();
+    recording->ClearRecording();
+    scene->Draw();
+
+    constexpr int kSeeThrough = kBricks / 6;
+    constexpr int kOpaque = kBricks - kSeeThrough;
+    int opaqueDrawn = 0, opaqueCalls = 0;
+    std::vector<int> seeThroughLists;
+    for (const Engine::RecordedOp* op : recording->OpsOfType(Engine::RenderCommandType::DrawRendererList))
+    {
+        if (op->pass == "Opaque Pass")
+        {
+            opaqueDrawn += op->drawCount;
+            opaqueCalls += op->drawCalls;
+        }
+        if (op->pass == "Transparent Pass (DP)")
+        {
+            seeThroughLists.push_back(op->drawCount);
+            EXPECT_LT(op->drawCalls, op->drawCount) << "see-through neighbours share a draw";
+        }
+    }
+    EXPECT_EQ(opaqueDrawn, 3 * kOpaque);
+    EXPECT_LT(opaqueCalls, opaqueDrawn);
+    EXPECT_EQ(seeThroughLists, std::vector<int>(4, 3 * kSeeThrough)) << "depth, first layer, two peels";
+    EXPECT_LE(recording->drawCallCount(), 3 * kBricks)
+        << recording->drawCallCount() << " draw calls, " << recording->drawCount() << " renderers drawn";
 }
 
 }  // namespace

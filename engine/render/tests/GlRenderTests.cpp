@@ -66,7 +66,7 @@ protected:
 
     /// One camera through a one-pass graph: clear, then the lit list of the scene, into the
     /// camera's target.
-    void DrawOpaque(Camera& camera, const Color& clear)
+    void DrawOpaque(Camera& camera, const Color& clear, bool instancing = true)
     {
         ScriptableCullingParameters parameters;
         ASSERT_TRUE(TryGetCullingParameters(camera, parameters));
@@ -88,6 +88,7 @@ protected:
             list.cullingResults = culled;
             list.camera = &camera;
             list.drawing = DrawingSettings("ForwardLit", SortingCriteria::CommonOpaque);
+            list.drawing.enableInstancing = instancing;
             list.filtering.renderQueueRange = RenderQueueRange::opaque();
             data->list = builder.UseRendererList(graph.CreateRendererList(list));
             const Color background = clear;
@@ -193,6 +194,53 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
     DestroyImmediate(brick);
     context->Submit();
     EXPECT_EQ(backend->cachedMeshCount(), 0);
+}
+
+// Cubes of one mesh and material next to each other in the list go as one instanced draw, each
+// with its own pose (turned and stretched, so the normals' inverse matrix counts): the picture is
+// the one separate draws give, to the pixel.
+TEST_F(GlRender, IdenticalNeighbouringDrawsGoAsOneInstancedDrawWithTheSamePicture)
+{
+    RegisterBuiltinShaders();
+    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
+    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
+    auto blue = std::make_shared<Material>(Shader::Find(LitShaderName));
+    blue->SetColorValue(Color(0.2f, 0.3f, 0.9f, 1.0f));
+    auto cube = RenderTesting::MakeCube();
+    // A row of red cubes in front, one of them overlapping the next, and two blue ones behind.
+    for (int i = 0; i < 5; ++i)
+    {
+        GameObject* go = RenderTesting::AddCube("Red" + std::to_string(i), Vector3(-2.4f + 1.2f * static_cast<float>(i), 0, 0),
+                                                red, 0, cube);
+        go->transform()->SetRotation(Quaternion::Euler(10.0f * static_cast<float>(i), 25.0f * static_cast<float>(i), 0));
+        go->transform()->SetLocalScale(Vector3(1.0f, 0.6f + 0.2f * static_cast<float>(i), 0.8f));
+    }
+    RenderTesting::AddCube("Blue0", Vector3(-0.8f, 0.9f, 3.0f), blue, 0, cube);
+    RenderTesting::AddCube("Blue1", Vector3(0.8f, 0.9f, 3.0f), blue, 0, cube);
+    Camera* camera = RenderTesting::AddCamera("Main", Vector3(0.5f, 2.5f, -8.0f), 128, 80);
+    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+
+    int before = backend->drawCalls();
+    DrawOpaque(*camera, background, false);
+    const int separate = backend->drawCalls() - before;
+    const auto expected = camera->targetTexture->GetPixels();
+    before = backend->drawCalls();
+    DrawOpaque(*camera, background, true);
+    const int instanced = backend->drawCalls() - before;
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+
+    EXPECT_EQ(separate, 7);
+    EXPECT_EQ(instanced, 2) << "the red cubes, then the blue ones";
+    EXPECT_TRUE(camera->targetTexture->GetPixels() == expected) << "the same picture, to the pixel";
+    int redPixels = 0;
+    int bluePixels = 0;
+    for (const Color& c : expected)
+    {
+        redPixels += c.r > 2.0f * c.b ? 1 : 0;
+        bluePixels += c.b > 2.0f * c.r ? 1 : 0;
+    }
+    EXPECT_GT(redPixels, 500);
+    EXPECT_GT(bluePixels, 100);
 }
 
 TEST_F(GlRender, BlitsRunThroughMaterialsWithUniformsAndTransientTextures)

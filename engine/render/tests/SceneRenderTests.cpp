@@ -187,6 +187,82 @@ TEST_F(SceneRender, RendererListsFilterByPassTagQueueAndLayerAndSortAsAsked)
     }
 }
 
+// Batches of a list: neighbours of one mesh, sub-mesh, material and pass whose vertex stage reads
+// per-instance matrices; the list's order is kept, so equal draws apart stay apart.
+TEST_F(SceneRender, IdenticalNeighbouringDrawsOfAnInstancedPassFormOneBatchInListOrder)
+{
+    ShaderSource instancedSource;
+    instancedSource.name = "Test/Instanced";
+    instancedSource.passes.push_back({"VEXO_LitPass", MeshVertexSource(), "", RenderState{}});
+    ShaderLibrary::Register(instancedSource);
+    auto instancedShader = std::make_shared<Shader>("Test/Instanced");
+    auto a = std::make_shared<Material>(instancedShader);
+    auto b = std::make_shared<Material>(instancedShader);
+    auto plain = Lit();
+    auto cube = RenderTesting::MakeCube();
+    auto otherCube = RenderTesting::MakeCube();
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    struct Brick
+    {
+        const char* name;
+        std::shared_ptr<Material> material;
+        std::shared_ptr<Mesh> mesh;
+    };
+    const Brick bricks[] = {
+        {"A1", a, cube},     {"A2", a, cube}, {"A3", a, cube},    {"B", b, cube},         {"A4", a, cube},
+        {"A5", a, otherCube}, {"Plain1", plain, cube}, {"Plain2", plain, cube},
+    };
+    float x = -3.5f;
+    for (const Brick& brick : bricks)
+    {
+        AddCube(brick.name, Vector3(x, 0, 0), brick.material, 0, brick.mesh);
+        x += 1.0f;
+    }
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    const CullingResults results = context.Cull(parameters);
+    Material overrideMaterial(instancedShader);
+
+    struct Case
+    {
+        const char* what;
+        bool instancing;
+        const Material* overrideWith;
+        std::vector<std::vector<std::string>> batches;
+    };
+    const Case cases[] = {
+        {"instancing", true, nullptr, {{"A1", "A2", "A3"}, {"B"}, {"A4"}, {"A5"}, {"Plain1"}, {"Plain2"}}},
+        {"instancing off", false, nullptr, {{"A1"}, {"A2"}, {"A3"}, {"B"}, {"A4"}, {"A5"}, {"Plain1"}, {"Plain2"}}},
+        {"an instanced override material", true, &overrideMaterial,
+         {{"A1", "A2", "A3", "B", "A4"}, {"A5"}, {"Plain1", "Plain2"}}},
+    };
+    for (const Case& c : cases)
+    {
+        RendererListDesc desc;
+        desc.cullingResults = results;
+        desc.camera = camera;
+        desc.drawing = DrawingSettings("VEXO_LitPass", SortingCriteria::None);
+        desc.drawing.enableInstancing = c.instancing;
+        desc.drawing.overrideMaterial = c.overrideWith;
+        std::vector<DrawItem> items;
+        BuildRendererList(desc, items);
+        std::vector<std::vector<std::string>> batches;
+        for (std::size_t i = 0, end = 0; i < items.size(); i = end)
+        {
+            end = DrawBatchEnd(items, i);
+            auto& batch = batches.emplace_back();
+            for (std::size_t k = i; k < end; ++k)
+            {
+                batch.push_back(items[k].visible->renderer->gameObject()->name);
+            }
+        }
+        EXPECT_EQ(batches, c.batches) << c.what;
+        EXPECT_EQ(CountDrawBatches(items), c.batches.size()) << c.what;
+    }
+}
+
 TEST_F(SceneRender, LightsAreCulledDirectionalFirstWithTheirFinalColours)
 {
     Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);

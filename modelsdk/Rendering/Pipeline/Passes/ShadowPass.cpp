@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/render/BuiltinShaders.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
@@ -261,9 +262,8 @@ const char* const kCasterShader = "Hidden/KRP/ShadowCaster";
 // Depth only, from the light: the brick's position, nothing written to colour.
 const char* kCasterVertex = R"(
 layout(location = 0) in vec3 inPosition;
-uniform mat4 _ObjectToWorld;
 uniform mat4 _MatrixVP;
-void main() { gl_Position = _MatrixVP * (_ObjectToWorld * vec4(inPosition, 1.0)); }
+void main() { gl_Position = _MatrixVP * (ObjectToWorld() * vec4(inPosition, 1.0)); }
 )";
 const char* kCasterFragment = R"(
 void main() {}
@@ -281,7 +281,8 @@ void RegisterCasterShader()
                        state.colorMask = 0;
                        // Back faces: a lit face is never compared with its own depth.
                        state.cull = Engine::CullMode::Front;
-                       source.passes.push_back({"ShadowCaster", kCasterVertex, kCasterFragment, state});
+                       source.passes.push_back(
+                           {"ShadowCaster", std::string(Engine::InstancedMatricesSource()) + kCasterVertex, kCasterFragment, state});
                        Engine::ShaderLibrary::Register(std::move(source));
                    });
 }
