@@ -17,6 +17,7 @@
 #include "platform/directing/Rendering/SphericalHarmonics.h"
 #include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
+#include "platform/directing/Snapshotting/ElementSnapshotControllers.h"
 
 namespace ZORVPlatform
 {
@@ -54,6 +55,8 @@ void RegisterDirecting()
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
+                       TypeRegistry::Register<Snapshotting::BaseSnapshotUIOverlayController>(
+                           "ZORVPlatform.Snapshotting.BaseSnapshotUIOverlayController");
                    });
 }
 

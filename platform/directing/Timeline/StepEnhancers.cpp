@@ -176,6 +176,41 @@ void RecordingExplosionsManager::SetArrowsVisibility(bool visible)
     Calls.push_back(std::string("SetArrowsVisibility(") + (visible ? "true" : "false") + ")");
 }
 
+bool RecordingExplosionsManager::HasExplode(const VEXO::QUIBLib::Explode* explode) const
+{
+    return explode != nullptr && _roots.count(explode) != 0;
+}
+
+void RecordingExplosionsManager::RefreshExplosions(ExplosionMask mask)
+{
+    Calls.push_back("RefreshExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::UndoExplosions(ExplosionMask mask)
+{
+    Calls.push_back("UndoExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::SetTemporaryExplosions(const DataModels::ViewInfo*, ExplosionMask mask)
+{
+    Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>&, ExplosionMask mask)
+{
+    Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::RevertTemporaryExplosions()
+{
+    Calls.push_back("RevertTemporaryExplosions");
+}
+
+void RecordingExplosionsManager::RefreshArrows()
+{
+    Calls.push_back("RefreshArrows");
+}
+
 std::vector<BaseConfigureRenderer*> RecordingExplosionsManager::GetLines(const VEXO::QUIBLib::Explode* explode) const
 {
     std::vector<BaseConfigureRenderer*> lines;

@@ -80,10 +80,30 @@ public:
     Engine::Transform* headTip = nullptr;
 };
 
-class IExplosionsManager
+// What temporary users of the explosions (snapshots) need: undo a step's explosions and put them
+// back, or show another view's explosions for a while.
+class IExplosionsService
 {
 public:
-    virtual ~IExplosionsManager() = default;
+    virtual ~IExplosionsService() = default;
+    // Re-applies the explodes that the view's own apply turned on.
+    virtual void RefreshExplosions(ExplosionMask mask) = 0;
+    // Reverts and keeps what the view's own apply turned on.
+    virtual void UndoExplosions(ExplosionMask mask) = 0;
+    // The view's explosions (none for no view) until `RevertTemporaryExplosions`.
+    virtual void SetTemporaryExplosions(const DataModels::ViewInfo* viewInfo, ExplosionMask mask) = 0;
+    virtual void SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>& explodes, ExplosionMask mask) = 0;
+    virtual void RevertTemporaryExplosions() = 0;
+    // The arrows shown or hidden by the visibility last chosen.
+    virtual void RefreshArrows() = 0;
+};
+
+class IExplosionsManager : public IExplosionsService
+{
+public:
+    ~IExplosionsManager() override = default;
+    // Whether a root exists for the explode; false for none.
+    virtual bool HasExplode(const VEXO::QUIBLib::Explode* explode) const = 0;
     // Destroys the explosion root objects, forgets roots and marks, removes every arrow.
     virtual void Cleanup() = 0;
     // Makes the view's explosions current (reverting the current ones first when they differ).
@@ -153,6 +173,13 @@ public:
     void RevertExplosions(ExplosionMask mask) override;
     void SetArrowsVisibility(bool visible) override;
     std::vector<BaseConfigureRenderer*> GetLines(const VEXO::QUIBLib::Explode* explode) const override;
+    bool HasExplode(const VEXO::QUIBLib::Explode* explode) const override;
+    void RefreshExplosions(ExplosionMask mask) override;
+    void UndoExplosions(ExplosionMask mask) override;
+    void SetTemporaryExplosions(const DataModels::ViewInfo* viewInfo, ExplosionMask mask) override;
+    void SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>& explodes, ExplosionMask mask) override;
+    void RevertTemporaryExplosions() override;
+    void RefreshArrows() override;
 
     std::vector<std::string> Calls;
     const ExplosionRoots& Roots() const { return _roots; }
