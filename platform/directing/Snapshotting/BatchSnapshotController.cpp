@@ -45,6 +45,14 @@ Engine::MeshFilter* FilterOf(Engine::Renderer* renderer)
 {
     return renderer != nullptr ? renderer->gameObject()->GetComponent<Engine::MeshFilter>() : nullptr;
 }
+
+// The brick's die cut: the one it loaded, else a die-cut component below it.
+VEXO::ModelSDK::Model::StickerDieCut* DieCutOf(const SceneBrick& brick)
+{
+    if (brick.DieCut() != nullptr)
+        return brick.DieCut();
+    return brick.gameObject()->GetComponentInChildren<VEXO::ModelSDK::Model::StickerDieCut>(true);
+}
 }  // namespace
 
 std::vector<SnapshotObjectEntry> SnapshotRowPacker::PackObjects(Engine::Camera& camera, const BatchEntries& objects,
@@ -153,7 +161,8 @@ Engine::Transform* SnapshotRowPacker::PreProcessEntry(BatchBrickEntry& entry)
         {
             for (SceneBrick* brick : entry.Bricks)
             {
-                if (!brick->IsStickerBrick || brick->DieCut() == nullptr || brick->DieCut()->meshFilter == nullptr)
+                auto* dieCut = brick->IsStickerBrick ? DieCutOf(*brick) : nullptr;
+                if (dieCut == nullptr || dieCut->meshFilter == nullptr)
                     continue;
                 for (const auto* list : {&brick->Renderers, &brick->TransparentRenderers})
                     for (Engine::Renderer* renderer : *list)
@@ -163,7 +172,7 @@ Engine::Transform* SnapshotRowPacker::PreProcessEntry(BatchBrickEntry& entry)
                             continue;
                         record.OriginalMeshes.emplace_back(Engine::Ref<Engine::Renderer>(renderer),
                                                            MeshRendererData{filter->sharedMesh, renderer->enabled()});
-                        filter->sharedMesh = brick->DieCut()->meshFilter->sharedMesh;
+                        filter->sharedMesh = dieCut->meshFilter->sharedMesh;
                         renderer->SetEnabled(true);
                     }
             }
@@ -179,7 +188,8 @@ Engine::Quaternion SnapshotRowPacker::GetElementRotation(const BatchBrickEntry& 
     SceneBrick* brick = entry.Bricks.empty() ? nullptr : entry.Bricks.front();
     if (brick != nullptr && brick->IsStickerBrick)
     {
-        const float r = brick->DieCut() != nullptr ? brick->DieCut()->rotation : 0.0f;
+        const auto* dieCut = DieCutOf(*brick);
+        const float r = dieCut != nullptr ? dieCut->rotation : 0.0f;
         return Engine::Quaternion::Inverse(Engine::Quaternion::Euler(90.0f, r + 180.0f, 0.0f));
     }
     return Engine::Quaternion::Inverse(Engine::Quaternion::Euler(30.0f, -150.0f, 0.0f)) *

@@ -156,26 +156,37 @@ void BrickTransformBackup::BackupTransforms()
             continue;
         Engine::Transform* t = brick->transform();
         _backupData.push_back(Record{Engine::Ref<SceneBrick>(brick), Engine::Ref<Engine::Transform>(t->parent()),
-                                     t->localPosition(), t->localRotation(), t->localScale()});
+                                     t->GetSiblingIndex(), t->localPosition(), t->localRotation(), t->localScale()});
     }
 }
 
 void BrickTransformBackup::RecoverTransforms()
 {
+    std::vector<const Record*> moved;
     for (const Record& record : _backupData)
     {
         SceneBrick* brick = record.brick.Get();
         if (brick == nullptr)
             continue;
         Engine::Transform* t = brick->transform();
-        // A brick lent to a helper object goes back under its own parent first.
+        // A brick lent to a helper object goes back under its own parent, at its own place among
+        // its siblings.
         Engine::Transform* parent = record.parent.Get();
-        if (t->parent() != parent)
-            t->SetParent(parent, false);
+        if (t->parent() != parent || t->GetSiblingIndex() != record.siblingIndex)
+        {
+            if (t->parent() != parent)
+                t->SetParent(parent, false);
+            moved.push_back(&record);
+        }
         t->SetLocalPosition(record.localPosition);
         t->SetLocalRotation(record.localRotation);
         t->SetLocalScale(record.localScale);
     }
+    std::stable_sort(moved.begin(), moved.end(),
+                     [](const Record* a, const Record* b) { return a->siblingIndex < b->siblingIndex; });
+    for (const Record* record : moved)
+        if (SceneBrick* brick = record->brick.Get())
+            brick->transform()->SetSiblingIndex(record->siblingIndex);
 }
 
 // ---------------------------------------------------------------------------------------------

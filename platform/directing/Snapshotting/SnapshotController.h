@@ -115,7 +115,8 @@ private:
     std::set<const Engine::GameObject*> _recorded;
 };
 
-/// The local poses of borrowed bricks, written back in list order.
+/// The local poses of borrowed bricks (with their parents and places among their siblings),
+/// written back in list order.
 class BrickTransformBackup
 {
 public:
@@ -128,6 +129,7 @@ private:
     {
         Engine::Ref<SceneBrick> brick;
         Engine::Ref<Engine::Transform> parent;
+        int siblingIndex = 0;
         Engine::Vector3 localPosition;
         Engine::Quaternion localRotation;
         Engine::Vector3 localScale;
