@@ -189,8 +189,8 @@ void CompositionRoot::Reset()
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
-    ZORVPlatform::TimelineContextFactory::SetFactory(nullptr);
     ZORVPlatform::DataModels::ImageServices::SetFactory(nullptr);
+    ZORVPlatform::TimelineContextFactory::SetFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();
     ZORVPlatform::SetConfigurationServiceMaker(nullptr);

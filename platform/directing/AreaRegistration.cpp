@@ -52,11 +52,11 @@ void RegisterDirecting()
                        TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
                        Rendering::PlatformShaders::Register();
                        Rendering::SceneTemplates::Register();
+                       TypeRegistry::Register<Snapshotting::BaseSnapshotUIOverlayController>(
+                           "ZORVPlatform.Snapshotting.BaseSnapshotUIOverlayController");
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
-                       TypeRegistry::Register<Snapshotting::BaseSnapshotUIOverlayController>(
-                           "ZORVPlatform.Snapshotting.BaseSnapshotUIOverlayController");
                    });
 }
 

@@ -395,7 +395,8 @@ BrickGroupBatchSnapshotResult BrickGroupBatchSnapshotController::TakeGroupBatchS
         transforms.BackupTransforms();
 
         // Each manager with the explodes of the views it knows, in first-seen order.
-        std::vector<std::pair<std::shared_ptr<IExplosionsManager>, std::vector<VEXO::QUIBLib::Explode*>>> explosionMap;
+        using ExplodeList = std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>;
+        std::vector<std::pair<std::shared_ptr<IExplosionsManager>, ExplodeList>> explosionMap;
         for (const auto& entry : _targetBricks)
         {
             const auto& view = entry->GroupEntry ? entry->GroupEntry->GetViewInfo() : nullptr;
@@ -414,10 +415,10 @@ BrickGroupBatchSnapshotResult BrickGroupBatchSnapshotController::TakeGroupBatchS
                                      [&](const auto& pair) { return pair.first == manager; });
             if (slot == explosionMap.end())
             {
-                explosionMap.emplace_back(manager, std::vector<VEXO::QUIBLib::Explode*>{});
+                explosionMap.emplace_back(manager, std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>());
                 slot = explosionMap.end() - 1;
             }
-            slot->second.insert(slot->second.end(), view->Explosions->begin(), view->Explosions->end());
+            slot->second->insert(slot->second->end(), view->Explosions->begin(), view->Explosions->end());
         }
 
         std::optional<ScopeExit> restoreExplosions;

@@ -171,14 +171,14 @@ void RecordingExplosionsManager::RevertExplosions(ExplosionMask mask)
     Calls.push_back("RevertExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
 }
 
-void RecordingExplosionsManager::SetArrowsVisibility(bool visible)
+void RecordingExplosionsManager::RevertExplosions(ExplosionMask mask, bool isPrimary)
 {
-    Calls.push_back(std::string("SetArrowsVisibility(") + (visible ? "true" : "false") + ")");
+    Calls.push_back("RevertExplosions(" + std::to_string(static_cast<int>(mask)) + (isPrimary ? ", true)" : ", false)"));
 }
 
 bool RecordingExplosionsManager::HasExplode(const VEXO::QUIBLib::Explode* explode) const
 {
-    return explode != nullptr && _roots.count(explode) != 0;
+    return explode && _roots.count(explode) > 0;
 }
 
 void RecordingExplosionsManager::RefreshExplosions(ExplosionMask mask)
@@ -196,7 +196,8 @@ void RecordingExplosionsManager::SetTemporaryExplosions(const DataModels::ViewIn
     Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
 }
 
-void RecordingExplosionsManager::SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>&, ExplosionMask mask)
+void RecordingExplosionsManager::SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>,
+                                                        ExplosionMask mask)
 {
     Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
 }
@@ -209,6 +210,11 @@ void RecordingExplosionsManager::RevertTemporaryExplosions()
 void RecordingExplosionsManager::RefreshArrows()
 {
     Calls.push_back("RefreshArrows");
+}
+
+void RecordingExplosionsManager::SetArrowsVisibility(bool visible)
+{
+    Calls.push_back(std::string("SetArrowsVisibility(") + (visible ? "true" : "false") + ")");
 }
 
 std::vector<BaseConfigureRenderer*> RecordingExplosionsManager::GetLines(const VEXO::QUIBLib::Explode* explode) const

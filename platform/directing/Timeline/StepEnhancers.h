@@ -23,6 +23,7 @@
 #include "modelsdk/Model/SceneBrick.h"
 #include "platform/loading/DataModels/Timeline/StepViews.h"
 #include "platform/loading/DataModels/Timeline/TimelineContext.h"
+#include "platform/loading/DataModels/Timeline/TimelineSteps.h"
 
 namespace ZORVPlatform::Directing::Timeline
 {
@@ -38,9 +39,20 @@ enum class LineStyle : int
     DashDotDot = 4,
 };
 
-// One drawn line or arrow; positions in world space.
+// One drawn line or arrow; positions in world space. Built with offsets, the start and its handle
+// move together along the start's direction towards the handle by `startOffset` (the end by
+// `endOffset` towards its handle), and `isValidArrowData` tells whether the curve is long enough
+// for the offsets (measured before they move the points).
 struct LineData
 {
+    LineData() = default;
+    LineData(Engine::Vector3 start, Engine::Vector3 end, Engine::Vector3 startTangent, Engine::Vector3 endTangent,
+             float startOffset, float endOffset, float size, Engine::Color color, LineStyle style, bool depthAware);
+    virtual ~LineData() = default;
+
+    // Whether the curve through the stored points is long enough for the offsets.
+    bool IsValidArrowData(float startOffset, float endOffset) const;
+
     Engine::Vector3 start;
     Engine::Vector3 end;
     Engine::Vector3 startTangent;
@@ -80,21 +92,23 @@ public:
     Engine::Transform* headTip = nullptr;
 };
 
-// What temporary users of the explosions (snapshots) need: undo a step's explosions and put them
-// back, or show another view's explosions for a while.
+// The exploded-view operations that snapshots and other temporary users need: undo and restore
+// the step's own explosions, or show another list meanwhile.
 class IExplosionsService
 {
 public:
     virtual ~IExplosionsService() = default;
-    // Re-applies the explodes that the view's own apply turned on.
+    // Re-applies the explodes a primary apply marked since the last `SetExplosions`.
     virtual void RefreshExplosions(ExplosionMask mask) = 0;
-    // Reverts and keeps what the view's own apply turned on.
+    // Reverts without touching the marks.
     virtual void UndoExplosions(ExplosionMask mask) = 0;
-    // The view's explosions (none for no view) until `RevertTemporaryExplosions`.
-    virtual void SetTemporaryExplosions(const DataModels::ViewInfo* viewInfo, ExplosionMask mask) = 0;
-    virtual void SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>& explodes, ExplosionMask mask) = 0;
+    // Shows the view's explosions (none for no view) until `RevertTemporaryExplosions`; calls nest.
+    virtual void SetTemporaryExplosions(const DataModels::ViewInfo* view, ExplosionMask mask) = 0;
+    virtual void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes,
+                                        ExplosionMask mask) = 0;
+    // Puts back what the latest unreverted `SetTemporaryExplosions` replaced; nothing without one.
     virtual void RevertTemporaryExplosions() = 0;
-    // The arrows shown or hidden by the visibility last chosen.
+    // Switches the arrows by the visibility last chosen.
     virtual void RefreshArrows() = 0;
 };
 
@@ -102,7 +116,6 @@ class IExplosionsManager : public IExplosionsService
 {
 public:
     ~IExplosionsManager() override = default;
-    // Whether a root exists for the explode; false for none.
     virtual bool HasExplode(const VEXO::QUIBLib::Explode* explode) const = 0;
     // Destroys the explosion root objects, forgets roots and marks, removes every arrow.
     virtual void Cleanup() = 0;
@@ -110,6 +123,8 @@ public:
     virtual void SetExplosions(const DataModels::ViewInfo& view) = 0;
     virtual void ApplyExplosions(ExplosionMask mask) = 0;
     virtual void RevertExplosions(ExplosionMask mask) = 0;
+    // A primary revert clears the marks of the explodes it reverts; another keeps them.
+    virtual void RevertExplosions(ExplosionMask mask, bool isPrimary) = 0;
     virtual void SetArrowsVisibility(bool visible) = 0;
     // The line renderers made for the explode (arrow renderers among them).
     virtual std::vector<BaseConfigureRenderer*> GetLines(const VEXO::QUIBLib::Explode* explode) const = 0;
@@ -129,6 +144,8 @@ class IAlignmentLinesManager
 {
 public:
     virtual ~IAlignmentLinesManager() = default;
+    // Draws the lines of the step's misc data (nothing without any).
+    virtual void CreateAlignmentLines(const DataModels::BiStep& step) { (void)step; }
     virtual void Cleanup() = 0;
 };
 
@@ -171,13 +188,15 @@ public:
     void SetExplosions(const DataModels::ViewInfo& view) override;
     void ApplyExplosions(ExplosionMask mask) override;
     void RevertExplosions(ExplosionMask mask) override;
+    void RevertExplosions(ExplosionMask mask, bool isPrimary) override;
     void SetArrowsVisibility(bool visible) override;
     std::vector<BaseConfigureRenderer*> GetLines(const VEXO::QUIBLib::Explode* explode) const override;
     bool HasExplode(const VEXO::QUIBLib::Explode* explode) const override;
     void RefreshExplosions(ExplosionMask mask) override;
     void UndoExplosions(ExplosionMask mask) override;
-    void SetTemporaryExplosions(const DataModels::ViewInfo* viewInfo, ExplosionMask mask) override;
-    void SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>& explodes, ExplosionMask mask) override;
+    void SetTemporaryExplosions(const DataModels::ViewInfo* view, ExplosionMask mask) override;
+    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes,
+                                ExplosionMask mask) override;
     void RevertTemporaryExplosions() override;
     void RefreshArrows() override;
 

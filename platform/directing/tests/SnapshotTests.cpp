@@ -60,9 +60,9 @@ public:
     {
         Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
     }
-    void SetTemporaryExplosions(const std::vector<VEXO::QUIBLib::Explode*>& explodes, ExplosionMask m) override
+    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes, ExplosionMask m) override
     {
-        temporary = explodes;
+        temporary = explodes ? *explodes : std::vector<VEXO::QUIBLib::Explode*>{};
         Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
     }
     void RevertTemporaryExplosions() override { Calls.push_back("RevertTemporary"); }
@@ -75,6 +75,7 @@ public:
     void SetExplosions(const ViewInfo&) override {}
     void ApplyExplosions(ExplosionMask) override {}
     void RevertExplosions(ExplosionMask) override {}
+    void RevertExplosions(ExplosionMask, bool) override {}
     void SetArrowsVisibility(bool visible) override { Calls.push_back(visible ? "ArrowsOn" : "ArrowsOff"); }
     std::vector<ZORVPlatform::Directing::Timeline::BaseConfigureRenderer*> GetLines(
         const VEXO::QUIBLib::Explode*) const override
