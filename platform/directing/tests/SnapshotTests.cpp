@@ -17,6 +17,7 @@
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/ui/Canvas.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "platform/directing/Snapshotting/GridSolver.h"
@@ -99,6 +100,7 @@ struct Seen
     int targetHeight = 0;
     bool clearDepth = false;
     bool keyword = false;
+    Engine::Rect rect;
 };
 
 class Snapshots : public ZorvTesting::SceneFixture
@@ -133,6 +135,7 @@ protected:
                 seen.targetWidth = camera.targetTexture ? camera.targetTexture->width() : 0;
                 seen.targetHeight = camera.targetTexture ? camera.targetTexture->height() : 0;
                 seen.clearDepth = host->ClearDepthBeforeDefaultAndNonOverlay;
+                seen.rect = camera.rect();
                 seen.keyword = Engine::Shader::IsKeywordEnabled(LOCAL_LIGHTING_KEYWORD);
                 if (throwOnRender)
                     throw std::runtime_error("render failed");
@@ -526,6 +529,42 @@ TEST_F(Snapshots, AfterCleanupTheServiceStillRenders)
     EXPECT_EQ(service.ReferenceCamera(), nullptr);
     EXPECT_NE(service.GetBrickSnapshot(*brick, nullptr, std::pair{8, 8}), nullptr);
     EXPECT_EQ(seen.renders, 1);
+}
+
+TEST_F(Snapshots, ACustomCameraSnapshotRendersTheSceneFromTheGivenPoseIntoItsRectangle)
+{
+    Brick("brick", {0, 0, 0}, {1, 1, 1});
+    ImageService service = Service();
+    const Engine::Quaternion rotation = Engine::Quaternion::Euler(20, -35, 0);
+    auto texture = service.GetCustomCameraTransformSnapshot(nullptr, Engine::Rect(0, 0, 0.5f, 1), {1, 2, -9}, rotation,
+                                                            std::pair{64, 32});
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 64);
+    EXPECT_FLOAT_EQ(seen.rect.width, 0.5f);
+    EXPECT_FLOAT_EQ(seen.rect.height, 1.0f);
+    EXPECT_LT(Engine::Vector3::Distance(seen.cameraPosition, {1, 2, -9}), 1e-4f);
+    EXPECT_TRUE(Near(seen.cameraRotation, rotation));
+    // The whole scene: no layer override, the camera's own projection mode.
+    EXPECT_FALSE(seen.orthographic);
+    EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Undo3", "Refresh3", "ArrowsOn", "RefreshArrows"}));
+    EXPECT_FLOAT_EQ(host->LocalCamera()->rect().width, 1.0f);
+}
+
+TEST_F(Snapshots, AnOverlayFindsOrMakesItsCanvasOnce)
+{
+    auto* object = Engine::GameObject::Create("overlay");
+    auto* overlay = object->AddComponent<BaseSnapshotUIOverlayController>();
+    Engine::Canvas* canvas = overlay->Canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
+    EXPECT_EQ(overlay->Canvas(), canvas);
+    EXPECT_EQ(object->GetComponents<Engine::Canvas>().size(), 1u);
+    overlay->SetCamera(host->LocalCamera());
+    EXPECT_EQ(canvas->worldCamera, host->LocalCamera());
+    overlay->Hide();
+    EXPECT_FALSE(object->activeSelf());
+    overlay->Show();
+    EXPECT_TRUE(object->activeSelf());
 }
 
 // ---------------------------------------------------------------------------------------------
