@@ -6,6 +6,7 @@
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
+#include "platform/agents/TopPanel/TopPanelControl.h"
 
 namespace ZORVPlatform
 {
@@ -27,6 +28,7 @@ void RegisterPlatformAgents()
                        Agents::LoadingScreen::RegisterLoadingScreenAgent();
                        Agents::SettingsPanel::RegisterSettingsPanelAgent();
                        Agents::StepVisualizer::RegisterStepVisualizer();
+                       Agents::TopPanel::RegisterTopPanelAgent();
                    });
 }
 
