@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/agents/Audio/AudioManager.h"
+#include "platform/agents/CameraActions/CameraActionsControl.h"
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
@@ -29,6 +30,7 @@ void RegisterPlatformAgents()
                        Agents::SettingsPanel::RegisterSettingsPanelAgent();
                        Agents::StepVisualizer::RegisterStepVisualizer();
                        Agents::TopPanel::RegisterTopPanelAgent();
+                       Agents::CameraActions::RegisterCameraActionsAgent();
                    });
 }
 

@@ -219,13 +219,27 @@ namespace
 {
 using Request = PAC::CreateControlEventArgument<ITopPanelControl, CreateTopPanelOptions>;
 
-void BuildTopPanel(PAC::AgentFactory& factory, Request& request)
+using PlainRequest = PAC::CreateControlEventArgument<ITopPanelControl>;
+
+template <class R>
+void Build(PAC::AgentFactory& factory, R& request, bool useNaturalScale)
 {
     auto* view = factory.GetPresentationFactory().Create<TopPanelPresentation>(
-        request.PresentationRoot, request.SortOrderArgument, request.Options.UseNaturalScale);
+        request.PresentationRoot, request.SortOrderArgument, useNaturalScale);
     auto control = PAC::MakeControl<TopPanelControl>(view, std::make_unique<TopPanelAbstraction>(), request.Parent,
                                                      factory.GetAudioManager());
     PAC::AgentFactory::Complete(request, std::move(control));
+}
+
+void BuildTopPanel(PAC::AgentFactory& factory, Request& request)
+{
+    Build(factory, request, request.Options.UseNaturalScale);
+}
+
+/// A request without options counts as the normal scale.
+void BuildPlainTopPanel(PAC::AgentFactory& factory, PlainRequest& request)
+{
+    Build(factory, request, false);
 }
 }  // namespace
 
@@ -244,7 +258,9 @@ void RegisterTopPanelAgent()
     TypeRegistry::Register<TopPanelMosskitToggleButton, TopPanelToggleButton>(
         "ZORVPlatform.Agents.TopPanel.TopPanelMosskitToggleButton");
     RegisterTopPanelTemplates();
+    // The row with options comes first: a request with options is also a request without.
     PAC::AgentFactory::PlatformAgents().Add<Request>(140, &BuildTopPanel);
+    PAC::AgentFactory::PlatformAgents().Add<PlainRequest>(148, &BuildPlainTopPanel);
 }
 
 }  // namespace ZORVPlatform::Agents::TopPanel
