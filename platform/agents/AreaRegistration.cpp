@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
 #include "platform/agents/Audio/AudioManager.h"
 #include "platform/agents/CameraActions/CameraActionsControl.h"
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
@@ -31,6 +32,7 @@ void RegisterPlatformAgents()
                        Agents::StepVisualizer::RegisterStepVisualizer();
                        Agents::TopPanel::RegisterTopPanelAgent();
                        Agents::CameraActions::RegisterCameraActionsAgent();
+                       Agents::AttentionPanel::RegisterAttentionPanelAgent();
                    });
 }
 
