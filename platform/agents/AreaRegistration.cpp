@@ -9,6 +9,7 @@
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
 
 namespace ZORVPlatform
 {
@@ -33,6 +34,7 @@ void RegisterPlatformAgents()
                        Agents::TopPanel::RegisterTopPanelAgent();
                        Agents::CameraActions::RegisterCameraActionsAgent();
                        Agents::AttentionPanel::RegisterAttentionPanelAgent();
+                       Agents::TrackingTouchEvents::RegisterTrackingTouchEventsAgent();
                    });
 }
 
