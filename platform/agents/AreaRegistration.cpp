@@ -7,6 +7,7 @@
 #include "platform/agents/CameraActions/CameraActionsControl.h"
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
@@ -35,6 +36,7 @@ void RegisterPlatformAgents()
                        Agents::CameraActions::RegisterCameraActionsAgent();
                        Agents::AttentionPanel::RegisterAttentionPanelAgent();
                        Agents::TrackingTouchEvents::RegisterTrackingTouchEventsAgent();
+                       Agents::RightVsWrong::RegisterRightVsWrongAgent();
                    });
 }
 
