@@ -11,6 +11,7 @@
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/TutorialControl.h"
 
 namespace ZORVPlatform
 {
@@ -37,6 +38,7 @@ void RegisterPlatformAgents()
                        Agents::AttentionPanel::RegisterAttentionPanelAgent();
                        Agents::TrackingTouchEvents::RegisterTrackingTouchEventsAgent();
                        Agents::RightVsWrong::RegisterRightVsWrongAgent();
+                       Agents::Tutorial::RegisterTutorialAgent();
                    });
 }
 
