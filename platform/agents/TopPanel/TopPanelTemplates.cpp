@@ -39,14 +39,17 @@ Engine::RectTransform* Group(Engine::GameObject& root, const char* name, bool le
 
 void BuildBar(Engine::GameObject& root, float height)
 {
-    root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 1}, {1, 1}, {0, -height * 0.5f}, {0, height},
-                                                            {0.5f, 0.5f});
+    // The view's canvas fills the screen; the bar is its top strip.
+    root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
     root.AddComponent<Engine::Canvas>();
     root.AddComponent<Engine::GraphicRaycaster>();
     root.AddComponent<PAC::ShowHideAnimator>();
     auto* view = root.AddComponent<TopPanelPresentation>();
-    view->leftGroup = Group(root, "LeftGroup", true);
-    view->rightGroup = Group(root, "RightGroup", false);
+    Engine::GameObject* bar = Engine::GameObject::CreateUI("Bar", root.transform());
+    bar->GetComponent<Engine::RectTransform>()->SetRaw({0, 1}, {1, 1}, {0, -height * 0.5f}, {0, height},
+                                                       {0.5f, 0.5f});
+    view->leftGroup = Group(*bar, "LeftGroup", true);
+    view->rightGroup = Group(*bar, "RightGroup", false);
     view->buttonSound = Engine::Resources::LoadObject<Engine::AudioClip>("Audio/BackClick");
 }
 
