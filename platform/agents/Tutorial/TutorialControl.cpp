@@ -39,6 +39,17 @@ void TutorialControl::OnConstruct()
     _skipped = view->OnTutorialSkippedEarly.Add([this](const std::string& name) { Abstraction()->RevertTutorial(name); });
 }
 
+void TutorialControl::OnDispose()
+{
+    ITutorialPresentation* view = Presentation();
+    if (view == nullptr)
+        return;
+    view->OnTutorialWillPlay.Remove(_willPlay);
+    view->OnTutorialEnded.Remove(_ended);
+    view->OnTutorialSkippedEarly.Remove(_skipped);
+    view->ForceEndCurrentTutorial();
+}
+
 void TutorialControl::RegisterTutorial(std::shared_ptr<TutorialAnimation> tutorialAnimation)
 {
     const std::string& name = tutorialAnimation->Name;

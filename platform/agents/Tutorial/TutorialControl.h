@@ -38,6 +38,8 @@ public:
 
 protected:
     void OnConstruct() override;
+    /// Ends a playing tutorial without telling the parent and leaves the view's events.
+    void OnDispose() override;
 
 private:
     bool CanPlayTutorial(const TutorialAnimation& tutorial, const DataModels::BiStep* step, int originalStepIndex);
