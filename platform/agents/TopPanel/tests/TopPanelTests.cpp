@@ -21,7 +21,13 @@
 #include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents/AreaRegistration.h"
+#include "platform/agents-framework/PAC/AgentFactory.h"
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
+#include "platform/agents/CameraActions/CameraActionsControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/TopPanel/TopPanelAbstraction.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/TutorialAbstraction.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TopPanel/TopPanelPresentation.h"
 #include "platform/agents/TopPanel/TopPanelToggleButton.h"
@@ -303,6 +309,27 @@ TEST_F(TopPanelTest, HidingSlidesBothGroupsOffTheScreenAndEveryCallbackRunsOnce)
     EXPECT_FLOAT_EQ(view->leftGroup->anchoredPosition().x, left.x);
     control->ShowImmediate([&] { ++shown; });
     EXPECT_EQ(shown, 2);
+}
+
+TEST(StepViewChildRows, EveryChildHasItsRowAndTheTopPanelRowWithOptionsComesFirst)
+{
+    using namespace ZORVPlatform;
+    using PAC::CreateControlEventArgument;
+    auto& table = PAC::AgentFactory::PlatformAgents();
+    EXPECT_TRUE((table.Contains<CreateControlEventArgument<ITopPanelControl, CreateTopPanelOptions>>()));
+    EXPECT_TRUE(table.Contains<CreateControlEventArgument<ITopPanelControl>>());
+    EXPECT_TRUE(table.Contains<CreateControlEventArgument<Agents::CameraActions::ICameraActionsControl>>());
+    EXPECT_TRUE(table.Contains<CreateControlEventArgument<Agents::AttentionPanel::IAttentionPanelControl>>());
+    EXPECT_TRUE(
+        table.Contains<CreateControlEventArgument<Agents::TrackingTouchEvents::ITrackingTouchEventsControl>>());
+    EXPECT_TRUE((table.Contains<CreateControlEventArgument<Agents::RightVsWrong::IRightVsWrongControl,
+                                                           Agents::RightVsWrong::RightVsWrongOptions>>()));
+    EXPECT_TRUE((table.Contains<CreateControlEventArgument<Agents::Tutorial::ITutorialControl,
+                                                           Agents::Tutorial::CreateTutorialOptions>>()));
+    const auto rows = table.RowNumbers();
+    const auto at = [&](int row) { return std::find(rows.begin(), rows.end(), row) - rows.begin(); };
+    EXPECT_LT(at(140), at(148));
+    EXPECT_LT(at(148), static_cast<long>(rows.size()));
 }
 
 class FakeElement final : public ITopPanelElement
