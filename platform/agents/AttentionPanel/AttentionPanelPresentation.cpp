@@ -55,7 +55,8 @@ void AttentionPanelPresentation::SetDefaultPosition()
 
 void AttentionPanelPresentation::AnimateAlpha(float targetAlpha, float duration, PAC::Callback onComplete)
 {
-    // The running fade stops where it is; whoever waited for it hears now.
+    // The running fade stops where it is; whoever waited for it hears once the new one is set up
+    // (so a callback that starts another fade finds a consistent view).
     PAC::Callback replaced = std::move(_pending);
     _pending = nullptr;
     if (_fadeSequence != nullptr)
@@ -63,13 +64,13 @@ void AttentionPanelPresentation::AnimateAlpha(float targetAlpha, float duration,
         _fadeSequence->Kill(false);
         _fadeSequence.reset();
     }
-    if (replaced)
-        replaced();
 
     if (duration <= 0.0f || _canvasGroup == nullptr)
     {
         if (_canvasGroup != nullptr)
             _canvasGroup->alpha = targetAlpha;
+        if (replaced)
+            replaced();
         if (onComplete)
             onComplete();
         return;
@@ -89,6 +90,8 @@ void AttentionPanelPresentation::AnimateAlpha(float targetAlpha, float duration,
                 done();
         });
     _fadeSequence = sequence;
+    if (replaced)
+        replaced();
 }
 
 void AttentionPanelPresentation::Destroy()

@@ -93,7 +93,8 @@ void CameraActionsPresentation::FadeOne(bool fadeIn, bool instant, CameraActionB
     state.fadeIn = fadeIn;
     const float delay = other.fadeIn != fadeIn ? TimeLeft(other) : 0.0f;
 
-    // The fade this one replaces ends here; its callback still runs, once.
+    // The fade this one replaces ends here; its callback still runs, once, after the new fade is
+    // set up.
     PAC::Callback replaced = std::move(state.pending);
     state.pending = nullptr;
     if (state.tween != nullptr)
@@ -101,12 +102,16 @@ void CameraActionsPresentation::FadeOne(bool fadeIn, bool instant, CameraActionB
         state.tween->Kill(false);
         state.tween.reset();
     }
-    if (replaced)
-        replaced();
+    const auto tellReplaced = [&replaced]
+    {
+        if (replaced)
+            replaced();
+    };
 
     Engine::CanvasGroup* group = Group(button);
     if (group == nullptr)
     {
+        tellReplaced();
         if (onComplete)
             onComplete();
         return;
@@ -130,6 +135,7 @@ void CameraActionsPresentation::FadeOne(bool fadeIn, bool instant, CameraActionB
         if (fadeIn)
             object->SetActive(true);
         group->alpha = fadeIn ? 1.0f : 0.0f;
+        tellReplaced();
         finish();
         return;
     }
@@ -142,6 +148,7 @@ void CameraActionsPresentation::FadeOne(bool fadeIn, bool instant, CameraActionB
     });
     tween->OnComplete(finish);
     state.tween = tween;
+    tellReplaced();
 }
 
 void CameraActionsPresentation::Fade(bool fadeIn, bool instant, CameraActionButton buttons, PAC::Callback onComplete)
