@@ -338,6 +338,17 @@ public:
     {
         return {};
     }
+    void RevertExplosions(ZORVPlatform::DataModels::ExplosionMask m, bool) override { RevertExplosions(m); }
+    bool HasExplode(const VEXO::QUIBLib::Explode*) const override { return false; }
+    void RefreshExplosions(ZORVPlatform::DataModels::ExplosionMask) override {}
+    void UndoExplosions(ZORVPlatform::DataModels::ExplosionMask) override {}
+    void SetTemporaryExplosions(const ZORVPlatform::DataModels::ViewInfo*, ZORVPlatform::DataModels::ExplosionMask) override {}
+    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>,
+                                ZORVPlatform::DataModels::ExplosionMask) override
+    {
+    }
+    void RevertTemporaryExplosions() override {}
+    void RefreshArrows() override { _journal.Add("RefreshArrows"); }
 };
 
 /// A brick step whose flags tests can set.
