@@ -1,6 +1,7 @@
 // The navigation bar drawn on the GL backend (skipped without a device) against its golden
 // picture; ZORV_UI_PICTURES=<folder> also writes each picture there.
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/render/CommandBuffer.h"
@@ -10,6 +11,7 @@
 #include "engine/render/ui/UIRenderer.h"
 #include "engine/scene/graphics/RenderTexture.h"
 #include "platform/agents/StepNavigation/tests/StepNavigationFixture.h"
+#include "designsystem/Widgets/ProgressBar.h"
 #include "testing/GoldenImage.h"
 
 namespace StepNavigationTests
@@ -132,6 +134,27 @@ TEST_F(Picture, TheCompleteLookAtTheLastStepMatchesGolden)
     Frames(60);
     auto picture = Render("step_navigation_complete");
     ZorvTesting::ExpectMatchesGolden(*picture, "step_navigation_complete_x2");
+}
+
+TEST_F(Picture, TheProgressBarFlashesAboveTheButtons)
+{
+    if (!StartGl())
+        GTEST_SKIP() << skip;
+    MakeScaled(ProgressVisuals::ProgressBar);
+    control->Setup(0, 10, -1, false);
+    Frames(30);
+    control->SetSliderIndex(3);
+    Frames(50);  // faded in, the progress tween done, the bar still showing
+    auto* group = view->_progressBarNext->GetComponent<Engine::CanvasGroup>();
+    EXPECT_NEAR(group->alpha, 1.0f, 1e-3f);
+    auto picture = Render("step_navigation_bars");
+    // The bar lies above the buttons, between their outer edges; its left part differs from the
+    // background.
+    const auto corners = view->_progressBarNext->transform()->rectTransform()->GetWorldCorners();
+    const int x = static_cast<int>((corners[0].x + 12.0f) * Scale);
+    const int y = static_cast<int>((corners[0].y + corners[1].y) * 0.5f * Scale);
+    const Engine::Color inside = picture->GetPixel(x, y);
+    EXPECT_GT(std::fabs(inside.r - 0.93f) + std::fabs(inside.g - 0.93f) + std::fabs(inside.b - 0.93f), 0.1f);
 }
 
 }  // namespace
