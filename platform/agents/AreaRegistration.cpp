@@ -20,6 +20,10 @@ namespace Agents::StepVisualizer
 {
 void RegisterStepVisualizer();
 }
+namespace Agents::StepNavigation
+{
+void RegisterStepNavigation();
+}
 
 void RegisterPlatformAgents()
 {
@@ -39,6 +43,7 @@ void RegisterPlatformAgents()
                        Agents::TrackingTouchEvents::RegisterTrackingTouchEventsAgent();
                        Agents::RightVsWrong::RegisterRightVsWrongAgent();
                        Agents::Tutorial::RegisterTutorialAgent();
+                       Agents::StepNavigation::RegisterStepNavigation();
                    });
 }
 
