@@ -150,7 +150,8 @@ void StepPlayer::Jump(int index)
 {
     Settle();
     _player.OnStepRequest(index);
-    Change("slider:" + std::to_string(index), false);
+    // The step slider asks for an instant change.
+    Change("slider:" + std::to_string(index), true);
 }
 
 void StepPlayer::Settle()
@@ -176,6 +177,10 @@ void StepPlayer::Play(TranscriptEntry entry, const std::shared_ptr<Transitions::
 {
     const auto target = _timeline->GetCurrentStep();
     entry.ToName = target ? target->Name : std::string();
+    if (target && entry.ToName.empty())
+    {
+        entry.ToName = dynamic_cast<const DataModels::CustomBiStep*>(target.get()) ? "closing step" : "unnamed step";
+    }
     for (const auto& transition : sequence->GetTransitions())
     {
         entry.Transitions.push_back(transition ? transition->GetTypeName() : std::string("none"));
