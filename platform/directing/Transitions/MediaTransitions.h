@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Cancellation.h"
+#include "engine/core/TaskScope.h"
 #include "platform/directing/Transitions/Base/BaseTransitionSequence.h"
 #include "platform/directing/Transitions/TransitionSequence.h"
 
@@ -88,12 +89,14 @@ public:
     /// The player configuration for a video item; an empty `ContentPath` when the item's URL is
     /// not https on one of the content hosts.
     static Agents::VideoPlayer::VideoPlayerConfiguration MakeConfiguration(const Enrichment::VideoMediaData& item);
-    /// The hosts video URLs may name (https only); a host matches itself and its sub-domains.
+    /// The hosts video URLs may name (https only), besides the host of an https content root; a
+    /// host matches itself and its sub-domains.
     static void SetContentHosts(std::vector<std::string> hosts);
     static const std::vector<std::string>& ContentHosts();
     static bool IsAllowedVideoUrl(const std::string& url);
 
 private:
+    Engine::TaskScope _scope;
     std::shared_ptr<Agents::VideoPlayer::IVideoPlayerControl> _videoPlayerControl;
     Base::ContextPtr _context;
     std::shared_ptr<Agents::Augmentations::IAugmentationsControl> _augmentationsControl;
