@@ -25,7 +25,7 @@ std::string TranscriptEntry::ToString() const
     std::string text = Action + ": ";
     if (Proceeded)
     {
-        text += "proceed";
+        text += "proceed at " + std::to_string(ToIndex) + " \"" + ToName + "\"";
     }
     else
     {
@@ -130,6 +130,9 @@ void StepPlayer::Next()
         TranscriptEntry entry;
         entry.Action = "next";
         entry.Proceeded = true;
+        entry.FromIndex = entry.ToIndex = _timeline->Cursor();
+        const auto step = _timeline->GetCurrentStep();
+        entry.ToName = step ? step->Name : std::string();
         _sequencePlayer.Proceed();
         Pump(entry);
         _transcript.push_back(std::move(entry));

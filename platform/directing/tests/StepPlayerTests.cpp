@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,14 +71,79 @@ struct PlayerModel
     }
 };
 
-TEST(StepPlayer, TranscriptOfAWalkThroughThePlayList)
+TEST(StepPlayer, NextToTheEndAndBackToTheStart)
 {
     PlayerModel model;
     auto player = model.MakePlayer();
     ASSERT_TRUE(player->Start());
-    player->RunScript("next,next,next,next,next,next,back,slider:1");
-    std::printf("%s", player->TranscriptText().c_str());
-    SUCCEED();
+    // r0 s0 r1 r2 closing; r2 opens bags 1 and 2, each waiting for a press of Next.
+    player->RunScript("next,next,next,next,next,next,next,next,back,back,back,back");
+    std::vector<std::string> lines;
+    for (const auto& entry : player->Transcript())
+    {
+        lines.push_back(entry.Action + (entry.Proceeded ? " proceed" : " " + std::to_string(entry.ToIndex)) +
+                        (entry.Waiting ? " waiting" : "") + (entry.Instant ? " instant" : ""));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"start 0", "next 1", "next 2", "next 3 waiting", "next proceed waiting",
+                                                "next proceed", "next 4", "next 4", "next 4", "back 3 instant",
+                                                // leaving and entering the sub-build go through the
+                                                // exit-sub-build transition
+                                                "back 2 instant", "back 1", "back 0"}));
+    // Both bags were opened, in order (the bag opening marks its bag when opened and again when it
+    // cleans up); going back shows no bag again.
+    std::vector<int> opened;
+    for (int bag : player->Bags()->OpenedBags())
+    {
+        if (std::find(opened.begin(), opened.end(), bag) == opened.end())
+        {
+            opened.push_back(bag);
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<int>{1, 2}));
+    EXPECT_EQ(player->Transcript()[9].Transitions,
+              (std::vector<std::string>{"ElementOverviewTransitionSequence", "MoveSimpleCameraTransition"}));
+    // Input is on again after every change.
+    EXPECT_TRUE(player->Agents()->StepVisualizer->InputEnabled());
+    EXPECT_TRUE(player->Agents()->StepNavigation->InputEnabled());
+    EXPECT_EQ(player->PlayList().Cursor(), 0);
+}
+
+TEST(StepPlayer, TheSliderLandsAtOnceAndEndsAWaitingBag)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    player->RunScript("slider:3");
+    ASSERT_EQ(player->Transcript().size(), 2u);
+    // An instant change opens no bag.
+    EXPECT_FALSE(player->Transcript()[1].Waiting);
+    EXPECT_TRUE(player->Transcript()[1].Instant);
+    player->RunScript("back,next");
+    EXPECT_TRUE(player->Transcript().back().Waiting);
+    player->RunScript("slider:0");
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->PlayList().Cursor(), 0);
+    EXPECT_TRUE(player->Transcript().back().Instant);
+}
+
+TEST(StepPlayer, ScriptErrorsNameTheCommand)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    for (const char* script : {"next,jump", "slider:", "slider:x", "slider:-1"})
+    {
+        SCOPED_TRACE(script);
+        EXPECT_THROW(player->RunScript(script), std::invalid_argument);
+    }
+}
+
+TEST(StepPlayer, AnEmptyPlayListDoesNotStart)
+{
+    PlayerModel model;
+    auto list = std::make_shared<InstructionsTimeline>(false);
+    Player::StepPlayer player(model.context, list);
+    EXPECT_FALSE(player.Start());
 }
 
 }  // namespace
