@@ -18,6 +18,10 @@
 #include "platform/directing/Rendering/SphericalHarmonics.h"
 #include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
+#include "platform/directing/Transitions/Agents/GuidanceAgents.h"
+#include "platform/directing/Transitions/Agents/PartsPanelAgents.h"
+#include "platform/directing/Transitions/Agents/StepViewAgents.h"
+#include "platform/directing/Transitions/DirectingObjects.h"
 
 namespace ZORVPlatform
 {
@@ -52,6 +56,20 @@ void RegisterDirecting()
                        TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
                        Rendering::PlatformShaders::Register();
                        Rendering::SceneTemplates::Register();
+                       TypeRegistry::Register<Directing::StepChangedEventArgument, PAC::EventArgument>(
+                           "ZORVPlatform.Directing.StepChangedEventArgument");
+                       TypeRegistry::Register<Directing::AnchoringChangeEvent, PAC::EventArgument>(
+                           "ZORVPlatform.Directing.AnchoringChangeEvent");
+                       TypeRegistry::Register<Agents::StepNavigation::IStepNavigationControl>(
+                           "ZORVPlatform.Agents.StepNavigation.IStepNavigationControl");
+                       TypeRegistry::Register<Agents::ElementOverview::IElementOverviewControl>(
+                           "ZORVPlatform.Agents.ElementOverview.IElementOverviewControl");
+                       TypeRegistry::Register<Agents::ChoiceMoment::IChoiceMomentControl>(
+                           "ZORVPlatform.Agents.ChoiceMoment.IChoiceMomentControl");
+                       TypeRegistry::Register<Agents::MultiBuildPreview::IMultiBuildPreviewControl>(
+                           "ZORVPlatform.Agents.MultiBuildPreview.IMultiBuildPreviewControl");
+                       TypeRegistry::Register<Agents::TopPanel::ITopPanelControl>(
+                           "ZORVPlatform.Agents.TopPanel.ITopPanelControl");
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
