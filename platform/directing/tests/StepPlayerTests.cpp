@@ -135,11 +135,13 @@ TEST(StepPlayer, ScriptErrorsNameTheCommand)
     PlayerModel model;
     auto player = model.MakePlayer();
     ASSERT_TRUE(player->Start());
-    for (const char* script : {"next,jump", "slider:", "slider:x", "slider:-1"})
+    for (const char* script : {"next,jump", "slider:", "slider:x", "slider:-1", "next,,NEXT"})
     {
         SCOPED_TRACE(script);
         EXPECT_THROW(player->RunScript(script), std::invalid_argument);
     }
+    // A bad command plays nothing of the script.
+    EXPECT_EQ(player->Transcript().size(), 1u);
 }
 
 TEST(StepPlayer, AnEmptyPlayListDoesNotStart)
