@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/graphics/Camera.h"
+#include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Transitions/BagAndMultiBuildTransitions.h"
 #include "platform/directing/Transitions/CameraTransitions.h"
 #include "platform/directing/Transitions/ExitSubBuildTransition.h"
@@ -456,6 +457,25 @@ TEST_F(KindsTest, TheGlowMomentSwitchesInputOnHidesTheInterfaceAndResetsTheLight
     EXPECT_TRUE(execute.IsCompletedSuccessfully());
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"RequestLockInput(true)", "RequestShowUI(false)",
                                                        "RevertExplosions(3)", "ResetDarkenAnimation"}));
+}
+
+TEST_F(KindsTest, WithThePlatformCameraTheGlowMomentDarkensWaitsAndLightensBeforeTheInterfaceComesBack)
+{
+    auto* cameraObject = Engine::GameObject::Create("MainCamera");
+    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+    cameraObject->AddComponent<ZORVPlatform::Rendering::PlatformMainCamera>();
+    auto transition = std::make_shared<GlowInTheDarkTransitionSequence>(MakeContext(from, to));
+    auto execute = transition->Execute();
+    EXPECT_TRUE(journal.Has("DoDarkenSceneAnimation(0)"));
+    Run(4.8f, 0.05f);  // 3 s darkening, 2 s dark
+    EXPECT_FALSE(journal.Has("DoLightenSceneAnimation(1.5)"));
+    Run(0.4f, 0.05f);
+    EXPECT_TRUE(journal.Has("DoLightenSceneAnimation(1.5)"));
+    EXPECT_FALSE(journal.Has("RequestShowUI(true)"));
+    const float took = TimeToEnd(execute) + 5.2f;
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    EXPECT_NEAR(took, 8.0f, 0.15f);
+    EXPECT_LT(journal.IndexOf("RequestShowUI(true)"), journal.IndexOf("ResetDarkenAnimation"));
 }
 
 // ---------------------------------------------------------------------------------------------
