@@ -413,6 +413,45 @@ TEST_F(KindsTest, AFullScreenPanelHandsOverToTheAlignmentElementsOfTheStep)
     EXPECT_FALSE(journal.Has("nav.HideImmediate"));
 }
 
+TEST_F(KindsTest, TheCalloutTransitionOpensTheWindowBetweenTheWidgetAndTheMainFocusAreas)
+{
+    struct Callouts final : ZORVPlatform::Agents::AdvancedCallouts::IAdvancedCalloutsControl
+    {
+        Journal& journal;
+        Bricks shown;
+        explicit Callouts(Journal& j) : journal(j) {}
+        void Setup(Engine::Camera*, const ZORVPlatform::AdvCalloutsStep*) override { journal.Add("callouts.Setup"); }
+        void Open() override { journal.Add("callouts.Open"); }
+        void CreateFocusAreas(const ZORVPlatform::AdvCalloutsStep*, ZORVPlatform::Agents::AdvancedCallouts::FocusAreaMode mode) override
+        {
+            journal.Add("callouts.CreateFocusAreas(" + std::to_string(static_cast<int>(mode)) + ")");
+        }
+        void ClearFocusAreas() override { journal.Add("callouts.ClearFocusAreas"); }
+        std::pair<ZORVPlatform::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride,
+                  ZORVPlatform::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride>
+        ExtractVisibilityOverrides(std::shared_ptr<ZORVPlatform::DataModels::BiStep>, const ZORVPlatform::AdvCalloutsStep*) override
+        {
+            ZORVPlatform::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride first;
+            first.ActiveBricks = shown;  // the second has no lists: they count as empty
+            return {first, {}};
+        }
+    };
+    auto callouts = std::make_shared<Callouts>(journal);
+    callouts->shown = {shared[0]};
+    auto transition = std::make_shared<AdvancedCalloutTransitionSequence>(MakeContext(from, to), callouts);
+    auto execute = transition->Execute();
+    TimeToEnd(execute);
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    auto order = [&](const std::string& a, const std::string& b) { return journal.IndexOf(a) < journal.IndexOf(b); };
+    EXPECT_TRUE(order("callouts.CreateFocusAreas(1)", "ShowBricks(0,0)"));
+    EXPECT_TRUE(order("ShowBricks(0,0)", "callouts.Setup"));
+    EXPECT_TRUE(order("callouts.Setup", "callouts.Open"));
+    EXPECT_TRUE(order("callouts.Open", "ShowBricks(1,0)"));
+    EXPECT_TRUE(order("ShowBricks(1,0)", "callouts.CreateFocusAreas(0)"));
+    EXPECT_EQ(journal.Count("callouts.ClearFocusAreas"), 2);
+    EXPECT_TRUE(journal.Has("ShowBricks(3,0)"));  // the final state follows
+}
+
 // ---------------------------------------------------------------------------------------------
 // Guidance
 
