@@ -5,6 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
+#include "platform/directing/Player/HeadlessAgents.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/ModelEnvironmentManager.h"
 #include "platform/directing/Rendering/FittingController.h"
@@ -75,6 +76,22 @@ void RegisterDirecting()
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
+                       TypeRegistry::Register<Directing::Player::HeadlessControl, PAC::IControl>(
+                           "ZORVPlatform.Directing.Player.HeadlessControl");
+                       TypeRegistry::Register<Directing::Player::HeadlessShowHide, Directing::Player::HeadlessControl>(
+                           "ZORVPlatform.Directing.Player.HeadlessShowHide");
+                       TypeRegistry::Register<Directing::Player::HeadlessStepVisualizer,
+                                              Directing::Player::HeadlessControl>(
+                           "ZORVPlatform.Directing.Player.HeadlessStepVisualizer");
+                       TypeRegistry::Register<Directing::Player::HeadlessStepNavigation,
+                                              Directing::Player::HeadlessShowHide>(
+                           "ZORVPlatform.Directing.Player.HeadlessStepNavigation");
+                       TypeRegistry::Register<Directing::Player::HeadlessElementOverview,
+                                              Directing::Player::HeadlessShowHide>(
+                           "ZORVPlatform.Directing.Player.HeadlessElementOverview");
+                       TypeRegistry::Register<Directing::Player::HeadlessMultiBuildPreview,
+                                              Directing::Player::HeadlessShowHide>(
+                           "ZORVPlatform.Directing.Player.HeadlessMultiBuildPreview");
                    });
 }
 
