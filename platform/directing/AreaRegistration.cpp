@@ -4,6 +4,9 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
+#include "platform/directing/Enhancers/Arrows.h"
+#include "platform/directing/Enhancers/EnhancerAssets.h"
+#include "platform/directing/Enhancers/Lines.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/ModelEnvironmentManager.h"
@@ -54,6 +57,11 @@ void RegisterDirecting()
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
+                       TypeRegistry::Register<Rendering::Core::ArrowConfigureRenderer>(
+                           "ZORVPlatform.Rendering.Core.ArrowConfigureRenderer");
+                       TypeRegistry::Register<Rendering::Core::LineConfigureRenderer>(
+                           "ZORVPlatform.Rendering.Core.LineConfigureRenderer");
+                       StepEnhancers::EnhancerAssets::Register();
                    });
 }
 
