@@ -193,20 +193,17 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
         sequence->Insert(ANCHOR_DURATION,
                          Engine::DOLocalRotateQuaternion(pose.Part->transform(), pose.FinalRotation, SETTLE_DURATION));
     }
-    sequence->InsertCallback(ANCHOR_DURATION + SETTLE_DURATION, [weak]
-                             {
-                                 if (auto live = weak.lock())
-                                 {
-                                     live->_complete = true;
-                                     live->Restore();
-                                 }
-                             });
     if (onAnimationSequenceUpdate)
         sequence->OnUpdate(std::move(onAnimationSequenceUpdate));
+    // At 1.2 s, once the last tweens have set their poses: the parts go back under their own
+    // parents keeping their poses, and the camera anchor goes.
     sequence->OnComplete([weak, onComplete = std::move(onComplete)]
                          {
                              if (auto live = weak.lock())
+                             {
                                  live->_complete = true;
+                                 live->Restore();
+                             }
                              if (onComplete)
                                  onComplete();
                          });
