@@ -172,6 +172,16 @@ Engine::Transform* ExplosionsManager::RootBone(ScenePart& part)
     return skeleton->GetChild(0);
 }
 
+bool ExplosionsManager::Rooted(const QL::Explode* explosion)
+{
+    if (HasExplode(explosion) && _explosionRoots.at(explosion).Get())
+        return true;
+    if (explosion && _warned.insert(explosion).second)
+        Engine::Debug::LogWarning("No explosion root for the explode \"" + explosion->Name.value_or("") +
+                                  "\": it is not exploded and has no arrows");
+    return false;
+}
+
 bool ExplosionsManager::HasExplode(const QL::Explode* explode) const
 {
     return explode && _explosionRoots.count(explode) > 0;
@@ -181,6 +191,8 @@ bool ExplosionsManager::HasExplode(const QL::Explode* explode) const
 
 void ExplosionsManager::MoveToExplosionRoot(QL::Explode* explosion, bool applyVariants)
 {
+    if (!Rooted(explosion))
+        return;
     Engine::Transform* root = RootOf(explosion);
     bool applied = false;
     for (QL::ExplodedPart* exploded : explosion->ExplodedParts)
@@ -211,6 +223,8 @@ void ExplosionsManager::MoveToExplosionRoot(QL::Explode* explosion, bool applyVa
 
 void ExplosionsManager::RemoveFromExplosionRoot(QL::Explode* explosion)
 {
+    if (!Rooted(explosion))
+        return;
     for (QL::ExplodedPart* exploded : explosion->ExplodedParts)
     {
         if (!exploded)
@@ -243,12 +257,8 @@ void ExplosionsManager::CreateAllArrows(const std::vector<QL::Explode*>& explosi
     {
         if (!explode)
             continue;
-        if (!HasExplode(explode))
-        {
-            Engine::Debug::LogWarning("No explosion root for the explode \"" + explode->Name.value_or("") +
-                                      "\": its arrows are not built");
+        if (!Rooted(explode))
             continue;
-        }
         if (isFirstLevel)
             MoveToExplosionRoot(explode, true);
         // The bone's own offset is taken out where this explode's parts show their variant.
@@ -338,6 +348,8 @@ void ExplosionsManager::ApplyExplosions(ExplosionMask mask, bool isPrimary)
 
 void ExplosionsManager::ApplyExplosion(QL::Explode* explosion, const Engine::Matrix4x4& rigTransform, bool isPrimary)
 {
+    if (!Rooted(explosion))
+        return;
     if (isPrimary)
         _shouldHaveExplosionsMap[explosion] = true;
     else if (!IsMarked(explosion))
@@ -386,6 +398,8 @@ void ExplosionsManager::RevertExplosions(ExplosionMask mask, bool isPrimary)
 
 void ExplosionsManager::RevertExplosion(QL::Explode* explosion, const Engine::Matrix4x4& rigTransform, bool isPrimary)
 {
+    if (!Rooted(explosion))
+        return;
     if (isPrimary)
         _shouldHaveExplosionsMap[explosion] = false;
     Engine::Transform* root = RootOf(explosion);

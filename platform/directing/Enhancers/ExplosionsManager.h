@@ -30,8 +30,9 @@ class ExplosionsManager final : public Directing::Timeline::IExplosionsManager
 public:
     // `roots`: one root per explode (nested ones included), each a child of its parent explode's
     // root in the rig pose. Throws when two scene parts share a part, or an arrow's part has no
-    // scene part or its bone no transform. Arrows of an explode without a root are skipped with a
-    // warning (views whose explodes get no root, such as real-size views, still list arrows).
+    // scene part or its bone no transform. An explode without a root (the builder makes none for
+    // real-size views, whose explodes still come with arrows and are measured for cameras) is
+    // skipped with one warning: no arrows, never exploded.
     ExplosionsManager(Engine::Transform* root, const std::set<VEXO::ModelSDK::Model::ScenePart*>& parts,
                       const ExplosionRoots& roots, const std::vector<VEXO::QUIBLib::Explode*>& arrowExplodes);
     ~ExplosionsManager() override;
@@ -74,6 +75,8 @@ private:
     void CreateAllArrows(const std::vector<VEXO::QUIBLib::Explode*>& explosions, bool isFirstLevel);
     void UndoVariants();
     Engine::Transform* RootOf(const VEXO::QUIBLib::Explode* explosion) const;
+    // Whether the explode has a live root; warns once for one that has none.
+    bool Rooted(const VEXO::QUIBLib::Explode* explosion);
     int IdFor(const VEXO::QUIBLib::Explode* explosion);
     static bool Selected(const VEXO::QUIBLib::Explode* explosion, ExplosionMask mask);
     static Engine::Transform* RootBone(VEXO::ModelSDK::Model::ScenePart& part);
@@ -90,6 +93,7 @@ private:
     std::vector<std::pair<ExplodeList, bool>> _saved;
     std::map<const VEXO::QUIBLib::Explode*, int> _ids;
     std::map<const VEXO::QUIBLib::Explode*, bool> _variantsApplied;
+    std::set<const VEXO::QUIBLib::Explode*> _warned;
 };
 
 }  // namespace ZORVPlatform::StepEnhancers

@@ -402,7 +402,7 @@ TEST_F(ExplosionFixture, ArrowsAreBuiltOnceUnderUniqueIdsAndShownByApplies)
     EXPECT_EQ(Engine::GameObject::Find("Explosion_inner"), nullptr);
 }
 
-TEST_F(ExplosionFixture, ConstructionRefusesBadInputAndSkipsArrowsOfExplodesWithoutRoots)
+TEST_F(ExplosionFixture, ConstructionRefusesBadInputAndExplodesWithoutRootsAreLeftAlone)
 {
     std::set<ScenePart*> twice = parts;
     auto* copy = Engine::GameObject::Create("Copy", bricksRoot->transform())->AddComponent<ScenePart>();
@@ -419,13 +419,20 @@ TEST_F(ExplosionFixture, ConstructionRefusesBadInputAndSkipsArrowsOfExplodesWith
     auto manager = Manager({rootless, top});
     EXPECT_TRUE(manager->GetLines(rootless).empty());
     EXPECT_EQ(manager->GetLines(top).size(), 1u);
+    // A view listing an explode without a root (a real-size view's, measured for its camera)
+    // explodes the others and leaves that one alone, both ways.
+    const auto before = Snapshot();
+    auto mixed = View({rootless, top});
+    manager->SetExplosions(*mixed);
+    manager->ApplyExplosions(ExplosionMask::All);
+    EXPECT_TRUE(manager->IsMarked(top));
+    EXPECT_FALSE(manager->IsMarked(rootless));
+    EXPECT_GT((a.scene->transform()->position() - before[0].position).magnitude(), 1.0f);
+    manager->RevertExplosions(ExplosionMask::All);
+    ExpectSame(Snapshot(), before, "reverted");
     // An arrow whose bone has no transform is an error.
     a.geometry->Bones.clear();
     EXPECT_THROW(Manager({top}), std::runtime_error);
-    // Applying a list with an explode that has no root is an error too.
-    auto bad = View({rootless});
-    manager->SetExplosions(*bad);
-    EXPECT_THROW(manager->ApplyExplosions(ExplosionMask::All), std::runtime_error);
 }
 
 // The variant flag belongs to each explode: a top explode whose part shows a variant keeps its
