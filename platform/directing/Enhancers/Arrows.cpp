@@ -63,6 +63,12 @@ Engine::GameObject* ArrowController::AddLine(int id, std::shared_ptr<LineData> l
 {
     // The template stays with the resources, which load it once (a cache entry would outlive a reset).
     Engine::GameObject* templet = Engine::Resources::LoadTemplate(EnhancerAssets::ArrowTemplet);
+    if (!templet)
+    {
+        // The templates are built in code: registered again after a resources reset.
+        EnhancerAssets::Register();
+        templet = Engine::Resources::LoadTemplate(EnhancerAssets::ArrowTemplet);
+    }
     Engine::GameObject* container = _container.Get();
     if (!parent && container)
         parent = container->transform();

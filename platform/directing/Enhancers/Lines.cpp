@@ -221,6 +221,12 @@ Engine::GameObject* AlignmentLineController::AddLine(int id, std::shared_ptr<Lin
 {
     // The template stays with the resources, which load it once (a cache entry would outlive a reset).
     Engine::GameObject* templet = Engine::Resources::LoadTemplate(EnhancerAssets::LineTemplet);
+    if (!templet)
+    {
+        // The templates are built in code: registered again after a resources reset.
+        EnhancerAssets::Register();
+        templet = Engine::Resources::LoadTemplate(EnhancerAssets::LineTemplet);
+    }
     Engine::GameObject* container = _container.Get();
     if (!templet || !container)
         return nullptr;
