@@ -16,7 +16,7 @@ from test_capture import read_png  # noqa: E402
 
 def render(tool, content, step, out):
     return subprocess.run([tool, "render", "--product", "70001", "--sub-model", "CRANE1", "--content", content,
-                           "--step", str(step), "--size", "480x360", "--out", out],
+                           "--step", str(step), "--size", "800x600", "--out", out],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
 
 
