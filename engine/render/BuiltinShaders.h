@@ -34,6 +34,11 @@ const char* MeshVertexSource();
 /// (attribute locations 5 to 8) and "_InstanceWorldToObject" (9 to 12). A vertex stage that reads
 /// its matrices through them lets renderer lists batch identical neighbouring draws.
 const char* InstancedMatricesSource();
+/// The vertex stage of line shaders: the strip mesh of a `LineRenderer` (position, direction in
+/// the normal stream, uv, width and side in the colour stream) widened across the direction and
+/// the line of sight by half the width on each side; "_ObjectToWorld", "_MatrixVP",
+/// "_WorldSpaceCameraPos"; `vWorld` and `vUV` out.
+const char* LineStripVertexSource();
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).
 const char* FullScreenVertexSource();
 /// The state of a full-screen pass: no depth test or write, no culling.
