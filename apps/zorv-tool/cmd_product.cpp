@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ContentSession.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SkuLoader.h)
 #include "engine/io/Json.h"
@@ -162,13 +163,10 @@ int Load(const Options& o)
     }
     else
     {
-        const fs::path dir = o.content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(o.content);
-        if (!fs::is_directory(dir))
-        {
-            std::fprintf(stderr, "zorv-tool product: %s: no such content folder\n", dir.string().c_str());
+        const auto dir = ZorvTool::ContentFolder("product", o.content);
+        if (!dir)
             return UsageError;
-        }
-        base = ContentRootUrl(dir.string());
+        base = ContentRootUrl(dir->string());
     }
     if (!o.caFile.empty())
     {
@@ -181,24 +179,11 @@ int Load(const Options& o)
         Engine::WebRequest::SetCertificateAuthorityFile(fs::absolute(o.caFile).string());
     }
 
-    // Quiet logs: the command's output is the product.
-    VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
-    VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
-
-    // The content as the embedded default: every address under the documents' placeholder base is
-    // served from the chosen root. This command pumps its own transport and steps the request
-    // operator itself, caches nothing and needs no launcher.
+    // Quiet logs (the command's output is the product) and the content as the embedded default:
+    // every address under the documents' placeholder base is served from the chosen root.
     Engine::WebRequestTransport transport;
-    Tavro::CompositionOptions composition;
-    composition.content = base;
-    composition.transport = &transport;
-    composition.requestOperatorOnFrameLoop = false;
-    composition.dataDiskCache = false;
-    composition.launcher = false;
-    Tavro::CompositionRoot::Compose(composition);
+    ZorvTool::ComposeOverContent(base, transport);
     auto op = VEXO::ModelSDK::RequestOperator::InstancePtr();
-    const auto start = std::chrono::steady_clock::now();
-    op->SetClock([start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
 
     LoadArgs args;
     args.SkuId = o.product;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ContentSession.h"
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/GameObject.h"  // before the instruction headers (see SkuLoader.h)
@@ -218,30 +219,17 @@ int Timeline(const std::vector<std::string>& a)
     if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId) || (!size.empty() && !ZorvTool::ParseSize(size, width, height, 16384)) ||
         (!padding.empty() && !ParsePadding(padding, globalPadding)))
         return Usage();
-    const fs::path dir = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
-    if (!fs::is_directory(dir))
-    {
-        std::fprintf(stderr, "zorv-tool timeline: %s: no such content folder\n", dir.string().c_str());
+    const auto folder = ZorvTool::ContentFolder("timeline", content);
+    if (!folder)
         return 2;
-    }
+    const fs::path dir = *folder;
 
-    VEXO::ModelSDK::Logging::LoggingConfiguration quiet;
-    VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
     Engine::Debug::SetConsoleOutput(false);
     Engine::Screen::SetResolution(width, height);
     // The frames the loads wait for (deferred destroys, the unused-asset unload) run the scene.
     Engine::InstallSceneSystems();
     Engine::WebRequestTransport transport;
-    Tavro::CompositionOptions composition;
-    composition.content = ContentRootUrl(dir.string());
-    composition.transport = &transport;
-    composition.requestOperatorOnFrameLoop = false;
-    composition.dataDiskCache = false;
-    composition.launcher = false;
-    Tavro::CompositionRoot::Compose(composition);
-    auto op = VEXO::ModelSDK::RequestOperator::InstancePtr();
-    const auto start = std::chrono::steady_clock::now();
-    op->SetClock([start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
+    ZorvTool::ComposeOverContent(ContentRootUrl(dir.string()), transport);
 
     Json out = {{"product", product}, {"subModel", subModelId}, {"viewport", Json::array({width, height})},
                 {"instructions", Json::array()}};
