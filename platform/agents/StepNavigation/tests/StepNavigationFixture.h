@@ -37,6 +37,7 @@
 #include "platform/agents/StepNavigation/StepNavigationControl.h"
 #include "platform/agents/StepNavigation/StepNavigationEventArguments.h"
 #include "platform/agents/StepNavigation/StepNavigationPresentation.h"
+#include "testing/AgentFakes.h"
 
 namespace StepNavigationTests
 {
@@ -50,13 +51,13 @@ using ZORVPlatform::Runtime::Agents::ProgressSlider::SliderHandler;
 using Log = std::vector<std::string>;
 
 /// Keeps every event the control raises and writes its kind into the log.
-class RecordingParent : public ZORVPlatform::PAC::IMediator
+class RecordingParent : public ZorvTesting::RecordingParent
 {
 public:
     explicit RecordingParent(std::shared_ptr<Log> log) : _log(std::move(log)) {}
     void Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument) override
     {
-        events.push_back(argument);
+        ZorvTesting::RecordingParent::Notify(argument);
         if (auto* state = dynamic_cast<ZORVPlatform::Tracking::TrackingStateEventArgument*>(argument.get()))
             _log->push_back("event " + state->EventIdentifier);
         else if (auto* drag = dynamic_cast<SliderDragEventArgument*>(argument.get()))
@@ -66,21 +67,6 @@ public:
         else
             _log->push_back("other");
     }
-    template <class T>
-    std::vector<T*> Of() const
-    {
-        std::vector<T*> out;
-        for (const auto& e : events)
-            if (auto* t = dynamic_cast<T*>(e.get()))
-                out.push_back(t);
-        return out;
-    }
-    template <class T>
-    int Count() const
-    {
-        return static_cast<int>(Of<T>().size());
-    }
-    std::vector<ZORVPlatform::PAC::EventArgumentPtr> events;
 
 private:
     std::shared_ptr<Log> _log;

@@ -32,6 +32,7 @@
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
+#include "testing/AgentFakes.h"
 
 namespace StepVisualizerTests
 {
@@ -43,31 +44,7 @@ using VEXO::ModelSDK::Model::SceneBrick;
 using ZORVPlatform::Directing::Timeline::Fitting;
 using ZORVPlatform::Directing::Timeline::StepCameraData;
 
-/// Keeps every event the control raises.
-class RecordingParent : public ZORVPlatform::PAC::IMediator
-{
-public:
-    void Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument) override { events.push_back(argument); }
-    template <class T>
-    std::vector<T*> Of() const
-    {
-        std::vector<T*> out;
-        for (const auto& e : events)
-        {
-            if (auto* t = dynamic_cast<T*>(e.get()))
-            {
-                out.push_back(t);
-            }
-        }
-        return out;
-    }
-    template <class T>
-    int Count() const
-    {
-        return static_cast<int>(Of<T>().size());
-    }
-    std::vector<ZORVPlatform::PAC::EventArgumentPtr> events;
-};
+using ZorvTesting::RecordingParent;
 
 inline std::shared_ptr<Engine::Mesh> UnitCube()
 {
