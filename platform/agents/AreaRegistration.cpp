@@ -14,6 +14,10 @@ namespace Agents::StepVisualizer
 {
 void RegisterStepVisualizer();
 }
+namespace Agents::StepView
+{
+void RegisterStepViewStandIns();
+}
 
 void RegisterPlatformAgents()
 {
@@ -27,6 +31,7 @@ void RegisterPlatformAgents()
                        Agents::LoadingScreen::RegisterLoadingScreenAgent();
                        Agents::SettingsPanel::RegisterSettingsPanelAgent();
                        Agents::StepVisualizer::RegisterStepVisualizer();
+                       Agents::StepView::RegisterStepViewStandIns();
                    });
 }
 

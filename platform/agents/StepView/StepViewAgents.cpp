@@ -1,0 +1,151 @@
+// The step view's row of the platform's agent table, the stand-ins' rows and the types and view
+// templates of both.
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+
+#include "engine/core/TypeRegistry.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "platform/agents-framework/PAC/AgentFactory.h"
+#include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents/StepView/BaseTimelineViewControl.h"
+#include "platform/agents/StepView/CreateTimelineViewOptions.h"
+#include "platform/agents/StepView/StepViewStandIns.h"
+
+namespace ZORVPlatform::Agents::StepView
+{
+
+// ---- the parts panel stand-in ----
+
+void StandInElementOverview::Supersede()
+{
+    auto pending = std::move(_pending);
+    _pending = nullptr;
+    if (pending)
+        pending();
+}
+
+void StandInElementOverview::Show(ElementOverviewState state, Callback onComplete)
+{
+    // A state change under way is superseded: its state is dropped, its callback still runs.
+    Supersede();
+    if (!AnimateStates || state == _state)
+    {
+        _state = state;
+        if (onComplete)
+            onComplete();
+        return;
+    }
+    _target = state;
+    _pending = [this, state, onComplete = std::move(onComplete)]
+    {
+        _state = state;
+        if (onComplete)
+            onComplete();
+    };
+}
+
+void StandInElementOverview::FinishStateAnimation()
+{
+    Supersede();
+}
+
+namespace
+{
+using namespace AbstractTimelineView;
+
+void BuildFullScreenView(Engine::GameObject& root)
+{
+    root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root.AddComponent<Engine::Canvas>();
+    root.AddComponent<Engine::GraphicRaycaster>();
+}
+
+template <class TImpl, class TRequest>
+void BuildStandIn(PAC::AgentFactory& factory, TRequest& request)
+{
+    auto* view = factory.GetPresentationFactory().Create<StandInPresentation>(request.PresentationRoot,
+                                                                             request.SortOrderArgument, false);
+    PAC::AgentFactory::Complete(request,
+                                PAC::MakeControl<TImpl>(view, std::make_unique<PAC::Abstraction>(), request.Parent));
+}
+
+template <class TInterface, class TImpl, class... TOptions>
+void AddStandIn(int row)
+{
+    using Request = PAC::CreateControlEventArgument<TInterface, TOptions...>;
+    PAC::AgentFactory::PlatformAgents().Add<Request>(row, &BuildStandIn<TImpl, Request>);
+}
+
+using TimelineViewRequest = PAC::CreateControlEventArgument<IBaseTimelineViewControl, CreateTimelineViewOptions>;
+
+void BuildTimelineView(PAC::AgentFactory& factory, TimelineViewRequest& request)
+{
+    auto* view = factory.GetPresentationFactory().Create<BaseTimelineViewPresentation>(
+        request.PresentationRoot, request.SortOrderArgument, false);
+    std::shared_ptr<ITrackingService> tracking;
+    try
+    {
+        tracking = factory.GetDependencyContainer().Get<ITrackingService>();
+    }
+    catch (const std::exception&)
+    {
+        tracking = nullptr;  // a factory without a tracking service: the step view tracks nothing
+    }
+    auto abstraction = std::make_unique<BaseTimelineViewAbstraction>(request.Options.Options, std::move(tracking),
+                                                                     factory.GetPlatformAppSettingsController());
+    PAC::AgentFactory::Complete(request,
+                                PAC::MakeControl<BaseTimelineViewControl>(view, std::move(abstraction), request.Parent));
+}
+}  // namespace
+
+void RegisterStepViewStandIns()
+{
+    using Engine::TypeRegistry;
+    TypeRegistry::Register<StandInPresentation, PAC::Presentation>("ZORVPlatform.Agents.StepView.StandInPresentation");
+    TypeRegistry::Register<BaseTimelineViewPresentation, PAC::Presentation>(
+        "ZORVPlatform.Agents.AbstractTimelineView.BaseTimelineViewPresentation");
+    TypeRegistry::Register<IBaseTimelineViewControl>("ZORVPlatform.Agents.AbstractTimelineView.IBaseTimelineViewControl");
+    TypeRegistry::Register<BaseTimelineViewControl, BaseTimelineViewControl::ControlBase>(
+        "ZORVPlatform.Agents.AbstractTimelineView.BaseTimelineViewControl");
+    TypeRegistry::Register<ExitTimelineEventArgument, PAC::EventArgument>(
+        "ZORVPlatform.Agents.AbstractTimelineView.ExitTimelineEventArgument");
+    TypeRegistry::Register<StepChangedEventArgument, PAC::EventArgument>(
+        "ZORVPlatform.Agents.StepView.StepChangedEventArgument");
+    TypeRegistry::Register<PathCompleteEventArgument, PAC::EventArgument>(
+        "ZORVPlatform.Agents.StepView.PathCompleteEventArgument");
+    Engine::Resources::RegisterTemplate(StandInPresentation::TemplatePath,
+                                        [](Engine::GameObject& root)
+                                        {
+                                            BuildFullScreenView(root);
+                                            root.AddComponent<StandInPresentation>();
+                                        });
+    Engine::Resources::RegisterTemplate(BaseTimelineViewPresentation::TemplatePath,
+                                        [](Engine::GameObject& root)
+                                        {
+                                            BuildFullScreenView(root);
+                                            root.AddComponent<BaseTimelineViewPresentation>();
+                                        });
+
+    PAC::AgentFactory::PlatformAgents().Add<TimelineViewRequest>(300, &BuildTimelineView);
+    // Rows 900 and up: after every real agent's row.
+    AddStandIn<IBagVisualizerControl, StandInAgent<IBagVisualizerControl>>(901);
+    AddStandIn<ICameraActionsControl, StandInCameraActions>(902);
+    AddStandIn<ITopPanelControl, StandInTopPanel>(903);
+    AddStandIn<IElementOverviewControl, StandInElementOverview, CreateElementOverviewOptions>(904);
+    AddStandIn<IStepNavigationControl, StandInStepNavigation, CreateStepNavigationOptions>(905);
+    AddStandIn<IAttentionPanelControl, StandInAttentionPanel>(906);
+    AddStandIn<IMultiBuildPreviewControl, StandInAgent<IMultiBuildPreviewControl>>(907);
+    AddStandIn<IConflictingElementsControl, StandInAgent<IConflictingElementsControl>>(908);
+    AddStandIn<IVideoPlayerControl, StandInVideoPlayer>(909);
+    AddStandIn<IImagePlayerControl, StandInAgent<IImagePlayerControl>>(910);
+    AddStandIn<IAugmentationsControl, StandInAgent<IAugmentationsControl>>(911);
+    AddStandIn<IChoiceMomentControl, StandInChoiceMoment>(912);
+    AddStandIn<IBasicCustomizationControl, StandInAgent<IBasicCustomizationControl>>(913);
+    AddStandIn<IRightVsWrongControl, StandInAgent<IRightVsWrongControl>>(914);
+    AddStandIn<ISpecialElementsControl, StandInAgent<ISpecialElementsControl>>(915);
+    AddStandIn<ITrackingTouchEventsControl, StandInTrackingTouchEvents>(916);
+}
+
+}  // namespace ZORVPlatform::Agents::StepView

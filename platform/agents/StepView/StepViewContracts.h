@@ -1,0 +1,385 @@
+#pragma once
+// What the step view asks of the agents and services around it: the play list of a path and its
+// player, transition sequences, their selector and player, and the child agents the step view
+// creates. Each contract names only the members the step view uses. The agents that implement
+// them answer the step view's create requests through the experience's agent factory; where none
+// is part of the build, the stand-ins of `StepViewStandIns.h` answer.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/math/Vector2.h"
+#include "platform/agents-framework/PAC/EventArgument.h"
+#include "platform/agents-framework/PAC/IControl.h"
+#include "platform/agents-framework/Services/DataStorage/ElementOverviewState.h"
+#include "platform/directing/StepVisualizer/IInputLockable.h"
+#include "platform/loading/DataModels/Timeline/StepCameraData.h"
+#include "platform/loading/DataModels/Timeline/StepViews.h"
+#include "platform/loading/DataModels/Timeline/TimelineSteps.h"
+
+namespace ZORVPlatform::Agents::StepView
+{
+
+using Callback = std::function<void()>;
+using DataModels::BiStep;
+using DataModels::TimelineStep;
+using DataModels::ViewInfo;
+using ZORVPlatform::ElementOverviewState;
+using IInputLockable = Directing::Timeline::TimelinePlaying::Transitions::IInputLockable;
+
+// ---- the path being played ------------------------------------------------------------------
+
+/// The steps of one path in play order and the cursor on the current one.
+class IInstructionsTimeline
+{
+public:
+    virtual ~IInstructionsTimeline() = default;
+    virtual int Cursor() const = 0;
+    virtual int StepCount() const = 0;
+    /// The cursor is at or past the last step.
+    virtual bool IsFinished() const = 0;
+    virtual const std::vector<TimelineStep*>& Timeline() const = 0;
+    /// None for an empty list.
+    virtual TimelineStep* GetCurrentStep() const = 0;
+    /// The step at the cursor before the last move; none before the first.
+    virtual TimelineStep* GetPreviousStep() const = 0;
+};
+
+/// Moves the cursor of a timeline. Each move first calls `BeforeStepChange` with the current step;
+/// the cursor stays within the timeline.
+class ITimelinePlayer
+{
+public:
+    virtual ~ITimelinePlayer() = default;
+    std::function<void(TimelineStep*)> BeforeStepChange;
+    virtual void OnStepRequest(int index) = 0;
+    virtual void OnNextStep() = 0;
+    virtual void OnPreviousStep() = 0;
+};
+
+// ---- transitions ----------------------------------------------------------------------------
+
+struct InstructionsTransitionContext
+{
+    TimelineStep* FromStep = nullptr;
+    TimelineStep* ToStep = nullptr;
+    /// The to-step as a BiStep, else none.
+    BiStep* ToBiStep = nullptr;
+    std::shared_ptr<ViewInfo> ToView;
+    bool IsInstant = false;
+    bool IsRotated = false;
+};
+
+class IBaseTransition
+{
+public:
+    virtual ~IBaseTransition() = default;
+    /// The transition's class name (the step view lists them in its usage events).
+    virtual std::string TypeName() const = 0;
+};
+
+class ITransitionSequence
+{
+public:
+    virtual ~ITransitionSequence() = default;
+    virtual const InstructionsTransitionContext& Context() const = 0;
+    virtual std::vector<IBaseTransition*> GetTransitions() const = 0;
+};
+using TransitionSequencePtr = std::shared_ptr<ITransitionSequence>;
+
+/// Plays one sequence at a time over later frames. A sequence offered while another plays is
+/// refused with the warning "Cannot play a new sequence while another is already playing.".
+class ITransitionSequencePlayer
+{
+public:
+    virtual ~ITransitionSequencePlayer() = default;
+    Engine::Event<ITransitionSequence&> OnSequenceStarted;
+    Engine::Event<ITransitionSequence&> OnSequenceCompleted;
+    virtual void PlaySequence(TransitionSequencePtr sequence) = 0;
+    virtual bool IsPlaying() const = 0;
+    /// Completes the current sequence at once.
+    virtual void CancelPlayback() = 0;
+    /// Lets the current sequence go on past a transition that waits for the user.
+    virtual void Proceed() = 0;
+    /// Completes and forgets the current sequence.
+    virtual void Cleanup() = 0;
+};
+
+class ITransitionSequenceSelector
+{
+public:
+    virtual ~ITransitionSequenceSelector() = default;
+    virtual TransitionSequencePtr BuildSequence(TimelineStep* fromStep, TimelineStep* toStep, bool instant) = 0;
+    virtual TransitionSequencePtr SelectChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo) = 0;
+    virtual void Cleanup() = 0;
+};
+
+class ITimelineCompletedHandler
+{
+public:
+    virtual ~ITimelineCompletedHandler() = default;
+    virtual void HandleCompletedTimeline() = 0;
+};
+
+/// Switches the input of several agents together: `Lock` disables each in order, `Unlock`
+/// enables each in order; absent entries are skipped.
+class InputLocker
+{
+public:
+    explicit InputLocker(std::vector<IInputLockable*> lockables) : _lockables(std::move(lockables)) {}
+    void Lock()
+    {
+        for (IInputLockable* l : _lockables)
+            if (l != nullptr)
+                l->DisableInput();
+    }
+    void Unlock()
+    {
+        for (IInputLockable* l : _lockables)
+            if (l != nullptr)
+                l->EnableInput();
+    }
+
+private:
+    std::vector<IInputLockable*> _lockables;
+};
+
+// ---- child agents -------------------------------------------------------------------------
+
+/// A child the step view shows and hides with the interface.
+class IShowHideChild : public virtual PAC::IControl, public virtual PAC::IShowHideControl
+{
+};
+
+enum class NextButtonLook : int
+{
+    Classic = 0,
+    Complete = 1,
+};
+
+enum class ProgressVisuals : int
+{
+    None = 0,
+    ProgressSlider = 1,
+};
+
+struct CreateStepNavigationOptions
+{
+    bool CanSlideForward = true;
+    StepView::ProgressVisuals ProgressVisuals = StepView::ProgressVisuals::ProgressSlider;
+};
+
+/// Next and previous buttons and the step slider.
+class IStepNavigationControl : public virtual IShowHideChild, public virtual IInputLockable
+{
+public:
+    virtual void Setup(int currentSliderIndex, int maxSliderIndex, int currentBookmarkIndex,
+                       bool shouldBackButtonBeInteractableInFirstStep) = 0;
+    virtual void SetSliderIndex(int index) = 0;
+    virtual void SetNextButtonLook(NextButtonLook look) = 0;
+    virtual void SetNextButtonText(const std::string& text) = 0;
+    virtual void SetNextButtonVisibility(bool visible) = 0;
+    virtual void SetPreviousButtonVisibility(bool visible) = 0;
+    virtual void SetSliderVisibility(bool visible) = 0;
+    virtual void SetOccluded(bool previousOccluded, bool nextOccluded) = 0;
+};
+
+struct TopPanelConfigurableButtonData
+{
+    std::string Id;
+    bool AlignLeft = false;
+    Callback OnClick;
+};
+
+class ITopPanelControl : public virtual IShowHideChild
+{
+public:
+    virtual void SetButtons(std::vector<TopPanelConfigurableButtonData> buttons) = 0;
+};
+
+enum class CameraActionButton : int
+{
+    ResetCamera = 0,
+    Callout = 1,
+};
+
+/// The reset-camera and callout buttons.
+class ICameraActionsControl : public virtual PAC::IControl
+{
+public:
+    virtual void Show(CameraActionButton button) = 0;
+    virtual void Hide(CameraActionButton button) = 0;
+    virtual void SetLocked(CameraActionButton button, bool locked) = 0;
+    virtual void SetCalloutButtonState(bool isCalloutSelected) = 0;
+    virtual void Setup(BiStep* step, std::shared_ptr<ViewInfo> view) = 0;
+};
+
+enum class AttentionIcon : int
+{
+    None = 0,
+    DontShootInEye = 1,
+    Rotation = 2,
+    Click = 4,
+};
+
+class IAttentionPanelControl : public virtual IShowHideChild
+{
+public:
+    virtual void SetAttentionIcons(int icons) = 0;
+    virtual void SetDefaultPosition() = 0;
+};
+
+struct CreateElementOverviewOptions
+{
+    bool CanShowBrickCount = true;
+    float NavigationButtonsBottomSafeZone = 0;
+};
+
+/// The parts panel of the step. `Show(state, onComplete)` calls `onComplete` exactly once: when
+/// the panel reaches the state, or at once when a later `Show` or `Hide` supersedes it.
+class IElementOverviewControl : public virtual PAC::IControl, public virtual IInputLockable
+{
+public:
+    virtual ElementOverviewState State() const = 0;
+    virtual ElementOverviewState PreferredState() const = 0;
+    virtual void Show(ElementOverviewState state, Callback onComplete) = 0;
+    virtual void Hide(Callback onComplete) = 0;
+    virtual void ShowImmediate() = 0;
+    virtual void HideImmediate() = 0;
+    /// How far the state animation under way has got (0 … 1).
+    virtual float GetTransitionProgress() const = 0;
+    std::function<void()> OnElementPreviewComplete;
+};
+
+/// Taps and swipes that got no response during a sequence.
+class ITrackingTouchEventsControl : public virtual PAC::IControl
+{
+public:
+    virtual int GetNumberOfTaps() const = 0;
+    virtual int GetNumberOfSwipes() const = 0;
+    virtual void RestartTrackingEvents() = 0;
+};
+
+struct VideoPlayerConfiguration
+{
+    std::string VideoUrl;
+};
+
+class IVideoPlayerControl : public virtual IShowHideChild
+{
+public:
+    virtual void Show(const VideoPlayerConfiguration& configuration, Callback onComplete) = 0;
+    using PAC::IShowHideControl::Show;
+};
+
+// Children the step view creates, hides or clears only (guidance and media agents).
+class IBagVisualizerControl : public virtual IShowHideChild
+{
+};
+class IMultiBuildPreviewControl : public virtual IShowHideChild
+{
+};
+class IConflictingElementsControl : public virtual IShowHideChild
+{
+};
+class IImagePlayerControl : public virtual IShowHideChild
+{
+};
+class IAugmentationsControl : public virtual IShowHideChild
+{
+};
+class IChoiceMomentControl : public virtual IShowHideChild
+{
+public:
+    virtual bool IsVisible() = 0;
+};
+class IBasicCustomizationControl : public virtual IShowHideChild
+{
+};
+class IRightVsWrongControl : public virtual IShowHideChild
+{
+};
+class ISpecialElementsControl : public virtual IShowHideChild
+{
+};
+
+// ---- events the step view answers -------------------------------------------------------------
+
+class NextButtonClickedEventArgument : public PAC::EventArgument
+{
+};
+class BackButtonClickedEventArgument : public PAC::EventArgument
+{
+};
+class SliderDragEventArgument : public PAC::EventArgument
+{
+public:
+    explicit SliderDragEventArgument(int index) : SliderIndex(index) {}
+    int SliderIndex = 0;
+};
+class SliderReleaseEventArgument : public PAC::EventArgument
+{
+};
+class ShowStepNavigationEventArgument : public PAC::EventArgument
+{
+public:
+    bool Immediate = false;
+};
+class HideStepNavigationEventArgument : public PAC::EventArgument
+{
+public:
+    bool Immediate = false;
+};
+class GoToStepEventArgument : public PAC::EventArgument
+{
+public:
+    explicit GoToStepEventArgument(std::string name) : StepName(std::move(name)) {}
+    std::string StepName;
+};
+class EopEnlargeEnteredEvent : public PAC::EventArgument
+{
+};
+class EopEnlargeExitedEvent : public PAC::EventArgument
+{
+};
+class EopEnlargementChangedDataEventArgument : public PAC::EventArgument
+{
+public:
+    ElementOverviewState EopState = ElementOverviewState::Open;
+};
+class StepChangedEventArgument : public PAC::EventArgument
+{
+public:
+    explicit StepChangedEventArgument(TimelineStep* step) : StepInfo(step) {}
+    TimelineStep* StepInfo = nullptr;
+};
+class PlayVideoEventArgument : public PAC::EventArgument
+{
+public:
+    VideoPlayerConfiguration Configuration;
+};
+class VideoClosedEventArgument : public PAC::EventArgument
+{
+};
+class ResetCameraButtonClickedEventArgument : public PAC::EventArgument
+{
+};
+class PathCompleteEventArgument : public PAC::EventArgument
+{
+};
+/// A usage event of taps and swipes that got no response.
+class InputWithoutResponseEvent : public PAC::EventArgument
+{
+public:
+    std::string Context;
+    int SwipeCount = 0;
+    int TapCount = 0;
+    std::string StepName;
+    std::string PathName;
+    std::string SubModelName;
+};
+
+}  // namespace ZORVPlatform::Agents::StepView

@@ -1,0 +1,233 @@
+#pragma once
+// The smallest agents that answer the step view's create requests where the real agent is not
+// part of the build: they show nothing, keep what they were told (tests read it), and call every
+// completion callback exactly once. They are rows of the platform's agent table, after the rows
+// of the real agents, so a real agent's row for the same request wins.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/agents-framework/PAC/Control.h"
+#include "platform/agents-framework/PAC/IAbstraction.h"
+#include "platform/agents-framework/PAC/Presentation.h"
+#include "platform/agents/StepView/StepViewContracts.h"
+
+namespace ZORVPlatform::Agents::StepView
+{
+
+/// An empty full-screen view.
+class StandInPresentation : public PAC::Presentation
+{
+public:
+    static constexpr const char* TemplatePath = "Presentations/StepViewStandInPresentation";
+    std::string GetTypeName() const override { return "StepViewStandInPresentation"; }
+};
+
+/// Shown or hidden on command; callbacks run at once.
+template <class TInterface>
+class StandInAgent : public PAC::Control<StandInPresentation, PAC::IAbstraction>, public virtual TInterface
+{
+public:
+    StandInAgent(StandInPresentation* view, std::unique_ptr<PAC::IAbstraction> abstraction, PAC::IMediator* parent)
+        : ControlBase(view, std::move(abstraction), parent)
+    {
+    }
+    void Show(Callback onComplete) override { Set(true, onComplete); }
+    void ShowImmediate(Callback onComplete) override { Set(true, onComplete); }
+    void Hide(Callback onComplete) override { Set(false, onComplete); }
+    void HideImmediate(Callback onComplete) override { Set(false, onComplete); }
+    bool IsShowing() override { return Shown; }
+    bool IsHidden() override { return !Shown; }
+
+    bool Shown = true;
+
+private:
+    void Set(bool shown, const Callback& onComplete)
+    {
+        Shown = shown;
+        if (onComplete)
+            onComplete();
+    }
+};
+
+class StandInStepNavigation final : public StandInAgent<IStepNavigationControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    void Setup(int currentSliderIndex, int maxSliderIndex, int /*currentBookmarkIndex*/, bool backInFirstStep) override
+    {
+        SliderIndex = currentSliderIndex;
+        MaxSliderIndex = maxSliderIndex;
+        BackButtonInteractableInFirstStep = backInFirstStep;
+    }
+    void SetSliderIndex(int index) override { SliderIndex = index; }
+    void SetNextButtonLook(NextButtonLook look) override { Look = look; }
+    void SetNextButtonText(const std::string& text) override { NextButtonText = text; }
+    void SetNextButtonVisibility(bool visible) override { NextButtonVisible = visible; }
+    void SetPreviousButtonVisibility(bool visible) override { PreviousButtonVisible = visible; }
+    void SetSliderVisibility(bool visible) override { SliderVisible = visible; }
+    void SetOccluded(bool previous, bool next) override
+    {
+        PreviousOccluded = previous;
+        NextOccluded = next;
+    }
+    void EnableInput() override { InputEnabled = true; }
+    void DisableInput() override { InputEnabled = false; }
+
+    int SliderIndex = 0;
+    int MaxSliderIndex = 0;
+    bool BackButtonInteractableInFirstStep = false;
+    NextButtonLook Look = NextButtonLook::Classic;
+    std::string NextButtonText;
+    bool NextButtonVisible = true;
+    bool PreviousButtonVisible = true;
+    bool SliderVisible = true;
+    bool PreviousOccluded = false;
+    bool NextOccluded = false;
+    bool InputEnabled = true;
+};
+
+class StandInTopPanel final : public StandInAgent<ITopPanelControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    void SetButtons(std::vector<TopPanelConfigurableButtonData> buttons) override { Buttons = std::move(buttons); }
+    std::vector<TopPanelConfigurableButtonData> Buttons;
+};
+
+class StandInCameraActions final : public PAC::Control<StandInPresentation, PAC::IAbstraction>,
+                                   public virtual ICameraActionsControl
+{
+public:
+    StandInCameraActions(StandInPresentation* view, std::unique_ptr<PAC::IAbstraction> abstraction,
+                         PAC::IMediator* parent)
+        : ControlBase(view, std::move(abstraction), parent)
+    {
+    }
+    void Show(CameraActionButton button) override { Visible(button) = true; }
+    void Hide(CameraActionButton button) override { Visible(button) = false; }
+    void SetLocked(CameraActionButton button, bool locked) override
+    {
+        (button == CameraActionButton::Callout ? CalloutLocked : ResetLocked) = locked;
+    }
+    void SetCalloutButtonState(bool selected) override { CalloutSelected = selected; }
+    void Setup(BiStep* step, std::shared_ptr<ViewInfo> /*view*/) override { SetUpFor = step; }
+
+    bool ResetVisible = false;
+    bool CalloutVisible = false;
+    bool ResetLocked = false;
+    bool CalloutLocked = false;
+    bool CalloutSelected = false;
+    BiStep* SetUpFor = nullptr;
+
+private:
+    bool& Visible(CameraActionButton button)
+    {
+        return button == CameraActionButton::Callout ? CalloutVisible : ResetVisible;
+    }
+};
+
+class StandInAttentionPanel final : public StandInAgent<IAttentionPanelControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    void SetAttentionIcons(int icons) override { Icons = icons; }
+    void SetDefaultPosition() override { AtDefaultPosition = true; }
+    int Icons = 0;
+    bool AtDefaultPosition = false;
+};
+
+/// The parts panel stand-in. With `AnimateStates` a `Show` of another state stays under way until
+/// `FinishStateAnimation`; a later `Show` or `Hide` supersedes it, and the superseded callback runs.
+class StandInElementOverview final : public PAC::Control<StandInPresentation, PAC::IAbstraction>,
+                                     public virtual IElementOverviewControl
+{
+public:
+    StandInElementOverview(StandInPresentation* view, std::unique_ptr<PAC::IAbstraction> abstraction,
+                           PAC::IMediator* parent)
+        : ControlBase(view, std::move(abstraction), parent)
+    {
+    }
+    ElementOverviewState State() const override { return _state; }
+    ElementOverviewState PreferredState() const override { return Preferred; }
+    void Show(ElementOverviewState state, Callback onComplete) override;
+    void Hide(Callback onComplete) override { Show(ElementOverviewState::Hidden, std::move(onComplete)); }
+    void ShowImmediate() override { Showing = true; }
+    void HideImmediate() override { Showing = false; }
+    bool IsShowing() override { return Showing; }
+    bool IsHidden() override { return !Showing; }
+    float GetTransitionProgress() const override { return Progress; }
+    void EnableInput() override { InputEnabled = true; }
+    void DisableInput() override { InputEnabled = false; }
+    /// The state animation under way reaches its state and calls back.
+    void FinishStateAnimation();
+    /// Sets the state without an animation (test set-up).
+    void SetState(ElementOverviewState state) { _state = state; }
+
+    bool AnimateStates = false;
+    ElementOverviewState Preferred = ElementOverviewState::Open;
+    float Progress = 1.0f;
+    bool Showing = true;
+    bool InputEnabled = true;
+
+private:
+    void Supersede();
+    ElementOverviewState _state = ElementOverviewState::Open;
+    ElementOverviewState _target = ElementOverviewState::Open;
+    Callback _pending;
+};
+
+class StandInTrackingTouchEvents final : public PAC::Control<StandInPresentation, PAC::IAbstraction>,
+                                         public virtual ITrackingTouchEventsControl
+{
+public:
+    StandInTrackingTouchEvents(StandInPresentation* view, std::unique_ptr<PAC::IAbstraction> abstraction,
+                               PAC::IMediator* parent)
+        : ControlBase(view, std::move(abstraction), parent)
+    {
+    }
+    int GetNumberOfTaps() const override { return Taps; }
+    int GetNumberOfSwipes() const override { return Swipes; }
+    void RestartTrackingEvents() override { Taps = Swipes = 0; }
+    int Taps = 0;
+    int Swipes = 0;
+};
+
+/// Holds the video's completion until `FinishVideo`.
+class StandInVideoPlayer final : public StandInAgent<IVideoPlayerControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    using StandInAgent::Show;
+    void Show(const VideoPlayerConfiguration& configuration, Callback onComplete) override
+    {
+        Shown = true;
+        Playing = configuration.VideoUrl;
+        _onComplete = std::move(onComplete);
+    }
+    void FinishVideo()
+    {
+        auto done = std::move(_onComplete);
+        _onComplete = nullptr;
+        if (done)
+            done();
+    }
+    std::string Playing;
+
+private:
+    Callback _onComplete;
+};
+
+class StandInChoiceMoment final : public StandInAgent<IChoiceMomentControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    bool IsVisible() override { return Visible; }
+    bool Visible = false;
+};
+
+/// Registers the stand-ins' types, their view template and their agent-table rows.
+void RegisterStepViewStandIns();
+
+}  // namespace ZORVPlatform::Agents::StepView
