@@ -18,6 +18,10 @@ namespace Agents::StepView
 {
 void RegisterStepViewStandIns();
 }
+namespace Agents::StepNavigation
+{
+void RegisterStepNavigation();
+}
 
 void RegisterPlatformAgents()
 {
@@ -32,6 +36,7 @@ void RegisterPlatformAgents()
                        Agents::SettingsPanel::RegisterSettingsPanelAgent();
                        Agents::StepVisualizer::RegisterStepVisualizer();
                        Agents::StepView::RegisterStepViewStandIns();
+                       Agents::StepNavigation::RegisterStepNavigation();
                    });
 }
 

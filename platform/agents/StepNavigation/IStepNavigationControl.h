@@ -1,0 +1,59 @@
+#pragma once
+// The step navigation as its parent drives it: the bar at the bottom of a step view with the
+// previous and next buttons and a progress display. It turns the user's input into events
+// (`StepNavigationEventArguments.h`) and never changes the step itself.
+
+#include <functional>
+#include <string>
+
+#include "platform/agents-framework/PAC/IControl.h"
+#include "platform/agents/StepNavigation/CreateStepNavigationOptions.h"
+#include "platform/directing/StepVisualizer/IInputLockable.h"
+
+namespace Engine
+{
+class RectTransform;
+}
+
+namespace ZORVPlatform::Agents::StepNavigation
+{
+
+class IStepNavigationControl : public virtual PAC::IControl,
+                               public virtual PAC::IShowHideControl,
+                               public virtual Directing::Timeline::TimelinePlaying::Transitions::IInputLockable
+{
+public:
+    using Action = std::function<void()>;
+
+    ~IStepNavigationControl() override = default;
+
+    /// Starts over for a timeline: the current index, the last index, a bookmark (unused; callers
+    /// pass -1) and whether the previous button stays enabled on the first step. Shows the bar.
+    virtual void Setup(int currentSliderIndex, int maxSliderIndex, int currentBookmarkIndex,
+                       bool shouldBackButtonBeInteractableInFirstStep) = 0;
+    /// Moves the display to a step index; an index outside 0 .. the last index is ignored.
+    virtual void SetSliderIndex(int index) = 0;
+    virtual void SetNextButtonLook(NextButtonLook look) = 0;
+    virtual void SetNextButtonText(const std::string& text) = 0;
+    virtual void SetNextButtonVisibility(bool isVisible) = 0;
+    virtual void SetPreviousButtonVisibility(bool isVisible) = 0;
+    virtual void SetSliderVisibility(bool isVisible) = 0;
+    virtual void SetWaitOnNextButton(bool enableWait) = 0;
+    /// When set, a next click runs the callback instead of raising the next event (null clears).
+    virtual void SetNextButtonOverride(Action callback) = 0;
+    virtual void SetBackButtonOverride(Action callback) = 0;
+    virtual void SetProgressVisuals(ProgressVisuals progressVisuals) = 0;
+    virtual ProgressVisuals GetProgressVisuals() const = 0;
+    virtual Engine::RectTransform* GetNextButtonRectTransform() = 0;
+    virtual Engine::RectTransform* GetPreviousButtonRectTransform() = 0;
+    /// The bottom camera padding in pixels the 3D step leaves free for the bar.
+    virtual float ComputeBottomOffset() = 0;
+    virtual void SetOccluded(const StepNavigationOcclusionSettings& occluded) = 0;
+    virtual void SetNextButtonEnabled(bool enabled) = 0;
+    virtual void SetPreviousButtonEnabled(bool enabled) = 0;
+    virtual void SetNextButtonLocked(bool locked) = 0;
+    virtual void SetPreviousButtonLocked(bool locked) = 0;
+    virtual void ToggleCompleteCheckmarkAtEnd(bool enabled) = 0;
+};
+
+}  // namespace ZORVPlatform::Agents::StepNavigation
