@@ -261,9 +261,20 @@ private:
 namespace ZORVPlatform::Directing::Timeline
 {
 
+class InstructionsTimeline;
+class TimelineSelectionFlags;
+
 class TimelineFactory
 {
 public:
+    // The play list of a path, built by the flags' type; the steps of an assembly node get their
+    // predecessor bricks as end-of-page bricks (platform/directing/PlayLists).
+    static std::shared_ptr<InstructionsTimeline> CreateInstructionTimeline(
+        DataModels::ISubBuildInfo* subBuildInfo, const TimelineSelectionFlags& timelineSelectionFlags,
+        DataModels::TimelineData& timelineData, const DataModels::BuildingInstructionInfoMap* subModelToBuildingInstructionInfos,
+        IStepCameraProcessor* stepCameraProcessor, bool createAssemblySteps, const std::string& secondaryVideoUrl,
+        bool skipMedia);
+
     using Accessor = Loaders::SubBuildLoader::SubBuildAssetsAccessor;
     // std::invalid_argument for an empty list.
     static std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> CreateTimelineContext(

@@ -1,0 +1,223 @@
+#include "platform/directing/PlayLists/InstructionsTimeline.h"
+
+#include <algorithm>
+
+#include "platform/loading/DataModels/Timeline/StepViews.h"
+
+namespace ZORVPlatform::Directing::Timeline
+{
+
+InstructionsTimeline::~InstructionsTimeline()
+{
+    StopPlaying();
+}
+
+void InstructionsTimeline::SetCursor(int value)
+{
+    _previousCursor = _cursor;
+    const int last = StepCount() - 1;
+    if (value < 0 || last < 0)
+    {
+        _cursor = 0;
+    }
+    else
+    {
+        _cursor = std::min(value, last);
+    }
+}
+
+void InstructionsTimeline::SetCursor(const TimelineStep* stepInfo)
+{
+    const auto it = std::find_if(_timeline.begin(), _timeline.end(),
+                                 [&](const TimelineStepPtr& step) { return step.get() == stepInfo; });
+    if (it != _timeline.end())
+    {
+        SetCursor(static_cast<int>(it - _timeline.begin()));
+    }
+}
+
+TimelineStepPtr InstructionsTimeline::GetCurrentStep() const
+{
+    return _cursor >= 0 && _cursor < StepCount() ? _timeline[static_cast<std::size_t>(_cursor)] : nullptr;
+}
+
+TimelineStepPtr InstructionsTimeline::GetPreviousStep() const
+{
+    return _previousCursor >= 0 && _previousCursor < StepCount() ? _timeline[static_cast<std::size_t>(_previousCursor)]
+                                                                 : nullptr;
+}
+
+void InstructionsTimeline::Dispose()
+{
+    StopPlaying();
+    _timeline.clear();
+    _placements.clear();
+    _currentViews.clear();
+    _cameras.clear();
+}
+
+void InstructionsTimeline::SetTimelineStepsIndices()
+{
+    _placements.clear();
+    for (std::size_t i = 0; i < _timeline.size(); ++i)
+    {
+        TimelineStep* step = _timeline[i].get();
+        if (step == nullptr)
+        {
+            continue;
+        }
+        const Placement placement{static_cast<int>(i), i + 1 == _timeline.size()};
+        // A step held twice keeps the values of its last position, as the written steps do.
+        _placements[step] = placement;
+        // While another list plays, its values stay in the shared steps until this one plays.
+        if (Playing == nullptr || Playing == this)
+        {
+            step->IndexInCurrentTimeline = placement.Index;
+            step->IsLastInCurrentTimeline = placement.IsLast;
+        }
+        if (auto* bi = dynamic_cast<DataModels::BiStep*>(step); bi && !_currentViews.count(bi))
+        {
+            _currentViews[bi] = bi->CurrentView;
+        }
+    }
+}
+
+int InstructionsTimeline::IndexOf(const TimelineStep* step) const
+{
+    const auto it = _placements.find(step);
+    return it == _placements.end() ? -1 : it->second.Index;
+}
+
+bool InstructionsTimeline::IsLastInList(const TimelineStep* step) const
+{
+    const auto it = _placements.find(step);
+    return it != _placements.end() && it->second.IsLast;
+}
+
+void InstructionsTimeline::SetRecomputedCameras(DataModels::ViewInfo& view,
+                                                std::shared_ptr<Directing::Timeline::StepCameraData> cameraData,
+                                                std::shared_ptr<Directing::Timeline::StepCameraData> enlargedCameraData)
+{
+    _cameras[&view] = Cameras{cameraData, enlargedCameraData};
+    // The view is shared: it shows these cameras only while this list plays.
+    if (IsPlaying())
+    {
+        if (!_savedCameras.count(&view))
+        {
+            _savedCameras[&view] = Cameras{view.CameraData, view.EnlargedCameraData};
+        }
+        view.CameraData = std::move(cameraData);
+        view.EnlargedCameraData = std::move(enlargedCameraData);
+    }
+}
+
+void InstructionsTimeline::SetCurrentView(DataModels::BiStep& step, std::shared_ptr<DataModels::ViewInfo> view)
+{
+    if (IsPlaying() && !_savedSteps.count(&step))
+    {
+        _savedSteps[&step] = Saved{step.IndexInCurrentTimeline, step.IsLastInCurrentTimeline, step.CurrentView};
+    }
+    _currentViews[&step] = view;
+    step.CurrentView = std::move(view);
+}
+
+void InstructionsTimeline::StartPlaying()
+{
+    if (Playing != nullptr && Playing != this)
+    {
+        Playing->StopPlaying();
+    }
+    if (Playing != this)
+    {
+        _savedSteps.clear();
+        _savedCameras.clear();
+    }
+    Playing = this;
+    for (const auto& [constStep, placement] : _placements)
+    {
+        auto* step = const_cast<TimelineStep*>(constStep);
+        auto* bi = dynamic_cast<DataModels::BiStep*>(step);
+        if (!_savedSteps.count(step))
+        {
+            _savedSteps[step] =
+                Saved{step->IndexInCurrentTimeline, step->IsLastInCurrentTimeline, bi ? bi->CurrentView : nullptr};
+        }
+        step->IndexInCurrentTimeline = placement.Index;
+        step->IsLastInCurrentTimeline = placement.IsLast;
+        if (bi)
+        {
+            const auto view = _currentViews.find(bi);
+            if (view != _currentViews.end())
+            {
+                bi->CurrentView = view->second;
+            }
+        }
+    }
+    for (const auto& [view, cameras] : _cameras)
+    {
+        if (!_savedCameras.count(view))
+        {
+            _savedCameras[view] = Cameras{view->CameraData, view->EnlargedCameraData};
+        }
+        view->CameraData = cameras.CameraData;
+        view->EnlargedCameraData = cameras.EnlargedCameraData;
+    }
+}
+
+void InstructionsTimeline::StopPlaying()
+{
+    if (Playing != this)
+    {
+        return;
+    }
+    Playing = nullptr;
+    for (const auto& [step, saved] : _savedSteps)
+    {
+        step->IndexInCurrentTimeline = saved.Index;
+        step->IsLastInCurrentTimeline = saved.IsLast;
+        if (auto* bi = dynamic_cast<DataModels::BiStep*>(step))
+        {
+            bi->CurrentView = saved.CurrentView;
+        }
+    }
+    for (const auto& [view, cameras] : _savedCameras)
+    {
+        view->CameraData = cameras.CameraData;
+        view->EnlargedCameraData = cameras.EnlargedCameraData;
+    }
+    _savedSteps.clear();
+    _savedCameras.clear();
+}
+
+namespace TimelinePlaying
+{
+
+void TimelinePlayer::RaiseBeforeStepChange()
+{
+    if (_beforeStepChange)
+    {
+        _beforeStepChange(_timeline->GetCurrentStep());
+    }
+}
+
+void TimelinePlayer::OnStepRequest(int stepIndex)
+{
+    RaiseBeforeStepChange();
+    _timeline->SetCursor(stepIndex);
+}
+
+void TimelinePlayer::OnNextStep()
+{
+    RaiseBeforeStepChange();
+    _timeline->Next();
+}
+
+void TimelinePlayer::OnPreviousStep()
+{
+    RaiseBeforeStepChange();
+    _timeline->Previous();
+}
+
+}  // namespace TimelinePlaying
+
+}  // namespace ZORVPlatform::Directing::Timeline
