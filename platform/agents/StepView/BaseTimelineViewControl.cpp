@@ -17,6 +17,7 @@
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
+#include "platform/directing/PlayLists/TimelineBuilders.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
 #include "platform/loading/DataModels/Timeline/TimelineData.h"
@@ -283,12 +284,13 @@ std::unique_ptr<ITimelineCompletedHandler> BaseTimelineViewControl::CreateComple
 
 std::unique_ptr<INextButtonLookHandler> BaseTimelineViewControl::CreateNextButtonLookHandler()
 {
-    return std::make_unique<NextButtonLookHandler>(_stepNavigation, false, Abstraction()->Options().CanBeContinued);
+    return std::make_unique<NextButtonLookHandler>(_stepNavigation, false,
+                                                   Abstraction()->Options().TimelineSelectionFlags.CanBeContinued);
 }
 
 std::unique_ptr<INextButtonClickHandler> BaseTimelineViewControl::CreateNextButtonClickHandler()
 {
-    return std::make_unique<NextButtonClickHandler>(_timeline, _timelineCompletedHandler.get(), _timelinePlayer.get(),
+    return std::make_unique<NextButtonClickHandler>(_timeline.get(), _timelineCompletedHandler.get(), _timelinePlayer.get(),
                                                     _elementOverview, _transitionSequencePlayer.get(),
                                                     [this] { HandleSelectTransition(false); });
 }
@@ -298,7 +300,7 @@ std::unique_ptr<IBackButtonClickHandler> BaseTimelineViewControl::CreateBackButt
     return std::make_unique<BackButtonClickHandler>(_stepVisualizer, _choiceMomentControl, _stepNavigation,
                                                     _timelinePlayer.get(), _elementOverview,
                                                     [this] { HandleSelectTransition(true); },
-                                                    _transitionSequencePlayer.get(), _timeline, nullptr);
+                                                    _transitionSequencePlayer.get(), _timeline.get(), nullptr);
 }
 
 std::unique_ptr<InputLocker> BaseTimelineViewControl::CreateInputLocker()
@@ -309,14 +311,6 @@ std::unique_ptr<InputLocker> BaseTimelineViewControl::CreateInputLocker()
 std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequenceTransitionSelector()
 {
     return std::make_unique<StepChangeSelector>(_stepVisualizer);
-}
-
-std::unique_ptr<ITimelinePlayer> BaseTimelineViewControl::CreateTimelinePlayer(IInstructionsTimeline& timeline)
-{
-    auto* list = dynamic_cast<SubBuildTimeline*>(&timeline);
-    if (list == nullptr)
-        throw std::invalid_argument("The step view plays its own play lists only.");
-    return std::make_unique<TimelinePlayer>(*list);
 }
 
 const DataModels::ISubBuildInfo* BaseTimelineViewControl::GetTimelineRootSubBuildInfo()
@@ -332,18 +326,24 @@ const DataModels::ISubBuildInfo* BaseTimelineViewControl::GetTimelineRootSubBuil
 
 void BaseTimelineViewControl::CreateTimeline()
 {
-    _ownedTimeline = std::make_unique<SubBuildTimeline>(GetTimelineRootSubBuildInfo());
-    _timeline = _ownedTimeline.get();
+    auto* context = TimelineContext();
+    if (context == nullptr || context->TimelineData == nullptr)
+        throw std::invalid_argument("A step view needs a timeline context.");
+    const auto& options = Abstraction()->Options();
+    _timeline = Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+        const_cast<DataModels::ISubBuildInfo*>(GetTimelineRootSubBuildInfo()), options.TimelineSelectionFlags,
+        *context->TimelineData, nullptr, context->StepCameraProcessor.get(), false, std::string(), options.SkipMedia);
 }
 
-void BaseTimelineViewControl::OpenTimeline(IInstructionsTimeline* timeline)
+void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline> timeline)
 {
-    _timeline = timeline;
+    _timeline = std::move(timeline);
+    _timeline->StartPlaying();
     SetupStepNavigation();
     if (_timelinePlayer != nullptr)
-        _timelinePlayer->BeforeStepChange = nullptr;
-    _timelinePlayer = CreateTimelinePlayer(*timeline);
-    _timelinePlayer->BeforeStepChange = [this](TimelineStep* step) { OnBeforeStepChange(step); };
+        _timelinePlayer->SetBeforeStepChange(nullptr);
+    _timelinePlayer = std::make_unique<Directing::Timeline::TimelinePlaying::TimelinePlayer>(_timeline);
+    _timelinePlayer->SetBeforeStepChange([this](const TimelineStepPtr& step) { OnBeforeStepChange(step.get()); });
     _transitionSequenceSelector = CreateSequenceTransitionSelector();
     _nextButtonClickHandler = CreateNextButtonClickHandler();
     _backButtonClickHandler = CreateBackButtonClickHandler();
@@ -364,7 +364,7 @@ void BaseTimelineViewControl::SetupStepNavigation()
 {
     if (_stepNavigation != nullptr && _timeline != nullptr)
         _stepNavigation->Setup(_timeline->Cursor(), _timeline->StepCount() - 1, -1,
-                               Abstraction()->Options().WasContinued);
+                               Abstraction()->Options().TimelineSelectionFlags.WasContinued);
 }
 
 void BaseTimelineViewControl::DoInitialTransition()
@@ -418,9 +418,9 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
         return;
     StepNavigationOcclusionSettings occlusion;
     if (StepNavigationOcclusion::IsNavigationOcclusionEvent(*argument, occlusion) && _stepNavigation != nullptr)
-        _stepNavigation->SetOccluded(occlusion.PreviousOccluded, occlusion.NextOccluded);
+            _stepNavigation->SetOccluded(occlusion);
 
-    TimelineStep* current = _timeline != nullptr ? _timeline->GetCurrentStep() : nullptr;
+    TimelineStep* current = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
     auto* currentBiStep = dynamic_cast<BiStep*>(current);
 
     if (auto* e = As<StepVisualizer::SetCameraDataEventArgument>(argument))
@@ -556,7 +556,7 @@ void BaseTimelineViewControl::SetCalloutButtonVisibility(bool visible, bool isCa
 
 void BaseTimelineViewControl::ReactToEopStateChanged(ElementOverviewState eopState)
 {
-    auto* step = dynamic_cast<BiStep*>(_timeline != nullptr ? _timeline->GetCurrentStep() : nullptr);
+    auto* step = dynamic_cast<BiStep*>(_timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr);
     if (step == nullptr || step->CurrentView == nullptr)
         return;
     auto data = eopState == ElementOverviewState::Open ? step->CurrentView->CameraData
@@ -577,7 +577,7 @@ void BaseTimelineViewControl::HandleSelectTransition(bool instant)
 {
     if (_transitionSequenceSelector == nullptr || _timeline == nullptr)
         return;
-    auto sequence = _transitionSequenceSelector->BuildSequence(_timeline->GetPreviousStep(), _timeline->GetCurrentStep(),
+    auto sequence = _transitionSequenceSelector->BuildSequence(_timeline->GetPreviousStep().get(), _timeline->GetCurrentStep().get(),
                                                                instant || GetSkipTransitions());
     _transitionSequencePlayer->PlaySequence(std::move(sequence));
 }
@@ -660,7 +660,7 @@ void BaseTimelineViewControl::OnTransitionCompleteTrack(ITransitionSequence& tra
     const int swipes = _trackingTouchEventsControl->GetNumberOfSwipes();
     if (taps == 0 && swipes == 0)
         return;
-    TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep() : nullptr;
+    TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
     if (step == nullptr || step->Name.empty())
         return;
     auto event = std::make_shared<InputWithoutResponseEvent>();
@@ -723,14 +723,14 @@ std::string BaseTimelineViewControl::GetFormattedStepName(TimelineStep* currentS
     if (currentStep == nullptr)
         return {};
     std::string text = std::to_string(currentStep->IndexInCurrentTimeline + 1);
-    if (auto* bi = dynamic_cast<BiStep*>(_timeline != nullptr ? _timeline->GetCurrentStep() : nullptr))
+    if (auto* bi = dynamic_cast<BiStep*>(_timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr))
         text += "/ " + std::to_string(bi->ChronologicalIndex + 1);
     return text + " / " + currentStep->Name;
 }
 
 void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingContext& context)
 {
-    TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep() : nullptr;
+    TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
     if (step == nullptr)
         return;
     context.Name = step->Name;
@@ -774,13 +774,13 @@ void BaseTimelineViewControl::GoToStep(const std::string& stepName)
     {
         const int number = std::stoi(stepName);
         for (std::size_t i = 0; i < steps.size() && target < 0; ++i)
-            if (auto* bi = dynamic_cast<BiStep*>(steps[i]); bi != nullptr && bi->ChronologicalIndex + 1 == number)
+            if (auto* bi = dynamic_cast<BiStep*>(steps[i].get()); bi != nullptr && bi->ChronologicalIndex + 1 == number)
                 target = static_cast<int>(i);
     }
     else
     {
         for (std::size_t i = 0; i < steps.size() && target < 0; ++i)
-            if (steps[i]->Name == stepName || steps[i]->Name == "Step " + stepName)
+            if (steps[i] != nullptr && (steps[i]->Name == stepName || steps[i]->Name == "Step " + stepName))
                 target = static_cast<int>(i);
     }
     if (target < 0)

@@ -32,7 +32,7 @@ class IBaseTimelineViewControl : public virtual PAC::IControl
 {
 public:
     virtual void GoToStep(const std::string& stepName) = 0;
-    virtual void OpenTimeline(IInstructionsTimeline* timeline) = 0;
+    virtual void OpenTimeline(std::shared_ptr<IInstructionsTimeline> timeline) = 0;
     virtual void SetCalloutButtonVisibility(bool visible, bool isCalloutSelected) = 0;
 };
 
@@ -53,13 +53,13 @@ public:
 
     void Notify(const PAC::EventArgumentPtr& argument) override;
     void GoToStep(const std::string& stepName) override;
-    void OpenTimeline(IInstructionsTimeline* timeline) override;
+    void OpenTimeline(std::shared_ptr<IInstructionsTimeline> timeline) override;
     void SetCalloutButtonVisibility(bool visible, bool isCalloutSelected) override;
     void ShowControls(bool immediate);
     void HideControls(bool immediate);
 
     // Read by tests, developer tools and derived views.
-    IInstructionsTimeline* Timeline() const { return _timeline; }
+    IInstructionsTimeline* Timeline() const { return _timeline.get(); }
     ITransitionSequencePlayer* SequencePlayer() const { return _transitionSequencePlayer.get(); }
     StepVisualizer::IStepVisualizerControl* StepVisualizer() const { return _stepVisualizer; }
     IStepNavigationControl* StepNavigation() const { return _stepNavigation; }
@@ -85,7 +85,6 @@ protected:
     virtual std::unique_ptr<IBackButtonClickHandler> CreateBackButtonClickHandler();
     virtual std::unique_ptr<InputLocker> CreateInputLocker();
     virtual std::unique_ptr<ITransitionSequenceSelector> CreateSequenceTransitionSelector();
-    virtual std::unique_ptr<ITimelinePlayer> CreateTimelinePlayer(IInstructionsTimeline& timeline);
     virtual void CreateTimeline();
     virtual const DataModels::ISubBuildInfo* GetTimelineRootSubBuildInfo();
     virtual void SetupStepNavigation();
@@ -161,8 +160,7 @@ protected:
     std::unique_ptr<ITimelineCompletedHandler> _timelineCompletedHandler;
     std::vector<PAC::IShowHideControl*> _showHideControls;
     std::shared_ptr<Directing::Timeline::IExplosionsManager> _explosionsManager;
-    std::unique_ptr<IInstructionsTimeline> _ownedTimeline;
-    IInstructionsTimeline* _timeline = nullptr;
+    std::shared_ptr<IInstructionsTimeline> _timeline;
     std::unique_ptr<ITimelinePlayer> _timelinePlayer;
     std::unique_ptr<ITransitionSequencePlayer> _transitionSequencePlayer;
     TimelineStep* _stepDragStart = nullptr;

@@ -6,73 +6,9 @@
 
 #include "engine/core/Debug.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
-#include "platform/directing/Timeline/TimelineBuilder.h"
-#include "platform/loading/DataModels/Timeline/SubBuilds.h"
 
 namespace ZORVPlatform::Agents::StepView
 {
-
-namespace
-{
-std::vector<TimelineStep*> StepsOf(const DataModels::ISubBuildInfo* root)
-{
-    std::vector<TimelineStep*> steps;
-    if (root == nullptr)
-        return steps;
-    for (DataModels::KordlStep* step : Loaders::SubBuildLoader::TimelineBuilding::TimelineDataUtils::GetAllSteps(root))
-        steps.push_back(step);
-    return steps;
-}
-}  // namespace
-
-// ---- the play list ----
-
-SubBuildTimeline::SubBuildTimeline(const DataModels::ISubBuildInfo* root) : SubBuildTimeline(StepsOf(root)) {}
-
-SubBuildTimeline::SubBuildTimeline(std::vector<TimelineStep*> steps) : _steps(std::move(steps))
-{
-    for (std::size_t i = 0; i < _steps.size(); ++i)
-    {
-        _steps[i]->IndexInCurrentTimeline = static_cast<int>(i);
-        _steps[i]->IsLastInCurrentTimeline = i + 1 == _steps.size();
-    }
-}
-
-TimelineStep* SubBuildTimeline::GetCurrentStep() const
-{
-    return _cursor >= 0 && _cursor < StepCount() ? _steps[static_cast<std::size_t>(_cursor)] : nullptr;
-}
-
-TimelineStep* SubBuildTimeline::GetPreviousStep() const
-{
-    return _previous >= 0 && _previous < StepCount() ? _steps[static_cast<std::size_t>(_previous)] : nullptr;
-}
-
-void SubBuildTimeline::SetCursor(int cursor)
-{
-    _previous = _cursor;
-    _cursor = _steps.empty() ? 0 : std::clamp(cursor, 0, StepCount() - 1);
-}
-
-void TimelinePlayer::Move(int cursor)
-{
-    if (BeforeStepChange)
-        BeforeStepChange(_timeline.GetCurrentStep());
-    _timeline.SetCursor(cursor);
-}
-
-void TimelinePlayer::OnStepRequest(int index)
-{
-    Move(index);
-}
-void TimelinePlayer::OnNextStep()
-{
-    Move(_timeline.Cursor() + 1);
-}
-void TimelinePlayer::OnPreviousStep()
-{
-    Move(_timeline.Cursor() - 1);
-}
 
 // ---- the step change ----
 

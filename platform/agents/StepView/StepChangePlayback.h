@@ -1,8 +1,6 @@
 #pragma once
-// The step view's own play list and step change, used where the timeline play lists and the
-// transition sequences of the directing layer are not part of the build: the path's steps in tree
-// order (the steps of a step's sub-builds first), a player that moves the cursor, and one
-// transition per step change that shows the to-view's active bricks, hides the others and moves
+// The step view's own step change, used where the transition sequences of the directing layer
+// are not part of the build: one transition per step change that shows the to-view's active bricks, hides the others and moves
 // the camera to the to-view's camera data: over `AnimatedDuration` for an animated change, at once
 // for an instant one.
 
@@ -12,11 +10,6 @@
 
 #include "platform/agents/StepView/StepViewContracts.h"
 
-namespace ZORVPlatform::DataModels
-{
-class ISubBuildInfo;
-}
-
 namespace ZORVPlatform::Agents::StepVisualizer
 {
 class IStepVisualizerControl;
@@ -24,41 +17,6 @@ class IStepVisualizerControl;
 
 namespace ZORVPlatform::Agents::StepView
 {
-
-/// The steps of one root sub-build; it writes each step's index and last flag when made.
-class SubBuildTimeline final : public IInstructionsTimeline
-{
-public:
-    explicit SubBuildTimeline(const DataModels::ISubBuildInfo* root);
-    explicit SubBuildTimeline(std::vector<TimelineStep*> steps);
-
-    int Cursor() const override { return _cursor; }
-    int StepCount() const override { return static_cast<int>(_steps.size()); }
-    bool IsFinished() const override { return _cursor >= StepCount() - 1; }
-    const std::vector<TimelineStep*>& Timeline() const override { return _steps; }
-    TimelineStep* GetCurrentStep() const override;
-    TimelineStep* GetPreviousStep() const override;
-    /// Clamped to the list; the old cursor becomes the previous one.
-    void SetCursor(int cursor);
-
-private:
-    std::vector<TimelineStep*> _steps;
-    int _cursor = 0;
-    int _previous = -1;
-};
-
-class TimelinePlayer final : public ITimelinePlayer
-{
-public:
-    explicit TimelinePlayer(SubBuildTimeline& timeline) : _timeline(timeline) {}
-    void OnStepRequest(int index) override;
-    void OnNextStep() override;
-    void OnPreviousStep() override;
-
-private:
-    void Move(int cursor);
-    SubBuildTimeline& _timeline;
-};
 
 /// A sequence of one `StepChangeTransition`.
 class StepChangeSequence final : public ITransitionSequence, public IBaseTransition

@@ -134,7 +134,6 @@ void RegisterStepViewStandIns()
     AddStandIn<ICameraActionsControl, StandInCameraActions>(902);
     AddStandIn<ITopPanelControl, StandInTopPanel>(903);
     AddStandIn<IElementOverviewControl, StandInElementOverview, CreateElementOverviewOptions>(904);
-    AddStandIn<IStepNavigationControl, StandInStepNavigation, CreateStepNavigationOptions>(905);
     AddStandIn<IAttentionPanelControl, StandInAttentionPanel>(906);
     AddStandIn<IMultiBuildPreviewControl, StandInAgent<IMultiBuildPreviewControl>>(907);
     AddStandIn<IConflictingElementsControl, StandInAgent<IConflictingElementsControl>>(908);

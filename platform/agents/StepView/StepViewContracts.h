@@ -1,6 +1,5 @@
 #pragma once
-// What the step view asks of the agents and services around it: the play list of a path and its
-// player, transition sequences, their selector and player, and the child agents the step view
+// What the step view asks of the agents and services around it: transition sequences, their selector and player, and the child agents the step view
 // creates. Each contract names only the members the step view uses. The agents that implement
 // them answer the step view's create requests through the experience's agent factory; where none
 // is part of the build, the stand-ins of `StepViewStandIns.h` answer.
@@ -15,6 +14,9 @@
 #include "platform/agents-framework/PAC/EventArgument.h"
 #include "platform/agents-framework/PAC/IControl.h"
 #include "platform/agents-framework/Services/DataStorage/ElementOverviewState.h"
+#include "platform/agents/StepNavigation/IStepNavigationControl.h"
+#include "platform/agents/StepNavigation/StepNavigationEventArguments.h"
+#include "platform/directing/PlayLists/InstructionsTimeline.h"
 #include "platform/directing/StepVisualizer/IInputLockable.h"
 #include "platform/loading/DataModels/Timeline/StepCameraData.h"
 #include "platform/loading/DataModels/Timeline/StepViews.h"
@@ -30,35 +32,11 @@ using DataModels::ViewInfo;
 using ZORVPlatform::ElementOverviewState;
 using IInputLockable = Directing::Timeline::TimelinePlaying::Transitions::IInputLockable;
 
-// ---- the path being played ------------------------------------------------------------------
+// ---- the path being played (the directing layer's play lists) ----
 
-/// The steps of one path in play order and the cursor on the current one.
-class IInstructionsTimeline
-{
-public:
-    virtual ~IInstructionsTimeline() = default;
-    virtual int Cursor() const = 0;
-    virtual int StepCount() const = 0;
-    /// The cursor is at or past the last step.
-    virtual bool IsFinished() const = 0;
-    virtual const std::vector<TimelineStep*>& Timeline() const = 0;
-    /// None for an empty list.
-    virtual TimelineStep* GetCurrentStep() const = 0;
-    /// The step at the cursor before the last move; none before the first.
-    virtual TimelineStep* GetPreviousStep() const = 0;
-};
-
-/// Moves the cursor of a timeline. Each move first calls `BeforeStepChange` with the current step;
-/// the cursor stays within the timeline.
-class ITimelinePlayer
-{
-public:
-    virtual ~ITimelinePlayer() = default;
-    std::function<void(TimelineStep*)> BeforeStepChange;
-    virtual void OnStepRequest(int index) = 0;
-    virtual void OnNextStep() = 0;
-    virtual void OnPreviousStep() = 0;
-};
+using Directing::Timeline::IInstructionsTimeline;
+using Directing::Timeline::TimelineStepPtr;
+using Directing::Timeline::TimelinePlaying::ITimelinePlayer;
 
 // ---- transitions ----------------------------------------------------------------------------
 
@@ -154,38 +132,11 @@ class IShowHideChild : public virtual PAC::IControl, public virtual PAC::IShowHi
 {
 };
 
-enum class NextButtonLook : int
-{
-    Classic = 0,
-    Complete = 1,
-};
-
-enum class ProgressVisuals : int
-{
-    None = 0,
-    ProgressSlider = 1,
-};
-
-struct CreateStepNavigationOptions
-{
-    bool CanSlideForward = true;
-    StepView::ProgressVisuals ProgressVisuals = StepView::ProgressVisuals::ProgressSlider;
-};
-
-/// Next and previous buttons and the step slider.
-class IStepNavigationControl : public virtual IShowHideChild, public virtual IInputLockable
-{
-public:
-    virtual void Setup(int currentSliderIndex, int maxSliderIndex, int currentBookmarkIndex,
-                       bool shouldBackButtonBeInteractableInFirstStep) = 0;
-    virtual void SetSliderIndex(int index) = 0;
-    virtual void SetNextButtonLook(NextButtonLook look) = 0;
-    virtual void SetNextButtonText(const std::string& text) = 0;
-    virtual void SetNextButtonVisibility(bool visible) = 0;
-    virtual void SetPreviousButtonVisibility(bool visible) = 0;
-    virtual void SetSliderVisibility(bool visible) = 0;
-    virtual void SetOccluded(bool previousOccluded, bool nextOccluded) = 0;
-};
+using StepNavigation::CreateStepNavigationOptions;
+using StepNavigation::IStepNavigationControl;
+using StepNavigation::NextButtonLook;
+using StepNavigation::ProgressVisuals;
+using StepNavigation::StepNavigationOcclusionSettings;
 
 struct TopPanelConfigurableButtonData
 {
@@ -308,37 +259,9 @@ class ISpecialElementsControl : public virtual IShowHideChild
 
 // ---- events the step view answers -------------------------------------------------------------
 
-class NextButtonClickedEventArgument : public PAC::EventArgument
-{
-};
-class BackButtonClickedEventArgument : public PAC::EventArgument
-{
-};
-class SliderDragEventArgument : public PAC::EventArgument
-{
-public:
-    explicit SliderDragEventArgument(int index) : SliderIndex(index) {}
-    int SliderIndex = 0;
-};
-class SliderReleaseEventArgument : public PAC::EventArgument
-{
-};
-class ShowStepNavigationEventArgument : public PAC::EventArgument
-{
-public:
-    bool Immediate = false;
-};
-class HideStepNavigationEventArgument : public PAC::EventArgument
-{
-public:
-    bool Immediate = false;
-};
-class GoToStepEventArgument : public PAC::EventArgument
-{
-public:
-    explicit GoToStepEventArgument(std::string name) : StepName(std::move(name)) {}
-    std::string StepName;
-};
+using namespace StepNavigation::EventArguments;
+using StepNavigation::PathCompleteEventArgument;
+
 class EopEnlargeEnteredEvent : public PAC::EventArgument
 {
 };
@@ -365,9 +288,6 @@ class VideoClosedEventArgument : public PAC::EventArgument
 {
 };
 class ResetCameraButtonClickedEventArgument : public PAC::EventArgument
-{
-};
-class PathCompleteEventArgument : public PAC::EventArgument
 {
 };
 /// A usage event of taps and swipes that got no response.

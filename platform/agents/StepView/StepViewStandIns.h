@@ -51,43 +51,6 @@ private:
     }
 };
 
-class StandInStepNavigation final : public StandInAgent<IStepNavigationControl>
-{
-public:
-    using StandInAgent::StandInAgent;
-    void Setup(int currentSliderIndex, int maxSliderIndex, int /*currentBookmarkIndex*/, bool backInFirstStep) override
-    {
-        SliderIndex = currentSliderIndex;
-        MaxSliderIndex = maxSliderIndex;
-        BackButtonInteractableInFirstStep = backInFirstStep;
-    }
-    void SetSliderIndex(int index) override { SliderIndex = index; }
-    void SetNextButtonLook(NextButtonLook look) override { Look = look; }
-    void SetNextButtonText(const std::string& text) override { NextButtonText = text; }
-    void SetNextButtonVisibility(bool visible) override { NextButtonVisible = visible; }
-    void SetPreviousButtonVisibility(bool visible) override { PreviousButtonVisible = visible; }
-    void SetSliderVisibility(bool visible) override { SliderVisible = visible; }
-    void SetOccluded(bool previous, bool next) override
-    {
-        PreviousOccluded = previous;
-        NextOccluded = next;
-    }
-    void EnableInput() override { InputEnabled = true; }
-    void DisableInput() override { InputEnabled = false; }
-
-    int SliderIndex = 0;
-    int MaxSliderIndex = 0;
-    bool BackButtonInteractableInFirstStep = false;
-    NextButtonLook Look = NextButtonLook::Classic;
-    std::string NextButtonText;
-    bool NextButtonVisible = true;
-    bool PreviousButtonVisible = true;
-    bool SliderVisible = true;
-    bool PreviousOccluded = false;
-    bool NextOccluded = false;
-    bool InputEnabled = true;
-};
-
 class StandInTopPanel final : public StandInAgent<ITopPanelControl>
 {
 public:

@@ -46,11 +46,8 @@ public:
     virtual ~TimelineOptions() = default;
     ZorvAppSettings AppSettings;
     std::shared_ptr<ZORVPlatform::SkuInfo> SkuInfo;
-    DataModels::TimelineSelectionFlags TimelineSelectionFlags;
-    /// The path continues into another one (its last step keeps the Classic next button).
-    bool CanBeContinued = false;
-    /// The path was reached by continuing another one (the back button works on its first step).
-    bool WasContinued = false;
+    /// Which play list to build; all steps of the path by default.
+    Directing::Timeline::TimelineSelectionFlags TimelineSelectionFlags{Directing::Timeline::TimelineType::Deep};
     std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> TimelineContext;
     Agents::PopupManager::IPopupManagerControl* PopupManagerControl = nullptr;
     bool SkipMedia = false;
@@ -210,12 +207,6 @@ private:
 };
 
 // ---- occlusion of the step navigation ----
-
-struct StepNavigationOcclusionSettings
-{
-    bool PreviousOccluded = false;
-    bool NextOccluded = false;
-};
 
 class StepNavigationOcclusion
 {
