@@ -378,7 +378,10 @@ void BaseTimelineViewControl::DoInitialTransition()
 void BaseTimelineViewControl::OnDispose()
 {
     // Unhooked before anything is cleaned up: completing a running sequence below must not set a
-    // step up or raise step events into a parent that is going away.
+    // step up or raise step events into a parent that is going away. A second dispose finds the
+    // children gone and does nothing.
+    if (_disposing)
+        return;
     _disposing = true;
     if (_transitionSequencePlayer != nullptr)
     {
