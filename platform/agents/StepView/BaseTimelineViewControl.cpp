@@ -12,6 +12,7 @@
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepVisualizer/CreateStepVisualizerOptions.h"
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
@@ -414,6 +415,31 @@ void BaseTimelineViewControl::OnDispose()
 }
 
 // ---- event routing ----
+
+PAC::DebugResponsePtr BaseTimelineViewControl::OnHandleDebugRequest(PAC::DebugRequest& request)
+{
+    auto* input = dynamic_cast<DebugRequestStepViewInput*>(&request);
+    if (input == nullptr)
+        return nullptr;
+    switch (input->What)
+    {
+    case DebugRequestStepViewInput::Input::Next:
+        Notify(std::make_shared<NextButtonClickedEventArgument>());
+        break;
+    case DebugRequestStepViewInput::Input::Back:
+        Notify(std::make_shared<BackButtonClickedEventArgument>());
+        break;
+    case DebugRequestStepViewInput::Input::Slider:
+    {
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = input->SliderIndex;
+        Notify(drag);
+        Notify(std::make_shared<SliderReleaseEventArgument>());
+        break;
+    }
+    }
+    return std::make_shared<PAC::DebugRequestResponse<>>();
+}
 
 void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
 {

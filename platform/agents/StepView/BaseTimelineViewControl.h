@@ -73,6 +73,8 @@ public:
 protected:
     void OnConstruct() override;
     void OnDispose() override;
+    /// Answers `DebugRequestStepViewInput` with the event its button or slider would raise.
+    PAC::DebugResponsePtr OnHandleDebugRequest(PAC::DebugRequest& request) override;
 
     // ---- construction hooks, in the order the construction calls them ----
     virtual bool GetSkipTransitions() { return false; }
