@@ -11,6 +11,7 @@
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
 #include "platform/agents/StepView/BaseTimelineViewControl.h"
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
 
 namespace ZORVPlatform::Agents::StepView
@@ -103,18 +104,82 @@ void BuildTimelineView(PAC::AgentFactory& factory, TimelineViewRequest& request)
 void RegisterStepViewStandIns()
 {
     using Engine::TypeRegistry;
-    TypeRegistry::Register<StandInPresentation, PAC::Presentation>("ZORVPlatform.Agents.StepView.StandInPresentation");
+    using PAC::EventArgument;
+    // Interfaces and options first: the agent-table rows name them.
+#define ZORV_SV_INTERFACE(T) TypeRegistry::Register<T>("ZORVPlatform.Agents.StepView." #T)
+    ZORV_SV_INTERFACE(IShowHideChild);
+    ZORV_SV_INTERFACE(ITopPanelControl);
+    ZORV_SV_INTERFACE(ICameraActionsControl);
+    ZORV_SV_INTERFACE(IAttentionPanelControl);
+    ZORV_SV_INTERFACE(IElementOverviewControl);
+    ZORV_SV_INTERFACE(ITrackingTouchEventsControl);
+    ZORV_SV_INTERFACE(IVideoPlayerControl);
+    ZORV_SV_INTERFACE(IBagVisualizerControl);
+    ZORV_SV_INTERFACE(IMultiBuildPreviewControl);
+    ZORV_SV_INTERFACE(IConflictingElementsControl);
+    ZORV_SV_INTERFACE(IImagePlayerControl);
+    ZORV_SV_INTERFACE(IAugmentationsControl);
+    ZORV_SV_INTERFACE(IChoiceMomentControl);
+    ZORV_SV_INTERFACE(IBasicCustomizationControl);
+    ZORV_SV_INTERFACE(IRightVsWrongControl);
+    ZORV_SV_INTERFACE(ISpecialElementsControl);
+    ZORV_SV_INTERFACE(CreateElementOverviewOptions);
+#undef ZORV_SV_INTERFACE
+#define ZORV_SV_EVENT(T) TypeRegistry::Register<T, EventArgument>("ZORVPlatform.Agents.StepView." #T)
+    ZORV_SV_EVENT(EopEnlargeEnteredEvent);
+    ZORV_SV_EVENT(EopEnlargeExitedEvent);
+    ZORV_SV_EVENT(EopEnlargementChangedDataEventArgument);
+    ZORV_SV_EVENT(StepChangedEventArgument);
+    ZORV_SV_EVENT(PlayVideoEventArgument);
+    ZORV_SV_EVENT(VideoClosedEventArgument);
+    ZORV_SV_EVENT(ResetCameraButtonClickedEventArgument);
+    ZORV_SV_EVENT(InputWithoutResponseEvent);
+#undef ZORV_SV_EVENT
+#define ZORV_TV_EVENT(T) TypeRegistry::Register<T, EventArgument>("ZORVPlatform.Agents.AbstractTimelineView." #T)
+    ZORV_TV_EVENT(ExitTimelineEventArgument);
+    ZORV_TV_EVENT(ContinueTimelineEvent);
+    ZORV_TV_EVENT(BackFromContinuedTimelineEvent);
+    ZORV_TV_EVENT(MoveCameraDataEventArgument);
+#undef ZORV_TV_EVENT
+    TypeRegistry::Register<DebugRequestStepViewInput, PAC::DebugRequest>(
+        "ZORVPlatform.Agents.AbstractTimelineView.DebugRequestStepViewInput");
+    TypeRegistry::Register<IBaseTimelineViewControl>("ZORVPlatform.Agents.AbstractTimelineView.IBaseTimelineViewControl");
+    TypeRegistry::Register<IBaseTimelineViewPresentation>(
+        "ZORVPlatform.Agents.AbstractTimelineView.IBaseTimelineViewPresentation");
+    TypeRegistry::Register<IBaseTimelineViewAbstraction>(
+        "ZORVPlatform.Agents.AbstractTimelineView.IBaseTimelineViewAbstraction");
+    TypeRegistry::Register<CreateTimelineViewOptions>("ZORVPlatform.Agents.AbstractTimelineView.CreateTimelineViewOptions");
+    TypeRegistry::Register<BaseTimelineViewAbstraction, PAC::Abstraction>(
+        "ZORVPlatform.Agents.AbstractTimelineView.BaseTimelineViewAbstraction");
     TypeRegistry::Register<BaseTimelineViewPresentation, PAC::Presentation>(
         "ZORVPlatform.Agents.AbstractTimelineView.BaseTimelineViewPresentation");
-    TypeRegistry::Register<IBaseTimelineViewControl>("ZORVPlatform.Agents.AbstractTimelineView.IBaseTimelineViewControl");
     TypeRegistry::Register<BaseTimelineViewControl, BaseTimelineViewControl::ControlBase>(
         "ZORVPlatform.Agents.AbstractTimelineView.BaseTimelineViewControl");
-    TypeRegistry::Register<ExitTimelineEventArgument, PAC::EventArgument>(
-        "ZORVPlatform.Agents.AbstractTimelineView.ExitTimelineEventArgument");
-    TypeRegistry::Register<StepChangedEventArgument, PAC::EventArgument>(
-        "ZORVPlatform.Agents.StepView.StepChangedEventArgument");
-    TypeRegistry::Register<PathCompleteEventArgument, PAC::EventArgument>(
-        "ZORVPlatform.Agents.StepView.PathCompleteEventArgument");
+    TypeRegistry::Register<StandInPresentation, PAC::Presentation>("ZORVPlatform.Agents.StepView.StandInPresentation");
+#define ZORV_SV_STANDIN(T, Name) TypeRegistry::Register<T, T::ControlBase>("ZORVPlatform.Agents.StepView." Name)
+    ZORV_SV_STANDIN(StandInAgent<ITopPanelControl>, "StandInAgent`1[ITopPanelControl]");
+    ZORV_SV_STANDIN(StandInAgent<IAttentionPanelControl>, "StandInAgent`1[IAttentionPanelControl]");
+    ZORV_SV_STANDIN(StandInAgent<IVideoPlayerControl>, "StandInAgent`1[IVideoPlayerControl]");
+    ZORV_SV_STANDIN(StandInAgent<IChoiceMomentControl>, "StandInAgent`1[IChoiceMomentControl]");
+    TypeRegistry::Register<StandInTopPanel, StandInAgent<ITopPanelControl>>("ZORVPlatform.Agents.StepView.StandInTopPanel");
+    TypeRegistry::Register<StandInAttentionPanel, StandInAgent<IAttentionPanelControl>>(
+        "ZORVPlatform.Agents.StepView.StandInAttentionPanel");
+    TypeRegistry::Register<StandInVideoPlayer, StandInAgent<IVideoPlayerControl>>(
+        "ZORVPlatform.Agents.StepView.StandInVideoPlayer");
+    TypeRegistry::Register<StandInChoiceMoment, StandInAgent<IChoiceMomentControl>>(
+        "ZORVPlatform.Agents.StepView.StandInChoiceMoment");
+    ZORV_SV_STANDIN(StandInCameraActions, "StandInCameraActions");
+    ZORV_SV_STANDIN(StandInElementOverview, "StandInElementOverview");
+    ZORV_SV_STANDIN(StandInTrackingTouchEvents, "StandInTrackingTouchEvents");
+    ZORV_SV_STANDIN(StandInAgent<IBagVisualizerControl>, "StandInBagVisualizer");
+    ZORV_SV_STANDIN(StandInAgent<IMultiBuildPreviewControl>, "StandInMultiBuildPreview");
+    ZORV_SV_STANDIN(StandInAgent<IConflictingElementsControl>, "StandInConflictingElements");
+    ZORV_SV_STANDIN(StandInAgent<IImagePlayerControl>, "StandInImagePlayer");
+    ZORV_SV_STANDIN(StandInAgent<IAugmentationsControl>, "StandInAugmentations");
+    ZORV_SV_STANDIN(StandInAgent<IBasicCustomizationControl>, "StandInBasicCustomization");
+    ZORV_SV_STANDIN(StandInAgent<IRightVsWrongControl>, "StandInRightVsWrong");
+    ZORV_SV_STANDIN(StandInAgent<ISpecialElementsControl>, "StandInSpecialElements");
+#undef ZORV_SV_STANDIN
     Engine::Resources::RegisterTemplate(StandInPresentation::TemplatePath,
                                         [](Engine::GameObject& root)
                                         {
