@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,7 +51,7 @@ public:
 
     /// Combines `handler` into a plain action field (after what it already holds).
     template <class... Args>
-    static void Combine(std::function<void(Args...)>& field, std::function<void(Args...)> handler)
+    static void Combine(std::function<void(Args...)>& field, std::type_identity_t<std::function<void(Args...)>> handler)
     {
         if (!field)
         {

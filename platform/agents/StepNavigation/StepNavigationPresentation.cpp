@@ -120,6 +120,17 @@ StepNavigationPresentation::ProgressBarAnimationController::ProgressBarAnimation
     }
 }
 
+StepNavigationPresentation::ProgressBarAnimationController::~ProgressBarAnimationController()
+{
+    for (auto* tween : {static_cast<Engine::Tween*>(_currentSequence.get()), _progressTween.get()})
+    {
+        if (tween != nullptr && tween->IsActive())
+        {
+            tween->Kill(false);
+        }
+    }
+}
+
 bool StepNavigationPresentation::ProgressBarAnimationController::IsPlaying() const
 {
     return _currentSequence != nullptr && _currentSequence->IsActive();
@@ -170,6 +181,7 @@ void StepNavigationPresentation::ProgressBarAnimationController::Play(const Prog
                 std::function<void(const float&)>([bar](const float& v) { bar->SetProgress(v); }), progress,
                 settings.progressUpdateDuration);
             tween->SetEase(settings.progressUpdateEase);
+            tween->SetTarget(bar);
             self->_progressTween = tween;
         });
     if (sparkle != nullptr)

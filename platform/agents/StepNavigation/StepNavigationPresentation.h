@@ -94,6 +94,10 @@ public:
     {
     public:
         explicit ProgressBarAnimationController(Mosskit::ProgressBar* progressBar);
+        /// Stops the flash and the progress tween where they are (they refer to this controller).
+        ~ProgressBarAnimationController();
+        ProgressBarAnimationController(const ProgressBarAnimationController&) = delete;
+        ProgressBarAnimationController& operator=(const ProgressBarAnimationController&) = delete;
         void Play(const ProgressBarAnimationSettings& settings, float progress);
         void Stop();
         bool IsPlaying() const;

@@ -4,6 +4,8 @@
 
 #include "designsystem/Button/ConfigurableButton.h"
 #include "designsystem/Effects/StylizedPanel.h"
+#include "designsystem/Layout/SafeZones.h"
+#include "designsystem/Resources/MossKitResources.h"
 #include "designsystem/Widgets/ProgressBar.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
@@ -28,7 +30,7 @@ using Runtime::Agents::ProgressSlider::SliderHandler;
 using Runtime::Agents::ProgressSlider::SliderUIBagIcon;
 
 constexpr float ButtonSize = 88.0f;
-constexpr float BarHeight = 96.0f;
+constexpr float BarHeight = ButtonSize;
 
 Engine::RectTransform* Place(GameObject& go, Vector2 anchorMin, Vector2 anchorMax, Vector2 position, Vector2 size,
                              Vector2 pivot = {0.5f, 0.5f})
@@ -45,6 +47,17 @@ Engine::Image* Fill(GameObject& go, Engine::Color color)
     auto* image = go.AddComponent<Engine::Image>();
     image->color = color;
     return image;
+}
+
+void Panel(GameObject& go, Engine::Color color, Mosskit::Foundation::BorderRadius rounding, bool shadow)
+{
+    auto* panel = go.AddComponent<Mosskit::Effects::StylizedPanel>();
+    Mosskit::Effects::StylizedPanelMossKitOptions style;
+    style.PrimaryColor = color;
+    style.SecondaryColor = color;
+    style.Rounding = rounding;
+    style.ShadowEnabled = shadow;
+    panel->SetOptions(style);
 }
 
 Mosskit::Button::ConfigurableButton* MakeButton(GameObject& bar, const std::string& name, Mosskit::Foundation::Types::Icon icon,
@@ -113,7 +126,7 @@ SliderControl* BuildSlider(GameObject& bar, Engine::RectTransform* left, Engine:
     // The track.
     GameObject* track = Child("Track", *go);
     Place(*track, {0, 0.5f}, {1, 0.5f}, {0, 0}, {-8, 16});
-    Fill(*track, Engine::Color(0.86f, 0.87f, 0.9f, 1.0f));
+    Panel(*track, Engine::Color(0.86f, 0.87f, 0.9f, 1.0f), Mosskit::Foundation::BorderRadius::Sm, false);
     // The fill area with the original fill and the two bars.
     GameObject* fillArea = Child("FillArea", *go);
     auto* fillAreaRect = Place(*fillArea, {0, 0.5f}, {1, 0.5f}, {0, 0}, {-8, 16});
@@ -143,10 +156,16 @@ SliderControl* BuildSlider(GameObject& bar, Engine::RectTransform* left, Engine:
     BuildBagIconTemplate(*go, *handler);
     // The handle slides over the track.
     GameObject* slideArea = Child("HandleSlideArea", *go);
-    Place(*slideArea, {0, 0}, {1, 1}, {0, 0}, {-8, 0});
+    Place(*slideArea, {0, 0}, {1, 1}, {0, 0}, {-28, 0});
     GameObject* handle = Child("Handle", *slideArea);
-    auto* handleRect = Place(*handle, {0, 0}, {0, 1}, {0, 0}, {40, 8});
-    Fill(*handle, Engine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    auto* handleRect = Place(*handle, {0, 0}, {0, 1}, {0, 0}, {36, 4});
+    auto* handleImage = Fill(*handle, Engine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    const auto resources = Mosskit::MossKitResources::Instance();
+    if (const auto* knob = resources->GetKnob(Mosskit::Foundation::Types::Knob::Default))
+        handler->handleVexoSprite = knob->Sprite;
+    if (const auto* complete = resources->GetKnob(Mosskit::Foundation::Types::Knob::Complete))
+        handler->handleCheckmarkSprite = complete->Sprite;
+    handleImage->sprite = handler->handleVexoSprite;
     handler->sliderHandler = handle;
 
     auto* slider = go->AddComponent<SliderCustom>();
@@ -189,8 +208,14 @@ void BuildStepNavigationPresentation(GameObject& root)
     Place(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     root.AddComponent<Engine::Canvas>();
     root.AddComponent<Engine::GraphicRaycaster>();
-    GameObject* bar = Child("Bar", root);
-    Place(*bar, {0, 0}, {1, 0}, {0, 0}, {-64, BarHeight}, {0.5f, 0.0f});
+    // The bar keeps the natural-scale safe zone's margins from the screen's edges.
+    GameObject* safeZone = Child("SafeZone", root);
+    Place(*safeZone, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto* zones = safeZone->AddComponent<Mosskit::SafeZonesFromSettingsComponent>();
+    zones->SettingsObject = Engine::Resources::LoadDataAsset<DesignSystem::SafeZoneSettings>(
+        StepNavigationPresentation::SafeZoneSettingsResource);
+    GameObject* bar = Child("Bar", *safeZone);
+    Place(*bar, {0, 0}, {1, 0}, {0, 0}, {0, BarHeight}, {0.5f, 0.0f});
 
     auto* view = root.AddComponent<StepNavigationPresentation>();
     using Mosskit::Foundation::Types::Icon;

@@ -1,0 +1,392 @@
+// The progress slider and the step slider on a small hand-built slider (a 500 wide track), the
+// element show/hide tween and the slider's fitting between the buttons.
+
+#include <cmath>
+
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Graphic.h"
+#include "platform/agents/StepNavigation/tests/StepNavigationFixture.h"
+
+namespace StepNavigationTests
+{
+namespace
+{
+
+using ZORVPlatform::Runtime::Agents::ProgressSlider::SliderCustom;
+using ZORVPlatform::Runtime::Agents::ProgressSlider::SliderUIBagIcon;
+
+std::shared_ptr<Engine::Sprite> OnePixelSprite()
+{
+    auto texture = std::make_shared<Engine::Texture2D>(1, 1);
+    return Engine::Sprite::Create(texture, Engine::Rect(0, 0, 1, 1), Engine::Vector2(0.5f, 0.5f), 100.0f,
+                                  Engine::Vector4());
+}
+
+class Slider : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetWorld();
+        Engine::InstallSceneSystems();
+        canvas = Engine::GameObject::CreateUI("Canvas");
+        canvas->AddComponent<Engine::Canvas>();
+        canvas->transform()->rectTransform()->SetSizeDelta({800.0f, 200.0f});
+        root = Engine::GameObject::CreateUI("Slider", canvas->transform());
+        Rect(*root, {0.5f, 0.5f}, {0.5f, 0.5f}, {500, 32});
+        handler = root->AddComponent<SliderHandler>();
+        auto* fillArea = Engine::GameObject::CreateUI("FillArea", root->transform());
+        handler->sliderFillAreaContainer = Rect(*fillArea, {0, 0}, {1, 1}, {0, 0});
+        handler->sliderOriginalFill = Rect(*Engine::GameObject::CreateUI("Fill", fillArea->transform()), {0, 0}, {0, 1}, {0, 0});
+        handler->sliderClickBackground =
+            Rect(*Engine::GameObject::CreateUI("Click", fillArea->transform()), {0, 0}, {0, 1}, {0, 0}, {0, 0.5f});
+        handler->sliderDragBackground =
+            Rect(*Engine::GameObject::CreateUI("Drag", fillArea->transform()), {0, 0}, {0, 1}, {0, 0}, {0, 0.5f});
+        auto* slideArea = Engine::GameObject::CreateUI("SlideArea", root->transform());
+        Rect(*slideArea, {0, 0}, {1, 1}, {0, 0});
+        auto* handle = Engine::GameObject::CreateUI("Handle", slideArea->transform());
+        auto* handleRect = Rect(*handle, {0, 0}, {0, 1}, {20, 0});
+        handle->AddComponent<Engine::Image>();
+        handler->sliderHandler = handle;
+        handler->handleVexoSprite = OnePixelSprite();
+        handler->handleCheckmarkSprite = OnePixelSprite();
+        for (auto** container : {&handler->bagContainer, &handler->bagDotsContainer, &handler->bagsGroupedContainer})
+        {
+            *container = Engine::GameObject::CreateUI("Container", root->transform());
+            Rect(**container, {0, 0}, {1, 1}, {0, 0});
+        }
+        auto* icon = Engine::GameObject::CreateUI("BagIcon", root->transform());
+        Rect(*icon, {0, 0.5f}, {0, 0.5f}, {40, 40});
+        auto* bag = icon->AddComponent<SliderUIBagIcon>();
+        bag->BagText = Engine::GameObject::CreateUI("Text", icon->transform())->AddComponent<Engine::Text>();
+        bag->BagImage = Engine::GameObject::CreateUI("Image", icon->transform())->AddComponent<Engine::Image>();
+        icon->SetActive(false);
+        handler->bagIconTemplet = icon;
+        handler->bagDotTemplet = icon;
+        slider = root->AddComponent<SliderCustom>();
+        slider->handleRect = handleRect;
+        slider->wholeNumbers = true;
+        slider->handler = handler;
+        slider->SetMaxValue(10.0f);
+        handler->slider = slider;
+        control = root->AddComponent<SliderControl>();
+        control->sliderHandler = handler;
+        control->OnProgressChanged.Add([this](int v) { changes.push_back(v); });
+    }
+    void TearDown() override
+    {
+        ResetWorld();
+        Engine::UninstallSceneSystems();
+    }
+    static Engine::RectTransform* Rect(Engine::GameObject& go, Engine::Vector2 min, Engine::Vector2 max,
+                                       Engine::Vector2 size, Engine::Vector2 pivot = {0.5f, 0.5f})
+    {
+        auto* rect = go.transform()->rectTransform();
+        rect->SetRaw(min, max, {0, 0}, size, pivot);
+        return rect;
+    }
+    static void Frames(int count) { Engine::PlayerLoop::Instance().RunFrames(count, 1.0f / 60.0f); }
+    float Width(Engine::RectTransform* rect) const { return rect->rect().width; }
+    std::vector<std::string> Labels() const
+    {
+        std::vector<std::string> out;
+        for (Engine::Transform* t : handler->AddedSliderBags())
+            out.push_back(t->gameObject()->GetComponent<SliderUIBagIcon>()->GetBagText());
+        return out;
+    }
+
+    Engine::GameObject* canvas = nullptr;
+    Engine::GameObject* root = nullptr;
+    SliderHandler* handler = nullptr;
+    SliderCustom* slider = nullptr;
+    SliderControl* control = nullptr;
+    std::vector<int> changes;
+};
+
+TEST_F(Slider, SettingAValueMovesNotifiesOnceAndRecordsItWhileTheProgressFollows)
+{
+    handler->updateSliderValue = true;
+    slider->SetValueWithoutNotify(4);
+    Frames(1);
+    EXPECT_NEAR(handler->StepWidth(), 50.0f, 1e-4f);
+    control->SetSliderValue(6);
+    EXPECT_FLOAT_EQ(slider->value(), 6.0f);
+    EXPECT_EQ(changes, (std::vector<int>{6}));
+    EXPECT_FLOAT_EQ(handler->DragStartValue(), 6.0f);
+    EXPECT_FLOAT_EQ(handler->RecordedProgress(), 6.0f);
+
+    // Out of range or unchanged values are ignored.
+    for (int bad : {11, -1, 6})
+    {
+        control->SetSliderValue(bad);
+        control->SetProgressValue(bad);
+    }
+    EXPECT_FLOAT_EQ(slider->value(), 6.0f);
+    EXPECT_EQ(changes.size(), 1u);
+    control->SetProgressWithoutNotify(4);
+    EXPECT_EQ(control->GetProgressValue(), 4);
+    EXPECT_EQ(changes.size(), 1u);
+}
+
+TEST_F(Slider, WithoutFollowingTheProgressStaysWhereItWasSetWhileTheDragBarSpansTheDrag)
+{
+    handler->updateSliderValue = false;
+    Frames(1);
+    handler->SetSliderProgress(3, false);
+    EXPECT_FLOAT_EQ(handler->RecordedProgress(), 3.0f);
+    handler->OnBeginDrag();
+    slider->SetValue(7);
+    handler->OnDrag();
+    EXPECT_NEAR(Width(handler->sliderDragBackground), 200.0f, 1e-3f);
+    const float extra = 2.0f * handler->sliderOriginalFill->offsetMax().x;
+    EXPECT_NEAR(Width(handler->sliderClickBackground), std::min(500.0f, extra + 150.0f), 1e-3f);
+    handler->OnEndDrag();
+    EXPECT_FLOAT_EQ(handler->RecordedProgress(), 3.0f);
+
+    // Dragging below the start turns the drag bar round.
+    handler->OnBeginDrag();
+    slider->SetValue(1);
+    handler->OnDrag();
+    EXPECT_NEAR(std::fabs(handler->sliderDragBackground->localEulerAngles().y - 180.0f), 0.0f, 1e-3f);
+    EXPECT_NEAR(Width(handler->sliderDragBackground), 100.0f, 1e-3f);
+}
+
+TEST_F(Slider, ASliderOfASingleStepHasNoStepWidthInsteadOfAnInfiniteOne)
+{
+    slider->SetMaxValue(0.0f);
+    Frames(1);
+    EXPECT_EQ(handler->StepWidth(), 0.0f);
+    handler->OnBeginDrag();
+    handler->OnDrag();
+    handler->OnEndDrag();
+    for (auto* rect : {handler->sliderDragBackground, handler->sliderClickBackground})
+    {
+        EXPECT_TRUE(std::isfinite(Width(rect)));
+        EXPECT_TRUE(std::isfinite(rect->anchoredPosition().x));
+    }
+    EXPECT_TRUE(std::isfinite(handler->TrackPosition(3)));
+    handler->ShowBags({{0, 1}, {2, 2}});
+    Frames(2);
+    for (Engine::Transform* icon : handler->AddedSliderBags())
+        EXPECT_TRUE(std::isfinite(icon->rectTransform()->anchoredPosition().x));
+}
+
+TEST_F(Slider, TheHandleShowsTheCheckmarkAtTheEndAndAtOnceWhenSwitchedOn)
+{
+    Frames(1);
+    auto* image = handler->sliderHandler->GetComponent<Engine::Image>();
+    control->SetSliderValue(10);
+    EXPECT_EQ(image->sprite, handler->handleCheckmarkSprite);
+    EXPECT_TRUE(control->IsSliderAtTheEnd());
+    control->SetSliderValue(4);
+    EXPECT_EQ(image->sprite, handler->handleVexoSprite);
+    control->ToggleCompleteCheckmarkAtEnd(true);
+    EXPECT_EQ(image->sprite, handler->handleCheckmarkSprite);
+    control->SetSliderValue(5);
+    EXPECT_EQ(image->sprite, handler->handleVexoSprite);
+    control->ToggleCompleteCheckmarkAtEnd(false);
+    control->SetSliderValue(10);
+    EXPECT_EQ(image->sprite, handler->handleVexoSprite);
+    EXPECT_FALSE(control->IsCheckmarkAtTheEnd());
+}
+
+TEST_F(Slider, NextAndPreviousStopAtTheEnds)
+{
+    Frames(1);
+    control->SetSliderValue(10);
+    changes.clear();
+    control->AdvanceProgressByOne();
+    EXPECT_FLOAT_EQ(slider->value(), 10.0f);
+    control->SetProgressWithoutNotify(0);
+    control->ReverseProgressByOne();
+    EXPECT_FLOAT_EQ(slider->value(), 0.0f);
+    EXPECT_TRUE(changes.empty());
+    control->AdvanceProgressByOne();
+    EXPECT_EQ(changes, (std::vector<int>{1}));
+    EXPECT_FLOAT_EQ(handler->RecordedProgress(), 1.0f);
+}
+
+TEST_F(Slider, TheStepSliderSpeaksInWholeStepsAndItsDragEndCarriesNoValue)
+{
+    std::vector<std::string> seen;
+    SliderControl::Combine(control->DragStarted, [&](int v) { seen.push_back("start " + std::to_string(v)); });
+    SliderControl::Combine(control->Dragged, [&](int v) { seen.push_back("drag " + std::to_string(v)); });
+    SliderControl::Combine(control->DragEnded, [&] { seen.push_back("end"); });
+    slider->wholeNumbers = false;
+    Frames(1);
+    handler->OnBeginDrag();
+    slider->SetValue(6.8f);
+    handler->OnDrag();
+    handler->OnEndDrag();
+    EXPECT_EQ(seen, (std::vector<std::string>{"start 0", "drag 6", "end"}));
+    EXPECT_EQ(changes, (std::vector<int>{6}));
+}
+
+TEST_F(Slider, BagIconsNearEachOtherGroupAndShowOnlyWhileTheHandleIsNear)
+{
+    Frames(1);
+    // Steps 3 and 4 are 50 apart, step 9 far away.
+    handler->ShowBags({{3, 1}, {4, 2}, {9, 3}});
+    EXPECT_TRUE(handler->AddedSliderBags().empty());  // placed at the end of the frame
+    Frames(1);
+    ASSERT_EQ(handler->AddedSliderBags().size(), 3u);
+    ASSERT_EQ(handler->BagGroups().size(), 2u);
+    EXPECT_EQ(handler->BagGroups()[0].size(), 2u);
+    EXPECT_EQ(handler->BagGroups()[1].size(), 1u);
+    auto* first = handler->BagGroups()[0][0].first->transform();
+    auto* second = handler->BagGroups()[0][1].first->transform();
+    EXPECT_NEAR(second->position().x - first->position().x, 140.0f, 1e-3f);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"1", "2", "3"}));
+
+    // The handle at step 0 is far from everything: nothing shows; at step 4 the pair shows.
+    Frames(30);
+    for (Engine::Transform* icon : handler->AddedSliderBags())
+        EXPECT_FALSE(icon->gameObject()->activeSelf());
+    control->SetSliderValue(4);
+    Frames(1);
+    EXPECT_TRUE(first->gameObject()->activeSelf());
+    EXPECT_TRUE(second->gameObject()->activeSelf());
+    EXPECT_FALSE(handler->BagGroups()[1][0].first->activeSelf());
+}
+
+TEST_F(Slider, FiveCloseBagsFanOutAtTheirAverageWithOneRangeLabel)
+{
+    slider->SetMaxValue(40.0f);  // 12.5 per step
+    Frames(1);
+    handler->ShowBags({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+    Frames(1);
+    ASSERT_EQ(handler->BagGroups().size(), 1u);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"1-5", "", "", "", ""}));
+    int images = 0;
+    for (Engine::Transform* icon : handler->AddedSliderBags())
+        images += icon->gameObject()->GetComponent<SliderUIBagIcon>()->BagImage->enabled() ? 1 : 0;
+    EXPECT_EQ(images, 3);
+}
+
+TEST_F(Slider, HidingBagsForgetsTheIconsSoLaterChangesAndPlacementsNeverReachThem)
+{
+    Frames(1);
+    handler->ShowBags({{1, 1}, {2, 2}, {8, 3}});
+    Frames(1);
+    control->SetSliderValue(2);
+    Frames(1);
+    control->HideBags();
+    EXPECT_TRUE(handler->AddedSliderBags().empty());
+    EXPECT_TRUE(handler->BagGroups().empty());
+    EXPECT_FALSE(handler->bagContainer->activeSelf());
+    Frames(2);  // the icons are destroyed at the end of the frame
+    EXPECT_EQ(handler->bagContainer->childCount(), 0);
+    control->SetSliderValue(8);
+    control->SetSliderValue(1);
+    Frames(30);
+    handler->ShowBags({{5, 7}});
+    Frames(1);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(handler->BagGroups().size(), 1u);
+}
+
+TEST_F(Slider, GroupedBagsShowShortRunsAsSinglesAndLongRunsAsOneLabelledFan)
+{
+    Frames(1);
+    control->ShowGroupedBags({3, 1, 2, 7, 8, 9, 10, 11});
+    auto* container = handler->bagsGroupedContainer;
+    // 1, 2, 3 one icon each, 7..11 three icons.
+    ASSERT_EQ(container->childCount(), 6);
+    std::vector<std::string> labels;
+    std::vector<float> tilts;
+    for (int i = container->childCount() - 1; i >= 0; --i)  // each new icon became the first child
+    {
+        auto* icon = container->GetChild(i);
+        labels.push_back(icon->GetComponent<SliderUIBagIcon>()->GetBagText());
+        float z = icon->transform()->localEulerAngles().z;
+        tilts.push_back(z > 180.0f ? z - 360.0f : z);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "3", "7-11", "", ""}));
+    // The singles after the first alternate their tilt.
+    EXPECT_NEAR(tilts[0], 5.5f, 1e-3f);
+    EXPECT_NEAR(tilts[1], -5.5f, 1e-3f);
+    EXPECT_NEAR(tilts[2], 5.5f, 1e-3f);
+    control->HideGroupedBags();
+    EXPECT_FALSE(container->activeSelf());
+}
+
+TEST_F(Slider, AContainerKeepsTheSliderSixteenNarrowerAndTheBackgroundItsOwnSize)
+{
+    auto* holder = Engine::GameObject::CreateUI("Container", canvas->transform());
+    auto* back = Engine::GameObject::CreateUI("Background", holder->transform());
+    auto* inner = Engine::GameObject::CreateUI("Slider", holder->transform());
+    auto* editor = holder->AddComponent<ZORVPlatform::SliderContainerEditor>();
+    editor->backgroundSlider = back->transform()->rectTransform();
+    editor->slider = inner->transform()->rectTransform();
+    holder->transform()->rectTransform()->SetSizeDelta({400, 32});
+    Frames(1);
+    EXPECT_NEAR(editor->slider->rect().width, 384.0f, 1e-3f);
+    EXPECT_NEAR(editor->slider->rect().height, 32.0f, 1e-3f);
+    EXPECT_NEAR(editor->backgroundSlider->rect().width, 400.0f, 1e-3f);
+}
+
+class Elements : public Slider
+{
+};
+
+TEST_F(Elements, AnElementRisesIntoPlaceWhileItFadesInAndFadesOutWhereItStands)
+{
+    auto* go = Engine::GameObject::CreateUI("Button", canvas->transform());
+    go->transform()->rectTransform()->SetSizeDelta({80, 40});
+    go->transform()->rectTransform()->SetAnchoredPosition({10, 100});
+    auto* group = go->AddComponent<Engine::CanvasGroup>();
+    auto* tween = go->AddComponent<ElementShowHideTween>();
+    tween->_canvasGroup = group;
+    auto* rect = go->transform()->rectTransform();
+
+    EXPECT_TRUE(tween->IsVisible());
+    tween->Show(false);  // a new element counts as visible
+    EXPECT_FALSE(tween->IsAnimating());
+
+    tween->Hide(false);
+    EXPECT_FALSE(group->interactable);
+    Frames(60);
+    EXPECT_NEAR(group->alpha, 0.0f, 1e-4f);
+    EXPECT_NEAR(rect->anchoredPosition().y, 100.0f, 1e-4f);
+
+    tween->Show(false);
+    EXPECT_NEAR(group->alpha, 0.0f, 1e-4f);
+    EXPECT_NEAR(rect->anchoredPosition().y, 60.0f, 1e-4f);
+    Frames(15);
+    const float midAlpha = group->alpha;
+    const float midY = rect->anchoredPosition().y;
+    EXPECT_GT(midAlpha, 0.0f);
+    EXPECT_GT(midY, 60.0f);
+    // A hide during the show stops it where it is and fades from there.
+    tween->Hide(false);
+    EXPECT_NEAR(group->alpha, midAlpha, 1e-4f);
+    EXPECT_NEAR(rect->anchoredPosition().y, midY, 1e-4f);
+    Frames(60);
+    // The next show starts one height below where it is and rises to the first resting place.
+    tween->Show(true);
+    EXPECT_NEAR(group->alpha, 1.0f, 1e-4f);
+    EXPECT_NEAR(rect->anchoredPosition().y, 100.0f, 1e-4f);
+    EXPECT_FALSE(tween->IsAnimating());
+}
+
+TEST_F(Elements, TheSliderFitsBetweenTheButtonsLessTheSpacing)
+{
+    auto* bar = Engine::GameObject::CreateUI("Bar", canvas->transform());
+    bar->transform()->rectTransform()->SetSizeDelta({1000, 100});
+    auto* left = Engine::GameObject::CreateUI("Left", bar->transform());
+    left->transform()->rectTransform()->SetSizeDelta({120, 88});
+    auto* right = Engine::GameObject::CreateUI("Right", bar->transform());
+    right->transform()->rectTransform()->SetSizeDelta({150, 88});
+    auto* middle = Engine::GameObject::CreateUI("Middle", bar->transform());
+    middle->transform()->rectTransform()->SetSizeDelta({10, 32});
+    auto* fit = middle->AddComponent<FitBetween>();
+    fit->_leftSidedElement = left->transform()->rectTransform();
+    fit->_rightSidedElement = right->transform()->rectTransform();
+    fit->_spacing = Mosskit::Foundation::SpaceSize::Md;
+    Frames(3);  // fits one frame after it starts
+    EXPECT_NEAR(middle->transform()->rectTransform()->rect().width, 666.0f, 1e-3f);
+    EXPECT_NEAR(middle->transform()->rectTransform()->anchoredPosition().y, 44.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace StepNavigationTests

@@ -1,0 +1,217 @@
+// The navigation's view: the bottom camera padding, the progress bars' flash, the two next
+// buttons, element visibility and the wiring of its input.
+
+#include <cmath>
+#include <fstream>
+
+#include "engine/core/Debug.h"
+#include "platform/agents/StepNavigation/tests/StepNavigationFixture.h"
+#include "designsystem/Widgets/ProgressBar.h"
+#include "testing/TempFolder.h"
+
+namespace StepNavigationTests
+{
+namespace
+{
+
+using View = StepNavigationFixture;
+
+/// Safe-zone settings with the given bottom margin, searched before the application's.
+class Padding : public StepNavigationFixture
+{
+protected:
+    void WriteSettings(int bottomMargin)
+    {
+        std::filesystem::create_directories(folder.path() / "Configs");
+        std::ofstream(folder.path() / "Configs" / "NaturalScaleSafeZoneSettings.json")
+            << R"({"ScreenLeftMinMargin": 24, "ScreenTopMinMargin": 24, "ScreenRightMinMargin": 24, "ScreenBottomMinMargin": )"
+            << bottomMargin << "}";
+        Engine::Resources::AddSearchPath(folder.path());
+        Engine::Resources::Reset();
+    }
+    ZorvTesting::TempFolder folder;
+};
+
+TEST_F(Padding, TheBarOccupiesTheLargerBottomMarginPlusTheSliderOnPhonesAndTablets)
+{
+    WriteSettings(20);
+    struct Case
+    {
+        const char* name;
+        Device device;
+        ProgressVisuals visuals;
+        float points;
+    };
+    for (const Case& c : {Case{"phone slider", Phone, ProgressVisuals::ProgressSlider, 86.0f},
+                          Case{"tablet slider", Tablet, ProgressVisuals::ProgressSlider, 98.0f},
+                          Case{"phone none", Phone, ProgressVisuals::None, 34.0f},
+                          Case{"phone bars", Phone, ProgressVisuals::ProgressBar, 34.0f}})
+    {
+        SCOPED_TRACE(c.name);
+        UseDevice(c.device, 34.0f);
+        EXPECT_NEAR(StepNavigationPresentation::ComputeMarginOffset(), 34.0f, 1e-3f);
+        EXPECT_NEAR(StepNavigationPresentation::ComputeSliderOffset(c.visuals), c.points, 1e-3f);
+    }
+    // Without a safe area the settings' margin counts.
+    UseDevice(Phone, 0.0f);
+    EXPECT_NEAR(StepNavigationPresentation::ComputeSliderOffset(ProgressVisuals::ProgressSlider), 72.0f, 1e-3f);
+}
+
+TEST_F(Padding, TheFirstPaddingInPixelsIsKeptForTheProcessWhateverTheLaterVisuals)
+{
+    WriteSettings(20);
+    UseDevice(Phone, 34.0f);  // 3 pixels per point
+    EXPECT_NEAR(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::ProgressSlider), 258.0f, 1e-3f);
+    EXPECT_NEAR(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::None), 258.0f, 1e-3f);
+    UseDevice(Tablet, 0.0f);
+    EXPECT_NEAR(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::ProgressSlider), 258.0f, 1e-3f);
+    Make(ProgressVisuals::None, true);
+    EXPECT_NEAR(control->ComputeBottomOffset(), 258.0f, 1e-3f);
+
+    // The first call's visuals decide.
+    StepNavigationPresentation::ResetCameraPaddingForTests();
+    UseDevice(Phone, 34.0f);
+    EXPECT_NEAR(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::None), 102.0f, 1e-3f);
+    EXPECT_NEAR(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::ProgressSlider), 102.0f, 1e-3f);
+}
+
+TEST_F(Padding, AZeroPaddingIsNotKeptAndMissingSettingsLeaveTheSafeAreaWithAnError)
+{
+    WriteSettings(0);
+    UseDevice(Phone, 0.0f);
+    EXPECT_EQ(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::None), 0.0f);
+    UseDevice(Phone, 10.0f);
+    EXPECT_NEAR(StepNavigationPresentation::GetCameraPadding(ProgressVisuals::None), 30.0f, 1e-3f);
+
+    Engine::Resources::ClearSearchPaths();
+    Engine::Resources::Reset();
+    std::vector<std::string> errors;
+    auto handle = Engine::Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, Engine::LogType type, bool)
+        {
+            if (type == Engine::LogType::Error)
+                errors.push_back(message);
+        });
+    EXPECT_NEAR(StepNavigationPresentation::ComputeMarginOffset(), 10.0f, 1e-3f);
+    Engine::Debug::logMessageReceived.Remove(handle);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Configs/NaturalScaleSafeZoneSettings"), std::string::npos);
+}
+
+TEST_F(View, ProgressBarsFlashTheStepsDirectionAndSetTheOtherBarAtOnce)
+{
+    Make(ProgressVisuals::ProgressBar, true);
+    EXPECT_FALSE(view->_sliderControl->gameObject()->activeSelf());
+    EXPECT_TRUE(view->_progressBarNext->gameObject()->activeSelf());
+    auto* nextGroup = view->_progressBarNext->GetComponent<Engine::CanvasGroup>();
+    auto* previousGroup = view->_progressBarPrevious->GetComponent<Engine::CanvasGroup>();
+    EXPECT_EQ(nextGroup->alpha, 0.0f);
+
+    view->SetStepRange(10);
+    view->SetSliderIndex(0);  // the index shown already
+    Frames(2);
+    EXPECT_EQ(nextGroup->alpha, 0.0f);
+    EXPECT_EQ(previousGroup->alpha, 0.0f);
+
+    view->SetSliderIndex(3);
+    EXPECT_NEAR(view->_progressBarPrevious->GetProgress(), 0.3f, 1e-5f);
+    Frames(6);
+    EXPECT_GT(nextGroup->alpha, 0.0f);
+    EXPECT_EQ(previousGroup->alpha, 0.0f);
+    Frames(180);
+    EXPECT_NEAR(view->_progressBarNext->GetProgress(), 0.3f, 1e-4f);
+    EXPECT_EQ(nextGroup->alpha, 0.0f);
+
+    view->SetSliderIndex(2);
+    EXPECT_NEAR(view->_progressBarNext->GetProgress(), 0.2f, 1e-5f);
+    Frames(6);
+    EXPECT_GT(previousGroup->alpha, 0.0f);
+    // A new flash ends the running one at once (faded out) before it starts.
+    view->SetSliderIndex(5);
+    EXPECT_EQ(previousGroup->alpha, 0.0f);
+    EXPECT_EQ(view->LastSliderIndex(), 5);
+}
+
+TEST_F(View, ProgressBarsOfASingleStepRangeShowItCompleteInsteadOfDividingByZero)
+{
+    Make(ProgressVisuals::ProgressBar, true);
+    view->SetStepRange(0);
+    view->SetSliderIndex(1);
+    Frames(240);
+    for (auto* bar : {view->_progressBarNext, view->_progressBarPrevious})
+    {
+        EXPECT_TRUE(std::isfinite(bar->GetProgress()));
+        EXPECT_NEAR(bar->GetProgress(), 1.0f, 1e-4f);
+    }
+}
+
+TEST_F(View, LocksAndWaitsGoToTheActiveNextButtonTextAndHideImmediateToTheClassicOne)
+{
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(0, 10, -1, false);
+    view->SetNextButtonComplete();
+    view->SetNextButtonLocked(true);
+    EXPECT_TRUE(view->_completedButton->IsLocked());
+    EXPECT_FALSE(view->_nextButton->IsLocked());
+    view->SetNextButtonText("Done");
+    EXPECT_EQ(view->_nextButton->GetOptions()->text, "Done");
+    EXPECT_TRUE(view->_completedButton->GetOptions()->text.empty());
+
+    view->HideImmediate();
+    EXPECT_TRUE(Visible(view->_completedButton));
+    EXPECT_FALSE(Visible(view->_nextButton));
+    EXPECT_FALSE(Visible(view->_previousButton));
+    EXPECT_FALSE(view->_previousButton->GetComponent<Engine::CanvasGroup>()->blocksRaycasts);
+    EXPECT_FALSE(view->IsShowing());
+    view->Show(nullptr);
+    EXPECT_TRUE(view->IsShowing());
+    EXPECT_TRUE(view->_previousButton->GetComponent<Engine::CanvasGroup>()->blocksRaycasts);
+}
+
+TEST_F(View, AClickWhileTheButtonStillFadesInRaisesNothing)
+{
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(2, 10, -1, false);
+    control->HideImmediate(nullptr);
+    control->Show(nullptr);
+    view->_previousButton->OnClick.Invoke();
+    EXPECT_EQ(parent->Count<BackButtonClickedEventArgument>(), 0);
+    Frames(60);  // the fade-in is 0.75 s
+    view->_previousButton->OnClick.Invoke();
+    EXPECT_EQ(parent->Count<BackButtonClickedEventArgument>(), 1);
+}
+
+TEST_F(View, TheSliderShowsOnlyWithTheSliderVisuals)
+{
+    Make(ProgressVisuals::ProgressBar, true);
+    control->Setup(2, 10, -1, false);
+    view->SetSliderVisibility(true);
+    EXPECT_FALSE(view->_sliderControl->gameObject()->activeSelf());
+    control->SetProgressVisuals(ProgressVisuals::ProgressSlider);
+    EXPECT_TRUE(view->_sliderControl->gameObject()->activeSelf());
+    EXPECT_FALSE(view->_progressBarNext->gameObject()->activeSelf());
+    control->Hide(nullptr);
+    EXPECT_FALSE(Visible(view->_sliderControl));
+    control->Show(nullptr);
+    EXPECT_TRUE(Visible(view->_sliderControl));
+}
+
+TEST_F(View, DisablingAndEnablingTheViewKeepsOneHandlerPerInput)
+{
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(2, 10, -1, false);
+    view->gameObject()->SetActive(false);
+    view->gameObject()->SetActive(true);
+    view->gameObject()->SetActive(false);
+    view->gameObject()->SetActive(true);
+    Handler().OnBeginDrag();
+    DragTo(4);
+    Handler().OnEndDrag();
+    EXPECT_EQ(parent->Count<SliderDragEventArgument>(), 1);
+    EXPECT_EQ(parent->Count<SliderReleaseEventArgument>(), 1);
+    view->_nextButton->OnClick.Invoke();
+    EXPECT_EQ(parent->Count<NextButtonClickedEventArgument>(), 1);
+}
+
+}  // namespace
+}  // namespace StepNavigationTests
