@@ -1,0 +1,261 @@
+#include "platform/directing/Player/StepPlayer.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/core/PlayerLoop.h"
+#include "platform/directing/Transitions/Base/BaseTransitionSequence.h"
+#include "platform/directing/Transitions/InstructionsTransitionContext.h"
+
+namespace ZORVPlatform::Directing::Player
+{
+
+namespace
+{
+std::string Number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value));
+    return text;
+}
+}  // namespace
+
+std::string TranscriptEntry::ToString() const
+{
+    std::string text = Action + ": ";
+    if (Proceeded)
+    {
+        text += "proceed at " + std::to_string(ToIndex) + " \"" + ToName + "\"";
+    }
+    else
+    {
+        text += std::to_string(FromIndex) + " -> " + std::to_string(ToIndex) + " \"" + ToName + "\" [";
+        for (std::size_t i = 0; i < Transitions.size(); ++i)
+        {
+            text += (i ? ", " : "") + Transitions[i];
+        }
+        text += "]";
+        if (Instant)
+        {
+            text += " instant";
+        }
+    }
+    if (Waiting)
+    {
+        text += " waiting";
+        return text;
+    }
+    if (Camera)
+    {
+        text += " camera (" + Number(Camera->position.x) + ", " + Number(Camera->position.y) + ", " +
+                Number(Camera->position.z) + ")";
+    }
+    else
+    {
+        text += " camera none";
+    }
+    text += " bricks " + std::to_string(ShownBricks) + "/" + std::to_string(ActiveBricks);
+    return text;
+}
+
+StepPlayer::StepPlayer(std::shared_ptr<TimelineContext> timelineContext,
+                       std::shared_ptr<Timeline::InstructionsTimeline> timeline, std::shared_ptr<HeadlessAgents> agents)
+    : _timelineContext(std::move(timelineContext)),
+      _timeline(std::move(timeline)),
+      _agents(std::move(agents)),
+      _bagService(std::make_shared<Timeline::TimelinePlaying::BagService>()),
+      _player(_timeline)
+{
+    auto* data = _timelineContext ? _timelineContext->TimelineData.get() : nullptr;
+    std::shared_ptr<const Timeline::TimelinePlaying::BagBrickMap> bags;
+    std::shared_ptr<const std::vector<Timeline::TimelinePlaying::BrickInfo>> loose;
+    if (data && data->BagBricksInfoMap)
+    {
+        bags = std::make_shared<Timeline::TimelinePlaying::BagBrickMap>(*data->BagBricksInfoMap);
+    }
+    if (data && data->LooseBricks)
+    {
+        loose = std::make_shared<std::vector<Timeline::TimelinePlaying::BrickInfo>>(*data->LooseBricks);
+    }
+    _bagService->Init(bags, loose, _timeline, std::nullopt);
+    _selector = std::make_unique<Transitions::Sequenced::TransitionSequenceBasedSelector>(
+        _timelineContext, _agents->StepNavigation, _agents->StepVisualizer, _agents->BagVisualizer,
+        _agents->ElementOverview, _agents->MultiBuildPreview, _bagService, _agents->RightVsWrong,
+        _agents->AdvancedCallouts, _agents->AlignmentElements, _timeline, nullptr, _agents->VideoPlayer,
+        _agents->ImagePlayer, _agents->Augmentations, [log = _agents->Log](bool show)
+        { log->Add(std::string("StepView.ToggleUI(") + (show ? "true" : "false") + ")"); },
+        [this](bool on) { ToggleInput(on); }, nullptr, nullptr);
+    _timeline->StartPlaying();
+}
+
+StepPlayer::~StepPlayer()
+{
+    _sequencePlayer.Cleanup();
+    _selector->Cleanup();
+}
+
+void StepPlayer::ToggleInput(bool on)
+{
+    if (on)
+    {
+        _agents->StepVisualizer->EnableInput();
+        _agents->StepNavigation->EnableInput();
+    }
+    else
+    {
+        _agents->StepVisualizer->DisableInput();
+        _agents->StepNavigation->DisableInput();
+    }
+}
+
+bool StepPlayer::Start()
+{
+    const auto step = _timeline->GetCurrentStep();
+    if (!step)
+    {
+        return false;
+    }
+    TranscriptEntry entry;
+    entry.Action = "start";
+    entry.FromIndex = _timeline->Cursor();
+    entry.ToIndex = _timeline->Cursor();
+    Play(std::move(entry), _selector->BuildSequence(step, step, false));
+    return true;
+}
+
+void StepPlayer::Next()
+{
+    if (_sequencePlayer.IsPlaying())
+    {
+        TranscriptEntry entry;
+        entry.Action = "next";
+        entry.Proceeded = true;
+        entry.FromIndex = entry.ToIndex = _timeline->Cursor();
+        const auto step = _timeline->GetCurrentStep();
+        entry.ToName = step ? step->Name : std::string();
+        _sequencePlayer.Proceed();
+        Pump(entry);
+        _transcript.push_back(std::move(entry));
+        return;
+    }
+    _player.OnNextStep();
+    Change("next", false);
+}
+
+void StepPlayer::Back()
+{
+    Settle();
+    _player.OnPreviousStep();
+    Change("back", false);
+}
+
+void StepPlayer::Jump(int index)
+{
+    Settle();
+    _player.OnStepRequest(index);
+    // The step slider asks for an instant change.
+    Change("slider:" + std::to_string(index), true);
+}
+
+void StepPlayer::Settle()
+{
+    // A change still playing (a bag waiting for the user) ends in its final state first.
+    if (_sequencePlayer.IsPlaying())
+    {
+        _sequencePlayer.CancelPlayback();
+        Engine::PlayerLoop::Instance().AdvanceUntil([this] { return !_sequencePlayer.IsPlaying(); }, MaxFramesPerChange);
+    }
+}
+
+void StepPlayer::Change(const std::string& action, bool instant)
+{
+    TranscriptEntry entry;
+    entry.Action = action;
+    entry.FromIndex = _timeline->PreviousCursor();
+    entry.ToIndex = _timeline->Cursor();
+    Play(std::move(entry), _selector->BuildSequence(_timeline->GetPreviousStep(), _timeline->GetCurrentStep(), instant));
+}
+
+void StepPlayer::Play(TranscriptEntry entry, const std::shared_ptr<Transitions::Sequenced::ITransitionSequence>& sequence)
+{
+    const auto target = _timeline->GetCurrentStep();
+    entry.ToName = target ? target->Name : std::string();
+    if (target && entry.ToName.empty())
+    {
+        entry.ToName = dynamic_cast<const DataModels::CustomBiStep*>(target.get()) ? "closing step" : "unnamed step";
+    }
+    for (const auto& transition : sequence->GetTransitions())
+    {
+        entry.Transitions.push_back(transition ? transition->GetTypeName() : std::string("none"));
+    }
+    const auto& context = sequence->Context();
+    entry.Instant = context && context->IsInstant;
+    ToggleInput(false);
+    auto task = _sequencePlayer.PlaySequence(sequence);
+    _plays.push_back(std::move(task));
+    Pump(entry);
+    _transcript.push_back(std::move(entry));
+}
+
+void StepPlayer::Pump(TranscriptEntry& entry)
+{
+    Engine::PlayerLoop::Instance().AdvanceUntil([this] { return !_sequencePlayer.IsPlaying(); }, MaxFramesPerChange);
+    std::erase_if(_plays, [](const Engine::Task<void>& task) { return task.IsCompleted(); });
+    entry.Waiting = _sequencePlayer.IsPlaying();
+    if (!entry.Waiting)
+    {
+        ToggleInput(true);
+    }
+    entry.Camera = _agents->StepVisualizer->CameraData();
+    entry.ShownBricks = _agents->StepVisualizer->ShownBricks().size();
+    const auto target = std::dynamic_pointer_cast<DataModels::BiStep>(_timeline->GetCurrentStep());
+    entry.ActiveBricks = target && target->CurrentView ? target->CurrentView->ActiveBricks().size() : 0;
+}
+
+void StepPlayer::RunScript(const std::string& script)
+{
+    std::size_t start = 0;
+    while (start <= script.size())
+    {
+        const auto comma = script.find(',', start);
+        const std::string command = script.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (command == "next")
+        {
+            Next();
+        }
+        else if (command == "back")
+        {
+            Back();
+        }
+        else if (command.rfind("slider:", 0) == 0)
+        {
+            const std::string digits = command.substr(7);
+            if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+            {
+                throw std::invalid_argument("slider needs a step number: \"" + command + "\"");
+            }
+            Jump(std::stoi(digits));
+        }
+        else if (!command.empty())
+        {
+            throw std::invalid_argument("unknown command \"" + command + "\" (next, back, slider:<n>)");
+        }
+        if (comma == std::string::npos)
+        {
+            break;
+        }
+        start = comma + 1;
+    }
+}
+
+std::string StepPlayer::TranscriptText() const
+{
+    std::string text;
+    for (const auto& entry : _transcript)
+    {
+        text += entry.ToString() + "\n";
+    }
+    return text;
+}
+
+}  // namespace ZORVPlatform::Directing::Player

@@ -1,0 +1,149 @@
+// The headless step player: the initial transition, Next to the end and Back to the start over a
+// small model, the bag opening that waits for the user, and script errors.
+
+#include "engine/scene/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/PlayerLoop.h"
+#include "modelsdk/Model/SceneBrick.h"
+#include "platform/directing/Player/StepPlayer.h"
+#include "platform/directing/PlayLists/TimelineBuilders.h"
+#include "platform/loading/tests/TimelineFixture.h"
+#include "testing/EngineLogCapture.h"
+
+namespace
+{
+using namespace ZORVPlatform::Directing;
+using namespace ZORVPlatform::Directing::Timeline;
+using ZORVPlatform::DataModels::SubBuildInfo;
+using ZORVPlatform::DataModels::TimelineData;
+using TimelineContext = ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext;
+
+/// Root: r0, r1 (mounts S: s0), r2 opening bags 1 and 2; every step places a brick.
+struct PlayerModel
+{
+    TimelineTest::ModelBuilder m;
+    std::shared_ptr<TimelineData> data = std::make_shared<TimelineData>();
+    std::vector<ZORVPlatform::DataModels::SceneBrick*> bricks;
+    std::shared_ptr<TimelineContext> context;
+
+    PlayerModel()
+    {
+        Engine::PlayerLoop::Reset();
+        auto* root = m.NewSubBuild("root", "Root");
+        m.AddStep(root, "v-r0", "r0");
+        auto* r1 = m.AddStep(root, "v-r1", "r1");
+        auto* s = m.NewSubBuild("S", "S");
+        m.Mount(r1, s);
+        m.AddStep(s, "v-s0", "s0");
+        m.AddStep(root, "v-r2", "r2");
+        data->RootSubBuilds.push_back(std::make_shared<SubBuildInfo>(nullptr, root, 0));
+        TimelineTest::AppendSteps(*data->RootSubBuilds[0], data->Steps);
+        for (const auto& step : data->Steps)
+        {
+            bricks.push_back(TimelineTest::MakeSceneBrick(m.NewBrick("b-" + step->Name, 3001)));
+            step->Bricks.insert(bricks.back());
+        }
+        data->GetStepByName("r2", -1)->Bags = std::vector<int>{1, 2};
+        data->BagBricksInfoMap = std::map<int, std::vector<VEXO::ModelSDK::Model::BrickInfo>>{{1, {}}, {2, {}}};
+        context = std::make_shared<TimelineContext>(data);
+    }
+    ~PlayerModel()
+    {
+        context.reset();
+        for (auto* brick : bricks)
+        {
+            Engine::DestroyImmediate(brick->gameObject());
+        }
+    }
+    std::unique_ptr<Player::StepPlayer> MakePlayer()
+    {
+        auto list = TimelineFactory::CreateInstructionTimeline(data->RootSubBuilds[0].get(),
+                                                               TimelineSelectionFlags(TimelineType::Deep), *data,
+                                                               nullptr, nullptr, false, "", false);
+        return std::make_unique<Player::StepPlayer>(context, list);
+    }
+};
+
+TEST(StepPlayer, NextToTheEndAndBackToTheStart)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    // r0 s0 r1 r2 closing; r2 opens bags 1 and 2, each waiting for a press of Next.
+    player->RunScript("next,next,next,next,next,next,next,next,back,back,back,back");
+    std::vector<std::string> lines;
+    for (const auto& entry : player->Transcript())
+    {
+        lines.push_back(entry.Action + (entry.Proceeded ? " proceed" : " " + std::to_string(entry.ToIndex)) +
+                        (entry.Waiting ? " waiting" : "") + (entry.Instant ? " instant" : ""));
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"start 0", "next 1", "next 2", "next 3 waiting", "next proceed waiting",
+                                                "next proceed", "next 4", "next 4", "next 4", "back 3 instant",
+                                                // leaving and entering the sub-build go through the
+                                                // exit-sub-build transition
+                                                "back 2 instant", "back 1", "back 0"}));
+    // Both bags were opened, in order (the bag opening marks its bag when opened and again when it
+    // cleans up); going back shows no bag again.
+    std::vector<int> opened;
+    for (int bag : player->Bags()->OpenedBags())
+    {
+        if (std::find(opened.begin(), opened.end(), bag) == opened.end())
+        {
+            opened.push_back(bag);
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<int>{1, 2}));
+    EXPECT_EQ(player->Transcript()[9].Transitions,
+              (std::vector<std::string>{"ElementOverviewTransitionSequence", "MoveSimpleCameraTransition"}));
+    // Input is on again after every change.
+    EXPECT_TRUE(player->Agents()->StepVisualizer->InputEnabled());
+    EXPECT_TRUE(player->Agents()->StepNavigation->InputEnabled());
+    EXPECT_EQ(player->PlayList().Cursor(), 0);
+}
+
+TEST(StepPlayer, TheSliderLandsAtOnceAndEndsAWaitingBag)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    player->RunScript("slider:3");
+    ASSERT_EQ(player->Transcript().size(), 2u);
+    // An instant change opens no bag.
+    EXPECT_FALSE(player->Transcript()[1].Waiting);
+    EXPECT_TRUE(player->Transcript()[1].Instant);
+    player->RunScript("back,next");
+    EXPECT_TRUE(player->Transcript().back().Waiting);
+    player->RunScript("slider:0");
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->PlayList().Cursor(), 0);
+    EXPECT_TRUE(player->Transcript().back().Instant);
+}
+
+TEST(StepPlayer, ScriptErrorsNameTheCommand)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    for (const char* script : {"next,jump", "slider:", "slider:x", "slider:-1"})
+    {
+        SCOPED_TRACE(script);
+        EXPECT_THROW(player->RunScript(script), std::invalid_argument);
+    }
+}
+
+TEST(StepPlayer, AnEmptyPlayListDoesNotStart)
+{
+    PlayerModel model;
+    auto list = std::make_shared<InstructionsTimeline>(false);
+    Player::StepPlayer player(model.context, list);
+    EXPECT_FALSE(player.Start());
+}
+
+}  // namespace

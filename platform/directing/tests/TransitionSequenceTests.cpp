@@ -1,0 +1,405 @@
+// The transition sequence, its player and the transition bases on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/directing/Transitions/BagAndMultiBuildTransitions.h"
+#include "platform/directing/Transitions/CameraTransitions.h"
+#include "platform/directing/Transitions/DirectingObjects.h"
+#include "platform/directing/Transitions/InstantTransitionSequence.h"
+#include "platform/directing/Transitions/TransitionSequence.h"
+#include "platform/directing/tests/TransitionFakes.h"
+#include "platform/loading/DataModels/Timeline/Choices.h"
+
+namespace TransitionTests
+{
+namespace
+{
+
+using namespace ZORVPlatform::Directing::Transitions::Sequenced;
+
+/// Waits `seconds` on the frame loop under its token, journals its start, end, cleanup and
+/// Completed; fails instead when asked.
+class TimedTransition final : public Base::BaseTransitionSequence
+{
+public:
+    TimedTransition(Base::ContextPtr context, Journal& journal, std::string name, float seconds, bool fails = false)
+        : BaseTransitionSequence(std::move(context)), _journal(journal), _name(std::move(name)), _seconds(seconds), _fails(fails)
+    {
+        Completed.Add([this](bool killed) { _journal.Add(_name + ".Completed(" + (killed ? "killed" : "done") + ")"); });
+    }
+    std::string GetTypeName() const override { return "TimedTransition"; }
+
+protected:
+    Engine::Task<void> PlaySequence() override
+    {
+        return _scope.Run(
+            [this](Engine::InScope) -> Engine::Task<void>
+            {
+                _journal.Add(_name + ".start");
+                auto wait = Engine::Tasks::Delay(static_cast<int>(_seconds * 1000.0f), Token());
+                co_await wait;
+                if (_fails)
+                {
+                    throw std::runtime_error("transition broke");
+                }
+                _journal.Add(_name + ".end");
+            });
+    }
+    void Cleanup() override { _journal.Add(_name + ".cleanup"); }
+
+private:
+    Journal& _journal;
+    std::string _name;
+    float _seconds;
+    bool _fails;
+};
+
+class SequenceTest : public TransitionFixture
+{
+protected:
+    std::shared_ptr<TransitionSequence> MakeSequence(std::shared_ptr<Context> context)
+    {
+        auto sequence = std::make_shared<TransitionSequence>(std::move(context));
+        sequence->OnTransitionStart = [this](const auto&) { journal.Add("OnTransitionStart"); };
+        sequence->Completed = [this](const auto&) { journal.Add("Completed"); };
+        return sequence;
+    }
+    void Watch(TransitionSequencePlayer& player)
+    {
+        player.OnSequenceStarted.Add([this](const auto&) { journal.Add("player.OnSequenceStarted"); });
+        player.OnSequenceCompleted.Add([this](const auto&) { journal.Add("player.OnSequenceCompleted"); });
+    }
+    Bricks fromBricks = MakeBricks(2);
+    std::shared_ptr<TestStep> from = MakeStep(0, fromBricks);
+    // The target keeps the from step's bricks and adds one.
+    std::shared_ptr<TestStep> to = MakeStep(1, {fromBricks[0], fromBricks[1], MakeBrick()});
+};
+
+TEST_F(SequenceTest, APlayRaisesItsCallbacksAroundTheTransitionsInOrderAndLeavesNothingPlaying)
+{
+    auto context = MakeContext(from, to);
+    auto sequence = MakeSequence(context);
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "a", 0.2f));
+    sequence->Add(nullptr);
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "b", 0.1f));
+    TransitionSequencePlayer player;
+    Watch(player);
+
+    auto play = player.PlaySequence(sequence);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(sequence->GetTransitions().size(), 2u);
+    Run(0.15f);
+    EXPECT_FALSE(journal.Has("a.end"));
+    Run(0.3f);
+    ASSERT_TRUE(play.IsCompletedSuccessfully());
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"player.OnSequenceStarted", "OnTransitionStart", "a.start", "a.end",
+                                                       "a.Completed(done)", "a.cleanup", "b.start", "b.end",
+                                                       "b.Completed(done)", "b.cleanup", "player.OnSequenceCompleted",
+                                                       "Completed"}));
+    EXPECT_FALSE(sequence->IsPlaying());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.CurrentSequence(), nullptr);
+}
+
+TEST_F(SequenceTest, AnEmptySequenceOnlyRaisesItsFourCallbacks)
+{
+    auto sequence = MakeSequence(MakeContext(from, to));
+    TransitionSequencePlayer player;
+    Watch(player);
+    auto play = player.PlaySequence(sequence);
+    EXPECT_TRUE(play.IsCompletedSuccessfully());
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"player.OnSequenceStarted", "OnTransitionStart",
+                                                       "player.OnSequenceCompleted", "Completed"}));
+}
+
+TEST_F(SequenceTest, ASequenceOfferedFromACompletionCallbackIsRefusedAndTheRunningOneFinishes)
+{
+    auto context = MakeContext(from, to);
+    auto first = MakeSequence(context);
+    first->Add(std::make_shared<TimedTransition>(context, journal, "a", 0.1f));
+    auto second = MakeSequence(context);
+    second->Add(std::make_shared<TimedTransition>(context, journal, "other", 0.1f));
+    TransitionSequencePlayer player;
+    Engine::Task<void> offeredFromPlayer;
+    Engine::Task<void> offeredFromSequence;
+    player.OnSequenceCompleted.Add([&](const auto&) { offeredFromPlayer = player.PlaySequence(second); });
+    first->Completed = [&](const auto&) { offeredFromSequence = player.PlaySequence(second); };
+
+    auto play = player.PlaySequence(first);
+    Run(0.5f);
+    EXPECT_TRUE(play.IsCompletedSuccessfully());
+    EXPECT_TRUE(offeredFromPlayer.IsCompleted());
+    EXPECT_TRUE(offeredFromSequence.IsCompleted());
+    EXPECT_FALSE(journal.Has("other.start"));
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning),
+              (std::vector<std::string>{"Cannot play a new sequence while another is already playing.",
+                                        "Cannot play a new sequence while another is already playing."}));
+    EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST_F(SequenceTest, CompletingKillsTheCurrentTransitionSkipsTheRestAndClearsThePlayingFlagOnceAtTheEnd)
+{
+    auto context = MakeContext(from, to);
+    auto sequence = MakeSequence(context);
+    auto a = std::make_shared<TimedTransition>(context, journal, "a", 1.0f);
+    sequence->Add(a);
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "b", 0.1f));
+    TransitionSequencePlayer player;
+    Watch(player);
+    bool playingInCallback = false;
+    sequence->Completed = [&](const auto&)
+    {
+        playingInCallback = sequence->IsPlaying();
+        journal.Add("Completed");
+    };
+    auto play = player.PlaySequence(sequence);
+    Run(0.2f);
+    player.Proceed();  // not a proceedable transition: the whole sequence completes
+
+    EXPECT_TRUE(play.IsCompletedSuccessfully());
+    EXPECT_TRUE(playingInCallback);
+    EXPECT_FALSE(sequence->IsPlaying());
+    EXPECT_FALSE(journal.Has("b.start"));
+    EXPECT_EQ(journal.Count("Completed"), 1);
+    EXPECT_EQ(journal.Count("player.OnSequenceCompleted"), 1);
+    EXPECT_EQ(journal.Count("a.Completed(killed)"), 1);
+    EXPECT_EQ(journal.Count("a.cleanup"), 1);
+    EXPECT_FALSE(journal.Has("a.end"));
+    // Nothing resumes later.
+    Run(1.5f);
+    EXPECT_FALSE(journal.Has("a.end"));
+    EXPECT_EQ(journal.Count("a.Completed(killed)") + journal.Count("a.Completed(done)"), 1);
+    sequence->Complete();
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning),
+              (std::vector<std::string>{"Cannot cancel playback when no sequence is playing."}));
+}
+
+TEST_F(SequenceTest, PlayingASequenceTwiceAtOnceIsRefusedAndItCanBePlayedAgainLater)
+{
+    auto context = MakeContext(from, to);
+    auto sequence = MakeSequence(context);
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "a", 0.1f));
+    auto first = sequence->Play();
+    auto second = sequence->Play();
+    EXPECT_TRUE(second.IsCompleted());
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning),
+              (std::vector<std::string>{"Cannot play a sequence while it's already playing."}));
+    Run(0.3f);
+    EXPECT_TRUE(first.IsCompletedSuccessfully());
+    auto again = sequence->Play();
+    Run(0.3f);
+    EXPECT_TRUE(again.IsCompletedSuccessfully());
+    EXPECT_EQ(journal.Count("a.end"), 2);
+    EXPECT_EQ(journal.Count("Completed"), 2);
+}
+
+TEST_F(SequenceTest, AFailedTransitionIsCleanedUpAndStillEndsTheSequenceSoThePlayerIsFree)
+{
+    auto context = MakeContext(from, to);
+    auto sequence = MakeSequence(context);
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "a", 0.1f, true));
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "b", 0.1f));
+    TransitionSequencePlayer player;
+    Watch(player);
+    auto play = player.PlaySequence(sequence);
+    Run(0.3f);
+
+    ASSERT_TRUE(play.IsFaulted());
+    EXPECT_TRUE(journal.Has("a.cleanup"));
+    EXPECT_FALSE(journal.Has("b.start"));
+    EXPECT_EQ(journal.Count("player.OnSequenceCompleted"), 1);
+    EXPECT_EQ(journal.Count("Completed"), 1);
+    EXPECT_FALSE(sequence->IsPlaying());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.CurrentSequence(), nullptr);
+
+    // The player takes the next change.
+    auto next = MakeSequence(context);
+    next->Add(std::make_shared<TimedTransition>(context, journal, "c", 0.1f));
+    auto nextPlay = player.PlaySequence(next);
+    Run(0.3f);
+    EXPECT_TRUE(nextPlay.IsCompletedSuccessfully());
+    EXPECT_TRUE(journal.Has("c.end"));
+}
+
+TEST_F(SequenceTest, CompletedIsRaisedOncePerExecuteHoweverTheTransitionEnds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TimedTransition&)> during;  // while it runs
+        std::function<void(TimedTransition&)> after;   // after it ended
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"ends by itself, completed later", nullptr, [](auto& t) { t.Complete(); }, "done"},
+        {"completed, then killed", [](auto& t) { t.Complete(); }, [](auto& t) { t.Kill(); }, "done"},
+        {"killed, then completed", [](auto& t) { t.Kill(); }, [](auto& t) { t.Complete(); }, "killed"},
+        {"completed twice", [](auto& t) { t.Complete(); t.Complete(); }, nullptr, "done"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        journal.Clear();
+        auto transition = std::make_shared<TimedTransition>(MakeContext(from, to), journal, "t", 0.2f);
+        auto execute = transition->Execute();
+        Run(0.1f);
+        if (c.during)
+        {
+            c.during(*transition);
+        }
+        Run(0.3f);
+        EXPECT_TRUE(execute.IsCompletedSuccessfully());
+        if (c.after)
+        {
+            c.after(*transition);
+        }
+        EXPECT_EQ(journal.Starting("t.Completed"), (std::vector<std::string>{std::string("t.Completed(") + c.expected + ")"}));
+        EXPECT_EQ(journal.Count("t.cleanup"), 1);
+    }
+    // A new execute raises it again.
+    journal.Clear();
+    auto transition = std::make_shared<TimedTransition>(MakeContext(from, to), journal, "t", 0.1f);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto execute = transition->Execute();
+        Run(0.2f);
+    }
+    EXPECT_EQ(journal.Count("t.Completed(done)"), 2);
+}
+
+TEST_F(SequenceTest, CancellationIsLoggedAndCompletingKillsTheTransitionsTweens)
+{
+    auto transition = std::make_shared<TimedTransition>(MakeContext(from, to), journal, "t", 1.0f);
+    float value = 0.0f;
+    auto tween = Engine::Tweens::To([&] { return value; }, [&](const float& v) { value = v; }, 10.0f, 5.0f);
+    tween->SetId(transition->TweenId());
+    auto execute = transition->Execute();
+    Run(0.1f);
+    transition->Complete();
+    EXPECT_FLOAT_EQ(value, 10.0f);
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    const auto infos = log.Messages(Engine::LogType::Log);
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "Completing transition of type TimedTransition"), infos.end());
+    EXPECT_NE(std::find(infos.begin(), infos.end(), "transition of type TimedTransition canceled"), infos.end());
+}
+
+TEST_F(SequenceTest, ProceedDuringACameraMoveCompletesTheSequenceAndTheCameraLandsOnTheTarget)
+{
+    to->SceneBrickAnimationData = std::vector<ZORVPlatform::DataModels::SceneBrickAnimationData>{
+        {to->Bricks.items()[0], ZORVPlatform::AnimationDirection::None, 1.0f}};
+    auto context = MakeContext(from, to);
+    visualizer->cameraDistance = 100.0f;
+    auto sequence = MakeSequence(context);
+    sequence->Add(std::make_shared<MoveSimpleCameraTransition>(context));
+    sequence->Add(std::make_shared<TimedTransition>(context, journal, "later", 0.1f));
+    TransitionSequencePlayer player;
+    auto play = player.PlaySequence(sequence);
+    Run(0.2f);
+    journal.Clear();
+    player.Proceed();
+
+    EXPECT_TRUE(play.IsCompletedSuccessfully());
+    EXPECT_FALSE(journal.Has("later.start"));
+    EXPECT_TRUE(journal.Has("Completed"));
+    // The final state: target bricks, camera at once, slider, explosions, brick animations; no
+    // sticker animations.
+    EXPECT_TRUE(journal.Has("HideAllBricks(0)"));
+    EXPECT_TRUE(journal.Has("ShowBricks(3,0)"));
+    EXPECT_TRUE(journal.Has("MoveCamera(0)"));
+    EXPECT_EQ(visualizer->lastMoveTarget, to->CurrentView->CameraData);
+    EXPECT_TRUE(journal.Has("nav.Slider(true)"));
+    EXPECT_TRUE(journal.Has("SetExplosions"));
+    EXPECT_TRUE(journal.Has("ApplyExplosions(3)"));
+    EXPECT_TRUE(journal.Has("SetBrickAnimations"));
+    EXPECT_TRUE(journal.Has("PlayBrickAnimations"));
+    EXPECT_TRUE(journal.Starting("ToggleStickerAnimations").empty());
+    EXPECT_LT(journal.IndexOf("MoveCamera(0)"), journal.IndexOf("Completed"));
+}
+
+TEST_F(SequenceTest, AnInstantChangeCompletesEveryTransitionButTheBagOpeningWhichTakesTheTap)
+{
+    struct Bag final : ZORVPlatform::Agents::BagVisualizer::IBagVisualizerControl
+    {
+        Journal& journal;
+        std::function<void()> opened;
+        bool showing = false;
+        explicit Bag(Journal& j) : journal(j) {}
+        void Show(int, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
+                  const std::vector<ZORVPlatform::Agents::BagVisualizer::LooseElementViewInfo>&, std::function<void()> cb) override
+        {
+            journal.Add("bag.Show");
+            showing = true;
+            opened = std::move(cb);
+        }
+        void SignalContinueInput() override
+        {
+            journal.Add("bag.Tap");
+            showing = false;
+            if (opened)
+            {
+                opened();
+            }
+        }
+        bool IsShowingBag() override { return showing; }
+        void Hide() override { journal.Add("bag.Hide"); }
+    };
+    struct Service
+    {
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&) { return {}; }
+        void MarkBagAsOpened(int) {}
+    };
+    auto context = MakeContext(from, to, true);
+    auto bag = std::make_shared<Bag>(journal);
+    auto sequence = MakeSequence(context);
+    sequence->Add(std::make_shared<BagOpeningTransitionSequence>(context, 1, std::make_shared<Service>(), bag, nullptr));
+    sequence->Add(std::make_shared<ElementOverviewTransitionSequence>(context, panel, nullptr, true));
+    visualizer->cameraDistance = 100.0f;
+    sequence->Add(std::make_shared<MoveSimpleCameraTransition>(context));
+    TransitionSequencePlayer player;
+    auto play = player.PlaySequence(sequence);
+    Run(1.0f);
+    EXPECT_TRUE(journal.Has("bag.Show"));
+    EXPECT_TRUE(player.IsPlaying());
+    player.Proceed();
+    EXPECT_TRUE(journal.Has("bag.Tap"));
+    Run(0.2f);
+    EXPECT_TRUE(play.IsCompletedSuccessfully());
+    // The camera move was completed at once: no animated move.
+    EXPECT_TRUE(journal.Starting("MoveCamera(0.").empty());
+    EXPECT_TRUE(journal.Has("Completed"));
+}
+
+TEST_F(SequenceTest, TheInstantTransitionJumpsToTheTargetAndRepeatsItInCleanup)
+{
+    auto transition = std::make_shared<InstantTransitionSequence>(MakeContext(from, to));
+    auto execute = transition->Execute();
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    EXPECT_EQ(journal.lines,
+              (std::vector<std::string>{"MoveCamera(0)", "ResetCameraPosition(0)", "HideAllBricks(0)", "ShowBricks(3,0)",
+                                        "SetExplosions", "ApplyExplosions(3)", "HideAllBricks(0)", "ResetCameraPosition(0)",
+                                        "MoveCamera(0)", "ShowBricks(3,0)", "SetExplosions", "ApplyExplosions(3)"}));
+}
+
+TEST_F(SequenceTest, TheInputLockerSwitchesItsLockablesInArrayOrderAndCompletedTimelinesFallBackToTheCallback)
+{
+    ZORVPlatform::Directing::InputLocker locker({visualizer, navigation});
+    locker.Lock();
+    locker.Unlock();
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"visualizer.DisableInput", "nav.DisableInput",
+                                                       "visualizer.EnableInput", "nav.EnableInput"}));
+    ZORVPlatform::Directing::InputLocker empty({});
+    empty.Lock();
+
+    int noAction = 0;
+    auto choices = std::make_shared<ZORVPlatform::DataModels::ChoiceNodeImplementation>();
+    ZORVPlatform::Directing::TimelineCompletedHandler handler(nullptr, choices, navigation, nullptr, [&] { ++noAction; });
+    handler.HandleCompletedTimeline();
+    EXPECT_EQ(noAction, 1);
+}
+
+}  // namespace
+}  // namespace TransitionTests
