@@ -663,6 +663,8 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
 void BaseTimelineViewControl::UpdateAttentionIcons(const InstructionsTransitionContext& context, bool timelineIsFinished)
 {
     int icons = static_cast<int>(AttentionIcon::None);
+    if (context.ToBiStep != nullptr && context.ToBiStep->HasDontShootInEye())
+        icons = static_cast<int>(AttentionIcon::DontShootInEye);
     if (context.ToBiStep != nullptr && !timelineIsFinished)
     {
         if (context.IsRotated)
@@ -783,6 +785,7 @@ void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingCo
     if (bi->CurrentView != nullptr && bi->CurrentView->PersistentId())
         context.Uuid = *bi->CurrentView->PersistentId();
     context.ChronologicalIndex = bi->ChronologicalIndex;
+    context.HasCustomizations = bi->HasCustomization();
     context.HasAlignmentValidation = bi->HasAlignmentValidation;
     context.HasRightVsWrong = bi->HasRightVsWrong;
     context.HasAlignmentElements = !bi->AlignmentConflicts.empty();
