@@ -184,6 +184,12 @@ public:
           _backClickAction(std::move(backClickAction)), _onBackFromFirstStep(std::move(onBackFromFirstStep))
     {
     }
+    /// A shrink still under way no longer goes back through a handler that is gone.
+    ~BackButtonClickHandler() override
+    {
+        if (_pendingGoBack != nullptr)
+            *_pendingGoBack = false;
+    }
     void HandleBackButtonClick() override;
     bool IsClosingTheFullScreenEop() const { return _isClosingTheFullScreenEOP; }
 
