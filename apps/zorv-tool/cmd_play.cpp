@@ -125,6 +125,7 @@ int Play(const std::vector<std::string>& a)
             data.FirstRootSubBuild(), flags, data, nullptr, context->StepCameraProcessor.get(), false, "", skipMedia);
         // The developer command plays on a virtual clock: transitions take their time in frames.
         Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
         {
             Directing::Player::StepPlayer player(context, list);
             if (!player.Start())

@@ -5,6 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
+#include "platform/directing/Player/HeadlessAgents.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Rendering/ModelEnvironmentManager.h"
 #include "platform/directing/Rendering/FittingController.h"
@@ -17,6 +18,10 @@
 #include "platform/directing/Rendering/SphericalHarmonics.h"
 #include "platform/directing/Rendering/TransformConversions.h"
 #include "platform/directing/Rendering/UIParticleRenderer.h"
+#include "platform/directing/Transitions/Agents/GuidanceAgents.h"
+#include "platform/directing/Transitions/Agents/PartsPanelAgents.h"
+#include "platform/directing/Transitions/Agents/StepViewAgents.h"
+#include "platform/directing/Transitions/DirectingObjects.h"
 
 namespace ZORVPlatform
 {
@@ -51,9 +56,39 @@ void RegisterDirecting()
                        TypeRegistry::Register<Rendering::PluvoToKordl>("ZORVPlatform.Rendering.PluvoToKordl");
                        Rendering::PlatformShaders::Register();
                        Rendering::SceneTemplates::Register();
+                       TypeRegistry::Register<Directing::StepChangedEventArgument, PAC::EventArgument>(
+                           "ZORVPlatform.Directing.StepChangedEventArgument");
+                       TypeRegistry::Register<Directing::AnchoringChangeEvent, PAC::EventArgument>(
+                           "ZORVPlatform.Directing.AnchoringChangeEvent");
+                       TypeRegistry::Register<Agents::StepNavigation::IStepNavigationControl>(
+                           "ZORVPlatform.Agents.StepNavigation.IStepNavigationControl");
+                       TypeRegistry::Register<Agents::ElementOverview::IElementOverviewControl>(
+                           "ZORVPlatform.Agents.ElementOverview.IElementOverviewControl");
+                       TypeRegistry::Register<Agents::ChoiceMoment::IChoiceMomentControl>(
+                           "ZORVPlatform.Agents.ChoiceMoment.IChoiceMomentControl");
+                       TypeRegistry::Register<Agents::MultiBuildPreview::IMultiBuildPreviewControl>(
+                           "ZORVPlatform.Agents.MultiBuildPreview.IMultiBuildPreviewControl");
+                       TypeRegistry::Register<Agents::TopPanel::ITopPanelControl>(
+                           "ZORVPlatform.Agents.TopPanel.ITopPanelControl");
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();
+                       TypeRegistry::Register<Directing::Player::HeadlessControl, PAC::IControl>(
+                           "ZORVPlatform.Directing.Player.HeadlessControl");
+                       TypeRegistry::Register<Directing::Player::HeadlessShowHide, Directing::Player::HeadlessControl>(
+                           "ZORVPlatform.Directing.Player.HeadlessShowHide");
+                       TypeRegistry::Register<Directing::Player::HeadlessStepVisualizer,
+                                              Directing::Player::HeadlessControl>(
+                           "ZORVPlatform.Directing.Player.HeadlessStepVisualizer");
+                       TypeRegistry::Register<Directing::Player::HeadlessStepNavigation,
+                                              Directing::Player::HeadlessShowHide>(
+                           "ZORVPlatform.Directing.Player.HeadlessStepNavigation");
+                       TypeRegistry::Register<Directing::Player::HeadlessElementOverview,
+                                              Directing::Player::HeadlessShowHide>(
+                           "ZORVPlatform.Directing.Player.HeadlessElementOverview");
+                       TypeRegistry::Register<Directing::Player::HeadlessMultiBuildPreview,
+                                              Directing::Player::HeadlessShowHide>(
+                           "ZORVPlatform.Directing.Player.HeadlessMultiBuildPreview");
                    });
 }
 

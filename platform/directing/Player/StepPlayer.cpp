@@ -214,6 +214,13 @@ void StepPlayer::Pump(TranscriptEntry& entry)
 
 void StepPlayer::RunScript(const std::string& script)
 {
+    // The whole script is read first: a bad command plays nothing.
+    struct Command
+    {
+        char kind;  // 'n'ext, 'b'ack, 's'lider
+        int index;
+    };
+    std::vector<Command> commands;
     std::size_t start = 0;
     while (start <= script.size())
     {
@@ -221,11 +228,11 @@ void StepPlayer::RunScript(const std::string& script)
         const std::string command = script.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (command == "next")
         {
-            Next();
+            commands.push_back({'n', 0});
         }
         else if (command == "back")
         {
-            Back();
+            commands.push_back({'b', 0});
         }
         else if (command.rfind("slider:", 0) == 0)
         {
@@ -234,7 +241,7 @@ void StepPlayer::RunScript(const std::string& script)
             {
                 throw std::invalid_argument("slider needs a step number: \"" + command + "\"");
             }
-            Jump(std::stoi(digits));
+            commands.push_back({'s', std::stoi(digits)});
         }
         else if (!command.empty())
         {
@@ -245,6 +252,21 @@ void StepPlayer::RunScript(const std::string& script)
             break;
         }
         start = comma + 1;
+    }
+    for (const auto& command : commands)
+    {
+        if (command.kind == 'n')
+        {
+            Next();
+        }
+        else if (command.kind == 'b')
+        {
+            Back();
+        }
+        else
+        {
+            Jump(command.index);
+        }
     }
 }
 

@@ -124,7 +124,9 @@ public:
     using ContextPtr = std::shared_ptr<InstructionsTransitionContext>;
 
     /// Takes the agents and services from the step view's transition container; one that is not
-    /// there is logged ("Failed to get <type> dependency") and stays empty.
+    /// there is logged ("Failed to get <type> dependency") and stays empty. The callbacks are the
+    /// step view's: `toggleUI(true)` shows its interface; `toggleInput` becomes every context's
+    /// `RequestLockInput`, and `toggleInput(true)` switches the step view's input ON.
     TransitionSequenceBasedSelector(std::shared_ptr<Timeline::IInstructionsTimeline> instructionsTimeline,
                                     std::shared_ptr<TimelineContext> timelineContext,
                                     const PAC::DependencyContainer& dependencyContainer, BoolCallback toggleUI,

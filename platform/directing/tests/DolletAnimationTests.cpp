@@ -21,6 +21,9 @@
 #include "platform/directing/DolletAnimation/DolletAnimationUtility.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
 #include "testing/ModelSdkLogCapture.h"
+#include "engine/scene/graphics/Camera.h"
+#include "platform/directing/Transitions/DolletAnimationTransitionSequence.h"
+#include "platform/directing/tests/TransitionFakes.h"
 
 namespace
 {
@@ -272,3 +275,71 @@ TEST_F(FigureFixture, CollectionsAreFilteredByClipName)
     EXPECT_TRUE((log.Count("No matching animation clips found for the provided identifiers.") > 0));
     EXPECT_EQ(DolletAnimationDriverFactory::GetFilteredCollection(std::nullopt, waves), waves);
 }
+
+namespace
+{
+/// The standard figure resources without a particle template.
+class NoParticlesProvider final : public StaticResourceProvider
+{
+public:
+    NoParticlesProvider() : StaticResourceProvider(nullptr) {}
+    Engine::GameObject* GetDolletAnimationParticles() override { return nullptr; }
+};
+
+// The celebration transition over a figure: it waits for the user, a missing particle template
+// only leaves the burst out, and Next puts the scene, the shadows, the navigation and the input
+// back.
+TEST_F(FigureFixture, TheCelebrationWaitsForNextAndRunsWithoutAParticleTemplate)
+{
+    using namespace TransitionTests;
+    Journal journal;
+    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+    auto navigation = std::make_shared<FakeNavigation>(journal);
+    auto* cameraObject = Engine::GameObject::Create("step camera");
+    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+    int refreshRequests = 0;
+
+    auto from = std::make_shared<TestStep>();
+    from->CurrentView = MakeView(bricks);
+    from->MainView = from->CurrentView;
+    auto to = std::make_shared<TestStep>();
+    to->IndexInCurrentTimeline = 1;
+    to->CurrentView = MakeView(bricks);
+    auto context = std::make_shared<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>(
+        from, to, nullptr, navigation, visualizer, nullptr, [&](bool) {},
+        [&](bool on) { journal.Add(std::string("RequestLockInput(") + (on ? "true" : "false") + ")"); },
+        ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
+        [&](ZORVPlatform::HighRefreshRateType) { ++refreshRequests; });
+
+    auto args = Args(bricks);
+    args.ResourceProvider = std::make_shared<NoParticlesProvider>();
+    args.Camera = visualizer->stepCamera;
+    const Snapshot before = Take();
+    auto transition = std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(args, context);
+    auto execute = transition->Execute();
+    for (int i = 0; i < 120; ++i)
+    {
+        Frame();
+    }
+    EXPECT_FALSE(execute.IsCompleted());
+    EXPECT_TRUE(journal.Has("ResetOutline"));
+    EXPECT_TRUE(journal.Has("EnableShadows(true)"));
+    EXPECT_GT(refreshRequests, 0);
+    EXPECT_FALSE(Take() == before);  // the rig wears the figure
+
+    transition->Proceed();
+    Frame();
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    EXPECT_TRUE(journal.Has("EnableShadows(false)"));
+    EXPECT_TRUE(journal.Has("nav.Show"));
+    EXPECT_TRUE(journal.Has("nav.EnableInput"));
+    EXPECT_TRUE(journal.Has("visualizer.EnableInput"));
+    EXPECT_TRUE(Take() == before);
+    const int requestsAtEnd = refreshRequests;
+    for (int i = 0; i < 10; ++i)
+    {
+        Frame();
+    }
+    EXPECT_EQ(refreshRequests, requestsAtEnd);
+}
+}  // namespace

@@ -284,6 +284,72 @@ TEST(PlayListState, EachListPlaysWithItsOwnIndicesAndViews)
     EXPECT_EQ(r1->CurrentView, original);
 }
 
+/// Every computed camera is a new one whose reference depth counts the computations.
+class CountingCameraProcessor final : public IStepCameraProcessor
+{
+public:
+    int computed = 0;
+    std::shared_ptr<StepCameraData> Compute(BiStep&, ViewInfo&, Engine::Vector4, int, int, bool,
+                                            std::optional<float>) override
+    {
+        return Next();
+    }
+    std::shared_ptr<StepCameraData> Compute(BiStep&, ViewInfo&, int, int, bool, std::optional<float>,
+                                            const ZORVPlatform::Enrichment::CustomCamera*) override
+    {
+        return Next();
+    }
+    std::shared_ptr<Fitting> ConstructCustomFitting(ZORVPlatform::DataModels::ISubBuildInfo&) override { return nullptr; }
+    std::shared_ptr<Fitting> ConstructCustomFitting(const BiStep&) override { return nullptr; }
+    void UpdatePadding(Engine::Vector4) override {}
+    Engine::Vector4 GetPadding() const override { return {}; }
+    void ResetPadding() override {}
+    void FixDistances(const std::vector<BiStep*>&) override {}
+    bool HasValidFittings(const ViewInfo&) const override { return true; }
+    void Cleanup() override {}
+    std::shared_ptr<StepCameraData> ComputeZoom(ViewInfo&, const std::vector<ZORVPlatform::DataModels::SceneBrick*>&,
+                                                Engine::Vector4, int, int) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<StepCameraData> ComputeZoom(ViewInfo&, const std::vector<ZORVPlatform::DataModels::SceneBrick*>&,
+                                                int, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<StepCameraData> Next()
+    {
+        auto data = std::make_shared<StepCameraData>();
+        data->referenceZ = static_cast<float>(++computed);
+        return data;
+    }
+};
+
+TEST(PlayListState, RecomputedCamerasOfASharedStepShowOnlyWhileTheirListPlays)
+{
+    MultiBuildModel model;
+    KordlStep* r2 = model.data.GetStepByName("r2", -1);
+    auto original = std::make_shared<StepCameraData>();
+    r2->MainView->CameraData = original;
+    auto deep = model.Build(TimelineType::Deep);
+    CountingCameraProcessor processor;
+    TimelineSelectionFlags flags(TimelineType::Shallow);
+    // The shallow root list ends with the shared r2: its main view's cameras are recomputed.
+    auto shallow = TimelineFactory::CreateInstructionTimeline(model.data.RootSubBuilds[0].get(), flags, model.data,
+                                                              nullptr, &processor, false, "", false);
+    EXPECT_EQ(processor.computed, 2);
+    EXPECT_EQ(r2->MainView->CameraData, original);
+    shallow->StartPlaying();
+    ASSERT_TRUE(r2->MainView->CameraData && r2->MainView->EnlargedCameraData);
+    EXPECT_EQ(r2->MainView->CameraData->referenceZ, 1.0f);
+    EXPECT_EQ(r2->MainView->EnlargedCameraData->referenceZ, 2.0f);
+    deep->StartPlaying();
+    EXPECT_EQ(r2->MainView->CameraData, original);
+    EXPECT_EQ(r2->MainView->EnlargedCameraData, nullptr);
+}
+
 // ---- assembly steps ----------------------------------------------------------------------------
 
 class FakeContext final : public ZORVPlatform::DataModels::ITimelineContext

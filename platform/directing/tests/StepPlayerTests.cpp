@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/systems/SceneSystems.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "platform/directing/Player/StepPlayer.h"
 #include "platform/directing/PlayLists/TimelineBuilders.h"
@@ -36,6 +37,8 @@ struct PlayerModel
     PlayerModel()
     {
         Engine::PlayerLoop::Reset();
+        // Tweens and deferred destroys run in the scene systems.
+        Engine::InstallSceneSystems();
         auto* root = m.NewSubBuild("root", "Root");
         m.AddStep(root, "v-r0", "r0");
         auto* r1 = m.AddStep(root, "v-r1", "r1");
@@ -56,6 +59,7 @@ struct PlayerModel
     }
     ~PlayerModel()
     {
+        Engine::UninstallSceneSystems();
         context.reset();
         for (auto* brick : bricks)
         {
@@ -131,11 +135,13 @@ TEST(StepPlayer, ScriptErrorsNameTheCommand)
     PlayerModel model;
     auto player = model.MakePlayer();
     ASSERT_TRUE(player->Start());
-    for (const char* script : {"next,jump", "slider:", "slider:x", "slider:-1"})
+    for (const char* script : {"next,jump", "slider:", "slider:x", "slider:-1", "next,,NEXT"})
     {
         SCOPED_TRACE(script);
         EXPECT_THROW(player->RunScript(script), std::invalid_argument);
     }
+    // A bad command plays nothing of the script.
+    EXPECT_EQ(player->Transcript().size(), 1u);
 }
 
 TEST(StepPlayer, AnEmptyPlayListDoesNotStart)

@@ -393,3 +393,59 @@ TEST(TransitionUtility, CameraTurnsByMoreThanNinetyDegrees)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST(TransitionSelection, MediaTargets)
+{
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<ZORVPlatform::Enrichment::StoryItemData> item;
+        std::vector<std::string> kinds;
+    };
+    const std::vector<Case> cases = {
+        {"a video", std::make_shared<ZORVPlatform::Enrichment::VideoMediaData>(), {"VideoTransition"}},
+        {"an image", std::make_shared<ZORVPlatform::Enrichment::ImageMediaData>(), {"ImageTransition"}},
+        {"no story item", nullptr, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SelectionModel model;
+        auto media = std::make_shared<MediaStep>("media", c.item);
+        auto sequence = model.selector->BuildSequence(model.At("r0"), media, false);
+        EXPECT_EQ(Kinds(sequence), c.kinds);
+        // Leaving the brick steps hides the parts panel.
+        ASSERT_TRUE(sequence->GetOnTransitionStart());
+        sequence->GetOnTransitionStart()(sequence->Context());
+        EXPECT_EQ(model.agents->Log->StartingWith("PartsPanel."), (std::vector<std::string>{"PartsPanel.Hide"}));
+    }
+}
+
+TEST(TransitionSelection, MissingServicesAreLoggedInOrderAndLeftEmpty)
+{
+    SelectionModel model;
+    ZORVPlatform::PAC::DependencyContainer container;
+    container.Bind<ZORVPlatform::Agents::ElementOverview::IElementOverviewControl>(model.agents->ElementOverview);
+    ZorvTesting::EngineLogCapture log;
+    TransitionSequenceBasedSelector selector(model.list, model.context, container, nullptr, nullptr, nullptr);
+    const std::vector<std::string> missing = {
+        "IStepNavigationControl", "IStepVisualizerControl", "IBagVisualizerControl", "IMultiBuildPreviewControl",
+        "IBagService", "IRightVsWrongControl", "IAdvancedCalloutsControl", "IAlignmentElementsControl",
+        "IImageService", "IVideoPlayerControl", "IAugmentationsControl", "IImagePlayerControl",
+        "IDolletResourceProvider"};
+    std::vector<std::string> expected;
+    for (const auto& name : missing)
+    {
+        expected.push_back("Failed to get " + name + " dependency");
+    }
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning), expected);
+    // Without a bag service no bag opening; without a figure provider no celebration.
+    model.figures->CompletesFigure = &model.Step("r2");
+    EXPECT_EQ(Kinds(selector.BuildSequence(model.At("r2"), model.At("a0_M0"), false)),
+              (std::vector<std::string>{Multi, EO}));
+}
+
+}  // namespace

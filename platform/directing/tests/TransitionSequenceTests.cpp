@@ -71,10 +71,16 @@ protected:
         player.OnSequenceStarted.Add([this](const auto&) { journal.Add("player.OnSequenceStarted"); });
         player.OnSequenceCompleted.Add([this](const auto&) { journal.Add("player.OnSequenceCompleted"); });
     }
-    Bricks fromBricks = MakeBricks(2);
-    std::shared_ptr<TestStep> from = MakeStep(0, fromBricks);
-    // The target keeps the from step's bricks and adds one.
-    std::shared_ptr<TestStep> to = MakeStep(1, {fromBricks[0], fromBricks[1], MakeBrick()});
+    void SetUp() override
+    {
+        TransitionFixture::SetUp();
+        auto fromBricks = MakeBricks(2);
+        from = MakeStep(0, fromBricks);
+        // The target keeps the from step's bricks and adds one.
+        to = MakeStep(1, {fromBricks[0], fromBricks[1], MakeBrick()});
+    }
+    std::shared_ptr<TestStep> from;
+    std::shared_ptr<TestStep> to;
 };
 
 TEST_F(SequenceTest, APlayRaisesItsCallbacksAroundTheTransitionsInOrderAndLeavesNothingPlaying)
