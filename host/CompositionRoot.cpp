@@ -38,6 +38,7 @@
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
@@ -139,6 +140,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     ZORVPlatform::TimelineContextFactory::SetFactory(&ZORVPlatform::Directing::Timeline::TimelineFactory::CreateFromRequest);
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
+    // Snapshots of views (fallback choice covers) render through step visualization's service.
+    ZORVPlatform::Snapshotting::InstallImageServiceFactory();
 
     // The content services. The bundled documents name their addresses under their own base; the
     // configuration hosts point there too, so every request is rebased onto the root.
@@ -186,6 +189,7 @@ void CompositionRoot::Reset()
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+    ZORVPlatform::DataModels::ImageServices::SetFactory(nullptr);
     ZORVPlatform::TimelineContextFactory::SetFactory(nullptr);
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();

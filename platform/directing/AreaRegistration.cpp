@@ -22,6 +22,7 @@
 #include "platform/directing/Transitions/Agents/PartsPanelAgents.h"
 #include "platform/directing/Transitions/Agents/StepViewAgents.h"
 #include "platform/directing/Transitions/DirectingObjects.h"
+#include "platform/directing/Snapshotting/ElementSnapshotControllers.h"
 
 namespace ZORVPlatform
 {
@@ -70,6 +71,8 @@ void RegisterDirecting()
                            "ZORVPlatform.Agents.MultiBuildPreview.IMultiBuildPreviewControl");
                        TypeRegistry::Register<Agents::TopPanel::ITopPanelControl>(
                            "ZORVPlatform.Agents.TopPanel.ITopPanelControl");
+                       TypeRegistry::Register<Snapshotting::BaseSnapshotUIOverlayController>(
+                           "ZORVPlatform.Snapshotting.BaseSnapshotUIOverlayController");
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
                            "ZORVPlatform.DolletAnimation.DolletAnimationComponent");
                        DolletAnimation::RegisterDolletResources();

@@ -42,6 +42,8 @@ public:
     ~RenderTexture() override;
 
     std::string GetTypeName() const override { return "RenderTexture"; }
+    /// A label for tools and messages.
+    std::string name;
     int width() const override { return _width; }
     int height() const override { return _height; }
     RenderTextureFormat format() const { return _format; }

@@ -187,98 +187,110 @@ void KRPCamera::RenderSnapshot(SnapshotConfig& config, Engine::Camera* reference
     const KRPCameraType cameraType = CameraType;
 
     std::optional<CameraBackupData> backup;
-    if (referenceCamera != nullptr)
+    // The camera is put back also when placing it or the render throws.
+    auto restore = [&]
     {
-        backup = Backup(*camera);
-        // The engine's copy takes the reference's pose too: the snapshot keeps this camera's.
-        camera->CopyFrom(*referenceCamera);
-        camera->ResetProjectionMatrix();
-        camera->transform()->SetPositionAndRotation(backup->position, backup->rotation);
-
+        if (backup)
+        {
+            Apply(*camera, *backup);
+        }
+        camera->targetTexture = targetTexture;
+        camera->backgroundColor = backgroundColor;
         camera->clearFlags = clearFlags;
-        camera->SetAspect(static_cast<float>(config.TargetTextureSize.first) / static_cast<float>(config.TargetTextureSize.second));
-        camera->SetRect(config.TargetRect);
-        camera->targetTexture = config.TargetTexture;
+        camera->cullingMask = cullingMask;
+        BackgroundTexture = backgroundTexture;
+        SpecialClearMode = specialClearMode;
+        EnableOutline = enableOutline;
+        EnableFinalBlur = enableFinalBlur;
+        RenderNonOverlayUI = renderNonOverlayUI;
+        ShouldRenderTransparentOverride = transparentOverride;
+        CameraType = cameraType;
+        OpaqueMaskOverride.reset();
+        TransparentMaskOverride.reset();
+        config.OnRevert();
+    };
+    try
+    {
+        if (referenceCamera != nullptr)
+        {
+            backup = Backup(*camera);
+            // The engine's copy takes the reference's pose too: the snapshot keeps this camera's.
+            camera->CopyFrom(*referenceCamera);
+            camera->ResetProjectionMatrix();
+            camera->transform()->SetPositionAndRotation(backup->position, backup->rotation);
 
-        CameraType = config.CameraTypeOverride;
-        EnableOutline = config.EnableOutline;
-        RenderNonOverlayUI = config.RenderNonOverlayUI;
-        EnableFinalBlur = config.EnableFinalBlur;
-        ShouldRenderTransparentOverride = config.EnableTransparentRendering;
-        if (config.OpaqueLayers >= 0)
-        {
-            OpaqueMaskOverride = config.OpaqueLayers;
-        }
-        if (config.TransparentLayers >= 0)
-        {
-            TransparentMaskOverride = config.TransparentLayers;
-        }
-        if (config.BackgroundData)
-        {
-            camera->backgroundColor = config.BackgroundData->backgroundColor;
-            BackgroundTexture = config.BackgroundData->backgroundTexture;
-            SpecialClearMode = BackgroundTexture != nullptr ? KRPSpecialClearMode::Texture : KRPSpecialClearMode::None;
-        }
-        if (config.OverrideOrtographic)
-        {
-            camera->orthographic = *config.OverrideOrtographic;
-        }
-        switch (config.FitMode)
-        {
-        case SnapshotFitMode::BestFitToExistingRT:
-            if (config.FitTarget != nullptr)
+            camera->clearFlags = clearFlags;
+            camera->SetAspect(static_cast<float>(config.TargetTextureSize.first) / static_cast<float>(config.TargetTextureSize.second));
+            camera->SetRect(config.TargetRect);
+            camera->targetTexture = config.TargetTexture;
+
+            CameraType = config.CameraTypeOverride;
+            EnableOutline = config.EnableOutline;
+            RenderNonOverlayUI = config.RenderNonOverlayUI;
+            EnableFinalBlur = config.EnableFinalBlur;
+            ShouldRenderTransparentOverride = config.EnableTransparentRendering;
+            if (config.OpaqueLayers >= 0)
             {
-                CameraUtils::ZoomFit(*camera, *config.FitTarget, config.PaddingRatio);
+                OpaqueMaskOverride = config.OpaqueLayers;
             }
-            break;
-        case SnapshotFitMode::FollowReferenceCamera:
-            camera->transform()->SetPositionAndRotation(referenceCamera->transform()->position(),
-                                                        referenceCamera->transform()->rotation());
-            break;
-        case SnapshotFitMode::Custom:
-            if (config.CustomCameraTransformProvider)
+            if (config.TransparentLayers >= 0)
             {
-                config.CustomCameraTransformProvider(*camera);
+                TransparentMaskOverride = config.TransparentLayers;
             }
-            break;
-        default:
-            break;
+            if (config.BackgroundData)
+            {
+                camera->backgroundColor = config.BackgroundData->backgroundColor;
+                BackgroundTexture = config.BackgroundData->backgroundTexture;
+                SpecialClearMode = BackgroundTexture != nullptr ? KRPSpecialClearMode::Texture : KRPSpecialClearMode::None;
+            }
+            if (config.OverrideOrtographic)
+            {
+                camera->orthographic = *config.OverrideOrtographic;
+            }
+            switch (config.FitMode)
+            {
+            case SnapshotFitMode::BestFitToExistingRT:
+                if (config.FitTarget != nullptr)
+                {
+                    CameraUtils::ZoomFit(*camera, *config.FitTarget, config.PaddingRatio);
+                }
+                break;
+            case SnapshotFitMode::FollowReferenceCamera:
+                camera->transform()->SetPositionAndRotation(referenceCamera->transform()->position(),
+                                                            referenceCamera->transform()->rotation());
+                break;
+            case SnapshotFitMode::Custom:
+                if (config.CustomCameraTransformProvider)
+                {
+                    config.CustomCameraTransformProvider(*camera);
+                }
+                break;
+            default:
+                break;
+            }
+            if (config.OnPositioned)
+            {
+                auto positioned = std::move(config.OnPositioned);
+                config.OnPositioned = nullptr;
+                positioned(*camera);
+            }
         }
-        if (config.OnPositioned)
+
+        if (Renderer())
         {
-            auto positioned = std::move(config.OnPositioned);
-            config.OnPositioned = nullptr;
-            positioned(*camera);
+            Renderer()(*camera);
+        }
+        else
+        {
+            VexoRenderPipeline::RenderCameraNow(*camera);
         }
     }
-
-    if (Renderer())
+    catch (...)
     {
-        Renderer()(*camera);
+        restore();
+        throw;
     }
-    else
-    {
-        VexoRenderPipeline::RenderCameraNow(*camera);
-    }
-
-    if (backup)
-    {
-        Apply(*camera, *backup);
-    }
-    camera->targetTexture = targetTexture;
-    camera->backgroundColor = backgroundColor;
-    camera->clearFlags = clearFlags;
-    camera->cullingMask = cullingMask;
-    BackgroundTexture = backgroundTexture;
-    SpecialClearMode = specialClearMode;
-    EnableOutline = enableOutline;
-    EnableFinalBlur = enableFinalBlur;
-    RenderNonOverlayUI = renderNonOverlayUI;
-    ShouldRenderTransparentOverride = transparentOverride;
-    CameraType = cameraType;
-    OpaqueMaskOverride.reset();
-    TransparentMaskOverride.reset();
-    config.OnRevert();
+    restore();
 }
 
 void KRPCamera::OnDestroy()

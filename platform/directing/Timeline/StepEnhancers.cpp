@@ -171,6 +171,47 @@ void RecordingExplosionsManager::RevertExplosions(ExplosionMask mask)
     Calls.push_back("RevertExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
 }
 
+void RecordingExplosionsManager::RevertExplosions(ExplosionMask mask, bool isPrimary)
+{
+    Calls.push_back("RevertExplosions(" + std::to_string(static_cast<int>(mask)) + (isPrimary ? ", true)" : ", false)"));
+}
+
+bool RecordingExplosionsManager::HasExplode(const VEXO::QUIBLib::Explode* explode) const
+{
+    return explode && _roots.count(explode) > 0;
+}
+
+void RecordingExplosionsManager::RefreshExplosions(ExplosionMask mask)
+{
+    Calls.push_back("RefreshExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::UndoExplosions(ExplosionMask mask)
+{
+    Calls.push_back("UndoExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::SetTemporaryExplosions(const DataModels::ViewInfo*, ExplosionMask mask)
+{
+    Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>,
+                                                        ExplosionMask mask)
+{
+    Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
+}
+
+void RecordingExplosionsManager::RevertTemporaryExplosions()
+{
+    Calls.push_back("RevertTemporaryExplosions");
+}
+
+void RecordingExplosionsManager::RefreshArrows()
+{
+    Calls.push_back("RefreshArrows");
+}
+
 void RecordingExplosionsManager::SetArrowsVisibility(bool visible)
 {
     Calls.push_back(std::string("SetArrowsVisibility(") + (visible ? "true" : "false") + ")");

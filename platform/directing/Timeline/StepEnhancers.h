@@ -23,6 +23,7 @@
 #include "modelsdk/Model/SceneBrick.h"
 #include "platform/loading/DataModels/Timeline/StepViews.h"
 #include "platform/loading/DataModels/Timeline/TimelineContext.h"
+#include "platform/loading/DataModels/Timeline/TimelineSteps.h"
 
 namespace ZORVPlatform::Directing::Timeline
 {
@@ -38,9 +39,20 @@ enum class LineStyle : int
     DashDotDot = 4,
 };
 
-// One drawn line or arrow; positions in world space.
+// One drawn line or arrow; positions in world space. Built with offsets, the start and its handle
+// move together along the start's direction towards the handle by `startOffset` (the end by
+// `endOffset` towards its handle), and `isValidArrowData` tells whether the curve is long enough
+// for the offsets (measured before they move the points).
 struct LineData
 {
+    LineData() = default;
+    LineData(Engine::Vector3 start, Engine::Vector3 end, Engine::Vector3 startTangent, Engine::Vector3 endTangent,
+             float startOffset, float endOffset, float size, Engine::Color color, LineStyle style, bool depthAware);
+    virtual ~LineData() = default;
+
+    // Whether the curve through the stored points is long enough for the offsets.
+    bool IsValidArrowData(float startOffset, float endOffset) const;
+
     Engine::Vector3 start;
     Engine::Vector3 end;
     Engine::Vector3 startTangent;
@@ -80,16 +92,39 @@ public:
     Engine::Transform* headTip = nullptr;
 };
 
-class IExplosionsManager
+// The exploded-view operations that snapshots and other temporary users need: undo and restore
+// the step's own explosions, or show another list meanwhile.
+class IExplosionsService
 {
 public:
-    virtual ~IExplosionsManager() = default;
+    virtual ~IExplosionsService() = default;
+    // Re-applies the explodes a primary apply marked since the last `SetExplosions`.
+    virtual void RefreshExplosions(ExplosionMask mask) = 0;
+    // Reverts without touching the marks.
+    virtual void UndoExplosions(ExplosionMask mask) = 0;
+    // Shows the view's explosions (none for no view) until `RevertTemporaryExplosions`; calls nest.
+    virtual void SetTemporaryExplosions(const DataModels::ViewInfo* view, ExplosionMask mask) = 0;
+    virtual void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes,
+                                        ExplosionMask mask) = 0;
+    // Puts back what the latest unreverted `SetTemporaryExplosions` replaced; nothing without one.
+    virtual void RevertTemporaryExplosions() = 0;
+    // Switches the arrows by the visibility last chosen.
+    virtual void RefreshArrows() = 0;
+};
+
+class IExplosionsManager : public IExplosionsService
+{
+public:
+    ~IExplosionsManager() override = default;
+    virtual bool HasExplode(const VEXO::QUIBLib::Explode* explode) const = 0;
     // Destroys the explosion root objects, forgets roots and marks, removes every arrow.
     virtual void Cleanup() = 0;
     // Makes the view's explosions current (reverting the current ones first when they differ).
     virtual void SetExplosions(const DataModels::ViewInfo& view) = 0;
     virtual void ApplyExplosions(ExplosionMask mask) = 0;
     virtual void RevertExplosions(ExplosionMask mask) = 0;
+    // A primary revert clears the marks of the explodes it reverts; another keeps them.
+    virtual void RevertExplosions(ExplosionMask mask, bool isPrimary) = 0;
     virtual void SetArrowsVisibility(bool visible) = 0;
     // The line renderers made for the explode (arrow renderers among them).
     virtual std::vector<BaseConfigureRenderer*> GetLines(const VEXO::QUIBLib::Explode* explode) const = 0;
@@ -109,6 +144,8 @@ class IAlignmentLinesManager
 {
 public:
     virtual ~IAlignmentLinesManager() = default;
+    // Draws the lines of the step's misc data (nothing without any).
+    virtual void CreateAlignmentLines(const DataModels::BiStep& step) { (void)step; }
     virtual void Cleanup() = 0;
 };
 
@@ -151,8 +188,17 @@ public:
     void SetExplosions(const DataModels::ViewInfo& view) override;
     void ApplyExplosions(ExplosionMask mask) override;
     void RevertExplosions(ExplosionMask mask) override;
+    void RevertExplosions(ExplosionMask mask, bool isPrimary) override;
     void SetArrowsVisibility(bool visible) override;
     std::vector<BaseConfigureRenderer*> GetLines(const VEXO::QUIBLib::Explode* explode) const override;
+    bool HasExplode(const VEXO::QUIBLib::Explode* explode) const override;
+    void RefreshExplosions(ExplosionMask mask) override;
+    void UndoExplosions(ExplosionMask mask) override;
+    void SetTemporaryExplosions(const DataModels::ViewInfo* view, ExplosionMask mask) override;
+    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes,
+                                ExplosionMask mask) override;
+    void RevertTemporaryExplosions() override;
+    void RefreshArrows() override;
 
     std::vector<std::string> Calls;
     const ExplosionRoots& Roots() const { return _roots; }

@@ -277,7 +277,7 @@ public:
 };
 
 /// Paints the target red and remembers the settings it was given.
-class PaintingService final : public IImageService
+class PaintingService final : public NoImageService
 {
 public:
     SnapshotSettings seen;

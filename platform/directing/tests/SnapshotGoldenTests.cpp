@@ -1,0 +1,168 @@
+// Snapshots drawn on the GL backend through the shipped pipeline and compared with stored
+// pictures: one brick at the canonical angle on its see-through background, and a group framed by
+// its recalculated box from a view's camera. Skipped without a GL device; ZORV_UPDATE_GOLDEN=1
+// writes the pictures anew (look at them before committing).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/GlDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
+#include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
+#include "platform/agents-framework/Utils/TextureUtils.h"
+#include "platform/directing/Snapshotting/ImageService.h"
+#include "testing/GoldenImage.h"
+#include "testing/SceneFixture.h"
+
+namespace
+{
+
+using namespace ZORVPlatform::Snapshotting;
+using ZORVPlatform::DataModels::CustomViewInfo;
+using ZORVPlatform::DataModels::SnapshotSettings;
+using ZORVPlatform::Directing::Timeline::StepCameraData;
+using VEXO::ModelSDK::KRPCamera;
+using VEXO::ModelSDK::RenderConstants;
+
+struct FixedQuality final : VEXO::ModelSDK::IPipelineQuality
+{
+    VEXO::ModelSDK::PipelineQualityTier TargetQualityTier() override { return VEXO::ModelSDK::PipelineQualityTier::Ultra; }
+    float GetResolutionFactorForTier(VEXO::ModelSDK::PipelineQualityTier) override { return 1.0f; }
+    std::pair<int, int> GetFactoredScreenSize() override { return {160, 120}; }
+};
+
+class SnapshotGoldenTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        std::string reason;
+        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
+        if (device == nullptr)
+        {
+            GTEST_SKIP() << "no GL device: " << reason;
+        }
+        gl = std::make_shared<Engine::GlBackend>(device);
+        Engine::RenderPipelineManager::SetBackend(gl);
+        Engine::Screen::SetResolution(160, 120);
+        VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<FixedQuality>());
+        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        auto asset = Engine::Resources::LoadDataAsset<VEXO::ModelSDK::VexoRenderPipelineAsset>(
+            VEXO::ModelSDK::VexoRenderPipelineAsset::ResourceName);
+        ASSERT_NE(asset, nullptr);
+        pipeline = std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline>(asset->CreatePipeline().release());
+        Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
+
+        auto* sun = Engine::GameObject::Create("Sun");
+        auto* light = sun->AddComponent<Engine::Light>();
+        light->type = Engine::LightType::Directional;
+        light->intensity = 1.0f;
+        sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
+
+        auto* object = Engine::GameObject::Create("StepCamera");
+        auto* camera = object->AddComponent<Engine::Camera>();
+        camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+        camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
+        camera->fieldOfView = 30.0f;
+        host = object->AddComponent<KRPCamera>();
+        host->CameraType = VEXO::ModelSDK::KRPCameraType::SnapshotCamera;
+    }
+    void TearDown() override
+    {
+        if (gl != nullptr)
+        {
+            EXPECT_TRUE(gl->errors().empty()) << gl->errors().front();
+        }
+        Engine::RenderPipelineManager::Reset();
+        pipeline.reset();
+        VEXO::ModelSDK::PipelineQuality::Set(nullptr);
+        Engine::Resources::ClearSearchPaths();
+        Engine::Screen::Reset();
+        SceneFixture::TearDown();
+    }
+
+    /// A brick-like box with a stud on top, in one colour, on the opaque layer.
+    VEXO::ModelSDK::Model::SceneBrick* Brick(const std::string& name, Engine::Vector3 position, Engine::Color colour,
+                                             Engine::Vector3 size = {1.6f, 0.96f, 0.8f})
+    {
+        auto* object = Engine::GameObject::Create(name);
+        object->transform()->SetPosition(position);
+        auto shader = Engine::Shader::Find("Custom/KRP_Lit");
+        auto material = std::make_shared<Engine::Material>(shader != nullptr ? shader : Engine::Shader::Register("Custom/KRP_Lit"));
+        material->SetColor("_BaseColor", colour);
+        auto* brick = object->AddComponent<VEXO::ModelSDK::Model::SceneBrick>();
+        auto part = [&](Engine::GameObject* holder, Engine::Vector3 centre, Engine::Vector3 extent)
+        {
+            holder->AddComponent<Engine::MeshFilter>()->sharedMesh = VEXO::ModelSDK::Bundles::CommonParts::MakeBox(centre, extent);
+            auto* renderer = holder->AddComponent<Engine::MeshRenderer>();
+            renderer->SetSharedMaterial(material);
+            brick->Renderers.push_back(renderer);
+        };
+        part(object, Engine::Vector3::zero, size);
+        auto* stud = Engine::GameObject::Create(name + "_stud", object->transform());
+        stud->transform()->SetLocalPosition({size.x * 0.25f, 0.0f, 0.0f});
+        part(stud, {0.0f, size.y * 0.5f + 0.1f, 0.0f}, {0.45f, 0.2f, 0.45f});
+        brick->SetLayers(RenderConstants::OPAQUE_LAYER(), RenderConstants::TRANSPARENT_LAYER());
+        return brick;
+    }
+
+    static std::shared_ptr<Engine::Texture2D> Read(Engine::RenderTexture& texture)
+    {
+        return ZORVPlatform::Utils::TextureExtensions::ToTexture2D(texture);
+    }
+
+    std::shared_ptr<Engine::GlBackend> gl;
+    std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline> pipeline;
+    KRPCamera* host = nullptr;
+};
+
+TEST_F(SnapshotGoldenTest, ABrickAtTheCanonicalAngle)
+{
+    // Placed turned and far from the origin: the snapshot turns it to 149 degrees and frames it.
+    auto* brick = Brick("red", {4.0f, 2.0f, -3.0f}, {0.8f, 0.1f, 0.1f, 1.0f});
+    brick->transform()->SetRotation(Engine::Quaternion::Euler(0.0f, 40.0f, 0.0f));
+    ImageService service(host, std::shared_ptr<IExplosionsManager>());
+    auto texture = service.GetBrickSnapshot(*brick, nullptr, std::pair{160, 120});
+    ASSERT_NE(texture, nullptr);
+    ZorvTesting::ExpectMatchesGolden(*Read(*texture), "snapshot_brick");
+}
+
+TEST_F(SnapshotGoldenTest, AGroupFramedByItsBoxFromTheViewsCamera)
+{
+    std::vector<VEXO::ModelSDK::Model::SceneBrick*> bricks{
+        Brick("yellow", {0.0f, 0.0f, 0.0f}, {0.95f, 0.8f, 0.1f, 1.0f}, {3.2f, 0.32f, 1.6f}),
+        Brick("blue", {-0.8f, 0.64f, 0.0f}, {0.1f, 0.3f, 0.8f, 1.0f}),
+        Brick("green", {0.8f, 0.64f, 0.4f}, {0.1f, 0.6f, 0.2f, 1.0f}, {0.8f, 0.96f, 0.8f}),
+    };
+    // Another brick that the view does not show stays out of the picture.
+    Brick("hidden", {3.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f, 1.0f});
+    auto camera = std::make_shared<StepCameraData>();
+    const Engine::Vector3 eye{4.0f, 3.5f, -5.0f};
+    camera->position = eye;
+    camera->rotation = Engine::Quaternion::LookRotation(-eye);
+    auto view = std::make_shared<CustomViewInfo>(&bricks, nullptr, nullptr, nullptr, camera, nullptr, nullptr,
+                                                 VEXO::QUIBLib::Transformation{});
+    ImageService service(host, std::shared_ptr<IExplosionsManager>());
+    auto texture = service.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{160, 120}));
+    ASSERT_NE(texture, nullptr);
+    ZorvTesting::ExpectMatchesGolden(*Read(*texture), "snapshot_group");
+}
+
+}  // namespace

@@ -1,0 +1,898 @@
+// The snapshot service without a GPU: the host camera's render is replaced by a probe that looks
+// at the scene while it "renders" (the borrowed bricks' layers and poses, the camera), and may
+// throw, so that the clean-up of every path is seen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/ui/Canvas.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
+#include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/directing/Snapshotting/GridSolver.h"
+#include "platform/directing/Snapshotting/ImageService.h"
+#include "platform/loading/Quality/QualityManager.h"
+#include "platform/loading/tests/TimelineFixture.h"
+#include "testing/ModelSdkLogCapture.h"
+#include "testing/SceneFixture.h"
+
+namespace
+{
+
+using namespace ZORVPlatform::Snapshotting;
+using ZORVPlatform::DataModels::CustomBiStep;
+using ZORVPlatform::DataModels::CustomViewInfo;
+using ZORVPlatform::DataModels::ElementOverviewGroupEntry;
+using ZORVPlatform::DataModels::ElementOverviewGroupType;
+using ZORVPlatform::DataModels::SnapshotSettings;
+using ZORVPlatform::DataModels::ViewInfo;
+using ZORVPlatform::Directing::Timeline::Fitting;
+using ZORVPlatform::Directing::Timeline::StepCameraData;
+using VEXO::ModelSDK::KRPCamera;
+using VEXO::ModelSDK::RenderConstants;
+
+bool Near(Engine::Quaternion a, Engine::Quaternion b)
+{
+    return std::abs(Engine::Quaternion::Dot(a, b)) > 0.9999f;
+}
+
+/// Records the calls the snapshots make of an explosions manager.
+class FakeExplosions final : public IExplosionsManager
+{
+public:
+    std::vector<std::string> Calls;
+    std::vector<const VEXO::QUIBLib::Explode*> known;
+    std::vector<VEXO::QUIBLib::Explode*> temporary;
+
+    void RefreshExplosions(ExplosionMask m) override { Calls.push_back("Refresh" + std::to_string(static_cast<int>(m))); }
+    void UndoExplosions(ExplosionMask m) override { Calls.push_back("Undo" + std::to_string(static_cast<int>(m))); }
+    void SetTemporaryExplosions(const ViewInfo*, ExplosionMask m) override
+    {
+        Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
+    }
+    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes, ExplosionMask m) override
+    {
+        temporary = explodes ? *explodes : std::vector<VEXO::QUIBLib::Explode*>{};
+        Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
+    }
+    void RevertTemporaryExplosions() override { Calls.push_back("RevertTemporary"); }
+    void RefreshArrows() override { Calls.push_back("RefreshArrows"); }
+    bool HasExplode(const VEXO::QUIBLib::Explode* explode) const override
+    {
+        return std::find(known.begin(), known.end(), explode) != known.end();
+    }
+    void Cleanup() override {}
+    void SetExplosions(const ViewInfo&) override {}
+    void ApplyExplosions(ExplosionMask) override {}
+    void RevertExplosions(ExplosionMask) override {}
+    void RevertExplosions(ExplosionMask, bool) override {}
+    void SetArrowsVisibility(bool visible) override { Calls.push_back(visible ? "ArrowsOn" : "ArrowsOff"); }
+    std::vector<ZORVPlatform::Directing::Timeline::BaseConfigureRenderer*> GetLines(
+        const VEXO::QUIBLib::Explode*) const override
+    {
+        return {};
+    }
+};
+
+/// What the probe saw while the host camera rendered.
+struct Seen
+{
+    int renders = 0;
+    std::vector<int> layers;
+    std::vector<Engine::Quaternion> rotations;
+    std::vector<Engine::Vector3> positions;
+    Engine::Quaternion cameraRotation;
+    Engine::Vector3 cameraPosition;
+    float orthographicSize = 0.0f;
+    bool orthographic = false;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool clearDepth = false;
+    bool keyword = false;
+    Engine::Rect rect;
+};
+
+class Snapshots : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::Screen::SetResolution(400, 300);
+        ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
+        auto* object = Engine::GameObject::Create("StepCamera");
+        object->AddComponent<Engine::Camera>();
+        host = object->AddComponent<KRPCamera>();
+        explosions = std::make_shared<FakeExplosions>();
+        KRPCamera::SetImmediateRenderer(
+            [this](Engine::Camera& camera)
+            {
+                ++seen.renders;
+                seen.layers.clear();
+                seen.rotations.clear();
+                seen.positions.clear();
+                for (auto* brick : bricks)
+                {
+                    seen.layers.push_back(brick->gameObject()->layer);
+                    seen.rotations.push_back(brick->transform()->rotation());
+                    seen.positions.push_back(brick->transform()->position());
+                }
+                seen.cameraRotation = camera.transform()->rotation();
+                seen.cameraPosition = camera.transform()->position();
+                seen.orthographicSize = camera.orthographicSize;
+                seen.orthographic = camera.orthographic;
+                seen.targetWidth = camera.targetTexture ? camera.targetTexture->width() : 0;
+                seen.targetHeight = camera.targetTexture ? camera.targetTexture->height() : 0;
+                seen.clearDepth = host->ClearDepthBeforeDefaultAndNonOverlay;
+                seen.rect = camera.rect();
+                seen.keyword = Engine::Shader::IsKeywordEnabled(LOCAL_LIGHTING_KEYWORD);
+                if (throwOnRender)
+                    throw std::runtime_error("render failed");
+            });
+    }
+    void TearDown() override
+    {
+        KRPCamera::SetImmediateRenderer(nullptr);
+        ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);
+        Engine::Shader::ResetGlobals();
+        SceneFixture::TearDown();
+    }
+
+    /// A box brick of the given size on the opaque layer, under `parent`.
+    VEXO::ModelSDK::Model::SceneBrick* Brick(const std::string& name, Engine::Vector3 position, Engine::Vector3 size,
+                                             Engine::Transform* parent = nullptr)
+    {
+        auto* object = Engine::GameObject::Create(name, parent);
+        object->transform()->SetPosition(position);
+        object->AddComponent<Engine::MeshFilter>()->sharedMesh =
+            VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, size);
+        auto* renderer = object->AddComponent<Engine::MeshRenderer>();
+        renderer->SetSharedMaterial(std::make_shared<Engine::Material>(Engine::Shader::Register("Test/Lit")));
+        auto* brick = object->AddComponent<VEXO::ModelSDK::Model::SceneBrick>();
+        brick->Renderers.push_back(renderer);
+        brick->SetLayers(RenderConstants::OPAQUE_LAYER(), RenderConstants::TRANSPARENT_LAYER());
+        bricks.push_back(brick);
+        return brick;
+    }
+
+    std::shared_ptr<CustomViewInfo> View(const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& active,
+                                         const std::vector<VEXO::QUIBLib::Explode*>* explodes = nullptr,
+                                         std::shared_ptr<StepCameraData> camera = nullptr)
+    {
+        if (!camera)
+        {
+            camera = std::make_shared<StepCameraData>();
+            camera->position = {0, 0, -20};
+        }
+        return std::make_shared<CustomViewInfo>(&active, nullptr, nullptr, explodes, camera, nullptr, nullptr,
+                                                VEXO::QUIBLib::Transformation{});
+    }
+
+    ImageService Service() { return ImageService(host, std::shared_ptr<IExplosionsManager>(explosions)); }
+
+    KRPCamera* host = nullptr;
+    std::shared_ptr<FakeExplosions> explosions;
+    std::vector<VEXO::ModelSDK::Model::SceneBrick*> bricks;
+    Seen seen;
+    bool throwOnRender = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Borrowed bricks come back
+
+TEST_F(Snapshots, ABrickSnapshotTurnsAndMovesTheBrickForTheRenderAndPutsItBackAlsoWhenTheRenderThrows)
+{
+    for (const bool throws : {false, true})
+    {
+        SCOPED_TRACE(throws ? "the render throws" : "the render succeeds");
+        bricks.clear();
+        seen = {};
+        explosions->Calls.clear();
+        auto* brick = Brick("brick", {3, 1, 2}, {2, 1, 1});
+        const Engine::Quaternion rotation = Engine::Quaternion::Euler(10, 70, 5);
+        brick->transform()->SetRotation(rotation);
+        const int opaque = brick->gameObject()->layer;
+        throwOnRender = throws;
+        ImageService service = Service();
+        if (throws)
+            EXPECT_THROW(service.GetBrickSnapshot(*brick, nullptr, std::pair{64, 64}), std::runtime_error);
+        else
+            EXPECT_NE(service.GetBrickSnapshot(*brick, nullptr, std::pair{64, 64}), nullptr);
+        ASSERT_EQ(seen.renders, 1);
+        // During the render: on the snapshot layer, at 149 degrees about the vertical, seen from 31 above.
+        EXPECT_EQ(seen.layers[0], RenderConstants::SNAPSHOT_LAYER().GetMask());
+        EXPECT_TRUE(Near(seen.rotations[0], Engine::Quaternion::Euler(0, 149, 0)));
+        EXPECT_TRUE(Near(seen.cameraRotation, Engine::Quaternion::Euler(31, 0, 0)));
+        EXPECT_TRUE(seen.orthographic);
+        // Afterwards: the brick's own layer and rotation, the explosions undone and put back, the
+        // camera as it was.
+        EXPECT_EQ(brick->gameObject()->layer, opaque);
+        EXPECT_TRUE(Near(brick->transform()->rotation(), rotation));
+        EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Undo3", "Refresh3", "RefreshArrows"}));
+        EXPECT_EQ(host->LocalCamera()->targetTexture, nullptr);
+        EXPECT_FALSE(host->LocalCamera()->orthographic);
+        EXPECT_EQ(host->OpaqueMaskOverride, std::nullopt);
+    }
+}
+
+TEST_F(Snapshots, GroupAndLookAlikeSnapshotsPutLayersBackAlsoWhenTheRenderThrows)
+{
+    auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
+    auto* b = Brick("b", {2, 0, 0}, {1, 1, 1});
+    b->SetLayers(RenderConstants::GHOST_LAYER(), RenderConstants::GHOST_TRANSPARENT_LAYER());
+    const int la = a->gameObject()->layer, lb = b->gameObject()->layer;
+    auto view = View({a, b});
+    throwOnRender = true;
+    ImageService service = Service();
+    EXPECT_THROW(service.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{8, 8})),
+                 std::runtime_error);
+    EXPECT_EQ(seen.layers, (std::vector<int>{RenderConstants::SNAPSHOT_LAYER().GetMask(), RenderConstants::SNAPSHOT_LAYER().GetMask()}));
+    EXPECT_EQ(a->gameObject()->layer, la);
+    EXPECT_EQ(b->gameObject()->layer, lb);
+    EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Undo3", "Refresh3"}));
+
+    explosions->Calls.clear();
+    EXPECT_THROW(service.GetConflictingElementSnapshot(*b, nullptr, 1.0f, std::pair{32, 32}), std::runtime_error);
+    EXPECT_EQ(b->gameObject()->layer, lb);
+    EXPECT_EQ(explosions->Calls,
+              (std::vector<std::string>{"Undo3", "ArrowsOff", "Refresh3", "ArrowsOn", "RefreshArrows"}));
+}
+
+TEST_F(Snapshots, BrickDataBackupKeepsTheFirstLayerOfABrickListedTwice)
+{
+    auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
+    const int before = a->gameObject()->layer;
+    {
+        BrickDataBackup backup(RenderConstants::SNAPSHOT_LAYER(), RenderConstants::SNAPSHOT_TRANSPARENT_LAYER());
+        backup.BackupAndChangeLayers(std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a, a});
+        EXPECT_EQ(a->gameObject()->layer, RenderConstants::SNAPSHOT_LAYER().GetMask());
+        backup.Dispose();
+        EXPECT_EQ(a->gameObject()->layer, before);
+        a->gameObject()->layer = 7;
+        backup.Dispose();  // a second dispose changes nothing
+        EXPECT_EQ(a->gameObject()->layer, 7);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The service's one-shot rotation
+
+TEST_F(Snapshots, ExtraRotationAppliesToTheNextBrickSnapshotOnly)
+{
+    auto* brick = Brick("brick", {0, 0, 0}, {1, 1, 1});
+    ImageService service = Service();
+    service.SetExtraRotation({30, 10});
+    // A look-alike and a batch snapshot in between neither use nor clear it.
+    service.GetConflictingElementSnapshot(*brick, nullptr, 1.0f, std::pair{16, 16});
+    service.GetBrickGroupBatchSnapshot({}, std::nullopt, true);
+    service.GetBrickSnapshot(*brick, nullptr, std::pair{16, 16});
+    EXPECT_TRUE(Near(seen.cameraRotation, Engine::Quaternion::Euler(31, 0, 0) * Engine::Quaternion::Euler(10, 30, 0)));
+    EXPECT_EQ(service.ExtraRotation().x, 0.0f);
+    service.GetBrickSnapshot(*brick, nullptr, std::pair{16, 16});
+    EXPECT_TRUE(Near(seen.cameraRotation, Engine::Quaternion::Euler(31, 0, 0)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes of the textures
+
+TEST_F(Snapshots, TextureSizesFollowTheRequest)
+{
+    auto* wide = Brick("wide", {0, 0, 0}, {4, 0.5f, 0.5f});
+    ImageService service = Service();
+
+    // Neither texture nor size: the quality manager's factored screen size.
+    const auto factored = ZORVPlatform::Rendering::QualityManager::MakeInstance().GetFactoredScreenSize();
+    auto brickTexture = service.GetBrickSnapshot(*wide, nullptr, std::nullopt);
+    EXPECT_EQ(std::pair(brickTexture->width(), brickTexture->height()), factored);
+    EXPECT_EQ(brickTexture->name, "SnapshotController");
+
+    // A group asked for (0, 5) renders 1 × 5.
+    auto view = View({wide});
+    auto group = service.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{0, 5}));
+    EXPECT_EQ(group->width(), 1);
+    EXPECT_EQ(group->height(), 5);
+
+    // A look-alike element twice as wide as high in the camera's frame (seen from 31 degrees above:
+    // its height turned is 1.1667 × cos 31° ≈ 1), asked at 512 × 512.
+    auto* lookAlike = Brick("lookAlike", {5, 0, 0}, {2, 1.1667f, 0});
+    auto [texture, size] = service.GetConflictingElementSnapshot(*lookAlike, nullptr, 2.0f, std::pair{512, 512});
+    EXPECT_EQ(texture->width(), 512);
+    EXPECT_EQ(texture->height(), 256);
+    EXPECT_EQ(seen.targetHeight, 256);
+    EXPECT_FLOAT_EQ(size, 5.0f);
+
+    // An alignment element 4 wide and 1 high.
+    auto* ruler = Brick("ruler", {0, 5, 0}, {4, 1, 1});
+    auto [alignment, ratio] = service.GetAlignmentElementSnapshot(*ruler, nullptr, 1.0f, std::pair{64, 64});
+    EXPECT_FLOAT_EQ(ratio, 0.25f);
+    EXPECT_EQ(alignment->name, "Alignment element RT for: ruler");
+}
+
+TEST_F(Snapshots, ACallersTextureIsNeverDestroyed)
+{
+    auto* lookAlike = Brick("lookAlike", {0, 0, 0}, {2, 1.1667f, 0});
+    ImageService service = Service();
+    auto mine = std::make_shared<Engine::RenderTexture>(512, 512);
+    mine->Create();
+    // The look-alike snapshot fits the height to the brick: it renders into a new texture and
+    // leaves the caller's alone.
+    auto [rendered, size] = service.GetConflictingElementSnapshot(*lookAlike, mine, 1.0f, std::nullopt);
+    EXPECT_NE(rendered, mine);
+    EXPECT_EQ(rendered->height(), 256);
+    EXPECT_TRUE(mine->IsCreated());
+    EXPECT_TRUE(rendered->IsCreated());
+    // A texture handed out before stays its caller's: the next snapshot makes a new one.
+    auto [next, nextSize] = service.GetConflictingElementSnapshot(*lookAlike, nullptr, 1.0f, std::pair{128, 128});
+    EXPECT_NE(next, rendered);
+    EXPECT_TRUE(rendered->IsCreated());
+
+    // Directly: a configured size that differs from the caller's texture.
+    SnapshotController controller(host, host->LocalCamera());
+    controller.Config.TargetTexture = mine;
+    controller.Config.TargetTextureSize = {64, 32};
+    controller.RegenerateRenderTexture();
+    EXPECT_NE(controller.Config.TargetTexture, mine);
+    EXPECT_EQ(controller.Config.TargetTexture->width(), 64);
+    EXPECT_TRUE(mine->IsCreated());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group snapshots
+
+TEST_F(Snapshots, FittingScalingShrinksSmallGroupsInsideTheirBox)
+{
+    Fitting fitting({-1, -1, -1}, {1, 1, 1});
+    const SnapshotSettings::ScalingSettings scaling{8.0f, 0.4f};
+    EXPECT_NEAR(BrickGroupSnapshotController::ScalingFactor(fitting, scaling), 0.55f, 1e-6f);
+
+    // Through a group snapshot: a group 2 units across, centred at (3, 0, 0).
+    auto* brick = Brick("brick", {3, 0, 0}, {2, 2, 2});
+    auto view = View({brick});
+    BrickGroupSnapshotController group(host, host->LocalCamera(), explosions);
+    group.TakeBrickGroupSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{8, 8}).WithScalingOptions(8.0f, 0.4f));
+    const auto& box = *group.CurrentFitting();
+    EXPECT_NEAR(box.Center().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(box.max.x - box.min.x, 2.0f / 0.55f, 1e-3f);
+    EXPECT_NEAR(box.size.x, 2.0f, 1e-4f);  // size keeps its value from construction
+
+    // At the threshold and above the box stays; a group of no size grows by 1/minimum.
+    Fitting large({0, 0, 0}, {8, 1, 1});
+    EXPECT_FLOAT_EQ(BrickGroupSnapshotController::ScalingFactor(large, scaling), 1.0f);
+    Fitting point({1, 1, 1}, {1, 1, 1});
+    EXPECT_FLOAT_EQ(BrickGroupSnapshotController::ScalingFactor(point, scaling), 0.4f);
+}
+
+TEST_F(Snapshots, GroupSnapshotExplosionsOverlayAndCameraData)
+{
+    auto* brick = Brick("brick", {0, 0, 0}, {1, 1, 1});
+    VEXO::QUIBLib::Explode explode;
+    std::vector<VEXO::QUIBLib::Explode*> explodes{&explode};
+    auto camera = std::make_shared<StepCameraData>();
+    camera->position = {0, 0, -30};
+    camera->visibleFitting = std::make_shared<Fitting>(Engine::Vector3{10, 0, 0}, Engine::Vector3{12, 2, 2});
+    auto view = View({brick}, &explodes, camera);
+    ImageService service = Service();
+
+    struct Case
+    {
+        const char* name;
+        std::optional<ExplosionMask> mask;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{"no mask: undone and refreshed", std::nullopt, {"Undo3", "Refresh3"}},
+                          Case{"a mask: applied for the render", ExplosionMask::Arrows, {"SetTemporary1", "RevertTemporary"}}})
+    {
+        SCOPED_TRACE(c.name);
+        explosions->Calls.clear();
+        auto settings = SnapshotSettings::Default().WithTextureSize(std::pair{8, 8});
+        settings.OverrideExplosionMask = c.mask;
+        service.GetViewInfoSnapshot(*view, nullptr, settings);
+        EXPECT_EQ(explosions->Calls, c.calls);
+    }
+
+    // The fitting type comes from the view's own camera data, the pose from the override.
+    auto override = std::make_shared<StepCameraData>();
+    override->rotation = Engine::Quaternion::Euler(0, 90, 0);
+    auto settings = SnapshotSettings{}.WithTextureSize(std::pair{8, 8}).WithStepCameraData(override);
+    settings.FittingType = ZORVPlatform::Directing::Timeline::FittingType::Visible;
+    service.GetViewInfoSnapshot(*view, nullptr, settings);
+    EXPECT_TRUE(Near(seen.cameraRotation, override->rotation));
+    EXPECT_NEAR(seen.cameraPosition.z, 1.0f, 1e-3f);  // in front of the visible box's centre
+    EXPECT_LT(seen.cameraPosition.x, 11.0f);
+
+    // A fitting of no size: the camera data's own pose and projection.
+    settings = SnapshotSettings{}.WithTextureSize(std::pair{8, 8}).WithFittings(std::make_shared<Fitting>(Engine::Vector3{1, 1, 1}, Engine::Vector3{1, 1, 1}));
+    camera->orthographic = true;
+    camera->orthographicSize = 7.0f;
+    service.GetViewInfoSnapshot(*view, nullptr, settings);
+    EXPECT_FLOAT_EQ(seen.orthographicSize, 7.0f);
+    EXPECT_NEAR(seen.cameraPosition.z, -30.0f, 1e-4f);
+
+    // An overlay is shown for the render, and the host's depth clear is on only meanwhile.
+    struct Overlay final : ZORVPlatform::DataModels::ISnapShotUIOverLay
+    {
+        std::vector<std::string> calls;
+        void Hide() override { calls.push_back("Hide"); }
+        void Show() override { calls.push_back("Show"); }
+        void SetCamera(Engine::Camera* camera) override { calls.push_back(camera ? "SetCamera" : "SetNoCamera"); }
+    } overlay;
+    host->ClearDepthBeforeDefaultAndNonOverlay = true;
+    settings = SnapshotSettings::Default().WithTextureSize(std::pair{8, 8});
+    settings.UIOverlayInstance = &overlay;
+    service.GetViewInfoSnapshot(*view, nullptr, settings);
+    EXPECT_TRUE(seen.clearDepth);
+    EXPECT_FALSE(host->ClearDepthBeforeDefaultAndNonOverlay);
+    EXPECT_EQ(overlay.calls, (std::vector<std::string>{"SetCamera", "Show", "Hide"}));
+}
+
+TEST_F(Snapshots, SubBuildSnapshotsDefaultTheirSettingsForExplodedViews)
+{
+    using namespace TimelineTest;
+    ModelBuilder m;
+    SubBuild* root = m.NewSubBuild("root", "Root");
+    m.AddStep(root, "first");
+    m.AddStep(root, "last");
+    ZORVPlatform::DataModels::SubBuildInfo info(nullptr, root, 0);
+    auto* last = info.LastBiStep();
+    ASSERT_NE(last, nullptr);
+    VEXO::QUIBLib::Explode explode;
+    last->MainView->Explosions = std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>(std::vector<VEXO::QUIBLib::Explode*>{&explode});
+    ImageService service = Service();
+
+    struct Case
+    {
+        const char* name;
+        SnapshotSettings settings;
+        int fittingWarnings;
+        int maskWarnings;
+        std::string temporary;
+    };
+    const std::string fittingWarning = "Trying to capture the Special EOP view without a custom fitting or Recalculate enabled, will not guarantee visible bricks. Auto enabling recalculate";
+    const std::string maskWarning = "Trying to capture SubBuildSnapshots without explosion mask, will not guarantee Special EOP view explosions. Auto setting ExplosionsMask to NoArrows";
+    const SnapshotSettings defaults = SnapshotSettings::Default().WithTextureSize(std::pair{4, 4});
+    SnapshotSettings noRecalculation = SnapshotSettings{}.WithTextureSize(std::pair{4, 4}).WithExplosionMask(ExplosionMask::All);
+    for (const Case& c : {Case{"default settings", defaults, 0, 1, "SetTemporary2"},
+                          Case{"no recalculation, no fitting, a mask", noRecalculation, 1, 0, "SetTemporary3"}})
+    {
+        SCOPED_TRACE(c.name);
+        ZorvTesting::ModelSdkLogCapture log;
+        explosions->Calls.clear();
+        const SnapshotSettings before = c.settings;
+        EXPECT_NE(service.GetSubBuildSnapshot(info, nullptr, c.settings), nullptr);
+        const auto warnings = log.Messages(VEXO::ModelSDK::Logging::LogLevel::Warn, "ImageService");
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), fittingWarning), c.fittingWarnings);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), maskWarning), c.maskWarnings);
+        ASSERT_FALSE(explosions->Calls.empty());
+        EXPECT_EQ(explosions->Calls.front(), c.temporary);
+        // The caller's value stays as it was.
+        EXPECT_EQ(c.settings.RecalculateFitting, before.RecalculateFitting);
+        EXPECT_EQ(c.settings.OverrideExplosionMask, before.OverrideExplosionMask);
+    }
+
+    // Without explosions the settings are used as passed, without a word.
+    last->MainView->Explosions = std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>();
+    ZorvTesting::ModelSdkLogCapture log;
+    explosions->Calls.clear();
+    service.GetSubBuildSnapshot(info, nullptr, noRecalculation);
+    EXPECT_TRUE(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Warn, "ImageService").empty());
+    EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Undo3", "Refresh3"}));
+
+    // A special element overview renders its first extra view.
+    auto extra = View({}, nullptr, std::make_shared<StepCameraData>());
+    extra->CameraData->position = {0, 42, 0};
+    last->ExtraViews.push_back(extra);
+    last->HasSpecialEop = true;
+    EXPECT_EQ(ImageService::SelectViewForStep(*last), extra);
+    service.GetSubBuildSnapshot(info, nullptr, SnapshotSettings{}.WithTextureSize(std::pair{4, 4}));
+    EXPECT_NEAR(seen.cameraPosition.y, 42.0f, 1e-4f);
+}
+
+TEST_F(Snapshots, SettingsChainOnTheirDefaults)
+{
+    const SnapshotSettings defaults = SnapshotSettings::Default();
+    EXPECT_TRUE(defaults.RecalculateFitting);
+    EXPECT_TRUE(defaults.RenderNonOverlayUI);
+    EXPECT_FALSE(defaults.ClearBackground || defaults.RenderArrows || defaults.EnableOutline);
+    EXPECT_FALSE(defaults.OverrideExplosionMask || defaults.OverrideTextureSize || defaults.FittingType ||
+                 defaults.RecalculateFittingScalingOptions || defaults.SavePngPath);
+    EXPECT_EQ(defaults.Fitting, nullptr);
+    EXPECT_EQ(defaults.UIOverlayInstance, nullptr);
+
+    SnapshotSettings chained = SnapshotSettings::Default();
+    SnapshotSettings& same = chained.WithClearBackground(true).WithExplosionMask(ExplosionMask::NoArrows).WithTextureSize(std::pair{3, 4});
+    EXPECT_EQ(&same, &chained);
+    EXPECT_TRUE(chained.ClearBackground);
+    EXPECT_EQ(chained.OverrideTextureSize, (std::pair{3, 4}));
+    chained.WithOutline(true);
+    EXPECT_TRUE(chained.EnableOutline);
+    chained.WithTextureSize(std::optional<std::pair<int, int>>{});
+    EXPECT_FALSE(chained.OverrideTextureSize);
+}
+
+TEST_F(Snapshots, AfterCleanupTheServiceStillRenders)
+{
+    auto* brick = Brick("brick", {0, 0, 0}, {1, 1, 1});
+    ImageService service = Service();
+    EXPECT_EQ(service.ReferenceCamera(), host->LocalCamera());
+    service.Cleanup();
+    EXPECT_EQ(service.ReferenceCamera(), nullptr);
+    EXPECT_NE(service.GetBrickSnapshot(*brick, nullptr, std::pair{8, 8}), nullptr);
+    EXPECT_EQ(seen.renders, 1);
+}
+
+TEST_F(Snapshots, ACustomCameraSnapshotRendersTheSceneFromTheGivenPoseIntoItsRectangle)
+{
+    Brick("brick", {0, 0, 0}, {1, 1, 1});
+    ImageService service = Service();
+    const Engine::Quaternion rotation = Engine::Quaternion::Euler(20, -35, 0);
+    auto texture = service.GetCustomCameraTransformSnapshot(nullptr, Engine::Rect(0, 0, 0.5f, 1), {1, 2, -9}, rotation,
+                                                            std::pair{64, 32});
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 64);
+    EXPECT_FLOAT_EQ(seen.rect.width, 0.5f);
+    EXPECT_FLOAT_EQ(seen.rect.height, 1.0f);
+    EXPECT_LT(Engine::Vector3::Distance(seen.cameraPosition, {1, 2, -9}), 1e-4f);
+    EXPECT_TRUE(Near(seen.cameraRotation, rotation));
+    // The whole scene: no layer override, the camera's own projection mode.
+    EXPECT_FALSE(seen.orthographic);
+    EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Undo3", "Refresh3", "ArrowsOn", "RefreshArrows"}));
+    EXPECT_FLOAT_EQ(host->LocalCamera()->rect().width, 1.0f);
+}
+
+TEST_F(Snapshots, AnOverlayFindsOrMakesItsCanvasOnce)
+{
+    auto* object = Engine::GameObject::Create("overlay");
+    auto* overlay = object->AddComponent<BaseSnapshotUIOverlayController>();
+    Engine::Canvas* canvas = overlay->Canvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->renderMode, Engine::RenderMode::ScreenSpaceOverlay);
+    EXPECT_EQ(overlay->Canvas(), canvas);
+    EXPECT_EQ(object->GetComponents<Engine::Canvas>().size(), 1u);
+    overlay->SetCamera(host->LocalCamera());
+    EXPECT_EQ(canvas->worldCamera, host->LocalCamera());
+    overlay->Hide();
+    EXPECT_FALSE(object->activeSelf());
+    overlay->Show();
+    EXPECT_TRUE(object->activeSelf());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batch snapshots
+
+/// Packs rectangles of the given sizes by hand into a container.
+std::vector<Engine::Rect> Pack(std::vector<std::pair<float, float>> sizes, Engine::Vector2 container, bool* fits = nullptr)
+{
+    SnapshotRowPacker packer;
+    packer.SetContainerSize(container);
+    for (const auto& [w, h] : sizes)
+        packer.Entries().push_back(SnapshotObjectEntry{std::make_shared<BatchBrickEntry>(), Engine::Rect(100, 100, w, h), Engine::Rect(), nullptr, Engine::Bounds()});
+    const bool ok = packer.PackRectsRow(5, 5);
+    if (fits != nullptr)
+        *fits = ok;
+    std::vector<Engine::Rect> rects;
+    for (const auto& entry : packer.Entries())
+        rects.push_back(entry.ScreenRect);
+    return rects;
+}
+
+TEST(RowPacking, ShelvesTallestFirstFivePixelsApart)
+{
+    bool fits = false;
+    // Heights 40, 30, 30 in one row: left to right from x = 0, 5 px apart, all at y = 0.
+    auto rects = Pack({{30, 30}, {20, 40}, {25, 30}}, {200, 100}, &fits);
+    EXPECT_TRUE(fits);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].height, 40);
+    EXPECT_EQ(rects[0].x, 0);
+    EXPECT_EQ(rects[1].x, 25);
+    EXPECT_EQ(rects[2].x, 60);
+    for (const auto& r : rects)
+        EXPECT_EQ(r.y, 0);
+
+    // An entry wider than the container, placed first, starts a new row: y = 5.
+    rects = Pack({{300, 50}, {20, 20}}, {200, 200}, &fits);
+    EXPECT_EQ(rects[0].y, 5);
+    EXPECT_EQ(rects[0].x, 0);
+
+    // A row that does not fit below the last fails; the entries placed so far keep their places.
+    rects = Pack({{150, 60}, {150, 60}}, {200, 100}, &fits);
+    EXPECT_FALSE(fits);
+    EXPECT_EQ(rects[0].y, 0);
+    EXPECT_EQ(rects[1].y, 100);  // not moved
+}
+
+TEST_F(Snapshots, BatchPackingGrowsTheOrthographicSizeTenTimesAtMost)
+{
+    BatchEntries seven;
+    for (int i = 0; i < 7; ++i)
+        seven.push_back(std::make_shared<BatchBrickEntry>(
+            nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{Brick("b" + std::to_string(i), {0, 0, 0}, {1, 1, 1})},
+            1, ElementOverviewGroupType::SingleBrick));
+    auto entryA = seven[0], entryB = seven[1];
+    Engine::Camera& camera = *host->LocalCamera();
+    camera.orthographic = true;
+
+    SnapshotRowPacker roomy;
+    float fitted = 0.0f;
+    roomy.PackObjects(camera, {entryA}, {400, 300}, std::nullopt, true, fitted);
+    EXPECT_EQ(roomy.Attempts(), 1);
+    roomy.PostProcess();
+
+    // Seven equal entries, each 40 % of the view's height, need three rows of three in the
+    // camera's 400 × 300 pixels: they do not fit at first, and the size grows by 1.6 until they do.
+    SnapshotRowPacker tight;
+    float grown = 0.0f;
+    tight.PackObjects(camera, seven, {400, 300}, std::nullopt, true, grown);
+    tight.PostProcess();
+    EXPECT_GT(tight.Attempts(), 1);
+    EXPECT_NEAR(grown / fitted, std::pow(1.6f, static_cast<float>(tight.Attempts() - 1)), 1e-3f);
+
+    // A container with no height never fits: ten attempts, grown after each.
+    SnapshotRowPacker never;
+    float last = 0.0f;
+    never.PackObjects(camera, {entryA}, {400, 0}, std::nullopt, true, last);
+    never.PostProcess();
+    EXPECT_EQ(never.Attempts(), SnapshotRowPacker::MAX_ATTEMPTS);
+
+    // With a maximum: once, at exactly that size.
+    SnapshotRowPacker fixed;
+    float at = 0.0f;
+    fixed.PackObjects(camera, {entryA, entryB}, {10, 10}, 3.0f, false, at);
+    fixed.PostProcess();
+    EXPECT_EQ(fixed.Attempts(), 1);
+    EXPECT_FLOAT_EQ(at, 3.0f);
+}
+
+TEST_F(Snapshots, ABatchGivesEveryBrickBackItsLayerPoseParentAndMeshAlsoWhenTheRenderThrows)
+{
+    for (const bool throws : {false, true})
+    {
+        SCOPED_TRACE(throws ? "the render throws" : "the render succeeds");
+        bricks.clear();
+        explosions->Calls.clear();
+        auto* model = Engine::GameObject::Create("model");
+        auto* left = Engine::GameObject::Create("left", model->transform());
+        auto* right = Engine::GameObject::Create("right", model->transform());
+        auto* a = Brick("a", {1, 0, 0}, {1, 1, 1}, left->transform());
+        auto* b = Brick("b", {3, 0, 0}, {1, 1, 1}, right->transform());
+        auto* c = Brick("c", {5, 0, 0}, {1, 1, 1}, right->transform());
+        auto* sticker = Brick("sticker", {0, 4, 0}, {1, 0.1f, 1}, model->transform());
+        sticker->IsStickerBrick = true;
+        auto* dieCutObject = Engine::GameObject::Create("dieCut", sticker->transform());
+        auto* dieCut = dieCutObject->AddComponent<VEXO::ModelSDK::Model::StickerDieCut>();
+        dieCut->meshFilter = dieCutObject->AddComponent<Engine::MeshFilter>();
+        dieCut->meshFilter->sharedMesh = VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, {1, 0.01f, 1});
+        auto* stickerRenderer = sticker->Renderers.front();
+        const auto stickerMesh = stickerRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh;
+        stickerRenderer->SetEnabled(false);
+        b->transform()->SetLocalRotation(Engine::Quaternion::Euler(0, 30, 0));
+        b->transform()->SetLocalScale({2, 2, 2});
+        c->SetLayers(RenderConstants::GHOST_LAYER(), RenderConstants::GHOST_TRANSPARENT_LAYER());
+
+        struct Pose
+        {
+            Engine::Transform* parent;
+            int sibling;
+            Engine::Vector3 position;
+            Engine::Quaternion rotation;
+            Engine::Vector3 scale;
+            int layer;
+        };
+        std::vector<Pose> before;
+        for (auto* brick : bricks)
+        {
+            auto* t = brick->transform();
+            before.push_back({t->parent(), t->GetSiblingIndex(), t->localPosition(), t->localRotation(), t->localScale(),
+                              brick->gameObject()->layer});
+        }
+
+        // One assembly of bricks under different parents, one single brick, one sticker.
+        auto group = std::make_shared<BatchBrickEntry>(nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a, b}, 1,
+                                                       ElementOverviewGroupType::SimpleBuild);
+        auto single = std::make_shared<BatchBrickEntry>(nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{c}, 2,
+                                                        ElementOverviewGroupType::SingleBrick);
+        auto stickerEntry = std::make_shared<BatchBrickEntry>(
+            nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{sticker}, 1, ElementOverviewGroupType::Sticker);
+        bool meshSwapped = false;
+        KRPCamera::SetImmediateRenderer(
+            [&](Engine::Camera&)
+            {
+                meshSwapped = stickerRenderer->enabled() &&
+                              stickerRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh ==
+                                  dieCut->meshFilter->sharedMesh;
+                seen.layers.clear();
+                for (auto* brick : bricks)
+                    seen.layers.push_back(brick->gameObject()->layer);
+                if (throws)
+                    throw std::runtime_error("render failed");
+            });
+
+        ImageService service = Service();
+        BrickGroupBatchSnapshotResult result;
+        if (throws)
+            EXPECT_THROW(service.GetBrickGroupBatchSnapshot({group, single, stickerEntry}, std::nullopt, true), std::runtime_error);
+        else
+            result = service.GetBrickGroupBatchSnapshot({group, single, stickerEntry}, std::nullopt, true);
+
+        EXPECT_TRUE(meshSwapped);
+        for (int layer : seen.layers)
+            EXPECT_EQ(layer, RenderConstants::SNAPSHOT_LAYER().GetMask());
+        for (std::size_t i = 0; i < bricks.size(); ++i)
+        {
+            SCOPED_TRACE(bricks[i]->gameObject()->name);
+            auto* t = bricks[i]->transform();
+            EXPECT_EQ(t->parent(), before[i].parent);
+            EXPECT_EQ(t->GetSiblingIndex(), before[i].sibling);
+            EXPECT_LT(Engine::Vector3::Distance(t->localPosition(), before[i].position), 1e-4f);
+            EXPECT_TRUE(Near(t->localRotation(), before[i].rotation));
+            EXPECT_LT(Engine::Vector3::Distance(t->localScale(), before[i].scale), 1e-4f);
+            EXPECT_EQ(bricks[i]->gameObject()->layer, before[i].layer);
+        }
+        EXPECT_FALSE(stickerRenderer->enabled());
+        EXPECT_EQ(stickerRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh, stickerMesh);
+        EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Undo3", "Refresh3", "RefreshArrows"}));
+        if (!throws)
+        {
+            ASSERT_EQ(result.SnapshotObjectEntries.size(), 3u);
+            EXPECT_EQ(result.RenderTexture->name, "PrepareRenderTexture");
+            EXPECT_EQ(result.RenderTexture->width(), host->LocalCamera()->pixelWidth());
+            for (const auto& entry : result.SnapshotObjectEntries)
+            {
+                EXPECT_EQ(entry.GroupRoot, nullptr);
+                EXPECT_NEAR(entry.UVRect.x, entry.ScreenRect.x / result.RenderTexture->width(), 1e-6f);
+            }
+            // The container is reused by the next batch.
+            auto again = service.GetBrickGroupBatchSnapshot({single}, result.OrthoSize, false);
+            EXPECT_EQ(again.RenderTexture, result.RenderTexture);
+            EXPECT_FLOAT_EQ(again.OrthoSize, result.OrthoSize);
+        }
+        Engine::DestroyImmediate(model);
+        Frame();
+    }
+}
+
+TEST_F(Snapshots, BatchExplosionsAreThoseOfTheEntriesViews)
+{
+    auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
+    VEXO::QUIBLib::Explode first, second, unknown;
+    explosions->known = {&first, &second};
+    auto other = std::make_shared<FakeExplosions>();
+    std::vector<VEXO::QUIBLib::Explode*> explodesA{&first}, explodesB{&second, &unknown}, explodesC{&unknown};
+    auto viewA = View({a}, &explodesA), viewB = View({a}, &explodesB), viewC = View({a}, &explodesC);
+    auto entry = [&](std::shared_ptr<CustomViewInfo> view)
+    {
+        auto group = std::make_shared<ElementOverviewGroupEntry>(std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a}, 1,
+                                                                 ElementOverviewGroupType::SimpleBuild, view, nullptr);
+        return std::make_shared<BatchBrickEntry>(group, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a}, 1,
+                                                 ElementOverviewGroupType::SimpleBuild);
+    };
+    ImageService service(host, std::vector<std::shared_ptr<IExplosionsManager>>{other, explosions});
+    service.GetBrickGroupBatchSnapshot({entry(viewA), entry(viewB), entry(viewC)}, std::nullopt, true);
+    // The manager that knows a view's first explode shows all of that view's explodes; a view no
+    // manager knows is left out; the other manager is not touched.
+    EXPECT_EQ(explosions->temporary, (std::vector<VEXO::QUIBLib::Explode*>{&first, &second, &unknown}));
+    EXPECT_EQ(explosions->Calls, (std::vector<std::string>{"Refresh3", "SetTemporary2", "Undo3", "RevertTemporary"}));
+    EXPECT_TRUE(other->Calls.empty());
+}
+
+TEST_F(Snapshots, TheLocalLightingKeywordIsOnOnlyDuringTheBatchAlsoWhenItThrows)
+{
+    auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
+    auto entry = std::make_shared<BatchBrickEntry>(nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{a}, 1,
+                                                   ElementOverviewGroupType::SingleBrick);
+    ImageService service = Service();
+    for (const bool throws : {false, true})
+    {
+        throwOnRender = throws;
+        try
+        {
+            LocalLightingKeywordScope keyword(true);
+            service.GetBrickGroupBatchSnapshot({entry}, std::nullopt, true);
+        }
+        catch (const std::runtime_error&)
+        {
+        }
+        EXPECT_TRUE(seen.keyword);
+        EXPECT_FALSE(Engine::Shader::IsKeywordEnabled(LOCAL_LIGHTING_KEYWORD));
+    }
+    throwOnRender = false;
+    {
+        LocalLightingKeywordScope keyword(false);  // a step with an assembly
+        service.GetBrickGroupBatchSnapshot({entry}, std::nullopt, true);
+    }
+    EXPECT_FALSE(seen.keyword);
+}
+
+TEST_F(Snapshots, EntriesAreTheSameOnlyByTheirIds)
+{
+    auto* a = Brick("a", {0, 0, 0}, {1, 1, 1});
+    BatchBrickEntry one(nullptr, {a}, 1, ElementOverviewGroupType::SingleBrick);
+    BatchBrickEntry two(nullptr, {a}, 1, ElementOverviewGroupType::SingleBrick);
+    BatchBrickEntry copy = one;
+    EXPECT_FALSE(one == two);
+    EXPECT_TRUE(one == copy);
+    EXPECT_TRUE(one == one);
+
+    a->IsStickerBrick = true;
+    ElementOverviewGroupEntry sticker(nullptr, a, 3);
+    EXPECT_EQ(sticker.GroupType(), ElementOverviewGroupType::Sticker);
+    EXPECT_EQ(sticker.Count(), 3);
+    EXPECT_FALSE(sticker.IsAssembly());
+    ElementOverviewGroupEntry build({a}, 2, ElementOverviewGroupType::MultiBuild, nullptr, nullptr);
+    EXPECT_TRUE(build.IsAssembly());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Element grid
+
+TEST(ElementGrid, SolvesForTheLargestCommonScale)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Engine::Vector2> sizes;
+        float spacing, padding;
+        Engine::Vector2 total;
+        float scale;
+        int index;
+    };
+    const std::vector<Engine::Vector2> four(4, Engine::Vector2(10, 10));
+    for (const Case& c : {
+             Case{"four squares, one row first of the equal 2.5s", four, 0, 0, {100, 50}, 2.5f, 0},
+             Case{"a tall box prefers two rows", four, 0, 0, {40, 80}, 2.0f, 1},
+             Case{"paddings larger than the box: nothing fits", four, 0, 60, {100, 50}, 0.0f, -1},
+         })
+    {
+        SCOPED_TRACE(c.name);
+        CombineGridSolver solver;
+        EXPECT_FLOAT_EQ(solver.SolutionScale(), -1.0f);
+        solver.AddItem(c.sizes, c.spacing, c.padding, c.spacing, c.padding);
+        solver.Solve(c.total);
+        EXPECT_FLOAT_EQ(solver.SolutionScale(), c.scale);
+        EXPECT_EQ(solver.Items()[0].BestGridVariantIndex, c.index);
+        EXPECT_EQ(solver.Items()[0].HasBestGridVariant(), c.index >= 0);
+        if (c.index < 0)
+        {
+            // No variant is chosen: the arrangement is skipped, sizes read as zero.
+            EXPECT_EQ(solver.GetMaxHeight(1.0f), 0.0f);
+            EXPECT_EQ(solver.Items()[0].GetTotalSize(1.0f).x, 0.0f);
+        }
+    }
+}
+
+TEST(ElementGrid, GridsFillRowByRow)
+{
+    EopGrid grid;
+    grid.SetValues({{10, 5}, {20, 8}, {30, 3}}, 2);
+    // Two columns; the second row holds one element; the second column's width is the first row's.
+    ASSERT_EQ(grid.Columns(), 2);
+    ASSERT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.ColumnWidths, (std::vector<float>{30, 20}));
+    EXPECT_EQ(grid.RowHeights, (std::vector<float>{8, 3}));
+
+    EopGrid sized;
+    sized.ColumnWidths = {10, 20, 30};
+    sized.RowHeights = {15, 25};
+    sized.HasColumns = sized.HasRows = true;
+    const Engine::Vector2 size = sized.GetSize(2, 4, 2, 4, 2);
+    EXPECT_FLOAT_EQ(size.x, 136.0f);
+    EXPECT_FLOAT_EQ(size.y, 90.0f);
+
+    const std::vector<float> original{1, 2, 3};
+    EXPECT_EQ(EopGrid::ResizeArray(&original, 5, 9), (std::vector<float>{1, 2, 3, 9, 9}));
+    EXPECT_EQ(EopGrid::ResizeArray(&original, 2, 9), (std::vector<float>{1, 2}));
+    EXPECT_EQ(EopGrid::ResizeArray(nullptr, 2, 9), (std::vector<float>{9, 9}));
+}
+
+}  // namespace
