@@ -37,6 +37,7 @@
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/directing/Enhancers/StepEnhancerMakers.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
@@ -138,6 +139,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
         { return std::make_shared<ZORVPlatform::Loaders::SubBuildLoader::SubBuildLoader>(std::move(args)); });
     // The timeline builder makes the contexts of the experiences' building instructions.
     ZORVPlatform::TimelineContextFactory::SetFactory(&ZORVPlatform::Directing::Timeline::TimelineFactory::CreateFromRequest);
+    // The timeline's explosions, function arrows and alignment lines.
+    ZORVPlatform::StepEnhancers::InstallStepEnhancers();
     // Media read from the shipped streaming assets map to their copies of the current product.
     VEXO::ModelSDK::QUIBUrlSanitize::InstallStreamingUrlMapper();
     // Snapshots of views (fallback choice covers) render through step visualization's service.
@@ -191,6 +194,7 @@ void CompositionRoot::Reset()
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::DataModels::ImageServices::SetFactory(nullptr);
     ZORVPlatform::TimelineContextFactory::SetFactory(nullptr);
+    ZORVPlatform::StepEnhancers::UninstallStepEnhancers();
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);
     Mosskit::InterfaceEvents::OnApplicationQuit();
     ZORVPlatform::SetConfigurationServiceMaker(nullptr);

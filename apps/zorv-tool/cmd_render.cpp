@@ -15,6 +15,7 @@
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
 #include "modelsdk/Logging/LogManager.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "tools/Render/StepRender.h"
 #include "tools/Render/VisualizerRender.h"
@@ -197,6 +198,20 @@ int Render(const std::vector<std::string>& a)
             Engine::GameObject* otherRoot = other.context->GetTimelineData()->BricksRoot.Get();
             if (otherRoot && otherRoot != root)
                 otherRoot->SetActive(false);
+        }
+        // The step's exploded view with its arrows and its function arrows, as the step view shows them.
+        auto* context = dynamic_cast<ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext*>(
+            timelines.Instructions().front().context.get());
+        if (const auto& explosions = context ? context->ExplosionsManager : nullptr)
+        {
+            explosions->SetExplosions(*step.MainView);
+            explosions->ApplyExplosions(ZORVPlatform::DataModels::ExplosionMask::All);
+            explosions->SetArrowsVisibility(true);
+        }
+        if (const auto& functionArrows = context ? context->FunctionArrowsManager : nullptr; functionArrows && step.MainView->FunctionArrows())
+        {
+            const auto arrows = step.MainView->FunctionArrows()->GetAllArrows();
+            functionArrows->CreateFunctionArrows(&arrows);
         }
         result = ZORVPlatform::Tools::RenderTimelineStep(options, step.MainView->ActiveBricks(), *root, backend, result);
     }

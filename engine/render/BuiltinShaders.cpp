@@ -46,6 +46,33 @@ void main()
 )";
 }
 
+const char* LineStripVertexSource()
+{
+    return R"(
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec3 inNormal;
+layout(location = 2) in vec2 inUV;
+layout(location = 3) in vec4 inColor;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+uniform vec4 _WorldSpaceCameraPos;
+out vec3 vWorld;
+out vec2 vUV;
+void main()
+{
+    vec3 world = (_ObjectToWorld * vec4(inPosition, 1.0)).xyz;
+    vec3 along = mat3(_ObjectToWorld) * inNormal;
+    vec3 across = cross(along, _WorldSpaceCameraPos.xyz - world);
+    float l = length(across);
+    across = l > 1e-6 ? across / l : vec3(0.0);
+    world += across * (inColor.y * 0.5 * inColor.x);
+    vWorld = world;
+    vUV = inUV;
+    gl_Position = _MatrixVP * vec4(world, 1.0);
+}
+)";
+}
+
 RenderState FullScreenRenderState()
 {
     RenderState state;

@@ -28,6 +28,11 @@ inline constexpr const char* ErrorShaderName = "Hidden/InternalErrorShader";
 /// locations 0, 1 and 2; "_ObjectToWorld", "_WorldToObject" and "_MatrixVP"; `worldPosition`,
 /// `worldNormal` (through the inverse transpose) and `uv` out.
 const char* MeshVertexSource();
+/// The vertex stage of line shaders: the strip mesh of a `LineRenderer` (position, direction in
+/// the normal stream, uv, width and side in the colour stream) widened across the direction and
+/// the line of sight by half the width on each side; "_ObjectToWorld", "_MatrixVP",
+/// "_WorldSpaceCameraPos"; `vWorld` and `vUV` out.
+const char* LineStripVertexSource();
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).
 const char* FullScreenVertexSource();
 /// The state of a full-screen pass: no depth test or write, no culling.

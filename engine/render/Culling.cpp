@@ -183,11 +183,13 @@ void CullScene(const ScriptableCullingParameters& parameters, CullingData& out)
             cache.componentEpoch = componentEpoch;
         }
         const auto* filter = static_cast<const MeshFilter*>(cache.filter);
-        if (filter == nullptr || filter->sharedMesh == nullptr || renderer->sharedMaterials().empty())
+        // Without a mesh filter a renderer may draw a mesh of its own (line strips).
+        const Mesh* mesh = filter != nullptr ? filter->sharedMesh.get() : renderer->DrawnMesh();
+        if (mesh == nullptr || renderer->sharedMaterials().empty())
         {
             continue;
         }
-        candidates.push_back({&entry, renderer, go.transform(), filter->sharedMesh.get(), go.layer});
+        candidates.push_back({&entry, renderer, go.transform(), mesh, go.layer});
     }
     const Transform* lastParent = nullptr;
     Matrix4x4 parentWorld;

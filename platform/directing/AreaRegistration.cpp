@@ -4,6 +4,9 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
+#include "platform/directing/Enhancers/Arrows.h"
+#include "platform/directing/Enhancers/EnhancerAssets.h"
+#include "platform/directing/Enhancers/Lines.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
 #include "platform/directing/Player/HeadlessAgents.h"
 #include "platform/directing/Rendering/CameraPositioningBehaviour.h"
@@ -92,6 +95,11 @@ void RegisterDirecting()
                        TypeRegistry::Register<Directing::Player::HeadlessMultiBuildPreview,
                                               Directing::Player::HeadlessShowHide>(
                            "ZORVPlatform.Directing.Player.HeadlessMultiBuildPreview");
+                       TypeRegistry::Register<Rendering::Core::ArrowConfigureRenderer>(
+                           "ZORVPlatform.Rendering.Core.ArrowConfigureRenderer");
+                       TypeRegistry::Register<Rendering::Core::LineConfigureRenderer>(
+                           "ZORVPlatform.Rendering.Core.LineConfigureRenderer");
+                       StepEnhancers::EnhancerAssets::Register();
                    });
 }
 

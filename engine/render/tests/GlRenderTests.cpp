@@ -18,6 +18,7 @@
 #include "engine/render/RenderGraph.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/scene/graphics/LineRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "testing/GoldenImage.h"
 #include "testing/SceneFixture.h"
@@ -193,6 +194,56 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
     DestroyImmediate(brick);
     context->Submit();
     EXPECT_EQ(backend->cachedMeshCount(), 0);
+}
+
+// A line renderer is drawn as a strip turned towards each camera: seen along its own plane (where a
+// flat strip would vanish) and from above it covers its width, and no more.
+TEST_F(GlRender, ALineStripFacesEveryCameraAtItsWidth)
+{
+    ShaderSource source;
+    source.name = "Test/LineStrip";
+    RenderState state;
+    state.cull = CullMode::Off;
+    source.passes.push_back({"ForwardLit", LineStripVertexSource(), R"(
+in vec3 vWorld;
+in vec2 vUV;
+uniform vec4 _Color;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = _Color; }
+)", state});
+    ShaderLibrary::Register(source);
+    auto material = std::make_shared<Material>(Shader::Register("Test/LineStrip"));
+    material->SetColorValue(Color(1.0f, 0.5f, 0.0f, 1.0f));
+    auto* go = GameObject::Create("Line");
+    auto* line = go->AddComponent<LineRenderer>();
+    line->SetSharedMaterial(material);
+    line->SetPositions({{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}});
+    line->SetWidthCurve(AnimationCurve({Keyframe(0.0f, 0.4f), Keyframe(1.0f, 0.4f)}));
+    const Color background(0.0f, 0.0f, 0.2f, 1.0f);
+    for (Vector3 eye : {Vector3(0, 0, -4), Vector3(0.3f, 3.5f, -1.0f)})
+    {
+        Camera* camera = RenderTesting::AddCamera("Eye", eye, 96, 96);
+        DrawOpaque(*camera, background);
+        ASSERT_TRUE(backend->errors().empty()) << backend->errors().front();
+        RenderTexture& target = *camera->targetTexture;
+        const Vector3 middle = camera->WorldToScreenPoint(Vector3(0.5f, 0, 0));
+        EXPECT_TRUE(Near(target.GetPixel(static_cast<int>(middle.x), static_cast<int>(middle.y)), Color(1.0f, 0.5f, 0.0f, 1.0f)))
+            << "on the line seen from " << eye.y;
+        // Half a width beyond the line's side, across the line of sight: the background.
+        const Vector3 away = Vector3::Cross(Vector3(1, 0, 0), eye - Vector3(0.5f, 0, 0)).normalized() * 0.35f;
+        const Vector3 off = camera->WorldToScreenPoint(Vector3(0.5f, 0, 0) + away);
+        EXPECT_TRUE(Near(target.GetPixel(static_cast<int>(off.x), static_cast<int>(off.y)), background))
+            << "beside the line seen from " << eye.y;
+        DestroyImmediate(camera->gameObject());
+    }
+    // The strip's mesh: two vertices per point; the box holds the width.
+    const Mesh* mesh = line->DrawnMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertexCount(), 6);
+    EXPECT_EQ(mesh->GetTriangles(0).size(), 12u);
+    EXPECT_GE(mesh->bounds().extents.y, 0.2f);
+    line->SetPositionCount(1);
+    EXPECT_EQ(line->DrawnMesh(), nullptr);
 }
 
 TEST_F(GlRender, BlitsRunThroughMaterialsWithUniformsAndTransientTextures)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/graphics/LineRenderer.h"
 #include "engine/scene/Layers.h"
 #include "engine/render/Culling.h"
 #include "engine/render/Light.h"
@@ -66,6 +67,31 @@ protected:
     std::shared_ptr<Shader> unlitShader;
 };
 }  // namespace
+
+// A line renderer has no mesh filter: culling takes its own strip, keeps it while it stays in view
+// and follows its points when they move out of the frustum.
+TEST_F(SceneRender, CullingTakesALineRenderersOwnStrip)
+{
+    Camera* camera = AddCamera("Main", Vector3(0, 0, -10), 64, 64);
+    auto* go = GameObject::Create("Line");
+    auto* line = go->AddComponent<LineRenderer>();
+    line->SetSharedMaterial(Lit());
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(TryGetCullingParameters(*camera, parameters));
+    RecordingBackend backend;
+    ScriptableRenderContext context(backend);
+    EXPECT_TRUE(context.Cull(parameters).visibleRenderers().empty()) << "no points, nothing drawn";
+    context.Submit();
+    line->SetPositions({{-1, 0, 0}, {1, 0, 0}});
+    {
+        const CullingResults results = context.Cull(parameters);
+        ASSERT_EQ(results.visibleRenderers().size(), 1u);
+        EXPECT_EQ(results.visibleRenderers()[0].mesh, line->DrawnMesh());
+    }
+    context.Submit();
+    line->SetPositions({{100, 0, 0}, {101, 0, 0}});
+    EXPECT_TRUE(context.Cull(parameters).visibleRenderers().empty()) << "moved out of view";
+}
 
 TEST_F(SceneRender, CullingKeepsWhatTheCameraSeesOnItsLayers)
 {

@@ -88,6 +88,8 @@ public:
     ~MeshRenderer() override;
     std::string GetTypeName() const override { return "MeshRenderer"; }
     Bounds bounds() const override;
+    /// A mesh the renderer makes itself and draws without a mesh filter (line strips); none here.
+    virtual const Mesh* DrawnMesh() const { return nullptr; }
 
 protected:
     void OnEnable() override;

@@ -21,6 +21,8 @@
 #include "platform/directing/Rendering/VisibilityManager.h"
 #include "platform/directing/Timeline/CameraPositionSolver.h"
 #include "platform/directing/Timeline/StepPadding.h"
+#include "platform/directing/Enhancers/ExplosionsManager.h"
+#include "platform/directing/Enhancers/StepEnhancerMakers.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/loading/Product/tests/ProductLoadFixture.h"
 #include "platform/loading/tests/TimelineFixture.h"
@@ -160,6 +162,72 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
         context->Cleanup();
         EXPECT_EQ(data.BricksRoot.Get(), nullptr);
     }
+}
+
+
+// With the real step enhancers: the crane's click step lifts the tile off in its variant shape with
+// one arrow from where the male element sits, and every pose comes back on the revert.
+TEST_F(SampleTimelines, TheCranesClickExplodeLiftsItsPartsWithTheirArrowAndPutsThemBack)
+{
+    ZORVPlatform::StepEnhancers::InstallStepEnhancers();
+    struct Uninstall
+    {
+        ~Uninstall() { ZORVPlatform::StepEnhancers::UninstallStepEnhancers(); }
+    } uninstall;
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    const auto& subModels = product->SkuInfo()->SubModels;
+    const auto crane = std::find_if(subModels.begin(), subModels.end(), [](const auto& m) { return m->VxId == "CRANE1"; });
+    ASSERT_NE(crane, subModels.end());
+    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(*crane));
+    auto* experience = (*crane)->BuildingExperience();
+    ASSERT_TRUE(loader && experience);
+    auto* instruction = experience->BuildingInstructions.front();
+    auto accessor = Drive(loader->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr));
+    ASSERT_TRUE(accessor);
+    auto context = TimelineFactory::CreateTimelineContext(accessor, nullptr, nullptr, experience, {},
+                                                          (*crane)->EnrichmentData(), {}, false);
+    ASSERT_TRUE(context);
+    auto* explosions = dynamic_cast<ZORVPlatform::StepEnhancers::ExplosionsManager*>(context->ExplosionsManager.get());
+    ASSERT_TRUE(explosions);
+    auto& data = *context->TimelineData;
+    const KordlStep* click = nullptr;
+    for (const auto& step : data.Steps)
+        if (step->Name == "3")
+            click = step.get();
+    ASSERT_TRUE(click && click->MainView && click->MainView->Explosions && !click->MainView->Explosions->empty());
+    VEXO::QUIBLib::Explode* explode = click->MainView->Explosions->front();
+    // One arrow, built with the timeline, for the part of the male click element.
+    const auto lines = explosions->GetLines(explode);
+    ASSERT_EQ(lines.size(), 1u);
+    auto* arrow = dynamic_cast<ZORVPlatform::Directing::Timeline::ArrowConfigureRenderer*>(lines.front());
+    ASSERT_TRUE(arrow && arrow->GetExplodedPart());
+    EXPECT_EQ(arrow->GetExplodedPart()->Parent, click->ClickConnections.front().FirstBrick->Brick);
+    std::vector<std::pair<Engine::Transform*, Engine::Vector3>> before;
+    for (const SceneBrick* brick : data.SceneBricksList)
+        for (const auto* part : brick->Parts)
+            before.emplace_back(part->transform(), part->transform()->position());
+    explosions->SetExplosions(*click->MainView);
+    explosions->ApplyExplosions(ZORVPlatform::DataModels::ExplosionMask::All);
+    int moved = 0;
+    for (const auto& [t, at] : before)
+        moved += (t->position() - at).magnitude() > 0.1f ? 1 : 0;
+    EXPECT_GE(moved, 1);
+    EXPECT_TRUE(lines.front()->gameObject()->activeInHierarchy());
+    const SceneBrick* tile = nullptr;
+    for (const SceneBrick* brick : data.SceneBricksList)
+        if (brick->gameObject()->name == "3069-6")
+            tile = brick;
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(std::any_of(tile->Parts.begin(), tile->Parts.end(), [&](const auto* part)
+                            { return part->CurrentGeometry == part->VariantGeometries.begin()->second; }));
+    explosions->RevertExplosions(ZORVPlatform::DataModels::ExplosionMask::All);
+    for (const auto& [t, at] : before)
+        EXPECT_LT((t->position() - at).magnitude(), 1e-4f) << t->gameObject()->name;
+    EXPECT_FALSE(lines.front()->gameObject()->activeSelf());
+    context->Cleanup();
+    EXPECT_EQ(data.BricksRoot.Get(), nullptr);
 }
 
 // The crane of the sample product holds the timeline's special elements: a mounted sub-build and a

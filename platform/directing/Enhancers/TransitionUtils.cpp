@@ -1,0 +1,214 @@
+#include "engine/scene/GameObject.h"
+
+#include "platform/directing/Enhancers/TransitionUtils.h"
+
+#include <stdexcept>
+
+#include "engine/scene/tween/TweenShortcuts.h"
+#include "platform/agents-framework/Utils/ValueUtils.h"
+
+namespace ZORVPlatform::Utils::Transition
+{
+
+using VEXO::ModelSDK::Model::SceneBrick;
+using VEXO::ModelSDK::Model::ScenePart;
+
+void TransformStore::StoreInitialTransformations(const std::vector<Engine::Transform*>& transforms)
+{
+    for (Engine::Transform* transform : transforms)
+    {
+        if (transform)
+            _transformStore.emplace_back(transform, TransformStoreItem(*transform));
+    }
+}
+
+void TransformStore::RevertToInitialTransformations() const
+{
+    for (const auto& [transform, item] : _transformStore)
+    {
+        if (Engine::Transform* live = transform.Get())
+            item.ApplyValues(*live);
+    }
+}
+
+void BricksTransition::Restore()
+{
+    for (auto& [part, parent] : _parents)
+    {
+        (void)part;
+        if (Engine::Transform* t = part ? part->transform() : nullptr)
+            t->SetParent(parent.Get(), true);
+    }
+    _parents.clear();
+    if (Engine::GameObject* anchor = _cameraAnchor.Get())
+        Engine::Destroy(anchor);
+    _cameraAnchor = nullptr;
+}
+
+void BricksTransition::Dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    if (_sequence && !_complete)
+    {
+        _sequence->Kill(false);
+        Restore();
+    }
+    _sequence = nullptr;
+}
+
+std::vector<TargetPose> TransitionUtils::GetAnimationPositionsFromView(const DataModels::ViewInfo* viewInfo,
+                                                                       const std::vector<SceneBrick*>& bricks,
+                                                                       Engine::Vector3 cameraPosition,
+                                                                       Engine::Quaternion cameraRotation,
+                                                                       Directing::Timeline::IExplosionsManager& explosionsManager)
+{
+    explosionsManager.SetTemporaryExplosions(viewInfo, DataModels::ExplosionMask::All);
+    auto* proxy = Engine::GameObject::Create("CameraProxy");
+    proxy->transform()->SetPositionAndRotation(cameraPosition, cameraRotation);
+    std::vector<TargetPose> poses;
+    for (SceneBrick* brick : bricks)
+    {
+        if (!brick)
+            continue;
+        for (ScenePart* part : brick->Parts)
+        {
+            if (!part)
+                continue;
+            Engine::Transform* t = part->transform();
+            Engine::Transform* parent = t->parent();
+            t->SetParent(proxy->transform(), true);
+            TargetPose pose;
+            pose.Part = part;
+            pose.FinalPosition = t->localPosition();
+            pose.FinalRotation = t->localRotation();
+            poses.push_back(pose);
+            t->SetParent(parent, true);
+        }
+    }
+    Engine::DestroyImmediate(proxy);
+    explosionsManager.RevertTemporaryExplosions();
+    explosionsManager.SetArrowsVisibility(false);
+    return poses;
+}
+
+int TransitionUtils::ChooseAnchor(const std::vector<TargetPose>& poses)
+{
+    const ToleranceQuaternionEqualityComparer alike(0.01f);
+    struct Group
+    {
+        Engine::Quaternion key;
+        int first;
+        int size;
+    };
+    std::vector<Group> groups;
+    for (int i = 0; i < static_cast<int>(poses.size()); ++i)
+    {
+        const TargetPose& pose = poses[static_cast<std::size_t>(i)];
+        if (!pose.Part)
+            continue;
+        const Engine::Quaternion key = pose.Part->transform()->rotation() * Engine::Quaternion::Inverse(pose.FinalRotation);
+        // The most recently created group whose key is alike.
+        auto found = std::find_if(groups.rbegin(), groups.rend(), [&](const Group& g) { return alike.Equals(g.key, key); });
+        if (found != groups.rend())
+            ++found->size;
+        else
+            groups.push_back({key, i, 1});
+    }
+    int best = -1;
+    int bestSize = 0;
+    for (const Group& g : groups)
+    {
+        if (g.size > bestSize)
+        {
+            best = g.first;
+            bestSize = g.size;
+        }
+    }
+    return best;
+}
+
+std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
+    const DataModels::ViewInfo* targetViewInfo, const std::vector<SceneBrick*>& bricksToBeAnimated,
+    Engine::Vector3 targetCameraPosition, Engine::Quaternion targetCameraRotation,
+    Engine::Transform* stepVisualizerCameraTransform, Directing::Timeline::IExplosionsManager& explosionManager,
+    std::function<void()> onAnimationSequenceUpdate, std::function<void()> onComplete)
+{
+    auto handle = std::make_shared<BricksTransition>();
+    if (bricksToBeAnimated.empty())
+    {
+        handle->_complete = true;
+        if (onComplete)
+            onComplete();
+        return handle;
+    }
+    std::vector<TargetPose> poses = GetAnimationPositionsFromView(targetViewInfo, bricksToBeAnimated, targetCameraPosition,
+                                                                  targetCameraRotation, explosionManager);
+    const int anchorIndex = ChooseAnchor(poses);
+    if (anchorIndex < 0)
+        throw std::runtime_error("No scene part to animate between views");
+    auto* cameraAnchor = Engine::GameObject::Create("CameraAnchor");
+    if (stepVisualizerCameraTransform)
+        cameraAnchor->transform()->SetPositionAndRotation(stepVisualizerCameraTransform->position(),
+                                                          stepVisualizerCameraTransform->rotation());
+    handle->_cameraAnchor = cameraAnchor;
+    for (const TargetPose& pose : poses)
+    {
+        Engine::Transform* t = pose.Part->transform();
+        auto known = std::find_if(handle->_parents.begin(), handle->_parents.end(),
+                                  [&](const auto& entry) { return entry.first == pose.Part; });
+        if (known != handle->_parents.end())
+            known->second = t->parent();
+        else
+            handle->_parents.emplace_back(pose.Part, t->parent());
+        t->SetParent(cameraAnchor->transform(), true);
+    }
+    const TargetPose anchor = poses[static_cast<std::size_t>(anchorIndex)];
+    for (const TargetPose& pose : poses)
+    {
+        if (pose.Part != anchor.Part)
+            pose.Part->transform()->SetParent(anchor.Part->transform(), true);
+    }
+
+    std::weak_ptr<BricksTransition> weak = handle;
+    Engine::Ref<Engine::GameObject> anchorRef = cameraAnchor;
+    auto sequence = Engine::Tweens::NewSequence();
+    sequence->InsertCallback(0.0f, [anchor, anchorRef]
+                             {
+                                 if (Engine::GameObject* a = anchorRef.Get())
+                                     anchor.Part->transform()->SetParent(a->transform(), true);
+                             });
+    sequence->Insert(0.0f, Engine::DOLocalMove(anchor.Part->transform(), anchor.FinalPosition, ANCHOR_DURATION));
+    sequence->Join(Engine::DOLocalRotateQuaternion(anchor.Part->transform(), anchor.FinalRotation, ANCHOR_DURATION));
+    sequence->InsertCallback(ANCHOR_DURATION, [poses, anchorRef]
+                             {
+                                 if (Engine::GameObject* a = anchorRef.Get())
+                                     for (const TargetPose& pose : poses)
+                                         pose.Part->transform()->SetParent(a->transform(), true);
+                             });
+    for (const TargetPose& pose : poses)
+    {
+        sequence->Insert(ANCHOR_DURATION, Engine::DOLocalMove(pose.Part->transform(), pose.FinalPosition, SETTLE_DURATION));
+        sequence->Insert(ANCHOR_DURATION,
+                         Engine::DOLocalRotateQuaternion(pose.Part->transform(), pose.FinalRotation, SETTLE_DURATION));
+    }
+    if (onAnimationSequenceUpdate)
+        sequence->OnUpdate(std::move(onAnimationSequenceUpdate));
+    // At 1.2 s, once the last tweens have set their poses: the parts go back under their own
+    // parents keeping their poses, and the camera anchor goes.
+    sequence->OnComplete([weak, onComplete = std::move(onComplete)]
+                         {
+                             if (auto live = weak.lock())
+                             {
+                                 live->_complete = true;
+                                 live->Restore();
+                             }
+                             if (onComplete)
+                                 onComplete();
+                         });
+    handle->_sequence = sequence;
+    return handle;
+}
+
+}  // namespace ZORVPlatform::Utils::Transition
