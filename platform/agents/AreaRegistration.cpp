@@ -2,10 +2,16 @@
 
 #include <mutex>
 
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
 #include "platform/agents/Audio/AudioManager.h"
+#include "platform/agents/CameraActions/CameraActionsControl.h"
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
+#include "platform/agents/TopPanel/TopPanelControl.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/TutorialControl.h"
 
 namespace ZORVPlatform
 {
@@ -37,6 +43,12 @@ void RegisterPlatformAgents()
                        Agents::StepVisualizer::RegisterStepVisualizer();
                        Agents::StepView::RegisterStepViewStandIns();
                        Agents::StepNavigation::RegisterStepNavigation();
+                       Agents::TopPanel::RegisterTopPanelAgent();
+                       Agents::CameraActions::RegisterCameraActionsAgent();
+                       Agents::AttentionPanel::RegisterAttentionPanelAgent();
+                       Agents::TrackingTouchEvents::RegisterTrackingTouchEventsAgent();
+                       Agents::RightVsWrong::RegisterRightVsWrongAgent();
+                       Agents::Tutorial::RegisterTutorialAgent();
                    });
 }
 

@@ -334,7 +334,8 @@ std::string KordlText(const ModelSpec& m, const std::string& sku)
 // The crane: one model that holds the timeline's special elements. Step 2 mounts the arm (a
 // sub-build of one step) and a multi-build of two more arms; step 3 clicks the male element onto
 // the female one of step 1 under an explode with an arrow, and explodes the flat tile as the
-// variant 3003; the base is `Hidden` from step 4 to 6 and the top brick `Out` from step 5 to 6.
+// variant 3003; step 4 shows a right and a wrong placement; the base is `Hidden` from step 4 to 6
+// and the top brick `Out` from step 5 to 6.
 ModelSpec CraneModel(const std::string& sku)
 {
     ModelSpec m;
@@ -436,7 +437,10 @@ ModelSpec CraneModel(const std::string& sku)
     x << "            <Arrow boneRef=\"" << B[6].part << "-bone\" position=\"-2,2,0\" headTangent=\"0,-1,0\" headOffset=\"1\" />\n";
     x << "          </Explode>\n";
     x << "        </Step>\n";
-    x << "        <Step uuid=\"" << m.id << "-s4\" name=\"4\"" << fitting({1}) << ">" << in({1}) << "</Step>\n";
+    // Step 4 is a right-versus-wrong moment: its first extra view is the right placement, its
+    // second a wrong one.
+    x << "        <Step uuid=\"" << m.id << "-s4\" name=\"4\"" << fitting({1}) << ">" << in({1})
+      << "<Behaviors><rightVsWrong /></Behaviors><ExtraView name=\"right\" /><ExtraView name=\"wrong\" /></Step>\n";
     x << "        <Step uuid=\"" << m.id << "-s5\" name=\"5\"" << fitting({8}) << ">" << in({8}) << "</Step>\n";
     x << "        <Step uuid=\"" << m.id << "-s6\" name=\"6\"" << fitting({9}) << ">" << in({9})
       << "<EndOnHighView name=\"" << Xml(m.name) << " done\" /></Step>\n";

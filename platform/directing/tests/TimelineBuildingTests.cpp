@@ -232,7 +232,8 @@ TEST_F(SampleTimelines, TheCranesClickExplodeLiftsItsPartsWithTheirArrowAndPutsT
 
 // The crane of the sample product holds the timeline's special elements: a mounted sub-build and a
 // multi-build of two copies, a `Hidden` and an `Out` range, an explode with an arrow and a variant
-// that clicks a male element onto a female one, and a brick animation in its misc data.
+// that clicks a male element onto a female one, a right-versus-wrong step with its two extra views,
+// and a brick animation in its misc data.
 TEST_F(SampleTimelines, TheCraneShowsItsSubBuildsRangesExplodeClickAndBrickAnimation)
 {
     ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
@@ -329,6 +330,18 @@ TEST_F(SampleTimelines, TheCraneShowsItsSubBuildsRangesExplodeClickAndBrickAnima
             EXPECT_TRUE(step->ClickConnections.empty()) << step->Name;
         }
     }
+
+    // Step 4 is the right-versus-wrong moment: the right view first, the wrong one second.
+    for (const auto& step : data.Steps)
+        EXPECT_EQ(step->HasRightVsWrong, step->Name == "4") << step->Name;
+    const KordlStep& rightVsWrong = *steps.at("4");
+    ASSERT_EQ(rightVsWrong.ExtraViews.size(), 2u);
+    for (const auto& view : rightVsWrong.ExtraViews)
+    {
+        EXPECT_EQ(view->Type, ZORVPlatform::DataModels::ViewType::Extra);
+        EXPECT_NE(view, rightVsWrong.MainView);
+    }
+    EXPECT_NE(rightVsWrong.ExtraViews[0], rightVsWrong.ExtraViews[1]);
 
     // The misc data's brick animation of step 1.
     const KordlStep& first = *data.Steps.front();

@@ -1,0 +1,57 @@
+// The camera actions' template: two round design-system buttons at the right edge, each with its
+// own canvas group, the callout icon and its selected-state overlay.
+#include "designsystem/Button/ConfigurableButton.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/Graphic.h"
+#include "platform/agents/CameraActions/CameraActionsPresentation.h"
+
+namespace ZORVPlatform::Agents::CameraActions
+{
+
+namespace
+{
+Mosskit::Button::ConfigurableButton* RoundButton(Engine::GameObject& root, const std::string& name, float y)
+{
+    Engine::GameObject* go = Mosskit::Button::ConfigurableButton::GenerateButton(
+        std::make_shared<Mosskit::Button::ButtonOptions>(), name, root.GetComponent<Engine::RectTransform>(),
+        nullptr);
+    go->GetComponent<Engine::RectTransform>()->SetRaw({1, 0.5f}, {1, 0.5f}, {-80, y}, {96, 96}, {0.5f, 0.5f});
+    go->AddComponent<Engine::CanvasGroup>();
+    return go->GetComponent<Mosskit::Button::ConfigurableButton>();
+}
+
+void Build(Engine::GameObject& root)
+{
+    root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root.AddComponent<Engine::Canvas>();
+    root.AddComponent<Engine::GraphicRaycaster>();
+    auto* view = root.AddComponent<CameraActionsPresentation>();
+    view->_resetButton = RoundButton(root, "ResetCameraButton", 60);
+    view->_calloutButton = RoundButton(root, "CalloutButton", -60);
+    view->_resetButtonCanvasGroup = view->_resetButton->GetComponent<Engine::CanvasGroup>();
+    view->_calloutButtonCanvasGroup = view->_calloutButton->GetComponent<Engine::CanvasGroup>();
+    Engine::GameObject* overlay = Engine::GameObject::CreateUI("SelectedOverlay", view->_calloutButton->transform());
+    overlay->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    overlay->AddComponent<Engine::Image>()->color = Engine::Color(0.1f, 0.4f, 0.9f, 0.5f);
+    overlay->SetActive(false);
+    view->_calloutButtonBackgroundOverlay = overlay;
+    auto texture = std::make_shared<Engine::Texture2D>(8, 8);
+    texture->SetPixels(std::vector<Engine::Color>(64, Engine::Color(1, 1, 1, 1)));
+    texture->Apply();
+    view->_calloutButtonSprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 8, 8), {0.5f, 0.5f});
+    view->_calloutButtonSprite->name = "Callout";
+    view->buttonSound = Engine::Resources::LoadObject<Engine::AudioClip>("Audio/BackClick");
+}
+}  // namespace
+
+void RegisterCameraActionsTemplates()
+{
+    Engine::Resources::RegisterTemplate(CameraActionsPresentation::TemplatePath, &Build);
+}
+
+}  // namespace ZORVPlatform::Agents::CameraActions

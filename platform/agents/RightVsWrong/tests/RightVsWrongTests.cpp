@@ -1,0 +1,229 @@
+// Right versus wrong through its own control, with a fake snapshot service: which views are
+// rendered and at what settings, the two images shown and replaced, the textures destroyed, the
+// explosions put back, and the frame-rate request that ends with the show, on disposal and when
+// the show fails.
+#include <gtest/gtest.h>
+
+#include "designsystem/AreaRegistration.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents/AreaRegistration.h"
+#include "platform/agents/RightVsWrong/RightVsWrongPresentation.h"
+#include "platform/directing/AreaRegistration.h"
+#include "testing/AgentFakes.h"
+#include "testing/AreaRegistration.h"
+#include "testing/EngineLogCapture.h"
+#include "testing/SceneFixture.h"
+#include "testing/StepFakes.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes, &ZORVPlatform::RegisterAgentsFramework,
+                         &Mosskit::RegisterDesignSystem, &ZORVPlatform::RegisterDirecting,
+                         &ZORVPlatform::RegisterPlatformAgents)
+
+using namespace ZORVPlatform::Agents::RightVsWrong;
+using ZORVPlatform::DataModels::ExplosionMask;
+using ZORVPlatform::HighRefreshRateType;
+
+namespace
+{
+
+/// Renders nothing; logs each request and hands back the given texture (none for `failView`).
+class FakeImageService final : public ZORVPlatform::DataModels::IImageService
+{
+public:
+    explicit FakeImageService(std::shared_ptr<std::vector<std::string>> log) : _log(std::move(log)) {}
+    std::shared_ptr<Engine::RenderTexture> GetViewInfoSnapshot(const ZORVPlatform::DataModels::ViewInfo& view,
+                                                               std::shared_ptr<Engine::RenderTexture> texture,
+                                                               const ZORVPlatform::DataModels::SnapshotSettings& s) override
+    {
+        const std::string id = view.PersistentId().value_or("?");
+        _log->push_back("snapshot " + id + " " + std::to_string(texture->width()) + "x" +
+                        std::to_string(texture->height()) + (s.RecalculateFitting ? " fit" : "") +
+                        (s.OverrideExplosionMask == ExplosionMask::NoArrows ? " no-arrows" : ""));
+        return id == failView ? nullptr : texture;
+    }
+    std::string failView;
+
+private:
+    std::shared_ptr<std::vector<std::string>> _log;
+};
+
+class FakeExplosions final : public ZORVPlatform::Directing::Timeline::IExplosionsManager
+{
+public:
+    explicit FakeExplosions(std::shared_ptr<std::vector<std::string>> log) : _log(std::move(log)) {}
+    void Cleanup() override {}
+    void SetExplosions(const ZORVPlatform::DataModels::ViewInfo& view) override
+    {
+        _log->push_back("explosions of " + view.PersistentId().value_or("?"));
+    }
+    void ApplyExplosions(ExplosionMask mask) override
+    {
+        _log->push_back(mask == ExplosionMask::All ? "apply all" : "apply some");
+    }
+    void RevertExplosions(ExplosionMask) override {}
+    void SetArrowsVisibility(bool) override {}
+    std::vector<ZORVPlatform::Directing::Timeline::BaseConfigureRenderer*> GetLines(
+        const VEXO::QUIBLib::Explode*) const override
+    {
+        return {};
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> _log;
+};
+
+class RightVsWrongTest : public ZorvTesting::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        Engine::PlayerLoop::Reset(true);
+        Engine::InstallSceneSystems();
+        auto* root = Engine::Instantiate(Engine::Resources::LoadTemplate(RightVsWrongPresentation::TemplatePath));
+        view = root->GetComponent<RightVsWrongPresentation>();
+        view->SetHighRefreshRateManager(refresh);
+        RightVsWrongOptions options;
+        options.ImageService = images;
+        options.ImageResolution = {480, 270};
+        options.ExplosionsManager = std::make_shared<FakeExplosions>(log);
+        control = ZORVPlatform::PAC::MakeControl<RightVsWrongControl>(
+            view, std::make_unique<RightVsWrongAbstraction>(options), &parent);
+    }
+    void TearDown() override
+    {
+        if (control)
+            control->Dispose();
+        control.reset();
+        SceneFixture::TearDown();
+        Engine::UninstallSceneSystems();
+        Engine::PlayerLoop::Reset(true);
+    }
+    void Run(float seconds) { Engine::PlayerLoop::Instance().RunFrames(static_cast<int>(seconds / 0.02f + 0.5f), 0.02f); }
+    int OpenRequests() const { return view->GetRefreshable().OpenRequests(HighRefreshRateType::TwoDimensional); }
+    std::shared_ptr<ZORVPlatform::DataModels::CustomBiStep> Step(const std::string& name, int extras)
+    {
+        auto step = ZorvTesting::MakeStep(name, extras);
+        step->HasRightVsWrong = true;
+        return step;
+    }
+
+    ZorvTesting::RecordingParent parent;
+    std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<FakeImageService> images = std::make_shared<FakeImageService>(log);
+    std::shared_ptr<ZORVPlatform::HighRefreshRateManager> refresh =
+        std::make_shared<ZORVPlatform::HighRefreshRateManager>();
+    RightVsWrongPresentation* view = nullptr;
+    std::unique_ptr<RightVsWrongControl> control;
+};
+
+TEST_F(RightVsWrongTest, StepsWithoutTwoExtraViewsShowNothingAndCallBackAtOnce)
+{
+    EXPECT_FALSE(view->gameObject()->activeSelf()) << "created hidden";
+    struct Row
+    {
+        bool marked;
+        int extras;
+    };
+    for (const Row& row : {Row{false, 2}, Row{true, 1}, Row{true, 0}})
+    {
+        auto step = Step("s", row.extras);
+        step->HasRightVsWrong = row.marked;
+        int done = 0;
+        control->Show(step, false, [&] { ++done; });
+        EXPECT_EQ(done, 1);
+    }
+    control->Show(nullptr, false, nullptr);
+    EXPECT_TRUE(log->empty());
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+    EXPECT_EQ(OpenRequests(), 0);
+}
+
+TEST_F(RightVsWrongTest, ShowsTheFirstTwoExtraViewsReplacesAndDestroysTheTexturesAndCloses)
+{
+    auto first = Step("a", 3);
+    int done = 0;
+    control->Show(first, false, [&] { ++done; });
+    EXPECT_EQ(*log, (std::vector<std::string>{"snapshot a-extra0 480x270 fit no-arrows",
+                                               "snapshot a-extra1 480x270 fit no-arrows", "explosions of a-main",
+                                               "apply all"}));
+    EXPECT_TRUE(view->gameObject()->activeSelf());
+    EXPECT_EQ(view->rightView->Image->texture, control->RightViewRenderTexture());
+    EXPECT_EQ(view->wrongView->Image->texture, control->WrongViewRenderTexture());
+    EXPECT_FLOAT_EQ(view->rightView->aspectRatioFitter->aspectRatio, 480.0f / 270.0f);
+    EXPECT_EQ(OpenRequests(), 1) << "while the show plays";
+    EXPECT_EQ(view->rightView->CanvasGroup->alpha, 0.0f);
+    Run(5.0f);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(OpenRequests(), 0);
+    EXPECT_FLOAT_EQ(view->rightView->CanvasGroup->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(view->wrongView->CanvasGroup->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(view->wrongView->RectTransform()->anchoredPosition().x, 0.0f) << "slid into place";
+
+    // A second step: the first step's two textures are destroyed before the new ones render.
+    Engine::Ref<Engine::RenderTexture> oldRight(control->RightViewRenderTexture().get());
+    Engine::Ref<Engine::RenderTexture> oldWrong(control->WrongViewRenderTexture().get());
+    auto keepRight = control->RightViewRenderTexture();
+    auto second = Step("b", 2);
+    int immediate = 0;
+    control->Show(second, true, [&] { ++immediate; });
+    EXPECT_EQ(immediate, 1) << "immediate: done before it returns";
+    EXPECT_FLOAT_EQ(view->rightView->CanvasGroup->alpha, 1.0f);
+    EXPECT_EQ(OpenRequests(), 0);
+    Run(0.02f);
+    EXPECT_FALSE(oldRight);
+    EXPECT_FALSE(oldWrong);
+    EXPECT_NE(control->RightViewRenderTexture(), keepRight);
+
+    // Hide during the animation completes it first, then releases both images.
+    Engine::Ref<Engine::RenderTexture> right(control->RightViewRenderTexture().get());
+    int third = 0;
+    control->Show(Step("c", 2), false, [&] { ++third; });
+    Run(0.2f);
+    EXPECT_EQ(third, 0);
+    control->Hide();
+    EXPECT_EQ(third, 1);
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+    EXPECT_EQ(control->RightViewRenderTexture(), nullptr);
+    EXPECT_EQ(view->rightView->Image->texture, Engine::Texture2D::whiteTexture());
+    EXPECT_EQ(OpenRequests(), 0);
+    Run(0.02f);
+    EXPECT_FALSE(right);
+}
+
+TEST_F(RightVsWrongTest, TheFrameRateRequestEndsOnDisposalAndWhenTheShowFails)
+{
+    // A view that renders no image: logged, nothing shown, the caller goes on, nothing left open.
+    images->failView = "f-extra1";
+    int done = 0;
+    {
+        ZorvTesting::EngineLogCapture capture;
+        control->Show(Step("f", 2), false, [&] { ++done; });
+        ASSERT_EQ(capture.Messages(Engine::LogType::Error).size(), 1u);
+        EXPECT_NE(capture.Messages(Engine::LogType::Error)[0].find("\"f\""), std::string::npos);
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(OpenRequests(), 0);
+    EXPECT_FALSE(view->gameObject()->activeSelf());
+    EXPECT_EQ(control->RightViewRenderTexture(), nullptr) << "the image that did render is released";
+
+    // Disposed while a show plays.
+    images->failView.clear();
+    control->Show(Step("g", 2), false, [&] { ++done; });
+    EXPECT_EQ(OpenRequests(), 1);
+    Engine::Ref<Engine::RenderTexture> right(control->RightViewRenderTexture().get());
+    control->Dispose();
+    control.reset();
+    Run(0.04f);
+    EXPECT_FALSE(right);
+    EXPECT_EQ(refresh->NeedsHighRefreshRate(HighRefreshRateType::TwoDimensional), false);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "platform/agents-framework/PAC/AgentFactory.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsPresentation.h"
+
+namespace ZORVPlatform::Agents::TrackingTouchEvents
+{
+
+std::string SequencesContext(const std::vector<std::string>& transitionTypeNames)
+{
+    std::string context = "Sequences: ";
+    for (const std::string& name : transitionTypeNames)
+        context += name + " ";
+    return context;
+}
+
+TrackingTouchEventsControl::TrackingTouchEventsControl(ITrackingTouchEventsPresentation* presentation,
+                                                       std::unique_ptr<ITrackingTouchEventsAbstraction> abstraction,
+                                                       PAC::IMediator* parent)
+    : Control(presentation, std::move(abstraction), parent)
+{
+}
+
+void TrackingTouchEventsControl::OnConstruct()
+{
+    _panelGestureRecognizer = std::make_unique<Gesture::GestureStateMachine>();
+    _panelGestureRecognizer->Events().SwipeEndedEvent.Add([this](Engine::Vector2) { OnSwipeEnded(); });
+    _panelGestureRecognizer->Events().SingleTapEvent.Add([this](Engine::Vector2) { OnSingleTap(); });
+    if (ITrackingTouchEventsPresentation* view = Presentation())
+    {
+        view->PanelTouchEvent.Add(
+            [this](const ::GestureInputData& data)
+            {
+                if (_panelGestureRecognizer)
+                    _panelGestureRecognizer->SetGestureInput(data);
+            });
+    }
+}
+
+void TrackingTouchEventsControl::OnSingleTap()
+{
+    ReceivedInput.Invoke();
+    ++_tapEventsCounter;
+}
+
+void TrackingTouchEventsControl::OnSwipeEnded()
+{
+    ReceivedInput.Invoke();
+    ++_swipeEventsCounter;
+}
+
+void TrackingTouchEventsControl::Show(PAC::Callback onComplete)
+{
+    if (ITrackingTouchEventsPresentation* view = Presentation())
+        view->Show();
+    if (onComplete)
+        onComplete();
+}
+
+void TrackingTouchEventsControl::Hide(PAC::Callback onComplete)
+{
+    if (ITrackingTouchEventsPresentation* view = Presentation())
+        view->Hide();
+    if (onComplete)
+        onComplete();
+}
+
+void TrackingTouchEventsControl::RestartTrackingEvents()
+{
+    _swipeEventsCounter = 0;
+    _tapEventsCounter = 0;
+}
+
+void TrackingTouchEventsControl::ReparentPanelInputField(Engine::RectTransform* parent)
+{
+    if (ITrackingTouchEventsPresentation* view = Presentation())
+        view->ReparentPanelInputField(parent);
+}
+
+void TrackingTouchEventsControl::OverrideGestureInputField(Gesture::GestureInputField* gestureInputField)
+{
+    if (ITrackingTouchEventsPresentation* view = Presentation())
+        view->OverrideGestureInputField(gestureInputField);
+}
+
+void TrackingTouchEventsControl::OnDispose()
+{
+    if (_panelGestureRecognizer)
+        _panelGestureRecognizer->Dispose();
+    _panelGestureRecognizer.reset();
+}
+
+namespace
+{
+using Request = PAC::CreateControlEventArgument<ITrackingTouchEventsControl>;
+
+void BuildTrackingTouchEvents(PAC::AgentFactory& factory, Request& request)
+{
+    auto* view = factory.GetPresentationFactory().Create<TrackingTouchEventsPresentation>(
+        request.PresentationRoot, request.SortOrderArgument, false);
+    auto control = PAC::MakeControl<TrackingTouchEventsControl>(
+        view, std::make_unique<TrackingTouchEventsAbstraction>(), request.Parent);
+    PAC::AgentFactory::Complete(request, std::move(control));
+}
+}  // namespace
+
+void RegisterTrackingTouchEventsAgent()
+{
+    using Engine::TypeRegistry;
+    const std::string ns = "ZORVPlatform.Agents.TrackingTouchEvents.";
+    TypeRegistry::Register<ITrackingTouchEventsControl>(ns + "ITrackingTouchEventsControl");
+    TypeRegistry::Register<ITrackingTouchEventsPresentation>(ns + "ITrackingTouchEventsPresentation");
+    TypeRegistry::Register<ITrackingTouchEventsAbstraction>(ns + "ITrackingTouchEventsAbstraction");
+    TypeRegistry::Register<TrackingTouchEventsControl, TrackingTouchEventsControl::ControlBase>(
+        ns + "TrackingTouchEventsControl");
+    TypeRegistry::Register<TrackingTouchEventsPresentation, PAC::Presentation>(ns + "TrackingTouchEventsPresentation");
+    TypeRegistry::Register<TrackingTouchEventsAbstraction, PAC::Abstraction>(ns + "TrackingTouchEventsAbstraction");
+    RegisterTrackingTouchEventsTemplates();
+    PAC::AgentFactory::PlatformAgents().Add<Request>(143, &BuildTrackingTouchEvents);
+}
+
+}  // namespace ZORVPlatform::Agents::TrackingTouchEvents

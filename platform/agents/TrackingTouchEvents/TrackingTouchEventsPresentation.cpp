@@ -1,0 +1,92 @@
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsPresentation.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/Graphic.h"
+
+namespace ZORVPlatform::Agents::TrackingTouchEvents
+{
+
+TrackingTouchEventsPresentation::TrackingTouchEventsPresentation(const TrackingTouchEventsPresentation& other)
+    : Presentation(other), _panelInputField(other._panelInputField)
+{
+}
+
+void TrackingTouchEventsPresentation::OnCloned(const Engine::CloneMap& map)
+{
+    Presentation::OnCloned(map);
+    map.Remap(_panelInputField);
+}
+
+void TrackingTouchEventsPresentation::Awake()
+{
+    if (!_listened)
+        Listen(_panelInputField);
+}
+
+void TrackingTouchEventsPresentation::Listen(Gesture::GestureInputField* field)
+{
+    if (Gesture::GestureInputField* old = _listened.Get())
+        old->TouchEvent.Remove(_touchHandle);
+    _listened = Engine::Ref<Gesture::GestureInputField>(field);
+    if (field != nullptr)
+        _touchHandle = field->TouchEvent.Add([this](const ::GestureInputData& data) { PanelTouchEvent.Invoke(data); });
+}
+
+void TrackingTouchEventsPresentation::Show()
+{
+    if (_panelInputField != nullptr)
+        _panelInputField->gameObject()->SetActive(true);
+}
+
+void TrackingTouchEventsPresentation::Hide()
+{
+    if (_panelInputField != nullptr)
+        _panelInputField->gameObject()->SetActive(false);
+}
+
+void TrackingTouchEventsPresentation::ReparentPanelInputField(Engine::RectTransform* parent)
+{
+    if (_panelInputField == nullptr)
+        return;
+    auto* rect = _panelInputField->GetComponent<Engine::RectTransform>();
+    rect->SetParent(parent, false);
+    rect->SetAsFirstSibling();
+    rect->SetOffsetMin({0, 0});
+    rect->SetOffsetMax({0, 0});
+}
+
+void TrackingTouchEventsPresentation::OverrideGestureInputField(Gesture::GestureInputField* gestureInputField)
+{
+    if (_ownSurface && _panelInputField != nullptr)
+        Engine::Destroy(_panelInputField->gameObject());
+    _ownSurface = false;
+    _panelInputField = gestureInputField;
+    Listen(gestureInputField);
+}
+
+namespace
+{
+void Build(Engine::GameObject& root)
+{
+    root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root.AddComponent<Engine::Canvas>();
+    root.AddComponent<Engine::GraphicRaycaster>();
+    auto* view = root.AddComponent<TrackingTouchEventsPresentation>();
+    Engine::GameObject* surface = Engine::GameObject::CreateUI("PanelInputField", root.transform());
+    surface->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    // Transparent but hit by rays, so touches that nothing else takes land here.
+    surface->AddComponent<Engine::Image>()->color = Engine::Color(0, 0, 0, 0);
+    view->_panelInputField = surface->AddComponent<Gesture::GestureInputField>();
+}
+}  // namespace
+
+void RegisterTrackingTouchEventsTemplates()
+{
+    Engine::Resources::RegisterTemplate(TrackingTouchEventsPresentation::TemplatePath, &Build);
+}
+
+}  // namespace ZORVPlatform::Agents::TrackingTouchEvents

@@ -1,0 +1,321 @@
+#include "platform/agents/Tutorial/TutorialPresentation.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/tween/TweenShortcuts.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/UITweens.h"
+
+namespace ZORVPlatform::Agents::Tutorial
+{
+
+namespace
+{
+Engine::CanvasGroup* Group(TutorialHand* hand)
+{
+    return hand != nullptr ? hand->GetComponent<Engine::CanvasGroup>() : nullptr;
+}
+Engine::RectTransform* Rect(TutorialHand* hand)
+{
+    return hand->GetComponent<Engine::RectTransform>();
+}
+float Mirror(TutorialHand* hand)
+{
+    return hand->transform()->localScale().x < -0.5f ? -1.0f : 1.0f;
+}
+}  // namespace
+
+TutorialPresentation::TutorialPresentation(const TutorialPresentation& other)
+    : Presentation(other), _firstHand(other._firstHand), _secondHand(other._secondHand)
+{
+}
+
+void TutorialPresentation::OnCloned(const Engine::CloneMap& map)
+{
+    Presentation::OnCloned(map);
+    map.Remap(_firstHand);
+    map.Remap(_secondHand);
+}
+
+Engine::Vector2 TutorialPresentation::ViewSize()
+{
+    Engine::RectTransform* rect = GetRectTransform();
+    if (rect == nullptr)
+        return {0, 0};
+    const Engine::Rect r = rect->rect();
+    return {r.width, r.height};
+}
+
+void TutorialPresentation::DeactivateHands()
+{
+    for (TutorialHand* hand : {_firstHand, _secondHand})
+    {
+        if (hand != nullptr)
+            hand->gameObject()->SetActive(false);
+    }
+}
+
+std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateShowHand(TutorialHand* hand, float duration,
+                                                                        Engine::Vector2 position)
+{
+    const float s = Mirror(hand);
+    auto show = Engine::Tweens::NewSequence();
+    show->OnStart(
+        [hand, position, s]
+        {
+            Rect(hand)->SetAnchoredPosition(position);
+            if (auto* group = Group(hand))
+                group->alpha = 0.0f;
+            hand->transform()->SetLocalScale({s * 0.7f, 0.7f, 0.7f});
+            hand->gameObject()->SetActive(true);
+        });
+    show->OnUpdate([hand] { hand->gameObject()->SetActive(true); });
+    auto grow = Engine::DOScale(hand->transform(), Engine::Vector3{s, 1.0f, 1.0f}, duration);
+    grow->SetEase(Engine::Ease::OutBounce);
+    show->Append(grow);
+    if (auto* group = Group(hand))
+        show->Append(Engine::DOFade(group, 1.0f, duration));
+    return show;
+}
+
+std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateHideHand(TutorialHand* hand, float duration)
+{
+    const Engine::Vector3 noted = hand->transform()->localScale();
+    const float s = Mirror(hand);
+    auto hide = Engine::Tweens::NewSequence();
+    auto shrink = Engine::DOScale(hand->transform(), Engine::Vector3{s * 0.7f, 0.7f, 0.7f}, duration);
+    shrink->SetEase(Engine::Ease::InQuad);
+    hide->Append(shrink);
+    if (auto* group = Group(hand))
+        hide->Append(Engine::DOFade(group, 0.0f, duration));
+    hide->AppendCallback(
+        [hand, noted]
+        {
+            hand->transform()->SetLocalScale(noted);
+            if (auto* group = Group(hand))
+                group->alpha = 1.0f;
+            hand->gameObject()->SetActive(false);
+        });
+    return hide;
+}
+
+std::shared_ptr<Engine::Sequence> TutorialPresentation::GenerateSequenceForHand(
+    TutorialHand* hand, const std::vector<TutorialAnimationSlice>& slices)
+{
+    auto handSequence = Engine::Tweens::NewSequence();
+    if (slices.empty() || hand == nullptr)
+        return handSequence;
+    const Engine::Vector2 size = ViewSize();
+    std::shared_ptr<Engine::Sequence> loop;
+    for (const TutorialAnimationSlice& slice : slices)
+    {
+        if (slice.Marker == MarkerType::BeginLoop)
+        {
+            loop = Engine::Tweens::NewSequence();
+            continue;
+        }
+        if (slice.Marker == MarkerType::EndLoop)
+        {
+            if (loop == nullptr)
+                throw std::logic_error("EndLoop found without a matching BeginLoop!");
+            // Restarts until the tutorial is ended.
+            loop->SetLoops(std::numeric_limits<std::int32_t>::max(), Engine::LoopType::Restart);
+            handSequence->Append(loop);
+            loop.reset();
+            continue;
+        }
+        // A disabled motion is left out of the hand's sequence.
+        if (!slice.IsEnabled)
+            continue;
+        auto sliceSequence = Engine::Tweens::NewSequence();
+        const Engine::Vector2 target{slice.TargetPosition.x * size.x, slice.TargetPosition.y * size.y};
+        if (!hand->gameObject()->activeSelf())
+        {
+            sliceSequence->Append(GenerateShowHand(hand, TutorialCommonConstants::HandShowDuration, target));
+            Rect(hand)->SetAnchoredPosition(target);
+            if (auto* group = Group(hand))
+                group->alpha = 0.0f;
+            hand->gameObject()->SetActive(true);
+        }
+        const bool pressed = slice.IsPressed();
+        sliceSequence->OnUpdate([hand, pressed] { hand->SetPressed(pressed); });
+        sliceSequence->Append(Engine::DOAnchorPos(Rect(hand), target, slice.Duration));
+        sliceSequence->SetEase(slice.Ease);
+        (loop != nullptr ? loop : handSequence)->Append(sliceSequence);
+    }
+    handSequence->Append(GenerateHideHand(hand, TutorialCommonConstants::HandShowDuration));
+    return handSequence;
+}
+
+std::shared_ptr<Engine::Sequence> TutorialPresentation::CreateTutorialSequence(TutorialAnimation& animation)
+{
+    auto sequence = Engine::Tweens::NewSequence();
+    TutorialAnimation* raw = &animation;
+    sequence->OnUpdate(
+        [this, raw]
+        {
+            TriggerHighRefreshRate(HighRefreshRateType::TwoDimensional);
+            // What the 3D view and the parts panel read of the hands while the tutorial plays.
+            if (_firstHand != nullptr)
+                raw->LeftHand.IsPressed = _firstHand->IsPressed();
+            if (_secondHand != nullptr)
+                raw->RightHand.IsPressed = _secondHand->IsPressed();
+        });
+    if (animation.Slices.empty())
+        return sequence;
+    std::vector<TutorialAnimationSlice> left, right;
+    for (const TutorialAnimationSlice& slice : animation.Slices)
+    {
+        const bool marker = slice.Marker != MarkerType::None;
+        if (marker || slice.Type == Hand::Left)
+            left.push_back(slice);
+        if (marker || slice.Type == Hand::Right)
+            right.push_back(slice);
+    }
+    DeactivateHands();
+    sequence->Append(GenerateSequenceForHand(_firstHand, left));
+    sequence->Join(GenerateSequenceForHand(_secondHand, right));
+    animation.LeftHand.fingerTip = _firstHand != nullptr ? _firstHand->FingerTip() : nullptr;
+    animation.RightHand.fingerTip = _secondHand != nullptr ? _secondHand->FingerTip() : nullptr;
+    return sequence;
+}
+
+void TutorialPresentation::PlayTutorial(std::shared_ptr<TutorialAnimation> animation)
+{
+    ForceEndCurrentTutorial();
+    if (animation == nullptr)
+        return;
+    _currentTutorial = animation;
+    auto sequence = CreateTutorialSequence(*animation);
+    sequence->Pause();
+    animation->Sequence = sequence;
+    auto ended = std::make_shared<bool>(false);
+    sequence->OnComplete(
+        [this, ended]
+        {
+            if (!*ended)
+            {
+                *ended = true;
+                OnTutorialComplete(true);
+            }
+        });
+    sequence->OnKill(
+        [this, ended]
+        {
+            if (!*ended)
+            {
+                *ended = true;
+                OnTutorialComplete(false);
+            }
+        });
+    OnTutorialWillPlay.Invoke(animation);
+    if (_currentTutorial == animation)
+        sequence->Play();
+}
+
+void TutorialPresentation::OnTutorialComplete(bool didFinish)
+{
+    DeactivateHands();
+    OnTutorialEnded.Invoke(didFinish);
+}
+
+void TutorialPresentation::ForceEndCurrentTutorial()
+{
+    if (_markedForDeletion)
+        return;
+    _markedForDeletion = true;
+    if (_currentTutorial != nullptr && _currentTutorial->Sequence != nullptr)
+    {
+        auto sequence = _currentTutorial->Sequence;
+        if (sequence->Elapsed(true) <= TutorialCommonConstants::HandShowDuration)
+            OnTutorialSkippedEarly.Invoke(_currentTutorial->Name);
+        sequence->Kill(false);
+        _currentTutorial->Sequence.reset();
+    }
+    _currentTutorial.reset();
+    _markedForDeletion = false;
+}
+
+bool TutorialPresentation::IsTutorialPlaying()
+{
+    return _currentTutorial != nullptr && _currentTutorial->Sequence != nullptr &&
+           _currentTutorial->Sequence->IsActive();
+}
+
+void TutorialPresentation::ForceEndTutorial(const std::string& key)
+{
+    const bool blank = key.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (blank || (_currentTutorial != nullptr && key == _currentTutorial->Name))
+        ForceEndCurrentTutorial();
+}
+
+std::string TutorialPresentation::GetCurrentTutorialName()
+{
+    return _currentTutorial != nullptr ? _currentTutorial->Name : std::string();
+}
+
+void TutorialPresentation::InternalOnDestroy()
+{
+    if (_currentTutorial != nullptr && _currentTutorial->Sequence != nullptr)
+    {
+        auto sequence = _currentTutorial->Sequence;
+        sequence->OnKill(nullptr);
+        sequence->Kill(false);
+        _currentTutorial->Sequence.reset();
+    }
+    _currentTutorial.reset();
+}
+
+// ---- template ----
+
+namespace
+{
+TutorialHand* MakeHand(Engine::GameObject& root, const char* name, bool mirrored)
+{
+    Engine::GameObject* go = Engine::GameObject::CreateUI(name, root.transform());
+    auto* rect = go->GetComponent<Engine::RectTransform>();
+    // Anchored at the view's lower-left corner, pivoted at the finger tip: the anchored position is
+    // the finger's point in the view.
+    rect->SetRaw({0, 0}, {0, 0}, {0, 0}, {160, 200}, {0.3f, 0.95f});
+    if (mirrored)
+        go->transform()->SetLocalScale({-1, 1, 1});
+    go->AddComponent<Engine::CanvasGroup>();
+    auto* hand = go->AddComponent<TutorialHand>();
+    auto look = [go](const char* lookName, float shade)
+    {
+        Engine::GameObject* image = Engine::GameObject::CreateUI(lookName, go->transform());
+        image->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+        image->AddComponent<Engine::Image>()->color = Engine::Color(shade, shade, shade, 0.9f);
+        return image;
+    };
+    hand->defaultState = look("Default", 1.0f);
+    hand->pressedState = look("Pressed", 0.8f);
+    hand->pressedState->SetActive(false);
+    Engine::GameObject* tip = Engine::GameObject::CreateUI("FingerTip", go->transform());
+    tip->GetComponent<Engine::RectTransform>()->SetRaw({0.3f, 0.95f}, {0.3f, 0.95f}, {0, 0}, {8, 8}, {0.5f, 0.5f});
+    hand->fingerTip = tip->GetComponent<Engine::RectTransform>();
+    go->SetActive(false);
+    return hand;
+}
+
+void Build(Engine::GameObject& root)
+{
+    root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    root.AddComponent<Engine::Canvas>();
+    auto* view = root.AddComponent<TutorialPresentation>();
+    view->_firstHand = MakeHand(root, "FirstHand", false);
+    view->_secondHand = MakeHand(root, "SecondHand", true);
+}
+}  // namespace
+
+void RegisterTutorialTemplates()
+{
+    Engine::Resources::RegisterTemplate(TutorialPresentation::TemplatePath, &Build);
+}
+
+}  // namespace ZORVPlatform::Agents::Tutorial

@@ -1,0 +1,406 @@
+// The tutorial agent through its own control: the stored record per product (fixtures: a valid
+// record, three products, an unreadable one), which tutorial is pending on which step, show counts
+// and the early-skip rule, the built-in slice tables, and the hand sequences.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "designsystem/AreaRegistration.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/io/File.h"
+#include "engine/io/PlayerPrefs.h"
+#include "engine/scene/LayoutRebuilder.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents/AreaRegistration.h"
+#include "platform/agents/Tutorial/TutorialAbstraction.h"
+#include "platform/agents/Tutorial/TutorialControl.h"
+#include "platform/agents/Tutorial/TutorialEventArguments.h"
+#include "platform/agents/Tutorial/TutorialPresentation.h"
+#include "platform/agents/Tutorial/TutorialTrackingHandler.h"
+#include "platform/directing/AreaRegistration.h"
+#include "platform/loading/DataStorage/PrefboxPersistence.h"
+#include "testing/AgentFakes.h"
+#include "testing/AreaRegistration.h"
+#include "testing/PlatformFixture.h"
+#include "testing/StepFakes.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes, &ZORVPlatform::RegisterAgentsFramework,
+                         &Mosskit::RegisterDesignSystem, &ZORVPlatform::RegisterDirecting,
+                         &ZORVPlatform::RegisterPlatformAgents)
+
+using namespace ZORVPlatform::Agents::Tutorial;
+using Type = TutorialAnimationType;
+using C = TutorialCommonConstants;
+
+namespace
+{
+
+constexpr const char* RecordKey = "Default_TutorialState";
+
+class TutorialTest : public ZorvTesting::PlatformFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlatformFixture::SetUp();
+        Engine::SceneRuntime::Instance().Reset();
+        Engine::Resources::Reset();
+        Engine::SceneManager::Reset();
+        Engine::LayoutRebuilder::Reset();
+        Engine::InstallSceneSystems();
+        persistence = std::make_shared<ZORVPlatform::DataStorage::PrefboxPersistence>();
+    }
+    void TearDown() override
+    {
+        if (control)
+            control->Dispose();
+        control.reset();
+        Engine::UninstallSceneSystems();
+        Engine::SceneRuntime::Instance().Reset();
+        Engine::Resources::Reset();
+        PlatformFixture::TearDown();
+    }
+
+    static void StoreFixture(const std::string& name)
+    {
+        Engine::PlayerPrefs::SetString(
+            RecordKey, Engine::File::ReadAllText(std::filesystem::path(ZORV_TEST_DIR) / (name + ".json")));
+    }
+    TutorialAbstraction* Open(const std::string& sku)
+    {
+        if (control)
+            control->Dispose();
+        auto* root = Engine::Instantiate(Engine::Resources::LoadTemplate(TutorialPresentation::TemplatePath));
+        view = root->GetComponent<TutorialPresentation>();
+        auto abstraction = std::make_unique<TutorialAbstraction>(sku, persistence);
+        TutorialAbstraction* raw = abstraction.get();
+        control = ZORVPlatform::PAC::MakeControl<TutorialControl>(view, std::move(abstraction), &parent);
+        return raw;
+    }
+    static TutorialAbstraction::TutorialState Stored()
+    {
+        return Engine::JsonConvert::DeserializeObject<TutorialAbstraction::TutorialState>(
+            Engine::PlayerPrefs::GetString(RecordKey));
+    }
+    static std::vector<std::string> Skus(const TutorialAbstraction::TutorialState& record)
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : record.State)
+            out.push_back(entry.SkuId);
+        return out;
+    }
+    /// A step that may show a tutorial unless a row changes it.
+    static std::shared_ptr<ZORVPlatform::DataModels::CustomBiStep> Step(int chronological, int inTimeline)
+    {
+        auto step = ZorvTesting::MakeStep("s" + std::to_string(chronological));
+        step->ChronologicalIndex = chronological;
+        step->IndexInCurrentTimeline = inTimeline;
+        return step;
+    }
+    std::string Pending(Type type, const ZORVPlatform::DataModels::BiStep* step, int original = -1)
+    {
+        auto pending = control->GetPendingTutorial(type, step, original);
+        return pending ? pending->Name : "none";
+    }
+    void Run(float seconds) { Engine::PlayerLoop::Instance().RunFrames(static_cast<int>(seconds / 0.02f + 0.5f), 0.02f); }
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : parent.events)
+        {
+            if (auto* started = dynamic_cast<TutorialStartedEventArgument*>(e.get()))
+                out.push_back("started " + started->TutorialAnimation->Name);
+            else if (auto* finished = dynamic_cast<TutorialFinishedEventArgument*>(e.get()))
+                out.push_back(finished->DidComplete ? "finished" : "stopped");
+        }
+        return out;
+    }
+
+    ZorvTesting::RecordingParent parent;
+    std::shared_ptr<ZORVPlatform::DataStorage::PrefboxPersistence> persistence;
+    TutorialPresentation* view = nullptr;
+    std::unique_ptr<TutorialControl> control;
+};
+
+TEST_F(TutorialTest, BuiltInTutorialsAreRegisteredOnceAndUnknownNamesFailWithTheirTexts)
+{
+    Open("A");
+    EXPECT_EQ(control->TutorialNames(),
+              (std::vector<std::string>{"TUTORIAL_MOVE", "TUTORIAL_ZOOM", "TUTORIAL_EOP_CLOSE", "TUTORIAL_EOP_OPEN"}));
+    try
+    {
+        control->RegisterTutorial(C::CreateRotateTutorialAnimation());
+        ADD_FAILURE();
+    }
+    catch (const std::logic_error& error)
+    {
+        EXPECT_STREQ(error.what(), "Tutorial with key TUTORIAL_MOVE is already present!");
+    }
+    try
+    {
+        control->PlayTutorial(std::string("TUTORIAL_WAVE"));
+        ADD_FAILURE();
+    }
+    catch (const std::out_of_range& error)
+    {
+        EXPECT_STREQ(error.what(), "No tutorial with the name TUTORIAL_WAVE is registered! Please make sure that you "
+                                   "have registered it before calling PlayTutorial.");
+    }
+}
+
+TEST_F(TutorialTest, PendingTutorialsNeedTheThirdStepAFreeStepAndNoEarlierShowOrUse)
+{
+    Open("A");
+    struct Row
+    {
+        const char* what;
+        std::function<void(ZORVPlatform::DataModels::CustomBiStep&)> change;
+        std::string scene;
+    };
+    const std::vector<Row> rows = {
+        {"a plain third step", [](auto&) {}, "TUTORIAL_MOVE"},
+        {"chronological index 1", [](auto& s) { s.ChronologicalIndex = 1; }, "none"},
+        {"the timeline's second step", [](auto& s) { s.IndexInCurrentTimeline = 1; }, "none"},
+        {"an assembly step", [](auto& s) { s.IsAssemblyStep = true; }, "none"},
+        {"alignment validation", [](auto& s) { s.HasAlignmentValidation = true; }, "none"},
+        {"special elements", [](auto& s) { s.SpecialElements["x"] = {}; }, "none"},
+        {"alignment conflicts", [](auto& s) { s.AlignmentConflicts.resize(1); }, "none"},
+        {"an end-on-a-high view", [](auto& s) { s.EndOnHighViews.push_back(s.MainView); }, "none"},
+    };
+    for (const Row& row : rows)
+    {
+        auto step = Step(2, 2);
+        row.change(*step);
+        EXPECT_EQ(Pending(Type::Scene, step.get()), row.scene) << row.what;
+    }
+    auto step = Step(5, 1);
+    EXPECT_EQ(Pending(Type::Scene, step.get()), "none") << "second in its timeline";
+    EXPECT_EQ(Pending(Type::Scene, step.get(), 4), "TUTORIAL_MOVE") << "the original index decides";
+    EXPECT_EQ(Pending(Type::Scene, nullptr), "none");
+    EXPECT_EQ(Pending(Type::Eop, step.get(), 4), "TUTORIAL_EOP_OPEN");
+    EXPECT_EQ(Pending(Type::EopFullScreen, step.get(), 4), "TUTORIAL_EOP_CLOSE");
+    EXPECT_EQ(Pending(Type::External, step.get(), 4), "none");
+
+    // Once the rotate tutorial played for this product, the zoom tutorial is next.
+    control->PlayTutorial(control->GetPendingTutorial(Type::Scene, step.get(), 4));
+    Run(1.0f);
+    control->StopCurrentTutorial(false);
+    EXPECT_EQ(Pending(Type::Scene, step.get(), 4), "TUTORIAL_ZOOM");
+    control->HandleTutorialActionPerformed("TUTORIAL_ZOOM");
+    EXPECT_EQ(Pending(Type::Scene, step.get(), 4), "none") << "a gesture the user has done is not taught";
+}
+
+TEST_F(TutorialTest, AtMostThreeProductsAreKeptAndAGestureLearnedOnOneCountsForAllKept)
+{
+    StoreFixture("TutorialState_ThreeProducts");
+    auto step = Step(3, 3);
+    Open("B");
+    EXPECT_EQ(Skus(Stored()), (std::vector<std::string>{"A", "B", "C"})) << "a known product keeps its place";
+    EXPECT_EQ(Pending(Type::Scene, step.get()), "none") << "rotate learned on A, zoom shown on B";
+    Open("C");
+    EXPECT_EQ(Pending(Type::Scene, step.get()), "TUTORIAL_ZOOM");
+
+    Open("D");
+    EXPECT_EQ(Skus(Stored()), (std::vector<std::string>{"B", "C", "D"}));
+    EXPECT_EQ(Pending(Type::Scene, step.get()), "TUTORIAL_MOVE") << "A's flag left with A";
+    Open("A");
+    EXPECT_EQ(Skus(Stored()), (std::vector<std::string>{"C", "D", "A"}));
+    EXPECT_TRUE(Stored().State.back().TutorialShowCount.empty()) << "A starts again";
+}
+
+TEST_F(TutorialTest, ATutorialEndedWithinItsFirstQuarterSecondIsNotCounted)
+{
+    auto* abstraction = Open("A");
+    auto rotate = control->GetPendingTutorial(Type::Scene, Step(2, 2).get(), -1);
+    ASSERT_NE(rotate, nullptr);
+    struct Row
+    {
+        float seconds;
+        int countAfter;
+    };
+    int expectedCount = 0;
+    for (const Row& row : {Row{0.2f, 0}, Row{0.3f, 1}})
+    {
+        parent.events.clear();
+        control->PlayTutorial(rotate);
+        EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), expectedCount + 1) << "counted before it plays";
+        EXPECT_TRUE(control->IsTutorialPlaying());
+        EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, "TUTORIAL_MOVE");
+        Run(row.seconds);
+        control->StopCurrentTutorial(false);
+        expectedCount = row.countAfter;
+        EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), expectedCount) << row.seconds << " s";
+        EXPECT_EQ(Events(), (std::vector<std::string>{"started TUTORIAL_MOVE", "stopped"}));
+        EXPECT_FALSE(control->IsTutorialPlaying());
+        EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, "");
+        EXPECT_EQ(Stored().State[0].TutorialShowCount.count("TUTORIAL_MOVE"), static_cast<std::size_t>(expectedCount));
+    }
+
+    // A stop with revertData takes the show back; a play while one plays does nothing.
+    control->PlayTutorial(rotate);
+    Run(1.0f);
+    auto zoom = C::CreateZoomTutorialAnimation();
+    control->PlayTutorial(zoom);
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_ZOOM"), 0);
+    control->StopCurrentTutorial(true);
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 1);
+
+    // Aborting with revertData lowers the count also when that tutorial is not playing; a
+    // tutorial never shown reads 0 after a revert.
+    control->HandleTutorialAborted("TUTORIAL_MOVE", true);
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 0);
+    EXPECT_EQ(Stored().State[0].TutorialShowCount.count("TUTORIAL_MOVE"), 0u);
+    abstraction->RevertTutorial("TUTORIAL_ZOOM");
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_ZOOM"), 0);
+    EXPECT_TRUE(Stored().State[0].TutorialShowCount.empty());
+}
+
+TEST_F(TutorialTest, StoredRecordsAreReadAndAnUnreadableOneIsReplacedAloneWithAWarning)
+{
+    StoreFixture("TutorialState_Valid");
+    auto* abstraction = Open("A");
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 1);
+    EXPECT_TRUE(abstraction->HasUserUsedFeatureForTutorialKey("TUTORIAL_EOP_OPEN"));
+    EXPECT_EQ(Pending(Type::Scene, Step(4, 4).get()), "TUTORIAL_ZOOM");
+    EXPECT_EQ(Pending(Type::Eop, Step(4, 4).get()), "none");
+
+    Engine::PlayerPrefs::SetString("Default_PlatformUserSettings", "{\"music\":true}");
+    StoreFixture("TutorialState_Unreadable");
+    abstraction = Open("A");
+    EXPECT_FALSE(LoggedContaining("PrefboxXmlSerializer exception").empty()) << "the unreadable record is reported";
+    EXPECT_EQ(LoggedContaining("PrefboxXmlSerializer exception")[0].level, VEXO::ModelSDK::Logging::LogLevel::Warn);
+    EXPECT_EQ(abstraction->GetTutorialShowCount("TUTORIAL_MOVE"), 0);
+    EXPECT_EQ(Skus(Stored()), (std::vector<std::string>{"A"})) << "the default with the current product, stored";
+    EXPECT_EQ(Engine::PlayerPrefs::GetString("Default_PlatformUserSettings"), "{\"music\":true}")
+        << "no other record touched";
+}
+
+TEST_F(TutorialTest, TheBuiltInSliceTablesKeepTheirTimings)
+{
+    struct Expect
+    {
+        std::shared_ptr<TutorialAnimation> animation;
+        Type type;
+        // duration per slice, -1 for a marker; the sum of the loop's durations per hand
+        std::vector<float> durations;
+        int pressed;
+    };
+    const std::vector<Expect> rows = {
+        {C::CreateRotateTutorialAnimation(), Type::Scene, {0.075f, 0.45f, 0.45f, -1, 1.5f, 0.45f, 1.5f, -1}, 3},
+        {C::CreateZoomTutorialAnimation(),
+         Type::Scene,
+         {0, 0, 0.75f, 0.75f, -1, 1.2f, 1.2f, 0.45f, 0.45f, 1.2f, 1.2f, 0.45f, 0.45f, -1},
+         8},
+        {C::CreateEopOpenTutorialAnimation(), Type::Eop, {0, 0.45f, -1, 1.5f, 0.45f, 0.15f, -1}, 1},
+        {C::CreateEopCloseTutorialAnimation(),
+         Type::EopFullScreen,
+         {0, 0.75f, -1, 0.15f, 0.15f, 0.9f, 0.9f, 0.9f, 0.75f, -1},
+         3},
+    };
+    for (const Expect& row : rows)
+    {
+        const auto& slices = row.animation->Slices;
+        ASSERT_EQ(slices.size(), row.durations.size()) << row.animation->Name;
+        EXPECT_EQ(row.animation->Type, row.type);
+        int pressed = 0;
+        for (std::size_t i = 0; i < slices.size(); ++i)
+        {
+            if (row.durations[i] < 0)
+            {
+                EXPECT_NE(slices[i].Marker, MarkerType::None) << row.animation->Name << " #" << i;
+                continue;
+            }
+            EXPECT_NEAR(slices[i].Duration, row.durations[i], 1e-6f) << row.animation->Name << " #" << i;
+            EXPECT_TRUE(slices[i].IsEnabled);
+            pressed += slices[i].IsPressed() ? 1 : 0;
+        }
+        EXPECT_EQ(pressed, row.pressed) << row.animation->Name;
+    }
+    // The pinch goes out by 0.1 on both axes and back.
+    const auto zoom = C::CreateZoomTutorialAnimation();
+    EXPECT_EQ(zoom->Slices[5].TargetPosition, (Engine::Vector2{0.45f, 0.4f}));
+    EXPECT_EQ(zoom->Slices[6].TargetPosition, (Engine::Vector2{0.82f, 0.7f}));
+    EXPECT_EQ(zoom->Slices[6].Type, Hand::Right);
+}
+
+TEST_F(TutorialTest, HandsShowThenMoveAndASecondTutorialEndsTheFirst)
+{
+    Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    auto* left = view->_firstHand;
+    auto* right = view->_secondHand;
+    control->PlayTutorial(std::string(C::RotateTutorialName));
+    EXPECT_TRUE(left->gameObject()->activeSelf());
+    EXPECT_FALSE(right->gameObject()->activeSelf()) << "the rotate tutorial is one-handed";
+    const Engine::Rect area = view->GetRectTransform()->rect();
+    Run(0.4f);
+    const auto shown = left->GetComponent<Engine::RectTransform>()->anchoredPosition();
+    EXPECT_NEAR(shown.x, 0.6f * area.width, 1.0f) << "showing in place first";
+    Run(0.9f);  // 0.5 s of showing, then 0.075 s and 0.45 s of moving to the middle, held there
+    EXPECT_NEAR(left->GetComponent<Engine::RectTransform>()->anchoredPosition().x, 0.5f * area.width, 1.0f);
+    EXPECT_FALSE(left->IsPressed());
+    Run(1.0f);
+    EXPECT_TRUE(left->IsPressed()) << "pressed while dragging in the loop";
+    auto* animation = dynamic_cast<TutorialAnimation*>(parent.Of<TutorialStartedEventArgument>()[0]->TutorialAnimation.get());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->LeftHand.IsPressed) << "what the 3D view reads";
+    EXPECT_EQ(animation->LeftHand.fingerTip, left->FingerTip());
+
+    parent.events.clear();
+    control->PlayTutorial(std::string(C::ZoomTutorialName));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"stopped", "started TUTORIAL_ZOOM"}));
+    EXPECT_TRUE(left->gameObject()->activeSelf());
+    EXPECT_TRUE(right->gameObject()->activeSelf()) << "both hands for the pinch";
+    Run(10.0f);
+    EXPECT_TRUE(control->IsTutorialPlaying()) << "the loop runs until ended";
+    control->StopCurrentTutorial(false);
+    EXPECT_FALSE(left->gameObject()->activeSelf());
+    EXPECT_FALSE(right->gameObject()->activeSelf());
+
+    // An empty animation plays an empty sequence; an unmatched EndLoop is an error.
+    auto empty = std::make_shared<TutorialAnimation>("EMPTY", Type::External);
+    EXPECT_NO_THROW(view->PlayTutorial(empty));
+    auto broken = std::make_shared<TutorialAnimation>("BROKEN", Type::External);
+    broken->AddSlice(TutorialAnimationSlice(1.0f, Hand::Left, FingerState::Default, true, {0.5f, 0.5f},
+                                            Engine::Ease::Linear));
+    broken->AddMarker(MarkerType::EndLoop);
+    try
+    {
+        view->CreateTutorialSequence(*broken);
+        ADD_FAILURE();
+    }
+    catch (const std::logic_error& error)
+    {
+        EXPECT_STREQ(error.what(), "EndLoop found without a matching BeginLoop!");
+    }
+}
+
+TEST(TutorialTrackingHandlerTest, OneResultPerTutorialAndStepsLeaveWithTheirEntries)
+{
+    TutorialTrackingHandler handler;
+    auto first = ZorvTesting::MakeStep("one");
+    auto second = ZorvTesting::MakeStep("two");
+    handler.AddTutorialShown({"TUTORIAL_MOVE", 1}, first.get());
+    handler.AddTutorialShown({"TUTORIAL_MOVE", 3}, second.get());
+    handler.AddTutorialShown({"TUTORIAL_ZOOM", 2}, second.get());
+    handler.TutorialActionPerformed("TUTORIAL_MOVE");
+    handler.SetResultsForStartedTutorials(TutorialTrackingHandler::Result::DismissedByGesture);
+    auto contexts = handler.GetTrackingContexts();
+    ASSERT_EQ(contexts.size(), 2u);
+    EXPECT_EQ(contexts[0]->TutorialResult, TutorialTrackingHandler::Result::Success);
+    EXPECT_EQ(contexts[0]->RepeatedShow, 1) << "the first entry of a name stays";
+    EXPECT_EQ(contexts[1]->TutorialResult, TutorialTrackingHandler::Result::DismissedByGesture);
+    handler.Reset(second.get());
+    contexts = handler.GetTrackingContexts();
+    ASSERT_EQ(contexts.size(), 1u);
+    EXPECT_EQ(contexts[0]->TutorialName, "TUTORIAL_ZOOM");
+}
+
+}  // namespace
