@@ -106,6 +106,7 @@ void BaseTimelineViewControl::CreateAgents()
     CreateRightVsWrong();
     CreateSpecialElements();
     CreateTrackingTouchEvents();
+    CreateTutorial();
     _transitionSequencePlayer = std::make_unique<StepChangeSequencePlayer>();
     _sequenceStarted = _transitionSequencePlayer->OnSequenceStarted.Add(
         [this](ITransitionSequence& sequence) { OnTransitionInitialize(sequence); });
@@ -150,17 +151,19 @@ void BaseTimelineViewControl::CreateTopPanel()
         [this](ITopPanelControl& child)
         {
             _topPanel = &child;
-            TopPanelConfigurableButtonData close;
-            close.Id = CloseButtonId;
-            close.AlignLeft = false;
-            close.OnClick = [this]
+            auto close = std::make_shared<TopPanelButtonData>();
+            close->ButtonName = "CrossButton";
+            close->SetId(CloseButtonId);
+            close->AlignLeft = false;
+            close->OnClick = [this]
             {
                 Notify(std::make_shared<StepView::TutorialInterruptEventArgument>());
                 Notify(std::make_shared<Experience::SetScreenRefreshEventArgument>(
                     static_cast<ScreenRefreshRate>(Abstraction()->Options().AppSettings.MaxRefreshRate)));
                 Notify(std::make_shared<ExitTimelineEventArgument>());
             };
-            child.SetButtons({close});
+            _topPanelButtons = {close};
+            child.SetButtons(&_topPanelButtons);
         },
         nullptr);
 }
@@ -252,8 +255,12 @@ void BaseTimelineViewControl::CreateBasicCustomization()
 
 void BaseTimelineViewControl::CreateRightVsWrong()
 {
-    CreateChild<IRightVsWrongControl>([this](IRightVsWrongControl& child) { _rightVsWrongControl = &child; },
-                                      Placement(PAC::InsertType::Above, _stepVisualizer));
+    RightVsWrongOptions options;
+    if (auto* context = TimelineContext(); context != nullptr)
+        options.ExplosionsManager = context->ExplosionsManager;
+    CreateChild<IRightVsWrongControl, RightVsWrongOptions>(
+        [this](IRightVsWrongControl& child) { _rightVsWrongControl = &child; }, options,
+        Placement(PAC::InsertType::Above, _stepVisualizer));
 }
 
 void BaseTimelineViewControl::CreateSpecialElements()
@@ -268,6 +275,16 @@ void BaseTimelineViewControl::CreateTrackingTouchEvents()
     CreateChild<ITrackingTouchEventsControl>(
         [this](ITrackingTouchEventsControl& child) { _trackingTouchEventsControl = &child; },
         std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Bottom));
+}
+
+void BaseTimelineViewControl::CreateTutorial()
+{
+    CreateTutorialOptions options;
+    if (const auto& sku = Abstraction()->Options().SkuInfo; sku != nullptr)
+        options.SkuId = sku->Id;
+    CreateChild<ITutorialControl, CreateTutorialOptions>([this](ITutorialControl& child) { _tutorial = &child; },
+                                                         options, std::make_shared<PAC::SortOrderArgument>(
+                                                                      nullptr, PAC::InsertType::Top));
 }
 
 void BaseTimelineViewControl::AddShowHideControls()
@@ -626,8 +643,10 @@ void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& /*tran
         if (context->AlignmentLinesManager != nullptr)
             context->AlignmentLinesManager->Cleanup();
     }
+    if (_rightVsWrongControl != nullptr)
+        _rightVsWrongControl->Hide();
     for (PAC::IShowHideControl* child : std::initializer_list<PAC::IShowHideControl*>{
-             _rightVsWrongControl, _augmentationsControl, _imagePlayerControl, _videoPlayer})
+             _augmentationsControl, _imagePlayerControl, _videoPlayer})
     {
         if (child != nullptr)
             child->Hide(nullptr);
@@ -644,7 +663,14 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
     if (context.ToBiStep != nullptr)
     {
         if (_cameraActions != nullptr)
-            _cameraActions->Setup(context.ToBiStep, context.ToView);
+        {
+            auto current = _timeline != nullptr ? _timeline->GetCurrentStep() : nullptr;
+            auto bi = std::dynamic_pointer_cast<BiStep>(current);
+            if (bi.get() != context.ToBiStep)
+                bi = nullptr;  // the context names another step than the path's current one
+            if (bi != nullptr)
+                _cameraActions->Setup(std::move(bi), context.ToView);
+        }
         OnStepChanged(context.ToStep);
     }
     UpdateAttentionIcons(context, _timeline != nullptr && _timeline->IsFinished());
@@ -674,7 +700,7 @@ void BaseTimelineViewControl::UpdateAttentionIcons(const InstructionsTransitionC
     }
     if (_attentionPanel != nullptr)
     {
-        _attentionPanel->SetAttentionIcons(icons);
+        _attentionPanel->SetAttentionIcons(static_cast<AttentionIcon>(icons));
         if (context.ToBiStep != nullptr && !context.ToBiStep->HasEopContent())
             _attentionPanel->SetDefaultPosition();
     }
@@ -694,14 +720,9 @@ void BaseTimelineViewControl::OnTransitionCompleteTrack(ITransitionSequence& tra
     TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
     if (step == nullptr || step->Name.empty())
         return;
-    auto event = std::make_shared<InputWithoutResponseEvent>();
-    event->Context = text;
-    event->SwipeCount = swipes;
-    event->TapCount = taps;
-    event->StepName = step->Name;
-    event->PathName = Abstraction()->PathName().value_or("");
-    event->SubModelName = Abstraction()->SubModelName().value_or("");
-    Notify(event);
+    Notify(std::make_shared<InputWithoutResponseEvent>(Abstraction()->SubModelName().value_or(""),
+                                                       Abstraction()->PathName().value_or(""), step->Name, text,
+                                                       swipes, taps));
 }
 
 void BaseTimelineViewControl::ToggleInput(bool on)

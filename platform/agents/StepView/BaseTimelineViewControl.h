@@ -67,6 +67,10 @@ public:
     ITopPanelControl* TopPanel() const { return _topPanel; }
     IVideoPlayerControl* VideoPlayer() const { return _videoPlayer; }
     IAttentionPanelControl* AttentionPanel() const { return _attentionPanel; }
+    ICameraActionsControl* CameraActions() const { return _cameraActions; }
+    IRightVsWrongControl* RightVsWrong() const { return _rightVsWrongControl; }
+    ITrackingTouchEventsControl* TrackingTouchEvents() const { return _trackingTouchEventsControl; }
+    ITutorialControl* Tutorial() const { return _tutorial; }
     const std::vector<PAC::IShowHideControl*>& ShowHideControls() const { return _showHideControls; }
     virtual std::string GetFormattedStepName(TimelineStep* currentStep);
 
@@ -109,6 +113,7 @@ protected:
     virtual void CreateRightVsWrong();
     virtual void CreateSpecialElements();
     virtual void CreateTrackingTouchEvents();
+    virtual void CreateTutorial();
 
     // ---- step changes ----
     virtual void HandleSelectTransition(bool instant);
@@ -152,6 +157,9 @@ protected:
     IRightVsWrongControl* _rightVsWrongControl = nullptr;
     ISpecialElementsControl* _specialElementsControl = nullptr;
     ITrackingTouchEventsControl* _trackingTouchEventsControl = nullptr;
+    ITutorialControl* _tutorial = nullptr;
+    /// What the top panel was given (it reads the records when it builds its buttons).
+    std::vector<std::shared_ptr<TopPanelElementData>> _topPanelButtons;
 
     // owned parts
     std::unique_ptr<INextButtonLookHandler> _nextButtonLookHandler;

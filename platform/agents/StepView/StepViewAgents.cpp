@@ -108,11 +108,7 @@ void RegisterStepViewStandIns()
     // Interfaces and options first: the agent-table rows name them.
 #define ZORV_SV_INTERFACE(T) TypeRegistry::Register<T>("ZORVPlatform.Agents.StepView." #T)
     ZORV_SV_INTERFACE(IShowHideChild);
-    ZORV_SV_INTERFACE(ITopPanelControl);
-    ZORV_SV_INTERFACE(ICameraActionsControl);
-    ZORV_SV_INTERFACE(IAttentionPanelControl);
     ZORV_SV_INTERFACE(IElementOverviewControl);
-    ZORV_SV_INTERFACE(ITrackingTouchEventsControl);
     ZORV_SV_INTERFACE(IVideoPlayerControl);
     ZORV_SV_INTERFACE(IBagVisualizerControl);
     ZORV_SV_INTERFACE(IMultiBuildPreviewControl);
@@ -121,7 +117,6 @@ void RegisterStepViewStandIns()
     ZORV_SV_INTERFACE(IAugmentationsControl);
     ZORV_SV_INTERFACE(IChoiceMomentControl);
     ZORV_SV_INTERFACE(IBasicCustomizationControl);
-    ZORV_SV_INTERFACE(IRightVsWrongControl);
     ZORV_SV_INTERFACE(ISpecialElementsControl);
     ZORV_SV_INTERFACE(CreateElementOverviewOptions);
 #undef ZORV_SV_INTERFACE
@@ -133,7 +128,6 @@ void RegisterStepViewStandIns()
     ZORV_SV_EVENT(PlayVideoEventArgument);
     ZORV_SV_EVENT(VideoClosedEventArgument);
     ZORV_SV_EVENT(ResetCameraButtonClickedEventArgument);
-    ZORV_SV_EVENT(InputWithoutResponseEvent);
 #undef ZORV_SV_EVENT
 #define ZORV_TV_EVENT(T) TypeRegistry::Register<T, EventArgument>("ZORVPlatform.Agents.AbstractTimelineView." #T)
     ZORV_TV_EVENT(ExitTimelineEventArgument);
@@ -157,27 +151,19 @@ void RegisterStepViewStandIns()
         "ZORVPlatform.Agents.AbstractTimelineView.BaseTimelineViewControl");
     TypeRegistry::Register<StandInPresentation, PAC::Presentation>("ZORVPlatform.Agents.StepView.StandInPresentation");
 #define ZORV_SV_STANDIN(T, Name) TypeRegistry::Register<T, T::ControlBase>("ZORVPlatform.Agents.StepView." Name)
-    ZORV_SV_STANDIN(StandInAgent<ITopPanelControl>, "StandInAgent`1[ITopPanelControl]");
-    ZORV_SV_STANDIN(StandInAgent<IAttentionPanelControl>, "StandInAgent`1[IAttentionPanelControl]");
     ZORV_SV_STANDIN(StandInAgent<IVideoPlayerControl>, "StandInAgent`1[IVideoPlayerControl]");
     ZORV_SV_STANDIN(StandInAgent<IChoiceMomentControl>, "StandInAgent`1[IChoiceMomentControl]");
-    TypeRegistry::Register<StandInTopPanel, StandInAgent<ITopPanelControl>>("ZORVPlatform.Agents.StepView.StandInTopPanel");
-    TypeRegistry::Register<StandInAttentionPanel, StandInAgent<IAttentionPanelControl>>(
-        "ZORVPlatform.Agents.StepView.StandInAttentionPanel");
     TypeRegistry::Register<StandInVideoPlayer, StandInAgent<IVideoPlayerControl>>(
         "ZORVPlatform.Agents.StepView.StandInVideoPlayer");
     TypeRegistry::Register<StandInChoiceMoment, StandInAgent<IChoiceMomentControl>>(
         "ZORVPlatform.Agents.StepView.StandInChoiceMoment");
-    ZORV_SV_STANDIN(StandInCameraActions, "StandInCameraActions");
     ZORV_SV_STANDIN(StandInElementOverview, "StandInElementOverview");
-    ZORV_SV_STANDIN(StandInTrackingTouchEvents, "StandInTrackingTouchEvents");
     ZORV_SV_STANDIN(StandInAgent<IBagVisualizerControl>, "StandInBagVisualizer");
     ZORV_SV_STANDIN(StandInAgent<IMultiBuildPreviewControl>, "StandInMultiBuildPreview");
     ZORV_SV_STANDIN(StandInAgent<IConflictingElementsControl>, "StandInConflictingElements");
     ZORV_SV_STANDIN(StandInAgent<IImagePlayerControl>, "StandInImagePlayer");
     ZORV_SV_STANDIN(StandInAgent<IAugmentationsControl>, "StandInAugmentations");
     ZORV_SV_STANDIN(StandInAgent<IBasicCustomizationControl>, "StandInBasicCustomization");
-    ZORV_SV_STANDIN(StandInAgent<IRightVsWrongControl>, "StandInRightVsWrong");
     ZORV_SV_STANDIN(StandInAgent<ISpecialElementsControl>, "StandInSpecialElements");
 #undef ZORV_SV_STANDIN
     Engine::Resources::RegisterTemplate(StandInPresentation::TemplatePath,
@@ -196,10 +182,7 @@ void RegisterStepViewStandIns()
     PAC::AgentFactory::PlatformAgents().Add<TimelineViewRequest>(300, &BuildTimelineView);
     // Rows 900 and up: after every real agent's row.
     AddStandIn<IBagVisualizerControl, StandInAgent<IBagVisualizerControl>>(901);
-    AddStandIn<ICameraActionsControl, StandInCameraActions>(902);
-    AddStandIn<ITopPanelControl, StandInTopPanel>(903);
     AddStandIn<IElementOverviewControl, StandInElementOverview, CreateElementOverviewOptions>(904);
-    AddStandIn<IAttentionPanelControl, StandInAttentionPanel>(906);
     AddStandIn<IMultiBuildPreviewControl, StandInAgent<IMultiBuildPreviewControl>>(907);
     AddStandIn<IConflictingElementsControl, StandInAgent<IConflictingElementsControl>>(908);
     AddStandIn<IVideoPlayerControl, StandInVideoPlayer>(909);
@@ -207,9 +190,7 @@ void RegisterStepViewStandIns()
     AddStandIn<IAugmentationsControl, StandInAgent<IAugmentationsControl>>(911);
     AddStandIn<IChoiceMomentControl, StandInChoiceMoment>(912);
     AddStandIn<IBasicCustomizationControl, StandInAgent<IBasicCustomizationControl>>(913);
-    AddStandIn<IRightVsWrongControl, StandInAgent<IRightVsWrongControl>>(914);
     AddStandIn<ISpecialElementsControl, StandInAgent<ISpecialElementsControl>>(915);
-    AddStandIn<ITrackingTouchEventsControl, StandInTrackingTouchEvents>(916);
 }
 
 }  // namespace ZORVPlatform::Agents::StepView

@@ -14,7 +14,15 @@
 #include "platform/agents-framework/PAC/EventArgument.h"
 #include "platform/agents-framework/PAC/IControl.h"
 #include "platform/agents-framework/Services/DataStorage/ElementOverviewState.h"
+#include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
+#include "platform/agents/CameraActions/ICameraActionsControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/StepNavigation/IStepNavigationControl.h"
+#include "platform/agents/TopPanel/ITopPanelControl.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/ITutorialControl.h"
+#include "platform/agents/Tutorial/TutorialAbstraction.h"
 #include "platform/agents/StepNavigation/StepNavigationEventArguments.h"
 #include "platform/directing/PlayLists/InstructionsTimeline.h"
 #include "platform/directing/StepVisualizer/IInputLockable.h"
@@ -138,50 +146,20 @@ using StepNavigation::NextButtonLook;
 using StepNavigation::ProgressVisuals;
 using StepNavigation::StepNavigationOcclusionSettings;
 
-struct TopPanelConfigurableButtonData
-{
-    std::string Id;
-    bool AlignLeft = false;
-    Callback OnClick;
-};
-
-class ITopPanelControl : public virtual IShowHideChild
-{
-public:
-    virtual void SetButtons(std::vector<TopPanelConfigurableButtonData> buttons) = 0;
-};
-
-enum class CameraActionButton : int
-{
-    ResetCamera = 0,
-    Callout = 1,
-};
-
-/// The reset-camera and callout buttons.
-class ICameraActionsControl : public virtual PAC::IControl
-{
-public:
-    virtual void Show(CameraActionButton button) = 0;
-    virtual void Hide(CameraActionButton button) = 0;
-    virtual void SetLocked(CameraActionButton button, bool locked) = 0;
-    virtual void SetCalloutButtonState(bool isCalloutSelected) = 0;
-    virtual void Setup(BiStep* step, std::shared_ptr<ViewInfo> view) = 0;
-};
-
-enum class AttentionIcon : int
-{
-    None = 0,
-    DontShootInEye = 1,
-    Rotation = 2,
-    Click = 4,
-};
-
-class IAttentionPanelControl : public virtual IShowHideChild
-{
-public:
-    virtual void SetAttentionIcons(int icons) = 0;
-    virtual void SetDefaultPosition() = 0;
-};
+// The children built by their own agents: the step view drives them through their interfaces.
+using AttentionPanel::AttentionIcon;
+using AttentionPanel::IAttentionPanelControl;
+using CameraActions::CameraActionButton;
+using CameraActions::ICameraActionsControl;
+using Experience::InputWithoutResponseEvent;
+using RightVsWrong::IRightVsWrongControl;
+using RightVsWrong::RightVsWrongOptions;
+using TopPanel::ITopPanelControl;
+using TopPanel::TopPanelButtonData;
+using TopPanel::TopPanelElementData;
+using TrackingTouchEvents::ITrackingTouchEventsControl;
+using Tutorial::CreateTutorialOptions;
+using Tutorial::ITutorialControl;
 
 struct CreateElementOverviewOptions
 {
@@ -203,15 +181,6 @@ public:
     /// How far the state animation under way has got (0 … 1).
     virtual float GetTransitionProgress() const = 0;
     std::function<void()> OnElementPreviewComplete;
-};
-
-/// Taps and swipes that got no response during a sequence.
-class ITrackingTouchEventsControl : public virtual PAC::IControl
-{
-public:
-    virtual int GetNumberOfTaps() const = 0;
-    virtual int GetNumberOfSwipes() const = 0;
-    virtual void RestartTrackingEvents() = 0;
 };
 
 struct VideoPlayerConfiguration
@@ -248,9 +217,6 @@ public:
     virtual bool IsVisible() = 0;
 };
 class IBasicCustomizationControl : public virtual IShowHideChild
-{
-};
-class IRightVsWrongControl : public virtual IShowHideChild
 {
 };
 class ISpecialElementsControl : public virtual IShowHideChild
@@ -290,16 +256,4 @@ class VideoClosedEventArgument : public PAC::EventArgument
 class ResetCameraButtonClickedEventArgument : public PAC::EventArgument
 {
 };
-/// A usage event of taps and swipes that got no response.
-class InputWithoutResponseEvent : public PAC::EventArgument
-{
-public:
-    std::string Context;
-    int SwipeCount = 0;
-    int TapCount = 0;
-    std::string StepName;
-    std::string PathName;
-    std::string SubModelName;
-};
-
 }  // namespace ZORVPlatform::Agents::StepView

@@ -51,56 +51,6 @@ private:
     }
 };
 
-class StandInTopPanel final : public StandInAgent<ITopPanelControl>
-{
-public:
-    using StandInAgent::StandInAgent;
-    void SetButtons(std::vector<TopPanelConfigurableButtonData> buttons) override { Buttons = std::move(buttons); }
-    std::vector<TopPanelConfigurableButtonData> Buttons;
-};
-
-class StandInCameraActions final : public PAC::Control<StandInPresentation, PAC::IAbstraction>,
-                                   public virtual ICameraActionsControl
-{
-public:
-    StandInCameraActions(StandInPresentation* view, std::unique_ptr<PAC::IAbstraction> abstraction,
-                         PAC::IMediator* parent)
-        : ControlBase(view, std::move(abstraction), parent)
-    {
-    }
-    void Show(CameraActionButton button) override { Visible(button) = true; }
-    void Hide(CameraActionButton button) override { Visible(button) = false; }
-    void SetLocked(CameraActionButton button, bool locked) override
-    {
-        (button == CameraActionButton::Callout ? CalloutLocked : ResetLocked) = locked;
-    }
-    void SetCalloutButtonState(bool selected) override { CalloutSelected = selected; }
-    void Setup(BiStep* step, std::shared_ptr<ViewInfo> /*view*/) override { SetUpFor = step; }
-
-    bool ResetVisible = false;
-    bool CalloutVisible = false;
-    bool ResetLocked = false;
-    bool CalloutLocked = false;
-    bool CalloutSelected = false;
-    BiStep* SetUpFor = nullptr;
-
-private:
-    bool& Visible(CameraActionButton button)
-    {
-        return button == CameraActionButton::Callout ? CalloutVisible : ResetVisible;
-    }
-};
-
-class StandInAttentionPanel final : public StandInAgent<IAttentionPanelControl>
-{
-public:
-    using StandInAgent::StandInAgent;
-    void SetAttentionIcons(int icons) override { Icons = icons; }
-    void SetDefaultPosition() override { AtDefaultPosition = true; }
-    int Icons = 0;
-    bool AtDefaultPosition = false;
-};
-
 /// The parts panel stand-in. With `AnimateStates` a `Show` of another state stays under way until
 /// `FinishStateAnimation`; a later `Show` or `Hide` supersedes it, and the superseded callback runs.
 class StandInElementOverview final : public PAC::Control<StandInPresentation, PAC::IAbstraction>,
@@ -139,22 +89,6 @@ private:
     ElementOverviewState _state = ElementOverviewState::Open;
     ElementOverviewState _target = ElementOverviewState::Open;
     Callback _pending;
-};
-
-class StandInTrackingTouchEvents final : public PAC::Control<StandInPresentation, PAC::IAbstraction>,
-                                         public virtual ITrackingTouchEventsControl
-{
-public:
-    StandInTrackingTouchEvents(StandInPresentation* view, std::unique_ptr<PAC::IAbstraction> abstraction,
-                               PAC::IMediator* parent)
-        : ControlBase(view, std::move(abstraction), parent)
-    {
-    }
-    int GetNumberOfTaps() const override { return Taps; }
-    int GetNumberOfSwipes() const override { return Swipes; }
-    void RestartTrackingEvents() override { Taps = Swipes = 0; }
-    int Taps = 0;
-    int Swipes = 0;
 };
 
 /// Holds the video's completion until `FinishVideo`.

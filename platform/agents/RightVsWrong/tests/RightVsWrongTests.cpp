@@ -34,7 +34,7 @@ namespace
 {
 
 /// Renders nothing; logs each request and hands back the given texture (none for `failView`).
-class FakeImageService final : public ZORVPlatform::DataModels::IImageService
+class FakeImageService final : public ZORVPlatform::DataModels::NoImageService
 {
 public:
     explicit FakeImageService(std::shared_ptr<std::vector<std::string>> log) : _log(std::move(log)) {}
@@ -68,6 +68,14 @@ public:
         _log->push_back(mask == ExplosionMask::All ? "apply all" : "apply some");
     }
     void RevertExplosions(ExplosionMask) override {}
+    void RevertExplosions(ExplosionMask, bool) override {}
+    bool HasExplode(const VEXO::QUIBLib::Explode*) const override { return false; }
+    void RefreshExplosions(ExplosionMask) override {}
+    void UndoExplosions(ExplosionMask) override {}
+    void SetTemporaryExplosions(const ZORVPlatform::DataModels::ViewInfo*, ExplosionMask) override {}
+    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>, ExplosionMask) override {}
+    void RevertTemporaryExplosions() override {}
+    void RefreshArrows() override {}
     void SetArrowsVisibility(bool) override {}
     std::vector<ZORVPlatform::Directing::Timeline::BaseConfigureRenderer*> GetLines(
         const VEXO::QUIBLib::Explode*) const override

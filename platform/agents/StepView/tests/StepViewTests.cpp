@@ -14,6 +14,7 @@
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Selectable.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Model/SceneBrick.h"
@@ -33,6 +34,7 @@
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
+#include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/directing/AreaRegistration.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
@@ -309,13 +311,15 @@ TEST_F(StepViewTest, TheTopPanelCarriesOneCloseButtonThatLeavesInOrder)
 {
     auto& hub = Open();
     Settle();
-    auto* top = dynamic_cast<StandInTopPanel*>(hub.TopPanel());
+    // The real top panel agent answers the step view's request.
+    auto* top = dynamic_cast<ZORVPlatform::Agents::TopPanel::TopPanelControl*>(hub.TopPanel());
     ASSERT_NE(top, nullptr);
-    ASSERT_EQ(top->Buttons.size(), 1u);
-    EXPECT_EQ(top->Buttons[0].Id, "TimelineView_CloseButtonId");
-    EXPECT_FALSE(top->Buttons[0].AlignLeft);
+    Engine::GameObject* close = top->GetButton("TimelineView_CloseButtonId");
+    ASSERT_NE(close, nullptr);
+    auto* button = close->GetComponent<Engine::Button>();
+    ASSERT_NE(button, nullptr);
     root->events.clear();
-    top->Buttons[0].OnClick();
+    button->onClick.Invoke();
     ASSERT_EQ(root->events.size(), 3u);
     EXPECT_NE(dynamic_cast<TutorialInterruptEventArgument*>(root->events[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<Experience::SetScreenRefreshEventArgument*>(root->events[1].get()), nullptr);
