@@ -24,6 +24,7 @@
 #include "engine/scene/device/Screen.h"
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "host/HostServiceHandlers.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -143,13 +144,17 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_EQ(Engine::Screen::sleepTimeout(), -1) << "the screen never sleeps during the experience";
     {
         // The first path opens in the step view, which takes the loading screen's place: the
-        // first step's bricks fade in.
+        // first step opens its bag, and after Next the step's bricks fade in.
         Engine::PlayerLoop::Instance().RunFrames(60, 0.016f);
         EXPECT_EQ(Count("OnHideLoadingScreen"), 1);
         ASSERT_EQ(Engine::GameObject::FindObjectsOfType<
                       ZORVPlatform::Agents::AbstractTimelineView::BaseTimelineViewPresentation>()
                       .size(),
                   1u);
+        ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput next(
+            ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput::Input::Next, 0);
+        EXPECT_NE(EntryPoint::HandleDebugRequest(next), nullptr) << "the step view answers";
+        Engine::PlayerLoop::Instance().RunFrames(60, 0.016f);
         int visible = 0;
         for (const auto* brick : Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::SceneBrick>())
             visible += brick->IsVisible() ? 1 : 0;

@@ -107,7 +107,7 @@ void BaseTimelineViewControl::CreateAgents()
     CreateSpecialElements();
     CreateTrackingTouchEvents();
     CreateTutorial();
-    _transitionSequencePlayer = std::make_unique<StepChangeSequencePlayer>();
+    _transitionSequencePlayer = std::make_unique<DirectingSequencePlayer>();
     _sequenceStarted = _transitionSequencePlayer->OnSequenceStarted.Add(
         [this](ITransitionSequence& sequence) { OnTransitionInitialize(sequence); });
     _sequenceCompleted = _transitionSequencePlayer->OnSequenceCompleted.Add(
@@ -328,7 +328,15 @@ std::unique_ptr<InputLocker> BaseTimelineViewControl::CreateInputLocker()
 
 std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequenceTransitionSelector()
 {
-    return std::make_unique<StepChangeSelector>(_stepVisualizer);
+    DirectingStepChangeParts parts;
+    parts.TimelineContext = Abstraction()->Options().TimelineContext;
+    parts.Timeline = _timeline;
+    parts.StepNavigation = _stepNavigation;
+    parts.StepVisualizer = _stepVisualizer;
+    parts.RightVsWrong = _rightVsWrongControl;
+    parts.ToggleUI = [this](bool show) { ToggleUI(show, false); };
+    parts.ToggleInput = [this](bool on) { ToggleInput(on); };
+    return std::make_unique<DirectingStepChangeSelector>(std::move(parts));
 }
 
 const DataModels::ISubBuildInfo* BaseTimelineViewControl::GetTimelineRootSubBuildInfo()

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/agents-framework/PAC/Control.h"
-#include "platform/agents/StepView/StepChangePlayback.h"
+#include "platform/agents/StepView/DirectingStepChange.h"
 #include "platform/agents/StepView/TimelineViewParts.h"
 
 namespace ZORVPlatform::Tracking

@@ -230,9 +230,14 @@ TEST_F(StepViewTest, PlaysTheFirstPathWithNextBackAndTheSlider)
     auto& hub = Open();
     const int steps = hub.Timeline()->StepCount();
     ASSERT_GE(steps, 3);
-    // The first step is reached by an animated transition from no step.
+    // The first step is reached by an animated transition from no step; it opens the step's bag
+    // and waits there until Next, which goes on on the same step.
     EXPECT_TRUE(hub.SequencePlayer()->IsPlaying());
-    EXPECT_GT(Settle(), 1);
+    Frames(90);
+    EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "the bag waits for Next";
+    EXPECT_EQ(root->Count<StepChangedEventArgument>(), 0);
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    EXPECT_GE(Settle(), 1);
     ExpectAt(0);
     EXPECT_EQ(root->Count<StepChangedEventArgument>(), 1);
 
@@ -240,8 +245,17 @@ TEST_F(StepViewTest, PlaysTheFirstPathWithNextBackAndTheSlider)
         dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get())->CurrentView->ActiveBricks().size())};
     for (int i = 1; i < steps; ++i)
     {
+        const Engine::Vector3 before = view->StepVisualizer()->GetStepCamera()->transform()->position();
         Send(std::make_shared<NextButtonClickedEventArgument>());
-        EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "Next plays an animated transition";
+        // Next plays an animated transition; one with nothing to move (the closing step keeps the
+        // last camera) ends at once.
+        if (!hub.SequencePlayer()->IsPlaying())
+        {
+            auto* to = dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get());
+            ASSERT_NE(to, nullptr);
+            EXPECT_LT(Engine::Vector3::Distance(before, to->CurrentView->CameraData->position), 1e-3f)
+                << "step " << i << ": an animated change ended at once";
+        }
         Settle();
         ExpectAt(i);
         visibleCounts.push_back(static_cast<int>(
@@ -274,7 +288,8 @@ TEST_F(StepViewTest, PlaysTheFirstPathWithNextBackAndTheSlider)
     // Every event reached the experience after the step view's reaction.
     EXPECT_EQ(root->Count<SliderDragEventArgument>(), 2);
     EXPECT_EQ(root->Count<SliderReleaseEventArgument>(), 1);
-    EXPECT_EQ(root->Count<NextButtonClickedEventArgument>(), steps);
+    // The bag's Next and one per step.
+    EXPECT_EQ(root->Count<NextButtonClickedEventArgument>(), steps + 1);
 }
 
 TEST_F(StepViewTest, ASliderDragDuringATransitionCancelsItAndJumps)
