@@ -334,6 +334,10 @@ std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequ
     parts.StepNavigation = _stepNavigation;
     parts.StepVisualizer = _stepVisualizer;
     parts.RightVsWrong = _rightVsWrongControl;
+    parts.BagVisualizer = _bagVisualizer;
+    parts.MultiBuildPreview = _multiBuildPreviewControl;
+    parts.ImagePlayer = _imagePlayerControl;
+    parts.Augmentations = _augmentationsControl;
     parts.ToggleUI = [this](bool show) { ToggleUI(show, false); };
     parts.ToggleInput = [this](bool on) { ToggleInput(on); };
     return std::make_unique<DirectingStepChangeSelector>(std::move(parts));

@@ -66,6 +66,7 @@ public:
     IElementOverviewControl* ElementOverview() const { return _elementOverview; }
     ITopPanelControl* TopPanel() const { return _topPanel; }
     IVideoPlayerControl* VideoPlayer() const { return _videoPlayer; }
+    IBagVisualizerControl* BagVisualizer() const { return _bagVisualizer; }
     IAttentionPanelControl* AttentionPanel() const { return _attentionPanel; }
     ICameraActionsControl* CameraActions() const { return _cameraActions; }
     IRightVsWrongControl* RightVsWrong() const { return _rightVsWrongControl; }

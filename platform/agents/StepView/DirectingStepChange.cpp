@@ -69,11 +69,24 @@ DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangePart
         Borrowed(parts.RightVsWrong);
     if (rightVsWrong == nullptr)
         rightVsWrong = _standIns->RightVsWrong;
+    std::shared_ptr<Directing::Agents::BagVisualizer::IBagVisualizerControl> bag = Borrowed(parts.BagVisualizer);
+    if (bag == nullptr)
+        bag = _standIns->BagVisualizer;
+    std::shared_ptr<Directing::Agents::MultiBuildPreview::IMultiBuildPreviewControl> multiBuild =
+        Borrowed(parts.MultiBuildPreview);
+    if (multiBuild == nullptr)
+        multiBuild = _standIns->MultiBuildPreview;
+    std::shared_ptr<Directing::Agents::ImagePlayer::IImagePlayerControl> image = Borrowed(parts.ImagePlayer);
+    if (image == nullptr)
+        image = _standIns->ImagePlayer;
+    std::shared_ptr<Directing::Agents::Augmentations::IAugmentationsControl> augmentations =
+        Borrowed(parts.Augmentations);
+    if (augmentations == nullptr)
+        augmentations = _standIns->Augmentations;
     _selector = std::make_unique<Sequenced::TransitionSequenceBasedSelector>(
-        parts.TimelineContext, navigation, visualizer, _standIns->BagVisualizer, _standIns->ElementOverview,
-        _standIns->MultiBuildPreview, _bagService, rightVsWrong, _standIns->AdvancedCallouts,
-        _standIns->AlignmentElements, _timeline, nullptr, _standIns->VideoPlayer, _standIns->ImagePlayer,
-        _standIns->Augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput), nullptr, nullptr);
+        parts.TimelineContext, navigation, visualizer, bag, _standIns->ElementOverview, multiBuild, _bagService,
+        rightVsWrong, _standIns->AdvancedCallouts, _standIns->AlignmentElements, _timeline, nullptr,
+        _standIns->VideoPlayer, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput), nullptr, nullptr);
 }
 
 DirectingStepChangeSelector::~DirectingStepChangeSelector() = default;

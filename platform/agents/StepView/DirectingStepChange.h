@@ -2,9 +2,10 @@
 // The step view's step changes through the directing layer: its transition-sequence selector
 // (`TransitionSequenceBasedSelector`) builds each change's sequence and its sequence player plays
 // it. The step view's own children drive the transitions where they implement the directing
-// surfaces (step navigation, 3D step view, right versus wrong); the children no agent of this
-// build implements yet (parts panel, bag, multi-build widget, callouts, alignment elements, media
-// players) are the directing layer's headless agents, which keep what they were told.
+// surfaces (step navigation, 3D step view, right versus wrong, bag, multi-build widget, image
+// player, augmentations); the others (parts panel, callouts, alignment elements, video player)
+// and any child left out of the parts are the directing layer's headless agents, which keep what
+// they were told.
 
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ struct DirectingStepChangeParts
     IStepNavigationControl* StepNavigation = nullptr;
     StepVisualizer::IStepVisualizerControl* StepVisualizer = nullptr;
     IRightVsWrongControl* RightVsWrong = nullptr;
+    IBagVisualizerControl* BagVisualizer = nullptr;
+    IMultiBuildPreviewControl* MultiBuildPreview = nullptr;
+    IImagePlayerControl* ImagePlayer = nullptr;
+    IAugmentationsControl* Augmentations = nullptr;
     std::function<void(bool)> ToggleUI;
     std::function<void(bool)> ToggleInput;
 };

@@ -17,6 +17,44 @@
 namespace ZORVPlatform::Agents::StepView
 {
 
+// ---- the bag stand-in ----
+
+void StandInBagVisualizer::Show(int bagNumber, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
+                                const std::vector<Directing::Agents::BagVisualizer::LooseElementViewInfo>& looseElements,
+                                std::function<void()> onComplete)
+{
+    Shown = true;
+    ShowingBag = bagNumber;
+    _hasLoose = !looseElements.empty();
+    _looseShown = false;
+    _onComplete = std::move(onComplete);
+}
+
+void StandInBagVisualizer::SignalContinueInput()
+{
+    if (ShowingBag == 0)
+        return;
+    if (_hasLoose && !_looseShown)
+    {
+        _looseShown = true;
+        return;
+    }
+    // Opened: the bag hides itself, then the transition goes on.
+    ShowingBag = 0;
+    Shown = false;
+    auto done = std::move(_onComplete);
+    _onComplete = nullptr;
+    if (done)
+        done();
+}
+
+void StandInBagVisualizer::Hide()
+{
+    ShowingBag = 0;
+    Shown = false;
+    _onComplete = nullptr;
+}
+
 // ---- the parts panel stand-in ----
 
 void StandInElementOverview::Supersede()
@@ -158,11 +196,19 @@ void RegisterStepViewStandIns()
     TypeRegistry::Register<StandInChoiceMoment, StandInAgent<IChoiceMomentControl>>(
         "ZORVPlatform.Agents.StepView.StandInChoiceMoment");
     ZORV_SV_STANDIN(StandInElementOverview, "StandInElementOverview");
-    ZORV_SV_STANDIN(StandInAgent<IBagVisualizerControl>, "StandInBagVisualizer");
-    ZORV_SV_STANDIN(StandInAgent<IMultiBuildPreviewControl>, "StandInMultiBuildPreview");
+    ZORV_SV_STANDIN(StandInAgent<IBagVisualizerControl>, "StandInAgent`1[IBagVisualizerControl]");
+    ZORV_SV_STANDIN(StandInAgent<IMultiBuildPreviewControl>, "StandInAgent`1[IMultiBuildPreviewControl]");
+    TypeRegistry::Register<StandInBagVisualizer, StandInAgent<IBagVisualizerControl>>(
+        "ZORVPlatform.Agents.StepView.StandInBagVisualizer");
+    TypeRegistry::Register<StandInMultiBuildPreview, StandInAgent<IMultiBuildPreviewControl>>(
+        "ZORVPlatform.Agents.StepView.StandInMultiBuildPreview");
     ZORV_SV_STANDIN(StandInAgent<IConflictingElementsControl>, "StandInConflictingElements");
-    ZORV_SV_STANDIN(StandInAgent<IImagePlayerControl>, "StandInImagePlayer");
-    ZORV_SV_STANDIN(StandInAgent<IAugmentationsControl>, "StandInAugmentations");
+    ZORV_SV_STANDIN(StandInAgent<IImagePlayerControl>, "StandInAgent`1[IImagePlayerControl]");
+    ZORV_SV_STANDIN(StandInAgent<IAugmentationsControl>, "StandInAgent`1[IAugmentationsControl]");
+    TypeRegistry::Register<StandInImagePlayer, StandInAgent<IImagePlayerControl>>(
+        "ZORVPlatform.Agents.StepView.StandInImagePlayer");
+    TypeRegistry::Register<StandInAugmentations, StandInAgent<IAugmentationsControl>>(
+        "ZORVPlatform.Agents.StepView.StandInAugmentations");
     ZORV_SV_STANDIN(StandInAgent<IBasicCustomizationControl>, "StandInBasicCustomization");
     ZORV_SV_STANDIN(StandInAgent<ISpecialElementsControl>, "StandInSpecialElements");
 #undef ZORV_SV_STANDIN
@@ -181,13 +227,13 @@ void RegisterStepViewStandIns()
 
     PAC::AgentFactory::PlatformAgents().Add<TimelineViewRequest>(300, &BuildTimelineView);
     // Rows 900 and up: after every real agent's row.
-    AddStandIn<IBagVisualizerControl, StandInAgent<IBagVisualizerControl>>(901);
+    AddStandIn<IBagVisualizerControl, StandInBagVisualizer>(901);
     AddStandIn<IElementOverviewControl, StandInElementOverview, CreateElementOverviewOptions>(904);
-    AddStandIn<IMultiBuildPreviewControl, StandInAgent<IMultiBuildPreviewControl>>(907);
+    AddStandIn<IMultiBuildPreviewControl, StandInMultiBuildPreview>(907);
     AddStandIn<IConflictingElementsControl, StandInAgent<IConflictingElementsControl>>(908);
     AddStandIn<IVideoPlayerControl, StandInVideoPlayer>(909);
-    AddStandIn<IImagePlayerControl, StandInAgent<IImagePlayerControl>>(910);
-    AddStandIn<IAugmentationsControl, StandInAgent<IAugmentationsControl>>(911);
+    AddStandIn<IImagePlayerControl, StandInImagePlayer>(910);
+    AddStandIn<IAugmentationsControl, StandInAugmentations>(911);
     AddStandIn<IChoiceMomentControl, StandInChoiceMoment>(912);
     AddStandIn<IBasicCustomizationControl, StandInAgent<IBasicCustomizationControl>>(913);
     AddStandIn<ISpecialElementsControl, StandInAgent<ISpecialElementsControl>>(915);

@@ -26,6 +26,8 @@
 #include "platform/agents/StepNavigation/StepNavigationEventArguments.h"
 #include "platform/directing/PlayLists/InstructionsTimeline.h"
 #include "platform/directing/StepVisualizer/IInputLockable.h"
+#include "platform/directing/Transitions/Agents/GuidanceAgents.h"
+#include "platform/directing/Transitions/Agents/MediaAgents.h"
 #include "platform/loading/DataModels/Timeline/StepCameraData.h"
 #include "platform/loading/DataModels/Timeline/StepViews.h"
 #include "platform/loading/DataModels/Timeline/TimelineSteps.h"
@@ -195,21 +197,36 @@ public:
     using PAC::IShowHideControl::Show;
 };
 
-// Children the step view creates, hides or clears only (guidance and media agents).
-class IBagVisualizerControl : public virtual IShowHideChild
+// Children the step view creates, hides or clears; what the transitions drive of them is the
+// directing layer's surface each extends.
+class IBagVisualizerControl : public virtual IShowHideChild,
+                              public virtual Directing::Agents::BagVisualizer::IBagVisualizerControl
 {
+public:
+    using Directing::Agents::BagVisualizer::IBagVisualizerControl::Hide;
+    using PAC::IShowHideControl::Hide;
+    using PAC::IShowHideControl::Show;
 };
-class IMultiBuildPreviewControl : public virtual IShowHideChild
+class IMultiBuildPreviewControl : public virtual IShowHideChild,
+                                  public virtual Directing::Agents::MultiBuildPreview::IMultiBuildPreviewControl
 {
 };
 class IConflictingElementsControl : public virtual IShowHideChild
 {
 };
-class IImagePlayerControl : public virtual IShowHideChild
+class IImagePlayerControl : public virtual IShowHideChild,
+                            public virtual Directing::Agents::ImagePlayer::IImagePlayerControl
 {
+public:
+    using Directing::Agents::ImagePlayer::IImagePlayerControl::Show;
+    using PAC::IShowHideControl::Show;
 };
-class IAugmentationsControl : public virtual IShowHideChild
+class IAugmentationsControl : public virtual IShowHideChild,
+                              public virtual Directing::Agents::Augmentations::IAugmentationsControl
 {
+public:
+    using Directing::Agents::Augmentations::IAugmentationsControl::Show;
+    using PAC::IShowHideControl::Show;
 };
 class IChoiceMomentControl : public virtual IShowHideChild
 {

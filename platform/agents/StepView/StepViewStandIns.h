@@ -91,6 +91,86 @@ private:
     Callback _pending;
 };
 
+/// The bag: shown until the user's Next opens it (loose elements first when there are any).
+class StandInBagVisualizer final : public StandInAgent<IBagVisualizerControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    using StandInAgent::Hide;
+    using StandInAgent::Show;
+    void Show(int bagNumber, bool isTransparent, const std::vector<VEXO::ModelSDK::Model::BrickInfo>& brickInfos,
+              const std::vector<Directing::Agents::BagVisualizer::LooseElementViewInfo>& looseElements,
+              std::function<void()> onComplete) override;
+    void SignalContinueInput() override;
+    bool IsShowingBag() override { return ShowingBag != 0; }
+    void Hide() override;
+    /// The bag shown, 0 for none.
+    int ShowingBag = 0;
+
+private:
+    bool _hasLoose = false;
+    bool _looseShown = false;
+    Callback _onComplete;
+};
+
+/// Every widget call completes at once.
+class StandInMultiBuildPreview final : public StandInAgent<IMultiBuildPreviewControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    void ShowMultiBuild(DataModels::ISubBuildInfo* multiBuild, int index, int amount, const std::string&,
+                        std::function<void()> onComplete, bool) override
+    {
+        Shown = true;
+        Multi = multiBuild;
+        Index = index;
+        Amount = amount;
+        if (onComplete)
+            onComplete();
+    }
+    void ShowGrid(float, std::function<void()> onComplete) override
+    {
+        if (onComplete)
+            onComplete();
+    }
+    void HideGrid(float, std::function<void()> onComplete) override
+    {
+        if (onComplete)
+            onComplete();
+    }
+    void UseEnlargedPadding(bool flag) override { EnlargedPadding = flag; }
+    DataModels::ISubBuildInfo* Multi = nullptr;
+    int Index = 0;
+    int Amount = 0;
+    bool EnlargedPadding = false;
+};
+
+class StandInImagePlayer final : public StandInAgent<IImagePlayerControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    using StandInAgent::Show;
+    void Show(const Directing::Agents::ImagePlayer::ImagePlayerConfiguration& configuration) override
+    {
+        Shown = true;
+        Showing = configuration.ContentName;
+    }
+    std::string Showing;
+};
+
+class StandInAugmentations final : public StandInAgent<IAugmentationsControl>
+{
+public:
+    using StandInAgent::StandInAgent;
+    using StandInAgent::Show;
+    void Show(const std::vector<std::shared_ptr<Enrichment::StoryItemAugmentationData>>& augmentations) override
+    {
+        Shown = true;
+        Count = static_cast<int>(augmentations.size());
+    }
+    int Count = 0;
+};
+
 /// Holds the video's completion until `FinishVideo`.
 class StandInVideoPlayer final : public StandInAgent<IVideoPlayerControl>
 {

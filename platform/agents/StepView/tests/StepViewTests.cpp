@@ -34,7 +34,12 @@
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
+#include "platform/agents/CameraActions/CameraActionsControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/TutorialControl.h"
 #include "platform/directing/AreaRegistration.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
@@ -290,6 +295,37 @@ TEST_F(StepViewTest, PlaysTheFirstPathWithNextBackAndTheSlider)
     EXPECT_EQ(root->Count<SliderReleaseEventArgument>(), 1);
     // The bag's Next and one per step.
     EXPECT_EQ(root->Count<NextButtonClickedEventArgument>(), steps + 1);
+}
+
+// The children built by their own agents answer the step view's requests; the transitions drive
+// the step view's own bag: the first step's bag shows until Next opens it, and only then do the
+// step's bricks and the rest of the change come.
+TEST_F(StepViewTest, TheRealChildrenAnswerAndTheBagOpensOnNext)
+{
+    auto& hub = Open();
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::TopPanel::TopPanelControl*>(hub.TopPanel()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::AttentionPanel::AttentionPanelControl*>(hub.AttentionPanel()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::CameraActions::CameraActionsControl*>(hub.CameraActions()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::RightVsWrong::RightVsWrongControl*>(hub.RightVsWrong()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::TrackingTouchEvents::TrackingTouchEventsControl*>(
+                  hub.TrackingTouchEvents()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::Tutorial::TutorialControl*>(hub.Tutorial()), nullptr);
+
+    auto* bag = dynamic_cast<StandInBagVisualizer*>(hub.BagVisualizer());
+    ASSERT_NE(bag, nullptr);
+    Frames(60);
+    EXPECT_EQ(bag->ShowingBag, 1);
+    EXPECT_TRUE(bag->IsShowingBag());
+    EXPECT_TRUE(hub.SequencePlayer()->IsPlaying());
+    int visible = 0;
+    for (SceneBrick* brick : context->TimelineData->SceneBricksList)
+        visible += brick->IsVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 0) << "the bricks wait for the bag";
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    EXPECT_FALSE(bag->IsShowingBag());
+    ExpectAt(0);
 }
 
 TEST_F(StepViewTest, ASliderDragDuringATransitionCancelsItAndJumps)
