@@ -83,10 +83,13 @@ DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangePart
         Borrowed(parts.Augmentations);
     if (augmentations == nullptr)
         augmentations = _standIns->Augmentations;
+    std::shared_ptr<Directing::Agents::VideoPlayer::IVideoPlayerControl> video = Borrowed(parts.VideoPlayer);
+    if (video == nullptr)
+        video = _standIns->VideoPlayer;
     _selector = std::make_unique<Sequenced::TransitionSequenceBasedSelector>(
         parts.TimelineContext, navigation, visualizer, bag, _standIns->ElementOverview, multiBuild, _bagService,
         rightVsWrong, _standIns->AdvancedCallouts, _standIns->AlignmentElements, _timeline, nullptr,
-        _standIns->VideoPlayer, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput), nullptr, nullptr);
+        video, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput), nullptr, nullptr);
 }
 
 DirectingStepChangeSelector::~DirectingStepChangeSelector() = default;

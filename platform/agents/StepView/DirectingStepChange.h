@@ -3,7 +3,7 @@
 // (`TransitionSequenceBasedSelector`) builds each change's sequence and its sequence player plays
 // it. The step view's own children drive the transitions where they implement the directing
 // surfaces (step navigation, 3D step view, right versus wrong, bag, multi-build widget, image
-// player, augmentations); the others (parts panel, callouts, alignment elements, video player)
+// and video players, augmentations); the others (parts panel, callouts, alignment elements)
 // and any child left out of the parts are the directing layer's headless agents, which keep what
 // they were told.
 
@@ -68,6 +68,7 @@ struct DirectingStepChangeParts
     IMultiBuildPreviewControl* MultiBuildPreview = nullptr;
     IImagePlayerControl* ImagePlayer = nullptr;
     IAugmentationsControl* Augmentations = nullptr;
+    IVideoPlayerControl* VideoPlayer = nullptr;
     std::function<void(bool)> ToggleUI;
     std::function<void(bool)> ToggleInput;
 };

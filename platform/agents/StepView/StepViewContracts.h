@@ -185,15 +185,13 @@ public:
     std::function<void()> OnElementPreviewComplete;
 };
 
-struct VideoPlayerConfiguration
-{
-    std::string VideoUrl;
-};
+using Directing::Agents::VideoPlayer::VideoPlayerConfiguration;
 
-class IVideoPlayerControl : public virtual IShowHideChild
+class IVideoPlayerControl : public virtual IShowHideChild,
+                            public virtual Directing::Agents::VideoPlayer::IVideoPlayerControl
 {
 public:
-    virtual void Show(const VideoPlayerConfiguration& configuration, Callback onComplete) = 0;
+    using Directing::Agents::VideoPlayer::IVideoPlayerControl::Show;
     using PAC::IShowHideControl::Show;
 };
 
@@ -228,10 +226,13 @@ public:
     using Directing::Agents::Augmentations::IAugmentationsControl::Show;
     using PAC::IShowHideControl::Show;
 };
-class IChoiceMomentControl : public virtual IShowHideChild
+class IChoiceMomentControl : public virtual IShowHideChild,
+                             public virtual Directing::Agents::ChoiceMoment::IChoiceMomentControl
 {
 public:
     virtual bool IsVisible() = 0;
+    using Directing::Agents::ChoiceMoment::IChoiceMomentControl::Show;
+    using PAC::IShowHideControl::Show;
 };
 class IBasicCustomizationControl : public virtual IShowHideChild
 {

@@ -180,13 +180,16 @@ public:
     void Show(const VideoPlayerConfiguration& configuration, Callback onComplete) override
     {
         Shown = true;
-        Playing = configuration.VideoUrl;
+        Playing = configuration.ContentPath;
         _onComplete = std::move(onComplete);
     }
+    bool IsPlaying() override { return !Playing.empty(); }
+    void Stop() override { Playing.clear(); }
     void FinishVideo()
     {
         auto done = std::move(_onComplete);
         _onComplete = nullptr;
+        Playing.clear();
         if (done)
             done();
     }
@@ -200,8 +203,21 @@ class StandInChoiceMoment final : public StandInAgent<IChoiceMomentControl>
 {
 public:
     using StandInAgent::StandInAgent;
+    using StandInAgent::Show;
     bool IsVisible() override { return Visible; }
+    void Show(std::shared_ptr<DataModels::IChoiceData> choices, bool, std::function<void()> onComplete) override
+    {
+        Visible = choices != nullptr;
+        Choices = std::move(choices);
+        if (onComplete)
+            onComplete();
+    }
+    void MakeChoicesInteractable(bool interactable) override { Interactable = interactable; }
+    void ToggleHighlightsAnimation(bool on) override { Highlights = on; }
     bool Visible = false;
+    bool Interactable = false;
+    bool Highlights = false;
+    std::shared_ptr<DataModels::IChoiceData> Choices;
 };
 
 /// Registers the stand-ins' types, their view template and their agent-table rows.

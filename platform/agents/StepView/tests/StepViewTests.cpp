@@ -452,7 +452,7 @@ TEST_F(StepViewTest, AVideoGivesThePanelBackTheVisibilityItHad)
         SCOPED_TRACE(showing ? "panel showing" : "panel hidden");
         panel->Showing = showing;
         auto play = std::make_shared<PlayVideoEventArgument>();
-        play->Configuration.VideoUrl = "https://content.example/video.mp4";
+        play->Configuration.ContentPath = "https://content.example/video.mp4";
         Send(play);
         EXPECT_FALSE(panel->Showing) << "hidden during the video";
         EXPECT_EQ(video->Playing, "https://content.example/video.mp4");
