@@ -222,7 +222,11 @@ void CancellationTokenSource::Cancel()
     {
         return;
     }
-    _impl->state->Cancel();
+    // A callback may destroy this source (its owner finishes and lets it go): the state stays
+    // alive until every callback has run.
+    const auto impl = _impl;
+    const auto state = impl->state;
+    state->Cancel();
 }
 
 void CancellationTokenSource::CancelAfter(int milliseconds, bool ignoreTimeScale)

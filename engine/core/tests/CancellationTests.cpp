@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <optional>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -177,4 +178,20 @@ TEST_F(CancellationTest, ThrowIfCancellationRequestedCarriesToken)
     {
         EXPECT_TRUE(e.Token() == source.Token());
     }
+}
+
+// The owner of a source may let it go from inside one of its callbacks (a play loop that ends when
+// cancelled): the remaining callbacks still run and nothing touches the freed source.
+TEST(CancellationSourceLifetime, ACallbackThatDestroysItsSource)
+{
+    std::vector<int> calls;
+    auto source = std::make_optional<Engine::CancellationTokenSource>();
+    auto first = source->Token().Register([&]() {
+        calls.push_back(1);
+        source.reset();
+    });
+    auto second = source->Token().Register([&]() { calls.push_back(2); });
+    source->Cancel();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(source.has_value());
 }
