@@ -449,7 +449,8 @@ TEST_F(ExplosionFixture, TheVariantsAppliedFlagIsKeptPerExplode)
     variant->Bones[a.part->Bones().front()] = bone;
     variantObject->SetActive(false);
     a.scene->VariantGeometries[top] = variant;
-    top->ExplodedParts.front()->Variant = QL::Identifier(3003, {});
+    top->ExplodedParts.front()->Variant.emplace();
+    top->ExplodedParts.front()->Variant->Id = 3003;
     auto manager = Manager({top});
     EXPECT_TRUE(manager->VariantsApplied(top));
     EXPECT_FALSE(manager->VariantsApplied(inner));
