@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "designsystem/Display/DefaultOrientationHandler.h"
@@ -41,6 +42,7 @@
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/directing/Transitions/MediaTransitions.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -79,6 +81,23 @@ void InstallRenderBackend(bool gl)
     auto recording = std::make_shared<Engine::RecordingBackend>();
     recording->recordDetails = false;
     Engine::RenderPipelineManager::SetBackend(std::move(recording));
+}
+
+/// The hosts the content services are served from: the host of an https content root, none for a
+/// folder or a plain http root (videos play from https content hosts only).
+std::vector<std::string> ContentHostsOf(const std::string& root)
+{
+    constexpr std::string_view scheme = "https://";
+    if (root.size() <= scheme.size() || root.compare(0, scheme.size(), scheme) != 0)
+        return {};
+    std::string host = root.substr(scheme.size(), root.find_first_of("/?#", scheme.size()) - scheme.size());
+    if (const auto at = host.rfind('@'); at != std::string::npos)
+        host = host.substr(at + 1);
+    if (const auto colon = host.find(':'); colon != std::string::npos)
+        host = host.substr(0, colon);
+    if (host.empty())
+        return {};
+    return {host};
 }
 
 /// The launcher of this build: both kinds of launch go to this build's experience managers; the
@@ -165,6 +184,8 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
         ZORVPlatform::SampleContentBase, std::move(localFolders)));
     // The connectivity probes ask the configuration service, rebased onto the same root.
     ZORVPlatform::SetContentRoot(root);
+    // Step videos may stream from the hosts of the content services.
+    ZORVPlatform::Directing::Transitions::Sequenced::VideoTransition::SetContentHosts(ContentHostsOf(root));
     Asset::SetDiskCacheProvider(options.dataDiskCache ? Asset::DiskCacheProvider(&Asset::ProcessDiskCache) : nullptr);
     if (options.requestOperatorOnFrameLoop)
         RequestOperatorHost::Install();
@@ -187,6 +208,7 @@ void CompositionRoot::Reset()
     Asset::SetDiskCacheProvider(&Asset::ProcessDiskCache);
     Asset::SetWebRequestFactory(std::make_shared<VEXO::ModelSDK::EngineAssetWebRequestFactory>());
     ZORVPlatform::SetContentRoot({});
+    ZORVPlatform::Directing::Transitions::Sequenced::VideoTransition::SetContentHosts({});
     Endpoints::LiveConfigurationHost = Endpoints::DefaultLiveConfigurationHost;
     Endpoints::QAConfigurationHost = Endpoints::DefaultQAConfigurationHost;
     Endpoints::DevConfigurationHost = Endpoints::DefaultDevConfigurationHost;

@@ -12,6 +12,9 @@
 #include "host/SkuProgressHelper.h"
 #include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents/StepView/BaseTimelineViewControl.h"
+#include "platform/agents/StepView/CreateTimelineViewOptions.h"
+#include "platform/loading/Product/SkuAssetAccessor.h"
 #include "platform/loading/Product/SkuLoader.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
 
@@ -157,7 +160,8 @@ ProductLoadExperience::ProductLoadExperience(
 
 void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument)
 {
-    if (dynamic_cast<Exp::ExitExperienceEventArgument*>(argument.get()))
+    if (dynamic_cast<Exp::ExitExperienceEventArgument*>(argument.get()) ||
+        dynamic_cast<ZORVPlatform::Agents::AbstractTimelineView::ExitTimelineEventArgument*>(argument.get()))
     {
         RequestExperienceExit();
         return;
@@ -231,10 +235,77 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         co_return;
     }
     SkuLoaded.Invoke(sku);
-    // The loading screen stays: the building instructions of the root build (the bar's second
-    // half) are prepared by the step view, which takes the screen over once it is part of this
-    // build. Until then the loaded product is shown on the loading screen until the exit.
+    // The building instructions of every sub-model (the bar's second half), then the first path
+    // of the first sub-model in the step view.
+    try
+    {
+        auto preparing = GetSubModelToBuildingInstructionInfos(Scope(), _rootBuildProgress.get(),
+                                                               SkuAssetAccessor->GlobalData(), CancellationTokenSource);
+        _buildingInstructions = co_await preparing;
+    }
+    catch (const Engine::OperationCanceledException&)
+    {
+        cancelled = true;
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    if (cancelled)
+    {
+        HideLoadingScreen();
+        RequestExperienceExit();
+        co_return;
+    }
+    if (failure)
+    {
+        HideLoadingScreen();
+        std::function<void()> onLoadFailed = Scope().Bind([this] { RequestExperienceExit(); });
+        auto handling = HandleLoadFailException(failure, std::move(onLoadFailed));
+        co_await handling;
+        co_return;
+    }
+    OpenFirstPath();
+    HideLoadingScreen();
     RaiseOnExperienceStartEvent();
+}
+
+void ProductLoadExperience::OpenFirstPath()
+{
+    namespace TV = ZORVPlatform::Agents::AbstractTimelineView;
+    std::shared_ptr<ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> context;
+    for (const auto& [subModel, infos] : _buildingInstructions)
+    {
+        for (const auto& info : infos)
+        {
+            if (info != nullptr && info->TimelineContexts && !info->TimelineContexts->empty())
+            {
+                context = std::dynamic_pointer_cast<ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext>(
+                    info->TimelineContexts->front());
+                break;
+            }
+        }
+        if (context != nullptr)
+            break;
+    }
+    if (context == nullptr || context->TimelineData == nullptr || context->TimelineData->FirstRootSubBuild() == nullptr)
+    {
+        Engine::Debug::LogWarning("The product has no building instruction to show.");
+        return;
+    }
+    auto options = std::make_shared<ZORVPlatform::TimelineOptions>();
+    if (AppSettings())
+        options->AppSettings = *AppSettings();
+    options->SkuInfo = SkuAssetAccessor->SkuInfo();
+    options->TimelineContext = context;
+    options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+    options->PopupManagerControl = PopupManager;
+    // The story's media steps need the media agents, which this build does not have yet.
+    options->SkipMedia = true;
+    ControlFactory->Create<TV::IBaseTimelineViewControl, TV::CreateTimelineViewOptions>(
+        [this](TV::IBaseTimelineViewControl& view) { _stepView = &view; }, TV::CreateTimelineViewOptions{options},
+        std::make_shared<ZORVPlatform::PAC::SortOrderArgument>(nullptr, ZORVPlatform::PAC::InsertType::Bottom),
+        ExperienceRootCanvas);
 }
 
 void ProductLoadExperience::HideLoadingScreen()

@@ -49,12 +49,16 @@ private:
     Engine::Task<void> LoadProduct(Engine::InScope);
     /// Hides the loading screen and tells the host.
     void HideLoadingScreen();
+    /// The first building instruction's path in the step view.
+    void OpenFirstPath();
 
     std::unique_ptr<Engine::Progress<float>> _progress;
     // What the loading screen's bar follows: the product load's progress and the root build's
     // preparation (not reported yet: nothing in this build prepares it).
     std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _screenProgress;
     std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _rootBuildProgress;
+    ZORVPlatform::DataModels::BuildingInstructionInfoMap _buildingInstructions;
+    ZORVPlatform::PAC::IControl* _stepView = nullptr;
 };
 
 class ProductLoadManager final : public ZORVPlatform::Experience::BaseZorvManager

@@ -34,6 +34,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "engine/scene/java/DisplayJavaClasses.h"
 #include "engine/scene/java/JavaInterop.h"
 #include "engine/scene/media/AudioSystem.h"
@@ -51,7 +52,8 @@ namespace
 const char* const Usage = R"(usage: zorv-host [options]
   --experience vanilla|konvo   start this experience once the module has loaded
   --launch FILE                launch arguments (JSON) for the start
-  --product N                  product number of the launch
+  --product N                  product number of the launch (with --launch or --product alone the
+                               experience is vanilla)
   --user ID                    user id of the launch
   --locale L                   locale of the launch
   --exit-delay S               exit delay of the launch in seconds (0 ... 10)
@@ -73,6 +75,8 @@ Script: {"events": [{"at": S, "call": "OnRequestExperienceExit", "args": [...]},
          "answers": {"OnLogin": {"call": "OnLoginComplete", "args": ["{...}"]}, ...}}
   The calls "PopupPrimaryAction", "PopupSecondaryAction" and "ClosePopup" answer the popup on
   screen (an event or an answer, e.g. "answers": {"OnLoadingError": {"call": "ClosePopup"}}).
+  "StepNext", "StepBack" and "StepSlider" (args [index]) press the step view's next and previous
+  buttons and drag its slider to a step.
   A load-failure popup ("OnLoadingError") that the script does not answer gets its primary button.
 )";
 
@@ -196,7 +200,8 @@ Options Parse(int argc, char** argv)
         else
             Fail("unknown option: " + flag);
     }
-    if (!o.launchFile.empty() && o.experience.empty())
+    // A launch file or a product number is a single-device launch unless said otherwise.
+    if ((!o.launchFile.empty() || o.product) && o.experience.empty())
     {
         o.experience = "vanilla";
     }
@@ -288,10 +293,37 @@ struct HostApp
         return true;
     }
 
+    /// The developer calls "StepNext", "StepBack" and "StepSlider" (args: [index]) press the step
+    /// view's buttons or drag its slider; false for another call.
+    static bool AnswerStepView(const std::string& method, const Engine::JavaArgs& args)
+    {
+        using Request = ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput;
+        std::unique_ptr<Request> request;
+        if (method == "StepNext")
+            request = std::make_unique<Request>(Request::Input::Next, 0);
+        else if (method == "StepBack")
+            request = std::make_unique<Request>(Request::Input::Back, 0);
+        else if (method == "StepSlider")
+        {
+            const int* index = args.empty() ? nullptr : std::get_if<int>(&args.front());
+            if (index == nullptr)
+            {
+                std::cerr << "zorv-host: StepSlider needs a step index, as in \"args\": [3]\n";
+                return true;
+            }
+            request = std::make_unique<Request>(Request::Input::Slider, *index);
+        }
+        else
+            return false;
+        if (!Tavro::EntryPoint::HandleDebugRequest(*request))
+            std::cerr << "zorv-host: " << method << ": no step view answered\n";
+        return true;
+    }
+
     /// The host calls into the module.
     void Invoke(const std::string& method, const Engine::JavaArgs& args)
     {
-        if (AnswerPopup(method))
+        if (AnswerPopup(method) || AnswerStepView(method, args))
             return;
         if (!proxy)
         {

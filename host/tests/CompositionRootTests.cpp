@@ -20,6 +20,7 @@
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
+#include "platform/directing/Transitions/MediaTransitions.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "host/EntryPoint.h"
@@ -309,6 +310,40 @@ TEST_F(CompositionRootTest, AssetRequestsGoOutOnTheTransportTheProgramChose)
     ASSERT_TRUE(request->IsDone());
     EXPECT_EQ(request->ResponseCode(), 200);
     EXPECT_FALSE(request->DownloadedData().empty());
+}
+
+// Step videos may stream from the host of an https content root only; a folder names no host, and
+// Reset forgets the hosts.
+TEST_F(CompositionRootTest, VideoContentHostsComeFromTheContentRoot)
+{
+    using ZORVPlatform::Directing::Transitions::Sequenced::VideoTransition;
+    const struct
+    {
+        std::string content;
+        std::vector<std::string> hosts;
+    } cases[] = {
+        {"https://cdn.example.com/tree/", {"cdn.example.com"}},
+        {"https://user@Media.Example.com:8443/tree/", {"Media.Example.com"}},
+        {"http://cdn.example.com/tree/", {}},
+        {SampleContent, {}},
+    };
+    for (const auto& c : cases)
+    {
+        CompositionOptions options;
+        options.content = c.content;
+        options.launcher = false;
+        CompositionRoot::Compose(options);
+        EXPECT_EQ(VideoTransition::ContentHosts(), c.hosts) << c.content;
+        CompositionRoot::Reset();
+        EXPECT_TRUE(VideoTransition::ContentHosts().empty()) << c.content;
+    }
+    CompositionOptions options;
+    options.content = "https://cdn.example.com/tree/";
+    options.launcher = false;
+    CompositionRoot::Compose(options);
+    EXPECT_TRUE(VideoTransition::IsAllowedVideoUrl("https://sub.cdn.example.com/v.mp4"));
+    EXPECT_FALSE(VideoTransition::IsAllowedVideoUrl("https://cdn.example.org/v.mp4"));
+    EXPECT_FALSE(VideoTransition::IsAllowedVideoUrl("http://cdn.example.com/v.mp4"));
 }
 
 // Reset puts back what the process starts with, whatever was installed after the composition.

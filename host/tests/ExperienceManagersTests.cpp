@@ -24,10 +24,13 @@
 #include "engine/scene/device/Screen.h"
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "host/HostServiceHandlers.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
+#include "modelsdk/Model/SceneBrick.h"
 #include "platform/agents/LoadingScreen/LoadingScreenPresentation.h"
+#include "platform/agents/StepView/TimelineViewParts.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "modelsdk/Assets/RequestOperator.h"
@@ -140,14 +143,22 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_EQ(Count("OnLoadingError"), 0);
     EXPECT_EQ(Engine::Screen::sleepTimeout(), -1) << "the screen never sleeps during the experience";
     {
-        // The loaded product stays on the loading screen: its half of the bar is full, the root
-        // build's half waits for the step view.
-        using ZORVPlatform::Agents::LoadingScreen::LoadingScreenPresentation;
-        Engine::PlayerLoop::Instance().RunFrames(30, 0.016f);
-        const auto screens = Engine::GameObject::FindObjectsOfType<LoadingScreenPresentation>();
-        ASSERT_EQ(screens.size(), 1u) << "the loading screen is on screen after the load";
-        EXPECT_FLOAT_EQ(screens[0]->ShownProgress(), 0.5f);
-        EXPECT_EQ(Count("OnHideLoadingScreen"), 0);
+        // The first path opens in the step view, which takes the loading screen's place: the
+        // first step opens its bag, and after Next the step's bricks fade in.
+        Engine::PlayerLoop::Instance().RunFrames(60, 0.016f);
+        EXPECT_EQ(Count("OnHideLoadingScreen"), 1);
+        ASSERT_EQ(Engine::GameObject::FindObjectsOfType<
+                      ZORVPlatform::Agents::AbstractTimelineView::BaseTimelineViewPresentation>()
+                      .size(),
+                  1u);
+        ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput next(
+            ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput::Input::Next, 0);
+        EXPECT_NE(EntryPoint::HandleDebugRequest(next), nullptr) << "the step view answers";
+        Engine::PlayerLoop::Instance().RunFrames(60, 0.016f);
+        int visible = 0;
+        for (const auto* brick : Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::SceneBrick>())
+            visible += brick->IsVisible() ? 1 : 0;
+        EXPECT_GT(visible, 0) << "the first step's bricks are shown";
     }
 
     Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeRight);
@@ -375,8 +386,9 @@ TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
         GTEST_SKIP() << "zorv-host is not built";
     }
     ZorvTesting::TempFolder data("zorv-host-run");
+    // Time for the product and its building instructions to load and the step view to open.
     const std::string command = "ZORV_DATA_ROOT='" + data.path().string() + "' '" + binary.string() +
-                                "' --experience vanilla --product 70001 --fixed-step 16 --exit-after 2 2>/dev/null";
+                                "' --experience vanilla --product 70001 --fixed-step 16 --exit-after 6 2>/dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::vector<std::string> calls;

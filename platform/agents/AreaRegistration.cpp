@@ -20,6 +20,10 @@ namespace Agents::StepVisualizer
 {
 void RegisterStepVisualizer();
 }
+namespace Agents::StepView
+{
+void RegisterStepViewStandIns();
+}
 namespace Agents::StepNavigation
 {
 void RegisterStepNavigation();
@@ -37,13 +41,14 @@ void RegisterPlatformAgents()
                        Agents::LoadingScreen::RegisterLoadingScreenAgent();
                        Agents::SettingsPanel::RegisterSettingsPanelAgent();
                        Agents::StepVisualizer::RegisterStepVisualizer();
+                       Agents::StepView::RegisterStepViewStandIns();
+                       Agents::StepNavigation::RegisterStepNavigation();
                        Agents::TopPanel::RegisterTopPanelAgent();
                        Agents::CameraActions::RegisterCameraActionsAgent();
                        Agents::AttentionPanel::RegisterAttentionPanelAgent();
                        Agents::TrackingTouchEvents::RegisterTrackingTouchEventsAgent();
                        Agents::RightVsWrong::RegisterRightVsWrongAgent();
                        Agents::Tutorial::RegisterTutorialAgent();
-                       Agents::StepNavigation::RegisterStepNavigation();
                    });
 }
 

@@ -64,16 +64,16 @@ void RegisterDirecting()
                            "ZORVPlatform.Directing.StepChangedEventArgument");
                        TypeRegistry::Register<Directing::AnchoringChangeEvent, PAC::EventArgument>(
                            "ZORVPlatform.Directing.AnchoringChangeEvent");
-                       TypeRegistry::Register<Agents::StepNavigation::IStepNavigationControl>(
-                           "ZORVPlatform.Agents.StepNavigation.IStepNavigationControl");
-                       TypeRegistry::Register<Agents::ElementOverview::IElementOverviewControl>(
-                           "ZORVPlatform.Agents.ElementOverview.IElementOverviewControl");
-                       TypeRegistry::Register<Agents::ChoiceMoment::IChoiceMomentControl>(
-                           "ZORVPlatform.Agents.ChoiceMoment.IChoiceMomentControl");
-                       TypeRegistry::Register<Agents::MultiBuildPreview::IMultiBuildPreviewControl>(
-                           "ZORVPlatform.Agents.MultiBuildPreview.IMultiBuildPreviewControl");
-                       TypeRegistry::Register<Agents::TopPanel::ITopPanelControl>(
-                           "ZORVPlatform.Agents.TopPanel.ITopPanelControl");
+                       TypeRegistry::Register<Directing::Agents::StepNavigation::IStepNavigationControl>(
+                           "ZORVPlatform.Directing.Agents.StepNavigation.IStepNavigationControl");
+                       TypeRegistry::Register<Directing::Agents::ElementOverview::IElementOverviewControl>(
+                           "ZORVPlatform.Directing.Agents.ElementOverview.IElementOverviewControl");
+                       TypeRegistry::Register<Directing::Agents::ChoiceMoment::IChoiceMomentControl>(
+                           "ZORVPlatform.Directing.Agents.ChoiceMoment.IChoiceMomentControl");
+                       TypeRegistry::Register<Directing::Agents::MultiBuildPreview::IMultiBuildPreviewControl>(
+                           "ZORVPlatform.Directing.Agents.MultiBuildPreview.IMultiBuildPreviewControl");
+                       TypeRegistry::Register<Directing::Agents::TopPanel::ITopPanelControl>(
+                           "ZORVPlatform.Directing.Agents.TopPanel.ITopPanelControl");
                        TypeRegistry::Register<Snapshotting::BaseSnapshotUIOverlayController>(
                            "ZORVPlatform.Snapshotting.BaseSnapshotUIOverlayController");
                        TypeRegistry::Register<DolletAnimation::DolletAnimationComponent>(
@@ -95,6 +95,16 @@ void RegisterDirecting()
                        TypeRegistry::Register<Directing::Player::HeadlessMultiBuildPreview,
                                               Directing::Player::HeadlessShowHide>(
                            "ZORVPlatform.Directing.Player.HeadlessMultiBuildPreview");
+                       TypeRegistry::Register<Directing::Player::HeadlessBagVisualizer>(
+                           "ZORVPlatform.Directing.Player.HeadlessBagVisualizer");
+                       TypeRegistry::Register<Directing::Player::HeadlessRightVsWrong>(
+                           "ZORVPlatform.Directing.Player.HeadlessRightVsWrong");
+                       TypeRegistry::Register<Directing::Player::HeadlessAugmentations>(
+                           "ZORVPlatform.Directing.Player.HeadlessAugmentations");
+                       TypeRegistry::Register<Directing::Player::HeadlessImagePlayer>(
+                           "ZORVPlatform.Directing.Player.HeadlessImagePlayer");
+                       TypeRegistry::Register<Directing::Player::HeadlessVideoPlayer>(
+                           "ZORVPlatform.Directing.Player.HeadlessVideoPlayer");
                        TypeRegistry::Register<Rendering::Core::ArrowConfigureRenderer>(
                            "ZORVPlatform.Rendering.Core.ArrowConfigureRenderer");
                        TypeRegistry::Register<Rendering::Core::LineConfigureRenderer>(

@@ -13,6 +13,7 @@
 #include "platform/agents-framework/PAC/IControl.h"
 #include "platform/agents-framework/PAC/IPresentation.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
+#include "platform/directing/Transitions/Agents/StepViewAgents.h"
 
 namespace ZORVPlatform::Agents::AttentionPanel
 {
@@ -33,12 +34,13 @@ constexpr bool HasFlag(AttentionIcon set, AttentionIcon flag)
     return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(flag)) != 0;
 }
 
-class IAttentionPanelControl : public virtual PAC::IControl, public virtual PAC::IShowHideControl
+class IAttentionPanelControl : public virtual PAC::IControl,
+                               public virtual PAC::IShowHideControl,
+                               public virtual Directing::Agents::AttentionPanel::IAttentionPanelControl
 {
 public:
     virtual AttentionIcon ActiveAttentionIcons() const = 0;
     virtual void SetAttentionIcons(AttentionIcon attentionIcons) = 0;
-    virtual void SetPosition(Engine::Vector3 position) = 0;
     virtual void SetDefaultPosition() = 0;
     virtual void SetRotateCallback(std::function<void()> action) = 0;
 };

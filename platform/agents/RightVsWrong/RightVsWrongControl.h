@@ -12,6 +12,7 @@
 #include "platform/agents-framework/PAC/IControl.h"
 #include "platform/agents-framework/PAC/IPresentation.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
+#include "platform/directing/Transitions/Agents/StepViewAgents.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/loading/DataModels/Timeline/TimelineSteps.h"
@@ -27,7 +28,8 @@ struct RightVsWrongOptions
     std::shared_ptr<Directing::Timeline::IExplosionsManager> ExplosionsManager;
 };
 
-class IRightVsWrongControl : public virtual PAC::IControl
+class IRightVsWrongControl : public virtual PAC::IControl,
+                             public virtual Directing::Agents::RightVsWrong::IRightVsWrongControl
 {
 public:
     /// Shows the step's right and wrong images; `onComplete` runs when the show has finished, at

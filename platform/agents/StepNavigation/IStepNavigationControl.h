@@ -8,7 +8,7 @@
 
 #include "platform/agents-framework/PAC/IControl.h"
 #include "platform/agents/StepNavigation/CreateStepNavigationOptions.h"
-#include "platform/directing/StepVisualizer/IInputLockable.h"
+#include "platform/directing/Transitions/Agents/StepViewAgents.h"
 
 namespace Engine
 {
@@ -18,9 +18,9 @@ class RectTransform;
 namespace ZORVPlatform::Agents::StepNavigation
 {
 
+/// The full agent; what transitions drive of it is the directing layer's surface it extends.
 class IStepNavigationControl : public virtual PAC::IControl,
-                               public virtual PAC::IShowHideControl,
-                               public virtual Directing::Timeline::TimelinePlaying::Transitions::IInputLockable
+                               public virtual Directing::Agents::StepNavigation::IStepNavigationControl
 {
 public:
     using Action = std::function<void()>;
@@ -35,9 +35,6 @@ public:
     virtual void SetSliderIndex(int index) = 0;
     virtual void SetNextButtonLook(NextButtonLook look) = 0;
     virtual void SetNextButtonText(const std::string& text) = 0;
-    virtual void SetNextButtonVisibility(bool isVisible) = 0;
-    virtual void SetPreviousButtonVisibility(bool isVisible) = 0;
-    virtual void SetSliderVisibility(bool isVisible) = 0;
     virtual void SetWaitOnNextButton(bool enableWait) = 0;
     /// When set, a next click runs the callback instead of raising the next event (null clears).
     virtual void SetNextButtonOverride(Action callback) = 0;
@@ -50,7 +47,6 @@ public:
     virtual float ComputeBottomOffset() = 0;
     virtual void SetOccluded(const StepNavigationOcclusionSettings& occluded) = 0;
     virtual void SetNextButtonEnabled(bool enabled) = 0;
-    virtual void SetPreviousButtonEnabled(bool enabled) = 0;
     virtual void SetNextButtonLocked(bool locked) = 0;
     virtual void SetPreviousButtonLocked(bool locked) = 0;
     virtual void ToggleCompleteCheckmarkAtEnd(bool enabled) = 0;

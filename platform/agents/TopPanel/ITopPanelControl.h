@@ -14,6 +14,7 @@
 #include "platform/agents-framework/PAC/IPresentation.h"
 #include "platform/agents-framework/PAC/IUIPresentationSortOrder.h"
 #include "platform/agents/TopPanel/TopPanelElementData.h"
+#include "platform/directing/Transitions/Agents/StepViewAgents.h"
 
 namespace Engine
 {
@@ -30,7 +31,9 @@ namespace ZORVPlatform::Agents::TopPanel
 class TopPanelToggleButton;
 class TopPanelMosskitToggleButton;
 
-class ITopPanelControl : public virtual PAC::IControl, public virtual PAC::IShowHideControl
+class ITopPanelControl : public virtual PAC::IControl,
+                         public virtual PAC::IShowHideControl,
+                         public virtual Directing::Agents::TopPanel::ITopPanelControl
 {
 public:
     /// Removes every control made from element data, then adds the records in order (a record

@@ -50,7 +50,7 @@ private:
     std::vector<std::pair<Engine::Ref<Engine::Transform>, TransformStoreItem>> _transformStore;
 };
 
-using TargetPose = Agents::WhileBuildingBrowser::CustomizationBrickAnimationData;
+using TargetPose = ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationBrickAnimationData;
 
 // A running fly-over. Disposing it (or dropping the last handle) kills the animation where it
 // stands: the parts go back under their own parents keeping their poses, the camera anchor is

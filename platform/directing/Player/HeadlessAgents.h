@@ -69,7 +69,7 @@ public:
     void HideImmediate(PAC::Callback onComplete) override;
 };
 
-class HeadlessStepVisualizer final : public HeadlessControl, public Agents::StepVisualizer::IStepVisualizerControl
+class HeadlessStepVisualizer final : public HeadlessControl, public ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl
 {
 public:
     explicit HeadlessStepVisualizer(std::shared_ptr<CallLog> log) : HeadlessControl(std::move(log), "StepVisualizer") {}
@@ -83,14 +83,14 @@ public:
     void EnableInput() override;
     void DisableInput() override;
     Engine::Camera* GetStepCamera() override { return nullptr; }
-    Agents::AlignmentValidation::IAlignmentValidationControl* GetAlignmentValidation() override { return nullptr; }
+    ZORVPlatform::Agents::AlignmentValidation::IAlignmentValidationControl* GetAlignmentValidation() override { return nullptr; }
     Engine::Vector3 GetFocusPoint() override;
     void SetupStickers(const Bricks&) override {}
     void ToggleStickerAnimations(const Bricks& bricks, bool animate, float, float) override;
     void PauseStickerAnimations(bool) override {}
     void ResumeStickerAnimations() override {}
     void Setup(const Bricks& bricks) override;
-    void SetCustomization(std::shared_ptr<Agents::StepVisualizer::StepVisualizerCustomization>) override {}
+    void SetCustomization(std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::StepVisualizerCustomization>) override {}
     void SetBackgroundColor(Engine::Color) override {}
     void SetGesturesReferenceCameraData(StepCameraDataPtr data) override;
     StepCameraDataPtr GetCameraData() override { return _cameraData; }
@@ -126,12 +126,12 @@ public:
     void SetOdrSettingProvider(DataStorage::IOdrSettingProvider*) override {}
     void BeginHighRefreshRateClip(HighRefreshRateType) override {}
     void EndHighRefreshRateClip(HighRefreshRateType) override {}
-    void DoExpandAnimation(const std::vector<Agents::WhileBuildingBrowser::CustomizationAnimationKeyframe>&) override {}
+    void DoExpandAnimation(const std::vector<ZORVPlatform::Agents::WhileBuildingBrowser::CustomizationAnimationKeyframe>&) override {}
     void DoDarkenSceneAnimation(const Bricks& emissiveBricks, Callback onComplete) override;
     void DoLightenSceneAnimation(Callback onComplete, float duration) override;
     void ResetDarkenAnimation() override { Record("ResetDarkenAnimation"); }
     void SetupCamera(StepCameraDataPtr data) override;
-    void SetupAllowedGestures(Agents::StepVisualizer::Gestures) override {}
+    void SetupAllowedGestures(ZORVPlatform::Agents::StepVisualizer::Gestures) override {}
     void SetVerticalCameraRotationLimit(std::optional<float>) override {}
     void SetShouldCreateBrickColliders(bool) override {}
     void ApplyGrayscale(const Bricks&) override {}
@@ -139,11 +139,11 @@ public:
     Gesture::GestureInputField* GetGestureInputField() override { return nullptr; }
     void RecalculateCameraData(float, float) override {}
     void PingPongRotation(const IsRotatedResult& isRotatedResult, GetCameraDataForView) override;
-    bool HandleTutorialAnimation(std::shared_ptr<Agents::StepView::TutorialAnimation>) override { return true; }
+    bool HandleTutorialAnimation(std::shared_ptr<ZORVPlatform::Agents::StepView::TutorialAnimation>) override { return true; }
     void HandleTutorialFinished(bool) override {}
     void SetBackgroundGradientOptions(const Mosskit::Effects::GradientBackgroundOptions&) override {}
     void StopPanningCamera() override {}
-    void SetRotationAxis(Agents::StepVisualizer::AllowedRotationAxis) override {}
+    void SetRotationAxis(ZORVPlatform::Agents::StepVisualizer::AllowedRotationAxis) override {}
 
 private:
     void Done(const Callback& onComplete) const;

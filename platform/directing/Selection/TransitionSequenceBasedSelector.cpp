@@ -246,7 +246,7 @@ TransitionSequenceBasedSelector::TransitionSequenceBasedSelector(
     : _timelineContext(std::move(timelineContext)), _instructionsTimeline(std::move(instructionsTimeline))
 {
     _stepNavigation = GetFrom<Agents::StepNavigation::IStepNavigationControl>(container, "IStepNavigationControl");
-    _stepVisualizer = GetFrom<Agents::StepVisualizer::IStepVisualizerControl>(container, "IStepVisualizerControl");
+    _stepVisualizer = GetFrom<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl>(container, "IStepVisualizerControl");
     _bagVisualizer = GetFrom<Agents::BagVisualizer::IBagVisualizerControl>(container, "IBagVisualizerControl");
     _elementOverviewControl =
         GetFrom<Agents::ElementOverview::IElementOverviewControl>(container, "IElementOverviewControl");
@@ -272,7 +272,7 @@ TransitionSequenceBasedSelector::TransitionSequenceBasedSelector(
 TransitionSequenceBasedSelector::TransitionSequenceBasedSelector(
     std::shared_ptr<TimelineContext> timelineContext,
     std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> stepNavigation,
-    std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
+    std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
     std::shared_ptr<Agents::BagVisualizer::IBagVisualizerControl> bagVisualizer,
     std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> elementOverviewControl,
     std::shared_ptr<Agents::MultiBuildPreview::IMultiBuildPreviewControl> multiBuildPreviewControl,

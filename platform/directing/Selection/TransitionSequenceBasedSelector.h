@@ -19,7 +19,7 @@
 #include "platform/loading/DataModels/Timeline/IsRotatedResult.h"
 #include "platform/loading/DataModels/Timeline/TimelineSteps.h"
 
-namespace ZORVPlatform::Agents::StepNavigation
+namespace ZORVPlatform::Directing::Agents::StepNavigation
 {
 class IStepNavigationControl;
 }
@@ -27,39 +27,39 @@ namespace ZORVPlatform::Agents::StepVisualizer
 {
 class IStepVisualizerControl;
 }
-namespace ZORVPlatform::Agents::BagVisualizer
+namespace ZORVPlatform::Directing::Agents::BagVisualizer
 {
 class IBagVisualizerControl;
 }
-namespace ZORVPlatform::Agents::ElementOverview
+namespace ZORVPlatform::Directing::Agents::ElementOverview
 {
 class IElementOverviewControl;
 }
-namespace ZORVPlatform::Agents::MultiBuildPreview
+namespace ZORVPlatform::Directing::Agents::MultiBuildPreview
 {
 class IMultiBuildPreviewControl;
 }
-namespace ZORVPlatform::Agents::RightVsWrong
+namespace ZORVPlatform::Directing::Agents::RightVsWrong
 {
 class IRightVsWrongControl;
 }
-namespace ZORVPlatform::Agents::AdvancedCallouts
+namespace ZORVPlatform::Directing::Agents::AdvancedCallouts
 {
 class IAdvancedCalloutsControl;
 }
-namespace ZORVPlatform::Agents::AlignmentElements
+namespace ZORVPlatform::Directing::Agents::AlignmentElements
 {
 class IAlignmentElementsControl;
 }
-namespace ZORVPlatform::Agents::VideoPlayer
+namespace ZORVPlatform::Directing::Agents::VideoPlayer
 {
 class IVideoPlayerControl;
 }
-namespace ZORVPlatform::Agents::ImagePlayer
+namespace ZORVPlatform::Directing::Agents::ImagePlayer
 {
 class IImagePlayerControl;
 }
-namespace ZORVPlatform::Agents::Augmentations
+namespace ZORVPlatform::Directing::Agents::Augmentations
 {
 class IAugmentationsControl;
 }
@@ -134,7 +134,7 @@ public:
     TransitionSequenceBasedSelector(
         std::shared_ptr<TimelineContext> timelineContext,
         std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> stepNavigation,
-        std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
+        std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
         std::shared_ptr<Agents::BagVisualizer::IBagVisualizerControl> bagVisualizer,
         std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> elementOverviewControl,
         std::shared_ptr<Agents::MultiBuildPreview::IMultiBuildPreviewControl> multiBuildPreviewControl,
@@ -195,7 +195,7 @@ protected:
 
     std::shared_ptr<TimelineContext> _timelineContext;
     std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> _stepNavigation;
-    std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> _stepVisualizer;
+    std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> _stepVisualizer;
     std::shared_ptr<Agents::BagVisualizer::IBagVisualizerControl> _bagVisualizer;
     std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> _elementOverviewControl;
     std::shared_ptr<Agents::MultiBuildPreview::IMultiBuildPreviewControl> _multiBuildPreviewControl;

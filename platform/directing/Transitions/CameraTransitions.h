@@ -14,20 +14,20 @@ namespace ZORVPlatform::DataModels
 class BiStep;
 }
 
-namespace ZORVPlatform::Agents::StepNavigation
+namespace ZORVPlatform::Directing::Agents::StepNavigation
 {
 class IStepNavigationControl;
 }
 
-namespace ZORVPlatform::Agents::ElementOverview
+namespace ZORVPlatform::Directing::Agents::ElementOverview
 {
 class IElementOverviewControl;
 }
-namespace ZORVPlatform::Agents::AlignmentElements
+namespace ZORVPlatform::Directing::Agents::AlignmentElements
 {
 class IAlignmentElementsControl;
 }
-namespace ZORVPlatform::Agents::AdvancedCallouts
+namespace ZORVPlatform::Directing::Agents::AdvancedCallouts
 {
 class IAdvancedCalloutsControl;
 }

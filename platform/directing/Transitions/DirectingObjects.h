@@ -18,19 +18,19 @@ class TimelineStep;
 class IChoiceImplementation;
 }  // namespace ZORVPlatform::DataModels
 
-namespace ZORVPlatform::Agents::ChoiceMoment
+namespace ZORVPlatform::Directing::Agents::ChoiceMoment
 {
 class IChoiceMomentControl;
 }
-namespace ZORVPlatform::Agents::StepNavigation
+namespace ZORVPlatform::Directing::Agents::StepNavigation
 {
 class IStepNavigationControl;
 }
-namespace ZORVPlatform::Agents::TopPanel
+namespace ZORVPlatform::Directing::Agents::TopPanel
 {
 class ITopPanelControl;
 }
-namespace ZORVPlatform::Agents::AttentionPanel
+namespace ZORVPlatform::Directing::Agents::AttentionPanel
 {
 class IAttentionPanelControl;
 }

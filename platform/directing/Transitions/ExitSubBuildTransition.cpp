@@ -106,10 +106,10 @@ namespace
 /// The 3D view's fades and moves as waits under a token.
 struct Stage
 {
-    Agents::StepVisualizer::IStepVisualizerControl* visualizer;
+    ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl* visualizer;
     Engine::CancellationToken token;
 
-    Engine::Task<void> Fade(void (Agents::StepVisualizer::IStepVisualizerControl::*op)(const Bricks&, float, std::function<void()>),
+    Engine::Task<void> Fade(void (ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl::*op)(const Bricks&, float, std::function<void()>),
                             const Bricks& bricks, float duration) const
     {
         Engine::CompletionSource<void> done;
@@ -124,7 +124,7 @@ Engine::Task<void> ExitSubBuildTransition::ExecuteSmallSubBuildCameraSequence()
     return _scope.Run(
         [this](Engine::InScope) -> Engine::Task<void>
         {
-            using Visualizer = Agents::StepVisualizer::IStepVisualizerControl;
+            using Visualizer = ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl;
             auto* visualizer = _context ? _context->StepVisualizer.get() : nullptr;
             if (IsCancelled() || !visualizer)
             {
@@ -166,7 +166,7 @@ Engine::Task<void> ExitSubBuildTransition::ExecuteMountingSubBuildCameraSequence
     return _scope.Run(
         [this](Engine::InScope) -> Engine::Task<void>
         {
-            using Visualizer = Agents::StepVisualizer::IStepVisualizerControl;
+            using Visualizer = ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl;
             auto* visualizer = _context ? _context->StepVisualizer.get() : nullptr;
             const auto to = _context ? _context->ToBiStep() : nullptr;
             const auto toView = _context ? _context->ToView() : nullptr;
@@ -249,7 +249,7 @@ Engine::Task<void> ExitSubBuildTransition::ExecuteRotatedMountingSubBuildCameraS
     return _scope.Run(
         [this](Engine::InScope) -> Engine::Task<void>
         {
-            using Visualizer = Agents::StepVisualizer::IStepVisualizerControl;
+            using Visualizer = ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl;
             auto* visualizer = _context ? _context->StepVisualizer.get() : nullptr;
             const auto to = _context ? _context->ToBiStep() : nullptr;
             const auto toView = _context ? _context->ToView() : nullptr;

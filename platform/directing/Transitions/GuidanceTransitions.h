@@ -8,7 +8,7 @@
 #include "platform/directing/Transitions/Base/BaseTransitionSequence.h"
 #include "platform/directing/Transitions/CameraTransitions.h"
 
-namespace ZORVPlatform::Agents::RightVsWrong
+namespace ZORVPlatform::Directing::Agents::RightVsWrong
 {
 class IRightVsWrongControl;
 }

@@ -10,7 +10,7 @@ namespace ZORVPlatform::Directing::Transitions::Sequenced
 InstructionsTransitionContext::InstructionsTransitionContext(
     TimelineStepPtr fromStep, TimelineStepPtr toStep, std::shared_ptr<TimelineContext> timelineContext,
     std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> stepNavigation,
-    std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
+    std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
     std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> elementOverviewControl, BoolCallback requestShowUI,
     BoolCallback requestLockInput, IsRotatedResultType isRotatedResult, RefreshRateCallback requestHighRefreshRate)
     : FromStep(std::move(fromStep)),
@@ -38,7 +38,7 @@ InstructionsTransitionContext::InstructionsTransitionContext(
 std::shared_ptr<InstructionsTransitionContext> InstructionsTransitionContext::CreateInstance(
     TimelineStepPtr fromStep, BiStepPtr toBiStep, std::shared_ptr<TimelineContext> timelineContext,
     std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> stepNavigation,
-    std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
+    std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
     std::shared_ptr<Agents::MultiBuildPreview::IMultiBuildPreviewControl>,
     std::shared_ptr<Agents::RightVsWrong::IRightVsWrongControl>,
     std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> elementOverviewControl,

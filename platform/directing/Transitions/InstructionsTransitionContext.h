@@ -28,7 +28,7 @@ namespace ZORVPlatform::Directing::Timeline
 class IExplosionsManager;
 }
 
-namespace ZORVPlatform::Agents::StepNavigation
+namespace ZORVPlatform::Directing::Agents::StepNavigation
 {
 class IStepNavigationControl;
 }
@@ -36,15 +36,15 @@ namespace ZORVPlatform::Agents::StepVisualizer
 {
 class IStepVisualizerControl;
 }
-namespace ZORVPlatform::Agents::ElementOverview
+namespace ZORVPlatform::Directing::Agents::ElementOverview
 {
 class IElementOverviewControl;
 }
-namespace ZORVPlatform::Agents::MultiBuildPreview
+namespace ZORVPlatform::Directing::Agents::MultiBuildPreview
 {
 class IMultiBuildPreviewControl;
 }
-namespace ZORVPlatform::Agents::RightVsWrong
+namespace ZORVPlatform::Directing::Agents::RightVsWrong
 {
 class IRightVsWrongControl;
 }
@@ -72,7 +72,7 @@ public:
     InstructionsTransitionContext(TimelineStepPtr fromStep, TimelineStepPtr toStep,
                                   std::shared_ptr<TimelineContext> timelineContext,
                                   std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> stepNavigation,
-                                  std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
+                                  std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
                                   std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> elementOverviewControl,
                                   BoolCallback requestShowUI, BoolCallback requestLockInput,
                                   IsRotatedResultType isRotatedResult, RefreshRateCallback requestHighRefreshRate);
@@ -82,7 +82,7 @@ public:
     static std::shared_ptr<InstructionsTransitionContext> CreateInstance(
         TimelineStepPtr fromStep, BiStepPtr toBiStep, std::shared_ptr<TimelineContext> timelineContext,
         std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> stepNavigation,
-        std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
+        std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> stepVisualizer,
         std::shared_ptr<Agents::MultiBuildPreview::IMultiBuildPreviewControl> multiBuildPreviewControl,
         std::shared_ptr<Agents::RightVsWrong::IRightVsWrongControl> rightVsWrongControl,
         std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> elementOverviewControl,
@@ -108,7 +108,7 @@ public:
     bool IsInstant = false;
     IsRotatedResultType IsRotatedResult;
     std::shared_ptr<Agents::StepNavigation::IStepNavigationControl> StepNavigation;
-    std::shared_ptr<Agents::StepVisualizer::IStepVisualizerControl> StepVisualizer;
+    std::shared_ptr<ZORVPlatform::Agents::StepVisualizer::IStepVisualizerControl> StepVisualizer;
     std::shared_ptr<Agents::ElementOverview::IElementOverviewControl> ElementOverviewControl;
     std::shared_ptr<Timeline::IExplosionsManager> ExplosionsManager;
 

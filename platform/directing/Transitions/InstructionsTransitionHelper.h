@@ -27,7 +27,7 @@ namespace ZORVPlatform::Directing::Timeline
 class StepCameraData;
 }
 
-namespace ZORVPlatform::Agents::ElementOverview
+namespace ZORVPlatform::Directing::Agents::ElementOverview
 {
 class IElementOverviewControl;
 }

@@ -19,19 +19,19 @@ namespace ZORVPlatform::Enrichment
 {
 struct VideoMediaData;
 }
-namespace ZORVPlatform::Agents::Augmentations
+namespace ZORVPlatform::Directing::Agents::Augmentations
 {
 class IAugmentationsControl;
 }
-namespace ZORVPlatform::Agents::ImagePlayer
+namespace ZORVPlatform::Directing::Agents::ImagePlayer
 {
 class IImagePlayerControl;
 }
-namespace ZORVPlatform::Agents::VideoPlayer
+namespace ZORVPlatform::Directing::Agents::VideoPlayer
 {
 class IVideoPlayerControl;
 struct VideoPlayerConfiguration;
-}  // namespace ZORVPlatform::Agents::VideoPlayer
+}  // namespace ZORVPlatform::Directing::Agents::VideoPlayer
 
 namespace ZORVPlatform::Directing::Transitions::Sequenced
 {

@@ -252,7 +252,7 @@ private:
     }
 };
 
-class FakeNavigation final : public ZORVPlatform::Agents::StepNavigation::IStepNavigationControl
+class FakeNavigation final : public ZORVPlatform::Directing::Agents::StepNavigation::IStepNavigationControl
 {
 public:
     explicit FakeNavigation(Journal& journal) : _journal(journal) {}
@@ -269,10 +269,10 @@ public:
     void SetSliderVisibility(bool v) override { _journal.Add(std::string("nav.Slider(") + (v ? "true" : "false") + ")"); }
 };
 
-class FakePanel final : public ZORVPlatform::Agents::ElementOverview::IElementOverviewControl
+class FakePanel final : public ZORVPlatform::Directing::Agents::ElementOverview::IElementOverviewControl
 {
 public:
-    using PanelState = ZORVPlatform::Agents::ElementOverview::ElementOverviewState;
+    using PanelState = ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState;
     explicit FakePanel(Journal& journal) : _journal(journal) {}
     Journal& _journal;
     PanelState state = PanelState::Open;
@@ -281,8 +281,8 @@ public:
     bool takesStep = true;
     std::function<void()> previewComplete;
 
-    ZORVPlatform::Agents::ElementOverview::ElementOverviewState State() override { return state; }
-    ZORVPlatform::Agents::ElementOverview::ElementOverviewState PreferredState() override { return preferred; }
+    ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState State() override { return state; }
+    ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState PreferredState() override { return preferred; }
     bool InStateTransition() override { return inStateTransition; }
     void SetOnElementPreviewComplete(std::function<void()> action) override { previewComplete = std::move(action); }
     bool SetStepInfo(std::shared_ptr<ZORVPlatform::DataModels::BiStep>, bool seamless) override
@@ -290,11 +290,11 @@ public:
         _journal.Add(std::string("panel.SetStepInfo(") + (seamless ? "seamless" : "animated") + ")");
         return takesStep;
     }
-    void Show(ZORVPlatform::Agents::ElementOverview::ElementOverviewState s, std::function<void()>) override
+    void Show(ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState s, std::function<void()>) override
     {
         _journal.Add("panel.Show(" + std::to_string(static_cast<int>(s)) + ")");
     }
-    void ShowImmediate(ZORVPlatform::Agents::ElementOverview::ElementOverviewState s) override
+    void ShowImmediate(ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState s) override
     {
         _journal.Add("panel.ShowImmediate(" + std::to_string(static_cast<int>(s)) + ")");
     }
@@ -338,7 +338,7 @@ public:
     {
         return {};
     }
-    void RevertExplosions(ZORVPlatform::DataModels::ExplosionMask m, bool) override { RevertExplosions(m); }
+    void RevertExplosions(ZORVPlatform::DataModels::ExplosionMask m, bool /*isPrimary*/) override { RevertExplosions(m); }
     bool HasExplode(const VEXO::QUIBLib::Explode*) const override { return false; }
     void RefreshExplosions(ZORVPlatform::DataModels::ExplosionMask) override {}
     void UndoExplosions(ZORVPlatform::DataModels::ExplosionMask) override {}
@@ -348,7 +348,7 @@ public:
     {
     }
     void RevertTemporaryExplosions() override {}
-    void RefreshArrows() override { _journal.Add("RefreshArrows"); }
+    void RefreshArrows() override {}
 };
 
 /// A brick step whose flags tests can set.

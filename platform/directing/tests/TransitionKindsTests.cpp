@@ -19,7 +19,7 @@ namespace
 {
 
 using namespace ZORVPlatform::Directing::Transitions::Sequenced;
-using PanelState = ZORVPlatform::Agents::ElementOverview::ElementOverviewState;
+using PanelState = ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState;
 
 class KindsTest : public TransitionFixture
 {
@@ -193,7 +193,7 @@ TEST_F(KindsTest, AnInstantExitShowsTheTargetAtOnce)
 // Bag opening
 
 /// Shows loose elements on the first tap when it has any, opens on the next.
-class FakeBag final : public ZORVPlatform::Agents::BagVisualizer::IBagVisualizerControl
+class FakeBag final : public ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
 {
 public:
     explicit FakeBag(Journal& journal) : _journal(journal) {}
@@ -203,7 +203,7 @@ public:
     bool looseShown = false;
     std::function<void()> opened;
     void Show(int bag, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
-              const std::vector<ZORVPlatform::Agents::BagVisualizer::LooseElementViewInfo>&, std::function<void()> cb) override
+              const std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo>&, std::function<void()> cb) override
     {
         _journal.Add("bag.Show(" + std::to_string(bag) + ")");
         showing = true;
@@ -362,13 +362,13 @@ TEST_F(KindsTest, AnInstantElementOverviewStillFillsThePanel)
 
 TEST_F(KindsTest, AFullScreenPanelHandsOverToTheAlignmentElementsOfTheStep)
 {
-    struct Alignment final : ZORVPlatform::Agents::AlignmentElements::IAlignmentElementsControl
+    struct Alignment final : ZORVPlatform::Directing::Agents::AlignmentElements::IAlignmentElementsControl
     {
         Journal& journal;
         std::function<void()> closed;
         explicit Alignment(Journal& j) : journal(j) {}
         void ShowAlignmentElements(const ZORVPlatform::AlignmentBrick& selected,
-                                   const ZORVPlatform::Agents::AlignmentElements::AlignmentElementMap& elements,
+                                   const ZORVPlatform::Directing::Agents::AlignmentElements::AlignmentElementMap& elements,
                                    std::function<void()> onClosed, bool autoShow) override
         {
             journal.Add("alignment.Show(" + selected.Text + "," + std::to_string(elements.size()) + "," +
@@ -415,23 +415,23 @@ TEST_F(KindsTest, AFullScreenPanelHandsOverToTheAlignmentElementsOfTheStep)
 
 TEST_F(KindsTest, TheCalloutTransitionOpensTheWindowBetweenTheWidgetAndTheMainFocusAreas)
 {
-    struct Callouts final : ZORVPlatform::Agents::AdvancedCallouts::IAdvancedCalloutsControl
+    struct Callouts final : ZORVPlatform::Directing::Agents::AdvancedCallouts::IAdvancedCalloutsControl
     {
         Journal& journal;
         Bricks shown;
         explicit Callouts(Journal& j) : journal(j) {}
         void Setup(Engine::Camera*, const ZORVPlatform::AdvCalloutsStep*) override { journal.Add("callouts.Setup"); }
         void Open() override { journal.Add("callouts.Open"); }
-        void CreateFocusAreas(const ZORVPlatform::AdvCalloutsStep*, ZORVPlatform::Agents::AdvancedCallouts::FocusAreaMode mode) override
+        void CreateFocusAreas(const ZORVPlatform::AdvCalloutsStep*, ZORVPlatform::Directing::Agents::AdvancedCallouts::FocusAreaMode mode) override
         {
             journal.Add("callouts.CreateFocusAreas(" + std::to_string(static_cast<int>(mode)) + ")");
         }
         void ClearFocusAreas() override { journal.Add("callouts.ClearFocusAreas"); }
-        std::pair<ZORVPlatform::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride,
-                  ZORVPlatform::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride>
+        std::pair<ZORVPlatform::Directing::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride,
+                  ZORVPlatform::Directing::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride>
         ExtractVisibilityOverrides(std::shared_ptr<ZORVPlatform::DataModels::BiStep>, const ZORVPlatform::AdvCalloutsStep*) override
         {
-            ZORVPlatform::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride first;
+            ZORVPlatform::Directing::Agents::AdvancedCallouts::AdvancedCalloutsVisibilityOverride first;
             first.ActiveBricks = shown;  // the second has no lists: they count as empty
             return {first, {}};
         }
@@ -457,7 +457,7 @@ TEST_F(KindsTest, TheCalloutTransitionOpensTheWindowBetweenTheWidgetAndTheMainFo
 
 TEST_F(KindsTest, RightVersusWrongEndsWithTheAgentShownAndTheBricksHiddenHoweverItEnds)
 {
-    struct Agent final : ZORVPlatform::Agents::RightVsWrong::IRightVsWrongControl
+    struct Agent final : ZORVPlatform::Directing::Agents::RightVsWrong::IRightVsWrongControl
     {
         Journal& journal;
         explicit Agent(Journal& j) : journal(j) {}
@@ -520,14 +520,14 @@ TEST_F(KindsTest, WithThePlatformCameraTheGlowMomentDarkensWaitsAndLightensBefor
 // ---------------------------------------------------------------------------------------------
 // Media
 
-class FakeVideoPlayer final : public ZORVPlatform::Agents::VideoPlayer::IVideoPlayerControl
+class FakeVideoPlayer final : public ZORVPlatform::Directing::Agents::VideoPlayer::IVideoPlayerControl
 {
 public:
     explicit FakeVideoPlayer(Journal& journal) : _journal(journal) {}
     Journal& _journal;
     bool playing = false;
-    ZORVPlatform::Agents::VideoPlayer::VideoPlayerConfiguration shown;
-    void Show(const ZORVPlatform::Agents::VideoPlayer::VideoPlayerConfiguration& configuration, std::function<void()>) override
+    ZORVPlatform::Directing::Agents::VideoPlayer::VideoPlayerConfiguration shown;
+    void Show(const ZORVPlatform::Directing::Agents::VideoPlayer::VideoPlayerConfiguration& configuration, std::function<void()>) override
     {
         _journal.Add("video.Show");
         shown = configuration;
@@ -575,7 +575,7 @@ TEST_F(VideoTest, TheConfigurationFollowsTheItemWithButtonsOffAndAspectFillOnUnl
     EXPECT_FALSE(plain.ShowMuteButton);
     EXPECT_FALSE(plain.ShowSubtitleButton);
     EXPECT_TRUE(plain.InStep);
-    EXPECT_EQ(plain.MediaPathType, ZORVPlatform::Agents::VideoPlayer::VideoMediaPathType::AbsolutePathOrURL);
+    EXPECT_EQ(plain.MediaPathType, ZORVPlatform::Directing::Agents::VideoPlayer::VideoMediaPathType::AbsolutePathOrURL);
     EXPECT_TRUE(plain.AspectFill);
 
     item->ShouldLoop = true;
@@ -682,16 +682,16 @@ TEST_F(VideoTest, TheFirstStepOfAPlayListKeepsThePreviousButtonDisabled)
 
 TEST_F(KindsTest, MediaAndImageTransitionsShowTheirContentAndEndAtOnce)
 {
-    struct Overlays final : ZORVPlatform::Agents::Augmentations::IAugmentationsControl
+    struct Overlays final : ZORVPlatform::Directing::Agents::Augmentations::IAugmentationsControl
     {
         int shown = 0;
         void Show(const std::vector<std::shared_ptr<ZORVPlatform::Enrichment::StoryItemAugmentationData>>&) override { ++shown; }
     };
-    struct Images final : ZORVPlatform::Agents::ImagePlayer::IImagePlayerControl
+    struct Images final : ZORVPlatform::Directing::Agents::ImagePlayer::IImagePlayerControl
     {
-        ZORVPlatform::Agents::ImagePlayer::ImagePlayerConfiguration last;
+        ZORVPlatform::Directing::Agents::ImagePlayer::ImagePlayerConfiguration last;
         int shown = 0;
-        void Show(const ZORVPlatform::Agents::ImagePlayer::ImagePlayerConfiguration& c) override
+        void Show(const ZORVPlatform::Directing::Agents::ImagePlayer::ImagePlayerConfiguration& c) override
         {
             last = c;
             ++shown;
@@ -716,7 +716,7 @@ TEST_F(KindsTest, MediaAndImageTransitionsShowTheirContentAndEndAtOnce)
 // ---------------------------------------------------------------------------------------------
 // Multi-build
 
-class FakeWidget final : public ZORVPlatform::Agents::MultiBuildPreview::IMultiBuildPreviewControl
+class FakeWidget final : public ZORVPlatform::Directing::Agents::MultiBuildPreview::IMultiBuildPreviewControl
 {
 public:
     explicit FakeWidget(Journal& journal) : _journal(journal) {}

@@ -26,7 +26,7 @@ using ZORVPlatform::DataModels::SubBuildInfo;
 using ZORVPlatform::DataModels::TimelineData;
 using ZORVPlatform::Directing::Timeline::StepCameraData;
 using Helper = ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionHelper;
-using PanelState = ZORVPlatform::Agents::ElementOverview::ElementOverviewState;
+using PanelState = ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState;
 
 /// Root: r0, r1 (mounts S: s0, s1 and T: t0), r2 (mounts the two-copy multi-build A: a0); a
 /// second root Q: q0. Steps are indexed in building order: r0 s0 s1 t0 r1 a0_M0 a0_M1 r2 q0.

@@ -269,7 +269,7 @@ TEST(TransitionSelection, TargetAndSourceFlags)
     {
         SCOPED_TRACE("a hidden parts panel is hidden at the start instead");
         SelectionModel model;
-        model.agents->ElementOverview->Preferred = ZORVPlatform::Agents::ElementOverview::ElementOverviewState::Hidden;
+        model.agents->ElementOverview->Preferred = ZORVPlatform::Directing::Agents::ElementOverview::ElementOverviewState::Hidden;
         auto sequence = model.Sequence("r0", "r1");
         EXPECT_EQ(Kinds(sequence), (std::vector<std::string>{Move}));
         ASSERT_TRUE(sequence->GetOnTransitionStart());
@@ -428,7 +428,7 @@ TEST(TransitionSelection, MissingServicesAreLoggedInOrderAndLeftEmpty)
 {
     SelectionModel model;
     ZORVPlatform::PAC::DependencyContainer container;
-    container.Bind<ZORVPlatform::Agents::ElementOverview::IElementOverviewControl>(model.agents->ElementOverview);
+    container.Bind<ZORVPlatform::Directing::Agents::ElementOverview::IElementOverviewControl>(model.agents->ElementOverview);
     ZorvTesting::EngineLogCapture log;
     TransitionSequenceBasedSelector selector(model.list, model.context, container, nullptr, nullptr, nullptr);
     const std::vector<std::string> missing = {

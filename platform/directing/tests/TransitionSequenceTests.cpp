@@ -327,14 +327,14 @@ TEST_F(SequenceTest, ProceedDuringACameraMoveCompletesTheSequenceAndTheCameraLan
 
 TEST_F(SequenceTest, AnInstantChangeCompletesEveryTransitionButTheBagOpeningWhichTakesTheTap)
 {
-    struct Bag final : ZORVPlatform::Agents::BagVisualizer::IBagVisualizerControl
+    struct Bag final : ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
     {
         Journal& journal;
         std::function<void()> opened;
         bool showing = false;
         explicit Bag(Journal& j) : journal(j) {}
         void Show(int, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
-                  const std::vector<ZORVPlatform::Agents::BagVisualizer::LooseElementViewInfo>&, std::function<void()> cb) override
+                  const std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo>&, std::function<void()> cb) override
         {
             journal.Add("bag.Show");
             showing = true;

@@ -35,7 +35,7 @@ class ISubBuildInfo;
 class IChoiceData;
 }
 
-namespace ZORVPlatform::Agents::AdvancedCallouts
+namespace ZORVPlatform::Directing::Agents::AdvancedCallouts
 {
 
 enum class FocusAreaMode : int
@@ -66,9 +66,9 @@ public:
         std::shared_ptr<DataModels::BiStep> sourceStep, const AdvCalloutsStep* callouts) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::AdvancedCallouts
+}  // namespace ZORVPlatform::Directing::Agents::AdvancedCallouts
 
-namespace ZORVPlatform::Agents::AlignmentElements
+namespace ZORVPlatform::Directing::Agents::AlignmentElements
 {
 
 /// The alignment elements in step order, each with the scene brick that shows it.
@@ -86,9 +86,9 @@ public:
                                        bool autoShow) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::AlignmentElements
+}  // namespace ZORVPlatform::Directing::Agents::AlignmentElements
 
-namespace ZORVPlatform::Agents::BagVisualizer
+namespace ZORVPlatform::Directing::Agents::BagVisualizer
 {
 
 /// One loose-element picture handed to the bag agent.
@@ -112,9 +112,9 @@ public:
     virtual void Hide() = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::BagVisualizer
+}  // namespace ZORVPlatform::Directing::Agents::BagVisualizer
 
-namespace ZORVPlatform::Agents::ChoiceMoment
+namespace ZORVPlatform::Directing::Agents::ChoiceMoment
 {
 
 class IChoiceMomentControl : public virtual PAC::IControl
@@ -127,9 +127,9 @@ public:
     virtual void ToggleHighlightsAnimation(bool on) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::ChoiceMoment
+}  // namespace ZORVPlatform::Directing::Agents::ChoiceMoment
 
-namespace ZORVPlatform::Agents::MultiBuildPreview
+namespace ZORVPlatform::Directing::Agents::MultiBuildPreview
 {
 
 /// The multi-build widget. `Hide` hides it animated; `HideImmediate` at once.
@@ -146,4 +146,4 @@ public:
     virtual void UseEnlargedPadding(bool flag) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::MultiBuildPreview
+}  // namespace ZORVPlatform::Directing::Agents::MultiBuildPreview

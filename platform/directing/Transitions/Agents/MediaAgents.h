@@ -12,7 +12,7 @@
 #include "engine/scene/graphics/Texture2D.h"
 #include "platform/loading/DataModels/Enrichment.h"
 
-namespace ZORVPlatform::Agents::Augmentations
+namespace ZORVPlatform::Directing::Agents::Augmentations
 {
 
 class IAugmentationsControl
@@ -23,9 +23,9 @@ public:
     virtual void Show(const std::vector<std::shared_ptr<Enrichment::StoryItemAugmentationData>>& augmentations) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::Augmentations
+}  // namespace ZORVPlatform::Directing::Agents::Augmentations
 
-namespace ZORVPlatform::Agents::ImagePlayer
+namespace ZORVPlatform::Directing::Agents::ImagePlayer
 {
 
 struct ImagePlayerConfiguration
@@ -43,9 +43,9 @@ public:
     virtual void Show(const ImagePlayerConfiguration& configuration) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::ImagePlayer
+}  // namespace ZORVPlatform::Directing::Agents::ImagePlayer
 
-namespace ZORVPlatform::Agents::VideoPlayer
+namespace ZORVPlatform::Directing::Agents::VideoPlayer
 {
 
 enum class VideoMediaPathType : int
@@ -87,4 +87,4 @@ public:
     virtual void Stop() = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::VideoPlayer
+}  // namespace ZORVPlatform::Directing::Agents::VideoPlayer

@@ -13,7 +13,7 @@ namespace ZORVPlatform::DataModels
 class BiStep;
 }
 
-namespace ZORVPlatform::Agents::ElementOverview
+namespace ZORVPlatform::Directing::Agents::ElementOverview
 {
 
 enum class ElementOverviewState : int
@@ -48,4 +48,4 @@ public:
     using PAC::IShowHideControl::ShowImmediate;
 };
 
-}  // namespace ZORVPlatform::Agents::ElementOverview
+}  // namespace ZORVPlatform::Directing::Agents::ElementOverview

@@ -16,7 +16,7 @@ namespace ZORVPlatform::DataModels
 class BiStep;
 }
 
-namespace ZORVPlatform::Agents::StepNavigation
+namespace ZORVPlatform::Directing::Agents::StepNavigation
 {
 
 /// The step navigation agent. `Show` shows it animated; `EnableInput` switches its input on.
@@ -32,9 +32,9 @@ public:
     virtual void SetSliderVisibility(bool visible) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::StepNavigation
+}  // namespace ZORVPlatform::Directing::Agents::StepNavigation
 
-namespace ZORVPlatform::Agents::RightVsWrong
+namespace ZORVPlatform::Directing::Agents::RightVsWrong
 {
 
 class IRightVsWrongControl
@@ -46,9 +46,9 @@ public:
     virtual void Show(std::shared_ptr<DataModels::BiStep> biStep, bool immediate, std::function<void()> onComplete) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::RightVsWrong
+}  // namespace ZORVPlatform::Directing::Agents::RightVsWrong
 
-namespace ZORVPlatform::Agents::AttentionPanel
+namespace ZORVPlatform::Directing::Agents::AttentionPanel
 {
 
 class IAttentionPanelControl
@@ -59,9 +59,9 @@ public:
     virtual void SetPosition(Engine::Vector3 position) = 0;
 };
 
-}  // namespace ZORVPlatform::Agents::AttentionPanel
+}  // namespace ZORVPlatform::Directing::Agents::AttentionPanel
 
-namespace ZORVPlatform::Agents::TopPanel
+namespace ZORVPlatform::Directing::Agents::TopPanel
 {
 
 /// The top bar; used here only as a control (its sorting manager and sortable view).
@@ -71,4 +71,4 @@ public:
     ~ITopPanelControl() override = default;
 };
 
-}  // namespace ZORVPlatform::Agents::TopPanel
+}  // namespace ZORVPlatform::Directing::Agents::TopPanel

@@ -1,0 +1,887 @@
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+
+#include "platform/agents/StepView/BaseTimelineViewControl.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "designsystem/Display/DisplayUtility.h"
+#include "platform/loading/Product/ProductInfo.h"
+#include "engine/core/Debug.h"
+#include "modelsdk/Logging/VEXOLogger.h"
+#include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
+#include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
+#include "platform/agents/StepView/StepViewEventArguments.h"
+#include "platform/agents/StepVisualizer/CreateStepVisualizerOptions.h"
+#include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
+#include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
+#include "platform/directing/Timeline/StepEnhancers.h"
+#include "platform/directing/PlayLists/TimelineBuilders.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/loading/DataModels/Timeline/SubBuilds.h"
+#include "platform/loading/DataModels/Timeline/TimelineData.h"
+
+namespace ZORVPlatform::Agents::AbstractTimelineView
+{
+
+using VEXO::ModelSDK::VEXOLogger;
+using SV = StepVisualizer::IStepVisualizerControl;
+
+namespace
+{
+template <class T>
+T* As(const PAC::EventArgumentPtr& argument)
+{
+    return dynamic_cast<T*>(argument.get());
+}
+
+/// Does nothing but call back: the step view's default when the timeline completes.
+class TimelineCompletedHandler final : public ITimelineCompletedHandler
+{
+public:
+    explicit TimelineCompletedHandler(Callback noAction) : _noAction(std::move(noAction)) {}
+    void HandleCompletedTimeline() override
+    {
+        if (_noAction)
+            _noAction();
+    }
+
+private:
+    Callback _noAction;
+};
+
+bool IsWholeNumber(const std::string& text)
+{
+    return !text.empty() && text.size() < 10 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+}  // namespace
+
+BaseTimelineViewControl::~BaseTimelineViewControl() = default;
+
+template <class TChild>
+PAC::SortOrderArgumentPtr BaseTimelineViewControl::Placement(PAC::InsertType insert, TChild* target) const
+{
+    PAC::IUIPresentationSortOrder* order = target != nullptr ? target->GetUIPresentationSortOrder() : nullptr;
+    return std::make_shared<PAC::SortOrderArgument>(order, insert);
+}
+
+// ---- construction ----
+
+void BaseTimelineViewControl::OnConstruct()
+{
+    _explosionsManager = TimelineContext() != nullptr ? TimelineContext()->ExplosionsManager : nullptr;
+    CreateAgents();
+    AddShowHideControls();
+    CreateTimeline();
+    _timelineCompletedHandler = CreateCompletedHandler();
+    _nextButtonLookHandler = CreateNextButtonLookHandler();
+    _inputLocker = CreateInputLocker();
+    OnConstructorDone();
+}
+
+void BaseTimelineViewControl::OnConstructorDone()
+{
+    OpenTimeline(_timeline);
+}
+
+void BaseTimelineViewControl::CreateAgents()
+{
+    CreateStepVisualizer();
+    CreateBagVisualizer();
+    CreateResetCamera();
+    CreateTopPanel();
+    CreateEOP();
+    CreateStepNavigation();
+    CreateAttentionPanel();
+    CreateMultiBuildPreview();
+    CreateConflictingElements();
+    CreateVideoPlayer();
+    CreateImagePlayer();
+    CreateAugmentations();
+    CreateChoiceMoment();
+    CreateBasicCustomization();
+    CreateRightVsWrong();
+    CreateSpecialElements();
+    CreateTrackingTouchEvents();
+    CreateTutorial();
+    _transitionSequencePlayer = std::make_unique<DirectingSequencePlayer>();
+    _sequenceStarted = _transitionSequencePlayer->OnSequenceStarted.Add(
+        [this](ITransitionSequence& sequence) { OnTransitionInitialize(sequence); });
+    _sequenceCompleted = _transitionSequencePlayer->OnSequenceCompleted.Add(
+        [this](ITransitionSequence& sequence) { OnTransitionComplete(sequence); });
+}
+
+void BaseTimelineViewControl::CreateStepVisualizer()
+{
+    StepVisualizer::CreateStepVisualizerOptions options;
+    options.MaxRefreshRate = static_cast<ScreenRefreshRate>(Abstraction()->Options().AppSettings.MaxRefreshRate);
+    CreateChild<SV, StepVisualizer::CreateStepVisualizerOptions>(
+        [this](SV& child)
+        {
+            _stepVisualizer = &child;
+            if (auto* context = TimelineContext(); context != nullptr && context->TimelineData != nullptr)
+                child.Setup(context->TimelineData->SceneBricksList);
+        },
+        options, std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Bottom));
+}
+
+void BaseTimelineViewControl::CreateBagVisualizer()
+{
+    CreateChild<IBagVisualizerControl>(
+        [this](IBagVisualizerControl& child)
+        {
+            _bagVisualizer = &child;
+            child.Hide(nullptr);
+        },
+        Placement(PAC::InsertType::Above, _stepVisualizer));
+}
+
+void BaseTimelineViewControl::CreateResetCamera()
+{
+    CreateChild<ICameraActionsControl>([this](ICameraActionsControl& child) { _cameraActions = &child; },
+                                       Placement(PAC::InsertType::Above, _stepVisualizer));
+}
+
+void BaseTimelineViewControl::CreateTopPanel()
+{
+    CreateChild<ITopPanelControl>(
+        [this](ITopPanelControl& child)
+        {
+            _topPanel = &child;
+            auto close = std::make_shared<TopPanelButtonData>();
+            close->ButtonName = "CrossButton";
+            close->SetId(CloseButtonId);
+            close->AlignLeft = false;
+            close->OnClick = [this]
+            {
+                Notify(std::make_shared<StepView::TutorialInterruptEventArgument>());
+                Notify(std::make_shared<Experience::SetScreenRefreshEventArgument>(
+                    static_cast<ScreenRefreshRate>(Abstraction()->Options().AppSettings.MaxRefreshRate)));
+                Notify(std::make_shared<ExitTimelineEventArgument>());
+            };
+            _topPanelButtons = {close};
+            child.SetButtons(&_topPanelButtons);
+        },
+        nullptr);
+}
+
+float BaseTimelineViewControl::ComputeNavigationButtonsBottomSafeZone() const
+{
+    return Mosskit::DisplayUtility::IsTablet() ? 96.0f : 72.0f;
+}
+
+void BaseTimelineViewControl::CreateEOP()
+{
+    CreateElementOverviewOptions options;
+    const auto& sku = Abstraction()->Options().SkuInfo;
+    options.CanShowBrickCount = sku == nullptr || !sku->IsFourPlus;
+    options.NavigationButtonsBottomSafeZone = ComputeNavigationButtonsBottomSafeZone();
+    CreateChild<IElementOverviewControl, CreateElementOverviewOptions>(
+        [this](IElementOverviewControl& child) { _elementOverview = &child; }, options, nullptr);
+}
+
+void BaseTimelineViewControl::CreateStepNavigation()
+{
+    CreateStepNavigationOptions options;
+    options.CanSlideForward = true;
+    options.ProgressVisuals = ProgressVisuals::ProgressSlider;
+    CreateChild<IStepNavigationControl, CreateStepNavigationOptions>(
+        [this](IStepNavigationControl& child) { _stepNavigation = &child; }, options, nullptr);
+}
+
+void BaseTimelineViewControl::CreateAttentionPanel()
+{
+    CreateChild<IAttentionPanelControl>([this](IAttentionPanelControl& child) { _attentionPanel = &child; },
+                                        Placement(PAC::InsertType::Bellow, _elementOverview));
+}
+
+void BaseTimelineViewControl::CreateMultiBuildPreview()
+{
+    CreateChild<IMultiBuildPreviewControl>(
+        [this](IMultiBuildPreviewControl& child) { _multiBuildPreviewControl = &child; },
+        Placement(PAC::InsertType::Bellow, _topPanel));
+}
+
+void BaseTimelineViewControl::CreateConflictingElements()
+{
+    CreateChild<IConflictingElementsControl>(
+        [this](IConflictingElementsControl& child) { _conflictingElementsControl = &child; },
+        Placement(PAC::InsertType::Bellow, _stepNavigation));
+}
+
+void BaseTimelineViewControl::CreateVideoPlayer()
+{
+    CreateChild<IVideoPlayerControl>(
+        [this](IVideoPlayerControl& child)
+        {
+            _videoPlayer = &child;
+            child.Hide(nullptr);
+        },
+        Placement(PAC::InsertType::Bellow, _topPanel));
+}
+
+void BaseTimelineViewControl::CreateImagePlayer()
+{
+    CreateChild<IImagePlayerControl>(
+        [this](IImagePlayerControl& child)
+        {
+            _imagePlayerControl = &child;
+            child.Hide(nullptr);
+        },
+        Placement(PAC::InsertType::Above, _stepVisualizer));
+}
+
+void BaseTimelineViewControl::CreateAugmentations()
+{
+    CreateChild<IAugmentationsControl>([this](IAugmentationsControl& child) { _augmentationsControl = &child; },
+                                       Placement(PAC::InsertType::Above, _videoPlayer));
+}
+
+void BaseTimelineViewControl::CreateChoiceMoment()
+{
+    CreateChild<IChoiceMomentControl>([this](IChoiceMomentControl& child) { _choiceMomentControl = &child; },
+                                      Placement(PAC::InsertType::Bellow, _stepNavigation));
+}
+
+void BaseTimelineViewControl::CreateBasicCustomization()
+{
+    CreateChild<IBasicCustomizationControl>(
+        [this](IBasicCustomizationControl& child) { _basicCustomizationControl = &child; },
+        Placement(PAC::InsertType::Bellow, _elementOverview));
+}
+
+void BaseTimelineViewControl::CreateRightVsWrong()
+{
+    RightVsWrongOptions options;
+    if (auto* context = TimelineContext(); context != nullptr)
+        options.ExplosionsManager = context->ExplosionsManager;
+    CreateChild<IRightVsWrongControl, RightVsWrongOptions>(
+        [this](IRightVsWrongControl& child) { _rightVsWrongControl = &child; }, options,
+        Placement(PAC::InsertType::Above, _stepVisualizer));
+}
+
+void BaseTimelineViewControl::CreateSpecialElements()
+{
+    CreateChild<ISpecialElementsControl>(
+        [this](ISpecialElementsControl& child) { _specialElementsControl = &child; },
+        std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Top));
+}
+
+void BaseTimelineViewControl::CreateTrackingTouchEvents()
+{
+    CreateChild<ITrackingTouchEventsControl>(
+        [this](ITrackingTouchEventsControl& child) { _trackingTouchEventsControl = &child; },
+        std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Bottom));
+}
+
+void BaseTimelineViewControl::CreateTutorial()
+{
+    CreateTutorialOptions options;
+    if (const auto& sku = Abstraction()->Options().SkuInfo; sku != nullptr)
+        options.SkuId = sku->Id;
+    CreateChild<ITutorialControl, CreateTutorialOptions>([this](ITutorialControl& child) { _tutorial = &child; },
+                                                         options, std::make_shared<PAC::SortOrderArgument>(
+                                                                      nullptr, PAC::InsertType::Top));
+}
+
+void BaseTimelineViewControl::AddShowHideControls()
+{
+    _showHideControls.push_back(_topPanel);
+    _showHideControls.push_back(_attentionPanel);
+    _showHideControls.push_back(_stepNavigation);
+    _showHideControls.push_back(_basicCustomizationControl);
+}
+
+std::unique_ptr<ITimelineCompletedHandler> BaseTimelineViewControl::CreateCompletedHandler()
+{
+    return std::make_unique<TimelineCompletedHandler>([this] { Notify(std::make_shared<PathCompleteEventArgument>()); });
+}
+
+std::unique_ptr<INextButtonLookHandler> BaseTimelineViewControl::CreateNextButtonLookHandler()
+{
+    return std::make_unique<NextButtonLookHandler>(_stepNavigation, false,
+                                                   Abstraction()->Options().TimelineSelectionFlags.CanBeContinued);
+}
+
+std::unique_ptr<INextButtonClickHandler> BaseTimelineViewControl::CreateNextButtonClickHandler()
+{
+    return std::make_unique<NextButtonClickHandler>(_timeline.get(), _timelineCompletedHandler.get(), _timelinePlayer.get(),
+                                                    _elementOverview, _transitionSequencePlayer.get(),
+                                                    [this] { HandleSelectTransition(false); });
+}
+
+std::unique_ptr<IBackButtonClickHandler> BaseTimelineViewControl::CreateBackButtonClickHandler()
+{
+    return std::make_unique<BackButtonClickHandler>(_stepVisualizer, _choiceMomentControl, _stepNavigation,
+                                                    _timelinePlayer.get(), _elementOverview,
+                                                    [this] { HandleSelectTransition(true); },
+                                                    _transitionSequencePlayer.get(), _timeline.get(), nullptr);
+}
+
+std::unique_ptr<InputLocker> BaseTimelineViewControl::CreateInputLocker()
+{
+    return std::make_unique<InputLocker>(std::vector<IInputLockable*>{_stepVisualizer, _stepNavigation, _elementOverview});
+}
+
+std::unique_ptr<ITransitionSequenceSelector> BaseTimelineViewControl::CreateSequenceTransitionSelector()
+{
+    DirectingStepChangeParts parts;
+    parts.TimelineContext = Abstraction()->Options().TimelineContext;
+    parts.Timeline = _timeline;
+    parts.StepNavigation = _stepNavigation;
+    parts.StepVisualizer = _stepVisualizer;
+    parts.RightVsWrong = _rightVsWrongControl;
+    parts.BagVisualizer = _bagVisualizer;
+    parts.MultiBuildPreview = _multiBuildPreviewControl;
+    parts.ImagePlayer = _imagePlayerControl;
+    parts.Augmentations = _augmentationsControl;
+    parts.VideoPlayer = _videoPlayer;
+    parts.ToggleUI = [this](bool show) { ToggleUI(show, false); };
+    parts.ToggleInput = [this](bool on) { ToggleInput(on); };
+    return std::make_unique<DirectingStepChangeSelector>(std::move(parts));
+}
+
+const DataModels::ISubBuildInfo* BaseTimelineViewControl::GetTimelineRootSubBuildInfo()
+{
+    auto* context = TimelineContext();
+    if (context == nullptr || context->TimelineData == nullptr)
+        return nullptr;
+    const auto& flags = Abstraction()->Options().TimelineSelectionFlags;
+    if (flags.SubBuildId.empty())
+        return context->TimelineData->GetSubBuildByNameFromRootBF(flags.TimelineName, 0);
+    return context->TimelineData->GetSubBuildByIdFromRoot(flags.SubBuildId, -1);
+}
+
+void BaseTimelineViewControl::CreateTimeline()
+{
+    auto* context = TimelineContext();
+    if (context == nullptr || context->TimelineData == nullptr)
+        throw std::invalid_argument("A step view needs a timeline context.");
+    const auto& options = Abstraction()->Options();
+    _timeline = Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+        const_cast<DataModels::ISubBuildInfo*>(GetTimelineRootSubBuildInfo()), options.TimelineSelectionFlags,
+        *context->TimelineData, nullptr, context->StepCameraProcessor.get(), false, std::string(), options.SkipMedia);
+}
+
+void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline> timeline)
+{
+    _timeline = std::move(timeline);
+    _timeline->StartPlaying();
+    SetupStepNavigation();
+    if (_timelinePlayer != nullptr)
+        _timelinePlayer->SetBeforeStepChange(nullptr);
+    _timelinePlayer = std::make_unique<Directing::Timeline::TimelinePlaying::TimelinePlayer>(_timeline);
+    _timelinePlayer->SetBeforeStepChange([this](const TimelineStepPtr& step) { OnBeforeStepChange(step.get()); });
+    _transitionSequenceSelector = CreateSequenceTransitionSelector();
+    _nextButtonClickHandler = CreateNextButtonClickHandler();
+    _backButtonClickHandler = CreateBackButtonClickHandler();
+    if (ITrackingService* tracking = Abstraction()->TrackingService())
+    {
+        std::shared_ptr<Tracking::StepTrackingContext> context;
+        if (!tracking->TryGetContext(context) || context == nullptr)
+        {
+            context = std::make_shared<Tracking::StepTrackingContext>(
+                [this](Tracking::StepTrackingContext& c) { UpdateStepTrackingContext(c); });
+            tracking->SetContext(context);
+        }
+    }
+    DoInitialTransition();
+}
+
+void BaseTimelineViewControl::SetupStepNavigation()
+{
+    if (_stepNavigation != nullptr && _timeline != nullptr)
+        _stepNavigation->Setup(_timeline->Cursor(), _timeline->StepCount() - 1, -1,
+                               Abstraction()->Options().TimelineSelectionFlags.WasContinued);
+}
+
+void BaseTimelineViewControl::DoInitialTransition()
+{
+    _timelinePlayer->OnStepRequest(_timeline->Cursor());
+    HandleSelectTransition(false);
+}
+
+// ---- disposal ----
+
+void BaseTimelineViewControl::OnDispose()
+{
+    // Unhooked before anything is cleaned up: completing a running sequence below must not set a
+    // step up or raise step events into a parent that is going away. A second dispose finds the
+    // children gone and does nothing.
+    if (_disposing)
+        return;
+    _disposing = true;
+    if (_transitionSequencePlayer != nullptr)
+    {
+        _transitionSequencePlayer->OnSequenceStarted.Remove(_sequenceStarted);
+        _transitionSequencePlayer->OnSequenceCompleted.Remove(_sequenceCompleted);
+        _transitionSequencePlayer->Cleanup();
+    }
+    if (_transitionSequenceSelector != nullptr)
+        _transitionSequenceSelector->Cleanup();
+    if (_explosionsManager != nullptr)
+    {
+        _explosionsManager->RevertExplosions(DataModels::ExplosionMask::All);
+        _explosionsManager->SetArrowsVisibility(false);
+    }
+    if (_stepVisualizer != nullptr)
+        _stepVisualizer->HideBricks(0.0f, nullptr);
+    if (auto* context = TimelineContext(); context != nullptr && context->FunctionArrowsManager != nullptr)
+        context->FunctionArrowsManager->DestroyFunctionArrows();
+    if (_stepVisualizer != nullptr)
+        _stepVisualizer->HideBricks(0.0f, nullptr);
+    if (ITrackingService* tracking = Abstraction()->TrackingService())
+    {
+        std::shared_ptr<Tracking::StepTrackingContext> context;
+        if (tracking->TryGetContext(context) && context != nullptr)
+        {
+            context->Dispose();
+            tracking->RemoveContext<Tracking::StepTrackingContext>();
+        }
+    }
+}
+
+// ---- event routing ----
+
+PAC::DebugResponsePtr BaseTimelineViewControl::OnHandleDebugRequest(PAC::DebugRequest& request)
+{
+    auto* input = dynamic_cast<DebugRequestStepViewInput*>(&request);
+    if (input == nullptr)
+        return nullptr;
+    switch (input->What)
+    {
+    case DebugRequestStepViewInput::Input::Next:
+        Notify(std::make_shared<NextButtonClickedEventArgument>());
+        break;
+    case DebugRequestStepViewInput::Input::Back:
+        Notify(std::make_shared<BackButtonClickedEventArgument>());
+        break;
+    case DebugRequestStepViewInput::Input::Slider:
+    {
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = input->SliderIndex;
+        Notify(drag);
+        Notify(std::make_shared<SliderReleaseEventArgument>());
+        break;
+    }
+    }
+    return std::make_shared<PAC::DebugRequestResponse<>>();
+}
+
+void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
+{
+    if (argument == nullptr)
+        return;
+    StepNavigationOcclusionSettings occlusion;
+    if (StepNavigationOcclusion::IsNavigationOcclusionEvent(*argument, occlusion) && _stepNavigation != nullptr)
+            _stepNavigation->SetOccluded(occlusion);
+
+    TimelineStep* current = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
+    auto* currentBiStep = dynamic_cast<BiStep*>(current);
+
+    if (auto* e = As<StepVisualizer::SetCameraDataEventArgument>(argument))
+    {
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->SetupCamera(e->Data);
+    }
+    else if (auto* e = As<StepVisualizer::RecalculateCameraDataEventArgument>(argument))
+    {
+        if (auto* context = TimelineContext())
+            context->RecalculateCameraData(e->ViewportWidth, e->ViewportHeight);
+    }
+    else if (auto* e = As<StepVisualizer::SetRenderingPipelineDataEventArgument>(argument))
+    {
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->SetBypassRenderingState(e->BypassRenderingPipeline);
+    }
+    else if (auto* e = As<EopEnlargementChangedDataEventArgument>(argument))
+    {
+        if (_transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying())
+            return;  // dropped: the camera does not follow the panel during a sequence
+        ReactToEopStateChanged(e->EopState);
+    }
+    else if (auto* e = As<MoveCameraDataEventArgument>(argument))
+    {
+        HandleExternalMoveCamera(e->StepCameraData, e->Duration);
+    }
+    else if (As<StepView::CameraMovedToConfiguredPositionEventArgument>(argument))
+    {
+        if (_cameraActions != nullptr)
+        {
+            _cameraActions->Hide(CameraActionButton::ResetCamera);
+            _cameraActions->SetLocked(CameraActionButton::Callout, false);
+        }
+    }
+    else if (As<StepView::CameraPositionChangedByInputEventArgument>(argument))
+    {
+        if (_cameraActions != nullptr)
+            _cameraActions->Show(CameraActionButton::ResetCamera);
+    }
+    else if (As<ResetCameraButtonClickedEventArgument>(argument))
+    {
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->ResetCameraPosition(RESET_CAMERA_POSITION_ANIMATION_DURATION, nullptr);
+    }
+    else if (As<BackButtonClickedEventArgument>(argument))
+    {
+        if (_backButtonClickHandler != nullptr)
+            _backButtonClickHandler->HandleBackButtonClick();
+    }
+    else if (As<NextButtonClickedEventArgument>(argument))
+    {
+        if (_nextButtonClickHandler != nullptr)
+            _nextButtonClickHandler->HandleNextButtonClick();
+    }
+    else if (auto* e = As<StepChangedEventArgument>(argument))
+    {
+        if (auto* kordl = dynamic_cast<DataModels::KordlStep*>(e->StepInfo))
+            SetCalloutButtonVisibility(kordl->HasCallout, false);
+    }
+    else if (auto* e = As<SliderDragEventArgument>(argument))
+    {
+        if (_timelinePlayer != nullptr)
+        {
+            if (_stepDragStart == nullptr)
+                _stepDragStart = current;
+            _timelinePlayer->OnStepRequest(e->SliderIndex);
+            if (_transitionSequencePlayer->IsPlaying())
+                _transitionSequencePlayer->CancelPlayback();
+            HandleSelectTransition(true);
+        }
+    }
+    else if (auto* e = As<ShowStepNavigationEventArgument>(argument))
+    {
+        if (_stepNavigation != nullptr)
+            e->Immediate ? _stepNavigation->ShowImmediate(nullptr) : _stepNavigation->Show(nullptr);
+    }
+    else if (auto* e = As<HideStepNavigationEventArgument>(argument))
+    {
+        if (_stepNavigation != nullptr)
+            e->Immediate ? _stepNavigation->HideImmediate(nullptr) : _stepNavigation->Hide(nullptr);
+    }
+    else if (As<SliderReleaseEventArgument>(argument))
+    {
+        if (_stepVisualizer != nullptr)
+        {
+            _stepVisualizer->ClearResetCameraPositionFlag();
+            if (currentBiStep != nullptr && currentBiStep->CurrentView != nullptr)
+                _stepVisualizer->SetGesturesReferenceCameraData(currentBiStep->CurrentView->CameraData);
+        }
+        VEXOLogger::LogInfo(LogCategory, "Slider released");
+        _stepDragStart = nullptr;
+        if (dynamic_cast<DataModels::MediaStep*>(current) != nullptr && _stepNavigation != nullptr)
+            _stepNavigation->SetSliderVisibility(false);
+    }
+    else if (As<EopEnlargeEnteredEvent>(argument))
+    {
+        if (_inputLocker != nullptr)
+            _inputLocker->Lock();
+    }
+    else if (As<EopEnlargeExitedEvent>(argument))
+    {
+        if (_inputLocker != nullptr)
+            _inputLocker->Unlock();
+    }
+    else if (auto* e = As<GoToStepEventArgument>(argument))
+    {
+        GoToStep(e->StepName);
+    }
+    else if (As<ExitTimelineEventArgument>(argument))
+    {
+        if (auto* kordl = dynamic_cast<DataModels::KordlStep*>(current); kordl != nullptr && kordl->HasCallout)
+            kordl->CurrentView = kordl->MainView;
+    }
+    else if (auto* e = As<PlayVideoEventArgument>(argument))
+    {
+        OnPlayVideoRequested(*e);
+    }
+    else if (auto* e = As<VideoClosedEventArgument>(argument))
+    {
+        OnPlayVideoRequestFinished(*e);
+    }
+    ControlBase::Notify(argument);
+}
+
+void BaseTimelineViewControl::SetCalloutButtonVisibility(bool visible, bool isCalloutSelected)
+{
+    if (_cameraActions == nullptr)
+        return;
+    _cameraActions->SetCalloutButtonState(isCalloutSelected);
+    visible ? _cameraActions->Show(CameraActionButton::Callout) : _cameraActions->Hide(CameraActionButton::Callout);
+}
+
+void BaseTimelineViewControl::ReactToEopStateChanged(ElementOverviewState eopState)
+{
+    auto* step = dynamic_cast<BiStep*>(_timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr);
+    if (step == nullptr || step->CurrentView == nullptr)
+        return;
+    auto data = eopState == ElementOverviewState::Open ? step->CurrentView->CameraData
+                                                       : step->CurrentView->EnlargedCameraData;
+    HandleExternalMoveCamera(data, 0.25f);
+}
+
+void BaseTimelineViewControl::HandleExternalMoveCamera(std::shared_ptr<Directing::Timeline::StepCameraData> cameraData,
+                                                       float duration)
+{
+    if (_stepVisualizer != nullptr && cameraData != nullptr)
+        _stepVisualizer->MoveCamera(std::move(cameraData), duration, nullptr);
+}
+
+// ---- step changes ----
+
+void BaseTimelineViewControl::HandleSelectTransition(bool instant)
+{
+    if (_transitionSequenceSelector == nullptr || _timeline == nullptr)
+        return;
+    auto sequence = _transitionSequenceSelector->BuildSequence(_timeline->GetPreviousStep().get(), _timeline->GetCurrentStep().get(),
+                                                               instant || GetSkipTransitions());
+    _transitionSequencePlayer->PlaySequence(std::move(sequence));
+}
+
+void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& /*transitionSequence*/)
+{
+    if (_stepVisualizer != nullptr)
+    {
+        _stepVisualizer->DisableInput();
+        _stepVisualizer->ClearResetCameraPositionFlag();
+        _stepVisualizer->HideAlignmentValidation();
+    }
+    if (auto* context = TimelineContext())
+    {
+        if (context->FunctionArrowsManager != nullptr)
+            context->FunctionArrowsManager->DestroyFunctionArrows();
+        if (context->AlignmentLinesManager != nullptr)
+            context->AlignmentLinesManager->Cleanup();
+    }
+    if (_rightVsWrongControl != nullptr)
+        _rightVsWrongControl->Hide();
+    for (PAC::IShowHideControl* child : std::initializer_list<PAC::IShowHideControl*>{
+             _augmentationsControl, _imagePlayerControl, _videoPlayer})
+    {
+        if (child != nullptr)
+            child->Hide(nullptr);
+    }
+}
+
+void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transitionSequence)
+{
+    const InstructionsTransitionContext& context = transitionSequence.Context();
+    if (_stepNavigation != nullptr && context.ToStep != nullptr)
+        _stepNavigation->SetSliderIndex(context.ToStep->IndexInCurrentTimeline);
+    if (_nextButtonLookHandler != nullptr)
+        _nextButtonLookHandler->HandleNextButtonLook(context.FromStep, context.ToStep);
+    if (context.ToBiStep != nullptr)
+    {
+        if (_cameraActions != nullptr)
+        {
+            auto current = _timeline != nullptr ? _timeline->GetCurrentStep() : nullptr;
+            auto bi = std::dynamic_pointer_cast<BiStep>(current);
+            if (bi.get() != context.ToBiStep)
+                bi = nullptr;  // the context names another step than the path's current one
+            if (bi != nullptr)
+                _cameraActions->Setup(std::move(bi), context.ToView);
+        }
+        OnStepChanged(context.ToStep);
+    }
+    UpdateAttentionIcons(context, _timeline != nullptr && _timeline->IsFinished());
+    OnTransitionCompleteTrack(transitionSequence);
+    ToggleUI(true, false);
+    ToggleInput(true);
+    if (auto* from = dynamic_cast<DataModels::KordlStep*>(context.FromStep);
+        from != nullptr && from->HasCallout && context.ToStep != nullptr && from->Id != context.ToStep->Id)
+        from->CurrentView = from->MainView;
+    if (_stepVisualizer != nullptr)
+        _stepVisualizer->EnableInput();
+    if (_stepNavigation != nullptr)
+        _stepNavigation->EnableInput();
+}
+
+void BaseTimelineViewControl::UpdateAttentionIcons(const InstructionsTransitionContext& context, bool timelineIsFinished)
+{
+    int icons = static_cast<int>(AttentionIcon::None);
+    if (context.ToBiStep != nullptr && context.ToBiStep->HasDontShootInEye())
+        icons = static_cast<int>(AttentionIcon::DontShootInEye);
+    if (context.ToBiStep != nullptr && !timelineIsFinished)
+    {
+        if (context.IsRotated)
+            icons |= static_cast<int>(AttentionIcon::Rotation);
+        if (context.ToBiStep->HasClickIcon && context.ToBiStep->ClickConnections.empty())
+            icons |= static_cast<int>(AttentionIcon::Click);
+    }
+    if (_attentionPanel != nullptr)
+    {
+        _attentionPanel->SetAttentionIcons(static_cast<AttentionIcon>(icons));
+        if (context.ToBiStep != nullptr && !context.ToBiStep->HasEopContent())
+            _attentionPanel->SetDefaultPosition();
+    }
+}
+
+void BaseTimelineViewControl::OnTransitionCompleteTrack(ITransitionSequence& transition)
+{
+    std::string text = "Sequences: ";
+    for (IBaseTransition* t : transition.GetTransitions())
+        text += t->TypeName() + " ";
+    if (_trackingTouchEventsControl == nullptr)
+        return;
+    const int taps = _trackingTouchEventsControl->GetNumberOfTaps();
+    const int swipes = _trackingTouchEventsControl->GetNumberOfSwipes();
+    if (taps == 0 && swipes == 0)
+        return;
+    TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
+    if (step == nullptr || step->Name.empty())
+        return;
+    Notify(std::make_shared<InputWithoutResponseEvent>(Abstraction()->SubModelName().value_or(""),
+                                                       Abstraction()->PathName().value_or(""), step->Name, text,
+                                                       swipes, taps));
+}
+
+void BaseTimelineViewControl::ToggleInput(bool on)
+{
+    if (on)
+    {
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->EnableInput();
+        if (_stepNavigation != nullptr)
+            _stepNavigation->EnableInput();
+    }
+    else
+    {
+        if (_stepVisualizer != nullptr)
+            _stepVisualizer->DisableInput();
+        if (_stepNavigation != nullptr)
+            _stepNavigation->DisableInput();
+    }
+}
+
+void BaseTimelineViewControl::ToggleUI(bool show, bool immediate)
+{
+    show ? ShowControls(immediate) : HideControls(immediate);
+}
+
+void BaseTimelineViewControl::ShowControls(bool immediate)
+{
+    for (PAC::IShowHideControl* control : _showHideControls)
+        if (control != nullptr)
+            immediate ? control->ShowImmediate(nullptr) : control->Show(nullptr);
+}
+
+void BaseTimelineViewControl::HideControls(bool immediate)
+{
+    for (PAC::IShowHideControl* control : _showHideControls)
+        if (control != nullptr)
+            immediate ? control->HideImmediate(nullptr) : control->Hide(nullptr);
+}
+
+void BaseTimelineViewControl::OnBeforeStepChange(TimelineStep* /*currentStep*/) {}
+
+void BaseTimelineViewControl::OnStepChanged(TimelineStep* currentStep)
+{
+    VEXOLogger::LogInfo(LogCategory, "To step {0}", GetFormattedStepName(currentStep));
+    Notify(std::make_shared<StepChangedEventArgument>(currentStep));
+}
+
+std::string BaseTimelineViewControl::GetFormattedStepName(TimelineStep* currentStep)
+{
+    if (currentStep == nullptr)
+        return {};
+    std::string text = std::to_string(currentStep->IndexInCurrentTimeline + 1);
+    if (auto* bi = dynamic_cast<BiStep*>(_timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr))
+        text += "/ " + std::to_string(bi->ChronologicalIndex + 1);
+    return text + " / " + currentStep->Name;
+}
+
+void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingContext& context)
+{
+    TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
+    if (step == nullptr)
+        return;
+    context.Name = step->Name;
+    context.Uuid = step->Id;
+    context.Index = step->IndexInCurrentTimeline + 1;
+    if (_elementOverview != nullptr)
+    {
+        context.ElementOverviewCurrentState = _elementOverview->State();
+        context.ElementOverviewPreferredState = _elementOverview->PreferredState();
+    }
+    auto* bi = dynamic_cast<BiStep*>(step);
+    if (bi == nullptr)
+    {
+        context.MultiBuildState.reset();
+        context.ChronologicalIndex = -1;
+        context.HasCustomizations = context.HasAlignmentValidation = context.HasRightVsWrong = false;
+        context.HasAlignmentElements = context.HasDolletAnimation = context.HasConflictingElements = false;
+        context.HasSpecialElements = false;
+        return;
+    }
+    if (bi->CurrentView != nullptr && bi->CurrentView->PersistentId())
+        context.Uuid = *bi->CurrentView->PersistentId();
+    context.ChronologicalIndex = bi->ChronologicalIndex;
+    context.HasCustomizations = bi->HasCustomization();
+    context.HasAlignmentValidation = bi->HasAlignmentValidation;
+    context.HasRightVsWrong = bi->HasRightVsWrong;
+    context.HasAlignmentElements = !bi->AlignmentConflicts.empty();
+    context.HasConflictingElements = !bi->BrickConflicts.empty();
+    context.HasSpecialElements = !bi->SpecialElements.empty();
+}
+
+void BaseTimelineViewControl::GoToStep(const std::string& stepName)
+{
+    if (_timelinePlayer == nullptr || _timeline == nullptr)
+    {
+        VEXOLogger::LogError(LogCategory, "Not initialized yet!");
+        return;
+    }
+    const auto& steps = _timeline->Timeline();
+    int target = -1;
+    if (IsWholeNumber(stepName))
+    {
+        const int number = std::stoi(stepName);
+        for (std::size_t i = 0; i < steps.size() && target < 0; ++i)
+            if (auto* bi = dynamic_cast<BiStep*>(steps[i].get()); bi != nullptr && bi->ChronologicalIndex + 1 == number)
+                target = static_cast<int>(i);
+    }
+    else
+    {
+        for (std::size_t i = 0; i < steps.size() && target < 0; ++i)
+            if (steps[i] != nullptr && (steps[i]->Name == stepName || steps[i]->Name == "Step " + stepName))
+                target = static_cast<int>(i);
+    }
+    if (target < 0)
+    {
+        VEXOLogger::LogError(LogCategory, "Invalid step {0}", stepName);
+        return;
+    }
+    if (_transitionSequencePlayer->IsPlaying())
+        _transitionSequencePlayer->CancelPlayback();
+    _timelinePlayer->OnStepRequest(target);
+    HandleSelectTransition(true);
+}
+
+// ---- videos ----
+
+void BaseTimelineViewControl::OnPlayVideoRequested(const PlayVideoEventArgument& argument)
+{
+    if (_videoPlayer == nullptr)
+        return;
+    // The panel comes back after the video only when it showed before it.
+    const bool panelWasShowing = _elementOverview != nullptr && _elementOverview->IsShowing();
+    if (panelWasShowing)
+        _elementOverview->HideImmediate();
+    _videoPlayer->Show(argument.Configuration,
+                       [this, panelWasShowing]
+                       {
+                           if (panelWasShowing && _elementOverview != nullptr)
+                               _elementOverview->ShowImmediate();
+                       });
+}
+
+void BaseTimelineViewControl::OnPlayVideoRequestFinished(const VideoClosedEventArgument& /*argument*/)
+{
+    if (_videoPlayer != nullptr)
+        _videoPlayer->Hide(nullptr);
+}
+
+}  // namespace ZORVPlatform::Agents::AbstractTimelineView

@@ -1,0 +1,176 @@
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+
+#include "platform/agents/StepView/DirectingStepChange.h"
+
+#include <algorithm>
+
+#include "engine/core/Debug.h"
+#include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
+#include "platform/directing/Transitions/Base/BaseTransitionSequence.h"
+#include "platform/directing/Transitions/InstructionsTransitionContext.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
+
+namespace ZORVPlatform::Agents::StepView
+{
+
+namespace
+{
+/// A child the step view owns, handed to the directing layer without ownership.
+template <class T>
+std::shared_ptr<T> Borrowed(T* child)
+{
+    return child != nullptr ? std::shared_ptr<T>(child, [](T*) {}) : nullptr;
+}
+}  // namespace
+
+DirectingSequence::DirectingSequence(std::shared_ptr<Sequenced::ITransitionSequence> sequence)
+    : _inner(std::move(sequence))
+{
+    if (const auto& context = _inner->Context())
+    {
+        _context.FromStep = context->FromStep.get();
+        _context.ToStep = context->ToStep.get();
+        _context.ToBiStep = context->ToBiStep().get();
+        _context.ToView = context->ToView();
+        _context.IsInstant = context->IsInstant;
+        _context.IsRotated = context->IsRotated();
+    }
+    for (const auto& transition : _inner->GetTransitions())
+        _transitions.push_back(std::make_unique<NamedTransition>(transition ? transition->GetTypeName() : "none"));
+}
+
+std::vector<IBaseTransition*> DirectingSequence::GetTransitions() const
+{
+    std::vector<IBaseTransition*> transitions;
+    for (const auto& transition : _transitions)
+        transitions.push_back(transition.get());
+    return transitions;
+}
+
+DirectingStepChangeSelector::DirectingStepChangeSelector(DirectingStepChangeParts parts)
+    : _timeline(std::move(parts.Timeline)),
+      _standIns(std::make_shared<Directing::Player::HeadlessAgents>()),
+      _bagService(std::make_shared<Directing::Timeline::TimelinePlaying::BagService>())
+{
+    using namespace Directing::Timeline::TimelinePlaying;
+    auto* data = parts.TimelineContext ? parts.TimelineContext->TimelineData.get() : nullptr;
+    std::shared_ptr<const BagBrickMap> bags;
+    std::shared_ptr<const std::vector<BrickInfo>> loose;
+    if (data != nullptr && data->BagBricksInfoMap)
+        bags = std::make_shared<BagBrickMap>(*data->BagBricksInfoMap);
+    if (data != nullptr && data->LooseBricks)
+        loose = std::make_shared<std::vector<BrickInfo>>(*data->LooseBricks);
+    _bagService->Init(bags, loose, _timeline, std::nullopt);
+
+    std::shared_ptr<Directing::Agents::StepNavigation::IStepNavigationControl> navigation =
+        Borrowed(parts.StepNavigation);
+    std::shared_ptr<StepVisualizer::IStepVisualizerControl> visualizer = Borrowed(parts.StepVisualizer);
+    std::shared_ptr<Directing::Agents::RightVsWrong::IRightVsWrongControl> rightVsWrong =
+        Borrowed(parts.RightVsWrong);
+    if (rightVsWrong == nullptr)
+        rightVsWrong = _standIns->RightVsWrong;
+    std::shared_ptr<Directing::Agents::BagVisualizer::IBagVisualizerControl> bag = Borrowed(parts.BagVisualizer);
+    if (bag == nullptr)
+        bag = _standIns->BagVisualizer;
+    std::shared_ptr<Directing::Agents::MultiBuildPreview::IMultiBuildPreviewControl> multiBuild =
+        Borrowed(parts.MultiBuildPreview);
+    if (multiBuild == nullptr)
+        multiBuild = _standIns->MultiBuildPreview;
+    std::shared_ptr<Directing::Agents::ImagePlayer::IImagePlayerControl> image = Borrowed(parts.ImagePlayer);
+    if (image == nullptr)
+        image = _standIns->ImagePlayer;
+    std::shared_ptr<Directing::Agents::Augmentations::IAugmentationsControl> augmentations =
+        Borrowed(parts.Augmentations);
+    if (augmentations == nullptr)
+        augmentations = _standIns->Augmentations;
+    std::shared_ptr<Directing::Agents::VideoPlayer::IVideoPlayerControl> video = Borrowed(parts.VideoPlayer);
+    if (video == nullptr)
+        video = _standIns->VideoPlayer;
+    _selector = std::make_unique<Sequenced::TransitionSequenceBasedSelector>(
+        parts.TimelineContext, navigation, visualizer, bag, _standIns->ElementOverview, multiBuild, _bagService,
+        rightVsWrong, _standIns->AdvancedCallouts, _standIns->AlignmentElements, _timeline, nullptr,
+        video, image, augmentations, std::move(parts.ToggleUI), std::move(parts.ToggleInput), nullptr, nullptr);
+}
+
+DirectingStepChangeSelector::~DirectingStepChangeSelector() = default;
+
+TimelineStepPtr DirectingStepChangeSelector::Find(TimelineStep* step) const
+{
+    if (step == nullptr || _timeline == nullptr)
+        return nullptr;
+    for (const TimelineStepPtr& candidate : {_timeline->GetCurrentStep(), _timeline->GetPreviousStep()})
+        if (candidate.get() == step)
+            return candidate;
+    const auto& steps = _timeline->Timeline();
+    const auto found = std::find_if(steps.begin(), steps.end(), [step](const TimelineStepPtr& s) { return s.get() == step; });
+    return found != steps.end() ? *found : nullptr;
+}
+
+TransitionSequencePtr DirectingStepChangeSelector::BuildSequence(TimelineStep* fromStep, TimelineStep* toStep, bool instant)
+{
+    TimelineStepPtr to = Find(toStep);
+    if (to == nullptr)
+        return nullptr;
+    TimelineStepPtr from = Find(fromStep);
+    // The first change of a path starts from the step itself.
+    if (from == nullptr)
+        from = to;
+    return std::make_shared<DirectingSequence>(_selector->BuildSequence(std::move(from), std::move(to), instant));
+}
+
+TransitionSequencePtr DirectingStepChangeSelector::SelectChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo)
+{
+    auto sequence = _selector->SelectChangeViewTransition(std::move(viewInfo));
+    return sequence != nullptr ? std::make_shared<DirectingSequence>(std::move(sequence)) : nullptr;
+}
+
+DirectingSequencePlayer::DirectingSequencePlayer()
+{
+    _started = _player.AddOnSequenceStarted(
+        [this](const Sequenced::ITransitionSequencePlayer::SequencePtr& inner)
+        {
+            if (auto outer = Outer(inner))
+                OnSequenceStarted.Invoke(*outer);
+        });
+    _completed = _player.AddOnSequenceCompleted(
+        [this](const Sequenced::ITransitionSequencePlayer::SequencePtr& inner)
+        {
+            auto outer = Outer(inner);
+            std::erase(_sequences, outer);
+            if (outer)
+                OnSequenceCompleted.Invoke(*outer);
+        });
+}
+
+DirectingSequencePlayer::~DirectingSequencePlayer()
+{
+    _player.RemoveOnSequenceStarted(_started);
+    _player.RemoveOnSequenceCompleted(_completed);
+    _player.Cleanup();
+}
+
+std::shared_ptr<DirectingSequence> DirectingSequencePlayer::Outer(
+    const Sequenced::ITransitionSequencePlayer::SequencePtr& inner) const
+{
+    for (const auto& outer : _sequences)
+        if (outer->Inner() == inner)
+            return outer;
+    return nullptr;
+}
+
+void DirectingSequencePlayer::PlaySequence(TransitionSequencePtr sequence)
+{
+    auto directing = std::dynamic_pointer_cast<DirectingSequence>(sequence);
+    if (directing == nullptr || directing->Inner() == nullptr)
+        return;
+    if (_player.IsPlaying())
+    {
+        Engine::Debug::LogWarning("Cannot play a new sequence while another is already playing.");
+        return;
+    }
+    _sequences.push_back(directing);
+    std::erase_if(_plays, [](const Engine::Task<void>& task) { return task.IsCompleted(); });
+    _plays.push_back(_player.PlaySequence(directing->Inner()));
+}
+
+}  // namespace ZORVPlatform::Agents::StepView

@@ -1,0 +1,523 @@
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "designsystem/AreaRegistration.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Selectable.h"
+#include "instructions/AreaRegistration.h"
+#include "modelsdk/AreaRegistration.h"
+#include "modelsdk/Model/SceneBrick.h"
+#include "platform/agents-framework/AreaRegistration.h"
+#include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents-framework/Experience/Root/ExperienceServices.h"
+#include "platform/agents-framework/PAC/AgentFactory.h"
+#include "platform/agents-framework/PAC/ControlFactory.h"
+#include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
+#include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents/AreaRegistration.h"
+#include "platform/agents/SettingsPanel/SettingsPanelControl.h"
+#include "platform/agents/StepNavigation/SliderControl.h"
+#include "platform/agents/StepNavigation/StepNavigationPresentation.h"
+#include "platform/agents/StepView/BaseTimelineViewControl.h"
+#include "platform/agents/StepView/CreateTimelineViewOptions.h"
+#include "platform/agents/StepView/StepViewEventArguments.h"
+#include "platform/agents/StepView/StepViewStandIns.h"
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
+#include "platform/agents/CameraActions/CameraActionsControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
+#include "platform/agents/TopPanel/TopPanelControl.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/Tutorial/TutorialControl.h"
+#include "platform/directing/AreaRegistration.h"
+#include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
+#include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/loading/DataModels/Timeline/SubBuilds.h"
+#include "platform/loading/DataModels/Timeline/TimelineData.h"
+#include "platform/loading/Product/tests/ProductLoadFixture.h"
+#include "testing/AreaRegistration.h"
+
+ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
+                         &VEXO::ModelSDK::RegisterModelSdkTypes, &ZORVPlatform::RegisterAgentsFramework,
+                         &Mosskit::RegisterDesignSystem, &ZORVPlatform::RegisterDirecting,
+                         &ZORVPlatform::RegisterPlatformAgents)
+
+namespace
+{
+using namespace ZORVPlatform;
+using namespace ZORVPlatform::Agents::AbstractTimelineView;
+using namespace ZORVPlatform::Agents::StepView;
+namespace SBL = ZORVPlatform::Loaders::SubBuildLoader;
+using VEXO::ModelSDK::Model::SceneBrick;
+
+/// The experience above the step view: answers create requests with the platform's agents and
+/// keeps every other event, in order.
+class TestExperience : public PAC::IMediator
+{
+public:
+    explicit TestExperience(std::shared_ptr<PAC::IAgentFactory> factory)
+        : agentFactory(std::move(factory)), controlFactory(this, this)
+    {
+    }
+    void Notify(const PAC::EventArgumentPtr& argument) override
+    {
+        if (auto* create = dynamic_cast<PAC::CreateControlEventArgument<>*>(argument.get()))
+        {
+            agentFactory->Create(*create);
+            return;
+        }
+        events.push_back(argument);
+    }
+    template <class T>
+    int Count() const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += dynamic_cast<T*>(e.get()) != nullptr ? 1 : 0;
+        return n;
+    }
+    std::shared_ptr<PAC::IAgentFactory> agentFactory;
+    PAC::ControlFactory controlFactory;
+    std::vector<PAC::EventArgumentPtr> events;
+};
+
+class DerivedEnlargeEntered : public EopEnlargeEnteredEvent
+{
+};
+
+/// The sample product's first path, opened in a step view of a test experience.
+class StepViewTest : public ProductTest::ProductLoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProductLoadFixture::SetUp();
+        Engine::InstallSceneSystems();
+        Engine::Screen::SetResolution(1280, 720);
+        SkuAssetAccessor::SetSubBuildLoaderFactory([](SubBuildLoaderArgs args) -> std::shared_ptr<ISubBuildLoader>
+                                                   { return std::make_shared<SBL::SubBuildLoader>(std::move(args)); });
+        manager = std::make_unique<BiLoadManager>(ProductTest::LaunchOptions(), nullptr);
+        product = LoadProduct(*manager, "70001");
+        ASSERT_TRUE(product);
+        const auto& subModel = product->SkuInfo()->SubModels.front();
+        auto loader = product->GetSubBuildLoader(subModel);
+        auto* experience = subModel->BuildingExperience();
+        ASSERT_TRUE(loader && experience && !experience->BuildingInstructions.empty());
+        auto* instruction = experience->BuildingInstructions.front();
+        auto typed = std::dynamic_pointer_cast<SBL::SubBuildLoader>(loader);
+        accessor = Drive(typed->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr));
+        ASSERT_TRUE(accessor);
+        context = Directing::Timeline::TimelineFactory::CreateTimelineContext(
+            {accessor}, nullptr, nullptr, experience, {}, subModel->EnrichmentData(), {}, false);
+        ASSERT_TRUE(context);
+
+        canvas = Engine::GameObject::CreateUI("Canvas");
+        canvas->AddComponent<Engine::Canvas>();
+        auto presentations = std::make_shared<PAC::PresentationFactory>(
+            nullptr, std::make_shared<UISortingManager>(), std::make_shared<HighRefreshRateManager>(), nullptr, nullptr);
+        auto container = std::make_shared<PAC::DependencyContainer>();
+        tracking = std::make_shared<TrackingService>();
+        container->Bind<ITrackingService>(tracking);
+        auto agents = std::make_shared<PAC::AgentFactory>(presentations, std::make_shared<Audio::SilentAudioManager>(),
+                                                          nullptr, nullptr, nullptr, nullptr, container, nullptr);
+        root = std::make_unique<TestExperience>(agents);
+    }
+    void TearDown() override
+    {
+        if (root)
+        {
+            root->controlFactory.Dispose();
+            Frames(1);  // the views go at the end of the frame
+        }
+        root.reset();
+        PAC::ControlFactory::FlushReleased();
+        context.reset();
+        accessor.reset();
+        product.reset();
+        manager.reset();
+        SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
+        Engine::UninstallSceneSystems();
+        ProductLoadFixture::TearDown();
+    }
+
+    BaseTimelineViewControl& Open()
+    {
+        auto options = std::make_shared<TimelineOptions>();
+        options->TimelineContext = context;
+        // The path's bricks steps and its closing step; the story's media steps are left out.
+        options->SkipMedia = true;
+        options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        root->controlFactory.Create<IBaseTimelineViewControl, CreateTimelineViewOptions>(
+            [this](IBaseTimelineViewControl& made) { view = dynamic_cast<BaseTimelineViewControl*>(&made); },
+            CreateTimelineViewOptions{options}, nullptr, canvas->GetComponent<Engine::RectTransform>());
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Engine::PlayerLoop::Instance().Tick(1.0f / 30.0f);
+    }
+    /// Runs frames until the sequence under way completes (bounded); the number of frames.
+    int Settle()
+    {
+        int n = 0;
+        while (view->SequencePlayer()->IsPlaying() && n < 300)
+        {
+            Frames(1);
+            ++n;
+        }
+        return n;
+    }
+    void Send(PAC::EventArgumentPtr argument) { view->Notify(std::move(argument)); }
+    int SliderIndex() const
+    {
+        auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+            view->StepNavigation()->GetUIPresentationSortOrder());
+        auto* slider = nav != nullptr ? nav->gameObject()->GetComponentInChildren<ZORVPlatform::SliderControl>(true)
+                                      : nullptr;
+        return slider != nullptr ? slider->GetProgressValue() : -1;
+    }
+    /// The timeline's step at `index` is on screen: exactly its view's active bricks are visible,
+    /// the camera stands at its view's camera, the progress shows it.
+    void ExpectAt(int index)
+    {
+        SCOPED_TRACE("step " + std::to_string(index));
+        IInstructionsTimeline& timeline = *view->Timeline();
+        ASSERT_EQ(timeline.Cursor(), index);
+        auto* step = dynamic_cast<DataModels::BiStep*>(timeline.GetCurrentStep().get());
+        ASSERT_NE(step, nullptr);
+        ASSERT_NE(step->CurrentView, nullptr);
+        const auto& active = step->CurrentView->ActiveBricks();
+        const std::set<SceneBrick*> expected(active.begin(), active.end());
+        int visible = 0;
+        for (SceneBrick* brick : context->TimelineData->SceneBricksList)
+        {
+            if (brick->IsVisible())
+            {
+                ++visible;
+                EXPECT_EQ(expected.count(brick), 1u) << brick->gameObject()->name << " is visible";
+            }
+        }
+        EXPECT_EQ(visible, static_cast<int>(expected.size()));
+        const auto& camera = step->CurrentView->CameraData;
+        ASSERT_NE(camera, nullptr);
+        Engine::Camera* stepCamera = view->StepVisualizer()->GetStepCamera();
+        ASSERT_NE(stepCamera, nullptr);
+        EXPECT_LT(Engine::Vector3::Distance(stepCamera->transform()->position(), camera->position), 1e-3f);
+        EXPECT_EQ(SliderIndex(), index);
+    }
+
+    std::shared_ptr<TrackingService> tracking;
+    std::shared_ptr<SBL::SubBuildAssetsAccessor> accessor;
+    std::unique_ptr<BiLoadManager> manager;
+    std::shared_ptr<SkuAssetAccessor> product;
+    std::shared_ptr<SBL::TimelineBuilding::TimelineContext> context;
+    Engine::GameObject* canvas = nullptr;
+    std::unique_ptr<TestExperience> root;
+    BaseTimelineViewControl* view = nullptr;
+};
+
+TEST_F(StepViewTest, PlaysTheFirstPathWithNextBackAndTheSlider)
+{
+    auto& hub = Open();
+    const int steps = hub.Timeline()->StepCount();
+    ASSERT_GE(steps, 3);
+    // The first step is reached by an animated transition from no step; it opens the step's bag
+    // and waits there until Next, which goes on on the same step.
+    EXPECT_TRUE(hub.SequencePlayer()->IsPlaying());
+    Frames(90);
+    EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "the bag waits for Next";
+    EXPECT_EQ(root->Count<StepChangedEventArgument>(), 0);
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    EXPECT_GE(Settle(), 1);
+    ExpectAt(0);
+    EXPECT_EQ(root->Count<StepChangedEventArgument>(), 1);
+
+    std::vector<int> visibleCounts{static_cast<int>(
+        dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get())->CurrentView->ActiveBricks().size())};
+    for (int i = 1; i < steps; ++i)
+    {
+        const Engine::Vector3 before = view->StepVisualizer()->GetStepCamera()->transform()->position();
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        // Next plays an animated transition; one with nothing to move (the closing step keeps the
+        // last camera) ends at once.
+        if (!hub.SequencePlayer()->IsPlaying())
+        {
+            auto* to = dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get());
+            ASSERT_NE(to, nullptr);
+            EXPECT_LT(Engine::Vector3::Distance(before, to->CurrentView->CameraData->position), 1e-3f)
+                << "step " << i << ": an animated change ended at once";
+        }
+        Settle();
+        ExpectAt(i);
+        visibleCounts.push_back(static_cast<int>(
+            dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get())->CurrentView->ActiveBricks().size()));
+    }
+    EXPECT_EQ(root->Count<StepChangedEventArgument>(), steps);
+    EXPECT_GT(visibleCounts.back(), visibleCounts.front()) << "the build grows";
+    // Next on the last step completes the path instead of moving.
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+    EXPECT_EQ(root->Count<Agents::StepNavigation::PathCompleteEventArgument>(), 1);
+    ExpectAt(steps - 1);
+
+    for (int i = steps - 2; i >= 0; --i)
+    {
+        Send(std::make_shared<BackButtonClickedEventArgument>());
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying()) << "Back is instant";
+        ExpectAt(i);
+    }
+
+    auto drag = std::make_shared<SliderDragEventArgument>();
+    drag->SliderIndex = steps - 1;
+    Send(drag);
+    auto drag2 = std::make_shared<SliderDragEventArgument>();
+    drag2->SliderIndex = steps / 2;
+    Send(drag2);
+    Send(std::make_shared<SliderReleaseEventArgument>());
+    EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+    ExpectAt(steps / 2);
+    // Every event reached the experience after the step view's reaction.
+    EXPECT_EQ(root->Count<SliderDragEventArgument>(), 2);
+    EXPECT_EQ(root->Count<SliderReleaseEventArgument>(), 1);
+    // The bag's Next and one per step.
+    EXPECT_EQ(root->Count<NextButtonClickedEventArgument>(), steps + 1);
+}
+
+// The children built by their own agents answer the step view's requests; the transitions drive
+// the step view's own bag: the first step's bag shows until Next opens it, and only then do the
+// step's bricks and the rest of the change come.
+TEST_F(StepViewTest, TheRealChildrenAnswerAndTheBagOpensOnNext)
+{
+    auto& hub = Open();
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::TopPanel::TopPanelControl*>(hub.TopPanel()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::AttentionPanel::AttentionPanelControl*>(hub.AttentionPanel()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::CameraActions::CameraActionsControl*>(hub.CameraActions()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::RightVsWrong::RightVsWrongControl*>(hub.RightVsWrong()), nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::TrackingTouchEvents::TrackingTouchEventsControl*>(
+                  hub.TrackingTouchEvents()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<ZORVPlatform::Agents::Tutorial::TutorialControl*>(hub.Tutorial()), nullptr);
+
+    auto* bag = dynamic_cast<StandInBagVisualizer*>(hub.BagVisualizer());
+    ASSERT_NE(bag, nullptr);
+    Frames(60);
+    EXPECT_EQ(bag->ShowingBag, 1);
+    EXPECT_TRUE(bag->IsShowingBag());
+    EXPECT_TRUE(hub.SequencePlayer()->IsPlaying());
+    int visible = 0;
+    for (SceneBrick* brick : context->TimelineData->SceneBricksList)
+        visible += brick->IsVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 0) << "the bricks wait for the bag";
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    EXPECT_FALSE(bag->IsShowingBag());
+    ExpectAt(0);
+}
+
+TEST_F(StepViewTest, ASliderDragDuringATransitionCancelsItAndJumps)
+{
+    auto& hub = Open();
+    Settle();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+    auto drag = std::make_shared<SliderDragEventArgument>();
+    drag->SliderIndex = 2;
+    Send(drag);
+    EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+    ExpectAt(2);
+    // The cancelled transition's late callbacks change nothing.
+    Frames(30);
+    ExpectAt(2);
+}
+
+TEST_F(StepViewTest, DisposingDuringATransitionRaisesNoStepEvents)
+{
+    auto& hub = Open();
+    Settle();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+    const int before = root->Count<StepChangedEventArgument>();
+    hub.Dispose();
+    Frames(30);
+    EXPECT_EQ(root->Count<StepChangedEventArgument>(), before);
+    for (SceneBrick* brick : context->TimelineData->SceneBricksList)
+        EXPECT_FALSE(brick->IsVisible()) << brick->gameObject()->name;
+}
+
+TEST_F(StepViewTest, TheTopPanelCarriesOneCloseButtonThatLeavesInOrder)
+{
+    auto& hub = Open();
+    Settle();
+    // The real top panel agent answers the step view's request.
+    auto* top = dynamic_cast<ZORVPlatform::Agents::TopPanel::TopPanelControl*>(hub.TopPanel());
+    ASSERT_NE(top, nullptr);
+    Engine::GameObject* close = top->GetButton("TimelineView_CloseButtonId");
+    ASSERT_NE(close, nullptr);
+    auto* button = close->GetComponent<Engine::Button>();
+    ASSERT_NE(button, nullptr);
+    root->events.clear();
+    button->onClick.Invoke();
+    ASSERT_EQ(root->events.size(), 3u);
+    EXPECT_NE(dynamic_cast<TutorialInterruptEventArgument*>(root->events[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<Experience::SetScreenRefreshEventArgument*>(root->events[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<ExitTimelineEventArgument*>(root->events[2].get()), nullptr);
+}
+
+TEST_F(StepViewTest, GoToStepByNumberOrName)
+{
+    auto& hub = Open();
+    Settle();
+    const auto& steps = hub.Timeline()->Timeline();
+    auto* third = dynamic_cast<DataModels::BiStep*>(steps[2].get());
+    ASSERT_NE(third, nullptr);
+    hub.GoToStep(std::to_string(third->ChronologicalIndex + 1));
+    EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+    ExpectAt(2);
+    hub.GoToStep(steps[1]->Name);
+    ExpectAt(1);
+    hub.GoToStep("no such step");
+    ExpectAt(1);
+}
+
+TEST_F(StepViewTest, TheFormattedStepNameLeavesNoBlankBeforeTheFirstSlash)
+{
+    auto& hub = Open();
+    Settle();
+    hub.GoToStep(hub.Timeline()->Timeline()[4]->Name);
+    auto* step = dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get());
+    ASSERT_NE(step, nullptr);
+    step->ChronologicalIndex = 6;
+    step->Name = "Step 7";
+    EXPECT_EQ(hub.GetFormattedStepName(step), "5/ 7 / Step 7");
+}
+
+TEST_F(StepViewTest, TheEnlargedPanelLocksInputAndOccludesOnlyForItsExactEvents)
+{
+    auto& hub = Open();
+    Settle();
+    auto* panel = dynamic_cast<StandInElementOverview*>(hub.ElementOverview());
+    ASSERT_NE(panel, nullptr);
+    Send(std::make_shared<EopEnlargeEnteredEvent>());
+    EXPECT_FALSE(panel->InputEnabled);
+    Send(std::make_shared<EopEnlargeExitedEvent>());
+    EXPECT_TRUE(panel->InputEnabled);
+    EXPECT_EQ(root->Count<EopEnlargeEnteredEvent>(), 1);
+
+    struct Case
+    {
+        PAC::EventArgumentPtr event;
+        bool recognised;
+        bool occluded;
+    };
+    const Case cases[] = {
+        {std::make_shared<EopEnlargeEnteredEvent>(), true, true},
+        {std::make_shared<EopEnlargeExitedEvent>(), true, false},
+        {std::make_shared<Agents::SettingsPanel::SettingsPanelShowEventArgument>(), true, true},
+        {std::make_shared<Agents::SettingsPanel::SettingsPanelHideEventArgument>(), true, false},
+        {std::make_shared<DerivedEnlargeEntered>(), false, false},
+        {std::make_shared<NextButtonClickedEventArgument>(), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        StepNavigationOcclusionSettings settings{true, true};
+        EXPECT_EQ(StepNavigationOcclusion::IsNavigationOcclusionEvent(*c.event, settings), c.recognised);
+        EXPECT_EQ(settings.PreviousOccluded, c.occluded);
+        EXPECT_EQ(settings.NextOccluded, c.occluded);
+    }
+}
+
+TEST_F(StepViewTest, AVideoGivesThePanelBackTheVisibilityItHad)
+{
+    auto& hub = Open();
+    Settle();
+    auto* panel = dynamic_cast<StandInElementOverview*>(hub.ElementOverview());
+    auto* video = dynamic_cast<StandInVideoPlayer*>(hub.VideoPlayer());
+    ASSERT_TRUE(panel && video);
+    for (const bool showing : {true, false})
+    {
+        SCOPED_TRACE(showing ? "panel showing" : "panel hidden");
+        panel->Showing = showing;
+        auto play = std::make_shared<PlayVideoEventArgument>();
+        play->Configuration.ContentPath = "https://content.example/video.mp4";
+        Send(play);
+        EXPECT_FALSE(panel->Showing) << "hidden during the video";
+        EXPECT_EQ(video->Playing, "https://content.example/video.mp4");
+        video->FinishVideo();
+        EXPECT_EQ(panel->Showing, showing);
+        Send(std::make_shared<VideoClosedEventArgument>());
+        EXPECT_FALSE(video->Shown);
+    }
+}
+
+// A back press while the full-screen panel is far into its animation first shrinks the panel and
+// goes back one step when the shrink ends, also when a later state change supersedes the shrink.
+TEST_F(StepViewTest, BackFromTheFullScreenPanelGoesBackOnceWhateverEndsTheShrink)
+{
+    auto& hub = Open();
+    Settle();
+    hub.GoToStep(hub.Timeline()->Timeline()[3]->Name);
+    ASSERT_EQ(hub.Timeline()->Cursor(), 3);
+    auto* panel = dynamic_cast<StandInElementOverview*>(hub.ElementOverview());
+    ASSERT_NE(panel, nullptr);
+    panel->AnimateStates = true;
+
+    enum class End
+    {
+        Completes,
+        Superseded
+    };
+    int expected = 3;
+    for (const End end : {End::Completes, End::Superseded})
+    {
+        SCOPED_TRACE(end == End::Completes ? "completes" : "superseded");
+        panel->SetState(ElementOverviewState::Fullscreen);
+        panel->Progress = 0.5f;
+        Send(std::make_shared<BackButtonClickedEventArgument>());
+        EXPECT_EQ(hub.Timeline()->Cursor(), expected) << "waits for the shrink";
+        if (end == End::Completes)
+            panel->FinishStateAnimation();
+        else
+            panel->Show(ElementOverviewState::Collapsed, nullptr);
+        --expected;
+        EXPECT_EQ(hub.Timeline()->Cursor(), expected);
+        panel->FinishStateAnimation();
+        EXPECT_EQ(hub.Timeline()->Cursor(), expected) << "only once";
+    }
+    // Early in the animation the press goes back at once.
+    panel->SetState(ElementOverviewState::Fullscreen);
+    panel->Progress = 0.2f;
+    Send(std::make_shared<BackButtonClickedEventArgument>());
+    EXPECT_EQ(hub.Timeline()->Cursor(), expected - 1);
+}
+
+TEST_F(StepViewTest, NextWhileThePanelIsFullScreenOnlyShrinksIt)
+{
+    auto& hub = Open();
+    Settle();
+    auto* panel = dynamic_cast<StandInElementOverview*>(hub.ElementOverview());
+    panel->SetState(ElementOverviewState::Fullscreen);
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    EXPECT_EQ(panel->State(), ElementOverviewState::Open);
+    EXPECT_EQ(hub.Timeline()->Cursor(), 0);
+    // A back press then restores the full-screen panel the user preferred, without moving.
+    panel->Preferred = ElementOverviewState::Fullscreen;
+    Send(std::make_shared<BackButtonClickedEventArgument>());
+    EXPECT_EQ(panel->State(), ElementOverviewState::Fullscreen);
+    EXPECT_EQ(hub.Timeline()->Cursor(), 0);
+}
+
+}  // namespace
