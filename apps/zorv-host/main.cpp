@@ -30,6 +30,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/ui/UIRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
+#include "engine/render/Light.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/systems/SceneSystems.h"
@@ -599,8 +600,17 @@ int main(int argc, char** argv)
     std::cerr << "zorv-host: content services at " << contentRoot << "\n";
     if (const auto device = Tavro::CompositionRoot::GlDevice())
         std::cerr << "zorv-host: drawing on " << device->renderer() << "\n";
+    // The experience's scene as the app's own has it: a sun over the model (a directional light
+    // casting soft shadows; the step camera's lighting is otherwise only ambient).
     Engine::SceneManager::RegisterScene(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName,
-                                        [](Engine::Scene&) {});
+                                        [](Engine::Scene&)
+                                        {
+                                            Engine::GameObject* sun = Engine::GameObject::Create("Sun");
+                                            auto* light = sun->AddComponent<Engine::Light>();
+                                            light->type = Engine::LightType::Directional;
+                                            light->shadows = Engine::LightShadows::Soft;
+                                            sun->transform()->SetRotation(Engine::Quaternion::Euler(50.0f, -30.0f, 0.0f));
+                                        });
     Tavro::EntryPoint::OnInitialized();
 
     // Captures: after the frame has drawn (cameras, then the overlay UI), once its time is reached.
