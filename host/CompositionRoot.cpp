@@ -228,6 +228,8 @@ void CompositionRoot::Reset()
     Exp::ExperienceRuntime::Set(nullptr);
     VEXO::ModelSDK::PipelineQuality::Set(nullptr);
     Engine::RenderPipelineManager::SetFrameOverlay(nullptr);
+    // A pipeline still current releases its graph's targets through the backend: it goes first.
+    Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);
     Engine::RenderPipelineManager::SetBackend(nullptr);
     ComposedDevice().reset();
     ZORVPlatform::Rendering::QualityManager::SetInstance(nullptr);

@@ -158,6 +158,18 @@ ProductLoadExperience::ProductLoadExperience(
 {
 }
 
+void ProductLoadExperience::Dispose()
+{
+    if (_stepView != nullptr && !IsDisposed())
+    {
+        _stepView->Dispose();
+        if (ControlFactory)
+            ControlFactory->RemoveChild(_stepView);
+        _stepView = nullptr;
+    }
+    BaseZorvExperience::Dispose();
+}
+
 void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument)
 {
     if (dynamic_cast<Exp::ExitExperienceEventArgument*>(argument.get()) ||

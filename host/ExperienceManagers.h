@@ -42,6 +42,10 @@ public:
     /// An agent's exit request and the loading screen's back button leave the experience.
     void Notify(const ZORVPlatform::PAC::EventArgumentPtr& argument) override;
 
+    /// The step view first (it reverts the explosions and arrows of the model it shows), then the
+    /// rest, which releases the product's model with the load manager.
+    void Dispose() override;
+
 protected:
     Engine::Task<void> DoStartExperience() override;
 
