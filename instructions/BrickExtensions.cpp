@@ -43,7 +43,7 @@ std::string BrickExtensions::GetColorIdentifier(const Brick& brick)
 Identifier BrickExtensions::GetStickerSheet(const Brick& brick)
 {
     if (IsSticker(brick))
-        return brick.Parts.front()->Sticker.StickerSheet;
+        return brick.Parts.front()->Sticker->StickerSheet;
     return Identifier(0, std::nullopt);
 }
 }  // namespace VEXO::QUIBLib

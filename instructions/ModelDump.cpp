@@ -197,10 +197,10 @@ public:
                        {"surfaces", surfaces},
                        {"decorations", decorations}};
                 if (part->PartType == Part::Type::Sticker)
-                    p["sticker"] = Json{{"sheet", V(part->Sticker.StickerSheet)},
-                                        {"decoration", Decoration(part->Sticker.Decoration)},
-                                        {"anchor", V(part->Sticker.Anchor)},
-                                        {"stuckTo", Ref(part->Sticker.PartStuckTo)}};
+                    p["sticker"] = Json{{"sheet", V(part->Sticker->StickerSheet)},
+                                        {"decoration", Decoration(part->Sticker->Decoration)},
+                                        {"anchor", V(part->Sticker->Anchor)},
+                                        {"stuckTo", Ref(part->Sticker->PartStuckTo)}};
                 p["behaviors"] = Entries(part->Behaviors);
                 p["shapes"] = shapes;
                 parts.push_back(p);

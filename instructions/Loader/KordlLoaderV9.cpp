@@ -174,7 +174,7 @@ void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMa
     XmlNode sticker = node.Child("Sticker");
     if (sticker && part->PartType == Part::Type::Sticker)
     {
-        StickerDescription description = part->Sticker;
+        StickerDescription description = *part->Sticker;
         if (sticker.HasAttribute("anchor"))
             description.Anchor = GenericParser::ReadVector2(sticker, "anchor");
         part->Sticker = description;

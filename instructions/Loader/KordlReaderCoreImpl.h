@@ -255,14 +255,15 @@ std::vector<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, 
                     anchor = GenericParser::ReadVector2(sticker, "anchor");
                     auto stuckTo = Reader::ReadRef(sticker, "stuckToPartRef");
                     _actions.emplace_back([this, part, stuckTo = std::move(stuckTo)] {
-                        part->Sticker.PartStuckTo = _loaded->GetPart(stuckTo);
+                        part->Sticker.Edit().PartStuckTo = _loaded->GetPart(stuckTo);
                     });
                 }
             }
-            part->Sticker.StickerSheet = std::move(sheet);
-            part->Sticker.Decoration = std::move(decoration);
-            part->Sticker.Anchor = anchor;
-            part->Sticker.PartStuckTo = nullptr;
+            StickerDescription& described = part->Sticker.Edit();
+            described.StickerSheet = std::move(sheet);
+            described.Decoration = std::move(decoration);
+            described.Anchor = anchor;
+            described.PartStuckTo = nullptr;
         }
 
         Self().ReadPartBones(node, part);

@@ -47,7 +47,8 @@ public:
     std::string PersistentId;
     Type PartType = Type::Rigid;
     std::vector<SurfaceDescription> Surfaces;
-    StickerDescription Sticker;
+    // Sticker data (see StickerSlot): read as part->Sticker->Anchor, written through Edit().
+    StickerSlot Sticker;
     std::vector<DecorationDescription> Decorations;
     std::vector<Behavior> Behaviors;
     std::optional<Identifier> Variant;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,6 +201,45 @@ struct StickerDescription
         return StickerSheet == other.StickerSheet && Decoration == other.Decoration &&
                Anchor == other.Anchor && PartStuckTo == other.PartStuckTo;
     }
+};
+
+// A part's sticker data, kept out of line: only sticker parts carry any, so other parts hold
+// one pointer instead of the whole description. Reads of a part without data see the empty
+// description (and never allocate, so reads of a shared model stay read-only); `Edit()` makes
+// the data on first write. Copies are deep.
+class StickerSlot
+{
+public:
+    StickerSlot() = default;
+    StickerSlot(const StickerSlot& other) : _data(other._data ? std::make_unique<StickerDescription>(*other._data) : nullptr) {}
+    StickerSlot& operator=(const StickerSlot& other)
+    {
+        if (this != &other)
+            _data = other._data ? std::make_unique<StickerDescription>(*other._data) : nullptr;
+        return *this;
+    }
+    StickerSlot& operator=(const StickerDescription& value)
+    {
+        Edit() = value;
+        return *this;
+    }
+
+    const StickerDescription& operator*() const { return _data ? *_data : Empty(); }
+    const StickerDescription* operator->() const { return &**this; }
+    StickerDescription& Edit()
+    {
+        if (!_data)
+            _data = std::make_unique<StickerDescription>();
+        return *_data;
+    }
+
+private:
+    static const StickerDescription& Empty()
+    {
+        static const StickerDescription empty;
+        return empty;
+    }
+    std::unique_ptr<StickerDescription> _data;
 };
 }  // namespace VEXO::QUIBLib
 

@@ -46,14 +46,14 @@ Identifier BrickExtensions::GetStickerSheet(const Brick& brick)
 {
     const Part* first = FirstPart(brick, "GetStickerSheet");
     if (first && first->PartType == Part::Type::Sticker)
-        return first->Sticker.StickerSheet;
+        return first->Sticker->StickerSheet;
     return Identifier();
 }
 
 DecorationDescription BrickExtensions::GetStickerDecorationDescription(const Brick& brick)
 {
     const Part* first = FirstPart(brick, "GetStickerDecorationDescription");
-    return first ? first->Sticker.Decoration : DecorationDescription();
+    return first ? first->Sticker->Decoration : DecorationDescription();
 }
 
 std::string BrickExtensions::GetColorIdentifier(const Brick& brick)
@@ -74,9 +74,9 @@ std::string BrickExtensions::UniqueEOPTag(const Brick& brick)
     if (first && first->PartType == Part::Type::Sticker)
     {
         tag += '_';
-        tag += std::to_string(first->Sticker.StickerSheet.Id);
+        tag += std::to_string(first->Sticker->StickerSheet.Id);
         tag += '_';
-        tag += first->Sticker.Decoration.Name.value_or("");
+        tag += first->Sticker->Decoration.Name.value_or("");
         return tag;
     }
     // Not a sticker brick: the colour key is exactly the surface and decoration segments.

@@ -133,7 +133,7 @@ TEST(BrickTest, CloneCopiesPartsAndCurrentBones)
         part->Parent = source;
         part->PersistentId = "p" + std::to_string(p);
         part->PartType = p == 0 ? Part::Type::Sticker : Part::Type::Flex;
-        part->Sticker.PartStuckTo = stuckTo;
+        part->Sticker.Edit().PartStuckTo = stuckTo;
         for (int b = 0; b < 3; ++b)
         {
             Bone* bone = arena.Make<Bone>();
@@ -153,7 +153,8 @@ TEST(BrickTest, CloneCopiesPartsAndCurrentBones)
         Part* part = copy->Parts[p];
         EXPECT_NE(part, source->Parts[p]);
         EXPECT_EQ(part->Parent, copy);
-        EXPECT_EQ(part->Sticker.PartStuckTo, stuckTo);
+        EXPECT_EQ(part->Sticker->PartStuckTo, stuckTo);
+        EXPECT_NE(&*part->Sticker, &*source->Parts[p]->Sticker);  // the copy has data of its own
         ASSERT_EQ(part->Bones().size(), 3u);
         for (size_t b = 0; b < 3; ++b)
         {
@@ -163,6 +164,17 @@ TEST(BrickTest, CloneCopiesPartsAndCurrentBones)
         }
         EXPECT_EQ(source->Parts[p]->Parent, source);
     }
+}
+
+TEST(BrickTest, PartsWithoutStickerDataReadAnEmptyDescription)
+{
+    Part plain;
+    EXPECT_EQ(*plain.Sticker, StickerDescription());
+    Part other;
+    EXPECT_EQ(&*plain.Sticker, &*other.Sticker);  // one shared empty description, nothing made
+    plain.Sticker.Edit().Anchor = Vector2(1, 2);
+    EXPECT_EQ(plain.Sticker->Anchor, Vector2(1, 2));
+    EXPECT_EQ(other.Sticker->Anchor, Vector2(0, 0));
 }
 
 TEST(BrickMapTest, MapsBricksPartsAndBonesByPersistentId)
@@ -265,7 +277,7 @@ TEST(BrickExtensionsTest, ColorKeyAndStickerSheet)
         part->PartType = type;
         part->Surfaces = {{21, SurfaceDescription::Shader::ShinyPlastic}, {194, SurfaceDescription::Shader::Metallic}};
         part->Decorations = {DecorationDescription{"print;2", "top", "print", "2"}};
-        part->Sticker.StickerSheet = Identifier(4711, "3");
+        part->Sticker.Edit().StickerSheet = Identifier(4711, "3");
         brick->Parts.push_back(part);
         return brick;
     };

@@ -107,7 +107,7 @@ TEST(ReaderVersionTest, MinorVersionSwitches)
         EXPECT_EQ(e.Root().Steps[0]->ExtraViews[0]->Name, c.firstExtraView);
         EXPECT_EQ(e.Root().Steps[0]->ExtraViews.size(), c.firstExtraView == std::string("view") ? 2u : 1u);
         EXPECT_EQ(e.Instruction().VisibilityRanges.size(), c.visibilityRanges ? 1u : 0u);
-        EXPECT_EQ(brick.Parts[0]->Sticker.Anchor, c.stickerChild ? Vector2(1, 2) : Vector2(0, 0));
+        EXPECT_EQ(brick.Parts[0]->Sticker->Anchor, c.stickerChild ? Vector2(1, 2) : Vector2(0, 0));
         ASSERT_EQ(view.Explosions.size(), 1u);
         const Explode& top = *view.Explosions[0];
         // Flat explodes: only the parentRef child; nested ones: the nested child and, as
@@ -314,8 +314,10 @@ TEST(ReaderTest, ForwardReferencesAreResolvedAfterTheRead)
     EXPECT_EQ(m->Master->Name, "later");
     EXPECT_EQ(m->Master->MultiBuilds, std::vector<MultiBuild*>{m});
     auto model = ModelFactory::Create(StepsDoc(7, 0, "", R"(<Bricks><Brick refID="1"><Part refID="1" partType="Sticker" decoration="5_1:x"><Sticker stuckToPartRef="2"/></Part></Brick><Brick refID="2"><Part refID="2"/></Brick></Bricks>)"));
-    EXPECT_EQ(model->Bricks[0]->Parts[0]->Sticker.PartStuckTo, model->Bricks[1]->Parts[0]);
-    EXPECT_EQ(model->Bricks[0]->Parts[0]->Sticker.StickerSheet, Identifier(5, std::nullopt));
+    EXPECT_EQ(model->Bricks[0]->Parts[0]->Sticker->PartStuckTo, model->Bricks[1]->Parts[0]);
+    const Identifier& sheet = model->Bricks[0]->Parts[0]->Sticker->StickerSheet;
+    EXPECT_EQ(sheet.Id, 5);
+    EXPECT_FALSE(sheet.Revision.has_value());
 
     // An unknown master fails only once the whole instruction is read.
     EXPECT_EQ(FormatError(StepsDoc(7, 0, R"(<Step refID="1"><MultiBuild masterSubBuildRef="77"/></Step>)")),

@@ -101,9 +101,9 @@ TEST(V9ReaderTest, BricksPartsBonesAndVariantShapes)
 
     const Part& sticker = *model->Bricks[2]->Parts[0];
     EXPECT_TRUE(sticker.Decorations.empty());
-    EXPECT_EQ(sticker.Sticker.StickerSheet, Identifier(4711, std::nullopt));
-    EXPECT_EQ(sticker.Sticker.Anchor, Vector2(0.5f, 0.25f));
-    EXPECT_EQ(sticker.Sticker.PartStuckTo, model->Bricks[1]->Parts[0]);
+    EXPECT_EQ(sticker.Sticker->StickerSheet, Identifier(4711, std::nullopt));
+    EXPECT_EQ(sticker.Sticker->Anchor, Vector2(0.5f, 0.25f));
+    EXPECT_EQ(sticker.Sticker->PartStuckTo, model->Bricks[1]->Parts[0]);
 }
 
 TEST(V9ReaderTest, PartDetails)
@@ -130,12 +130,12 @@ TEST(V9ReaderTest, PartDetails)
         <Brick uuid="c"><Part uuid="pc"/></Brick></Bricks>)",
                                               OneBi("")));
     const Part& a = *model->Bricks[0]->Parts[0];
-    EXPECT_EQ(a.Sticker.StickerSheet, Identifier(12345, std::nullopt));
-    EXPECT_EQ(a.Sticker.Anchor, Vector2(0, 0));
-    EXPECT_EQ(a.Sticker.PartStuckTo, nullptr);
+    EXPECT_EQ(a.Sticker->StickerSheet, Identifier(12345, std::nullopt));
+    EXPECT_EQ(a.Sticker->Anchor, Vector2(0, 0));
+    EXPECT_EQ(a.Sticker->PartStuckTo, nullptr);
     const Part& b = *model->Bricks[1]->Parts[0];
-    EXPECT_EQ(b.Sticker.StickerSheet, Identifier(9, "2"));
-    EXPECT_EQ(b.Sticker.PartStuckTo, model->Bricks[2]->Parts[0]);
+    EXPECT_EQ(b.Sticker->StickerSheet, Identifier(9, "2"));
+    EXPECT_EQ(b.Sticker->PartStuckTo, model->Bricks[2]->Parts[0]);
 }
 
 TEST(V9ReaderErrorTest, FixedErrorTexts)
@@ -444,9 +444,9 @@ TEST(V9OverrideTest, CopiesPerInstructionWithVariantDecorationAndBoneOverrides)
     // Sticker override: the decoration and the stuck-to part (the copy, resolved after
     // the instructions); the anchor kept.
     const Part& sticker = *InBrickOf(e, 0, 0, 2)->Parts[0];
-    EXPECT_EQ(sticker.Sticker.Anchor, Vector2(0.5f, 0.25f));
-    EXPECT_EQ(sticker.Sticker.PartStuckTo, &part);
-    EXPECT_EQ(model->Bricks[2]->Parts[0]->Sticker.PartStuckTo, model->Bricks[1]->Parts[0]);
+    EXPECT_EQ(sticker.Sticker->Anchor, Vector2(0.5f, 0.25f));
+    EXPECT_EQ(sticker.Sticker->PartStuckTo, &part);
+    EXPECT_EQ(model->Bricks[2]->Parts[0]->Sticker->PartStuckTo, model->Bricks[1]->Parts[0]);
     // Copies are not document bricks.
     EXPECT_EQ(model->Bricks.size(), 3u);
 }
@@ -469,16 +469,16 @@ TEST(V9OverrideTest, StickerOverridesAndTheQueueOrder)
     Experience e = Read(UuidDoc(9, bricks, bis));
     const Part& first = *InBrickOf(e, 0, 0)->Parts[0];
     EXPECT_NE(InBrickOf(e, 0, 0)->OriginalBrick, nullptr);
-    EXPECT_NE(first.Sticker.PartStuckTo, nullptr);
-    EXPECT_EQ(first.Sticker.PartStuckTo->PersistentId, "p2");
-    EXPECT_EQ(first.Sticker.Decoration.ImageId, "4711_3");  // a sticker's decoration is its own field
+    EXPECT_NE(first.Sticker->PartStuckTo, nullptr);
+    EXPECT_EQ(first.Sticker->PartStuckTo->PersistentId, "p2");
+    EXPECT_EQ(first.Sticker->Decoration.ImageId, "4711_3");  // a sticker's decoration is its own field
     EXPECT_EQ(first.Decorations.size(), 1u);
     // A sticker override on a rigid part does nothing to its sticker.
-    EXPECT_EQ(InBrickOf(e, 0, 0, 1)->Parts[0]->Sticker.Anchor, Vector2(0, 0));
+    EXPECT_EQ(InBrickOf(e, 0, 0, 1)->Parts[0]->Sticker->Anchor, Vector2(0, 0));
     const Part& late = *InBrickOf(e, 1, 0)->Parts[0];
-    EXPECT_EQ(late.Sticker.Anchor, Vector2(1, 2));
-    ASSERT_NE(late.Sticker.PartStuckTo, nullptr);
-    EXPECT_EQ(late.Sticker.PartStuckTo->PersistentId, "p-late");
+    EXPECT_EQ(late.Sticker->Anchor, Vector2(1, 2));
+    ASSERT_NE(late.Sticker->PartStuckTo, nullptr);
+    EXPECT_EQ(late.Sticker->PartStuckTo->PersistentId, "p-late");
 
     // Overrides naming nothing fail the load.
     EXPECT_FALSE(FormatError(UuidDoc(9, bricks, OneBi("", R"(<Configuration><Part partRef="zz"/></Configuration>)"))).empty());

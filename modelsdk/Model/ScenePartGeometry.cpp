@@ -551,7 +551,7 @@ void ScenePartGeometry::SetupSticker(const CompoundEntity& brickDraft)
         Record("Can't find Shell transform on sticker '" + gameObject()->name + "'");
         return;
     }
-    const auto& decoration = PartRef->Sticker.Decoration;
+    const auto& decoration = PartRef->Sticker->Decoration;
     auto asset = std::dynamic_pointer_cast<Assets::DecorationAsset>(brickDraft.GetBundleAssetWithID(decoration.Name.value_or("")));
     renderer->SetSharedMaterial(MaterialFactory::Instance().ConstructDecorationMaterial(
         asset ? asset->Decoration : nullptr, decoration.Revision.value_or(""), true));
