@@ -23,10 +23,12 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 
 # pugixml 1.13 (the version Debian ships), vendored in third_party/pugixml and used header-only,
 # so that its small accessors inline into the XML layer and the model readers; see
-# docs/architecture.md ("XML").
+# docs/architecture.md ("XML"). Compact mode: nodes of 12 bytes and attributes of 8 instead of 64
+# and 40, so a parsed model file holds about half the memory it did; every target that includes
+# pugixml gets the same definitions (the node layout must agree across the program).
 add_library(zorv::pugixml INTERFACE IMPORTED)
 target_include_directories(zorv::pugixml SYSTEM INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/third_party/pugixml")
-target_compile_definitions(zorv::pugixml INTERFACE PUGIXML_HEADER_ONLY)
+target_compile_definitions(zorv::pugixml INTERFACE PUGIXML_HEADER_ONLY PUGIXML_COMPACT)
 
 add_library(zorv::json INTERFACE IMPORTED)
 target_link_libraries(zorv::json INTERFACE nlohmann_json::nlohmann_json)
