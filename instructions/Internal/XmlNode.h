@@ -93,8 +93,9 @@ private:
             return XmlNode();
         if (!GatherChildren())
             return XmlNode(_node.Child(std::string_view(name)));
+        const uint64_t prefix = PrefixOf(name);
         for (uint32_t i = 0; i < _childCount; ++i)
-            if (NameIs(_children[i].Name, name))
+            if (_children[i].Prefix == prefix && RestIs(_children[i].Name, name))
             {
                 Engine::XmlNode child = _children[i].Get();
                 if (child.IsInNoNamespace())
@@ -114,8 +115,9 @@ private:
                 f(XmlNode(child));
             return;
         }
+        const uint64_t prefix = PrefixOf(name);
         for (uint32_t i = 0; i < _childCount; ++i)
-            if (NameIs(_children[i].Name, name))
+            if (_children[i].Prefix == prefix && RestIs(_children[i].Name, name))
             {
                 Engine::XmlNode child = _children[i].Get();
                 if (child.IsInNoNamespace())
@@ -135,8 +137,9 @@ private:
                 return std::nullopt;
             return a.Value();
         }
+        const uint64_t prefix = PrefixOf(name);
         for (uint32_t i = 0; i < _attributeCount; ++i)
-            if (NameIs(_attributes[i].Name, name))
+            if (_attributes[i].Prefix == prefix && RestIs(_attributes[i].Name, name))
                 return std::string_view(_attributes[i].Value);
         return std::nullopt;
     }
@@ -147,13 +150,17 @@ private:
     static constexpr size_t MaxChildren = 24;
 
     // Plain entries (no initialisation on construction: a view is made for every element).
+    // Each entry keeps the first eight bytes of its name as one word (see PrefixOf), so that a
+    // lookup compares words held in the table and reads a name's text only on a match.
     struct AttributeEntry
     {
+        uint64_t Prefix;
         const char* Name;
         const char* Value;
     };
     struct ChildEntry
     {
+        uint64_t Prefix;
         const char* Name;
         alignas(Engine::XmlNode) unsigned char Node[sizeof(Engine::XmlNode)];
 
@@ -166,6 +173,41 @@ private:
         }
     };
     static_assert(std::is_trivially_copyable_v<Engine::XmlNode>);
+
+    // The first eight bytes of a name as one word, the bytes past its end zero: two names of
+    // fewer than eight bytes are equal exactly when their words are, longer names when their
+    // words and the rest (RestIs) are.
+    static uint64_t PrefixOf(const char* name)
+    {
+        uint64_t word = 0;
+        for (unsigned i = 0; i < 8 && name[i] != '\0'; ++i)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        return word;
+    }
+    static uint64_t PrefixOf(std::string_view name)
+    {
+        uint64_t word = 0;
+        const size_t n = name.size() < 8 ? name.size() : 8;
+        for (size_t i = 0; i < n; ++i)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        return word;
+    }
+    // With equal words: the names are equal (the bytes past the first eight compared; a name
+    // with a NUL inside the first eight equals only a name that ends there).
+    static bool RestIs(const char* name, std::string_view expected)
+    {
+        const std::string_view head = expected.substr(0, 8);
+        if (head.find('\0') != std::string_view::npos)
+            return false;  // no element or attribute name holds a NUL
+        return expected.size() < 8 || NameIs(name + 8, expected.substr(8));
+    }
+    static bool RestIs(const char* name, const char* expected)
+    {
+        for (unsigned i = 0; i < 8; ++i)
+            if (expected[i] == '\0')
+                return true;
+        return NameIs(name + 8, expected + 8);
+    }
 
     // A NUL-terminated name equal to `expected` (no length computed).
     static bool NameIs(const char* name, std::string_view expected)
@@ -199,6 +241,7 @@ private:
                     break;
                 }
                 _attributes[n].Name = a.name();
+                _attributes[n].Prefix = PrefixOf(_attributes[n].Name);
                 _attributes[n].Value = a.value();
                 ++n;
             }
@@ -224,6 +267,7 @@ private:
                     break;
                 }
                 _children[n].Name = native.name();
+                _children[n].Prefix = PrefixOf(_children[n].Name);
                 _children[n].Set(child);
                 ++n;
             }
