@@ -191,5 +191,53 @@ TEST(XmlExtensionsTest, RequiredNodesAndAttributes)
               "Required Attribute not found b");
     EXPECT_EQ(XmlExtensions::SelectRequiredAttribute(e.Node(), "a"), "1");
 }
+
+// Names are matched exactly whatever their length and however much they share: short names,
+// names of exactly eight bytes, longer ones, and look-ups that differ only past the eighth byte.
+TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
+{
+    auto doc = Engine::XmlDocument::Parse(
+        R"(<E a="1" cameraRe="2" cameraRef="3" cameraRefX="4" cameraRefY="5" b="6">)"
+        R"(<In n="1"/><Ins n="2"/><StepsAbc n="3"/><StepsAbcd n="4"/><In n="5"/></E>)");
+    const XmlNode e(doc.DocumentElement());
+    struct Case
+    {
+        std::string_view name;
+        std::optional<std::string_view> value;
+    };
+    for (const Case& c : std::vector<Case>{{"a", "1"},
+                                           {"cameraRe", "2"},
+                                           {"cameraRef", "3"},
+                                           {"cameraRefX", "4"},
+                                           {"cameraRefY", "5"},
+                                           {"b", "6"},
+                                           {"cameraR", std::nullopt},
+                                           {"cameraRefZ", std::nullopt},
+                                           {"cameraRefXY", std::nullopt},
+                                           {"", std::nullopt},
+                                           {std::string_view("a\0", 2), std::nullopt},
+                                           {std::string_view("cameraRe\0f", 10), std::nullopt}})
+    {
+        EXPECT_EQ(e.Attribute(c.name), c.value) << c.name;
+        const std::string text(c.name);
+        if (text.find('\0') == std::string::npos)
+        {
+            EXPECT_EQ(e.Attribute(text.c_str()), c.value) << c.name;
+        }
+    }
+    auto children = [&](const char* name) {
+        std::string numbers;
+        e.ForEachChild(name, [&](XmlNode child) { numbers += *child.Attribute("n"); });
+        return numbers;
+    };
+    EXPECT_EQ(children("In"), "15");
+    EXPECT_EQ(children("Ins"), "2");
+    EXPECT_EQ(children("StepsAbc"), "3");
+    EXPECT_EQ(children("StepsAbcd"), "4");
+    EXPECT_EQ(children("StepsAb"), "");
+    EXPECT_EQ(children("StepsAbcde"), "");
+    EXPECT_EQ(*e.Child(std::string_view("StepsAbcd")).Attribute("n"), "4");
+    EXPECT_FALSE(e.Child(std::string_view("StepsAbc\0", 9)));
+}
 }  // namespace
 }  // namespace QuibTest
