@@ -39,13 +39,13 @@ LoadMap::LoadMap(std::shared_ptr<ModelArena> arena) : _arena(std::move(arena))
     bags = _arena->Make<BagStructure>(*_arena);
 }
 
-void LoadMap::Reserve(size_t bricks, size_t steps)
+void LoadMap::Reserve(size_t bricks, size_t steps, bool textKeys)
 {
-    _bricks.Reserve(bricks);
-    _parts.Reserve(bricks);
-    _bones.Reserve(bricks / 4);
+    _bricks.Reserve(bricks, textKeys);
+    _parts.Reserve(bricks, textKeys);
+    _bones.Reserve(bricks / 4, textKeys);
     brickList.reserve(bricks);
-    _steps.Reserve(steps);
+    _steps.Reserve(steps, textKeys);
     _arena->Reserve(bricks * 3 + steps * 8);
 }
 

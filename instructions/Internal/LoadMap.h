@@ -222,10 +222,14 @@ public:
 
     size_t size() const { return _count; }
     bool empty() const { return _count == 0; }
-    void Reserve(size_t count)
+    // Room for that many keys of the kind a file uses: refIDs (the integer index) or
+    // persistent ids (the text index); the other index grows only if used.
+    void Reserve(size_t count, bool textKeys)
     {
-        _dense.reserve(count);
-        _text.Reserve(count);
+        if (textKeys)
+            _text.Reserve(count);
+        else
+            _dense.reserve(count);
     }
 
 private:
@@ -242,8 +246,9 @@ public:
 
     ModelArena& Arena() { return *_arena; }
     const std::shared_ptr<ModelArena>& SharedArena() const { return _arena; }
-    // Sizes the tables for a file of about that many bricks and steps.
-    void Reserve(size_t bricks, size_t steps);
+    // Sizes the tables for a file of about that many bricks and steps, keyed by persistent
+    // ids (`textKeys`) or by refIDs.
+    void Reserve(size_t bricks, size_t steps, bool textKeys);
 
     CameraInfo* AddCamera(int32_t refId);
     CameraInfo* AddCamera(TextView uuid);

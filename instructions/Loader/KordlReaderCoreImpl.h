@@ -152,7 +152,7 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
         return;
     size_t count = 0;
     bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
-    _loaded->Reserve(count, count);
+    _loaded->Reserve(count, count, Reader::UuidKeys);
     bricks.ForEachChild("Brick", [&](XmlNode node) {
         // Each brick is filed under its id, its parts under theirs: the next brick's slots are
         // asked for while this one is read.
