@@ -62,30 +62,7 @@ std::pair<std::shared_ptr<Engine::RenderTexture>, float> ConflictingElementsScre
 
     float captured = 1.0f;
     {
-        BrickDataBackup layers(RenderConstants::SNAPSHOT_LAYER(), RenderConstants::SNAPSHOT_TRANSPARENT_LAYER());
-        ScopeExit restoreLayers(
-            [&]
-            {
-                layers.RecoverLayers();
-                Config.EnableTransparentRendering = TransparentOverride::NoOverride;
-            });
-        layers.BackupAndChangeLayers(brick);
-        if (brick.IsTransparent)
-            Config.EnableTransparentRendering = TransparentOverride::EnableTransparency;
-
-        std::optional<ScopeExit> refreshExplosions;
-        if (_explosionsManager)
-        {
-            _explosionsManager->UndoExplosions(ExplosionMask::All);
-            _explosionsManager->SetArrowsVisibility(false);
-            refreshExplosions.emplace(
-                [manager = _explosionsManager]
-                {
-                    manager->RefreshExplosions(ExplosionMask::All);
-                    manager->SetArrowsVisibility(true);
-                    manager->RefreshArrows();
-                });
-        }
+        SingleBrickBorrowScope borrowed(brick, Config, _explosionsManager, true);
         Config.OnPositioned = [&captured](Engine::Camera& camera) { captured = camera.orthographicSize; };
         TakeScreenshot();
         Config.OnPositioned = nullptr;

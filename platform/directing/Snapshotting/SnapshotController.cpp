@@ -200,6 +200,38 @@ SingleBrickSnapshotController::SingleBrickSnapshotController(VEXO::ModelSDK::KRP
     ApplyCustomConfig();
 }
 
+SingleBrickBorrowScope::SingleBrickBorrowScope(SceneBrick& brick, VEXO::ModelSDK::SnapshotConfig& config,
+                                               const std::shared_ptr<IExplosionsManager>& explosions, bool hideArrows)
+    : _config(config),
+      _layers(RenderConstants::SNAPSHOT_LAYER(), RenderConstants::SNAPSHOT_TRANSPARENT_LAYER()),
+      _restoreLayers(
+          [this]
+          {
+              _layers.RecoverLayers();
+              _config.EnableTransparentRendering = TransparentOverride::NoOverride;
+          })
+{
+    _layers.BackupAndChangeLayers(brick);
+    if (brick.IsTransparent)
+        _config.EnableTransparentRendering = TransparentOverride::EnableTransparency;
+    if (!explosions)
+        return;
+    explosions->UndoExplosions(ExplosionMask::All);
+    if (hideArrows)
+        explosions->SetArrowsVisibility(false);
+    _refreshExplosions.emplace(
+        [explosions, hideArrows]
+        {
+            explosions->RefreshExplosions(ExplosionMask::All);
+            if (hideArrows)
+                explosions->SetArrowsVisibility(true);
+            explosions->RefreshArrows();
+        });
+}
+
+// Members end in reverse order: the explosions are refreshed before the layers come back.
+SingleBrickBorrowScope::~SingleBrickBorrowScope() = default;
+
 void SingleBrickSnapshotController::ApplyCustomConfig()
 {
     Config.CustomCameraTransformProvider = [this](Engine::Camera& camera) { SetupSnapshotCamera(camera); };
@@ -226,29 +258,7 @@ std::shared_ptr<Engine::RenderTexture> SingleBrickSnapshotController::TakeBrickS
         Config.TargetTextureSize = GetDefaultResolution();
 
     {
-        BrickDataBackup layers(RenderConstants::SNAPSHOT_LAYER(), RenderConstants::SNAPSHOT_TRANSPARENT_LAYER());
-        ScopeExit restoreLayers(
-            [&]
-            {
-                layers.RecoverLayers();
-                Config.EnableTransparentRendering = TransparentOverride::NoOverride;
-            });
-        layers.BackupAndChangeLayers(brick);
-        if (brick.IsTransparent)
-            Config.EnableTransparentRendering = TransparentOverride::EnableTransparency;
-
-        std::optional<ScopeExit> refreshExplosions;
-        if (_explosionsManager)
-        {
-            _explosionsManager->UndoExplosions(ExplosionMask::All);
-            refreshExplosions.emplace(
-                [manager = _explosionsManager]
-                {
-                    manager->RefreshExplosions(ExplosionMask::All);
-                    manager->RefreshArrows();
-                });
-        }
-
+        SingleBrickBorrowScope borrowed(brick, Config, _explosionsManager, false);
         Engine::Ref<Engine::Transform> turned(brick.transform());
         const Engine::Quaternion rotation = brick.transform()->rotation();
         ScopeExit turnBack(

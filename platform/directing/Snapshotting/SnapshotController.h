@@ -115,6 +115,27 @@ private:
     std::set<const Engine::GameObject*> _recorded;
 };
 
+/// One brick borrowed for a snapshot of it alone, for as long as the scope lives: the brick on the
+/// snapshot layers (see-through rendering switched on in `config` for a see-through brick) and
+/// every explosion undone (the explosion arrows hidden too when `hideArrows`). The end of the
+/// scope, an unwinding exception included, refreshes the explosions and their arrows, then puts
+/// the layers back and clears the see-through override.
+class SingleBrickBorrowScope
+{
+public:
+    SingleBrickBorrowScope(SceneBrick& brick, VEXO::ModelSDK::SnapshotConfig& config,
+                           const std::shared_ptr<IExplosionsManager>& explosions, bool hideArrows);
+    ~SingleBrickBorrowScope();
+    SingleBrickBorrowScope(const SingleBrickBorrowScope&) = delete;
+    SingleBrickBorrowScope& operator=(const SingleBrickBorrowScope&) = delete;
+
+private:
+    VEXO::ModelSDK::SnapshotConfig& _config;
+    BrickDataBackup _layers;
+    ScopeExit _restoreLayers;
+    std::optional<ScopeExit> _refreshExplosions;
+};
+
 /// The local poses of borrowed bricks (with their parents and places among their siblings),
 /// written back in list order.
 class BrickTransformBackup
