@@ -40,7 +40,7 @@
 #include "platform/directing/Rendering/VisibilityManager.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "testing/GoldenImage.h"
-#include "testing/SceneFixture.h"
+#include "testing/GlPipelineFixture.h"
 #include "testing/TempFolder.h"
 
 using namespace ZORVPlatform::Rendering;
@@ -49,60 +49,24 @@ using ZORVPlatform::Directing::Timeline::StepCameraData;
 
 namespace
 {
-struct FixedQuality final : VEXO::ModelSDK::IPipelineQuality
-{
-    VEXO::ModelSDK::PipelineQualityTier TargetQualityTier() override { return VEXO::ModelSDK::PipelineQualityTier::Ultra; }
-    float GetResolutionFactorForTier(VEXO::ModelSDK::PipelineQualityTier) override { return 1.0f; }
-    std::pair<int, int> GetFactoredScreenSize() override { return {160, 120}; }
-};
-
-class PlatformShaderGoldenTest : public ZorvTesting::SceneFixture
+class PlatformShaderGoldenTest : public ZorvTesting::GlPipelineFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        std::string reason;
-        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
-        if (device == nullptr)
-        {
-            GTEST_SKIP() << "no GL device: " << reason;
-        }
-        gl = std::make_shared<Engine::GlBackend>(device);
-        Engine::RenderPipelineManager::SetBackend(gl);
+        GlPipelineFixture::SetUp();
+        if (IsSkipped())
+            return;
         PlatformShaders::Register();
     }
     void TearDown() override
     {
-        if (gl != nullptr)
-        {
-            EXPECT_TRUE(gl->errors().empty()) << gl->errors().front();
-        }
-        Engine::RenderPipelineManager::Reset();
-        pipeline.reset();
-        if (usesPipeline)
-        {
-            VEXO::ModelSDK::PipelineQuality::Set(nullptr);
-            Engine::Resources::ClearSearchPaths();
-            Engine::Screen::Reset();
-        }
         VisibilityManager::ResetForTests();
-        SceneFixture::TearDown();
+        GlPipelineFixture::TearDown();
     }
 
     /// The shipped pipeline on the GL backend, drawing 160 × 120 frames.
-    void UsePipeline()
-    {
-        usesPipeline = true;
-        Engine::Screen::SetResolution(160, 120);
-        VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<FixedQuality>());
-        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
-        auto asset = Engine::Resources::LoadDataAsset<VEXO::ModelSDK::VexoRenderPipelineAsset>(
-            VEXO::ModelSDK::VexoRenderPipelineAsset::ResourceName);
-        ASSERT_NE(asset, nullptr);
-        pipeline = std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline>(asset->CreatePipeline().release());
-        Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
-    }
+    void UsePipeline() { GlPipelineFixture::UsePipeline(160, 120); }
 
     /// The render texture's picture as a CPU texture.
     static Engine::Texture2D Picture(Engine::RenderTexture& target)
@@ -130,10 +94,6 @@ protected:
         texture->Apply();
         return texture;
     }
-
-    std::shared_ptr<Engine::GlBackend> gl;
-    std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline> pipeline;
-    bool usesPipeline = false;
 };
 }  // namespace
 

@@ -28,7 +28,7 @@
 #include "platform/agents-framework/Utils/TextureUtils.h"
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "testing/GoldenImage.h"
-#include "testing/SceneFixture.h"
+#include "testing/GlPipelineFixture.h"
 
 namespace
 {
@@ -40,35 +40,17 @@ using ZORVPlatform::Directing::Timeline::StepCameraData;
 using VEXO::ModelSDK::KRPCamera;
 using VEXO::ModelSDK::RenderConstants;
 
-struct FixedQuality final : VEXO::ModelSDK::IPipelineQuality
-{
-    VEXO::ModelSDK::PipelineQualityTier TargetQualityTier() override { return VEXO::ModelSDK::PipelineQualityTier::Ultra; }
-    float GetResolutionFactorForTier(VEXO::ModelSDK::PipelineQualityTier) override { return 1.0f; }
-    std::pair<int, int> GetFactoredScreenSize() override { return {160, 120}; }
-};
-
-class SnapshotGoldenTest : public ZorvTesting::SceneFixture
+class SnapshotGoldenTest : public ZorvTesting::GlPipelineFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        std::string reason;
-        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
-        if (device == nullptr)
-        {
-            GTEST_SKIP() << "no GL device: " << reason;
-        }
-        gl = std::make_shared<Engine::GlBackend>(device);
-        Engine::RenderPipelineManager::SetBackend(gl);
-        Engine::Screen::SetResolution(160, 120);
-        VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<FixedQuality>());
-        Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
-        auto asset = Engine::Resources::LoadDataAsset<VEXO::ModelSDK::VexoRenderPipelineAsset>(
-            VEXO::ModelSDK::VexoRenderPipelineAsset::ResourceName);
-        ASSERT_NE(asset, nullptr);
-        pipeline = std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline>(asset->CreatePipeline().release());
-        Engine::RenderPipelineManager::SetCurrentPipeline(pipeline);
+        GlPipelineFixture::SetUp();
+        if (IsSkipped())
+            return;
+        UsePipeline(160, 120);
+        if (HasFatalFailure())
+            return;
 
         auto* sun = Engine::GameObject::Create("Sun");
         auto* light = sun->AddComponent<Engine::Light>();
@@ -83,19 +65,6 @@ protected:
         camera->fieldOfView = 30.0f;
         host = object->AddComponent<KRPCamera>();
         host->CameraType = VEXO::ModelSDK::KRPCameraType::SnapshotCamera;
-    }
-    void TearDown() override
-    {
-        if (gl != nullptr)
-        {
-            EXPECT_TRUE(gl->errors().empty()) << gl->errors().front();
-        }
-        Engine::RenderPipelineManager::Reset();
-        pipeline.reset();
-        VEXO::ModelSDK::PipelineQuality::Set(nullptr);
-        Engine::Resources::ClearSearchPaths();
-        Engine::Screen::Reset();
-        SceneFixture::TearDown();
     }
 
     /// A brick-like box with a stud on top, in one colour, on the opaque layer.
@@ -128,8 +97,6 @@ protected:
         return ZORVPlatform::Utils::TextureExtensions::ToTexture2D(texture);
     }
 
-    std::shared_ptr<Engine::GlBackend> gl;
-    std::shared_ptr<VEXO::ModelSDK::VexoRenderPipeline> pipeline;
     KRPCamera* host = nullptr;
 };
 
