@@ -19,6 +19,7 @@
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 #include "platform/agents/PopupManager/PopupManagerPresentation.h"
 #include "testing/SceneFixture.h"
+#include "testing/UiOverlayPainter.h"
 
 using namespace ZORVPlatform::Agents::PopupManager;
 
@@ -51,8 +52,7 @@ protected:
         if (manager)
             manager->Dispose();
         manager.reset();
-        context.reset();
-        backend.reset();
+        painter.Reset();
         ZORVPlatform::Localization::LocalizationTables::Instance().Reset();
         Engine::Resources::ClearSearchPaths();
         SceneFixture::TearDown();
@@ -61,21 +61,15 @@ protected:
         Engine::Screen::SetDisplay(Engine::DisplayInfo{});
     }
 
-    std::shared_ptr<Engine::GlDevice> device;
-    std::unique_ptr<Engine::GlBackend> backend;
-    std::unique_ptr<Engine::ScriptableRenderContext> context;
-    Engine::UIRenderer ui;
+    ZorvTesting::UiOverlayPainter painter;
     std::unique_ptr<PopupManagerControl> manager;
 };
 
 TEST_F(PopupPicture, ALoadFailurePopupDrawsOverTheDimmedLayer)
 {
     std::string reason;
-    device = Engine::GlDevice::Create(&reason);
-    if (!device)
+    if (!painter.Start(reason))
         GTEST_SKIP() << "no GL device: " << reason;
-    backend = std::make_unique<Engine::GlBackend>(device);
-    context = std::make_unique<Engine::ScriptableRenderContext>(*backend);
 
     auto* layer = Engine::Instantiate(Engine::Resources::LoadTemplate(PopupManagerPresentation::TemplatePath));
     auto* view = layer->GetComponent<PopupManagerPresentation>();
@@ -94,20 +88,7 @@ TEST_F(PopupPicture, ALoadFailurePopupDrawsOverTheDimmedLayer)
     EXPECT_EQ(popup->PrimaryButton() != nullptr, true);
     EXPECT_EQ(popup->SecondaryButton(), nullptr);
 
-    Engine::Canvas::ForceUpdateCanvases();
-    auto target = std::make_shared<Engine::RenderTexture>(Width, Height);
-    target->Create();
-    Engine::CommandBuffer cmd("UI");
-    cmd.SetRenderTarget(Engine::TextureRef(target.get()));
-    cmd.ClearRenderTarget(Engine::ClearFlag::Color | Engine::ClearFlag::Depth, Engine::Color(0.3f, 0.6f, 0.9f, 1.0f));
-    ui.RecordOverlay(cmd, Width, Height);
-    context->ExecuteCommandBuffer(cmd);
-    context->Submit();
-    Engine::Texture2D picture(Width, Height, Engine::TextureFormat::RGBA32, false);
-    picture.SetPixels(target->GetPixels());
-    picture.Apply(false);
-    if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
-        Engine::WritePng(picture, std::string(dir) + "/SkuFailedPopup.png");
+    const Engine::Texture2D picture = painter.Draw(Width, Height, Engine::Color(0.3f, 0.6f, 0.9f, 1.0f), "SkuFailedPopup");
 
     // Outside the panel the sky-blue clear is dimmed by the layer; inside, the panel covers it.
     const Engine::Color corner = picture.GetPixel(5, 5);

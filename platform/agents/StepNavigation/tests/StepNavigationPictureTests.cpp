@@ -13,6 +13,7 @@
 #include "platform/agents/StepNavigation/tests/StepNavigationFixture.h"
 #include "designsystem/Widgets/ProgressBar.h"
 #include "testing/GoldenImage.h"
+#include "testing/UiOverlayPainter.h"
 
 namespace StepNavigationTests
 {
@@ -42,8 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        context.reset();
-        backend.reset();
+        painter.Reset();
         StepNavigationFixture::TearDown();
     }
 
@@ -61,43 +61,22 @@ protected:
 
     std::shared_ptr<Engine::Texture2D> Render(const std::string& name)
     {
-        const int w = WidthPoints * Scale, h = HeightPoints * Scale;
-        Engine::Canvas::ForceUpdateCanvases();
-        auto target = std::make_shared<Engine::RenderTexture>(w, h);
-        target->Create();
-        Engine::CommandBuffer cmd("UI");
-        cmd.SetRenderTarget(Engine::TextureRef(target.get()));
-        cmd.ClearRenderTarget(Engine::ClearFlag::Color | Engine::ClearFlag::Depth,
-                              Engine::Color(0.93f, 0.93f, 0.93f, 1.0f));
-        ui.RecordOverlay(cmd, w, h);
-        context->ExecuteCommandBuffer(cmd);
-        context->Submit();
-        auto picture = std::make_shared<Engine::Texture2D>(w, h, Engine::TextureFormat::RGBA32, false);
-        picture->SetPixels(target->GetPixels());
-        picture->Apply(false);
-        if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
-            Engine::WritePng(*picture, std::string(dir) + "/" + name + ".png");
-        return picture;
+        return std::make_shared<Engine::Texture2D>(painter.Draw(WidthPoints * Scale, HeightPoints * Scale,
+                                                                Engine::Color(0.93f, 0.93f, 0.93f, 1.0f), name));
     }
 
     bool StartGl()
     {
         std::string reason;
-        device = Engine::GlDevice::Create(&reason);
-        if (!device)
+        if (!painter.Start(reason))
         {
             skip = "no GL device: " + reason;
             return false;
         }
-        backend = std::make_unique<Engine::GlBackend>(device);
-        context = std::make_unique<Engine::ScriptableRenderContext>(*backend);
         return true;
     }
 
-    std::shared_ptr<Engine::GlDevice> device;
-    std::unique_ptr<Engine::GlBackend> backend;
-    std::unique_ptr<Engine::ScriptableRenderContext> context;
-    Engine::UIRenderer ui;
+    ZorvTesting::UiOverlayPainter painter;
     std::string skip;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TopPanel/TopPanelPresentation.h"
 #include "testing/SceneFixture.h"
+#include "testing/UiOverlayPainter.h"
 
 using namespace ZORVPlatform::Agents::TopPanel;
 
@@ -48,29 +49,16 @@ protected:
         if (control)
             control->Dispose();
         control.reset();
-        context.reset();
-        backend.reset();
+        painter.Reset();
         Engine::Resources::ClearSearchPaths();
         SceneFixture::TearDown();
         Engine::UninstallSceneSystems();
         Engine::PlayerLoop::Reset(true);
         Engine::Screen::SetDisplay(Engine::DisplayInfo{});
     }
-    Engine::Texture2D Draw()
+    Engine::Texture2D Draw(const std::string& name)
     {
-        Engine::Canvas::ForceUpdateCanvases();
-        auto target = std::make_shared<Engine::RenderTexture>(Width, Height);
-        target->Create();
-        Engine::CommandBuffer cmd("UI");
-        cmd.SetRenderTarget(Engine::TextureRef(target.get()));
-        cmd.ClearRenderTarget(Engine::ClearFlag::Color | Engine::ClearFlag::Depth, Engine::Color(0.3f, 0.6f, 0.9f, 1.0f));
-        ui.RecordOverlay(cmd, Width, Height);
-        context->ExecuteCommandBuffer(cmd);
-        context->Submit();
-        Engine::Texture2D picture(Width, Height, Engine::TextureFormat::RGBA32, false);
-        picture.SetPixels(target->GetPixels());
-        picture.Apply(false);
-        return picture;
+        return painter.Draw(Width, Height, Engine::Color(0.3f, 0.6f, 0.9f, 1.0f), name);
     }
     /// Pixels of the bar's row (the top 120 points) that are not the background.
     static int Covered(const Engine::Texture2D& picture, int fromX, int toX)
@@ -82,22 +70,16 @@ protected:
         return count;
     }
 
-    std::shared_ptr<Engine::GlDevice> device;
-    std::unique_ptr<Engine::GlBackend> backend;
-    std::unique_ptr<Engine::ScriptableRenderContext> context;
-    Engine::UIRenderer ui;
+    ZorvTesting::UiOverlayPainter painter;
     std::unique_ptr<TopPanelControl> control;
 };
 
 TEST_F(TopPanelPicture, TheBarShowsItsGroupsAtBothEndsAndSlidesThemOff)
 {
     std::string reason;
-    device = Engine::GlDevice::Create(&reason);
-    if (!device)
+    if (!painter.Start(reason))
         GTEST_SKIP() << "no GL device: " << reason;
     ASSERT_TRUE(Engine::FontLibrary::LoadAssets(Engine::FontLibrary::BuiltinAssets()));
-    backend = std::make_unique<Engine::GlBackend>(device);
-    context = std::make_unique<Engine::ScriptableRenderContext>(*backend);
 
     auto* root = Engine::Instantiate(Engine::Resources::LoadTemplate(TopPanelPresentation::TemplatePath));
     auto* view = root->GetComponent<TopPanelPresentation>();
@@ -121,18 +103,14 @@ TEST_F(TopPanelPicture, TheBarShowsItsGroupsAtBothEndsAndSlidesThemOff)
     control->SetButtons(&records);
     Engine::PlayerLoop::Instance().RunFrames(3, 1.0f / 60.0f);
 
-    const Engine::Texture2D shown = Draw();
-    if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
-        Engine::WritePng(shown, std::string(dir) + "/TopPanelShown.png");
+    const Engine::Texture2D shown = Draw("TopPanelShown");
     EXPECT_GT(Covered(shown, 0, 300), 100) << "the left group";
     EXPECT_GT(Covered(shown, Width - 200, Width), 100) << "the cross on the right";
     EXPECT_EQ(Covered(shown, 500, 780), 0) << "nothing in the middle";
 
     control->Hide(nullptr);
     Engine::PlayerLoop::Instance().RunFrames(40, 1.0f / 60.0f);
-    const Engine::Texture2D hidden = Draw();
-    if (const char* dir = std::getenv("ZORV_UI_PICTURES"))
-        Engine::WritePng(hidden, std::string(dir) + "/TopPanelHidden.png");
+    const Engine::Texture2D hidden = Draw("TopPanelHidden");
     EXPECT_EQ(Covered(hidden, 0, Width), 0) << "both groups are off the screen";
 }
 
