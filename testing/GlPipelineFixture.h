@@ -22,6 +22,18 @@
 namespace ZorvTesting
 {
 
+/// A GL backend over the process's one GL device, made the render backend; null, with the
+/// reason, without a device.
+inline std::shared_ptr<Engine::GlBackend> StartGlBackend(std::string& reason)
+{
+    static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
+    if (device == nullptr)
+        return nullptr;
+    auto backend = std::make_shared<Engine::GlBackend>(device);
+    Engine::RenderPipelineManager::SetBackend(backend);
+    return backend;
+}
+
 class GlPipelineFixture : public SceneFixture
 {
 protected:
@@ -30,13 +42,11 @@ protected:
     {
         SceneFixture::SetUp();
         std::string reason;
-        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
-        if (device == nullptr)
+        gl = StartGlBackend(reason);
+        if (gl == nullptr)
         {
             GTEST_SKIP() << "no GL device: " << reason;
         }
-        gl = std::make_shared<Engine::GlBackend>(device);
-        Engine::RenderPipelineManager::SetBackend(gl);
     }
     void TearDown() override
     {

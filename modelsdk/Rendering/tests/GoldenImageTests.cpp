@@ -20,6 +20,7 @@
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "PipelineTestSupport.h"
+#include "testing/GlPipelineFixture.h"
 
 namespace
 {
@@ -35,13 +36,11 @@ protected:
     {
         PipelineFixture::SetUp();
         std::string reason;
-        static std::shared_ptr<Engine::GlDevice> device = Engine::GlDevice::Create(&reason);
-        if (device == nullptr)
+        gl = ZorvTesting::StartGlBackend(reason);
+        if (gl == nullptr)
         {
             GTEST_SKIP() << "no GL device: " << reason;
         }
-        gl = std::make_shared<Engine::GlBackend>(device);
-        Engine::RenderPipelineManager::SetBackend(gl);
         Engine::Screen::SetResolution(160, 120);
     }
     void TearDown() override
