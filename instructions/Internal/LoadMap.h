@@ -43,8 +43,13 @@ public:
     // tables of a large model do not fit its caches).
     void Prefetch(std::string_view key) const
     {
-        if (!_slots.empty())
-            __builtin_prefetch(&_slots[Hash(key) & _mask]);
+        if (_slots.empty())
+            return;
+        size_t hash = Hash(key);
+        // GCC at -O2 and up drops a prefetch whose address comes out of a loop that has no other
+        // effect (the hash's): the empty statement makes the hash a value it must produce.
+        asm volatile("" : "+r"(hash));
+        __builtin_prefetch(&_slots[hash & _mask]);
     }
 
     // Adds the key; false (nothing replaced) when it is already present. `value` is not null.
