@@ -53,24 +53,35 @@ void BuildBar(Engine::GameObject& root, float height)
     view->buttonSound = Engine::Resources::LoadObject<Engine::AudioClip>("Audio/BackClick");
 }
 
-/// A round face with a themed mesh effect, a glyph and a label.
+Engine::Text& FaceText(Engine::GameObject& root, const char* name, const std::string& content)
+{
+    Engine::GameObject* child = Engine::GameObject::CreateUI(name, root.transform());
+    child->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    auto* text = child->AddComponent<Engine::Text>();
+    text->SetText(content);
+    text->fontSize = 48;
+    text->alignment = Engine::TextAlignment::Center;
+    text->color = Engine::Color(0.1f, 0.1f, 0.1f, 1);
+    return *text;
+}
+
+/// A light face with a themed mesh effect, the label a caller's record may give (empty here; the
+/// first text of the face, which the view sets) and the control's glyph (its icon, which no record
+/// text replaces).
 Engine::GameObject& Face(Engine::GameObject& root, const std::string& glyph)
 {
     root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
                                                             {ButtonSize, ButtonSize}, {0.5f, 0.5f});
     auto* background = root.AddComponent<Engine::Image>();
-    background->color = Engine::Color(1, 1, 1, 1);
+    // Light grey: the face stands out from the white background of the step view.
+    background->color = Engine::Color(0.9f, 0.9f, 0.92f, 1);
     auto* element = root.AddComponent<Engine::LayoutElement>();
     element->SetPreferredWidth(ButtonSize);
     element->SetPreferredHeight(ButtonSize);
     root.AddComponent<VEXO::ZORV::UI::ButtonMeshEffect>();
-    Engine::GameObject* label = Engine::GameObject::CreateUI("Label", root.transform());
-    label->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-    auto* text = label->AddComponent<Engine::Text>();
-    text->SetText(glyph);
-    text->fontSize = 48;
-    text->alignment = Engine::TextAlignment::Center;
-    text->color = Engine::Color(0.1f, 0.1f, 0.1f, 1);
+    FaceText(root, "Label", "");
+    if (!glyph.empty())
+        FaceText(root, "Glyph", glyph);
     return root;
 }
 

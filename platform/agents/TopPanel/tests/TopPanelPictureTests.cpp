@@ -60,6 +60,15 @@ protected:
     {
         return painter.Draw(Width, Height, Engine::Color(0.3f, 0.6f, 0.9f, 1.0f), name);
     }
+    /// Dark pixels of the bar's row (glyphs and labels).
+    static int Dark(const Engine::Texture2D& picture, int fromX, int toX)
+    {
+        int count = 0;
+        for (int y = Height - 120; y < Height; y += 2)
+            for (int x = fromX; x < toX; x += 2)
+                count += picture.GetPixel(x, y).r < 0.3f ? 1 : 0;
+        return count;
+    }
     /// Pixels of the bar's row (the top 120 points) that are not the background.
     static int Covered(const Engine::Texture2D& picture, int fromX, int toX)
     {
@@ -87,8 +96,7 @@ TEST_F(TopPanelPicture, TheBarShowsItsGroupsAtBothEndsAndSlidesThemOff)
                                                               nullptr);
     std::vector<std::shared_ptr<TopPanelElementData>> records;
     auto cross = std::make_shared<TopPanelButtonData>();
-    cross->ButtonName = "CrossButton";
-    cross->Text = "X";
+    cross->ButtonName = "CrossButton";  // no text: the cross shows its own glyph
     records.push_back(cross);
     for (const char* name : {"SoundToggle", "MosskitSoundToggle"})
     {
@@ -106,6 +114,7 @@ TEST_F(TopPanelPicture, TheBarShowsItsGroupsAtBothEndsAndSlidesThemOff)
     const Engine::Texture2D shown = Draw("TopPanelShown");
     EXPECT_GT(Covered(shown, 0, 300), 100) << "the left group";
     EXPECT_GT(Covered(shown, Width - 200, Width), 100) << "the cross on the right";
+    EXPECT_GT(Dark(shown, Width - 200, Width), 20) << "the cross's glyph, though its record has no text";
     EXPECT_EQ(Covered(shown, 500, 780), 0) << "nothing in the middle";
 
     control->Hide(nullptr);
