@@ -358,6 +358,7 @@ std::shared_ptr<ITransitionSequence> TransitionSequenceBasedSelector::BuildSeque
                         if (manager)
                         {
                             manager->SetArrowsVisibility(false);
+                            manager->RefreshArrows();
                         }
                     });
     if (overview != nullptr && _multiBuildPreviewControl)

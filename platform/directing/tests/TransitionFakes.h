@@ -348,7 +348,7 @@ public:
     {
     }
     void RevertTemporaryExplosions() override {}
-    void RefreshArrows() override {}
+    void RefreshArrows() override { _journal.Add("RefreshArrows"); }
 };
 
 /// A brick step whose flags tests can set.

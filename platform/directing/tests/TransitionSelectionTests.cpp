@@ -15,6 +15,7 @@
 #include "platform/directing/Player/HeadlessAgents.h"
 #include "platform/directing/PlayLists/TimelineBuilders.h"
 #include "platform/directing/Selection/TransitionSequenceBasedSelector.h"
+#include "platform/directing/tests/TransitionFakes.h"
 #include "platform/directing/Transitions/InstructionsTransitionContext.h"
 #include "platform/directing/Transitions/TransitionSequence.h"
 #include "platform/loading/tests/TimelineFixture.h"
@@ -276,6 +277,19 @@ TEST(TransitionSelection, TargetAndSourceFlags)
         sequence->GetOnTransitionStart()(sequence->Context());
         EXPECT_EQ(model.agents->Log->StartingWith("PartsPanel."), (std::vector<std::string>{"PartsPanel.Hide"}));
     }
+}
+
+TEST(TransitionSelection, EveryChangeStartsByHidingTheExplosionArrows)
+{
+    SelectionModel model;
+    TransitionTests::Journal journal;
+    model.context->ExplosionsManager = std::make_shared<TransitionTests::FakeExplosions>(journal);
+    model.Build();
+    auto sequence = model.Sequence("r0", "r1");
+    ASSERT_TRUE(sequence->GetOnTransitionStart());
+    sequence->GetOnTransitionStart()(sequence->Context());
+    EXPECT_LT(journal.IndexOf("SetArrowsVisibility(false)"), journal.IndexOf("RefreshArrows"));
+    EXPECT_TRUE(journal.Has("RefreshArrows"));
 }
 
 TEST(TransitionSelection, GlowInTheDarkComesFirstBothWays)

@@ -319,6 +319,9 @@ TEST_F(SequenceTest, ProceedDuringACameraMoveCompletesTheSequenceAndTheCameraLan
     EXPECT_TRUE(journal.Has("nav.Slider(true)"));
     EXPECT_TRUE(journal.Has("SetExplosions"));
     EXPECT_TRUE(journal.Has("ApplyExplosions(3)"));
+    // The arrows shown again once the target's explosions are applied.
+    EXPECT_LT(journal.IndexOf("ApplyExplosions(3)"), journal.IndexOf("SetArrowsVisibility(true)"));
+    EXPECT_LT(journal.IndexOf("SetArrowsVisibility(true)"), journal.IndexOf("RefreshArrows"));
     EXPECT_TRUE(journal.Has("SetBrickAnimations"));
     EXPECT_TRUE(journal.Has("PlayBrickAnimations"));
     EXPECT_TRUE(journal.Starting("ToggleStickerAnimations").empty());

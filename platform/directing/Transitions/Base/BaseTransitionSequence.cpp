@@ -323,6 +323,7 @@ void CameraTransitionSequence::HandleExplosions()
     _context->ExplosionsManager->SetExplosions(*toView);
     _context->ExplosionsManager->ApplyExplosions(mask);
     _context->ExplosionsManager->SetArrowsVisibility(true);
+    _context->ExplosionsManager->RefreshArrows();
 }
 
 void CameraTransitionSequence::HandleBrickAnimations()
