@@ -10,6 +10,7 @@
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/directing/Transitions/Agents/PartsPanelAgents.h"
+#include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/directing/Transitions/Agents/StepViewAgents.h"
 #include "platform/directing/Transitions/InstructionsTransitionContext.h"
 #include "platform/directing/Transitions/InstructionsTransitionHelper.h"
@@ -229,14 +230,15 @@ std::vector<std::pair<SceneBrick*, int>> BagOpeningTransitionSequence::GetLooseS
 std::vector<Agents::BagVisualizer::LooseElementViewInfo> BagOpeningTransitionSequence::GetLooseElementViewInfos()
 {
     std::vector<Agents::BagVisualizer::LooseElementViewInfo> infos;
-    auto* snapshots = dynamic_cast<ISingleBrickSnapshotService*>(_imageService.get());
+    // Each loose element's picture: the image service's single-brick snapshot (none without a
+    // service, as in the headless player).
     const bool fourPlus = _context && _context->TimelineData && _context->TimelineData->IsFourPlus;
     for (const auto& [brick, count] : GetLooseSceneBricks())
     {
         std::shared_ptr<Engine::RenderTexture> texture;
-        if (snapshots)
+        if (_imageService)
         {
-            texture = snapshots->GetSingleBrickSnapshot(*brick, nullptr, std::nullopt);
+            texture = _imageService->GetBrickSnapshot(*brick, nullptr, std::nullopt);
         }
         Agents::BagVisualizer::LooseElementViewInfo info;
         info.Texture = texture;

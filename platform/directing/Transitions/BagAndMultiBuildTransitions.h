@@ -30,18 +30,6 @@ class IImageService;
 namespace ZORVPlatform::Directing::Transitions::Sequenced
 {
 
-/// The single-brick picture of the image service. A snapshot service that renders loose-element
-/// pictures implements it beside `IImageService`; without it the bag shows its loose elements
-/// without pictures.
-class ISingleBrickSnapshotService
-{
-public:
-    virtual ~ISingleBrickSnapshotService() = default;
-    virtual std::shared_ptr<Engine::RenderTexture> GetSingleBrickSnapshot(
-        VEXO::ModelSDK::Model::SceneBrick& brick, std::shared_ptr<Engine::RenderTexture> renderTexture,
-        std::optional<std::pair<int, int>> targetTextureSize) = 0;
-};
-
 class BagOpeningTransitionSequence : public Base::BaseTransitionSequence, public IProceedableSequence
 {
 public:
