@@ -63,6 +63,25 @@ void main()
     return source.c_str();
 }
 
+const char* FlatMeshVertexSource()
+{
+    return R"(
+layout(location = 0) in vec3 inPosition;
+layout(location = 2) in vec2 inUV;
+uniform mat4 _ObjectToWorld;
+uniform mat4 _MatrixVP;
+out vec3 vWorld;
+out vec2 vUV;
+void main()
+{
+    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
+    vWorld = world.xyz;
+    vUV = inUV;
+    gl_Position = _MatrixVP * world;
+}
+)";
+}
+
 const char* LineStripVertexSource()
 {
     return R"(

@@ -39,6 +39,9 @@ const char* InstancedMatricesSource();
 /// the line of sight by half the width on each side; "_ObjectToWorld", "_MatrixVP",
 /// "_WorldSpaceCameraPos"; `vWorld` and `vUV` out.
 const char* LineStripVertexSource();
+/// The vertex stage of flat mesh shaders: position and uv at attribute locations 0 and 2,
+/// "_ObjectToWorld" and "_MatrixVP"; `vWorld` (world position) and `vUV` out.
+const char* FlatMeshVertexSource();
 /// A vertex stage for full-screen passes: one triangle from gl_VertexID, `uv` out (0..1).
 const char* FullScreenVertexSource();
 /// The state of a full-screen pass: no depth test or write, no culling.

@@ -62,22 +62,6 @@ void main()
 )";
 }
 
-const char* kMeshVertex = R"(
-layout(location = 0) in vec3 inPosition;
-layout(location = 2) in vec2 inUV;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _MatrixVP;
-out vec3 vWorld;
-out vec2 vUV;
-void main()
-{
-    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
-    vWorld = world.xyz;
-    vUV = inUV;
-    gl_Position = _MatrixVP * world;
-}
-)";
-
 // u runs across the strip, v along it from the head (0) to the tail (1). The arrowheads are
 // triangles of length _Width; the body carries chevrons pointing at the head.
 const char* kFunctionArrowFragment = R"(
@@ -181,7 +165,7 @@ void EnhancerAssets::Register()
     Add(Source(LegacyUnlitColor, Engine::LineStripVertexSource(), kColorFragment));
     for (int i = 0; i < 5; ++i)
         Add(Source(LineShaders[i], Engine::LineStripVertexSource(), LineFragment(i)));
-    Add(Source(FunctionArrow, kMeshVertex, kFunctionArrowFragment));
+    Add(Source(FunctionArrow, Engine::FlatMeshVertexSource(), kFunctionArrowFragment));
     if (!Engine::Resources::HasTemplate(ArrowTemplet))
         Engine::Resources::RegisterTemplate(ArrowTemplet, &BuildArrow, Engine::TemplateRoot::Object);
     if (!Engine::Resources::HasTemplate(LineTemplet))

@@ -329,20 +329,28 @@ void ExplosionsManager::CreateAllArrows(const std::vector<QL::Explode*>& explosi
 
 // ---- apply and revert ---------------------------------------------------------------------------
 
+void ExplosionsManager::ForCurrentExplodes(ExplosionMask mask, bool applyVariants,
+                                           const std::function<void(QL::Explode*)>& change)
+{
+    // A copy: a change may replace the current list.
+    const std::vector<QL::Explode*> explodes = *_currentExplosions;
+    for (QL::Explode* explode : explodes)
+        if (explode)
+            MoveToExplosionRoot(explode, applyVariants);
+    for (QL::Explode* explode : explodes)
+        if (explode && Selected(explode, mask))
+            change(explode);
+    for (QL::Explode* explode : explodes)
+        if (explode)
+            RemoveFromExplosionRoot(explode);
+}
+
 void ExplosionsManager::ApplyExplosions(ExplosionMask mask, bool isPrimary)
 {
     if (!_currentExplosions)
         return;
-    const std::vector<QL::Explode*> explodes = *_currentExplosions;
-    for (QL::Explode* explode : explodes)
-        if (explode)
-            MoveToExplosionRoot(explode, true);
-    for (QL::Explode* explode : explodes)
-        if (explode && Selected(explode, mask))
-            ApplyExplosion(explode, Engine::Matrix4x4::identity, isPrimary);
-    for (QL::Explode* explode : explodes)
-        if (explode)
-            RemoveFromExplosionRoot(explode);
+    ForCurrentExplodes(mask, true,
+                       [&](QL::Explode* explode) { ApplyExplosion(explode, Engine::Matrix4x4::identity, isPrimary); });
     _originalPartsParents.clear();
 }
 
@@ -381,16 +389,8 @@ void ExplosionsManager::RevertExplosions(ExplosionMask mask, bool isPrimary)
         UndoVariants();
         return;
     }
-    const std::vector<QL::Explode*> explodes = *_currentExplosions;
-    for (QL::Explode* explode : explodes)
-        if (explode)
-            MoveToExplosionRoot(explode, false);
-    for (QL::Explode* explode : explodes)
-        if (explode && Selected(explode, mask))
-            RevertExplosion(explode, Engine::Matrix4x4::identity, isPrimary);
-    for (QL::Explode* explode : explodes)
-        if (explode)
-            RemoveFromExplosionRoot(explode);
+    ForCurrentExplodes(mask, false,
+                       [&](QL::Explode* explode) { RevertExplosion(explode, Engine::Matrix4x4::identity, isPrimary); });
     UndoVariants();
     _originalPartsParents.clear();
     _arrowController->HideAll();

@@ -8,6 +8,7 @@
 
 #include "engine/scene/GameObject.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,6 +69,9 @@ public:
 
 private:
     void ApplyExplosions(ExplosionMask mask, bool isPrimary);
+    // The current explodes moved under their roots (with their variants when `applyVariants`),
+    // `change` run on those `mask` selects, and every explode taken off its root again.
+    void ForCurrentExplodes(ExplosionMask mask, bool applyVariants, const std::function<void(VEXO::QUIBLib::Explode*)>& change);
     void ApplyExplosion(VEXO::QUIBLib::Explode* explosion, const Engine::Matrix4x4& rigTransform, bool isPrimary);
     void RevertExplosion(VEXO::QUIBLib::Explode* explosion, const Engine::Matrix4x4& rigTransform, bool isPrimary);
     void MoveToExplosionRoot(VEXO::QUIBLib::Explode* explosion, bool applyVariants);

@@ -160,22 +160,6 @@ void main()
 }
 )";
 
-const char* kMeshVertex = R"(
-layout(location = 0) in vec3 inPosition;
-layout(location = 2) in vec2 inUV;
-uniform mat4 _ObjectToWorld;
-uniform mat4 _MatrixVP;
-out vec3 vWorld;
-out vec2 vUV;
-void main()
-{
-    vec4 world = _ObjectToWorld * vec4(inPosition, 1.0);
-    vWorld = world.xyz;
-    vUV = inUV;
-    gl_Position = _MatrixVP * world;
-}
-)";
-
 // The second output is the outline mark target of the opaque pass: the ground is never marked.
 const char* kGroundPlane = R"(
 in vec3 vWorld;
@@ -256,7 +240,7 @@ void PlatformShaders::Register()
         ground.name = GroundPlane;
         Engine::RenderState state;
         state.cull = Engine::CullMode::Off;
-        ground.passes.push_back({"VEXO_LitPass", kMeshVertex, kGroundPlane, state});
+        ground.passes.push_back({"VEXO_LitPass", Engine::FlatMeshVertexSource(), kGroundPlane, state});
         Add(std::move(ground));
     }
     {
@@ -265,7 +249,7 @@ void PlatformShaders::Register()
         // Seen from inside; the sphere's winding does not matter.
         Engine::RenderState inside;
         inside.cull = Engine::CullMode::Off;
-        environment.passes.push_back({"VEXO_LitPass", kMeshVertex, kModelEnvironment, inside});
+        environment.passes.push_back({"VEXO_LitPass", Engine::FlatMeshVertexSource(), kModelEnvironment, inside});
         Add(std::move(environment));
     }
 }
