@@ -16,10 +16,11 @@
 
 namespace VEXO::QUIBLib::Internal
 {
-// Objects by text key: open addressing over one array of slots that keep the key, its hash
-// and the object, so a lookup is one hash of the looked-up text and, as a rule, one slot
-// compared (hash first, then the text). The keys' bytes are copied into blocks the index
-// owns (no allocation per key); nothing is ever removed. The table stays at most half full.
+// Objects by text key: open addressing over one array of 16-byte slots (the object, 32 bits of
+// the key's hash and where the key's bytes are kept), so a lookup is one hash of the looked-up
+// text and, as a rule, one slot compared (hash bits first, then the text). The keys' bytes are
+// copied, each after its length, into blocks the index owns (no allocation per key); nothing
+// is ever removed. The table stays at most half full.
 template <class T>
 class TextIndex
 {
@@ -28,13 +29,14 @@ public:
     {
         if (_slots.empty())
             return nullptr;
-        const size_t hash = Hash(key);
+        const uint64_t hash = Hash(key);
+        const uint32_t tag = Tag(hash);
         for (size_t i = hash & _mask;; i = (i + 1) & _mask)
         {
             const Slot& slot = _slots[i];
             if (!slot.value)
                 return nullptr;
-            if (slot.hash == hash && slot.key == key)
+            if (slot.tag == tag && KeyAt(slot.key) == key)
                 return slot.value;
         }
     }
@@ -45,7 +47,7 @@ public:
     {
         if (_slots.empty())
             return;
-        size_t hash = Hash(key);
+        uint64_t hash = Hash(key);
         // GCC at -O2 and up drops a prefetch whose address comes out of a loop that has no other
         // effect (the hash's): the empty statement makes the hash a value it must produce.
         asm volatile("" : "+r"(hash));
@@ -57,19 +59,20 @@ public:
     {
         if ((_count + 1) * 2 > _slots.size())
             Grow(std::max<size_t>(16, _slots.size() * 2));
-        const size_t hash = Hash(key);
+        const uint64_t hash = Hash(key);
+        const uint32_t tag = Tag(hash);
         for (size_t i = hash & _mask;; i = (i + 1) & _mask)
         {
             Slot& slot = _slots[i];
             if (!slot.value)
             {
-                slot.hash = hash;
                 slot.key = Keep(key);
+                slot.tag = tag;
                 slot.value = value;
                 ++_count;
                 return true;
             }
-            if (slot.hash == hash && slot.key == key)
+            if (slot.tag == tag && KeyAt(slot.key) == key)
                 return false;
         }
     }
@@ -86,43 +89,64 @@ public:
 private:
     struct Slot
     {
-        size_t hash = 0;
-        std::string_view key;
         T* value = nullptr;  // null: a free slot
+        uint32_t tag = 0;    // the hash's upper half
+        uint32_t key = 0;    // block number << BlockBits | offset of the key's length in it
     };
+    static_assert(sizeof(Slot) == 16 || sizeof(void*) != 8);
 
-    // A copy of the key in the index's own blocks.
-    std::string_view Keep(std::string_view key)
+    static constexpr unsigned BlockBits = 16;
+    static constexpr size_t KeyBlockSize = size_t{1} << BlockBits;
+    using Length = uint32_t;
+
+    std::string_view KeyAt(uint32_t key) const
     {
-        if (key.empty())
-            return {};
-        if (key.size() > _blockFree)
+        const char* at = _keyBlocks[key >> BlockBits].get() + (key & (KeyBlockSize - 1));
+        Length length;
+        std::memcpy(&length, at, sizeof length);
+        return {at + sizeof length, length};
+    }
+
+    // A copy of the key, after its length, in the index's own blocks (4 KiB at first, growing to
+    // KeyBlockSize, so that the offsets fit); a longer key gets a block of its own.
+    uint32_t Keep(std::string_view key)
+    {
+        const size_t need = sizeof(Length) + key.size();
+        if (need > _blockFree)
         {
-            const size_t size = std::max<size_t>(KeyBlockSize, key.size());
+            if (_keyBlocks.size() >= (size_t{1} << (32 - BlockBits)) || key.size() > UINT32_MAX - sizeof(Length))
+                throw FormatException("Too many identifiers in one file");
+            const size_t grown = std::min(KeyBlockSize, size_t{4096} << std::min<size_t>(_keyBlocks.size(), 4));
+            const size_t size = std::max(grown, need);
             _keyBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
-            _blockNext = _keyBlocks.back().get();
+            _blockUsed = 0;
             _blockFree = size;
         }
-        char* at = _blockNext;
-        std::memcpy(at, key.data(), key.size());
-        _blockNext += key.size();
-        _blockFree -= key.size();
-        return {at, key.size()};
+        char* at = _keyBlocks.back().get() + _blockUsed;
+        const Length length = static_cast<Length>(key.size());
+        std::memcpy(at, &length, sizeof length);
+        if (!key.empty())
+            std::memcpy(at + sizeof length, key.data(), key.size());
+        const uint32_t where = static_cast<uint32_t>(((_keyBlocks.size() - 1) << BlockBits) | _blockUsed);
+        _blockUsed += need;
+        _blockFree -= need;
+        return where;
     }
-    static constexpr size_t KeyBlockSize = 16 * 1024;
 
-    static size_t Hash(std::string_view key) { return HashText(key); }
+    static uint64_t Hash(std::string_view key) { return HashText(key); }
+    static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
     void Grow(size_t size)
     {
         std::vector<Slot> old(size);
         old.swap(_slots);
         _mask = size - 1;
-        for (Slot& slot : old)
+        for (const Slot& slot : old)
         {
             if (!slot.value)
                 continue;
-            size_t i = slot.hash & _mask;
+            // The slot's place comes from the hash's lower bits, which the slot does not keep.
+            size_t i = Hash(KeyAt(slot.key)) & _mask;
             while (_slots[i].value)
                 i = (i + 1) & _mask;
             _slots[i] = slot;
@@ -133,7 +157,7 @@ private:
     size_t _mask = 0;
     size_t _count = 0;
     std::vector<std::unique_ptr<char[]>> _keyBlocks;
-    char* _blockNext = nullptr;
+    size_t _blockUsed = 0;
     size_t _blockFree = 0;
 };
 
