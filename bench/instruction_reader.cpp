@@ -339,7 +339,8 @@ void BM_BarePugixmlParseV9(benchmark::State& state)
 // bytes just before it (processor time; the goal: at most 3); ns_brick, the median read per brick (flat within 20% from 10k bricks up);
 // x_file, the peak heap during one read (document and model) over the file size; x_model, the
 // heap the finished model keeps over the file size (at most 4); bare_ms and read_ms, the two
-// medians. The floor runs on a heap the previous read left warm, so it pays almost no page
+// medians; bare_ns_brick, the floor per brick (how much of ns_brick's growth the parse alone
+// shows on this machine). The floor runs on a heap the previous read left warm, so it pays almost no page
 // faults (the separate BM_BarePugixmlParseV9 loop pays them and is slower).
 void BM_FullReadV9(benchmark::State& state)
 {
@@ -393,6 +394,8 @@ void BM_FullReadV9(benchmark::State& state)
     std::sort(bares.begin(), bares.end());
     state.counters["bare_ms"] = bares[bares.size() / 2] * 1e3;
     state.counters["read_ms"] = median * 1e3;
+    // The floor's own cost per brick, to set the growth of ns_brick against the parse's.
+    state.counters["bare_ns_brick"] = bares[bares.size() / 2] * 1e9 / bricks;
 }
 
 void BM_ModelRead(benchmark::State& state)

@@ -52,6 +52,42 @@ TEST_F(LoadMapTest, ManyUuidsStayFindable)
     EXPECT_EQ(map.GetBrick(uuid(1) + "x"), nullptr);
 }
 
+// Keys the index keeps in unusual places: one longer than a key block (a block of its own),
+// ones that fill a block to its end, keys with a NUL inside or at the end, and keys that are
+// prefixes of each other. Each finds its own object after the table has grown past them, and
+// a key that differs only after a NUL is a different key.
+TEST_F(LoadMapTest, KeysOfEveryLengthAndByte)
+{
+    using namespace std::string_literals;
+    const std::vector<std::string> keys = {
+        std::string(70000, 'k'),
+        std::string(65530, 'm'),
+        std::string(4000, 'a'),
+        std::string(4000, 'a') + "b",
+        "n\0one"s,
+        "n\0two"s,
+        "n"s,
+        "tail\0"s,
+        "tail"s,
+    };
+    std::vector<Part*> parts;
+    for (const std::string& key : keys)
+        parts.push_back(map.AddPart(Text(key)));
+    // Enough further keys for the slots to be laid out again several times.
+    for (int i = 0; i < 3000; ++i)
+        map.AddPart(Text("p" + std::to_string(i)));
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_EQ(map.GetPart(Text(keys[i])), parts[i]) << i;
+        EXPECT_EQ(parts[i]->PersistentId, keys[i]) << i;
+    }
+    EXPECT_EQ(map.GetPart(Text("n\0three"s)), nullptr);
+    EXPECT_EQ(map.GetPart(Text(std::string(69999, 'k'))), nullptr);
+    EXPECT_EQ(map.GetPart(Text(std::string(4000, 'a') + "c")), nullptr);
+    EXPECT_THROW(map.AddPart(Text("tail\0"s)), DuplicateKeyException);
+    EXPECT_EQ(map.GetPart(Text("p2999")), map.parts().Find(std::string_view("p2999")));
+}
+
 TEST_F(LoadMapTest, InvalidRefIdsAndEmptyUuids)
 {
     struct Case
