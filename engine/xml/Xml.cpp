@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 #include <utility>
@@ -150,7 +151,7 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
     constexpr std::size_t kTable = 32;
     const char* names[kTable];
     std::size_t count = 0;
-    std::unordered_set<std::string_view> many;
+    std::optional<std::unordered_set<std::string_view>> many;  // made only past the table's size
     for (auto a = element.first_attribute(); a; a = a.next_attribute())
     {
         if (count == maxAttributes)
@@ -170,11 +171,11 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
         }
         else
         {
-            if (many.empty())
+            if (!many)
             {
-                many.insert(names, names + kTable);
+                many.emplace(names, names + kTable);
             }
-            repeat = !many.insert(name).second;
+            repeat = !many->insert(name).second;
         }
         if (repeat)
         {
