@@ -1,6 +1,7 @@
 // The loading screen's template: backgrounds, logo, path picture, the brick bar and the top bar
 // with its back button.
 #include "designsystem/Button/ButtonOptions.h"
+#include "designsystem/UIElements/ButtonVariants.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
@@ -76,7 +77,8 @@ void BuildLoadingScreen(Engine::GameObject& root)
     // The stand-in top bar: one back button aligned left.
     Engine::GameObject* top = Engine::GameObject::CreateUI("TopBar", root.transform());
     auto* topRect = Place(*top, {0, 1}, {1, 1}, {0, -60}, {0, 120});
-    auto options = std::make_shared<Mosskit::Button::ButtonOptions>();
+    // The design system's back button (its left arrow), a copy of the shared options.
+    auto options = std::make_shared<Mosskit::Button::ButtonOptions>(*UIElements::ButtonVariants::BackButton());
     Engine::GameObject* back =
         Mosskit::Button::ConfigurableButton::GenerateButton(options, "BackButtonNaturalScale", topRect, nullptr);
     Place(*back, {0, 0.5f}, {0, 0.5f}, {72, 0}, {88, 88});

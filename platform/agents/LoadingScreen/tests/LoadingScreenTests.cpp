@@ -183,6 +183,8 @@ TEST_F(LoadingScreenTest, TheAnimatedShowWaitsForPreloadingAndCanBeCancelledOrFl
         Frames(1);
         EXPECT_TRUE(shown.IsCompletedSuccessfully());
         EXPECT_EQ(view->backButton->gameObject()->activeSelf(), true);
+        EXPECT_EQ(view->backButton->GetOptions()->icon, Mosskit::Foundation::Types::Icon::ArrowLeft)
+            << "the back button shows the design system's back arrow";
     }
     {
         Engine::CancellationTokenSource source;
