@@ -155,6 +155,9 @@ protected:
 
     std::unique_ptr<LoadMap> _loaded;
     std::vector<std::function<void()>> _actions;
+    // The slot prefetches (PrefetchSlotsOf*) pay only once the id tables outgrow the caches;
+    // below that the walk they make costs more than the waits they save (see ReadBricks).
+    bool _prefetchSlots = false;
     KordlVersion _version;
     FormatFeatures _features;
 

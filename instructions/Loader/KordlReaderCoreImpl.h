@@ -21,6 +21,7 @@ template <class Reader>
 void KordlReaderCore<Reader>::Cleanup()
 {
     _loaded = std::make_unique<LoadMap>(std::make_shared<ModelArena>());
+    _prefetchSlots = false;
     _actions.clear();
     _actions.shrink_to_fit();
 }
@@ -153,10 +154,13 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
     size_t count = 0;
     bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
     _loaded->Reserve(count, count, Reader::UuidKeys);
+    // From this many bricks the brick, part and step tables hold 2 MiB of slots each or more.
+    constexpr size_t PrefetchFromBricks = 65536;
+    _prefetchSlots = Reader::UuidKeys && count > PrefetchFromBricks;
     bricks.ForEachChild("Brick", [&](XmlNode node) {
         // Each brick is filed under its id, its parts under theirs: the next brick's slots are
         // asked for while this one is read.
-        if constexpr (Reader::UuidKeys)
+        if (_prefetchSlots)
             PrefetchSlotsOfNextBrick(node);
         Brick* brick = Self().AddBrick(node);
         brick->Design = ReadIdentifier(node, "designID", "version");
@@ -418,7 +422,7 @@ std::vector<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode,
 {
     std::vector<Step*> list;
     parentNode.ForEachChild("Step", [&](XmlNode node) {
-        if constexpr (Reader::UuidKeys)
+        if (_prefetchSlots)
             PrefetchSlotsOfStep(node);
         Step* step = _loaded->AddStep(Reader::ReadRef(node, Reader::IdAttribute));
         list.push_back(step);
