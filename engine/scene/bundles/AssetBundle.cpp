@@ -126,14 +126,26 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::vector<uint8_t> bytes)
     {
         throw BundleFormatException(std::string("Unreadable bundle.json: ") + e.what());
     }
-    if (!manifest.is_object() || manifest.value("format", 0) != kFormat || !manifest.contains("assets") ||
-        !manifest["assets"].is_array())
+    // Each field's type is checked before it is read: the JSON library's typed reads throw their
+    // own errors, which must not leave here as anything but a bundle format error.
+    const auto field = [&](const char* key) -> const Json* {
+        const auto it = manifest.find(key);
+        return it == manifest.end() ? nullptr : &*it;
+    };
+    const Json* format = manifest.is_object() ? field("format") : nullptr;
+    const Json* assets = format ? field("assets") : nullptr;
+    if (!format || !format->is_number() || format->get<double>() != kFormat || !assets || !assets->is_array())
     {
         throw BundleFormatException("bundle.json of an unknown format");
     }
-    bundle->name = manifest.value("name", std::string());
+    const Json* name = field("name");
+    if (name && !name->is_string())
+    {
+        throw BundleFormatException("bundle.json whose name is not a text");
+    }
+    bundle->name = name ? name->get<std::string>() : std::string();
     const std::filesystem::path jail("/bundle");
-    for (const Json& item : manifest["assets"])
+    for (const Json& item : *assets)
     {
         if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("path") ||
             !item["path"].is_string() || !item.contains("type") || !item["type"].is_string())

@@ -136,6 +136,30 @@ TEST_F(BundleFormatTest, EntriesThatLeaveTheBundleAreRefused)
                  BundleFormatException);
 }
 
+// A bundle.json whose fields have the wrong type is a bundle format error like any other bad
+// manifest (the JSON library's own type errors used to leave Open and end a caller that catches
+// bundle errors only).
+TEST_F(BundleFormatTest, ManifestFieldsOfTheWrongTypeAreFormatErrors)
+{
+    const std::string asset = R"([{"name":"a","type":"text","path":"a.txt"}])";
+    const std::vector<std::string> manifests = {
+        R"({"format":"print1","assets":)" + asset + "}",
+        R"({"format":null,"assets":)" + asset + "}",
+        R"({"format":[1],"assets":)" + asset + "}",
+        R"({"format":2,"assets":)" + asset + "}",
+        R"({"assets":)" + asset + "}",
+        R"({"format":1,"assets":{"a":1}})",
+        R"({"format":1,"name":5,"assets":)" + asset + "}",
+        R"({"format":1,"name":{"x":"y"},"assets":)" + asset + "}",
+        R"([1,2,3])",
+    };
+    for (const std::string& manifest : manifests)
+        EXPECT_THROW(AssetBundle::Open(Zip(manifest, {{"a.txt", {'x'}}})), BundleFormatException) << manifest;
+    auto named = AssetBundle::Open(Zip(R"({"format":1,"name":"n","assets":)" + asset + "}", {{"a.txt", {'x'}}}));
+    EXPECT_EQ(named->name, "n");
+    EXPECT_EQ(AssetBundle::Open(Zip(R"({"format":1.0,"assets":)" + asset + "}", {{"a.txt", {'x'}}}))->name, "");
+}
+
 TEST_F(BundleFormatTest, VersionedCacheKeepsOneVersionPerNameInsideItsFolder)
 {
     const Hash128 v1(1, 2), v2(3, 4);
