@@ -7,10 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
+// PNG goes to libpng; stb decodes JPEG only (a PNG libpng refuses is refused, not read again by a
+// second decoder: stb's PNG reader copied through a null buffer for an empty first data chunk).
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
