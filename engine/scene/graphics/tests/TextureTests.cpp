@@ -38,7 +38,8 @@ TEST(TextureTest, LoadImageRejectsGarbageAndKeepsTheTexture)
     EXPECT_EQ(texture.width(), 2);
 
     // PNGs the PNG decoder refuses are refused, not read again by the JPEG decoder: one whose
-    // header chunk fails its checksum, and one whose first data chunk is empty and misnamed.
+    // header chunk fails its checksum, and a fuzz input (bad checksums, an empty first data chunk,
+    // then garbage).
     Texture2D small(4, 4, TextureFormat::RGBA32, false);
     std::vector<uint8_t> badCrc = small.EncodeToPNG();
     ASSERT_GT(badCrc.size(), 33u);
