@@ -94,6 +94,8 @@ private:
         if (!GatherChildren())
             return XmlNode(_node.Child(std::string_view(name)));
         const uint64_t prefix = PrefixOf(name);
+        if (!(_childMask & MaskBit(prefix)))
+            return XmlNode();
         for (uint32_t i = 0; i < _childCount; ++i)
             if (_children[i].Prefix == prefix && RestIs(_children[i].Name, name))
             {
@@ -116,6 +118,8 @@ private:
             return;
         }
         const uint64_t prefix = PrefixOf(name);
+        if (!(_childMask & MaskBit(prefix)))
+            return;
         for (uint32_t i = 0; i < _childCount; ++i)
             if (_children[i].Prefix == prefix && RestIs(_children[i].Name, name))
             {
@@ -138,6 +142,8 @@ private:
             return a.Value();
         }
         const uint64_t prefix = PrefixOf(name);
+        if (!(_attributeMask & MaskBit(prefix)))
+            return std::nullopt;
         for (uint32_t i = 0; i < _attributeCount; ++i)
             if (_attributes[i].Prefix == prefix && RestIs(_attributes[i].Name, name))
                 return std::string_view(_attributes[i].Value);
@@ -192,6 +198,10 @@ private:
             word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
         return word;
     }
+    // One of 64 bits for a name's first word: a table's mask has the bits of the names it
+    // holds, so that most lookups of an absent name (the common case) end at one test.
+    static uint64_t MaskBit(uint64_t prefix) { return uint64_t{1} << ((prefix * 0x9E3779B97F4A7C15ull) >> 58); }
+
     // With equal words: the names are equal (the bytes past the first eight compared; a name
     // with a NUL inside the first eight equals only a name that ends there).
     static bool RestIs(const char* name, std::string_view expected)
@@ -233,6 +243,7 @@ private:
         if (_attributeCount == Unread)
         {
             uint32_t n = 0;
+            uint64_t mask = 0;
             for (pugi::xml_attribute a = _node.Native().first_attribute(); a; a = a.next_attribute())
             {
                 if (n == MaxAttributes)
@@ -243,8 +254,10 @@ private:
                 _attributes[n].Name = a.name();
                 _attributes[n].Prefix = PrefixOf(_attributes[n].Name);
                 _attributes[n].Value = a.value();
+                mask |= MaskBit(_attributes[n].Prefix);
                 ++n;
             }
+            _attributeMask = mask;
             _attributeCount = n;
         }
         return _attributeCount != Overflow;
@@ -256,6 +269,7 @@ private:
         {
             // Straight over pugixml's siblings (the same elements as `ChildElements()`).
             uint32_t n = 0;
+            uint64_t mask = 0;
             for (Engine::XmlNode child = _node.FirstChild(); child; child = child.NextSibling())
             {
                 const pugi::xml_node native = child.Native();
@@ -269,8 +283,10 @@ private:
                 _children[n].Name = native.name();
                 _children[n].Prefix = PrefixOf(_children[n].Name);
                 _children[n].Set(child);
+                mask |= MaskBit(_children[n].Prefix);
                 ++n;
             }
+            _childMask = mask;
             _childCount = n;
         }
         return _childCount != Overflow;
@@ -279,6 +295,8 @@ private:
     Engine::XmlNode _node;
     mutable uint32_t _attributeCount = Unread;
     mutable uint32_t _childCount = Unread;
+    mutable uint64_t _attributeMask;
+    mutable uint64_t _childMask;
     mutable std::array<AttributeEntry, MaxAttributes> _attributes;
     mutable std::array<ChildEntry, MaxChildren> _children;
 };
