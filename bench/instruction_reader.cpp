@@ -22,6 +22,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/core/LargeBlocks.h"
 #include "engine/xml/Xml.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Log.h"
@@ -274,10 +275,14 @@ const std::string& FileV9(int bricks)
     return it->second;
 }
 
-// Heap bytes in use and their peak, over operator new and pugixml's allocations (the
+// Heap bytes in use and their peak, over operator new, pugixml's allocations and large blocks (the
 // bench runs on one thread).
 int64_t g_live = 0;
 int64_t g_peak = 0;
+int64_t g_allocations = 0;
+
+// The heap in use and the model arena's large blocks (mapped apart from the heap).
+int64_t Live() { return g_live + static_cast<int64_t>(Engine::LargeBlocks::BytesInUse()); }
 
 void* Counted(std::size_t size)
 {
@@ -285,7 +290,8 @@ void* Counted(std::size_t size)
     if (p)
     {
         g_live += static_cast<int64_t>(malloc_usable_size(p));
-        g_peak = std::max(g_peak, g_live);
+        ++g_allocations;
+        g_peak = std::max(g_peak, Live());
     }
     return p;
 }
@@ -373,15 +379,22 @@ void BM_FullReadV9(benchmark::State& state)
         experience.reset();  // releasing the model is not part of the read
         state.ResumeTiming();
     }
-    const int64_t before = g_live;
+    const int64_t before = Live();
     double model = 0;
     g_peak = before;
+    const int64_t allocationsBefore = g_allocations;
+    double release = 0;
     {
         auto experience = BuildingExperienceFactory::Create(std::string(file), version, BuildingExperienceFactory::Options::None);
         benchmark::DoNotOptimize(experience.get());
-        model = static_cast<double>(g_live - before);
+        model = static_cast<double>(Live() - before);
+        const double start = CpuSeconds();
+        experience.reset();
+        release = CpuSeconds() - start;
     }
     const double peak = static_cast<double>(g_peak - before);
+    // Heap blocks one read asks for, per brick (the file's copy and pugixml's pages included).
+    state.counters["allocs_brick"] = static_cast<double>(g_allocations - allocationsBefore) / bricks;
     std::sort(times.begin(), times.end());
     std::sort(ratios.begin(), ratios.end());
     const double median = times[times.size() / 2];
@@ -394,6 +407,8 @@ void BM_FullReadV9(benchmark::State& state)
     std::sort(bares.begin(), bares.end());
     state.counters["bare_ms"] = bares[bares.size() / 2] * 1e3;
     state.counters["read_ms"] = median * 1e3;
+    // Releasing the model once (not part of the read, but paid by every caller that drops one).
+    state.counters["release_ms"] = release * 1e3;
     // The floor's own cost per brick, to set the growth of ns_brick against the parse's.
     state.counters["bare_ns_brick"] = bares[bares.size() / 2] * 1e9 / bricks;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/LargeBlocks.h"
 #include "engine/xml/Xml.h"
 #include "instructions/Internal/XmlExtensions.h"
 #include "instructions/Loader/LoaderFactory.h"
@@ -166,7 +167,12 @@ std::string BuildingExperienceFactory::ReadFile(const std::string& path, std::si
     // chunks up to one byte past the bound.
     std::string bytes;
     std::size_t filled = 0;
-    bytes.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::min<std::size_t>(maxBytes + 1, 64 * 1024));
+    const std::size_t first = sized ? static_cast<std::size_t>(info.st_size) + 1 : std::min<std::size_t>(maxBytes + 1, 64 * 1024);
+    // A large file's text is parsed in place and kept for the whole read: in large pages
+    // where the kernel has them (asked for before the buffer is first touched).
+    bytes.reserve(first);
+    Engine::LargeBlocks::Advise(bytes.data(), bytes.capacity());
+    bytes.resize(first);
     for (;;)
     {
         if (filled == bytes.size())

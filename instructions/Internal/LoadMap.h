@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/LargeBlocks.h"
 #include "instructions/Exceptions.h"
 #include "instructions/Model/Model.h"
 
@@ -87,11 +88,12 @@ public:
     }
 
 private:
+    // All zeros is a free slot (the slot array is zero-filled).
     struct Slot
     {
-        T* value = nullptr;  // null: a free slot
-        uint32_t tag = 0;    // the hash's upper half
-        uint32_t key = 0;    // block number << BlockBits | offset of the key's length in it
+        T* value;      // null: a free slot
+        uint32_t tag;  // the hash's upper half
+        uint32_t key;  // block number << BlockBits | offset of the key's length in it
     };
     static_assert(sizeof(Slot) == 16 || sizeof(void*) != 8);
 
@@ -138,7 +140,7 @@ private:
 
     void Grow(size_t size)
     {
-        std::vector<Slot> old(size);
+        Engine::LargeBlocks::ZeroedArray<Slot> old(size);
         old.swap(_slots);
         _mask = size - 1;
         for (const Slot& slot : old)
@@ -153,7 +155,7 @@ private:
         }
     }
 
-    std::vector<Slot> _slots;
+    Engine::LargeBlocks::ZeroedArray<Slot> _slots;
     size_t _mask = 0;
     size_t _count = 0;
     std::vector<std::unique_ptr<char[]>> _keyBlocks;

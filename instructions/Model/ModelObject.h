@@ -43,6 +43,7 @@ public:
     {
         for (auto it = _objects.rbegin(); it != _objects.rend(); ++it)
             (*it)->~ModelObject();
+        FreeBlocks();
     }
 
     template <class T, class... Args>
@@ -78,27 +79,39 @@ public:
     }
 
 private:
-    static constexpr size_t BlockSize = 64 * 1024;
+    // Blocks of 64 KiB until the arena holds 2 MiB (a small model stays small); from then on
+    // each block is one large-page unit (see Engine::LargeBlocks), so that a large model's
+    // objects fault in and translate by the 2 MiB page.
+    static constexpr size_t SmallBlockSize = 64 * 1024;
+    static constexpr size_t LargeBlockSize = size_t{2} << 20;
+
+    struct Block
+    {
+        std::byte* Data;
+        size_t Size;
+    };
 
     void* Allocate(size_t size, size_t alignment)
     {
         size_t offset = (_used + alignment - 1) & ~(alignment - 1);
         if (_blocks.empty() || offset + size > _blockSize)
         {
-            _blockSize = std::max(BlockSize, size + alignment);
-            // Not zero-filled: every object is constructed in place (and a block is touched
-            // only as far as objects are placed in it).
-            _blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(_blockSize));
+            AddBlock(size + alignment);
             offset = 0;
-            // Blocks from operator new[] are aligned for any fundamental type.
         }
         _used = offset + size;
-        return _blocks.back().get() + offset;
+        return _blocks.back().Data + offset;
     }
+    // A new block of at least `need` bytes (not zero-filled: every object is constructed in
+    // place, and a block is touched only as far as objects are placed in it). Blocks are
+    // aligned for any fundamental type.
+    void AddBlock(size_t need);
+    void FreeBlocks() noexcept;
 
-    std::vector<std::unique_ptr<std::byte[]>> _blocks;
+    std::vector<Block> _blocks;
     size_t _blockSize = 0;
     size_t _used = 0;
+    size_t _smallBytes = 0;  // held in small blocks
     std::vector<ModelObject*> _objects;
 };
 

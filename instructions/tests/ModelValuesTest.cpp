@@ -1,7 +1,10 @@
-// Value types, cameras, bricks with their shapes and copies, the brick map, views.
+// Value types, cameras, bricks with their shapes and copies, the brick map, views, the arena.
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "TestSupport.h"
+#include "engine/core/LargeBlocks.h"
 #include "instructions/BrickExtensions.h"
 
 namespace QuibTest
@@ -265,6 +268,51 @@ TEST(BuildingTreeTest, ConstructorsAndComputedMembers)
     s.MultiBuilds = {&m1, &m2};
     EXPECT_EQ(s.Multiplier(), 3);
     EXPECT_FALSE(s.OrientationReference->Inherit);
+}
+
+namespace
+{
+// An object of 200 bytes that records the order in which objects are destroyed.
+class Recorded final : public ModelObject
+{
+public:
+    Recorded(int id, std::vector<int>& destroyed) : Id(id), Destroyed(&destroyed)
+    {
+        std::fill(std::begin(Payload), std::end(Payload), static_cast<unsigned char>(id));
+    }
+    ~Recorded() override { Destroyed->push_back(Id); }
+    int Id;
+    std::vector<int>* Destroyed;
+    alignas(16) unsigned char Payload[176];
+};
+}  // namespace
+
+TEST(ModelArenaTest, ObjectsPastTheLargeBlocksKeepTheirBytesAndAreDestroyedInReverse)
+{
+    // 40,000 objects of 200 bytes: 8 MB, past the small blocks into several 2 MiB blocks.
+    constexpr int count = 40000;
+    std::vector<int> destroyed;
+    const size_t mappedBefore = Engine::LargeBlocks::BytesInUse();
+    {
+        ModelArena arena;
+        std::vector<Recorded*> objects;
+        for (int i = 0; i < count; ++i)
+            objects.push_back(arena.Make<Recorded>(i, destroyed));
+        EXPECT_GT(Engine::LargeBlocks::BytesInUse(), mappedBefore);
+        EXPECT_EQ(arena.Count(), static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const Recorded* object = objects[static_cast<size_t>(i)];
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(object) % alignof(Recorded), 0u);
+            ASSERT_EQ(object->Id, i);
+            ASSERT_TRUE(std::all_of(std::begin(object->Payload), std::end(object->Payload),
+                                    [&](unsigned char c) { return c == static_cast<unsigned char>(i); }));
+        }
+    }
+    ASSERT_EQ(destroyed.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(destroyed[static_cast<size_t>(i)], count - 1 - i);
+    EXPECT_EQ(Engine::LargeBlocks::BytesInUse(), mappedBefore);
 }
 
 TEST(BrickExtensionsTest, ColorKeyAndStickerSheet)
