@@ -26,11 +26,12 @@ template <class T>
 class TextIndex
 {
 public:
-    T* Find(std::string_view key) const
+    T* Find(std::string_view key) const { return Find(key, Hash(key)); }
+    // The same with the key's HashText already at hand.
+    T* Find(std::string_view key, uint64_t hash) const
     {
         if (_slots.empty())
             return nullptr;
-        const uint64_t hash = Hash(key);
         const uint32_t tag = Tag(hash);
         for (size_t i = hash & _mask;; i = (i + 1) & _mask)
         {
@@ -209,6 +210,13 @@ public:
             return Find(number);
         return _text.Find(key);
     }
+    T* Find(const HashedText& key) const
+    {
+        int32_t number = 0;
+        if (IsIntegerKey(key.Text, number))
+            return Find(number);
+        return _text.Find(key.Text, key.Hash);
+    }
     void Prefetch(std::string_view key) const
     {
         int32_t number = 0;
@@ -306,6 +314,8 @@ public:
     CameraInfo* GetCamera(TextView id) const;
     Brick* GetBrick(int32_t refId) const;
     Brick* GetBrick(TextView id) const;
+    // An id that is not empty, hashed once by the caller.
+    Brick* GetBrick(const HashedText& id) const { return _bricks.Find(id); }
     Part* GetPart(int32_t refId) const;
     Part* GetPart(TextView id) const;
     Bone* GetBone(int32_t refId) const;

@@ -59,10 +59,14 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlUuidLoader::Cr
 
 Brick* KordlUuidLoader::DereferenceBrick(TextView uuid, const BrickMap* biBrickMap) const
 {
+    // Both tables answer null for a missing or empty id; otherwise the id is hashed once for both.
+    if (!uuid || uuid->empty())
+        return nullptr;
+    const HashedText id(*uuid);
     if (biBrickMap)
-        if (Brick* brick = biBrickMap->GetBrick(uuid))
+        if (Brick* brick = biBrickMap->GetBrick(id))
             return brick;
-    return _loaded->GetBrick(uuid);
+    return _loaded->GetBrick(id);
 }
 
 Part* KordlUuidLoader::DereferencePart(TextView uuid, const BrickMap* biBrickMap) const

@@ -100,6 +100,7 @@ void BrickMap::AddFullBrickMapping(Brick* brick)
             throw DuplicateKeyException(key);
     };
     add(_bricks, brick->PersistentId.value_or(""), brick);
+    _brickBits |= HashBit(HashText(brick->PersistentId.value_or("")));
     for (Part* part : brick->Parts)
     {
         add(_parts, part->PersistentId, part);
@@ -123,6 +124,14 @@ T* Lookup(const BrickMap::Table<T>& table, TextView id)
 Brick* BrickMap::GetBrick(TextView id) const
 {
     return Lookup(_bricks, id);
+}
+
+Brick* BrickMap::GetBrick(const HashedText& id) const
+{
+    if (!(_brickBits & HashBit(id.Hash)))
+        return nullptr;
+    auto it = _bricks.find(id);
+    return it == _bricks.end() ? nullptr : it->second;
 }
 
 Part* BrickMap::GetPart(TextView id) const

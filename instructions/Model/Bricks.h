@@ -102,6 +102,8 @@ public:
     // DuplicateKeyException on an id already mapped (earlier entries stay).
     void AddFullBrickMapping(Brick* brick);
     Brick* GetBrick(TextView id) const;
+    // The same for an id that is not empty, hashed once by the caller.
+    Brick* GetBrick(const HashedText& id) const;
     QUIBLib::Part* GetPart(TextView id) const;
     QUIBLib::Bone* GetBone(TextView id) const;
     // Unmaps the bones of the part's current shape, then maps `newBones`.
@@ -112,12 +114,18 @@ public:
     {
         using is_transparent = void;
         size_t operator()(std::string_view key) const { return HashText(key); }
+        size_t operator()(const HashedText& key) const { return key.Hash; }
     };
     template <class T>
     using Table = std::unordered_map<std::string, T*, KeyHash, std::equal_to<>>;
 
 private:
+    // One of 64 bits for a brick id's hash: the bits of the ids mapped, so that a reference to a
+    // brick the instruction did not copy (most of them) ends at one test.
+    static uint64_t HashBit(size_t hash) { return uint64_t{1} << (static_cast<uint64_t>(hash) >> 58); }
+
     Table<Brick> _bricks;
+    uint64_t _brickBits = 0;
     Table<QUIBLib::Part> _parts;
     Table<QUIBLib::Bone> _bones;
 };

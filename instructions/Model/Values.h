@@ -76,6 +76,17 @@ inline size_t HashText(std::string_view text) noexcept
     return static_cast<size_t>(mix(h ^ K0, static_cast<uint64_t>(text.size()) ^ K1));
 }
 
+// An id text with its HashText, for a reference looked up in more than one table (an
+// instruction's brick map, then the file's): hashed once.
+struct HashedText
+{
+    explicit HashedText(std::string_view text) noexcept : Text(text), Hash(HashText(text)) {}
+    std::string_view Text;
+    size_t Hash;
+
+    friend bool operator==(const HashedText& a, const std::string& b) { return a.Text == b; }
+};
+
 // Names a design, a decoration, a variant or a sticker sheet.
 struct Identifier
 {

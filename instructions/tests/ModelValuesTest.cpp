@@ -209,6 +209,22 @@ TEST(BrickMapTest, MapsBricksPartsAndBonesByPersistentId)
     map.ReplaceBones(part, {other});
     EXPECT_EQ(map.GetBone("bone1"), nullptr);
     EXPECT_EQ(map.GetBone("bone2"), other);
+
+    // Ids hashed once by the caller: every mapped brick is found, ids never mapped are not
+    // (200 of them, so that most share a bit of the map's filter with a mapped id).
+    std::vector<Brick*> bricks;
+    for (int i = 0; i < 100; ++i)
+    {
+        bricks.push_back(arena.Make<Brick>());
+        bricks.back()->PersistentId = "brick-" + std::to_string(i);
+        map.AddFullBrickMapping(bricks.back());
+    }
+    EXPECT_EQ(map.GetBrick(HashedText("b1")), brick);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(map.GetBrick(HashedText("brick-" + std::to_string(i))), bricks[static_cast<size_t>(i)]) << i;
+    for (int i = 100; i < 300; ++i)
+        EXPECT_EQ(map.GetBrick(HashedText("brick-" + std::to_string(i))), nullptr) << i;
+    EXPECT_EQ(map.GetBrick(HashedText("brick-1 ")), nullptr);
 }
 
 TEST(ViewTest, DefaultsAndComputedMembers)
