@@ -10,9 +10,11 @@ static_assert(Engine::LargeBlocks::Unit % alignof(std::max_align_t) == 0);
 
 void ModelArena::AddBlock(size_t need)
 {
-    const bool large = _smallBytes >= LargeBlockSize || need > SmallBlockSize;
+    const bool large = _smallBytes >= SmallBlocksUpTo || need > SmallBlockSize;
     const size_t size = std::max(large ? LargeBlockSize : SmallBlockSize, need);
-    _blocks.reserve(_blocks.size() + 1);
+    // Room for the entry first, so that nothing can throw between taking the block and keeping it.
+    if (_blocks.size() == _blocks.capacity())
+        _blocks.reserve(std::max<size_t>(16, _blocks.capacity() * 2));
     std::byte* data = large ? static_cast<std::byte*>(Engine::LargeBlocks::Allocate(size))
                             : static_cast<std::byte*>(::operator new(size));
     _blocks.push_back({data, size});

@@ -79,10 +79,12 @@ public:
     }
 
 private:
-    // Blocks of 64 KiB until the arena holds 2 MiB (a small model stays small); from then on
-    // each block is one large-page unit (see Engine::LargeBlocks), so that a large model's
-    // objects fault in and translate by the 2 MiB page.
+    // Blocks of 64 KiB until the arena holds 8 MiB (a product's usual model stays in them, and
+    // touches only the pages it fills); from then on each block is one large-page unit (see
+    // Engine::LargeBlocks), so that a large model's objects fault in and translate by the 2 MiB
+    // page, at the cost of at most one partly filled unit.
     static constexpr size_t SmallBlockSize = 64 * 1024;
+    static constexpr size_t SmallBlocksUpTo = size_t{8} << 20;
     static constexpr size_t LargeBlockSize = size_t{2} << 20;
 
     struct Block

@@ -305,8 +305,8 @@ public:
 
 TEST(ModelArenaTest, ObjectsPastTheLargeBlocksKeepTheirBytesAndAreDestroyedInReverse)
 {
-    // 40,000 objects of 200 bytes: 8 MB, past the small blocks into several 2 MiB blocks.
-    constexpr int count = 40000;
+    // 100,000 objects of 200 bytes: 20 MB, past the 8 MiB of small blocks into several 2 MiB ones.
+    constexpr int count = 100000;
     std::vector<int> destroyed;
     const size_t mappedBefore = Engine::LargeBlocks::BytesInUse();
     {
