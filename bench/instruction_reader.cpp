@@ -346,7 +346,9 @@ void BM_BarePugixmlParseV9(benchmark::State& state)
 // x_file, the peak heap during one read (document and model) over the file size; x_model, the
 // heap the finished model keeps over the file size (at most 4); bare_ms and read_ms, the two
 // medians; bare_ns_brick, the floor per brick (how much of ns_brick's growth the parse alone
-// shows on this machine). The floor runs on a heap the previous read left warm, so it pays almost no page
+// shows on this machine); allocs_brick, the heap blocks one read asks for per brick; release_ms,
+// releasing one finished model. Heap figures include the large blocks (mapped apart from the
+// heap). The floor runs on a heap the previous read left warm, so it pays almost no page
 // faults (the separate BM_BarePugixmlParseV9 loop pays them and is slower).
 void BM_FullReadV9(benchmark::State& state)
 {
