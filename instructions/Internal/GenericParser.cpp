@@ -1,8 +1,10 @@
 #include "instructions/Internal/GenericParser.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace VEXO::QUIBLib::Internal
 {
@@ -84,12 +86,37 @@ bool ReadFloats(std::optional<std::string_view> text, std::array<float, N>& out)
     return true;
 }
 
-std::string AttributeName(const char* prefix, const char* suffixUpper, const char* plain)
+// A prefix and a suffix joined into one attribute name, in a buffer of its own for the
+// readers' short names (a read asks for them at every explode); a longer name goes in a string.
+class JoinedName
 {
-    if (!prefix || !*prefix)
-        return plain;
-    return std::string(prefix) + suffixUpper;
-}
+public:
+    JoinedName(const char* prefix, const char* suffix)
+    {
+        const size_t p = std::strlen(prefix);
+        const size_t s = std::strlen(suffix);
+        if (p + s < sizeof _buffer)
+        {
+            std::memcpy(_buffer, prefix, p);
+            std::memcpy(_buffer + p, suffix, s + 1);
+            _text = _buffer;
+        }
+        else
+        {
+            _long = std::string(prefix) + suffix;
+            _text = _long.c_str();
+        }
+    }
+    JoinedName(const JoinedName&) = delete;
+    JoinedName& operator=(const JoinedName&) = delete;
+
+    const char* c_str() const { return _text; }
+
+private:
+    char _buffer[48];
+    std::string _long;
+    const char* _text;
+};
 }  // namespace
 
 bool GenericParser::EqualsIgnoreCase(std::string_view a, std::string_view b)
@@ -364,11 +391,11 @@ Transformation GenericParser::ReadTransformation(const XmlNode& node, const char
         return Transformation(ReadVector3(node, "position", Vector3{0.0f, 0.0f, 0.0f}),
                               ReadQuaternion(node, "rotation"));
     }
-    const std::string t = AttributeName(prefix, "Transformation", "transformation");
+    const JoinedName t(prefix, "Transformation");
     if (node.HasAttribute(t.c_str()))
         return Transformation(ReadMatrix(node, t.c_str()));
-    const std::string p = AttributeName(prefix, "Position", "position");
-    const std::string r = AttributeName(prefix, "Rotation", "rotation");
+    const JoinedName p(prefix, "Position");
+    const JoinedName r(prefix, "Rotation");
     return Transformation(ReadVector3(node, p.c_str(), Vector3{0.0f, 0.0f, 0.0f}), ReadQuaternion(node, r.c_str()));
 }
 
