@@ -485,6 +485,19 @@ TEST(FactoryTest, ModelFilesAreBoundedBeforeTheyAreRead)
     EXPECT_THROW(BuildingExperienceFactory::ReadFile(dir + "/no-such-model.xml"), std::runtime_error);
     std::filesystem::remove(sparse);
     std::filesystem::remove(small);
+
+    // A file of several large-page units (its buffer is advised before it is filled) comes back
+    // byte for byte.
+    const std::string large = dir + "/large-model.xml";
+    std::string text(5 * 1024 * 1024 + 123, '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>('a' + (i * 7919 + i / 4096) % 26);
+    {
+        std::ofstream out(large, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    EXPECT_TRUE(BuildingExperienceFactory::ReadFile(large) == text);
+    std::filesystem::remove(large);
 }
 }  // namespace
 }  // namespace QuibTest
