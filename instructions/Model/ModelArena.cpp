@@ -18,7 +18,6 @@ void ModelArena::AddBlock(size_t need)
     std::byte* data = large ? static_cast<std::byte*>(Engine::LargeBlocks::Allocate(size))
                             : static_cast<std::byte*>(::operator new(size));
     _blocks.push_back({data, size});
-    _blockSize = size;
     if (!large)
         _smallBytes += size;
 }

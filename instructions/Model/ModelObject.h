@@ -96,7 +96,7 @@ private:
     void* Allocate(size_t size, size_t alignment)
     {
         size_t offset = (_used + alignment - 1) & ~(alignment - 1);
-        if (_blocks.empty() || offset + size > _blockSize)
+        if (_blocks.empty() || offset + size > _blocks.back().Size)
         {
             AddBlock(size + alignment);
             offset = 0;
@@ -111,7 +111,6 @@ private:
     void FreeBlocks() noexcept;
 
     std::vector<Block> _blocks;
-    size_t _blockSize = 0;
     size_t _used = 0;
     size_t _smallBytes = 0;  // held in small blocks
     std::vector<ModelObject*> _objects;
