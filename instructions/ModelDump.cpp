@@ -155,8 +155,8 @@ public:
             return it->second;
         return "(unlabelled)";
     }
-    template <class T>
-    Json Refs(const std::vector<T*>& list)
+    template <class T, class A>
+    Json Refs(const std::vector<T*, A>& list)
     {
         Json out = Json::array();
         for (const T* item : list)

@@ -50,8 +50,8 @@ public:
     }
 
     // Every pointer of a list replaced by its copy.
-    template <class T>
-    void CloneAll(std::vector<T*>& list)
+    template <class T, class A>
+    void CloneAll(std::vector<T*, A>& list)
     {
         for (T*& item : list)
             item = Clone(item);

@@ -1,6 +1,7 @@
 #include "instructions/Internal/DerivedDataGenerator.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "instructions/Exceptions.h"
@@ -31,9 +32,9 @@ View* PreviousView(const Step& t)
     return steps[index]->View;
 }
 
-void ApplyArrows(const ArrowVisualDesign& design, const std::vector<Step*>& steps);
+void ApplyArrows(const ArrowVisualDesign& design, std::span<Step* const> steps);
 
-void ApplyArrows(const ArrowVisualDesign& design, const std::vector<SubBuild*>& subBuilds)
+void ApplyArrows(const ArrowVisualDesign& design, std::span<SubBuild* const> subBuilds)
 {
     for (SubBuild* s : subBuilds)
     {
@@ -42,7 +43,7 @@ void ApplyArrows(const ArrowVisualDesign& design, const std::vector<SubBuild*>& 
     }
 }
 
-void ApplyArrows(const ArrowVisualDesign& design, const std::vector<Step*>& steps)
+void ApplyArrows(const ArrowVisualDesign& design, std::span<Step* const> steps)
 {
     for (Step* t : steps)
     {
@@ -51,9 +52,9 @@ void ApplyArrows(const ArrowVisualDesign& design, const std::vector<Step*>& step
     }
 }
 
-void ApplyFunctionArrows(int32_t color, const std::vector<Step*>& steps);
+void ApplyFunctionArrows(int32_t color, std::span<Step* const> steps);
 
-void ApplyFunctionArrows(int32_t color, const std::vector<SubBuild*>& subBuilds)
+void ApplyFunctionArrows(int32_t color, std::span<SubBuild* const> subBuilds)
 {
     for (SubBuild* s : subBuilds)
     {
@@ -63,7 +64,7 @@ void ApplyFunctionArrows(int32_t color, const std::vector<SubBuild*>& subBuilds)
     }
 }
 
-void ApplyFunctionArrows(int32_t color, const std::vector<Step*>& steps)
+void ApplyFunctionArrows(int32_t color, std::span<Step* const> steps)
 {
     for (Step* t : steps)
     {

@@ -412,9 +412,9 @@ Box GenericParser::ReadBox(const XmlNode& node, const char* attributeName)
     return ReadOptionalBox(node, attributeName).value_or(Box{});
 }
 
-std::vector<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNode& node, const char* attributeName)
+ModelList<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNode& node, const char* attributeName)
 {
-    std::vector<SurfaceDescription> list;
+    ModelList<SurfaceDescription> list;
     auto a = node.Attribute(attributeName);
     if (!a || a->empty())
         return list;
@@ -430,10 +430,10 @@ std::vector<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const Xml
     return list;
 }
 
-std::vector<DecorationDescription> GenericParser::ReadDecorationDescriptions(const XmlNode& node,
+ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const XmlNode& node,
                                                                              const char* attributeName)
 {
-    std::vector<DecorationDescription> list;
+    ModelList<DecorationDescription> list;
     auto a = node.Attribute(attributeName);
     if (!a || a->empty())
         return list;

@@ -158,10 +158,9 @@ void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMa
 
     if (auto variant = ReadOptionalIdentifier(node, "variantID"))
     {
-        std::vector<Bone*> newBones;
-        const auto shapes = documentPart->StoredShapes();
-        if (std::find(shapes.begin(), shapes.end(), *variant) != shapes.end())
-            for (const Bone* bone : documentPart->GetShapeSpecificBones(*variant))
+        ModelList<Bone*> newBones;
+        if (const auto* bones = documentPart->FindShapeSpecificBones(*variant))
+            for (const Bone* bone : *bones)
             {
                 Bone* copy = bone->Clone(_loaded->Arena());
                 copy->Parent = part;

@@ -75,18 +75,24 @@ public:
 protected:
     KordlReaderCore();
 
-    // Replaces the tables and the queued actions (and what the reader adds to them, through
-    // its own Cleanup) whatever way a read ends.
+    // For one read: the model's lists take their buffers from the arena being filled, and the
+    // tables and the queued actions (and what the reader adds to them, through its own Cleanup)
+    // are replaced whatever way the read ends.
     class CleanupGuard
     {
     public:
-        explicit CleanupGuard(KordlReaderCore& core) : _core(core) {}
-        ~CleanupGuard() { static_cast<Reader&>(_core).Cleanup(); }
+        explicit CleanupGuard(KordlReaderCore& core) : _core(core) { _lists.emplace(core._loaded->Arena()); }
+        ~CleanupGuard()
+        {
+            _lists.reset();  // before Cleanup lets go of the arena
+            static_cast<Reader&>(_core).Cleanup();
+        }
         CleanupGuard(const CleanupGuard&) = delete;
         CleanupGuard& operator=(const CleanupGuard&) = delete;
 
     private:
         KordlReaderCore& _core;
+        std::optional<ModelArena::ListScope> _lists;
     };
 
     void Cleanup();
@@ -116,7 +122,7 @@ protected:
     void ReadBricks(const XmlNode& root);
     // A hint only: asks for the table slots the next "Brick" sibling and its first part will use.
     void PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const;
-    std::vector<Part*> ReadParts(const XmlNode& brickNode, Brick* parent);
+    ModelList<Part*> ReadParts(const XmlNode& brickNode, Brick* parent);
     // The "Bone" children, appended to the part's bones of that shape; `linkParent` records
     // the part as each bone's Parent.
     void ReadBones(const XmlNode& node, Part* part, const Identifier& shape, bool linkParent);
@@ -133,9 +139,9 @@ protected:
     // A hint only: asks for the table slots of the bricks the step's own lists name, and of the
     // next step's id.
     void PrefetchSlotsOfStep(const XmlNode& stepNode) const;
-    std::vector<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
-    std::vector<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
-    std::vector<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);
+    ModelList<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
+    ModelList<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
+    ModelList<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);
     std::vector<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap);
     template <class T>
     void ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step, BrickMap* biBrickMap,
@@ -145,7 +151,7 @@ protected:
     View* ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent, BrickMap* biBrickMap);
     // A view's brick list ("Added", "Removed", "Ghosted"): one entry per brick named.
     template <class T>
-    std::vector<T*> ReadViewBricks(const XmlNode& viewNode, const char* nodeName, BrickMap* biBrickMap);
+    ModelList<T*> ReadViewBricks(const XmlNode& viewNode, const char* nodeName, BrickMap* biBrickMap);
     BICamera* ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType, bool withScaleFactor = true);
     BIOrientationReference* ReadBIOrientationReference(const XmlNode& node, bool isStep, BrickMap* biBrickMap);
     std::vector<VisibilityRange*> ReadBIVisibilityRanges(const XmlNode& parentNode, BrickMap* biBrickMap);

@@ -214,9 +214,9 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
 }
 
 template <class Reader>
-std::vector<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Brick* parent)
+ModelList<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Brick* parent)
 {
-    std::vector<Part*> list;
+    ModelList<Part*> list;
     brickNode.ForEachChild("Part", [&](XmlNode node) {
         Part* part = _loaded->AddPart(Reader::ReadRef(node, Reader::IdAttribute));
         list.push_back(part);
@@ -417,10 +417,10 @@ void KordlReaderCore<Reader>::ReadSubuild(SubBuild* target, const XmlNode& sourc
 }
 
 template <class Reader>
-std::vector<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode, SubBuild* parent,
+ModelList<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode, SubBuild* parent,
                                                       BrickMap* biBrickMap, int depth)
 {
-    std::vector<Step*> list;
+    ModelList<Step*> list;
     parentNode.ForEachChild("Step", [&](XmlNode node) {
         if (_prefetchSlots)
             PrefetchSlotsOfStep(node);
@@ -456,10 +456,10 @@ std::vector<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode,
 }
 
 template <class Reader>
-std::vector<SubBuild*> KordlReaderCore<Reader>::ReadSubBuilds(const XmlNode& stepNode, Step* step,
+ModelList<SubBuild*> KordlReaderCore<Reader>::ReadSubBuilds(const XmlNode& stepNode, Step* step,
                                                               BrickMap* biBrickMap, int depth)
 {
-    std::vector<SubBuild*> list;
+    ModelList<SubBuild*> list;
     stepNode.ForEachChild("SubBuild", [&](XmlNode node) {
         SubBuild* subBuild = _loaded->AddSubBuild(Reader::ReadRef(node, Reader::IdAttribute));
         ReadSubuild(subBuild, node, step, biBrickMap, depth + 1);
@@ -469,9 +469,9 @@ std::vector<SubBuild*> KordlReaderCore<Reader>::ReadSubBuilds(const XmlNode& ste
 }
 
 template <class Reader>
-std::vector<InBrick*> KordlReaderCore<Reader>::ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap)
+ModelList<InBrick*> KordlReaderCore<Reader>::ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap)
 {
-    std::vector<InBrick*> list;
+    ModelList<InBrick*> list;
     stepNode.ForEachChild("In", [&](XmlNode node) {
         auto* in = _loaded->Arena().Make<InBrick>();
         in->Brick = Self().DereferenceBrick(Reader::ReadRef(node, "brickRef"), biBrickMap);
@@ -578,10 +578,10 @@ View* KordlReaderCore<Reader>::ReadView(const XmlNode& viewNode, Step* step, Mod
 
 template <class Reader>
 template <class T>
-std::vector<T*> KordlReaderCore<Reader>::ReadViewBricks(const XmlNode& viewNode, const char* nodeName,
+ModelList<T*> KordlReaderCore<Reader>::ReadViewBricks(const XmlNode& viewNode, const char* nodeName,
                                                         BrickMap* biBrickMap)
 {
-    std::vector<T*> list;
+    ModelList<T*> list;
     ModelArena& arena = _loaded->Arena();
     viewNode.ForEachChild(nodeName, [&](XmlNode group) {
         Self().ForEachBrickRef(group, biBrickMap, [&](Brick* brick) {

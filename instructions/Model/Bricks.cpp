@@ -1,5 +1,8 @@
 #include "instructions/Model/Bricks.h"
 
+#include <algorithm>
+#include <new>
+
 #include "instructions/Exceptions.h"
 
 namespace VEXO::QUIBLib
@@ -23,29 +26,60 @@ Brick* Brick::Clone(ModelArena& arena) const
     return copy;
 }
 
-std::vector<Bone*>& Part::GetShapeSpecificBones(const Identifier& shape) const
+Part::~Part()
+{
+    for (const ShapeBones& entry : _shapeBones)
+        ReleaseBones(entry.Bones);
+}
+
+ModelList<Bone*>* Part::StoreBones(const Identifier& shape, ModelList<Bone*> bones) const
+{
+    if (_shapeBones.size() == _shapeBones.capacity())  // nothing throws once the list is made
+        _shapeBones.reserve(std::max<size_t>(2, _shapeBones.size() * 2));
+    ModelListAllocator<ModelList<Bone*>> allocator;
+    ModelList<Bone*>* list = allocator.allocate(1);
+    new (list) ModelList<Bone*>(std::move(bones));
+    _shapeBones.push_back({shape, list});
+    return list;
+}
+
+void Part::ReleaseBones(ModelList<Bone*>* bones) noexcept
+{
+    bones->~ModelList<Bone*>();
+    ModelListAllocator<ModelList<Bone*>>().deallocate(bones, 1);
+}
+
+ModelList<Bone*>& Part::GetShapeSpecificBones(const Identifier& shape) const
 {
     for (auto& entry : _shapeBones)
         if (entry.Shape == shape)
             return *entry.Bones;
-    _shapeBones.push_back({shape, std::make_unique<std::vector<Bone*>>()});
-    return *_shapeBones.back().Bones;
+    return *StoreBones(shape, {});
 }
 
-void Part::AddVariantBones(const Identifier& shape, std::vector<Bone*> bones)
+const ModelList<Bone*>* Part::FindShapeSpecificBones(const Identifier& shape) const
+{
+    for (const auto& entry : _shapeBones)
+        if (entry.Shape == shape)
+            return entry.Bones;
+    return nullptr;
+}
+
+void Part::AddVariantBones(const Identifier& shape, ModelList<Bone*> bones)
 {
     for (const auto& entry : _shapeBones)
         if (entry.Shape == shape)
             throw DuplicateKeyException(shape.ToString());
-    _shapeBones.push_back({shape, std::make_unique<std::vector<Bone*>>(std::move(bones))});
+    StoreBones(shape, std::move(bones));
 }
 
-void Part::ReplaceBones(std::vector<Bone*> newBones, const Identifier& variantId)
+void Part::ReplaceBones(ModelList<Bone*> newBones, const Identifier& variantId)
 {
     const Identifier current = Shape();
     for (auto it = _shapeBones.begin(); it != _shapeBones.end(); ++it)
         if (it->Shape == current)
         {
+            ReleaseBones(it->Bones);
             _shapeBones.erase(it);
             break;
         }
@@ -95,12 +129,14 @@ namespace Internal
 {
 void BrickMap::AddFullBrickMapping(Brick* brick)
 {
-    auto add = [](auto& table, const std::string& key, auto* value) {
+    auto add = [](auto& table, std::string_view key, auto* value) {
         if (!table.emplace(key, value).second)
-            throw DuplicateKeyException(key);
+            throw DuplicateKeyException(std::string(key));
     };
-    add(_bricks, brick->PersistentId.value_or(""), brick);
-    _brickBits |= HashBit(HashText(brick->PersistentId.value_or("")));
+    // Keys are views of the objects' own ids (set before an object is mapped, never changed).
+    const std::string_view brickId = brick->PersistentId ? std::string_view(*brick->PersistentId) : std::string_view();
+    add(_bricks, brickId, brick);
+    _brickBits |= HashBit(HashText(brickId));
     for (Part* part : brick->Parts)
     {
         add(_parts, part->PersistentId, part);
@@ -144,12 +180,12 @@ Bone* BrickMap::GetBone(TextView id) const
     return Lookup(_bones, id);
 }
 
-void BrickMap::ReplaceBones(const Part* part, const std::vector<Bone*>& newBones)
+void BrickMap::ReplaceBones(const Part* part, std::span<Bone* const> newBones)
 {
     for (const Bone* bone : part->Bones())
         _bones.erase(bone->PersistentId);
     for (Bone* bone : newBones)
-        if (!_bones.emplace(bone->PersistentId, bone).second)
+        if (!_bones.emplace(std::string_view(bone->PersistentId), bone).second)
             throw DuplicateKeyException(bone->PersistentId);
 }
 }  // namespace Internal

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +25,7 @@ public:
     Identifier DecorationBrief;
     Text PersistentId;
     Text ItemNos;
-    std::vector<QUIBLib::Part*> Parts;
+    ModelList<QUIBLib::Part*> Parts;
     std::vector<Behavior> Behaviors;
     // For a copy made by Clone, the brick it was copied from.
     Brick* OriginalBrick = nullptr;
@@ -46,10 +47,10 @@ public:
     Brick* Parent = nullptr;
     std::string PersistentId;
     Type PartType = Type::Rigid;
-    std::vector<SurfaceDescription> Surfaces;
+    ModelList<SurfaceDescription> Surfaces;
     // Sticker data (see StickerSlot): read as part->Sticker->Anchor, written through Edit().
     StickerSlot Sticker;
-    std::vector<DecorationDescription> Decorations;
+    ModelList<DecorationDescription> Decorations;
     std::vector<Behavior> Behaviors;
     std::optional<Identifier> Variant;
     Identifier Design;
@@ -57,28 +58,36 @@ public:
     Part() = default;
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
+    ~Part() override;
 
     // `Variant` when set, else `Design`.
     const Identifier& Shape() const { return Variant ? *Variant : Design; }
     // The bone list of the current shape; created (empty) and stored on first use.
-    std::vector<QUIBLib::Bone*>& Bones() const { return GetShapeSpecificBones(Shape()); }
-    std::vector<QUIBLib::Bone*>& GetShapeSpecificBones(const Identifier& shape) const;
+    // A list stays where it is while the part lives, whatever other shapes are added.
+    ModelList<QUIBLib::Bone*>& Bones() const { return GetShapeSpecificBones(Shape()); }
+    ModelList<QUIBLib::Bone*>& GetShapeSpecificBones(const Identifier& shape) const;
+    // The list stored under `shape`, or null (nothing is created).
+    const ModelList<QUIBLib::Bone*>* FindShapeSpecificBones(const Identifier& shape) const;
     // Stores `bones` under `shape`; DuplicateKeyException when the shape has a list.
-    void AddVariantBones(const Identifier& shape, std::vector<QUIBLib::Bone*> bones);
+    void AddVariantBones(const Identifier& shape, ModelList<QUIBLib::Bone*> bones);
     // Drops the current shape's list, switches to `variantId` and stores `newBones` for it.
-    void ReplaceBones(std::vector<QUIBLib::Bone*> newBones, const Identifier& variantId);
+    void ReplaceBones(ModelList<QUIBLib::Bone*> newBones, const Identifier& variantId);
     // Shapes that hold a bone list, in the order they were created.
     std::vector<Identifier> StoredShapes() const;
 
     Part* Clone(ModelArena& arena) const;
 
 private:
+    // Each list is a block of its own (see Bones()), made and released by the part.
     struct ShapeBones
     {
         Identifier Shape;
-        std::unique_ptr<std::vector<QUIBLib::Bone*>> Bones;
+        ModelList<QUIBLib::Bone*>* Bones;
     };
-    mutable std::vector<ShapeBones> _shapeBones;
+    ModelList<QUIBLib::Bone*>* StoreBones(const Identifier& shape, ModelList<QUIBLib::Bone*> bones) const;
+    static void ReleaseBones(ModelList<QUIBLib::Bone*>* bones) noexcept;
+
+    mutable ModelList<ShapeBones> _shapeBones;
 };
 
 class Bone : public ModelObject
@@ -107,9 +116,9 @@ public:
     QUIBLib::Part* GetPart(TextView id) const;
     QUIBLib::Bone* GetBone(TextView id) const;
     // Unmaps the bones of the part's current shape, then maps `newBones`.
-    void ReplaceBones(const QUIBLib::Part* part, const std::vector<QUIBLib::Bone*>& newBones);
+    void ReplaceBones(const QUIBLib::Part* part, std::span<QUIBLib::Bone* const> newBones);
 
-    // Looked up by views, without making a key text.
+    // Keyed by views of the mapped objects' own ids (the map never outlives them).
     struct KeyHash
     {
         using is_transparent = void;
@@ -117,7 +126,7 @@ public:
         size_t operator()(const HashedText& key) const { return key.Hash; }
     };
     template <class T>
-    using Table = std::unordered_map<std::string, T*, KeyHash, std::equal_to<>>;
+    using Table = std::unordered_map<std::string_view, T*, KeyHash, std::equal_to<>>;
 
 private:
     // One of 64 bits for a brick id's hash: the bits of the ids mapped, so that a reference to a

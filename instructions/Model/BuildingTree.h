@@ -58,8 +58,8 @@ public:
     Step* Parent = nullptr;
     Text Name;
     std::vector<Behavior> Behaviors;
-    std::vector<Step*> Steps;
-    std::vector<Step*> ChronologicalSteps;
+    ModelList<Step*> Steps;
+    ModelList<Step*> ChronologicalSteps;
     std::vector<CameraFittingRange*> CameraFittingRanges;
     Text PersistentId;
     std::vector<StartImageView*> StartImageViews;
@@ -83,11 +83,11 @@ public:
 
     Text Name;
     SubBuild* Parent = nullptr;
-    std::vector<InBrick*> InBricks;
+    ModelList<InBrick*> InBricks;
     std::vector<ExtraView*> ExtraViews;
     std::vector<RealSizeView*> RealSizeViews;
     std::vector<EndOnHighView*> EndOnHighViews;
-    std::vector<SubBuild*> SubBuilds;
+    ModelList<SubBuild*> SubBuilds;
     std::vector<MultiBuild*> MultiBuilds;
     std::vector<Behavior> Behaviors;
     QUIBLib::View* View = nullptr;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "engine/core/LargeBlocks.h"
@@ -21,6 +22,59 @@ void ModelArena::AddBlock(size_t need)
     if (!large)
         _smallBytes += size;
 }
+
+namespace
+{
+thread_local ModelArena* t_listArena = nullptr;
+
+// The word in front of a list buffer.
+constexpr uint64_t InArena = 0;
+constexpr uint64_t OnHeap = 1;
+constexpr size_t Header = sizeof(uint64_t);
+// Larger buffers go to the heap even in a scope: the arena never reuses a buffer a list grew
+// out of, and lists this long are few.
+constexpr size_t LargestArenaBuffer = 1024;
+}  // namespace
+
+ModelArena::ListScope::ListScope(ModelArena& arena) noexcept : _previous(t_listArena)
+{
+    t_listArena = &arena;
+}
+
+ModelArena::ListScope::~ListScope()
+{
+    t_listArena = _previous;
+}
+
+namespace Internal
+{
+void* AllocateListBuffer(size_t bytes)
+{
+    if (bytes > SIZE_MAX - Header)
+        throw std::bad_array_new_length();
+    uint64_t* word;
+    if (t_listArena && bytes <= LargestArenaBuffer)
+    {
+        word = static_cast<uint64_t*>(t_listArena->Allocate(Header + bytes, alignof(uint64_t)));
+        *word = InArena;
+    }
+    else
+    {
+        word = static_cast<uint64_t*>(::operator new(Header + bytes));
+        *word = OnHeap;
+    }
+    return word + 1;
+}
+
+void FreeListBuffer(void* buffer) noexcept
+{
+    if (!buffer)
+        return;
+    uint64_t* word = static_cast<uint64_t*>(buffer) - 1;
+    if (*word == OnHeap)
+        ::operator delete(word);
+}
+}  // namespace Internal
 
 void ModelArena::FreeBlocks() noexcept
 {

@@ -4,6 +4,7 @@
 // `Model`) through its arena; the links between objects are plain non-owning pointers.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
@@ -31,6 +32,15 @@ protected:
     ModelObject& operator=(const ModelObject&) = default;
 };
 
+namespace Internal
+{
+// Buffers of ModelList: from the arena of the thread's ListScope (small buffers only), else
+// from the heap. Each buffer starts with a word that says which, so that freeing needs no
+// arena at hand.
+void* AllocateListBuffer(size_t bytes);
+void FreeListBuffer(void* buffer) noexcept;
+}  // namespace Internal
+
 // Owns the objects of one model. Objects are placed in large blocks and released
 // together with the arena (in reverse order of creation).
 class ModelArena
@@ -57,6 +67,20 @@ public:
     }
 
     void Reserve(size_t count) { _objects.reserve(count); }
+
+    // While one is alive, ModelList buffers made on this thread come from `arena` (scopes
+    // nest). A reader opens one for the arena it fills, for the whole read.
+    class ListScope
+    {
+    public:
+        explicit ListScope(ModelArena& arena) noexcept;
+        ~ListScope();
+        ListScope(const ListScope&) = delete;
+        ListScope& operator=(const ListScope&) = delete;
+
+    private:
+        ModelArena* _previous;
+    };
     size_t Count() const { return _objects.size(); }
 
     // Calls f(T&) for every object of type T, in creation order (for tools and dumps). For a
@@ -79,6 +103,8 @@ public:
     }
 
 private:
+    friend void* Internal::AllocateListBuffer(size_t bytes);
+
     // Blocks of 64 KiB until the arena holds 8 MiB (a product's usual model stays in them, and
     // touches only the pages it fills); from then on each block is one large-page unit (see
     // Engine::LargeBlocks), so that a large model's objects fault in and translate by the 2 MiB
@@ -115,6 +141,41 @@ private:
     size_t _smallBytes = 0;  // held in small blocks
     std::vector<ModelObject*> _objects;
 };
+
+// The allocator of ModelList. Stateless: every instance is equal, so lists move and swap
+// their buffers whatever scope they were made in.
+template <class T>
+struct ModelListAllocator
+{
+    using value_type = T;
+    static_assert(alignof(T) <= alignof(uint64_t), "list buffers are aligned for 8 bytes");
+
+    ModelListAllocator() noexcept = default;
+    template <class U>
+    ModelListAllocator(const ModelListAllocator<U>&) noexcept  // NOLINT: converting, as allocators are
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(Internal::AllocateListBuffer(count * sizeof(T)));
+    }
+    void deallocate(T* buffer, size_t) noexcept { Internal::FreeListBuffer(buffer); }
+
+    template <class U>
+    bool operator==(const ModelListAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// A list member of a model object. Filled by a read, its buffer lies in the model's arena (no
+// heap block per element; released with the arena's blocks); made or grown past the read, it
+// is an ordinary heap list.
+template <class T>
+using ModelList = std::vector<T, ModelListAllocator<T>>;
 
 // A dictionary keyed by object identity that keeps the insertion order.
 template <class K, class V>

@@ -84,7 +84,7 @@ struct HashedText
     std::string_view Text;
     size_t Hash;
 
-    friend bool operator==(const HashedText& a, const std::string& b) { return a.Text == b; }
+    friend bool operator==(const HashedText& a, std::string_view b) { return a.Text == b; }
 };
 
 // Names a design, a decoration, a variant or a sticker sheet.

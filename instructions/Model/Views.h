@@ -120,7 +120,7 @@ public:
     QUIBLib::Explode* Parent = nullptr;
     QUIBLib::Part* Part = nullptr;
     IPartDeformation* PartDeformation = nullptr;
-    std::vector<Arrow*> Arrows;
+    ModelList<Arrow*> Arrows;
     std::optional<Identifier> Variant;
 
     // Its own variant when set, else the part's shape.
@@ -138,7 +138,7 @@ public:
     std::vector<Explode*> Explosions;
     Transformation RigTransformation;
     Transformation ExplodedTransformation;
-    std::vector<ExplodedPart*> ExplodedParts;
+    ModelList<ExplodedPart*> ExplodedParts;
 
     ModelObject* CloneObject(CloneContext& context) const override;
 };
@@ -205,12 +205,12 @@ public:
     Box SubBuildElementsCameraFitting;
     Box PreferredFitting;
     Text PersistentId;
-    std::vector<AddedViewBrick*> AddedBricks;
-    std::vector<RemovedViewBrick*> RemovedBricks;
-    std::vector<GhostedViewBrick*> GhostedBricks;
-    std::vector<StraightFunctionArrow*> StraightFunctionArrows;
-    std::vector<ArcFunctionArrow*> ArcFunctionArrows;
-    std::vector<BarrelFunctionArrow*> BarrelFunctionArrows;
+    ModelList<AddedViewBrick*> AddedBricks;
+    ModelList<RemovedViewBrick*> RemovedBricks;
+    ModelList<GhostedViewBrick*> GhostedBricks;
+    ModelList<StraightFunctionArrow*> StraightFunctionArrows;
+    ModelList<ArcFunctionArrow*> ArcFunctionArrows;
+    ModelList<BarrelFunctionArrow*> BarrelFunctionArrows;
     Internal::BICamera* BICamera = nullptr;
     BIOrientation* LocalOrientation = nullptr;
     BIOrientationReference* LocalOrientationReference = nullptr;

@@ -1,4 +1,6 @@
 // The derived-data pass on small graphs.
+#include <span>
+
 #include "TestSupport.h"
 #include "instructions/Internal/DerivedDataGenerator.h"
 
@@ -13,7 +15,7 @@ void ExpectNear3(const Vector3& v, const Vector3& expected, float eps = 1e-5f)
     EXPECT_NEAR(v.Z, expected.Z, eps);
 }
 
-std::vector<std::string> Names(const std::vector<Step*>& steps)
+std::vector<std::string> Names(std::span<Step* const> steps)
 {
     std::vector<std::string> names;
     for (const Step* s : steps)

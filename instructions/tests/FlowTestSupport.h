@@ -121,7 +121,7 @@ public:
             bi->RootSubBuild->Steps.push_back(step);
             bi->ChronologicalSteps.push_back(step);
         }
-        bi->RootSubBuild->ChronologicalSteps = bi->ChronologicalSteps;
+        bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(), bi->ChronologicalSteps.end());
         node->BI = bi;
         Experience->BuildingInstructions.push_back(bi);
         return node;

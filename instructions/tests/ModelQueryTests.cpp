@@ -1,6 +1,7 @@
 // Model queries: brick kinds and keys, part tests, explode traversals, orderings and
 // engine conversions; step-tree walks, sub-build searches and bag questions; the
 // authoring validator.
+#include <span>
 #include <cmath>
 
 #include "TestSupport.h"
@@ -210,7 +211,7 @@ std::string StepTree()
       </Steps></BuildingInstruction></BuildingInstructions>)");
 }
 
-std::vector<std::string> Names(const std::vector<Step*>& steps)
+std::vector<std::string> Names(std::span<Step* const> steps)
 {
     std::vector<std::string> names;
     for (const Step* s : steps)

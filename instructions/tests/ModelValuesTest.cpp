@@ -206,7 +206,7 @@ TEST(BrickMapTest, MapsBricksPartsAndBonesByPersistentId)
 
     Bone* other = arena.Make<Bone>();
     other->PersistentId = "bone2";
-    map.ReplaceBones(part, {other});
+    map.ReplaceBones(part, std::vector<Bone*>{other});
     EXPECT_EQ(map.GetBone("bone1"), nullptr);
     EXPECT_EQ(map.GetBone("bone2"), other);
 
@@ -329,6 +329,84 @@ TEST(ModelArenaTest, ObjectsPastTheLargeBlocksKeepTheirBytesAndAreDestroyedInRev
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(destroyed[static_cast<size_t>(i)], count - 1 - i);
     EXPECT_EQ(Engine::LargeBlocks::BytesInUse(), mappedBefore);
+}
+
+// Lists made while a reader's scope is open take small buffers from its arena; grown, moved or
+// copied past it they go to the heap. Every mix below must keep its elements and give back
+// each heap buffer exactly once (the sanitizer build checks the frees and leaks).
+TEST(ModelListTest, BuffersFromTheArenaAndTheHeapMixWithoutLossAndAreFreedOnce)
+{
+    std::vector<Part*> heapCopy;
+    ModelList<Part*> movedOut;
+    {
+        ModelArena arena;
+        std::vector<Brick*> bricks;
+        {
+            ModelArena::ListScope scope(arena);
+            for (int i = 0; i < 300; ++i)
+            {
+                Brick* brick = arena.Make<Brick>();
+                // 1 to 300 parts: small buffers from the arena, the longer lists on the heap.
+                for (int j = 0; j <= i; ++j)
+                    brick->Parts.push_back(arena.Make<Part>());
+                bricks.push_back(brick);
+            }
+            {
+                // A nested scope over another arena, closed (and that arena gone) before the
+                // outer scope makes more lists: those must come from the outer arena again.
+                ModelArena inner;
+                ModelArena::ListScope innerScope(inner);
+                inner.Make<Brick>()->Parts.push_back(nullptr);
+            }
+            for (Brick* brick : bricks)
+                brick->Parts.shrink_to_fit();
+        }
+        // Past the scope: grown lists move to the heap, keeping their elements.
+        for (size_t i = 0; i < bricks.size(); ++i)
+        {
+            Brick* brick = bricks[i];
+            ASSERT_EQ(brick->Parts.size(), i + 1);
+            Part* first = brick->Parts.front();
+            brick->Parts.push_back(nullptr);
+            ASSERT_EQ(brick->Parts.front(), first);
+            ASSERT_EQ(brick->Parts.size(), i + 2);
+        }
+        // A list built in the scope, moved to an object made past it, and the other way round.
+        Brick* late = arena.Make<Brick>();
+        late->Parts = std::move(bricks[5]->Parts);
+        bricks[5]->Parts = ModelList<Part*>{late->Parts.front()};
+        EXPECT_EQ(late->Parts.size(), 7u);
+        EXPECT_EQ(bricks[5]->Parts.size(), 1u);
+        heapCopy.assign(bricks[200]->Parts.begin(), bricks[200]->Parts.end());
+        movedOut = ModelList<Part*>(bricks[3]->Parts);  // a copy, on the heap: outlives the arena
+    }
+    EXPECT_EQ(heapCopy.size(), 202u);
+    EXPECT_EQ(heapCopy.back(), nullptr);
+    EXPECT_EQ(movedOut.size(), 5u);
+    movedOut.push_back(nullptr);
+    EXPECT_EQ(movedOut.size(), 6u);
+}
+
+// A part's bone lists stay where they are while other shapes are added and one is replaced.
+TEST(ModelListTest, BoneListsOfAPartKeepTheirPlace)
+{
+    ModelArena arena;
+    ModelArena::ListScope scope(arena);
+    Part* part = arena.Make<Part>();
+    part->Design = Identifier(3001, "1");
+    Bone* a = arena.Make<Bone>();
+    ModelList<Bone*>& design = part->Bones();
+    design.push_back(a);
+    for (int shape = 0; shape < 20; ++shape)
+        part->GetShapeSpecificBones(Identifier(4000 + shape, "1")).push_back(a);
+    EXPECT_EQ(&part->Bones(), &design);
+    EXPECT_EQ(part->FindShapeSpecificBones(Identifier(4005, "1"))->size(), 1u);
+    EXPECT_EQ(part->FindShapeSpecificBones(Identifier(5000, "1")), nullptr);
+    ModelList<Bone*>& kept = part->GetShapeSpecificBones(Identifier(4019, "1"));
+    part->ReplaceBones({a, a}, Identifier(6000, "1"));
+    EXPECT_EQ(part->Bones().size(), 2u);
+    EXPECT_EQ(&part->GetShapeSpecificBones(Identifier(4019, "1")), &kept);
+    EXPECT_EQ(part->StoredShapes().size(), 21u);  // the design's list gave way to the new variant
 }
 
 TEST(BrickExtensionsTest, ColorKeyAndStickerSheet)

@@ -3,6 +3,7 @@
 #include "platform/directing/Enhancers/ExplosionsManager.h"
 
 #include <functional>
+#include <span>
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
@@ -65,7 +66,7 @@ std::vector<Engine::Transform*> BoneTransforms(Engine::Transform& rootBone)
 }
 
 void SetBonesDeformation(const Engine::Matrix4x4& unexploded, Engine::Transform& root, Engine::Transform& rootBone,
-                         const std::vector<QL::Bone*>& partBones,
+                         std::span<QL::Bone* const> partBones,
                          const QL::IdentityMap<QL::Bone, QL::Transformation>* deformedBones)
 {
     const std::vector<Engine::Transform*> transforms = BoneTransforms(rootBone);

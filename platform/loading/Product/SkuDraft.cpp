@@ -143,7 +143,8 @@ void PathParser::PopulatePaths(SubModelInfo& subModel)
     auto* first = subModel.FirstBuildingInstruction();
     if (!first || !first->RootSubBuild || first->RootSubBuild->Steps.empty() || !first->RootSubBuild->Steps.front())
         throw RecipeFormatException("The building instruction of '" + subModel.Name + "' has no step to take paths from.");
-    subModel.PathsForBIs[first] = first->RootSubBuild->Steps.front()->SubBuilds;
+    const auto& paths = first->RootSubBuild->Steps.front()->SubBuilds;
+    subModel.PathsForBIs[first].assign(paths.begin(), paths.end());
 }
 
 void CompleteSubModel(SubModelInfo& subModel)

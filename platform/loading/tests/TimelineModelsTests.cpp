@@ -513,7 +513,7 @@ TEST(TimelineDataEoah, FollowsTheGraphElseTheFirstStep)
     instruction->RootSubBuild = model.root;
     Step* eoah = model.root->Steps.back();
     model.m.AddNamedView(eoah, eoah->EndOnHighViews, "eoh");
-    instruction->ChronologicalSteps = model.root->Steps;
+    instruction->ChronologicalSteps.assign(model.root->Steps.begin(), model.root->Steps.end());
     auto* graph = model.m.arena->Make<GraphNode>();
     auto* first = model.m.arena->Make<BINode>();
     auto* node = model.m.arena->Make<BINode>();

@@ -56,7 +56,11 @@ BiViewInfo::BiViewInfo(VEXO::QUIBLib::View* view, ViewType viewType) : _view(vie
         view->InBricksCameraFitting, view->VisibleElementsCameraFitting, view->SubBuildElementsCameraFitting,
         view->CameraRangeFitting(), view->PreferredFitting);
     _functionArrows = std::make_shared<DataModels::FunctionArrows>(
-        view->StraightFunctionArrows, view->ArcFunctionArrows, view->BarrelFunctionArrows);
+        std::vector<VEXO::QUIBLib::StraightFunctionArrow*>(view->StraightFunctionArrows.begin(),
+                                                           view->StraightFunctionArrows.end()),
+        std::vector<VEXO::QUIBLib::ArcFunctionArrow*>(view->ArcFunctionArrows.begin(), view->ArcFunctionArrows.end()),
+        std::vector<VEXO::QUIBLib::BarrelFunctionArrow*>(view->BarrelFunctionArrows.begin(),
+                                                         view->BarrelFunctionArrows.end()));
 }
 
 void BiViewInfo::SetBricksState(const std::vector<SceneBrick*>& subBuildActiveBricks,
