@@ -67,20 +67,6 @@ public:
     }
 
     void Reserve(size_t count) { _objects.reserve(count); }
-
-    // While one is alive, ModelList buffers made on this thread come from `arena` (scopes
-    // nest). A reader opens one for the arena it fills, for the whole read.
-    class ListScope
-    {
-    public:
-        explicit ListScope(ModelArena& arena) noexcept;
-        ~ListScope();
-        ListScope(const ListScope&) = delete;
-        ListScope& operator=(const ListScope&) = delete;
-
-    private:
-        ModelArena* _previous;
-    };
     size_t Count() const { return _objects.size(); }
 
     // Calls f(T&) for every object of type T, in creation order (for tools and dumps). For a
@@ -101,6 +87,20 @@ public:
             }
         }
     }
+
+    // While one is alive, ModelList buffers made on this thread come from `arena` (scopes
+    // nest). A reader opens one for the arena it fills, for the whole read.
+    class ListScope
+    {
+    public:
+        explicit ListScope(ModelArena& arena) noexcept;
+        ~ListScope();
+        ListScope(const ListScope&) = delete;
+        ListScope& operator=(const ListScope&) = delete;
+
+    private:
+        ModelArena* _previous;
+    };
 
 private:
     friend void* Internal::AllocateListBuffer(size_t bytes);
