@@ -281,8 +281,13 @@ int64_t g_live = 0;
 int64_t g_peak = 0;
 int64_t g_allocations = 0;
 
-// The heap in use and the model arena's large blocks (mapped apart from the heap).
-int64_t Live() { return g_live + static_cast<int64_t>(Engine::LargeBlocks::BytesInUse()); }
+// The heap in use and the model arena's large blocks (mapped apart from the heap), less the
+// blocks released arenas keep for the next one (a read takes them before it asks the heap).
+int64_t Live()
+{
+    return g_live + static_cast<int64_t>(Engine::LargeBlocks::BytesInUse()) -
+           static_cast<int64_t>(VEXO::QUIBLib::ModelArena::CachedBlockBytes());
+}
 
 void* Counted(std::size_t size)
 {

@@ -88,6 +88,10 @@ public:
         }
     }
 
+    // Heap bytes held in small blocks that released arenas left for the next one (up to 2 MiB;
+    // for memory figures, which count them as free).
+    static size_t CachedBlockBytes();
+
     // While one is alive, ModelList buffers made on this thread come from `arena` (scopes
     // nest). A reader opens one for the arena it fills, for the whole read.
     class ListScope

@@ -331,6 +331,47 @@ TEST(ModelArenaTest, ObjectsPastTheLargeBlocksKeepTheirBytesAndAreDestroyedInRev
     EXPECT_EQ(Engine::LargeBlocks::BytesInUse(), mappedBefore);
 }
 
+// A released arena's small blocks wait for the next arena (up to 2 MiB), which fills them anew.
+TEST(ModelArenaTest, ReleasedSmallBlocksAreTakenByTheNextArena)
+{
+    std::vector<int> destroyed;
+    auto fill = [&](ModelArena& arena, int count, int first) {
+        std::vector<Recorded*> objects;
+        for (int i = 0; i < count; ++i)
+            objects.push_back(arena.Make<Recorded>(first + i, destroyed));
+        return objects;
+    };
+    {
+        ModelArena arena;
+        fill(arena, 2000, 0);  // 400 kB: several small blocks
+    }
+    const size_t cached = ModelArena::CachedBlockBytes();
+    EXPECT_GE(cached, size_t{256} << 10);
+    EXPECT_LE(cached, size_t{2} << 20);
+    {
+        ModelArena arena;
+        const auto objects = fill(arena, 2000, 5000);
+        EXPECT_LT(ModelArena::CachedBlockBytes(), cached);
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            ASSERT_EQ(objects[i]->Id, 5000 + static_cast<int>(i));
+            ASSERT_TRUE(std::all_of(std::begin(objects[i]->Payload), std::end(objects[i]->Payload),
+                                    [&](unsigned char c) { return c == static_cast<unsigned char>(5000 + i); }));
+        }
+    }
+    EXPECT_EQ(destroyed.size(), 4000u);
+    // Many released arenas at once: the cache stays at its bound, the rest goes back to the heap.
+    {
+        std::vector<std::unique_ptr<ModelArena>> arenas;
+        for (int a = 0; a < 20; ++a)
+        {
+            arenas.push_back(std::make_unique<ModelArena>());
+            fill(*arenas.back(), 1000, 0);
+        }
+    }
+    EXPECT_LE(ModelArena::CachedBlockBytes(), size_t{2} << 20);
+}
+
 // Lists made while a reader's scope is open take small buffers from its arena; grown, moved or
 // copied past it they go to the heap. Every mix below must keep its elements and give back
 // each heap buffer exactly once (the sanitizer build checks the frees and leaks).
