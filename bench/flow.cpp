@@ -59,7 +59,8 @@ std::unique_ptr<BuildingExperience> Graph(int count, const std::vector<int>& ste
         }
         bi->RootSubBuild->Steps.push_back(step);
         bi->ChronologicalSteps.push_back(step);
-        bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(), bi->ChronologicalSteps.end());
+        bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(),
+                                                    bi->ChronologicalSteps.end());
         node->BI = bi;
         experience->BuildingInstructions.push_back(bi);
         nodes.push_back(node);

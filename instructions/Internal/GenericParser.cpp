@@ -412,7 +412,8 @@ Box GenericParser::ReadBox(const XmlNode& node, const char* attributeName)
     return ReadOptionalBox(node, attributeName).value_or(Box{});
 }
 
-ModelList<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNode& node, const char* attributeName)
+ModelList<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNode& node,
+                                                                     const char* attributeName)
 {
     ModelList<SurfaceDescription> list;
     auto a = node.Attribute(attributeName);
@@ -431,7 +432,7 @@ ModelList<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNo
 }
 
 ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const XmlNode& node,
-                                                                             const char* attributeName)
+                                                                           const char* attributeName)
 {
     ModelList<DecorationDescription> list;
     auto a = node.Attribute(attributeName);

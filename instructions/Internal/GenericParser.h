@@ -99,8 +99,10 @@ public:
     static Transformation ReadTransformation(const XmlNode& node, const char* prefix = nullptr);
     static std::optional<Box> ReadOptionalBox(const XmlNode& node, const char* attributeName);
     static Box ReadBox(const XmlNode& node, const char* attributeName);
-    static ModelList<SurfaceDescription> ReadSurfaceDescriptions(const XmlNode& node, const char* attributeName);
-    static ModelList<DecorationDescription> ReadDecorationDescriptions(const XmlNode& node, const char* attributeName);
+    static ModelList<SurfaceDescription> ReadSurfaceDescriptions(const XmlNode& node,
+                                                                 const char* attributeName);
+    static ModelList<DecorationDescription> ReadDecorationDescriptions(const XmlNode& node,
+                                                                       const char* attributeName);
     static bool ReadBoolean(const XmlNode& node, const char* attributeName);
     static std::optional<bool> ReadOptionalBoolean(const XmlNode& node, const char* attributeName);
     // Null for a step or view element without "pivot", "rotation" and "position".

@@ -418,7 +418,7 @@ void KordlReaderCore<Reader>::ReadSubuild(SubBuild* target, const XmlNode& sourc
 
 template <class Reader>
 ModelList<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode, SubBuild* parent,
-                                                      BrickMap* biBrickMap, int depth)
+                                                    BrickMap* biBrickMap, int depth)
 {
     ModelList<Step*> list;
     parentNode.ForEachChild("Step", [&](XmlNode node) {
@@ -457,7 +457,7 @@ ModelList<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode, S
 
 template <class Reader>
 ModelList<SubBuild*> KordlReaderCore<Reader>::ReadSubBuilds(const XmlNode& stepNode, Step* step,
-                                                              BrickMap* biBrickMap, int depth)
+                                                            BrickMap* biBrickMap, int depth)
 {
     ModelList<SubBuild*> list;
     stepNode.ForEachChild("SubBuild", [&](XmlNode node) {
@@ -579,7 +579,7 @@ View* KordlReaderCore<Reader>::ReadView(const XmlNode& viewNode, Step* step, Mod
 template <class Reader>
 template <class T>
 ModelList<T*> KordlReaderCore<Reader>::ReadViewBricks(const XmlNode& viewNode, const char* nodeName,
-                                                        BrickMap* biBrickMap)
+                                                      BrickMap* biBrickMap)
 {
     ModelList<T*> list;
     ModelArena& arena = _loaded->Arena();

@@ -129,12 +129,14 @@ namespace Internal
 {
 void BrickMap::AddFullBrickMapping(Brick* brick)
 {
-    auto add = [](auto& table, std::string_view key, auto* value) {
+    auto add = [](auto& table, std::string_view key, auto* value)
+    {
         if (!table.emplace(key, value).second)
             throw DuplicateKeyException(std::string(key));
     };
     // Keys are views of the objects' own ids (set before an object is mapped, never changed).
-    const std::string_view brickId = brick->PersistentId ? std::string_view(*brick->PersistentId) : std::string_view();
+    const std::string_view brickId =
+        brick->PersistentId ? std::string_view(*brick->PersistentId) : std::string_view();
     add(_bricks, brickId, brick);
     _brickBits |= HashBit(HashText(brickId));
     for (Part* part : brick->Parts)

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>

@@ -121,7 +121,8 @@ public:
             bi->RootSubBuild->Steps.push_back(step);
             bi->ChronologicalSteps.push_back(step);
         }
-        bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(), bi->ChronologicalSteps.end());
+        bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(),
+                                                    bi->ChronologicalSteps.end());
         node->BI = bi;
         Experience->BuildingInstructions.push_back(bi);
         return node;

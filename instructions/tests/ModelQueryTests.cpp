@@ -1,8 +1,8 @@
 // Model queries: brick kinds and keys, part tests, explode traversals, orderings and
 // engine conversions; step-tree walks, sub-build searches and bag questions; the
 // authoring validator.
-#include <span>
 #include <cmath>
+#include <span>
 
 #include "TestSupport.h"
 #include "instructions/Flow/KordlValidator.h"

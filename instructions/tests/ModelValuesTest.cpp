@@ -335,7 +335,8 @@ TEST(ModelArenaTest, ObjectsPastTheLargeBlocksKeepTheirBytesAndAreDestroyedInRev
 TEST(ModelArenaTest, ReleasedSmallBlocksAreTakenByTheNextArena)
 {
     std::vector<int> destroyed;
-    auto fill = [&](ModelArena& arena, int count, int first) {
+    auto fill = [&](ModelArena& arena, int count, int first)
+    {
         std::vector<Recorded*> objects;
         for (int i = 0; i < count; ++i)
             objects.push_back(arena.Make<Recorded>(first + i, destroyed));
@@ -356,7 +357,8 @@ TEST(ModelArenaTest, ReleasedSmallBlocksAreTakenByTheNextArena)
         {
             ASSERT_EQ(objects[i]->Id, 5000 + static_cast<int>(i));
             ASSERT_TRUE(std::all_of(std::begin(objects[i]->Payload), std::end(objects[i]->Payload),
-                                    [&](unsigned char c) { return c == static_cast<unsigned char>(5000 + i); }));
+                                    [&](unsigned char c)
+                                    { return c == static_cast<unsigned char>(5000 + i); }));
         }
     }
     EXPECT_EQ(destroyed.size(), 4000u);

@@ -65,8 +65,8 @@ std::vector<Engine::Transform*> BoneTransforms(Engine::Transform& rootBone)
     return list;
 }
 
-void SetBonesDeformation(const Engine::Matrix4x4& unexploded, Engine::Transform& root, Engine::Transform& rootBone,
-                         std::span<QL::Bone* const> partBones,
+void SetBonesDeformation(const Engine::Matrix4x4& unexploded, Engine::Transform& root,
+                         Engine::Transform& rootBone, std::span<QL::Bone* const> partBones,
                          const QL::IdentityMap<QL::Bone, QL::Transformation>* deformedBones)
 {
     const std::vector<Engine::Transform*> transforms = BoneTransforms(rootBone);

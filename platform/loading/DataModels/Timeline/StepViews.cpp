@@ -58,7 +58,8 @@ BiViewInfo::BiViewInfo(VEXO::QUIBLib::View* view, ViewType viewType) : _view(vie
     _functionArrows = std::make_shared<DataModels::FunctionArrows>(
         std::vector<VEXO::QUIBLib::StraightFunctionArrow*>(view->StraightFunctionArrows.begin(),
                                                            view->StraightFunctionArrows.end()),
-        std::vector<VEXO::QUIBLib::ArcFunctionArrow*>(view->ArcFunctionArrows.begin(), view->ArcFunctionArrows.end()),
+        std::vector<VEXO::QUIBLib::ArcFunctionArrow*>(view->ArcFunctionArrows.begin(),
+                                                      view->ArcFunctionArrows.end()),
         std::vector<VEXO::QUIBLib::BarrelFunctionArrow*>(view->BarrelFunctionArrows.begin(),
                                                          view->BarrelFunctionArrows.end()));
 }
