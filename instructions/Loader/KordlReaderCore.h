@@ -154,6 +154,8 @@ protected:
     ModelList<T*> ReadViewBricks(const XmlNode& viewNode, const char* nodeName, BrickMap* biBrickMap);
     BICamera* ReadBICamera(const XmlNode& node, BICamera::Type defaultCameraType, bool withScaleFactor = true);
     BIOrientationReference* ReadBIOrientationReference(const XmlNode& node, bool isStep, BrickMap* biBrickMap);
+    // The "originRef" attribute into a reference that holds the defaults.
+    void ReadBIOrientationReferenceInto(const XmlNode& node, BrickMap* biBrickMap, BIOrientationReference& reference);
     std::vector<VisibilityRange*> ReadBIVisibilityRanges(const XmlNode& parentNode, BrickMap* biBrickMap);
     std::vector<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, BrickMap* biBrickMap, int depth);
     Explode* ReadExplode(const XmlNode& explodeNode, Explode* parent, BrickMap* biBrickMap);

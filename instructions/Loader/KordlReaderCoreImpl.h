@@ -563,7 +563,8 @@ View* KordlReaderCore<Reader>::ReadView(const XmlNode& viewNode, Step* step, Mod
     view->VisibleElementsCameraFitting = GenericParser::ReadBox(viewNode, "visibleFitting");
     view->SubBuildElementsCameraFitting = GenericParser::ReadBox(viewNode, "subBuildFitting");
     view->InternalCameraRangeFitting = GenericParser::ReadOptionalBox(viewNode, "rangeFitting");
-    view->LocalOrientationReference = ReadBIOrientationReference(viewNode, true, biBrickMap);
+    // The view was made with a step's default reference (inherited): the file's values go into it.
+    ReadBIOrientationReferenceInto(viewNode, biBrickMap, *view->LocalOrientationReference);
     view->LocalOrientation = GenericParser::ReadBIOrientation(viewNode, true, arena);
     if (_features.ViewBricks)
     {
@@ -626,13 +627,20 @@ BIOrientationReference* KordlReaderCore<Reader>::ReadBIOrientationReference(cons
                                                                             BrickMap* biBrickMap)
 {
     auto* reference = _loaded->Arena().Make<BIOrientationReference>(isStep);
+    ReadBIOrientationReferenceInto(node, biBrickMap, *reference);
+    return reference;
+}
+
+template <class Reader>
+void KordlReaderCore<Reader>::ReadBIOrientationReferenceInto(const XmlNode& node, BrickMap* biBrickMap,
+                                                             BIOrientationReference& reference)
+{
     auto text = node.Attribute("originRef");
     if (!text || text->empty())
-        return reference;
+        return;
     if (*text != "none")
-        reference->ReferenceBone = Self().DereferenceBone(Reader::ParseRef(*text), biBrickMap);
-    reference->Inherit = false;
-    return reference;
+        reference.ReferenceBone = Self().DereferenceBone(Reader::ParseRef(*text), biBrickMap);
+    reference.Inherit = false;
 }
 
 template <class Reader>
