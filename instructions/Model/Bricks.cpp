@@ -131,7 +131,7 @@ void BrickMap::AddFullBrickMapping(Brick* brick)
 {
     auto add = [](auto& table, std::string_view key, auto* value)
     {
-        if (!table.emplace(key, value).second)
+        if (!table.TryAdd(key, HashText(key), value))
             throw DuplicateKeyException(std::string(key));
     };
     // Keys are views of the objects' own ids (set before an object is mapped, never changed).
@@ -154,8 +154,7 @@ T* Lookup(const BrickMap::Table<T>& table, TextView id)
 {
     if (!id || id->empty())
         return nullptr;
-    auto it = table.find(*id);
-    return it == table.end() ? nullptr : it->second;
+    return table.Find(*id, HashText(*id));
 }
 }  // namespace
 
@@ -168,8 +167,7 @@ Brick* BrickMap::GetBrick(const HashedText& id) const
 {
     if (!(_brickBits & HashBit(id.Hash)))
         return nullptr;
-    auto it = _bricks.find(id);
-    return it == _bricks.end() ? nullptr : it->second;
+    return _bricks.Find(id.Text, id.Hash);
 }
 
 Part* BrickMap::GetPart(TextView id) const
@@ -185,9 +183,9 @@ Bone* BrickMap::GetBone(TextView id) const
 void BrickMap::ReplaceBones(const Part* part, std::span<Bone* const> newBones)
 {
     for (const Bone* bone : part->Bones())
-        _bones.erase(bone->PersistentId);
+        _bones.Erase(bone->PersistentId, HashText(bone->PersistentId));
     for (Bone* bone : newBones)
-        if (!_bones.emplace(std::string_view(bone->PersistentId), bone).second)
+        if (!_bones.TryAdd(bone->PersistentId, HashText(bone->PersistentId), bone))
             throw DuplicateKeyException(bone->PersistentId);
 }
 }  // namespace Internal

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "instructions/Model/Entries.h"
@@ -118,15 +118,91 @@ public:
     // Unmaps the bones of the part's current shape, then maps `newBones`.
     void ReplaceBones(const QUIBLib::Part* part, std::span<QUIBLib::Bone* const> newBones);
 
-    // Keyed by views of the mapped objects' own ids (the map never outlives them).
-    struct KeyHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const { return HashText(key); }
-        size_t operator()(const HashedText& key) const { return key.Hash; }
-    };
+    // Keyed by views of the mapped objects' own ids (the map never outlives them), with open
+    // addressing over a list of slots (in the model's arena while a read fills it, no block per
+    // entry); at most half full, removal by shifting the entries behind back.
     template <class T>
-    using Table = std::unordered_map<std::string_view, T*, KeyHash, std::equal_to<>>;
+    class Table
+    {
+    public:
+        T* Find(std::string_view key, size_t hash) const
+        {
+            if (_slots.empty())
+                return nullptr;
+            for (size_t i = hash & Mask();; i = (i + 1) & Mask())
+            {
+                const Slot& slot = _slots[i];
+                if (!slot.Value)
+                    return nullptr;
+                if (slot.Hash == hash && slot.Key == key)
+                    return slot.Value;
+            }
+        }
+        // False (nothing replaced) when the key is present. `value` is not null.
+        bool TryAdd(std::string_view key, size_t hash, T* value)
+        {
+            if ((_count + 1) * 2 > _slots.size())
+                Grow();
+            size_t i = hash & Mask();
+            for (; _slots[i].Value; i = (i + 1) & Mask())
+                if (_slots[i].Hash == hash && _slots[i].Key == key)
+                    return false;
+            _slots[i] = {key, hash, value};
+            ++_count;
+            return true;
+        }
+        void Erase(std::string_view key, size_t hash)
+        {
+            if (_slots.empty())
+                return;
+            size_t i = hash & Mask();
+            for (;; i = (i + 1) & Mask())
+            {
+                if (!_slots[i].Value)
+                    return;
+                if (_slots[i].Hash == hash && _slots[i].Key == key)
+                    break;
+            }
+            // Entries after the hole that could sit in it move back, so no lookup stops early.
+            for (size_t j = (i + 1) & Mask(); _slots[j].Value; j = (j + 1) & Mask())
+            {
+                const size_t home = _slots[j].Hash & Mask();
+                const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+                if (movable)
+                {
+                    _slots[i] = _slots[j];
+                    i = j;
+                }
+            }
+            _slots[i] = Slot{};
+            --_count;
+        }
+
+    private:
+        struct Slot
+        {
+            std::string_view Key;
+            size_t Hash = 0;
+            T* Value = nullptr;
+        };
+        size_t Mask() const { return _slots.size() - 1; }
+        void Grow()
+        {
+            ModelList<Slot> old(std::max<size_t>(8, _slots.size() * 2));
+            old.swap(_slots);
+            for (const Slot& slot : old)
+                if (slot.Value)
+                {
+                    size_t i = slot.Hash & Mask();
+                    while (_slots[i].Value)
+                        i = (i + 1) & Mask();
+                    _slots[i] = slot;
+                }
+        }
+
+        ModelList<Slot> _slots;
+        size_t _count = 0;
+    };
 
 private:
     // One of 64 bits for a brick id's hash: the bits of the ids mapped, so that a reference to a

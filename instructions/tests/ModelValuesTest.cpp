@@ -1,5 +1,6 @@
 // Value types, cameras, bricks with their shapes and copies, the brick map, views, the arena.
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -225,6 +226,54 @@ TEST(BrickMapTest, MapsBricksPartsAndBonesByPersistentId)
     for (int i = 100; i < 300; ++i)
         EXPECT_EQ(map.GetBrick(HashedText("brick-" + std::to_string(i))), nullptr) << i;
     EXPECT_EQ(map.GetBrick(HashedText("brick-1 ")), nullptr);
+}
+
+// Bone lists replaced one part after another in a map of many bones: every bone still mapped is
+// found wherever its slot moved when others were taken out, and no replaced bone is.
+TEST(BrickMapTest, ReplacedBonesLeaveEveryOtherBoneFindable)
+{
+    ModelArena arena;
+    BrickMap map;
+    std::vector<Part*> parts;
+    for (int b = 0; b < 40; ++b)
+    {
+        Brick* brick = arena.Make<Brick>();
+        brick->PersistentId = "brick-" + std::to_string(b);
+        Part* part = arena.Make<Part>();
+        part->PersistentId = "part-" + std::to_string(b);
+        part->Parent = brick;
+        for (int k = 0; k < 1 + b % 5; ++k)
+        {
+            Bone* bone = arena.Make<Bone>();
+            bone->PersistentId = "bone-" + std::to_string(b) + "-" + std::to_string(k);
+            part->Bones().push_back(bone);
+        }
+        brick->Parts.push_back(part);
+        map.AddFullBrickMapping(brick);
+        parts.push_back(part);
+    }
+    std::set<std::string> replaced;
+    for (size_t b = 0; b < parts.size(); b += 3)
+    {
+        for (const Bone* bone : parts[b]->Bones())
+            replaced.insert(bone->PersistentId);
+        Bone* fresh = arena.Make<Bone>();
+        fresh->PersistentId = "fresh-" + std::to_string(b);
+        ModelList<Bone*> bones{fresh};
+        map.ReplaceBones(parts[b], bones);
+        parts[b]->ReplaceBones(std::move(bones), Identifier(9000 + static_cast<int32_t>(b), "1"));
+    }
+    for (Part* part : parts)
+    {
+        EXPECT_EQ(map.GetPart(part->PersistentId), part);
+        for (Bone* bone : part->Bones())
+            EXPECT_EQ(map.GetBone(bone->PersistentId), bone) << bone->PersistentId;
+    }
+    for (const std::string& id : replaced)
+        EXPECT_EQ(map.GetBone(id), nullptr) << id;
+    Bone* twin = arena.Make<Bone>();
+    twin->PersistentId = "fresh-3";
+    EXPECT_THROW(map.ReplaceBones(parts[1], std::vector<Bone*>{twin}), DuplicateKeyException);
 }
 
 TEST(ViewTest, DefaultsAndComputedMembers)
