@@ -107,10 +107,24 @@ std::string GenerateFile(int bricks, int subBuilds, int stepsPerSubBuild)
     return s;
 }
 
+// An element id of the generated version-9 files: "brick-12" or, as product files have them, a
+// 36-character uuid (past the short-string buffer of a std::string), unique per kind and number.
+std::string Id(bool uuids, std::string_view kind, int n)
+{
+    if (!uuids)
+        return std::string(kind) + "-" + std::to_string(n);
+    uint32_t tag = 2166136261u;
+    for (char c : kind)
+        tag = (tag ^ static_cast<unsigned char>(c)) * 16777619u;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-1b2d-4c3e-8f4a-%012d", tag, n);
+    return text;
+}
+
 // The same kind of content in the version 9 form: uuid references, several instructions
 // joined by a flow graph, part and bone overrides per instruction (private brick copies),
 // variant bone lists.
-std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int stepsPerSubBuild)
+std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int stepsPerSubBuild, bool uuids)
 {
     std::string s;
     s.reserve(static_cast<size_t>(bricks) * 500 +
@@ -123,16 +137,16 @@ std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int step
     {
         const std::string id = std::to_string(b);
         const std::string design = std::to_string(3000 + b % 500);
-        s += "<Brick uuid=\"brick-" + id + "\" designID=\"" + design + ";1\" itemNos=\"" +
-             std::to_string(400000 + b) + "\"><Part uuid=\"part-" + id + "\" designID=\"" + design +
-             ";1\" materials=\"" + std::to_string(b % 300) + ":ShinyPlastic\"";
+        s += "<Brick uuid=\"" + Id(uuids, "brick", b) + "\" designID=\"" + design + ";1\" itemNos=\"" +
+             std::to_string(400000 + b) + "\"><Part uuid=\"" + Id(uuids, "part", b) + "\" designID=\"" +
+             design + ";1\" materials=\"" + std::to_string(b % 300) + ":ShinyPlastic\"";
         if (b % 7 == 0)
-            s += " partType=\"Flex\" variantID=\"" + design + ";2\"><Bone uuid=\"bone-" + id +
+            s += " partType=\"Flex\" variantID=\"" + design + ";2\"><Bone uuid=\"" + Id(uuids, "bone", b) +
                  "\" transformation=\"1,0,0,0,1,0,0,0,1,0.5,1.25,-2\"/><Variant variantID=\"" + design +
-                 ";3\"><Bone uuid=\"vbone-" + id + "\" position=\"0,1,0\"/></Variant></Part>";
+                 ";3\"><Bone uuid=\"" + Id(uuids, "vbone", b) + "\" position=\"0,1,0\"/></Variant></Part>";
         else if (b % 11 == 0)
             s += " partType=\"Sticker\" decoration=\"" + std::to_string(4000 + b) +
-                 "_1:front\"><Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"part-" + std::to_string(b - 1) +
+                 "_1:front\"><Sticker anchor=\"0.5,0.5\" stuckToPartRef=\"" + Id(uuids, "part", b - 1) +
                  "\"/></Part>";
         else
             s += " decoration=\"print" + id + ";1:top\"/>";
@@ -143,29 +157,30 @@ std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int step
     {
         s += "<NumberedBag uuid=\"bag" + std::to_string(bag) + "\" name=\"" + std::to_string(bag + 1) + "\">";
         for (int b = bag; b < bricks; b += 20)
-            s += "<Brick brickRef=\"brick-" + std::to_string(b) + "\"/>";
+            s += "<Brick brickRef=\"" + Id(uuids, "brick", b) + "\"/>";
         s += "</NumberedBag>";
     }
     s += "</Bags>\n<BuildingInstructions>\n";
     int step = 0;
     int explode = 0;
     int subBuild = 0;
-    auto brick = [&](int b) { return "brick-" + std::to_string(b % bricks); };
+    auto brick = [&](int b) { return Id(uuids, "brick", b % bricks); };
     for (int bi = 0; bi < instructions; ++bi)
     {
-        s += "<BuildingInstruction uuid=\"bi-" + std::to_string(bi) + "\" name=\"bi " + std::to_string(bi) +
+        s += "<BuildingInstruction uuid=\"" + Id(uuids, "bi", bi) + "\" name=\"bi " + std::to_string(bi) +
              "\"><Configuration>";
         for (int o = 0; o < 20; ++o)
         {
             const int flex = ((bi * 20 + o) * 7) % bricks / 7 * 7;
-            s += "<Part partRef=\"part-" + std::to_string(flex) + "\" variantID=\"" + std::to_string(3000 + flex % 500) +
-                 ";3\" decoration=\"alt" + std::to_string(o) + ";1:top\"/>";
+            s += "<Part partRef=\"" + Id(uuids, "part", flex) + "\" variantID=\"" +
+                 std::to_string(3000 + flex % 500) + ";3\" decoration=\"alt" + std::to_string(o) +
+                 ";1:top\"/>";
         }
         s += "</Configuration><Steps name=\"root\" cameraType=\"Standard\" cameraDistance=\"50\">\n";
         auto emitStep = [&](const std::string& inner) {
             const int b = step;
             const std::string id = std::to_string(step++);
-            s += "<Step uuid=\"step-" + id + "\" name=\"step " + id +
+            s += "<Step uuid=\"" + Id(uuids, "step", b) + "\" name=\"step " + id +
                  "\" cameraDistance=\"25\" cameraFocusPoint=\"0,1.5,0\" inBricksFitting=\"-1,-1,-1,1,1,1\" "
                  "visibleFitting=\"-2,-2,-2,2,2,2\" subBuildFitting=\"-3,-3,-3,3,3,3\">";
             s += "<In brickRef=\"" + brick(b) + "\"/><In brickRef=\"" + brick(b + 1) + "\"/>";
@@ -175,16 +190,16 @@ std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int step
             if (step % 3 == 0)
             {
                 const int flex = (b % bricks) / 7 * 7;
-                s += "<Explode uuid=\"explode-" + std::to_string(explode++) +
-                     "\" position=\"0,0,1\" explosionPosition=\"0,0,3\"><Part partRef=\"part-" + std::to_string(flex) +
-                     "\"/></Explode>";
+                s += "<Explode uuid=\"" + Id(uuids, "explode", explode++) +
+                     "\" position=\"0,0,1\" explosionPosition=\"0,0,3\"><Part partRef=\"" +
+                     Id(uuids, "part", flex) + "\"/></Explode>";
                 s += "<FunctionArrows><StraightArrow length=\"2\" position=\"0,1,0\" rotation=\"0,0,0,1\"/></FunctionArrows>";
             }
             s += "</Step>\n";
         };
         for (int sb = 0; sb < subBuilds; ++sb)
         {
-            std::string inner = "<SubBuild uuid=\"sb-" + std::to_string(subBuild) + "\" name=\"sub " +
+            std::string inner = "<SubBuild uuid=\"" + Id(uuids, "sb", subBuild) + "\" name=\"sub " +
                                 std::to_string(subBuild) + "\">";
             ++subBuild;
             std::string saved;
@@ -199,11 +214,11 @@ std::string GenerateFileV9(int bricks, int instructions, int subBuilds, int step
     }
     s += "</BuildingInstructions>\n<BIGraph><GraphNode uuid=\"root\">";
     for (int bi = 0; bi < instructions; ++bi)
-        s += "<BINode uuid=\"node-" + std::to_string(bi) + "\" buildingInstructionRef=\"bi-" + std::to_string(bi) +
-             "\"/>";
+        s += "<BINode uuid=\"" + Id(uuids, "node", bi) + "\" buildingInstructionRef=\"" +
+             Id(uuids, "bi", bi) + "\"/>";
     for (int bi = 1; bi < instructions; ++bi)
-        s += "<Dependency predecessorRef=\"node-" + std::to_string(bi - 1) + "\" successorRef=\"node-" +
-             std::to_string(bi) + "\"/>";
+        s += "<Dependency predecessorRef=\"" + Id(uuids, "node", bi - 1) + "\" successorRef=\"" +
+             Id(uuids, "node", bi) + "\"/>";
     s += "</GraphNode></BIGraph>\n</KORDL>\n";
     return s;
 }
@@ -265,13 +280,17 @@ void BM_FullRead(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(File().size()) / 1e6;
 }
 
-// The version 9 file at a size: about 0.65 steps per brick, as in a real model.
-const std::string& FileV9(int bricks)
+// The version 9 file at a size: about 0.65 steps per brick, as in a real model; with uuids, the
+// same content with 36-character ids.
+const std::string& FileV9(int bricks, bool uuids = false)
 {
-    static std::map<int, std::string> files;
-    auto it = files.find(bricks);
+    static std::map<std::pair<int, bool>, std::string> files;
+    auto it = files.find({bricks, uuids});
     if (it == files.end())
-        it = files.emplace(bricks, GenerateFileV9(bricks, 5, std::max(1, bricks / 100), 12)).first;
+        it = files
+                 .emplace(std::pair{bricks, uuids},
+                          GenerateFileV9(bricks, 5, std::max(1, bricks / 100), 12, uuids))
+                 .first;
     return it->second;
 }
 
@@ -355,11 +374,11 @@ void BM_BarePugixmlParseV9(benchmark::State& state)
 // releasing one finished model. Heap figures include the large blocks (mapped apart from the
 // heap). The floor runs on a heap the previous read left warm, so it pays almost no page
 // faults (the separate BM_BarePugixmlParseV9 loop pays them and is slower).
-void BM_FullReadV9(benchmark::State& state)
+void FullReadV9(benchmark::State& state, bool uuids)
 {
     using VEXO::QUIBLib::BuildingExperienceFactory;
     const int bricks = static_cast<int>(state.range(0));
-    const std::string& file = FileV9(bricks);
+    const std::string& file = FileV9(bricks, uuids);
     std::pair<int32_t, int32_t> version;
     std::vector<double> times;
     std::vector<double> ratios;
@@ -420,6 +439,16 @@ void BM_FullReadV9(benchmark::State& state)
     state.counters["bare_ns_brick"] = bares[bares.size() / 2] * 1e9 / bricks;
 }
 
+void BM_FullReadV9(benchmark::State& state)
+{
+    FullReadV9(state, false);
+}
+// The same content with 36-character uuids for ids, as product files have them.
+void BM_FullReadV9Uuids(benchmark::State& state)
+{
+    FullReadV9(state, true);
+}
+
 void BM_ModelRead(benchmark::State& state)
 {
     for (auto _ : state)
@@ -433,6 +462,7 @@ BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePugixmlParseV9)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
 BENCHMARK(BM_FullReadV9)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
+BENCHMARK(BM_FullReadV9Uuids)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(60000);
 }  // namespace
 
 void* operator new(std::size_t size)
@@ -449,6 +479,7 @@ void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
 
 // Extra modes for whole-process figures:
 //   bench_instruction_reader --write-v9 BRICKS PATH   writes the generated version-9 file
+//   bench_instruction_reader --write-v9-uuids BRICKS PATH   the same with 36-character uuids
 //   bench_instruction_reader --bare-parse PATH         reads a file and parses it with pugixml only
 int main(int argc, char** argv)
 {
@@ -456,6 +487,11 @@ int main(int argc, char** argv)
     if (argc == 4 && std::string_view(argv[1]) == "--write-v9")
     {
         std::ofstream(argv[3], std::ios::binary) << FileV9(std::atoi(argv[2]));
+        return 0;
+    }
+    if (argc == 4 && std::string_view(argv[1]) == "--write-v9-uuids")
+    {
+        std::ofstream(argv[3], std::ios::binary) << FileV9(std::atoi(argv[2]), true);
         return 0;
     }
     if (argc == 3 && std::string_view(argv[1]) == "--bare-parse")
