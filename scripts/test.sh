@@ -21,8 +21,21 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 300
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# LeakSanitizer's exit-time check stops every thread from a tracer thread, which now and then
+# crashes on its own ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"; a
+# known fault of the runtime, not a leak report). Only when a run failed with that signature are
+# its failed tests run once more, and they must pass then.
+log=build/asan/ctest.log
+if ! ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"; then
+  if grep -q "Tracer caught signal" "$log" && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+    echo "test.sh: LeakSanitizer's tracer crashed; running the failed tests once more" >&2
+    ctest --test-dir build/asan --rerun-failed --output-on-failure --timeout 600
+  else
+    exit 1
+  fi
+fi
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # The libFuzzer targets (clang), a bounded run over the fixtures as seed corpus.
 bash scripts/fuzz.sh
