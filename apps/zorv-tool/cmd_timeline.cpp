@@ -129,7 +129,7 @@ Json Step(const DataModels::KordlStep& step)
     {
         Json list = Json::array();
         for (const auto& info : infos)
-            list.push_back(info.brick ? info.brick->PersistentId.value_or("") : std::string());
+            list.push_back(info.brick ? info.brick->PersistentId.value_or("").Str() : std::string());
         lookAlikes[id] = list;
     }
     const auto* main = step.MainView.get();

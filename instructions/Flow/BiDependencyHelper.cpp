@@ -10,7 +10,7 @@ namespace VEXO::QUIBLib
 {
 namespace
 {
-const std::string* BrickId(const Brick* brick)
+const ModelString* BrickId(const Brick* brick)
 {
     return brick && brick->PersistentId ? &*brick->PersistentId : nullptr;
 }
@@ -309,7 +309,7 @@ void BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(BuildingInst
                 current.Set(id, SubBuildWithBiPersistentId::Map(subBuild, bi->PersistentId));
         }
         for (const InBrick* in : step->InBricks)
-            if (const std::string* id = BrickId(in ? in->Brick : nullptr))
+            if (const ModelString* id = BrickId(in ? in->Brick : nullptr))
                 current.Set(*id, SubBuildWithBiPersistentId::Map(bi->RootSubBuild, bi->PersistentId));
         findAndHandleAssemblySteps(previousBiMap, result, step, bi);
     }
@@ -322,7 +322,7 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
 {
     std::unordered_set<std::string> stepBricks;
     for (const InBrick* in : step->InBricks)
-        if (const std::string* id = BrickId(in ? in->Brick : nullptr))
+        if (const ModelString* id = BrickId(in ? in->Brick : nullptr))
             stepBricks.insert(*id);
 
     // The entries of the step's bricks, in map order: looked up, not found by walking the map.
@@ -404,12 +404,12 @@ std::vector<std::string>& BiDependencyHelper::GetNestedBricksInSubBuildAndCheckF
             continue;
         findAndHandleAssemblySteps(previousBiMap, result, step, bi);
         for (const InBrick* in : step->InBricks)
-            if (const std::string* id = BrickId(in ? in->Brick : nullptr))
+            if (const ModelString* id = BrickId(in ? in->Brick : nullptr))
                 brickIds.push_back(*id);
         for (const MultiBuild* multiBuild : step->MultiBuilds)
             if (multiBuild)
                 for (const auto& [actual, original] : multiBuild->BrickMap)
-                    if (const std::string* id = BrickId(original))
+                    if (const ModelString* id = BrickId(original))
                         brickIds.push_back(*id);
         for (SubBuild* nested : step->SubBuilds)
             GetNestedBricksInSubBuildAndCheckForAssemblySteps(nested, previousBiMap, result, bi, brickIds, depth + 1);
@@ -427,12 +427,12 @@ std::vector<std::string>& BiDependencyHelper::GetNestedBricksInSubBuild(const Su
         if (!step)
             continue;
         for (const InBrick* in : step->InBricks)
-            if (const std::string* id = BrickId(in ? in->Brick : nullptr))
+            if (const ModelString* id = BrickId(in ? in->Brick : nullptr))
                 brickIds.push_back(*id);
         for (const MultiBuild* multiBuild : step->MultiBuilds)
             if (multiBuild)
                 for (const Brick* brick : multiBuild->Bricks)
-                    if (const std::string* id = BrickId(brick))
+                    if (const ModelString* id = BrickId(brick))
                         brickIds.push_back(*id);
         for (const SubBuild* nested : step->SubBuilds)
             GetNestedBricksInSubBuild(nested, brickIds, depth + 1);

@@ -95,7 +95,7 @@ CameraInfo* LoadMap::AddCamera(TextView uuid)
         EmptyUuid("camera");
     auto* camera = _arena->Make<CameraInfo>();
     Insert(_cameras, *uuid, camera);
-    camera->PersistentId = std::string(*uuid);
+    camera->PersistentId = *uuid;
     return camera;
 }
 
@@ -135,7 +135,7 @@ Brick* LoadMap::AddBrick(TextView uuid)
     if (IsNullOrWhiteSpace(uuid))
         EmptyUuid("brick");
     Brick* brick = CreateBrick(*uuid);
-    brick->PersistentId = std::string(*uuid);
+    brick->PersistentId = *uuid;
     return brick;
 }
 
@@ -145,28 +145,28 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(TextView uuid)
         EmptyUuid("building instruction");
     auto* bi = _arena->Make<BuildingInstruction>(*_arena);
     Insert(_buildingInstructions, *uuid, bi);
-    bi->PersistentId = std::string(*uuid);
+    bi->PersistentId = *uuid;
     return bi;
 }
 
-#define ZORV_LOADMAP_ADD(Type, table, kind, setId)                 \
-    Type* LoadMap::Add##Type(int32_t refId)                        \
-    {                                                              \
-        if (refId == -1)                                           \
-            InvalidRefId(kind, refId);                             \
+#define ZORV_LOADMAP_ADD(Type, table, kind, setId)                   \
+    Type* LoadMap::Add##Type(int32_t refId)                          \
+    {                                                                \
+        if (refId == -1)                                             \
+            InvalidRefId(kind, refId);                               \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
-        Insert(table, refId, object);                              \
-        return object;                                             \
-    }                                                              \
-    Type* LoadMap::Add##Type(TextView uuid)                     \
-    {                                                              \
-        if (IsNullOrWhiteSpace(uuid))                              \
-            EmptyUuid(kind);                                       \
+        Insert(table, refId, object);                                \
+        return object;                                               \
+    }                                                                \
+    Type* LoadMap::Add##Type(TextView uuid)                          \
+    {                                                                \
+        if (IsNullOrWhiteSpace(uuid))                                \
+            EmptyUuid(kind);                                         \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
-        Insert(table, *uuid, object);                              \
-        if (setId)                                                 \
-            object->PersistentId = std::string(*uuid);             \
-        return object;                                             \
+        Insert(table, *uuid, object);                                \
+        if (setId)                                                   \
+            object->PersistentId = *uuid;                            \
+        return object;                                               \
     }
 
 #define ZORV_LOADMAP_ARGS_Part

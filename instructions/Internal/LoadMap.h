@@ -396,7 +396,7 @@ NodeType* LoadMap::AddNode(TextView uuid)
     auto* node = _arena->Make<NodeType>();
     if (!_nodes.TryAdd(*uuid, node))
         throw DuplicateKeyException(std::string(*uuid));
-    node->PersistentId = std::string(*uuid);
+    node->PersistentId = *uuid;
     return node;
 }
 }  // namespace VEXO::QUIBLib::Internal

@@ -70,9 +70,9 @@ void KordlLoaderBase::ReadRootSubBuildOnInstruction(SubBuild* target, const XmlN
 Brick* KordlLoaderBase::AddBrick(const XmlNode& node)
 {
     const int32_t refId = GenericParser::ReadReference(node, "refID");
-    Text uuid = GenericParser::ReadString(node, "uuid");
+    const TextView uuid = GenericParser::ReadStringView(node, "uuid");
     Brick* brick = _features.BrickUuidKey ? _loaded->AddBrick(refId, uuid) : _loaded->AddBrick(refId);
-    brick->PersistentId = std::move(uuid);
+    brick->PersistentId = uuid;
     return brick;
 }
 

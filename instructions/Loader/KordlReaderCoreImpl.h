@@ -375,7 +375,7 @@ void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
             group->Behaviors = ReadBehaviors(groupNode);
             // Refid files give groups no persistent id.
             if constexpr (Reader::UuidKeys)
-                group->PersistentId = GenericParser::ReadString(groupNode, "uuid").value_or("");
+                group->PersistentId = GenericParser::ReadStringView(groupNode, "uuid").value_or("");
             // Groups name document bricks: no instruction's copies apply.
             Self().ForEachBrickRef(groupNode, nullptr, [&](Brick* brick) { group->Bricks.push_back(brick); });
             system->Groups.push_back(group);
@@ -404,7 +404,7 @@ void KordlReaderCore<Reader>::ReadSubuild(SubBuild* target, const XmlNode& sourc
     // In refid files the persistent id is an attribute of its own; in uuid files it is the
     // key the sub-build was filed under (and the root's "Steps" has none).
     if constexpr (!Reader::UuidKeys)
-        target->PersistentId = GenericParser::ReadString(sourceNode, "uuid");
+        target->PersistentId = GenericParser::ReadStringView(sourceNode, "uuid");
     target->StartImageViews = ReadStartImageViews(sourceNode, target, biBrickMap);
     if (_features.FitAndFunctionColor)
     {
@@ -557,7 +557,7 @@ View* KordlReaderCore<Reader>::ReadView(const XmlNode& viewNode, Step* step, Mod
     ModelArena& arena = _loaded->Arena();
     auto* view = arena.Make<View>(step, parent, arena);
     view->Explosions = ReadExplosions(viewNode, nullptr, biBrickMap, 1);
-    view->PersistentId = GenericParser::ReadString(viewNode, "uuid");
+    view->PersistentId = GenericParser::ReadStringView(viewNode, "uuid");
     view->BICamera = ReadBICamera(viewNode, BICamera::Type::Inherited);
     view->InBricksCameraFitting = GenericParser::ReadBox(viewNode, "inBricksFitting");
     view->VisibleElementsCameraFitting = GenericParser::ReadBox(viewNode, "visibleFitting");

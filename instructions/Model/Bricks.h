@@ -23,7 +23,7 @@ class Brick final : public ModelObject
 public:
     Identifier Design;
     Identifier DecorationBrief;
-    Text PersistentId;
+    ModelText PersistentId;
     Text ItemNos;
     ModelList<QUIBLib::Part*> Parts;
     std::vector<Behavior> Behaviors;
@@ -45,7 +45,7 @@ public:
     };
 
     Brick* Parent = nullptr;
-    std::string PersistentId;
+    ModelString PersistentId;
     Type PartType = Type::Rigid;
     ModelList<SurfaceDescription> Surfaces;
     // Sticker data (see StickerSlot): read as part->Sticker->Anchor, written through Edit().
@@ -93,7 +93,7 @@ private:
 class Bone : public ModelObject
 {
 public:
-    std::string PersistentId;
+    ModelString PersistentId;
     QUIBLib::Transformation Transformation;
     std::vector<Behavior> Behaviors;
     QUIBLib::Part* Parent = nullptr;

@@ -61,7 +61,7 @@ public:
     ModelList<Step*> Steps;
     ModelList<Step*> ChronologicalSteps;
     std::vector<CameraFittingRange*> CameraFittingRanges;
-    Text PersistentId;
+    ModelText PersistentId;
     std::vector<StartImageView*> StartImageViews;
     Box VisibleElementsCameraFitting;
     Internal::BICamera* BICamera = nullptr;
@@ -112,7 +112,7 @@ public:
     ZORV_STEP_VIEW_MEMBER(Box, InBricksCameraFitting)
     ZORV_STEP_VIEW_MEMBER(Box, VisibleElementsCameraFitting)
     ZORV_STEP_VIEW_MEMBER(Box, SubBuildElementsCameraFitting)
-    ZORV_STEP_VIEW_MEMBER(Text, PersistentId)
+    ZORV_STEP_VIEW_MEMBER(ModelText, PersistentId)
     ZORV_STEP_VIEW_MEMBER(Internal::BICamera*, BICamera)
     ZORV_STEP_VIEW_MEMBER(BIOrientation*, LocalOrientation)
     ZORV_STEP_VIEW_MEMBER(BIOrientationReference*, LocalOrientationReference)
@@ -167,7 +167,7 @@ public:
     SubBuild* RootSubBuild = nullptr;
     std::vector<Step*> ChronologicalSteps;
     std::vector<VisibilityRange*> VisibilityRanges;
-    std::string PersistentId;
+    ModelString PersistentId;
     ModelObject* CloneObject(CloneContext& context) const override;
 };
 
@@ -239,7 +239,7 @@ public:
     Text Name;
     std::vector<Brick*> Bricks;
     std::vector<Behavior> Behaviors;
-    std::string PersistentId;
+    ModelString PersistentId;
     ModelObject* CloneObject(CloneContext& context) const override;
 };
 

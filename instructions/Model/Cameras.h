@@ -14,7 +14,7 @@ namespace VEXO::QUIBLib
 class CameraInfo final : public ModelObject
 {
 public:
-    std::string PersistentId;
+    ModelString PersistentId;
     Text Name;
     float HorizontalFieldOfView = 0.0f;
     float Distance = 0.0f;

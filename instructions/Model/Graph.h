@@ -22,7 +22,7 @@ enum class NodeType : int32_t
 class BaseNode : public ModelObject
 {
 public:
-    Text PersistentId;
+    ModelText PersistentId;
     Text Name;
     BaseNode* Parent = nullptr;
     std::vector<Behavior> Behaviors;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "instructions/Model/MathTypes.h"
+#include "instructions/Model/ModelString.h"
 
 namespace VEXO::QUIBLib
 {

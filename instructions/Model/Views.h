@@ -132,7 +132,7 @@ public:
 class Explode : public ModelObject
 {
 public:
-    std::string PersistentId;
+    ModelString PersistentId;
     Text Name;
     Explode* Parent = nullptr;
     std::vector<Explode*> Explosions;
@@ -204,7 +204,7 @@ public:
     Box VisibleElementsCameraFitting;
     Box SubBuildElementsCameraFitting;
     Box PreferredFitting;
-    Text PersistentId;
+    ModelText PersistentId;
     ModelList<AddedViewBrick*> AddedBricks;
     ModelList<RemovedViewBrick*> RemovedBricks;
     ModelList<GhostedViewBrick*> GhostedBricks;

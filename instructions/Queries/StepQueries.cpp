@@ -18,6 +18,7 @@ using QUIBLib::Explode;
 using QUIBLib::Identifier;
 using QUIBLib::Part;
 using QUIBLib::Text;
+using QUIBLib::TextView;
 
 // Sub-builds mounted deeper than this are not followed (the readers never make such trees).
 bool TooDeep(int depth)
@@ -66,7 +67,7 @@ SubBuild* Search(SubBuild* subBuild, const Text& key, bool byName, int depth)
         {
             if (!mounted)
                 continue;
-            const Text& value = byName ? mounted->Name : mounted->PersistentId;
+            const TextView value = byName ? TextView(mounted->Name) : TextView(mounted->PersistentId);
             if (value && key && *value == *key)
                 return mounted;
             if (SubBuild* inner = Search(mounted, key, byName, depth + 1))
@@ -80,7 +81,7 @@ SubBuild* FindSubBuild(SubBuild* subBuild, const Text& key, bool byName)
 {
     if (!subBuild)
         return nullptr;
-    const Text& own = byName ? subBuild->Name : subBuild->PersistentId;
+    const TextView own = byName ? TextView(subBuild->Name) : TextView(subBuild->PersistentId);
     if (!own && (!key || key->empty() || *key == "root"))
         return subBuild;
     if (own && key && *own == *key)

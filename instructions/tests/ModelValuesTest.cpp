@@ -501,6 +501,102 @@ TEST(ModelListTest, BoneListsOfAPartKeepTheirPlace)
     EXPECT_EQ(part->StoredShapes().size(), 21u);  // the design's list gave way to the new variant
 }
 
+// Ids set during a read (inline up to 15 bytes, longer ones in the arena) keep their text
+// through copies and moves, and what a caller copies out outlives the arena; the sanitizer
+// build checks that every arena text is left to the arena and every heap text freed once.
+TEST(ModelStringTest, IdsFromAReadAndCopiesPastItKeepTheirText)
+{
+    auto idOf = [](size_t length)
+    {
+        std::string id;
+        for (size_t i = 0; i < length; ++i)
+            id += static_cast<char>('a' + (i * 7 + length) % 26);
+        return id;
+    };
+    constexpr size_t MaxLength = 40;  // past the inline buffer and a uuid's 36 characters
+    std::vector<std::string> copiedOut;
+    ModelString movedOut;
+    {
+        ModelArena arena;
+        std::vector<Brick*> bricks;
+        std::vector<Part*> parts;
+        {
+            ModelArena::ListScope scope(arena);
+            for (size_t n = 0; n <= MaxLength; ++n)
+            {
+                Brick* brick = arena.Make<Brick>();
+                brick->PersistentId = std::string_view(idOf(n));
+                Part* part = arena.Make<Part>();
+                part->PersistentId = idOf(n);
+                bricks.push_back(brick);
+                parts.push_back(part);
+            }
+            // A copy made in the scope (as an override copies a brick) is an arena text too.
+            Brick* copy = arena.Make<Brick>();
+            copy->PersistentId = bricks[36]->PersistentId;
+            EXPECT_EQ(copy->PersistentId, bricks[36]->PersistentId);
+        }
+        for (size_t n = 0; n <= MaxLength; ++n)
+        {
+            ASSERT_TRUE(bricks[n]->PersistentId.has_value());
+            EXPECT_EQ(*bricks[n]->PersistentId, idOf(n));
+            EXPECT_EQ(parts[n]->PersistentId.size(), n);
+            EXPECT_EQ(std::string(parts[n]->PersistentId.c_str()), idOf(n));
+        }
+        // Past the scope: an id changed or copied into an object lands on the heap.
+        bricks[20]->PersistentId = idOf(30);
+        Part* late = arena.Make<Part>();
+        late->PersistentId = parts[38]->PersistentId;
+        parts[38]->PersistentId = std::move(parts[39]->PersistentId);
+        EXPECT_EQ(late->PersistentId, idOf(38));
+        EXPECT_EQ(parts[38]->PersistentId, idOf(39));
+        for (size_t n : {0u, 15u, 16u, 36u, 40u})
+            copiedOut.push_back(*bricks[n]->PersistentId);
+        movedOut = parts[36]->PersistentId;  // a copy made outside any read
+    }
+    ASSERT_EQ(copiedOut.size(), 5u);
+    EXPECT_EQ(copiedOut[3], idOf(36));
+    EXPECT_EQ(movedOut, idOf(36));
+    movedOut = idOf(40);
+    EXPECT_EQ(movedOut, idOf(40));
+}
+
+// An id compares, orders and hashes as its text, against std::string, views and literals alike.
+TEST(ModelStringTest, ComparesOrdersAndHashesAsItsText)
+{
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"", ""},
+        {"", "a"},
+        {"b", "a"},
+        {"step-1", "step-10"},
+        {"0f8e6c2a-1b2d-4c3e-8f4a-000000000001", "0f8e6c2a-1b2d-4c3e-8f4a-000000000002"},
+        {"0f8e6c2a-1b2d-4c3e-8f4a-000000000001", "0f8e6c2a-1b2d-4c3e-8f4a-000000000001"},
+    };
+    for (const auto& [a, b] : pairs)
+    {
+        SCOPED_TRACE(a + " / " + b);
+        const ModelString ma = a;
+        const ModelString mb = std::string_view(b);
+        EXPECT_EQ(ma == mb, a == b);
+        EXPECT_EQ(ma == b, a == b);
+        EXPECT_EQ(b == ma, a == b);
+        EXPECT_EQ(ma == std::string_view(b), a == b);
+        EXPECT_EQ(ma == b.c_str(), a == b);
+        EXPECT_EQ(ma < mb, a < b);
+        EXPECT_EQ(ma < b, a < b);
+        EXPECT_EQ(b < ma, b < a);
+        EXPECT_EQ(std::hash<ModelString>()(ma) == std::hash<ModelString>()(mb), a == b);
+        EXPECT_EQ(std::hash<ModelString>()(ma), std::hash<std::string_view>()(a));
+        EXPECT_EQ("<" + ma + ">", "<" + a + ">");
+        const ModelText ta = ma;
+        const Text tb = b;
+        EXPECT_EQ(ta == tb, a == b);
+    }
+    const ModelText none;
+    EXPECT_FALSE(none == Text("x"));
+    EXPECT_EQ(TextView(none), std::nullopt);
+}
+
 TEST(BrickExtensionsTest, ColorKeyAndStickerSheet)
 {
     ModelArena arena;

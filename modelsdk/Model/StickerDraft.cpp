@@ -110,7 +110,8 @@ void StickerDraft::PopulateDataEntities()
 {
     const QUIBLib::Part* part = FirstPart(Brick);
     const std::string designId = part != nullptr ? std::to_string(part->Design.Id) : std::string();
-    const std::string persistentId = Brick != nullptr ? Brick->PersistentId.value_or("") : std::string();
+    const std::string persistentId =
+        Brick != nullptr ? Brick->PersistentId.value_or("").Str() : std::string();
     const std::string decorationName = DecorationName(Brick);
     const std::string sheetId = GetStickerSheetId();
 

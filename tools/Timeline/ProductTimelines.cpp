@@ -100,7 +100,7 @@ void ProductTimelines::Build(Engine::WebRequestTransport& transport, const std::
         InstructionTimeline timeline;
         const auto* root = instruction->RootSubBuild;
         timeline.name = root && root->Name ? *root->Name : std::string();
-        timeline.id = root && root->PersistentId ? *root->PersistentId : std::string();
+        timeline.id = root && root->PersistentId ? root->PersistentId->Str() : std::string();
         timeline.context = TimelineContextFactory::Create(request);
         if (!timeline.context || !timeline.context->GetTimelineData())
             throw std::runtime_error("no timeline could be built for instruction " + timeline.name);

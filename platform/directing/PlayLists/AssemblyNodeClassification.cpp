@@ -28,9 +28,9 @@ std::string NameOf(const BINode& node)
     return node.BI && node.BI->Name ? *node.BI->Name : std::string();
 }
 
-const std::optional<std::string>& RootIdOf(const BuildingInstruction* instruction)
+const ModelText& RootIdOf(const BuildingInstruction* instruction)
 {
-    static const std::optional<std::string> none;
+    static const ModelText none;
     return instruction && instruction->RootSubBuild ? instruction->RootSubBuild->PersistentId : none;
 }
 
@@ -52,7 +52,7 @@ bool IsAlive(const SceneBrick* brick)
 
 std::string BrickSet::IdOf(const SceneBrick& brick)
 {
-    return brick.Brick && brick.Brick->PersistentId ? *brick.Brick->PersistentId : std::string();
+    return brick.Brick && brick.Brick->PersistentId ? brick.Brick->PersistentId->Str() : std::string();
 }
 
 bool BrickSet::Add(SceneBrick* brick)

@@ -85,8 +85,9 @@ std::shared_ptr<VEXO::ModelSDK::Model::BrickDraft> TimelineDataBuilder::GetBrick
         if (auto found = draft->BricksMap.find(brick); found != draft->BricksMap.end())
             return found->second;
     }
-    throw std::runtime_error("Unable to find brick " + (brick ? brick->Design.ToString() : std::string("none")) + " - " +
-                             (brick ? brick->PersistentId.value_or("") : std::string()) + " in Mapping");
+    throw std::runtime_error(
+        "Unable to find brick " + (brick ? brick->Design.ToString() : std::string("none")) + " - " +
+        (brick ? brick->PersistentId.value_or("").Str() : std::string()) + " in Mapping");
 }
 
 VEXO::ModelSDK::Model::BrickInfo TimelineDataBuilder::CreateBrickInfo(Brick* brick) const

@@ -161,7 +161,7 @@ void SubModelInfo::ReadMiscData()
         if (!current)
         {
             auto* first = FirstBuildingInstruction();
-            firstId = first ? first->PersistentId : std::string();
+            firstId = first ? first->PersistentId.Str() : std::string();
         }
         MiscDataSubmodel parsed = MiscDataSubmodel::Read(text, firstId);
         _miscData = std::make_unique<MiscDataSubmodel>(std::move(parsed));

@@ -741,7 +741,7 @@ Engine::Task<DataModels::BuildingInstructionInfoMap> BaseZorvExperience::GetSubM
             auto info = std::make_shared<DataModels::BuildingInstructionInfo>();
             const auto* root = instruction->RootSubBuild;
             info->Name = root && root->Name ? *root->Name : std::string();
-            info->Id = root && root->PersistentId ? *root->PersistentId : std::string();
+            info->Id = root && root->PersistentId ? root->PersistentId->Str() : std::string();
             info->SubBuildAssetsAccessor = accessor;
             info->BuildingInstruction = instruction;
             TimelineContextRequest request;

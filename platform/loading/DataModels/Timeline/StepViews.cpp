@@ -23,7 +23,7 @@ SceneBrick* Lookup(const BricksMapType& bricksMap, const VEXO::QUIBLib::Brick* b
     if (it == bricksMap.end())
     {
         throw std::out_of_range("SetBricksState: the brick '" +
-                                (brick && brick->PersistentId ? *brick->PersistentId : std::string()) +
+                                (brick && brick->PersistentId ? brick->PersistentId->Str() : std::string()) +
                                 "' of the view has no scene brick");
     }
     return it->second;
