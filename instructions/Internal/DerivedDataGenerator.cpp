@@ -229,7 +229,7 @@ private:
         v.ModelTransformation = Transformation(model);
     }
 
-    static void GenerateArrows(const std::vector<Explode*>& explosions, const Step& t)
+    static void GenerateArrows(std::span<Explode* const> explosions, const Step& t)
     {
         for (const Explode* e : explosions)
         {
@@ -369,7 +369,7 @@ Matrix4x4 DerivedDataGenerator::OrientationMatrix(const BIOrientation& o)
     return r;
 }
 
-Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, const std::vector<Explode*>& explosions)
+Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, std::span<Explode* const> explosions)
 {
     for (Explode* e : explosions)
     {

@@ -3,6 +3,7 @@
 // building order, cameras, orientations and model transformations of every view,
 // fitting boxes, arrow defaults, and the bags of older files.
 #include <cstdint>
+#include <span>
 
 #include "instructions/Internal/KordlVersion.h"
 #include "instructions/Model/Model.h"
@@ -34,7 +35,7 @@ public:
 
     // The explode of `explosions` (searched depth first) one of whose exploded parts
     // holds the bone among its part's current bones; null when none does.
-    static Explode* GetContainingExplode(const Bone* bone, const std::vector<Explode*>& explosions);
+    static Explode* GetContainingExplode(const Bone* bone, std::span<Explode* const> explosions);
     // World matrices of an explode in its assembled and its exploded position.
     static void ExplodeWorldSpace(const Explode& explode, Matrix4x4& rig, Matrix4x4& exploded);
     // The model matrix of an orientation: p -> (p - Pivot) * R + Pivot + Translation.

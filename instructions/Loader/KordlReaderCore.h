@@ -157,7 +157,8 @@ protected:
     // The "originRef" attribute into a reference that holds the defaults.
     void ReadBIOrientationReferenceInto(const XmlNode& node, BrickMap* biBrickMap, BIOrientationReference& reference);
     std::vector<VisibilityRange*> ReadBIVisibilityRanges(const XmlNode& parentNode, BrickMap* biBrickMap);
-    std::vector<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, BrickMap* biBrickMap, int depth);
+    ModelList<Explode*> ReadExplosions(const XmlNode& parentNode, Explode* parent, BrickMap* biBrickMap,
+                                       int depth);
     Explode* ReadExplode(const XmlNode& explodeNode, Explode* parent, BrickMap* biBrickMap);
     void AddExplodedPart(Explode* explode, Part* part);
 

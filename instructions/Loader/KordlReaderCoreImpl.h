@@ -667,10 +667,10 @@ std::vector<VisibilityRange*> KordlReaderCore<Reader>::ReadBIVisibilityRanges(co
 // --- view contents ---
 
 template <class Reader>
-std::vector<Explode*> KordlReaderCore<Reader>::ReadExplosions(const XmlNode& parentNode, Explode* parent,
-                                                              BrickMap* biBrickMap, int depth)
+ModelList<Explode*> KordlReaderCore<Reader>::ReadExplosions(const XmlNode& parentNode, Explode* parent,
+                                                            BrickMap* biBrickMap, int depth)
 {
-    std::vector<Explode*> list;
+    ModelList<Explode*> list;
     CheckDepth(depth, "Explodes");
     parentNode.ForEachChild("Explode", [&](XmlNode node) {
         Explode* explode = ReadExplode(node, parent, biBrickMap);

@@ -104,7 +104,7 @@ public:
     {                                                                         \
         return View->Name;                                                    \
     }
-    ZORV_STEP_VIEW_MEMBER(std::vector<Explode*>, Explosions)
+    ZORV_STEP_VIEW_MEMBER(ModelList<Explode*>, Explosions)
     ZORV_STEP_VIEW_MEMBER(CameraInfo*, Camera)
     ZORV_STEP_VIEW_MEMBER(Transformation, ModelTransformation)
     ZORV_STEP_VIEW_MEMBER(BIOrientation*, Orientation)

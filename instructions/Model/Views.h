@@ -135,7 +135,7 @@ public:
     ModelString PersistentId;
     Text Name;
     Explode* Parent = nullptr;
-    std::vector<Explode*> Explosions;
+    ModelList<Explode*> Explosions;
     Transformation RigTransformation;
     Transformation ExplodedTransformation;
     ModelList<ExplodedPart*> ExplodedParts;
@@ -195,7 +195,7 @@ public:
     // The step itself for a step's own view, else the ExtraView, RealSizeView,
     // EndOnHighView or StartImageView that holds the view.
     ModelObject* Parent = nullptr;
-    std::vector<Explode*> Explosions;
+    ModelList<Explode*> Explosions;
     CameraInfo* Camera = nullptr;
     Transformation ModelTransformation;
     BIOrientation* Orientation = nullptr;

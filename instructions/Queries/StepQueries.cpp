@@ -268,7 +268,7 @@ void BricksFromSubbuilds(const Step& step, std::vector<Brick*>& out, int depth)
                     BricksOfStep(*inner, out, depth + 1);
 }
 
-void ExplodedParts(const std::vector<Explode*>& explosions, std::vector<Part*>& out, int depth)
+void ExplodedParts(std::span<Explode* const> explosions, std::vector<Part*>& out, int depth)
 {
     if (depth > FlowLimits::MaxDepth)
         return;
@@ -356,7 +356,7 @@ std::vector<Part*> StepExtensions::GetExplodedPartsList(const Step& step)
     return GetExplodedPartsList(step.View->Explosions);
 }
 
-std::vector<Part*> StepExtensions::GetExplodedPartsList(const std::vector<Explode*>& explosions)
+std::vector<Part*> StepExtensions::GetExplodedPartsList(std::span<Explode* const> explosions)
 {
     std::vector<Part*> parts;
     ExplodedParts(explosions, parts, 0);

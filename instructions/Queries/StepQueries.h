@@ -6,6 +6,7 @@
 // An empty sub-build (no steps) and an unknown bag number give the neutral answer (none,
 // -1, an empty list) with a warning in the library log.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,7 +64,7 @@ public:
     static std::vector<Brick*> GetBricksFromSubbuilds(const Step& step);
     static std::vector<Brick*> GetBricksFromMultibuilds(const Step& step);
     static std::vector<Part*> GetExplodedPartsList(const Step& step);
-    static std::vector<Part*> GetExplodedPartsList(const std::vector<Explode*>& explosions);
+    static std::vector<Part*> GetExplodedPartsList(std::span<Explode* const> explosions);
     // 0 for a step of a root sub-build, one more per sub-build nesting.
     static int GetDepth(const Step& step);
 };

@@ -245,7 +245,7 @@ void ExplosionsManager::RemoveFromExplosionRoot(QL::Explode* explosion)
 
 // ---- arrows -------------------------------------------------------------------------------------
 
-void ExplosionsManager::CreateAllArrows(const std::vector<QL::Explode*>& explosions, bool isFirstLevel)
+void ExplosionsManager::CreateAllArrows(std::span<QL::Explode* const> explosions, bool isFirstLevel)
 {
     struct Remembered
     {
@@ -334,7 +334,7 @@ void ExplosionsManager::ForCurrentExplodes(ExplosionMask mask, bool applyVariant
                                            const std::function<void(QL::Explode*)>& change)
 {
     // A copy: a change may replace the current list.
-    const std::vector<QL::Explode*> explodes = *_currentExplosions;
+    const std::vector<QL::Explode*> explodes(_currentExplosions->begin(), _currentExplosions->end());
     for (QL::Explode* explode : explodes)
         if (explode)
             MoveToExplosionRoot(explode, applyVariants);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace ZORVPlatform::StepEnhancers
 
 using Directing::Timeline::ExplosionRoots;
 using ExplosionMask = DataModels::ExplosionMask;
-using ExplodeList = std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>;
+using ExplodeList = std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>;
 
 class ExplosionsManager final : public Directing::Timeline::IExplosionsManager
 {
@@ -76,7 +77,7 @@ private:
     void RevertExplosion(VEXO::QUIBLib::Explode* explosion, const Engine::Matrix4x4& rigTransform, bool isPrimary);
     void MoveToExplosionRoot(VEXO::QUIBLib::Explode* explosion, bool applyVariants);
     void RemoveFromExplosionRoot(VEXO::QUIBLib::Explode* explosion);
-    void CreateAllArrows(const std::vector<VEXO::QUIBLib::Explode*>& explosions, bool isFirstLevel);
+    void CreateAllArrows(std::span<VEXO::QUIBLib::Explode* const> explosions, bool isFirstLevel);
     void UndoVariants();
     Engine::Transform* RootOf(const VEXO::QUIBLib::Explode* explosion) const;
     // Whether the explode has a live root; warns once for one that has none.

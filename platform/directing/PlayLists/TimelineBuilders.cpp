@@ -501,7 +501,7 @@ void SwapConfigurationTimelineBuilder::SetTimeline()
         std::vector<VEXO::QUIBLib::Explode*> explosions;
         if (view.Explosions)
         {
-            explosions = *view.Explosions;
+            explosions.assign(view.Explosions->begin(), view.Explosions->end());
         }
         auto custom = AssemblyPathUtils::CreateCustomStep(view.ActiveBricks(), inactive, view.GhostableBricks(),
                                                           explosions, view.CameraData, step->ParentSubBuild,

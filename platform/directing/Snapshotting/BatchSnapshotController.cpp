@@ -395,7 +395,7 @@ BrickGroupBatchSnapshotResult BrickGroupBatchSnapshotController::TakeGroupBatchS
         transforms.BackupTransforms();
 
         // Each manager with the explodes of the views it knows, in first-seen order.
-        using ExplodeList = std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>;
+        using ExplodeList = std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>;
         std::vector<std::pair<std::shared_ptr<IExplosionsManager>, ExplodeList>> explosionMap;
         for (const auto& entry : _targetBricks)
         {
@@ -415,7 +415,8 @@ BrickGroupBatchSnapshotResult BrickGroupBatchSnapshotController::TakeGroupBatchS
                                      [&](const auto& pair) { return pair.first == manager; });
             if (slot == explosionMap.end())
             {
-                explosionMap.emplace_back(manager, std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>());
+                explosionMap.emplace_back(
+                    manager, std::make_shared<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>());
                 slot = explosionMap.end() - 1;
             }
             slot->second->insert(slot->second->end(), view->Explosions->begin(), view->Explosions->end());

@@ -196,8 +196,8 @@ void RecordingExplosionsManager::SetTemporaryExplosions(const DataModels::ViewIn
     Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
 }
 
-void RecordingExplosionsManager::SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>,
-                                                        ExplosionMask mask)
+void RecordingExplosionsManager::SetTemporaryExplosions(
+    std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>, ExplosionMask mask)
 {
     Calls.push_back("SetTemporaryExplosions(" + std::to_string(static_cast<int>(mask)) + ")");
 }

@@ -104,8 +104,8 @@ public:
     virtual void UndoExplosions(ExplosionMask mask) = 0;
     // Shows the view's explosions (none for no view) until `RevertTemporaryExplosions`; calls nest.
     virtual void SetTemporaryExplosions(const DataModels::ViewInfo* view, ExplosionMask mask) = 0;
-    virtual void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes,
-                                        ExplosionMask mask) = 0;
+    virtual void SetTemporaryExplosions(
+        std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>> explodes, ExplosionMask mask) = 0;
     // Puts back what the latest unreverted `SetTemporaryExplosions` replaced; nothing without one.
     virtual void RevertTemporaryExplosions() = 0;
     // Switches the arrows by the visibility last chosen.
@@ -195,7 +195,7 @@ public:
     void RefreshExplosions(ExplosionMask mask) override;
     void UndoExplosions(ExplosionMask mask) override;
     void SetTemporaryExplosions(const DataModels::ViewInfo* view, ExplosionMask mask) override;
-    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes,
+    void SetTemporaryExplosions(std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>> explodes,
                                 ExplosionMask mask) override;
     void RevertTemporaryExplosions() override;
     void RefreshArrows() override;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -170,7 +171,7 @@ public:
                                                      const std::vector<std::shared_ptr<KordlStep>>& steps);
 
     bool CreateExplosionRoots(DataModels::TimelineData& timelineData, Engine::Transform* parent,
-                              const std::vector<VEXO::QUIBLib::Explode*>& explosions);
+                              std::span<VEXO::QUIBLib::Explode* const> explosions);
     bool CreateExplosionRoot(DataModels::TimelineData& timelineData, Engine::Transform* parent,
                              VEXO::QUIBLib::Explode* explosion);
     // The explosions draft of the first sub-build draft that holds the variant's geometry.

@@ -43,9 +43,9 @@ int DesignIdOf(const SceneBrick& brick)
     return brick.Brick ? brick.Brick->Design.Id : 0;
 }
 
-const std::vector<Explode*>& ExplosionsOf(const DataModels::ViewInfo* view)
+const VEXO::QUIBLib::ModelList<Explode*>& ExplosionsOf(const DataModels::ViewInfo* view)
 {
-    static const std::vector<Explode*> none;
+    static const VEXO::QUIBLib::ModelList<Explode*> none;
     return view && view->Explosions ? *view->Explosions : none;
 }
 
@@ -264,8 +264,9 @@ std::shared_ptr<ExplosionsDraft> TimelineDataBuilder::FindExplosionDraft(const s
     return nullptr;
 }
 
-bool TimelineDataBuilder::CreateExplosionRoots(DataModels::TimelineData& timelineData, Engine::Transform* parent,
-                                               const std::vector<Explode*>& explosions)
+bool TimelineDataBuilder::CreateExplosionRoots(DataModels::TimelineData& timelineData,
+                                               Engine::Transform* parent,
+                                               std::span<Explode* const> explosions)
 {
     for (Explode* explosion : explosions)
     {

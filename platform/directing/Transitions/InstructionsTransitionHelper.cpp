@@ -304,7 +304,7 @@ DataModels::ExplosionMask InstructionsTransitionHelper::SelectExplosionMask() co
 }
 
 std::vector<VEXO::QUIBLib::Part*> InstructionsTransitionHelper::GetExplodedPartsList(
-    const std::vector<VEXO::QUIBLib::Explode*>& explodes)
+    std::span<VEXO::QUIBLib::Explode* const> explodes)
 {
     std::vector<VEXO::QUIBLib::Part*> out;
     std::unordered_set<VEXO::QUIBLib::Part*> seen;

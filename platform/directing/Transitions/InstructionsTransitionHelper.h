@@ -6,6 +6,7 @@
 // per change, read-only afterwards.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/loading/DataModels/Timeline/TimelineContext.h"
@@ -71,7 +72,8 @@ public:
     bool HasBrickAnimations() const;
     virtual DataModels::ExplosionMask SelectExplosionMask() const;
     /// The distinct parts the explodes move (nested explodes included), first occurrences kept.
-    static std::vector<VEXO::QUIBLib::Part*> GetExplodedPartsList(const std::vector<VEXO::QUIBLib::Explode*>& explodes);
+    static std::vector<VEXO::QUIBLib::Part*> GetExplodedPartsList(
+        std::span<VEXO::QUIBLib::Explode* const> explodes);
     /// None without a view; the enlarged camera while the parts panel is collapsed or hidden.
     CameraDataPtr GetActiveCameraData(const ViewPtr& view) const;
     CameraDataPtr GetToStepActiveCameraData() const { return GetActiveCameraData(_toView); }

@@ -61,9 +61,11 @@ public:
     {
         Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
     }
-    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> explodes, ExplosionMask m) override
+    void SetTemporaryExplosions(std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>> explodes,
+                                ExplosionMask m) override
     {
-        temporary = explodes ? *explodes : std::vector<VEXO::QUIBLib::Explode*>{};
+        temporary = explodes ? std::vector<VEXO::QUIBLib::Explode*>(explodes->begin(), explodes->end())
+                             : std::vector<VEXO::QUIBLib::Explode*>{};
         Calls.push_back("SetTemporary" + std::to_string(static_cast<int>(m)));
     }
     void RevertTemporaryExplosions() override { Calls.push_back("RevertTemporary"); }
@@ -447,7 +449,8 @@ TEST_F(Snapshots, SubBuildSnapshotsDefaultTheirSettingsForExplodedViews)
     auto* last = info.LastBiStep();
     ASSERT_NE(last, nullptr);
     VEXO::QUIBLib::Explode explode;
-    last->MainView->Explosions = std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>(std::vector<VEXO::QUIBLib::Explode*>{&explode});
+    last->MainView->Explosions = std::make_shared<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>(
+        VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>{&explode});
     ImageService service = Service();
 
     struct Case
@@ -481,7 +484,7 @@ TEST_F(Snapshots, SubBuildSnapshotsDefaultTheirSettingsForExplodedViews)
     }
 
     // Without explosions the settings are used as passed, without a word.
-    last->MainView->Explosions = std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>();
+    last->MainView->Explosions = std::make_shared<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>();
     ZorvTesting::ModelSdkLogCapture log;
     explosions->Calls.clear();
     service.GetSubBuildSnapshot(info, nullptr, noRecalculation);

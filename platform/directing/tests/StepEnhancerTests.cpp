@@ -293,7 +293,7 @@ TEST_F(ExplosionFixture, TemporaryExplosionsNestAndEachRevertPutsBackWhatItsCall
     auto otherView = View({other});
     manager->SetTemporaryExplosions(otherView.get(), ExplosionMask::All);
     const auto first = Snapshot();
-    manager->SetTemporaryExplosions(std::make_shared<std::vector<QL::Explode*>>(), ExplosionMask::All);
+    manager->SetTemporaryExplosions(std::make_shared<QL::ModelList<QL::Explode*>>(), ExplosionMask::All);
     EXPECT_EQ(manager->SavedDepth(), 2u);
     manager->RevertTemporaryExplosions();
     EXPECT_EQ(manager->CurrentExplosions(), otherView->Explosions);

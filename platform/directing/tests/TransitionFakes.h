@@ -343,7 +343,7 @@ public:
     void RefreshExplosions(ZORVPlatform::DataModels::ExplosionMask) override {}
     void UndoExplosions(ZORVPlatform::DataModels::ExplosionMask) override {}
     void SetTemporaryExplosions(const ZORVPlatform::DataModels::ViewInfo*, ZORVPlatform::DataModels::ExplosionMask) override {}
-    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>,
+    void SetTemporaryExplosions(std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>,
                                 ZORVPlatform::DataModels::ExplosionMask) override
     {
     }

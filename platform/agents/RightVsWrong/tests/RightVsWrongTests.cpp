@@ -73,7 +73,10 @@ public:
     void RefreshExplosions(ExplosionMask) override {}
     void UndoExplosions(ExplosionMask) override {}
     void SetTemporaryExplosions(const ZORVPlatform::DataModels::ViewInfo*, ExplosionMask) override {}
-    void SetTemporaryExplosions(std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>, ExplosionMask) override {}
+    void SetTemporaryExplosions(std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>,
+                                ExplosionMask) override
+    {
+    }
     void RevertTemporaryExplosions() override {}
     void RefreshArrows() override {}
     void SetArrowsVisibility(bool) override {}

@@ -49,7 +49,8 @@ BiViewInfo::BiViewInfo(VEXO::QUIBLib::View* view, ViewType viewType) : _view(vie
     _persistentId = view->PersistentId;
     _name = view->PersistentId;
     // Shared with the view: an aliasing pointer that owns nothing.
-    Explosions = std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>>(std::shared_ptr<void>(), &view->Explosions);
+    Explosions = std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>(std::shared_ptr<void>(),
+                                                                                    &view->Explosions);
     _modelTransformation = view->ModelTransformation;
     _camera = view->Camera;
     _cameraFittings = std::make_shared<DataModels::CameraFittings>(
@@ -108,7 +109,9 @@ CustomViewInfo::CustomViewInfo(const std::vector<SceneBrick*>* activeBricks,
     _activeBricks = Clone(activeBricks);
     _inactiveBricks = Clone(inactiveBricks);
     _ghostableBricks = Clone(ghostableBricks);
-    Explosions = std::make_shared<std::vector<VEXO::QUIBLib::Explode*>>(Clone(explosions));
+    Explosions = explosions ? std::make_shared<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>(
+                                  explosions->begin(), explosions->end())
+                            : std::make_shared<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>>();
     CameraData = std::move(cameraData);
     _camera = camera;
     _cameraFittings = std::move(cameraFittings);

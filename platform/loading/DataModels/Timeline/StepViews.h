@@ -85,7 +85,7 @@ public:
     const std::vector<SceneBrick*>& GhostableBricks() const { return _ghostableBricks; }
 
     /// Exploded groups shown in the view; a Kordl view's own list is shared, not copied.
-    std::shared_ptr<std::vector<VEXO::QUIBLib::Explode*>> Explosions;
+    std::shared_ptr<VEXO::QUIBLib::ModelList<VEXO::QUIBLib::Explode*>> Explosions;
     ViewType Type = ViewType::Main;
     std::shared_ptr<Directing::Timeline::StepCameraData> CameraData;
     std::shared_ptr<Directing::Timeline::StepCameraData> EnlargedCameraData;
