@@ -34,6 +34,7 @@
 
 #include "instructions/Internal/GenericParser.h"
 #include "instructions/Internal/LoadMap.h"
+#include "instructions/Internal/QueuedAction.h"
 #include "instructions/Loader/FormatFeatures.h"
 #include "instructions/Loader/ILoader.h"
 
@@ -163,7 +164,7 @@ protected:
     void AddExplodedPart(Explode* explode, Part* part);
 
     std::unique_ptr<LoadMap> _loaded;
-    std::vector<std::function<void()>> _actions;
+    std::vector<QueuedAction> _actions;
     // The slot prefetches (PrefetchSlotsOf*) pay only once the id tables outgrow the caches;
     // below that the walk they make costs more than the waits they save (see ReadBricks).
     bool _prefetchSlots = false;

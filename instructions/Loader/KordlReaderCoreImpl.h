@@ -38,7 +38,7 @@ void KordlReaderCore<Reader>::RequireVersion(const XmlNode& root)
 template <class Reader>
 void KordlReaderCore<Reader>::RunActions()
 {
-    std::vector<std::function<void()>> actions;
+    std::vector<QueuedAction> actions;
     actions.swap(_actions);
     for (auto& action : actions)
         action();

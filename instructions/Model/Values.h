@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -219,17 +220,24 @@ struct StickerDescription
 // one pointer instead of the whole description. Reads of a part without data see the empty
 // description (and never allocate, so reads of a shared model stay read-only); `Edit()` makes
 // the data on first write. Copies are deep.
+//
+// The data lies in list storage (see ModelList): in the model's arena when made by a read.
 class StickerSlot
 {
 public:
     StickerSlot() = default;
-    StickerSlot(const StickerSlot& other) : _data(other._data ? std::make_unique<StickerDescription>(*other._data) : nullptr) {}
+    StickerSlot(const StickerSlot& other) : _data(other._data ? Make(*other._data) : nullptr) {}
     StickerSlot& operator=(const StickerSlot& other)
     {
         if (this != &other)
-            _data = other._data ? std::make_unique<StickerDescription>(*other._data) : nullptr;
+        {
+            StickerDescription* copy = other._data ? Make(*other._data) : nullptr;
+            Release();
+            _data = copy;
+        }
         return *this;
     }
+    ~StickerSlot() { Release(); }
     StickerSlot& operator=(const StickerDescription& value)
     {
         Edit() = value;
@@ -241,17 +249,40 @@ public:
     StickerDescription& Edit()
     {
         if (!_data)
-            _data = std::make_unique<StickerDescription>();
+            _data = Make(StickerDescription{});
         return *_data;
     }
 
 private:
+    static StickerDescription* Make(const StickerDescription& value)
+    {
+        static_assert(alignof(StickerDescription) <= alignof(uint64_t),
+                      "list buffers are aligned for 8 bytes");
+        void* buffer = Internal::AllocateListBuffer(sizeof(StickerDescription));
+        try
+        {
+            return new (buffer) StickerDescription(value);
+        }
+        catch (...)
+        {
+            Internal::FreeListBuffer(buffer);
+            throw;
+        }
+    }
+    void Release() noexcept
+    {
+        if (!_data)
+            return;
+        _data->~StickerDescription();
+        Internal::FreeListBuffer(_data);
+        _data = nullptr;
+    }
     static const StickerDescription& Empty()
     {
         static const StickerDescription empty;
         return empty;
     }
-    std::unique_ptr<StickerDescription> _data;
+    StickerDescription* _data = nullptr;
 };
 }  // namespace VEXO::QUIBLib
 

@@ -1,6 +1,7 @@
 // Identifier tables of one read.
 #include "TestSupport.h"
 #include "instructions/Internal/LoadMap.h"
+#include "instructions/Internal/QueuedAction.h"
 
 namespace QuibTest
 {
@@ -154,6 +155,59 @@ TEST_F(LoadMapTest, BagsAreNumberedPerCategory)
     EXPECT_NE(first, second);
     EXPECT_EQ(map.bags->Loose, second);
     EXPECT_EQ(map.bags->Numbered.size(), 3u);
+}
+
+// Queued actions, small (kept inline) and large (on the heap), keep their captures while the
+// queue grows and moves, run in order, and each capture is destroyed exactly once (also those
+// of actions that never ran, as when a read fails).
+TEST(QueuedActionTest, ActionsKeepTheirCapturesThroughMovesAndAreDestroyedOnce)
+{
+    struct Counted
+    {
+        int* live;
+        explicit Counted(int* counter) : live(counter) { ++*live; }
+        Counted(const Counted& other) : live(other.live) { ++*live; }
+        Counted(Counted&& other) noexcept : live(other.live) { ++*live; }
+        ~Counted() { --*live; }
+    };
+    struct Large
+    {
+        char bytes[200] = {};
+    };
+    int live = 0;
+    std::vector<int> ran;
+    {
+        std::vector<QueuedAction> queue;
+        for (int i = 0; i < 100; ++i)
+        {
+            Counted counted(&live);
+            std::string_view id = "0f8e6c2a-1b2d-4c3e-8f4a-000000000001";
+            if (i % 3 == 0)
+            {
+                Large large;
+                large.bytes[199] = static_cast<char>(i);
+                queue.emplace_back([&ran, counted, large] { ran.push_back(large.bytes[199]); });
+            }
+            else
+            {
+                queue.emplace_back([&ran, counted, id, i] { ran.push_back(id.size() == 36 ? i : -1); });
+            }
+        }
+        EXPECT_EQ(live, 100);
+        std::vector<QueuedAction> taken;
+        taken.swap(queue);
+        for (size_t i = 0; i < 50; ++i)
+            taken[i]();
+        QueuedAction moved = std::move(taken[60]);
+        moved = std::move(taken[61]);  // the first one moved in is destroyed here
+        EXPECT_EQ(live, 99);
+        moved();
+    }
+    EXPECT_EQ(live, 0);
+    ASSERT_EQ(ran.size(), 51u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(ran[i], i);
+    EXPECT_EQ(ran[50], 61);
 }
 }  // namespace
 }  // namespace QuibTest
