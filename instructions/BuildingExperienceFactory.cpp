@@ -116,16 +116,24 @@ std::unique_ptr<BuildingExperience> BuildingExperienceFactory::Create(std::strin
 
 namespace
 {
+// The model's objects as read. The document and the reader are gone when this returns (the
+// model keeps nothing of either), so that they never take memory together with the derived data.
+std::pair<std::unique_ptr<BuildingExperience>, Internal::KordlVersion> ReadObjects(std::string_view bytes,
+                                                                                  std::string* owned)
+{
+    Engine::XmlDocument document = Parse(bytes, owned);
+    Internal::XmlNode root =
+        Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
+    auto reader = Internal::Loader::LoaderFactory::Create(root);
+    return reader->CreateBuildingExperience(root);
+}
+
 std::unique_ptr<BuildingExperience> ReadExperience(std::string_view bytes, std::string* owned,
                                                    std::pair<int32_t, int32_t>& version,
                                                    BuildingExperienceFactory::Options options)
 {
     return Guarded("Failed to load building experience: ", [&] {
-        Engine::XmlDocument document = Parse(bytes, owned);
-        Internal::XmlNode root =
-            Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
-        auto reader = Internal::Loader::LoaderFactory::Create(root);
-        auto [experience, fileVersion] = reader->CreateBuildingExperience(root);
+        auto [experience, fileVersion] = ReadObjects(bytes, owned);
         Internal::DerivedDataGenerator::Finish(*experience, fileVersion, options);
         version = {fileVersion.Major, fileVersion.Minor};
         return std::move(experience);
