@@ -149,7 +149,7 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(TextView uuid)
     return bi;
 }
 
-#define ZORV_LOADMAP_ADD(Type, table, kind, setId)                   \
+#define ZORV_LOADMAP_ADD(Type, table, kind)                          \
     Type* LoadMap::Add##Type(int32_t refId)                          \
     {                                                                \
         if (refId == -1)                                             \
@@ -164,8 +164,7 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(TextView uuid)
             EmptyUuid(kind);                                         \
         auto* object = _arena->Make<Type>(ZORV_LOADMAP_ARGS_##Type); \
         Insert(table, *uuid, object);                                \
-        if (setId)                                                   \
-            object->PersistentId = *uuid;                            \
+        object->PersistentId = *uuid;                                \
         return object;                                               \
     }
 
@@ -174,10 +173,10 @@ BuildingInstruction* LoadMap::AddBuildingInstruction(TextView uuid)
 #define ZORV_LOADMAP_ARGS_SubBuild *_arena
 #define ZORV_LOADMAP_ARGS_Explode
 
-ZORV_LOADMAP_ADD(Part, _parts, "part", true)
-ZORV_LOADMAP_ADD(Bone, _bones, "bone", true)
-ZORV_LOADMAP_ADD(SubBuild, _subBuilds, "subbuild", true)
-ZORV_LOADMAP_ADD(Explode, _explodes, "explode", true)
+ZORV_LOADMAP_ADD(Part, _parts, "part")
+ZORV_LOADMAP_ADD(Bone, _bones, "bone")
+ZORV_LOADMAP_ADD(SubBuild, _subBuilds, "subbuild")
+ZORV_LOADMAP_ADD(Explode, _explodes, "explode")
 
 Step* LoadMap::AddStep(int32_t refId)
 {

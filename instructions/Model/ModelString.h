@@ -24,8 +24,6 @@ class ModelString
 {
 public:
     using Storage = std::basic_string<char, std::char_traits<char>, ModelListAllocator<char>>;
-    using size_type = size_t;
-    static constexpr size_t npos = std::string_view::npos;
 
     ModelString() = default;
     ModelString(std::string_view text) : _text(text) {}                        // NOLINT: a text
@@ -48,21 +46,7 @@ public:
     const char* c_str() const noexcept { return _text.c_str(); }
     const char* data() const noexcept { return _text.data(); }
     size_t size() const noexcept { return _text.size(); }
-    size_t length() const noexcept { return _text.size(); }
     bool empty() const noexcept { return _text.empty(); }
-    char operator[](size_t i) const noexcept { return _text[i]; }
-    auto begin() const noexcept { return _text.begin(); }
-    auto end() const noexcept { return _text.end(); }
-    void clear() noexcept { _text.clear(); }
-
-    bool starts_with(std::string_view prefix) const noexcept { return View().starts_with(prefix); }
-    bool ends_with(std::string_view suffix) const noexcept { return View().ends_with(suffix); }
-    size_t find(std::string_view what, size_t from = 0) const noexcept { return View().find(what, from); }
-    size_t find(char what, size_t from = 0) const noexcept { return View().find(what, from); }
-    std::string substr(size_t from, size_t count = npos) const
-    {
-        return std::string(View().substr(from, count));
-    }
 
     friend bool operator==(const ModelString& a, const ModelString& b) noexcept
     {
