@@ -1,6 +1,9 @@
 #include "engine/xml/Xml.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -70,23 +73,111 @@ struct TextPositions
     }
 };
 
-std::vector<uint32_t> LineFeeds(std::string_view text)
+// What the parse needs to know of the text before it runs, from one pass over it: the first
+// NUL byte, the first '&' (where a character reference can start), whether it may declare
+// namespaces and, for a text parsed in place, the offsets of its line feeds. Where the
+// processor has SSE2, 64 bytes at a time are compared with the four bytes that matter, and only
+// the matching bytes are looked at one by one.
+struct TextScan
 {
-    std::vector<uint32_t> offsets;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    for (const char* p = begin; p < end;)
+    std::size_t firstNul = std::string_view::npos;
+    std::size_t firstAmpersand = std::string_view::npos;
+    // Whether "xmlns" occurs, and "xmlns" followed by optional white space and "=" (a default
+    // namespace declaration, or something that looks like one in a comment or value).
+    bool mayHaveNamespaces = false;
+    bool mayHaveDefaultNamespace = false;
+};
+
+template <bool kLineFeeds>
+TextScan ScanText(std::string_view text, std::vector<uint32_t>* newlines)
+{
+    TextScan scan;
+    const auto* const p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    // False once a NUL is seen: the parse is refused there, so the rest need not be read.
+    auto visit = [&](std::size_t i)
     {
-        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        if (!found)
+        switch (p[i])
         {
-            break;
+            case '\n':
+                if constexpr (kLineFeeds)
+                {
+                    newlines->push_back(static_cast<uint32_t>(i));
+                }
+                return true;
+            case '&':
+                scan.firstAmpersand = std::min(scan.firstAmpersand, i);
+                return true;
+            case 'x':
+                if (!scan.mayHaveDefaultNamespace && n - i >= 5 && std::memcmp(p + i, "xmlns", 5) == 0)
+                {
+                    scan.mayHaveNamespaces = true;
+                    std::size_t j = i + 5;
+                    while (j < n && IsXmlSpace(static_cast<char>(p[j])))
+                    {
+                        ++j;
+                    }
+                    scan.mayHaveDefaultNamespace = j < n && p[j] == '=';
+                }
+                return true;
+            case '\0':
+                scan.firstNul = i;
+                return false;
+            default:
+                return true;
         }
-        const char* at = static_cast<const char*>(found);
-        offsets.push_back(static_cast<uint32_t>(at - begin));
-        p = at + 1;
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // 64 bytes a round: one test for all of them, then the matching bytes one by one.
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i x = _mm_set1_epi8('x');
+    auto hits = [&](std::size_t at)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, ampersand)),
+                         _mm_cmpeq_epi8(bytes, x));
+        if constexpr (kLineFeeds)
+        {
+            found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, lineFeed));
+        }
+        return found;
+    };
+    for (; i + 64 <= n; i += 64)
+    {
+        const __m128i h0 = hits(i);
+        const __m128i h1 = hits(i + 16);
+        const __m128i h2 = hits(i + 32);
+        const __m128i h3 = hits(i + 48);
+        const __m128i any = _mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3));
+        if (_mm_movemask_epi8(any) == 0)
+        {
+            continue;
+        }
+        uint64_t mask = static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(h0))) |
+                        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(h1))) << 16 |
+                        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(h2))) << 32 |
+                        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(h3))) << 48;
+        for (; mask != 0; mask &= mask - 1)
+        {
+            if (!visit(i + static_cast<std::size_t>(__builtin_ctzll(mask))))
+            {
+                return scan;
+            }
+        }
     }
-    return offsets;
+#endif
+    for (; i < n; ++i)
+    {
+        if (!visit(i))
+        {
+            return scan;
+        }
+    }
+    return scan;
 }
 
 [[noreturn]] void ThrowAt(const TextPositions& where, const std::string& description, std::ptrdiff_t offset)
@@ -102,27 +193,6 @@ std::vector<uint32_t> LineFeeds(std::string_view text)
 [[noreturn]] void ThrowAt(std::string_view text, const std::string& description, std::ptrdiff_t offset)
 {
     ThrowAt(TextPositions{text}, description, offset);
-}
-
-// Whether "xmlns" followed by optional white space and "=" occurs in the text (a default
-// namespace declaration, or something that looks like one in a comment or value).
-bool MayDeclareDefaultNamespace(std::string_view text)
-{
-    std::size_t pos = 0;
-    while ((pos = text.find("xmlns", pos)) != std::string_view::npos)
-    {
-        pos += 5;
-        std::size_t i = pos;
-        while (i < text.size() && IsXmlSpace(text[i]))
-        {
-            ++i;
-        }
-        if (i < text.size() && text[i] == '=')
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Refuses an element that carries two attributes of the same name, naming the first attribute
@@ -187,8 +257,8 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
 
 // A character reference to NUL (&#0;, &#x00;, ...): pugixml would decode it and cut the value
 // there. Offset of the first outside comments, CDATA sections and processing instructions, or
-// npos.
-std::size_t FindNulReference(std::string_view text)
+// npos. `from` is where the first '&' is (none before it).
+std::size_t FindNulReference(std::string_view text, std::size_t from)
 {
     auto isNul = [&](std::size_t at) {
         std::size_t i = at + 2;
@@ -201,7 +271,7 @@ std::size_t FindNulReference(std::string_view text)
         }
         return i > digits && i < text.size() && text[i] == ';';
     };
-    std::size_t pos = text.find("&#");
+    std::size_t pos = text.find("&#", from);
     while (pos != std::string_view::npos && !isNul(pos))
     {
         pos = text.find("&#", pos + 2);
@@ -768,30 +838,35 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
         ThrowAt(text, "The document is encoded in " + std::string(encoding) + "; only UTF-8 is read", 0);
     }
 
+    // In place only where offsets fit the line index; otherwise the parser copies the text. The
+    // line feeds are noted before the parse, which changes a text parsed in place.
+    const bool parseInPlace = inPlace && text.size() < std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> newlines;
+    const TextScan scan = parseInPlace ? ScanText<true>(text, &newlines) : ScanText<false>(text, nullptr);
+
     // pugixml stops at a NUL byte and would return what came before it as the whole document.
-    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    if (scan.firstNul != std::string_view::npos)
     {
-        ThrowAt(text, "Invalid character (NUL)", static_cast<const char*>(nul) - text.data());
+        ThrowAt(text, "Invalid character (NUL)", static_cast<std::ptrdiff_t>(scan.firstNul));
     }
 
-    if (const std::size_t reference = FindNulReference(text); reference != std::string_view::npos)
+    if (scan.firstAmpersand != std::string_view::npos)
     {
-        ThrowAt(text, "Invalid character reference (NUL)", static_cast<std::ptrdiff_t>(reference));
+        if (const std::size_t reference = FindNulReference(text, scan.firstAmpersand);
+            reference != std::string_view::npos)
+        {
+            ThrowAt(text, "Invalid character reference (NUL)", static_cast<std::ptrdiff_t>(reference));
+        }
     }
 
     XmlDocument result;
     State& state = *result._state;
-    // Read before the parse: parsing in place changes the text.
-    state.info.mayHaveNamespaces = text.find("xmlns") != std::string_view::npos;
-    state.info.mayHaveDefaultNamespace = state.info.mayHaveNamespaces && MayDeclareDefaultNamespace(text);
-
-    // In place only where offsets fit the line index; otherwise the parser copies the text.
-    std::vector<uint32_t> newlines;
+    state.info.mayHaveNamespaces = scan.mayHaveNamespaces;
+    state.info.mayHaveDefaultNamespace = scan.mayHaveDefaultNamespace;
     TextPositions where{text};
     pugi::xml_parse_result parsed;
-    if (inPlace && text.size() < std::numeric_limits<uint32_t>::max())
+    if (parseInPlace)
     {
-        newlines = LineFeeds(text);
         where.newlines = &newlines;
         state.buffer = std::move(*inPlace);
         where.text = state.buffer;
@@ -838,34 +913,34 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     // One iterative walk over the tree checks the depth bound and refuses repeated attribute
     // names (which pugixml accepts, but which make a document not well-formed). Each element's
     // attribute names are read once into a small table and compared there (first byte, then
-    // the rest), instead of a pugixml call and strcmp for every pair.
-    std::size_t depth = 1;
+    // the rest), instead of a pugixml call and strcmp for every pair. The walk keeps the open
+    // elements on a stack of its own rather than asking the tree for parents.
+    std::vector<pugi::xml_node> open;
+    open.reserve(64);
     for (auto cur = state.document.first_child(); cur;)
     {
         if (cur.type() == pugi::node_element)
         {
-            if (depth > options.maxDepth)
+            if (open.size() >= options.maxDepth)
             {
                 ThrowAt(where, "Element nesting exceeds the depth limit of " + std::to_string(options.maxDepth),
                         cur.offset_debug());
             }
             CheckAttributes(where, cur, options.maxAttributes);
-        }
-        if (auto child = cur.first_child())
-        {
-            cur = child;
-            ++depth;
-            continue;
-        }
-        while (!cur.next_sibling())
-        {
-            cur = cur.parent();
-            if (--depth == 0)
+            if (auto child = cur.first_child())
             {
-                break;
+                open.push_back(cur);
+                cur = child;
+                continue;
             }
         }
-        cur = depth == 0 ? pugi::xml_node() : cur.next_sibling();
+        auto next = cur.next_sibling();
+        while (!next && !open.empty())
+        {
+            next = open.back().next_sibling();
+            open.pop_back();
+        }
+        cur = next;
     }
 
     return result;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, XmlMalformed,
 // decoded, new lines in attribute values made spaces), so each failure must still name the
 // position in the text as given: the same description, offset, line and column as a copying
 // parse, for failures of the parser and of the checks after it.
+// The checks made on the text before the parse read it many bytes at a time: a NUL byte, a
+// reference to NUL, a namespace declaration and the line of a failure must be found wherever
+// they fall in a long text, also across the scan's block boundaries, parsed in place or copied.
+TEST(Xml, TheTextChecksHoldAtEveryOffsetOfALongText)
+{
+    using namespace std::string_literals;
+    for (std::size_t shift = 0; shift < 160; ++shift)
+    {
+        std::string pad(shift, ' ');
+        for (std::size_t i = 6; i < shift; i += 7)
+        {
+            pad[i] = '\n';
+        }
+        auto lineAndColumn = [](const std::string& text, std::size_t offset)
+        {
+            const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+            const auto line =
+                1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+            const std::size_t column =
+                lineStart == std::string::npos || offset == 0 ? offset + 1 : offset - lineStart;
+            return std::pair<int, int>{static_cast<int>(line), static_cast<int>(column)};
+        };
+        const struct
+        {
+            std::string text;
+            const char* failure;
+            std::size_t offset;
+        } failures[] = {
+            {pad + "<r>\0</r>"s, "Invalid character (NUL)", shift + 3},
+            {pad + "<r a='&#x00;'/>", "Invalid character reference (NUL)", shift + 6},
+            {pad + "<r>&amp;" + pad + "&#0;</r>", "Invalid character reference (NUL)", 2 * shift + 8},
+        };
+        for (const auto& c : failures)
+        {
+            SCOPED_TRACE("shift " + std::to_string(shift) + ": " + c.failure);
+            for (const bool inPlace : {false, true})
+            {
+                try
+                {
+                    inPlace ? XmlDocument::ParseInPlace(std::string(c.text)) : XmlDocument::Parse(c.text);
+                    ADD_FAILURE() << "parsed";
+                }
+                catch (const XmlException& e)
+                {
+                    EXPECT_EQ(e.Description(), c.failure);
+                    EXPECT_EQ(e.Offset(), static_cast<std::ptrdiff_t>(c.offset));
+                    const auto [line, column] = lineAndColumn(c.text, c.offset);
+                    EXPECT_EQ(e.Line(), line);
+                    EXPECT_EQ(e.Column(), column);
+                }
+            }
+        }
+        // A parser failure after the whole text was read: its line comes from the line feeds
+        // noted before a parse in place.
+        const std::string open = pad + "<r>\n" + pad + "<a>";
+        try
+        {
+            XmlDocument::ParseInPlace(std::string(open));
+            ADD_FAILURE() << "parsed";
+        }
+        catch (const XmlException& e)
+        {
+            const auto [line, column] = lineAndColumn(open, static_cast<std::size_t>(e.Offset()));
+            EXPECT_EQ(e.Line(), line) << e.what();
+            EXPECT_EQ(e.Column(), column) << e.what();
+        }
+        const auto declared =
+            XmlDocument::ParseInPlace(pad + "<r " + pad + "xmlns" + pad + "='urn:a'><k/></r>");
+        EXPECT_EQ(declared.DocumentElement().FirstChild().NamespaceURI(), "urn:a") << shift;
+        const auto prefixed = XmlDocument::Parse(pad + "<r " + pad + "xmlns:p='urn:p'><p:k/></r>");
+        EXPECT_EQ(prefixed.DocumentElement().FirstChild().NamespaceURI(), "urn:p") << shift;
+    }
+}
+
 TEST(Xml, ParsingInPlaceReportsTheSamePositionsAsACopyingParse)
 {
     XmlParseOptions shallow;
