@@ -77,7 +77,8 @@ struct TextPositions
 // NUL byte, the first '&' (where a character reference can start), whether it may declare
 // namespaces and, for a text parsed in place, the offsets of its line feeds. Where the
 // processor has SSE2, 64 bytes at a time are compared with the four bytes that matter, and only
-// the matching bytes are looked at one by one.
+// the matching bytes are looked at one by one. ZORV_XML_PORTABLE_SCAN builds the other path
+// (for its tests on this machine).
 struct TextScan
 {
     std::size_t firstNul = std::string_view::npos;
@@ -128,7 +129,7 @@ TextScan ScanText(std::string_view text, std::vector<uint32_t>* newlines)
         }
     };
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZORV_XML_PORTABLE_SCAN)
     // 64 bytes a round: one test for all of them, then the matching bytes one by one.
     const __m128i nul = _mm_setzero_si128();
     const __m128i ampersand = _mm_set1_epi8('&');
@@ -164,6 +165,43 @@ TextScan ScanText(std::string_view text, std::vector<uint32_t>* newlines)
         for (; mask != 0; mask &= mask - 1)
         {
             if (!visit(i + static_cast<std::size_t>(__builtin_ctzll(mask))))
+            {
+                return scan;
+            }
+        }
+    }
+#else
+    // Elsewhere 16 bytes at a time with the compiler's vector types; a block with a match is
+    // then read byte by byte.
+    using Chunk = unsigned char __attribute__((vector_size(16)));
+    Chunk nul{};
+    Chunk ampersand{};
+    Chunk lineFeed{};
+    Chunk x{};
+    for (std::size_t k = 0; k < sizeof(Chunk); ++k)
+    {
+        ampersand[k] = '&';
+        lineFeed[k] = '\n';
+        x[k] = 'x';
+    }
+    for (; i + sizeof(Chunk) <= n; i += sizeof(Chunk))
+    {
+        Chunk bytes;
+        std::memcpy(&bytes, p + i, sizeof(Chunk));
+        auto found = (bytes == nul) | (bytes == ampersand) | (bytes == x);
+        if constexpr (kLineFeeds)
+        {
+            found |= bytes == lineFeed;
+        }
+        uint64_t words[2];
+        std::memcpy(words, &found, sizeof(words));
+        if ((words[0] | words[1]) == 0)
+        {
+            continue;
+        }
+        for (std::size_t j = i; j < i + sizeof(Chunk); ++j)
+        {
+            if (!visit(j))
             {
                 return scan;
             }
@@ -218,6 +256,12 @@ void ThrowOnDuplicateAttribute(const TextPositions& text, pugi::xml_node element
 // the names go into a hash set. A repeat goes to the check above (which gives the error text).
 void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::size_t maxAttributes)
 {
+    // Most elements carry at most one attribute: nothing to compare, no name to read.
+    if (const auto first = element.first_attribute();
+        !first || (!first.next_attribute() && maxAttributes > 0))
+    {
+        return;
+    }
     constexpr std::size_t kTable = 32;
     const char* names[kTable];
     std::size_t count = 0;

@@ -365,6 +365,10 @@ TEST(Xml, DocumentsAtTheEdges)
     };
     XmlParseOptions roomy;
     roomy.maxAttributes = 100000;
+    XmlParseOptions none;
+    none.maxAttributes = 0;
+    XmlParseOptions one;
+    one.maxAttributes = 1;
     using namespace std::string_literals;
     struct Case
     {
@@ -376,7 +380,10 @@ TEST(Xml, DocumentsAtTheEdges)
     const std::vector<Case> cases = {
         {"NUL reference in an attribute", "<r name='a&#0;b'/>", {}, "Invalid character reference (NUL)"},
         {"hex NUL reference in text", "<r>a&#x0000;b</r>", {}, "Invalid character reference (NUL)"},
-        {"NUL reference after a comment", "<r><!-- -- --> &#00;</r>", {}, "Invalid character reference (NUL)"},
+        {"NUL reference after a comment",
+         "<r><!-- -- --> &#00;</r>",
+         {},
+         "Invalid character reference (NUL)"},
         {"literal in comment, CDATA and PI", "<r><!-- &#0; --><![CDATA[&#0;]]><?p &#0;?></r>", {}, nullptr},
         {"other references", "<r a='&#10;&#x30;&#100;'/>", {}, nullptr},
         {"two root elements", "<a/>\n<b/>", {}, "More than one root element"},
@@ -385,9 +392,14 @@ TEST(Xml, DocumentsAtTheEdges)
         {"UTF-16 big-endian", "\xFE\xFF\0<\0r\0/\0>"s, {}, "UTF-16 (big-endian)"},
         {"UTF-32 little-endian", "\xFF\xFE\0\0<\0\0\0"s, {}, "UTF-32 (little-endian)"},
         {"attributes up to the bound", attributes(4096, ""), {}, nullptr},
+        {"no attributes allowed, one given", "<r><e a='1'/></r>", none, "more than 0 attributes"},
+        {"one attribute allowed and given", "<r><e a='1'/></r>", one, nullptr},
+        {"one attribute allowed, a repeat given", "<r><e a='1' a='2'/></r>", one, "more than 1 attributes"},
         {"one attribute past the bound", attributes(4097, ""), {}, "more than 4096 attributes"},
-        {"many attributes, a late repeat", attributes(40000, " a39999='x'"), roomy, "Duplicate attribute 'a39999'"},
-        {"many attributes, an early one repeated last", attributes(40000, " a5='x'"), roomy, "Duplicate attribute 'a5'"},
+        {"many attributes, a late repeat", attributes(40000, " a39999='x'"), roomy,
+         "Duplicate attribute 'a39999'"},
+        {"many attributes, an early one repeated last", attributes(40000, " a5='x'"), roomy,
+         "Duplicate attribute 'a5'"},
     };
     for (const Case& c : cases)
     {
