@@ -30,6 +30,13 @@ add_library(zorv::pugixml INTERFACE IMPORTED)
 target_include_directories(zorv::pugixml SYSTEM INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/third_party/pugixml")
 target_compile_definitions(zorv::pugixml INTERFACE PUGIXML_HEADER_ONLY PUGIXML_COMPACT)
 
+# libcurl's headers only: engine/web loads the library itself when the first transfer needs it
+# (engine/web/CurlLibrary.cpp), so that a process that makes no request does not map it and the
+# libraries it brings at start.
+add_library(zorv::curl INTERFACE IMPORTED)
+target_include_directories(zorv::curl INTERFACE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(zorv::curl INTERFACE ${CMAKE_DL_LIBS})
+
 add_library(zorv::json INTERFACE IMPORTED)
 target_link_libraries(zorv::json INTERFACE nlohmann_json::nlohmann_json)
 add_library(zorv::brotli INTERFACE IMPORTED)

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/web/CurlLibrary.h"
 #include "engine/web/WebRequestTransport.h"
 #include "engine/web/WebTransfer.h"
 
@@ -295,19 +296,19 @@ bool WebRequest::SendBlocking(std::chrono::milliseconds limit)
     }
     else
     {
-        CURLM* multi = curl_multi_init();
-        curl_multi_add_handle(multi, _transfer->easy);
+        CURLM* multi = Curl::Library().multi_init();
+        Curl::Library().multi_add_handle(multi, _transfer->easy);
         while (!done)
         {
             int running = 0;
-            curl_multi_perform(multi, &running);
+            Curl::Library().multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+            while (CURLMsg* message = Curl::Library().multi_info_read(multi, &left))
             {
                 if (message->msg == CURLMSG_DONE)
                 {
                     const CURLcode code = message->data.result;
-                    curl_multi_remove_handle(multi, _transfer->easy);
+                    Curl::Library().multi_remove_handle(multi, _transfer->easy);
                     WebTransferOps::FinishCurl(*_transfer, code);
                     done = true;
                 }
@@ -322,15 +323,15 @@ bool WebRequest::SendBlocking(std::chrono::milliseconds limit)
                 break;
             }
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<long long>(wait.count(), 1, 50)),
-                            nullptr);
+            Curl::Library().multi_poll(multi, nullptr, 0,
+                                       static_cast<int>(std::clamp<long long>(wait.count(), 1, 50)), nullptr);
         }
         if (!done)
         {
-            curl_multi_remove_handle(multi, _transfer->easy);
+            Curl::Library().multi_remove_handle(multi, _transfer->easy);
             WebTransferOps::Fail(*_transfer, WebRequestResult::ConnectionError, "Request timeout");
         }
-        curl_multi_cleanup(multi);
+        Curl::Library().multi_cleanup(multi);
     }
     // A file read or early failure counts as ending in time only when the clock agrees.
     if (done && std::chrono::steady_clock::now() > deadline)

@@ -9,6 +9,7 @@
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
+#include "engine/web/CurlLibrary.h"
 #include "engine/web/WebTransfer.h"
 
 namespace Engine
@@ -22,8 +23,9 @@ namespace Engine
 // next one is prompt, so such a server answers within a step or two instead of a delayed-ACK time.
 struct WebRequestTransport::Multi
 {
-    Multi() : handle(curl_multi_init()) {}
-    ~Multi() { curl_multi_cleanup(handle); }  // closes the pooled connections through OnSocketClosed
+    Multi() : handle(Curl::Library().multi_init()) {}
+    // Closes the pooled connections through OnSocketClosed.
+    ~Multi() { Curl::Library().multi_cleanup(handle); }
 
     static int OnSocketOpened(void* user, curl_socket_t socket, curlsocktype purpose)
     {
@@ -43,10 +45,10 @@ struct WebRequestTransport::Multi
 
     void Watch(CURL* easy)
     {
-        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &OnSocketOpened);
-        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnSocketClosed);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+        Curl::Library().easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &OnSocketOpened);
+        Curl::Library().easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+        Curl::Library().easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &OnSocketClosed);
+        Curl::Library().easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     }
 
     void AcknowledgePromptly() const
@@ -78,8 +80,7 @@ WebRequestTransport::WebRequestTransport(bool driveFromPlayerLoop) : _driveFromP
         // Made first, so the loop outlives a transport that is itself a static (the default one).
         PlayerLoop::Instance();
     }
-    WebTransferOps::EnsureCurlGlobalInit();
-    _multi = std::make_unique<Multi>();
+    _multi = std::make_unique<Multi>();  // loads curl, or throws when it cannot
 }
 
 WebRequestTransport::~WebRequestTransport()
@@ -96,7 +97,7 @@ WebRequestTransport::~WebRequestTransport()
     {
         if (transfer->easy)
         {
-            curl_multi_remove_handle(_multi->handle, transfer->easy);
+            Curl::Library().multi_remove_handle(_multi->handle, transfer->easy);
         }
         WebTransferOps::Fail(*transfer, WebRequestResult::ConnectionError, "Request aborted");
         WebTransferOps::Complete(transfer);
@@ -166,9 +167,9 @@ void WebRequestTransport::Activate(const std::shared_ptr<WebTransfer>& transfer)
     if (transfer->easy)
     {
         _multi->Watch(transfer->easy);
-        if (curl_multi_add_handle(_multi->handle, transfer->easy) != CURLM_OK)
+        if (Curl::Library().multi_add_handle(_multi->handle, transfer->easy) != CURLM_OK)
         {
-            curl_easy_cleanup(transfer->easy);
+            Curl::Library().easy_cleanup(transfer->easy);
             transfer->easy = nullptr;
             transfer->failEarly = true;
             transfer->earlyResult = WebRequestResult::ConnectionError;
@@ -212,7 +213,7 @@ void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, Web
     }
     if (transfer->easy)
     {
-        curl_multi_remove_handle(_multi->handle, transfer->easy);
+        Curl::Library().multi_remove_handle(_multi->handle, transfer->easy);
     }
     WebTransferOps::Fail(*transfer, result, error);
     WebTransferOps::Complete(transfer);
@@ -230,18 +231,19 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
     if (std::any_of(_active.begin(), _active.end(), [](const auto& t) { return t->easy != nullptr; }))
     {
         int running = 0;
-        curl_multi_perform(_multi->handle, &running);
+        Curl::Library().multi_perform(_multi->handle, &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(_multi->handle, &left))
+        while (CURLMsg* message = Curl::Library().multi_info_read(_multi->handle, &left))
         {
             if (message->msg != CURLMSG_DONE)
             {
                 continue;
             }
             WebTransfer* raw = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
+            Curl::Library().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE,
+                                         reinterpret_cast<char**>(&raw));
             const CURLcode code = message->data.result;
-            curl_multi_remove_handle(_multi->handle, message->easy_handle);
+            Curl::Library().multi_remove_handle(_multi->handle, message->easy_handle);
             const auto it = std::find_if(_active.begin(), _active.end(),
                                          [raw](const auto& t) { return t.get() == raw; });
             if (it != _active.end())
@@ -264,7 +266,7 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
         }
         else if (transfer.timeoutSeconds > 0 && transfer.elapsedSeconds >= transfer.timeoutSeconds)
         {
-            curl_multi_remove_handle(_multi->handle, transfer.easy);
+            Curl::Library().multi_remove_handle(_multi->handle, transfer.easy);
             WebTransferOps::Fail(transfer, WebRequestResult::ConnectionError, "Request timeout");
             done = true;
         }
@@ -291,7 +293,7 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
         }
         if (transfer.easy)
         {
-            curl_multi_remove_handle(_multi->handle, transfer.easy);
+            Curl::Library().multi_remove_handle(_multi->handle, transfer.easy);
         }
         WebTransferOps::Fail(transfer, transfer.stopResult, transfer.stopError);
         finished.push_back(*it);

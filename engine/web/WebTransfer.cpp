@@ -4,9 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <mutex>
+#include <stdexcept>
 #include <string_view>
 
+#include "engine/web/CurlLibrary.h"
 #include "engine/web/Uri.h"
 #include "engine/web/WebLog.h"
 
@@ -98,7 +99,7 @@ std::string CurlErrorText(CURLcode code)
     case CURLE_GOT_NOTHING:
         return "Received no data in response";
     default:
-        return curl_easy_strerror(code);
+        return Curl::Library().easy_strerror(code);
     }
 }
 
@@ -109,7 +110,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     if (transfer.downloaded == 0 && bytes > 0)
     {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        if (Curl::Library().easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
             length >= 0)
         {
             transfer.downloadTotal = static_cast<std::uint64_t>(length);
@@ -203,60 +205,70 @@ void FailEarly(WebTransfer& transfer, WebRequestResult result, std::string error
 
 void BeginCurl(WebTransfer& transfer, const std::string& url)
 {
-    WebTransferOps::EnsureCurlGlobalInit();
-    CURL* easy = curl_easy_init();
+    const Curl::Api* api = nullptr;
+    try
+    {
+        api = &Curl::Library();
+    }
+    catch (const std::runtime_error& e)
+    {
+        FailEarly(transfer, WebRequestResult::ConnectionError, e.what());
+        return;
+    }
+    const Curl::Api& curl = *api;
+    CURL* easy = curl.easy_init();
     if (!easy)
     {
         FailEarly(transfer, WebRequestResult::ConnectionError, "Failed to create the request");
         return;
     }
     transfer.easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.curlError);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.curlError);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const std::string authorities = WebRequest::CertificateAuthorityFile(); !authorities.empty())
     {
-        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.c_str());
-        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl.easy_setopt(easy, CURLOPT_CAINFO, authorities.c_str());
+        curl.easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     }
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
 
     const std::string& method = transfer.method;
     const bool hasBody = transfer.upload != nullptr || method == "POST" || method == "PUT";
     if (method == "HEAD")
     {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     }
     else if (hasBody)
     {
         const size_t size = transfer.upload ? transfer.upload->data.size() : 0;
         transfer.uploadTotal = size;
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &OnUpload);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+        curl.easy_setopt(easy, CURLOPT_POST, 1L);
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+        curl.easy_setopt(easy, CURLOPT_READFUNCTION, &OnUpload);
+        curl.easy_setopt(easy, CURLOPT_READDATA, &transfer);
         if (method != "POST")
         {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
     }
     else if (method == "GET")
     {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     else
     {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     curl_slist* list = nullptr;
@@ -264,21 +276,22 @@ void BeginCurl(WebTransfer& transfer, const std::string& url)
     {
         // "Name;" sends a header with an empty value; "Name:" would remove it.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
-        list = curl_slist_append(list, line.c_str());
+        list = curl.slist_append(list, line.c_str());
     }
     if (hasBody && !HasHeader(transfer, "Content-Type"))
     {
         // The upload handler's type; no type at all for a body-less POST or PUT (curl would send a
         // form type).
-        list = curl_slist_append(
-            list, transfer.upload ? ("Content-Type: " + transfer.upload->contentType).c_str() : "Content-Type:");
+        list = curl.slist_append(list, transfer.upload
+                                           ? ("Content-Type: " + transfer.upload->contentType).c_str()
+                                           : "Content-Type:");
     }
     if (!HasHeader(transfer, "Expect"))
     {
-        list = curl_slist_append(list, "Expect:");  // no 100-continue round trip before the body
+        list = curl.slist_append(list, "Expect:");  // no 100-continue round trip before the body
     }
     transfer.headerList = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 }
 
 }  // namespace
@@ -287,11 +300,11 @@ WebTransfer::~WebTransfer()
 {
     if (easy)
     {
-        curl_easy_cleanup(easy);
+        Curl::Library().easy_cleanup(easy);
     }
     if (headerList)
     {
-        curl_slist_free_all(headerList);
+        Curl::Library().slist_free_all(headerList);
     }
     if (file)
     {
@@ -301,12 +314,6 @@ WebTransfer::~WebTransfer()
 
 namespace WebTransferOps
 {
-
-void EnsureCurlGlobalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 void Begin(WebTransfer& transfer)
 {
@@ -469,7 +476,7 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
 void FinishCurl(WebTransfer& transfer, CURLcode code)
 {
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     transfer.responseCode = status;
     if (transfer.handlerFailed)
     {
@@ -522,12 +529,12 @@ void Complete(const std::shared_ptr<WebTransfer>& transfer)
 {
     if (transfer->easy)
     {
-        curl_easy_cleanup(transfer->easy);
+        Curl::Library().easy_cleanup(transfer->easy);
         transfer->easy = nullptr;
     }
     if (transfer->headerList)
     {
-        curl_slist_free_all(transfer->headerList);
+        Curl::Library().slist_free_all(transfer->headerList);
         transfer->headerList = nullptr;
     }
     if (transfer->file)

@@ -79,9 +79,6 @@ struct WebTransfer
 namespace WebTransferOps
 {
 
-// curl_global_init, once per process, from any thread.
-void EnsureCurlGlobalInit();
-
 // Prepares the transfer for running: parses the URL, opens a local file or builds the curl easy handle.
 // A failure is kept in failEarly and reported by the first Step/Finish.
 void Begin(WebTransfer& transfer);

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +38,23 @@ int ClosedPort()
     ::close(fd);
     return ntohs(address.sin_port);
 }
+
+// Whether one of libcurl's builds is mapped into this process (without loading it).
+bool CurlIsLoaded()
+{
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"})
+    {
+        if (void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD))
+        {
+            dlclose(library);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Read while the program starts, before any test has made a request.
+const bool g_curlLoadedAtStart = CurlIsLoaded();
 
 class WebRequestTest : public ::testing::Test
 {
@@ -85,6 +103,25 @@ protected:
 private:
     std::vector<std::filesystem::path> _dirs;
 };
+
+// A program that links the web layer does not load curl (and the libraries it brings) at start;
+// the first transport does, and its requests work.
+TEST(WebRequestLibraryTest, CurlIsLoadedByTheFirstTransportNotAtStart)
+{
+    EXPECT_FALSE(g_curlLoadedAtStart);
+    Testing::WebTestServer server;
+    WebRequestTransport transport;
+    EXPECT_TRUE(CurlIsLoaded());
+    auto request = WebRequest::Get(server.Url("/hello"));
+    request->SendWebRequest(transport);
+    for (int frame = 0; frame < 5000 && !request->isDone(); ++frame)
+    {
+        transport.Pump(0.016);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+    EXPECT_EQ(request->text(), "Hello, world");
+}
 
 TEST_F(WebRequestTest, GetReturnsBodyHeadersAndStatus)
 {
