@@ -52,7 +52,7 @@ public:
     ~ModelArena()
     {
         for (auto it = _objects.rbegin(); it != _objects.rend(); ++it)
-            (*it)->~ModelObject();
+            ObjectOf(*it)->~ModelObject();
         FreeBlocks();
     }
 
@@ -60,9 +60,10 @@ public:
     T* Make(Args&&... args)
     {
         static_assert(std::is_base_of_v<ModelObject, T>);
+        static_assert(alignof(T) > MarkBits);
         void* memory = Allocate(sizeof(T), alignof(T));
         T* object = new (memory) T(std::forward<Args>(args)...);
-        _objects.push_back(object);
+        _objects.push_back(reinterpret_cast<uintptr_t>(static_cast<ModelObject*>(object)) | MarkOf<T>());
         return object;
     }
 
@@ -70,18 +71,23 @@ public:
     size_t Count() const { return _objects.size(); }
 
     // Calls f(T&) for every object of type T, in creation order (for tools and dumps). For a
-    // final type one comparison of the dynamic type per object does (no cast search).
+    // final type only the objects that carry its mark are read (an object of a final type was
+    // made as that type), and one comparison of the dynamic type each does (no cast search).
     template <class T, class F>
     void ForEach(F&& f) const
     {
-        for (ModelObject* object : _objects)
+        [[maybe_unused]] const uintptr_t mark = MarkOf<T>();
+        for (const uintptr_t entry : _objects)
         {
             if constexpr (std::is_final_v<T>)
             {
+                if ((entry & MarkBits) != mark)
+                    continue;
+                ModelObject* object = ObjectOf(entry);
                 if (typeid(*object) == typeid(T))
                     f(static_cast<T&>(*object));
             }
-            else if (auto* typed = dynamic_cast<T*>(object))
+            else if (auto* typed = dynamic_cast<T*>(ObjectOf(entry)))
             {
                 f(*typed);
             }
@@ -143,7 +149,30 @@ private:
     std::vector<Block> _blocks;
     size_t _used = 0;
     size_t _smallBytes = 0;  // held in small blocks
-    std::vector<ModelObject*> _objects;
+    // Every object made, in order. Objects are aligned to 8 bytes at least, so the low bits of
+    // each entry hold a mark of the object's type, from its name (the same wherever the program
+    // computes it): a walk over the objects of one type passes over most others without reading
+    // them, where reading each would wait for memory once per object.
+    static constexpr uintptr_t MarkBits = 7;
+    template <class T>
+    static uintptr_t MarkOf()
+    {
+        static const uintptr_t mark = MarkOfName(typeid(T).name());
+        return mark;
+    }
+    static uintptr_t MarkOfName(const char* name) noexcept
+    {
+        uint32_t hash = 2166136261u;
+        for (; *name; ++name)
+            hash = (hash ^ static_cast<unsigned char>(*name)) * 16777619u;
+        return (hash ^ (hash >> 16)) & MarkBits;
+    }
+    static ModelObject* ObjectOf(uintptr_t entry)
+    {
+        return reinterpret_cast<ModelObject*>(entry & ~MarkBits);
+    }
+
+    std::vector<uintptr_t> _objects;
 };
 
 // The allocator of ModelList. Stateless: every instance is equal, so lists move and swap

@@ -423,6 +423,66 @@ TEST(ModelArenaTest, ReleasedSmallBlocksAreTakenByTheNextArena)
     EXPECT_LE(ModelArena::CachedBlockBytes(), size_t{2} << 20);
 }
 
+// Walks over the objects of one type, for final types (which read only the objects that carry
+// the type's mark) and for base types (a cast of every object): each finds exactly its objects,
+// in the order they were made, whatever the types made around them.
+TEST(ModelArenaTest, TypedWalksFindEveryObjectOfTheirTypeInOrder)
+{
+    std::vector<int> destroyed;
+    size_t recordedCount = 0;
+    {
+        ModelArena arena;
+        std::vector<const ModelObject*> bricks, cameras, recorded, arrows, all;
+        for (int i = 0; i < 3000; ++i)
+        {
+            ModelObject* object = nullptr;
+            switch ((i * 3 + i / 5) % 7)
+            {
+                case 0:
+                {
+                    auto* brick = arena.Make<Brick>();
+                    brick->PersistentId = "a brick id long enough for the heap " + std::to_string(i);
+                    bricks.push_back(object = brick);
+                    break;
+                }
+                case 1:
+                    cameras.push_back(object = arena.Make<CameraInfo>());
+                    break;
+                case 2:
+                    recorded.push_back(object = arena.Make<Recorded>(i, destroyed));
+                    break;
+                case 3:
+                    arrows.push_back(object = arena.Make<StraightFunctionArrow>());
+                    break;
+                case 4:
+                    arrows.push_back(object = arena.Make<ArcFunctionArrow>());
+                    break;
+                case 5:
+                    object = arena.Make<Part>();
+                    break;
+                default:
+                    object = arena.Make<InBrick>();
+                    break;
+            }
+            all.push_back(object);
+        }
+        auto walk = [&]<class T>(std::type_identity<T>)
+        {
+            std::vector<const ModelObject*> found;
+            arena.ForEach<T>([&](const T& object) { found.push_back(&object); });
+            return found;
+        };
+        EXPECT_EQ(walk(std::type_identity<Brick>{}), bricks);
+        EXPECT_EQ(walk(std::type_identity<CameraInfo>{}), cameras);
+        EXPECT_EQ(walk(std::type_identity<Recorded>{}), recorded);
+        EXPECT_EQ(walk(std::type_identity<FunctionArrow>{}), arrows);
+        EXPECT_EQ(walk(std::type_identity<ModelObject>{}), all);
+        EXPECT_EQ(arena.Count(), all.size());
+        recordedCount = recorded.size();
+    }
+    EXPECT_EQ(destroyed.size(), recordedCount);
+}
+
 // Lists made while a reader's scope is open take small buffers from its arena; grown, moved or
 // copied past it they go to the heap. Every mix below must keep its elements and give back
 // each heap buffer exactly once (the sanitizer build checks the frees and leaks).
