@@ -13,10 +13,6 @@ namespace Engine::Curl
 namespace
 {
 
-// The name the build links against first, then the other builds Debian ships of the same
-// interface (the soname has been 4 since 2006).
-constexpr const char* kLibraryNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"};
-
 Api Load()
 {
     void* library = nullptr;

@@ -31,6 +31,10 @@ struct Api
     CURLMcode (*multi_cleanup)(CURLM* multi);
 };
 
+// The names tried, in order: the build the project links against, then the other builds Debian
+// ships of the same interface (the soname has been 4 since 2006).
+inline constexpr const char* kLibraryNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"};
+
 // The bound functions, loaded (and curl_global_init run) once per process, from any thread.
 // Throws std::runtime_error, naming what is missing, when the library cannot be loaded or lacks one
 // of them; a later call tries again.

@@ -1,7 +1,7 @@
 #include "engine/xml/Xml.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZORV_XML_PORTABLE_SCAN)
 #include <emmintrin.h>
 #endif
 #include <cstring>

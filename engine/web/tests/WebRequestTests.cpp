@@ -12,6 +12,7 @@
 
 #include "WebTestServer.h"
 #include "engine/core/Debug.h"
+#include "engine/web/CurlLibrary.h"
 #include "engine/web/Uri.h"
 #include "engine/web/WebRequest.h"
 #include "engine/web/WebRequestTransport.h"
@@ -42,7 +43,7 @@ int ClosedPort()
 // Whether one of libcurl's builds is mapped into this process (without loading it).
 bool CurlIsLoaded()
 {
-    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl-nss.so.4"})
+    for (const char* name : Curl::kLibraryNames)
     {
         if (void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD))
         {
@@ -105,20 +106,14 @@ private:
 };
 
 // A program that links the web layer does not load curl (and the libraries it brings) at start;
-// the first transport does, and its requests work.
-TEST(WebRequestLibraryTest, CurlIsLoadedByTheFirstTransportNotAtStart)
+// the first transport (the fixture's) does, and its requests work.
+TEST_F(WebRequestTest, CurlIsLoadedByTheFirstTransportNotAtStart)
 {
     EXPECT_FALSE(g_curlLoadedAtStart);
-    Testing::WebTestServer server;
-    WebRequestTransport transport;
     EXPECT_TRUE(CurlIsLoaded());
     auto request = WebRequest::Get(server.Url("/hello"));
     request->SendWebRequest(transport);
-    for (int frame = 0; frame < 5000 && !request->isDone(); ++frame)
-    {
-        transport.Pump(0.016);
-        std::this_thread::sleep_for(1ms);
-    }
+    PumpUntilDone(*request);
     EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
     EXPECT_EQ(request->text(), "Hello, world");
 }
