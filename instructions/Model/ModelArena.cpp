@@ -126,6 +126,14 @@ void* AllocateListBuffer(size_t bytes)
     return word + 1;
 }
 
+char* AllocateText(size_t bytes, bool& inArena)
+{
+    inArena = t_listArena && bytes <= LargestArenaBuffer;
+    if (inArena)
+        return static_cast<char*>(t_listArena->Allocate(bytes, 1));
+    return static_cast<char*>(::operator new(bytes));
+}
+
 void FreeListBuffer(void* buffer) noexcept
 {
     if (!buffer)

@@ -39,6 +39,7 @@ namespace Internal
 // arena at hand.
 void* AllocateListBuffer(size_t bytes);
 void FreeListBuffer(void* buffer) noexcept;
+char* AllocateText(size_t bytes, bool& inArena);
 }  // namespace Internal
 
 // Owns the objects of one model. Objects are placed in large blocks and released
@@ -114,6 +115,7 @@ public:
 
 private:
     friend void* Internal::AllocateListBuffer(size_t bytes);
+    friend char* Internal::AllocateText(size_t bytes, bool& inArena);
 
     // Blocks of 64 KiB until the arena holds 8 MiB (a product's usual model stays in them, and
     // touches only the pages it fills); from then on each block is one large-page unit (see
