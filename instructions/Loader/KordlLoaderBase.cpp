@@ -25,12 +25,12 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlLoaderBase::Cr
     auto* instruction = arena.Make<BuildingInstruction>(arena);
     if (_features.InstructionFromRoot)
     {
-        instruction->Name = GenericParser::ReadString(kordl, "name");
+        instruction->Name = GenericParser::ReadStringView(kordl, "name");
         instruction->Metas = ReadMetas(kordl);
     }
     else
     {
-        instruction->Name = GenericParser::ReadString(biNode, "name");
+        instruction->Name = GenericParser::ReadStringView(biNode, "name");
         instruction->Metas = ReadMetas(biNode);
     }
     instruction->Behaviors = ReadBehaviors(biNode);
@@ -56,7 +56,7 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlLoaderBase::Cr
 
 void KordlLoaderBase::ReadRootSubBuildOnInstruction(SubBuild* target, const XmlNode& instructionNode)
 {
-    target->Name = GenericParser::ReadString(instructionNode, "name");
+    target->Name = GenericParser::ReadStringView(instructionNode, "name");
     target->ArrowDesign = ReadArrowDesign(instructionNode, "explosionArrowColor", "explosionArrowStyle");
     target->BICamera = ReadBICamera(instructionNode, BICamera::Type::Standard, false);
     target->VisibleElementsCameraFitting = GenericParser::ReadBox(instructionNode, "visibleFitting");

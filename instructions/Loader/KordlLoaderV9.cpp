@@ -115,7 +115,7 @@ BuildingInstruction* KordlUuidLoader::ReadBuildingInstruction(const XmlNode& biN
         biBrickMap = _brickMaps.back().get();
     }
     BuildingInstruction* bi = _loaded->AddBuildingInstruction(GenericParser::ReadStringView(biNode, "uuid"));
-    bi->Name = GenericParser::ReadString(biNode, "name");
+    bi->Name = GenericParser::ReadStringView(biNode, "name");
     bi->Metas = ReadMetas(biNode);
     bi->Behaviors = ReadBehaviors(biNode);
     if (_features.InstructionOverrides)
@@ -248,7 +248,7 @@ std::vector<BaseNode*> KordlUuidLoader::ReadGraphNodes(const XmlNode& containing
             continue;
         }
         result->Parent = parent;
-        result->Name = GenericParser::ReadString(node, "name");
+        result->Name = GenericParser::ReadStringView(node, "name");
         result->Behaviors = ReadBehaviors(node);
         list.push_back(result);
     }

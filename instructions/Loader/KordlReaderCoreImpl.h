@@ -52,7 +52,7 @@ std::pair<std::unique_ptr<Model>, KordlVersion> KordlReaderCore<Reader>::CreateM
     ReadDocumentSections(kordl, false);
 
     auto model = std::make_unique<Model>(_loaded->SharedArena());
-    model->Name = GenericParser::ReadString(kordl, "name");
+    model->Name = GenericParser::ReadStringView(kordl, "name");
     model->Metas = ReadMetas(kordl);
     model->Bricks = _loaded->GetBricks();
     if (_features.Configurations)
@@ -82,7 +82,7 @@ template <class Reader>
 std::unique_ptr<BuildingExperience> KordlReaderCore<Reader>::MakeExperience(const XmlNode& root)
 {
     auto experience = std::make_unique<BuildingExperience>(_loaded->SharedArena());
-    experience->Name = GenericParser::ReadString(root, "name");
+    experience->Name = GenericParser::ReadStringView(root, "name");
     experience->Metas = ReadMetas(root);
     if (_features.Configurations)
         experience->Configurations = _loaded->configurations;
@@ -102,7 +102,7 @@ Identifier KordlReaderCore<Reader>::ReadIdentifier(const XmlNode& node, const ch
         return ParseIdentifier(node, idAttributeName);
     Identifier id(GenericParser::ReadInt(node, idAttributeName), std::nullopt);
     if (revisionAttributeName)
-        id.Revision = GenericParser::ReadString(node, revisionAttributeName);
+        id.Revision = GenericParser::ReadStringView(node, revisionAttributeName);
     return id;
 }
 
@@ -134,7 +134,7 @@ void KordlReaderCore<Reader>::ReadCameras(const XmlNode& root)
 {
     ForEachInSection(root, "Cameras", "Camera", [&](XmlNode node) {
         CameraInfo* camera = _loaded->AddCamera(Reader::ReadRef(node, Reader::IdAttribute));
-        camera->Name = GenericParser::ReadString(node, "name");
+        camera->Name = GenericParser::ReadStringView(node, "name");
         camera->Distance = GenericParser::ReadFloat(node, "distance");
         camera->Transformation = GenericParser::ReadTransformation(node);
         camera->Orthographic = GenericParser::ReadBoolean(node, "orthographic");
@@ -165,7 +165,7 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
         Brick* brick = Self().AddBrick(node);
         brick->Design = ReadIdentifier(node, "designID", "version");
         brick->DecorationBrief = ReadIdentifier(node, "decorationBriefId", "decorationBriefVersion");
-        brick->ItemNos = GenericParser::ReadString(node, "itemNos");
+        brick->ItemNos = GenericParser::ReadStringView(node, "itemNos");
         brick->Behaviors = ReadBehaviors(node);
         brick->Parts = ReadParts(node, brick);
     });
@@ -307,8 +307,8 @@ Build* KordlReaderCore<Reader>::ReadBuild(const XmlNode& node, int depth)
     build->Bricks = ReadBrickRefs(node);
     if (_features.BuildCategories)
     {
-        build->MainCategory = GenericParser::ReadString(node, "mainCategory");
-        build->SubCategory = GenericParser::ReadString(node, "subCategory");
+        build->MainCategory = GenericParser::ReadStringView(node, "mainCategory");
+        build->SubCategory = GenericParser::ReadStringView(node, "subCategory");
     }
     node.ForEachChild("Build", [&](XmlNode nested) { build->NestedBuilds.push_back(ReadBuild(nested, depth + 1)); });
     return build;
@@ -368,10 +368,10 @@ void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
     ModelArena& arena = _loaded->Arena();
     ForEachInSection(root, "GroupSystems", "BrickGroupSystem", [&](XmlNode node) {
         auto* system = arena.Make<BrickGroupSystem>();
-        system->Name = GenericParser::ReadString(node, "name");
+        system->Name = GenericParser::ReadStringView(node, "name");
         node.ForEachChild("Group", [&](XmlNode groupNode) {
             auto* group = arena.Make<BrickGroup>();
-            group->Name = GenericParser::ReadString(groupNode, "name");
+            group->Name = GenericParser::ReadStringView(groupNode, "name");
             group->Behaviors = ReadBehaviors(groupNode);
             // Refid files give groups no persistent id.
             if constexpr (Reader::UuidKeys)
@@ -393,7 +393,7 @@ void KordlReaderCore<Reader>::ReadSubuild(SubBuild* target, const XmlNode& sourc
     CheckDepth(depth, "Sub-builds");
     ModelArena& arena = _loaded->Arena();
     target->Parent = parent;
-    target->Name = GenericParser::ReadString(sourceNode, "name");
+    target->Name = GenericParser::ReadStringView(sourceNode, "name");
     target->ArrowDesign = ReadArrowDesign(sourceNode, "explosionArrowColor", "explosionArrowStyle");
     target->BICamera = ReadBICamera(sourceNode, BICamera::Type::Standard);
     target->VisibleElementsCameraFitting = GenericParser::ReadBox(sourceNode, "visibleFitting");
@@ -426,7 +426,7 @@ ModelList<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode, S
             PrefetchSlotsOfStep(node);
         Step* step = _loaded->AddStep(Reader::ReadRef(node, Reader::IdAttribute));
         list.push_back(step);
-        step->Name = GenericParser::ReadString(node, "name");
+        step->Name = GenericParser::ReadStringView(node, "name");
         step->Parent = parent;
         step->InBricks = ReadInBricks(node, biBrickMap);
         step->SubBuilds = ReadSubBuilds(node, step, biBrickMap, depth);
@@ -475,7 +475,7 @@ ModelList<InBrick*> KordlReaderCore<Reader>::ReadInBricks(const XmlNode& stepNod
     stepNode.ForEachChild("In", [&](XmlNode node) {
         auto* in = _loaded->Arena().Make<InBrick>();
         in->Brick = Self().DereferenceBrick(Reader::ReadRef(node, "brickRef"), biBrickMap);
-        in->Name = GenericParser::ReadString(node, "name");
+        in->Name = GenericParser::ReadStringView(node, "name");
         in->Behaviors = ReadBehaviors(node);
         list.push_back(in);
     });
@@ -489,7 +489,7 @@ std::vector<MultiBuild*> KordlReaderCore<Reader>::ReadMultiBuilds(const XmlNode&
     std::vector<MultiBuild*> list;
     stepNode.ForEachChild("MultiBuild", [&](XmlNode node) {
         auto* multiBuild = _loaded->Arena().Make<MultiBuild>();
-        multiBuild->Name = GenericParser::ReadString(node, "name");
+        multiBuild->Name = GenericParser::ReadStringView(node, "name");
         multiBuild->Parent = step;
         node.ForEachChild("MultiBuildBrick", [&](XmlNode brickNode) {
             Brick* actual = Self().DereferenceBrick(Reader::ReadRef(brickNode, "actualBrickRef"), biBrickMap);
@@ -523,7 +523,7 @@ void KordlReaderCore<Reader>::ReadNamedViews(const XmlNode& stepNode, const char
     stepNode.ForEachChild(nodeName, [&](XmlNode node) {
         auto* holder = _loaded->Arena().Make<T>();
         holder->Parent = step;
-        holder->Name = GenericParser::ReadString(node, "name");
+        holder->Name = GenericParser::ReadStringView(node, "name");
         holder->Behaviors = ReadBehaviors(node);
         holder->View = ReadView(node, step, holder, biBrickMap);
         if constexpr (std::is_same_v<T, RealSizeView>)
@@ -542,7 +542,7 @@ std::vector<StartImageView*> KordlReaderCore<Reader>::ReadStartImageViews(const 
             return;
         auto* holder = _loaded->Arena().Make<StartImageView>();
         holder->Parent = parent;
-        holder->Name = GenericParser::ReadString(node, "name");
+        holder->Name = GenericParser::ReadStringView(node, "name");
         holder->Behaviors = ReadBehaviors(node);
         holder->View = ReadView(node, parent->Steps.back(), holder, biBrickMap);
         list.push_back(holder);
@@ -650,7 +650,7 @@ std::vector<VisibilityRange*> KordlReaderCore<Reader>::ReadBIVisibilityRanges(co
     std::vector<VisibilityRange*> list;
     ForEachInSection(parentNode, "VisibilityRanges", "VisibilityRange", [&](XmlNode node) {
         auto* range = _loaded->Arena().Make<VisibilityRange>();
-        range->Name = GenericParser::ReadString(node, "name");
+        range->Name = GenericParser::ReadStringView(node, "name");
         range->State = GenericParser::ParseEnum<VisibilityRange::VisibilityState>(node.Attribute("visibilityState"));
         // The element handle stays valid while the document lives, which is the whole read.
         _actions.emplace_back([this, range, element = node.Native(), biBrickMap] {
@@ -711,7 +711,7 @@ Explode* KordlReaderCore<Reader>::ReadExplode(const XmlNode& explodeNode, Explod
     Explode* explode = _loaded->AddExplode(Reader::ReadRef(explodeNode, Reader::IdAttribute));
     explode->RigTransformation = GenericParser::ReadTransformation(explodeNode);
     explode->ExplodedTransformation = GenericParser::ReadTransformation(explodeNode, "explosion");
-    explode->Name = GenericParser::ReadString(explodeNode, "name");
+    explode->Name = GenericParser::ReadStringView(explodeNode, "name");
     explode->Parent = parent;
     // Refid files: a top-level explode may name its parent by "parentRef" (5.4 and 5.5 nest
     // explodes only so).

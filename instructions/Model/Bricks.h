@@ -24,7 +24,7 @@ public:
     Identifier Design;
     Identifier DecorationBrief;
     ModelText PersistentId;
-    Text ItemNos;
+    ModelText ItemNos;
     ModelList<QUIBLib::Part*> Parts;
     std::vector<Behavior> Behaviors;
     // For a copy made by Clone, the brick it was copied from.

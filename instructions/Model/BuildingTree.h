@@ -44,7 +44,7 @@ public:
 class InBrick : public ModelObject
 {
 public:
-    Text Name;
+    ModelText Name;
     QUIBLib::Brick* Brick = nullptr;
     std::vector<Behavior> Behaviors;
     ModelObject* CloneObject(CloneContext& context) const override;
@@ -56,7 +56,7 @@ public:
     explicit SubBuild(ModelArena& arena);
 
     Step* Parent = nullptr;
-    Text Name;
+    ModelText Name;
     std::vector<Behavior> Behaviors;
     ModelList<Step*> Steps;
     ModelList<Step*> ChronologicalSteps;
@@ -81,7 +81,7 @@ class Step : public ModelObject
 public:
     Step() = default;
 
-    Text Name;
+    ModelText Name;
     SubBuild* Parent = nullptr;
     ModelList<InBrick*> InBricks;
     std::vector<ExtraView*> ExtraViews;
@@ -132,7 +132,7 @@ class MultiBuild : public ModelObject
 {
 public:
     Step* Parent = nullptr;
-    Text Name;
+    ModelText Name;
     std::vector<QUIBLib::Brick*> Bricks;
     // For each actual brick, the brick of the master sub-build it stands for.
     IdentityMap<QUIBLib::Brick, QUIBLib::Brick*> BrickMap;
@@ -148,7 +148,7 @@ public:
         Out = 0,
         Hidden = 1,
     };
-    Text Name;
+    ModelText Name;
     VisibilityState State = VisibilityState::Out;
     Step* StartStep = nullptr;
     Step* EndStep = nullptr;
@@ -161,7 +161,7 @@ class BuildingInstruction : public ModelObject
 public:
     explicit BuildingInstruction(ModelArena& arena);
 
-    Text Name;
+    ModelText Name;
     std::vector<Meta> Metas;
     std::vector<Behavior> Behaviors;
     SubBuild* RootSubBuild = nullptr;
@@ -183,12 +183,12 @@ class Build : public ModelObject
 {
 public:
     Build(Text uuid, Text name) : UUID(std::move(uuid)), Name(std::move(name)) {}
-    Text UUID;
-    Text Name;
+    ModelText UUID;
+    ModelText Name;
     std::vector<Build*> NestedBuilds;
     std::vector<Brick*> Bricks;
-    Text MainCategory;
-    Text SubCategory;
+    ModelText MainCategory;
+    ModelText SubCategory;
 };
 
 // One alternative build of the set. Never duplicated by the deep copy.
@@ -214,10 +214,10 @@ public:
         : UUID(std::move(uuid)), Category(category), Number(number), Name(std::move(name))
     {
     }
-    Text UUID;
+    ModelText UUID;
     BagCategory Category;
     uint32_t Number;
-    Text Name;
+    ModelText Name;
     std::vector<Brick*> Bricks;
     ModelObject* CloneObject(CloneContext& context) const override;
 };
@@ -236,7 +236,7 @@ public:
 class BrickGroup : public ModelObject
 {
 public:
-    Text Name;
+    ModelText Name;
     std::vector<Brick*> Bricks;
     std::vector<Behavior> Behaviors;
     ModelString PersistentId;
@@ -246,7 +246,7 @@ public:
 class BrickGroupSystem : public ModelObject
 {
 public:
-    Text Name;
+    ModelText Name;
     std::vector<BrickGroup*> Groups;
     ModelObject* CloneObject(CloneContext& context) const override;
 };
@@ -264,7 +264,7 @@ class BuildingExperience : public ModelObject
 public:
     explicit BuildingExperience(std::shared_ptr<ModelArena> arena);
 
-    Text Name;
+    ModelText Name;
     std::vector<Meta> Metas;
     std::vector<BrickGroupSystem*> BrickGroupsSystems;
     std::optional<std::vector<Configuration*>> Configurations;
@@ -284,7 +284,7 @@ class Model : public ModelObject
 public:
     explicit Model(std::shared_ptr<ModelArena> arena) : _arena(std::move(arena)) {}
 
-    Text Name;
+    ModelText Name;
     std::vector<Meta> Metas;
     std::vector<Brick*> Bricks;
     std::optional<std::vector<Configuration*>> Configurations;

@@ -15,7 +15,7 @@ class CameraInfo final : public ModelObject
 {
 public:
     ModelString PersistentId;
-    Text Name;
+    ModelText Name;
     float HorizontalFieldOfView = 0.0f;
     float Distance = 0.0f;
     QUIBLib::Transformation Transformation;
@@ -34,7 +34,7 @@ public:
 class CameraFittingRange : public ModelObject
 {
 public:
-    Text Name;
+    ModelText Name;
     std::pair<int32_t, int32_t> Range{0, 0};
 
     // Fails with an ArgumentException unless `values` holds exactly two integers with

@@ -23,7 +23,7 @@ class BaseNode : public ModelObject
 {
 public:
     ModelText PersistentId;
-    Text Name;
+    ModelText Name;
     BaseNode* Parent = nullptr;
     std::vector<Behavior> Behaviors;
 

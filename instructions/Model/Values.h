@@ -93,10 +93,10 @@ struct HashedText
 struct Identifier
 {
     int32_t Id = 0;
-    Text Revision;
+    ModelText Revision;
 
     Identifier() = default;
-    Identifier(int32_t id, Text revision) : Id(id), Revision(std::move(revision)) {}
+    Identifier(int32_t id, ModelText revision) : Id(id), Revision(std::move(revision)) {}
 
     // Equal ids and revisions equal as exact texts (two unset revisions are equal).
     bool operator==(const Identifier& other) const = default;
@@ -195,10 +195,10 @@ struct SurfaceDescription
 // A printed decoration of a part (or the one image of a sticker).
 struct DecorationDescription
 {
-    Text ImageId;
-    Text SurfaceName;
-    Text Name;
-    Text Revision;
+    ModelText ImageId;
+    ModelText SurfaceName;
+    ModelText Name;
+    ModelText Revision;
     bool operator==(const DecorationDescription& other) const = default;
 };
 

@@ -133,7 +133,7 @@ class Explode : public ModelObject
 {
 public:
     ModelString PersistentId;
-    Text Name;
+    ModelText Name;
     Explode* Parent = nullptr;
     ModelList<Explode*> Explosions;
     Transformation RigTransformation;
@@ -226,7 +226,7 @@ template <class TParent>
 class NamedView : public ModelObject
 {
 public:
-    Text Name;
+    ModelText Name;
     TParent* Parent = nullptr;
     std::vector<Behavior> Behaviors;
     QUIBLib::View* View = nullptr;

@@ -108,7 +108,7 @@ const SubBuild* FirstStepOwner(const SubBuild* subBuild, const char* query)
     if (subBuild && !subBuild->Steps.empty() && subBuild->Steps.front())
         return subBuild;
     QUIBLib::Log::Warning(std::string(query) + ": the sub-build " +
-                          (subBuild ? subBuild->Name.value_or("(unnamed)") : std::string("(none)")) + " has no steps");
+                          (subBuild ? subBuild->Name.value_or("(unnamed)").Str() : std::string("(none)")) + " has no steps");
     return nullptr;
 }
 }  // namespace

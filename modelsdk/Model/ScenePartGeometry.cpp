@@ -523,7 +523,7 @@ bool ScenePartGeometry::SetDecorations(const CompoundEntity& brickDraft)
             Engine::Transform* surface = Child(*surfaces, surfaceName);
             if (surface != nullptr)
             {
-                std::string revision = decoration.Revision ? brick->DecorationBrief.Revision.value_or("") : std::string();
+                std::string revision = decoration.Revision ? brick->DecorationBrief.Revision.value_or("").Str() : std::string();
                 if (revision.empty())
                     revision = MaterialFactory::partRevision;
                 if (auto* renderer = surface->gameObject()->GetComponent<Engine::Renderer>())

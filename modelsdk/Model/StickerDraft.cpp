@@ -19,7 +19,7 @@ const QUIBLib::Part* FirstPart(const QUIBLib::Brick* brick)
 std::string DecorationName(const QUIBLib::Brick* brick)
 {
     const QUIBLib::Part* part = FirstPart(brick);
-    return part != nullptr ? part->Sticker->Decoration.Name.value_or("") : std::string();
+    return part != nullptr ? part->Sticker->Decoration.Name.value_or("").Str() : std::string();
 }
 }  // namespace
 

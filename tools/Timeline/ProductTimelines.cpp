@@ -99,7 +99,7 @@ void ProductTimelines::Build(Engine::WebRequestTransport& transport, const std::
         request.IsFourPlus = accessor->SkuInfo()->IsFourPlus;
         InstructionTimeline timeline;
         const auto* root = instruction->RootSubBuild;
-        timeline.name = root && root->Name ? *root->Name : std::string();
+        timeline.name = root && root->Name ? root->Name->Str() : std::string();
         timeline.id = root && root->PersistentId ? root->PersistentId->Str() : std::string();
         timeline.context = TimelineContextFactory::Create(request);
         if (!timeline.context || !timeline.context->GetTimelineData())

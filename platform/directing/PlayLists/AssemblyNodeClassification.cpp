@@ -25,7 +25,7 @@ void Warn(const std::string& message)
 
 std::string NameOf(const BINode& node)
 {
-    return node.BI && node.BI->Name ? *node.BI->Name : std::string();
+    return node.BI && node.BI->Name ? node.BI->Name->Str() : std::string();
 }
 
 const ModelText& RootIdOf(const BuildingInstruction* instruction)

@@ -740,7 +740,7 @@ Engine::Task<DataModels::BuildingInstructionInfoMap> BaseZorvExperience::GetSubM
             const auto& accessor = loaded[next++].second;
             auto info = std::make_shared<DataModels::BuildingInstructionInfo>();
             const auto* root = instruction->RootSubBuild;
-            info->Name = root && root->Name ? *root->Name : std::string();
+            info->Name = root && root->Name ? root->Name->Str() : std::string();
             info->Id = root && root->PersistentId ? root->PersistentId->Str() : std::string();
             info->SubBuildAssetsAccessor = accessor;
             info->BuildingInstruction = instruction;
