@@ -46,7 +46,6 @@ void LoadMap::Reserve(size_t bricks, size_t steps, bool textKeys)
     _bones.Reserve(bricks / 4, textKeys);
     brickList.reserve(bricks);
     _steps.Reserve(steps, textKeys);
-    _arena->Reserve(bricks * 3 + steps * 8);
 }
 
 namespace

@@ -52,8 +52,12 @@ public:
     ModelArena& operator=(const ModelArena&) = delete;
     ~ModelArena()
     {
-        for (auto it = _objects.rbegin(); it != _objects.rend(); ++it)
-            ObjectOf(*it)->~ModelObject();
+        for (size_t c = _chunks.size(); c-- > 0;)
+        {
+            const uintptr_t* chunk = _chunks[c];
+            for (size_t i = c + 1 == _chunks.size() ? _lastChunkUsed : ChunkEntries; i-- > 0;)
+                ObjectOf(chunk[i])->~ModelObject();
+        }
         FreeBlocks();
     }
 
@@ -64,12 +68,24 @@ public:
         static_assert(alignof(T) > MarkBits);
         void* memory = Allocate(sizeof(T), alignof(T));
         T* object = new (memory) T(std::forward<Args>(args)...);
-        _objects.push_back(reinterpret_cast<uintptr_t>(static_cast<ModelObject*>(object)) | MarkOf<T>());
+        // After the constructor, which may make objects of its own.
+        if (_chunks.empty() || _lastChunkUsed == ChunkEntries)
+        {
+            try
+            {
+                AddChunk();
+            }
+            catch (...)
+            {
+                object->~T();
+                throw;
+            }
+        }
+        _chunks.back()[_lastChunkUsed++] = reinterpret_cast<uintptr_t>(static_cast<ModelObject*>(object)) | MarkOf<T>();
         return object;
     }
 
-    void Reserve(size_t count) { _objects.reserve(count); }
-    size_t Count() const { return _objects.size(); }
+    size_t Count() const { return _chunks.empty() ? 0 : (_chunks.size() - 1) * ChunkEntries + _lastChunkUsed; }
 
     // Calls f(T&) for every object of type T, in creation order (for tools and dumps). For a
     // final type only the objects that carry its mark are read (an object of a final type was
@@ -78,19 +94,25 @@ public:
     void ForEach(F&& f) const
     {
         [[maybe_unused]] const uintptr_t mark = MarkOf<T>();
-        for (const uintptr_t entry : _objects)
+        for (size_t c = 0; c < _chunks.size(); ++c)
         {
-            if constexpr (std::is_final_v<T>)
+            const uintptr_t* chunk = _chunks[c];
+            const size_t used = c + 1 == _chunks.size() ? _lastChunkUsed : ChunkEntries;
+            for (size_t i = 0; i < used; ++i)
             {
-                if ((entry & MarkBits) != mark)
-                    continue;
-                ModelObject* object = ObjectOf(entry);
-                if (typeid(*object) == typeid(T))
-                    f(static_cast<T&>(*object));
-            }
-            else if (auto* typed = dynamic_cast<T*>(ObjectOf(entry)))
-            {
-                f(*typed);
+                const uintptr_t entry = chunk[i];
+                if constexpr (std::is_final_v<T>)
+                {
+                    if ((entry & MarkBits) != mark)
+                        continue;
+                    ModelObject* object = ObjectOf(entry);
+                    if (typeid(*object) == typeid(T))
+                        f(static_cast<T&>(*object));
+                }
+                else if (auto* typed = dynamic_cast<T*>(ObjectOf(entry)))
+                {
+                    f(*typed);
+                }
             }
         }
     }
@@ -174,7 +196,20 @@ private:
         return reinterpret_cast<ModelObject*>(entry & ~MarkBits);
     }
 
-    std::vector<uintptr_t> _objects;
+    // The entries lie in chunks of the arena's own blocks: the register grows by a chunk, never
+    // copies itself, and wastes at most one chunk's tail (a vector of a large model's entries
+    // would hold up to twice their bytes, and three times while it grows).
+    static constexpr size_t ChunkEntries = 1024;
+    void AddChunk()
+    {
+        if (_chunks.size() == _chunks.capacity())
+            _chunks.reserve(std::max<size_t>(16, _chunks.capacity() * 2));
+        _chunks.push_back(static_cast<uintptr_t*>(Allocate(ChunkEntries * sizeof(uintptr_t), alignof(uintptr_t))));
+        _lastChunkUsed = 0;
+    }
+
+    std::vector<uintptr_t*> _chunks;
+    size_t _lastChunkUsed = 0;
 };
 
 // The allocator of ModelList. Stateless: every instance is equal, so lists move and swap
