@@ -155,11 +155,11 @@ public:
             return it->second;
         return "(unlabelled)";
     }
-    template <class T, class A>
-    Json Refs(const std::vector<T*, A>& list)
+    template <class List>
+    Json Refs(const List& list)
     {
         Json out = Json::array();
-        for (const T* item : list)
+        for (const auto* item : list)
             out.push_back(Ref(item));
         return out;
     }

@@ -50,10 +50,10 @@ public:
     }
 
     // Every pointer of a list replaced by its copy.
-    template <class T, class A>
-    void CloneAll(std::vector<T*, A>& list)
+    template <class List>
+    void CloneAll(List& list)
     {
-        for (T*& item : list)
+        for (auto*& item : list)
             item = Clone(item);
     }
 

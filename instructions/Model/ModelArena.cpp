@@ -134,6 +134,14 @@ char* AllocateText(size_t bytes, bool& inArena)
     return static_cast<char*>(::operator new(bytes));
 }
 
+void* AllocateListElements(size_t bytes, bool& inArena)
+{
+    inArena = t_listArena && bytes <= LargestArenaBuffer;
+    if (inArena)
+        return t_listArena->Allocate(bytes, alignof(uint64_t));
+    return ::operator new(bytes);
+}
+
 void FreeListBuffer(void* buffer) noexcept
 {
     if (!buffer)

@@ -3,10 +3,14 @@
 // Every object made by one read belongs to the root object (`BuildingExperience` or
 // `Model`) through its arena; the links between objects are plain non-owning pointers.
 #include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -40,6 +44,7 @@ namespace Internal
 void* AllocateListBuffer(size_t bytes);
 void FreeListBuffer(void* buffer) noexcept;
 char* AllocateText(size_t bytes, bool& inArena);
+void* AllocateListElements(size_t bytes, bool& inArena);
 }  // namespace Internal
 
 // Owns the objects of one model. Objects are placed in large blocks and released
@@ -138,6 +143,7 @@ public:
 private:
     friend void* Internal::AllocateListBuffer(size_t bytes);
     friend char* Internal::AllocateText(size_t bytes, bool& inArena);
+    friend void* Internal::AllocateListElements(size_t bytes, bool& inArena);
 
     // Blocks of 64 KiB until the arena holds 8 MiB (a product's usual model stays in them, and
     // touches only the pages it fills); from then on each block is one large-page unit (see
@@ -241,11 +247,320 @@ struct ModelListAllocator
     }
 };
 
-// A list member of a model object. Filled by a read, its buffer lies in the model's arena (no
-// heap block per element; released with the arena's blocks); made or grown past the read, it
-// is an ordinary heap list.
+namespace Internal
+{
+// An element buffer of ModelList (no header word: the list says where its buffer lies): in the
+// arena of the thread's ListScope when one is open and the buffer is small (then `inArena` is
+// set), else on the heap (freed with ::operator delete).
+void* AllocateListElements(size_t bytes, bool& inArena);
+}  // namespace Internal
+
+// A list member of a model object, used as a std::vector is. Filled by a read, its buffer lies
+// in the model's arena (no heap block per element; released with the arena's blocks); made or
+// grown past the read, it is an ordinary heap list. 16 bytes: the buffer, the size, and the
+// capacity with a bit that says whether the buffer is the arena's (a model holds hundreds of
+// thousands of lists, most with one element).
 template <class T>
-using ModelList = std::vector<T, ModelListAllocator<T>>;
+class ModelList
+{
+public:
+    using value_type = T;
+    using size_type = size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using const_reference = const T&;
+    using pointer = T*;
+    using const_pointer = const T*;
+    using iterator = T*;
+    using const_iterator = const T*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    ModelList() noexcept = default;
+    ModelList(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+    explicit ModelList(size_t count) { resize(count); }
+    ModelList(size_t count, const T& value) { assign(count, value); }
+    template <class It, class = std::enable_if_t<!std::is_integral_v<It>>>
+    ModelList(It first, It last)
+    {
+        assign(first, last);
+    }
+    ModelList(const ModelList& other) { assign(other.begin(), other.end()); }
+    ModelList(ModelList&& other) noexcept : _data(other._data), _size(other._size), _capacity(other._capacity)
+    {
+        other._data = nullptr;
+        other._size = 0;
+        other._capacity = 0;
+    }
+    ~ModelList()
+    {
+        clear();
+        FreeBuffer(_data, _capacity);
+    }
+
+    ModelList& operator=(const ModelList& other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    ModelList& operator=(ModelList&& other) noexcept
+    {
+        if (this != &other)
+        {
+            clear();
+            FreeBuffer(_data, _capacity);
+            _data = std::exchange(other._data, nullptr);
+            _size = std::exchange(other._size, 0);
+            _capacity = std::exchange(other._capacity, 0);
+        }
+        return *this;
+    }
+    ModelList& operator=(std::initializer_list<T> items)
+    {
+        assign(items.begin(), items.end());
+        return *this;
+    }
+
+    template <class It, class = std::enable_if_t<!std::is_integral_v<It>>>
+    void assign(It first, It last)
+    {
+        // Into a list of its own first, so that a range out of this list stays readable.
+        ModelList next;
+        if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                                        typename std::iterator_traits<It>::iterator_category>)
+            next.reserve(static_cast<size_t>(std::distance(first, last)));
+        for (; first != last; ++first)
+            next.emplace_back(*first);
+        swap(next);
+    }
+    void assign(size_t count, const T& value)
+    {
+        ModelList next;
+        next.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            next.push_back(value);
+        swap(next);
+    }
+    void assign(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+
+    iterator begin() noexcept { return _data; }
+    iterator end() noexcept { return _data + _size; }
+    const_iterator begin() const noexcept { return _data; }
+    const_iterator end() const noexcept { return _data + _size; }
+    const_iterator cbegin() const noexcept { return begin(); }
+    const_iterator cend() const noexcept { return end(); }
+    reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
+    reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+
+    size_t size() const noexcept { return _size; }
+    bool empty() const noexcept { return _size == 0; }
+    size_t capacity() const noexcept { return _capacity & CapacityMask; }
+    size_t max_size() const noexcept { return std::min<size_t>(CapacityMask, SIZE_MAX / sizeof(T)); }
+    T* data() noexcept { return _data; }
+    const T* data() const noexcept { return _data; }
+
+    T& operator[](size_t i) noexcept { return _data[i]; }
+    const T& operator[](size_t i) const noexcept { return _data[i]; }
+    T& at(size_t i)
+    {
+        if (i >= _size)
+            throw std::out_of_range("ModelList::at");
+        return _data[i];
+    }
+    const T& at(size_t i) const
+    {
+        if (i >= _size)
+            throw std::out_of_range("ModelList::at");
+        return _data[i];
+    }
+    T& front() noexcept { return _data[0]; }
+    const T& front() const noexcept { return _data[0]; }
+    T& back() noexcept { return _data[_size - 1]; }
+    const T& back() const noexcept { return _data[_size - 1]; }
+
+    void reserve(size_t count)
+    {
+        if (count > capacity())
+            Reallocate(count);
+    }
+    void shrink_to_fit()
+    {
+        if (_size < capacity())
+        {
+            if (_size == 0)
+            {
+                FreeBuffer(_data, _capacity);
+                _data = nullptr;
+                _capacity = 0;
+            }
+            else
+                Reallocate(_size);
+        }
+    }
+    void clear() noexcept
+    {
+        std::destroy(_data, _data + _size);
+        _size = 0;
+    }
+    void resize(size_t count)
+    {
+        if (count < _size)
+        {
+            std::destroy(_data + count, _data + _size);
+            _size = static_cast<uint32_t>(count);
+            return;
+        }
+        reserve(count);
+        std::uninitialized_value_construct(_data + _size, _data + count);
+        _size = static_cast<uint32_t>(count);
+    }
+    void resize(size_t count, const T& value)
+    {
+        if (count < _size)
+        {
+            resize(count);
+            return;
+        }
+        const T copy = value;  // `value` may be one of the elements
+        reserve(count);
+        std::uninitialized_fill(_data + _size, _data + count, copy);
+        _size = static_cast<uint32_t>(count);
+    }
+
+    void push_back(const T& value) { emplace_back(value); }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
+    template <class... Args>
+    T& emplace_back(Args&&... args)
+    {
+        if (_size == capacity())
+        {
+            // Made before the buffer moves, as `args` may refer to an element.
+            T value(std::forward<Args>(args)...);
+            Reallocate(Grown(_size + 1));
+            new (_data + _size) T(std::move(value));
+        }
+        else
+        {
+            new (_data + _size) T(std::forward<Args>(args)...);
+        }
+        return _data[_size++];
+    }
+    void pop_back() noexcept
+    {
+        --_size;
+        std::destroy_at(_data + _size);
+    }
+
+    template <class... Args>
+    iterator emplace(const_iterator position, Args&&... args)
+    {
+        const size_t at = static_cast<size_t>(position - _data);
+        T value(std::forward<Args>(args)...);
+        emplace_back(std::move(value));
+        std::rotate(_data + at, _data + _size - 1, _data + _size);
+        return _data + at;
+    }
+    iterator insert(const_iterator position, const T& value) { return emplace(position, value); }
+    iterator insert(const_iterator position, T&& value) { return emplace(position, std::move(value)); }
+    template <class It, class = std::enable_if_t<!std::is_integral_v<It>>>
+    iterator insert(const_iterator position, It first, It last)
+    {
+        const size_t at = static_cast<size_t>(position - _data);
+        const size_t before = _size;
+        ModelList added(first, last);  // the range may lie in this list
+        reserve(_size + added.size());
+        for (T& item : added)
+            emplace_back(std::move(item));
+        std::rotate(_data + at, _data + before, _data + _size);
+        return _data + at;
+    }
+    iterator insert(const_iterator position, std::initializer_list<T> items)
+    {
+        return insert(position, items.begin(), items.end());
+    }
+    iterator erase(const_iterator position) { return erase(position, position + 1); }
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        T* from = _data + (first - _data);
+        T* to = _data + (last - _data);
+        if (from != to)
+        {
+            T* end = std::move(to, _data + _size, from);
+            std::destroy(end, _data + _size);
+            _size = static_cast<uint32_t>(end - _data);
+        }
+        return from;
+    }
+
+    void swap(ModelList& other) noexcept
+    {
+        std::swap(_data, other._data);
+        std::swap(_size, other._size);
+        std::swap(_capacity, other._capacity);
+    }
+    friend void swap(ModelList& a, ModelList& b) noexcept { a.swap(b); }
+
+    friend bool operator==(const ModelList& a, const ModelList& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    template <class U = T>
+    friend auto operator<=>(const ModelList& a, const ModelList& b)
+        -> decltype(std::declval<const U&>() <=> std::declval<const U&>())
+    {
+        return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    static_assert(alignof(T) <= alignof(uint64_t), "list buffers are aligned for 8 bytes");
+    static constexpr uint32_t InArena = 0x80000000u;
+    static constexpr uint32_t CapacityMask = 0x7FFFFFFFu;
+
+    static size_t Grown(size_t need)
+    {
+        return std::max<size_t>(need,
+                                std::min<size_t>(size_t{CapacityMask}, std::max<size_t>(1, 2 * need - 2)));
+    }
+    static void FreeBuffer(T* data, uint32_t capacity) noexcept
+    {
+        if (data && !(capacity & InArena))
+            ::operator delete(static_cast<void*>(data));
+    }
+    void Reallocate(size_t count)
+    {
+        if (count > max_size())
+            throw std::length_error("ModelList too long");
+        bool inArena = false;
+        T* data = static_cast<T*>(Internal::AllocateListElements(count * sizeof(T), inArena));
+        if constexpr (std::is_nothrow_move_constructible_v<T>)
+        {
+            std::uninitialized_move(_data, _data + _size, data);
+        }
+        else
+        {
+            try
+            {
+                std::uninitialized_copy(_data, _data + _size, data);
+            }
+            catch (...)
+            {
+                FreeBuffer(data, inArena ? InArena : 0);
+                throw;
+            }
+        }
+        std::destroy(_data, _data + _size);
+        FreeBuffer(_data, _capacity);
+        _data = data;
+        _capacity = static_cast<uint32_t>(count) | (inArena ? InArena : 0);
+    }
+
+    T* _data = nullptr;
+    uint32_t _size = 0;
+    uint32_t _capacity = 0;  // the capacity, and InArena
+};
 
 // A dictionary keyed by object identity that keeps the insertion order.
 template <class K, class V>
