@@ -87,7 +87,7 @@ Json Entries(const std::vector<Meta>& list)
     }
     return out;
 }
-Json Entries(const std::vector<Behavior>& list)
+Json Entries(const ModelList<Behavior>& list)
 {
     Json out = Json::array();
     for (const auto& e : list)
@@ -426,11 +426,11 @@ public:
                     {"barrelArrows", barrel}};
     }
 
-    template <class H>
-    Json Holders(const std::vector<H*>& holders)
+    template <class List>
+    Json Holders(const List& holders)
     {
         Json out = Json::array();
-        for (const H* h : holders)
+        for (const auto* h : holders)
             out.push_back(Json{{"name", T(h->Name)}, {"behaviors", Entries(h->Behaviors)}, {"view", ViewJson(h->View)}});
         return out;
     }

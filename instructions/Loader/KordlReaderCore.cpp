@@ -8,10 +8,10 @@ namespace VEXO::QUIBLib::Internal::Loader
 {
 namespace
 {
-template <class T>
-std::vector<T> ReadEntries(const XmlNode& node, const char* containerName)
+template <class T, class List = std::vector<T>>
+List ReadEntries(const XmlNode& node, const char* containerName)
 {
-    std::vector<T> list;
+    List list;
     if (!node)
         return list;
     XmlNode container = node.Child(containerName);
@@ -41,9 +41,9 @@ std::vector<Meta> ReadMetas(const XmlNode& node)
     return ReadEntries<Meta>(node, "Meta");
 }
 
-std::vector<Behavior> ReadBehaviors(const XmlNode& node)
+ModelList<Behavior> ReadBehaviors(const XmlNode& node)
 {
-    return ReadEntries<Behavior>(node, "Behaviors");
+    return ReadEntries<Behavior, ModelList<Behavior>>(node, "Behaviors");
 }
 
 Identifier ParseIdentifier(const XmlNode& node, const char* idAttributeName)

@@ -48,7 +48,7 @@ void CheckDepth(int depth, const char* what);
 
 // The entries of the "Meta" and "Behaviors" children: each child's name and attributes.
 std::vector<Meta> ReadMetas(const XmlNode& node);
-std::vector<Behavior> ReadBehaviors(const XmlNode& node);
+ModelList<Behavior> ReadBehaviors(const XmlNode& node);
 
 // Calls f(XmlNode) for each `itemName` child of the `sectionName` child of `node`, in
 // document order (nothing when there is no such section).
@@ -143,12 +143,12 @@ protected:
     ModelList<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
     ModelList<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
     ModelList<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);
-    std::vector<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap);
+    ModelList<MultiBuild*> ReadMultiBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap);
     template <class T>
     void ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step, BrickMap* biBrickMap,
-                        std::vector<T*>& out);
-    std::vector<StartImageView*> ReadStartImageViews(const XmlNode& parentNode, SubBuild* parent,
-                                                     BrickMap* biBrickMap);
+                        ModelList<T*>& out);
+    ModelList<StartImageView*> ReadStartImageViews(const XmlNode& parentNode, SubBuild* parent,
+                                                   BrickMap* biBrickMap);
     View* ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent, BrickMap* biBrickMap);
     // A view's brick list ("Added", "Removed", "Ghosted"): one entry per brick named.
     template <class T>

@@ -483,10 +483,10 @@ ModelList<InBrick*> KordlReaderCore<Reader>::ReadInBricks(const XmlNode& stepNod
 }
 
 template <class Reader>
-std::vector<MultiBuild*> KordlReaderCore<Reader>::ReadMultiBuilds(const XmlNode& stepNode, Step* step,
-                                                                  BrickMap* biBrickMap)
+ModelList<MultiBuild*> KordlReaderCore<Reader>::ReadMultiBuilds(const XmlNode& stepNode, Step* step,
+                                                                BrickMap* biBrickMap)
 {
-    std::vector<MultiBuild*> list;
+    ModelList<MultiBuild*> list;
     stepNode.ForEachChild("MultiBuild", [&](XmlNode node) {
         auto* multiBuild = _loaded->Arena().Make<MultiBuild>();
         multiBuild->Name = GenericParser::ReadStringView(node, "name");
@@ -518,7 +518,7 @@ std::vector<MultiBuild*> KordlReaderCore<Reader>::ReadMultiBuilds(const XmlNode&
 template <class Reader>
 template <class T>
 void KordlReaderCore<Reader>::ReadNamedViews(const XmlNode& stepNode, const char* nodeName, Step* step,
-                                             BrickMap* biBrickMap, std::vector<T*>& out)
+                                             BrickMap* biBrickMap, ModelList<T*>& out)
 {
     stepNode.ForEachChild(nodeName, [&](XmlNode node) {
         auto* holder = _loaded->Arena().Make<T>();
@@ -533,10 +533,11 @@ void KordlReaderCore<Reader>::ReadNamedViews(const XmlNode& stepNode, const char
 }
 
 template <class Reader>
-std::vector<StartImageView*> KordlReaderCore<Reader>::ReadStartImageViews(const XmlNode& parentNode,
-                                                                          SubBuild* parent, BrickMap* biBrickMap)
+ModelList<StartImageView*> KordlReaderCore<Reader>::ReadStartImageViews(const XmlNode& parentNode,
+                                                                        SubBuild* parent,
+                                                                        BrickMap* biBrickMap)
 {
-    std::vector<StartImageView*> list;
+    ModelList<StartImageView*> list;
     parentNode.ForEachChild("StartImageView", [&](XmlNode node) {
         if (parent->Steps.empty())
             return;

@@ -26,7 +26,7 @@ public:
     ModelText PersistentId;
     ModelText ItemNos;
     ModelList<QUIBLib::Part*> Parts;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     // For a copy made by Clone, the brick it was copied from.
     Brick* OriginalBrick = nullptr;
 
@@ -51,7 +51,7 @@ public:
     // Sticker data (see StickerSlot): read as part->Sticker->Anchor, written through Edit().
     StickerSlot Sticker;
     ModelList<DecorationDescription> Decorations;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     std::optional<Identifier> Variant;
     Identifier Design;
 
@@ -95,7 +95,7 @@ class Bone : public ModelObject
 public:
     ModelString PersistentId;
     QUIBLib::Transformation Transformation;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     QUIBLib::Part* Parent = nullptr;
 
     Bone* Clone(ModelArena& arena) const;

@@ -46,7 +46,7 @@ class InBrick : public ModelObject
 public:
     ModelText Name;
     QUIBLib::Brick* Brick = nullptr;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     ModelObject* CloneObject(CloneContext& context) const override;
 };
 
@@ -57,18 +57,18 @@ public:
 
     Step* Parent = nullptr;
     ModelText Name;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     ModelList<Step*> Steps;
     ModelList<Step*> ChronologicalSteps;
-    std::vector<CameraFittingRange*> CameraFittingRanges;
+    ModelList<CameraFittingRange*> CameraFittingRanges;
     ModelText PersistentId;
-    std::vector<StartImageView*> StartImageViews;
+    ModelList<StartImageView*> StartImageViews;
     Box VisibleElementsCameraFitting;
     Internal::BICamera* BICamera = nullptr;
     BIOrientation* Orientation = nullptr;
     BIOrientationReference* OrientationReference = nullptr;
     ArrowVisualDesign ArrowDesign;
-    std::vector<MultiBuild*> MultiBuilds;
+    ModelList<MultiBuild*> MultiBuilds;
     std::optional<int32_t> FunctionArrowColorId;
     std::optional<QUIBLib::PreferredFitting> InternalPreferredFitting;
 
@@ -84,12 +84,12 @@ public:
     ModelText Name;
     SubBuild* Parent = nullptr;
     ModelList<InBrick*> InBricks;
-    std::vector<ExtraView*> ExtraViews;
-    std::vector<RealSizeView*> RealSizeViews;
-    std::vector<EndOnHighView*> EndOnHighViews;
+    ModelList<ExtraView*> ExtraViews;
+    ModelList<RealSizeView*> RealSizeViews;
+    ModelList<EndOnHighView*> EndOnHighViews;
     ModelList<SubBuild*> SubBuilds;
-    std::vector<MultiBuild*> MultiBuilds;
-    std::vector<Behavior> Behaviors;
+    ModelList<MultiBuild*> MultiBuilds;
+    ModelList<Behavior> Behaviors;
     QUIBLib::View* View = nullptr;
     int32_t ChronologicalIndex = 0;
     int32_t LocalIndex = 0;
@@ -163,7 +163,7 @@ public:
 
     ModelText Name;
     std::vector<Meta> Metas;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     SubBuild* RootSubBuild = nullptr;
     std::vector<Step*> ChronologicalSteps;
     std::vector<VisibilityRange*> VisibilityRanges;
@@ -238,7 +238,7 @@ class BrickGroup : public ModelObject
 public:
     ModelText Name;
     std::vector<Brick*> Bricks;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     ModelString PersistentId;
     ModelObject* CloneObject(CloneContext& context) const override;
 };

@@ -34,8 +34,9 @@ struct Behavior : AttributedEntry
 {
 };
 
-// True when a behaviour of exactly that name is present.
-inline bool HasBehavior(const std::vector<Behavior>& behaviors, std::string_view name)
+// True when a behaviour of exactly that name is present (in any list of behaviours).
+template <class List>
+bool HasBehavior(const List& behaviors, std::string_view name)
 {
     for (const auto& b : behaviors)
         if (b.Name == name)

@@ -25,7 +25,7 @@ public:
     ModelText PersistentId;
     ModelText Name;
     BaseNode* Parent = nullptr;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
 
 protected:
     BaseNode() = default;

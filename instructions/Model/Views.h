@@ -228,7 +228,7 @@ class NamedView : public ModelObject
 public:
     ModelText Name;
     TParent* Parent = nullptr;
-    std::vector<Behavior> Behaviors;
+    ModelList<Behavior> Behaviors;
     QUIBLib::View* View = nullptr;
 };
 

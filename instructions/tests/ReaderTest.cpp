@@ -312,7 +312,7 @@ TEST(ReaderTest, ForwardReferencesAreResolvedAfterTheRead)
     MultiBuild* m = e.Root().Steps[0]->MultiBuilds[0];
     ASSERT_NE(m->Master, nullptr);
     EXPECT_EQ(m->Master->Name, "later");
-    EXPECT_EQ(m->Master->MultiBuilds, std::vector<MultiBuild*>{m});
+    EXPECT_EQ(m->Master->MultiBuilds, ModelList<MultiBuild*>{m});
     auto model = ModelFactory::Create(StepsDoc(7, 0, "", R"(<Bricks><Brick refID="1"><Part refID="1" partType="Sticker" decoration="5_1:x"><Sticker stuckToPartRef="2"/></Part></Brick><Brick refID="2"><Part refID="2"/></Brick></Bricks>)"));
     EXPECT_EQ(model->Bricks[0]->Parts[0]->Sticker->PartStuckTo, model->Bricks[1]->Parts[0]);
     const Identifier& sheet = model->Bricks[0]->Parts[0]->Sticker->StickerSheet;

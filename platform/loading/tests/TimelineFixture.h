@@ -84,7 +84,7 @@ public:
         return in;
     }
     template <class T>
-    T* AddNamedView(Step* step, std::vector<T*>& list, const std::string& id)
+    T* AddNamedView(Step* step, ModelList<T*>& list, const std::string& id)
     {
         auto* named = arena->Make<T>();
         named->Parent = step;
