@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -258,8 +259,13 @@ void* AllocateListElements(size_t bytes, bool& inArena);
 // A list member of a model object, used as a std::vector is. Filled by a read, its buffer lies
 // in the model's arena (no heap block per element; released with the arena's blocks); made or
 // grown past the read, it is an ordinary heap list. 16 bytes: the buffer, the size, and the
-// capacity with a bit that says whether the buffer is the arena's (a model holds hundreds of
-// thousands of lists, most with one element).
+// capacity with bits that say where the buffer lies. A model holds hundreds of thousands of
+// lists, most of them with one element: a list of pointers (or of other small plain values)
+// keeps a single element in place of the buffer's address, and has no buffer at all.
+//
+// As with std::vector, growing the list moves its elements; unlike it, moving or swapping a
+// list of one element in place moves that element too (the list's own address stays where it
+// is while its owner lives).
 template <class T>
 class ModelList
 {
@@ -276,7 +282,7 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-    ModelList() noexcept = default;
+    ModelList() noexcept {}  // NOLINT: user-provided, for const lists
     ModelList(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
     explicit ModelList(size_t count) { resize(count); }
     ModelList(size_t count, const T& value) { assign(count, value); }
@@ -286,16 +292,11 @@ public:
         assign(first, last);
     }
     ModelList(const ModelList& other) { assign(other.begin(), other.end()); }
-    ModelList(ModelList&& other) noexcept : _data(other._data), _size(other._size), _capacity(other._capacity)
-    {
-        other._data = nullptr;
-        other._size = 0;
-        other._capacity = 0;
-    }
+    ModelList(ModelList&& other) noexcept { TakeFrom(other); }
     ~ModelList()
     {
         clear();
-        FreeBuffer(_data, _capacity);
+        FreeBuffer();
     }
 
     ModelList& operator=(const ModelList& other)
@@ -309,10 +310,8 @@ public:
         if (this != &other)
         {
             clear();
-            FreeBuffer(_data, _capacity);
-            _data = std::exchange(other._data, nullptr);
-            _size = std::exchange(other._size, 0);
-            _capacity = std::exchange(other._capacity, 0);
+            FreeBuffer();
+            TakeFrom(other);
         }
         return *this;
     }
@@ -327,8 +326,7 @@ public:
     {
         // Into a list of its own first, so that a range out of this list stays readable.
         ModelList next;
-        if constexpr (std::is_base_of_v<std::forward_iterator_tag,
-                                        typename std::iterator_traits<It>::iterator_category>)
+        if constexpr (std::is_base_of_v<std::forward_iterator_tag, typename std::iterator_traits<It>::iterator_category>)
             next.reserve(static_cast<size_t>(std::distance(first, last)));
         for (; first != last; ++first)
             next.emplace_back(*first);
@@ -344,10 +342,10 @@ public:
     }
     void assign(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
 
-    iterator begin() noexcept { return _data; }
-    iterator end() noexcept { return _data + _size; }
-    const_iterator begin() const noexcept { return _data; }
-    const_iterator end() const noexcept { return _data + _size; }
+    iterator begin() noexcept { return Data(); }
+    iterator end() noexcept { return Data() + _size; }
+    const_iterator begin() const noexcept { return Data(); }
+    const_iterator end() const noexcept { return Data() + _size; }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
     reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
@@ -359,27 +357,27 @@ public:
     bool empty() const noexcept { return _size == 0; }
     size_t capacity() const noexcept { return _capacity & CapacityMask; }
     size_t max_size() const noexcept { return std::min<size_t>(CapacityMask, SIZE_MAX / sizeof(T)); }
-    T* data() noexcept { return _data; }
-    const T* data() const noexcept { return _data; }
+    T* data() noexcept { return Data(); }
+    const T* data() const noexcept { return Data(); }
 
-    T& operator[](size_t i) noexcept { return _data[i]; }
-    const T& operator[](size_t i) const noexcept { return _data[i]; }
+    T& operator[](size_t i) noexcept { return Data()[i]; }
+    const T& operator[](size_t i) const noexcept { return Data()[i]; }
     T& at(size_t i)
     {
         if (i >= _size)
             throw std::out_of_range("ModelList::at");
-        return _data[i];
+        return Data()[i];
     }
     const T& at(size_t i) const
     {
         if (i >= _size)
             throw std::out_of_range("ModelList::at");
-        return _data[i];
+        return Data()[i];
     }
-    T& front() noexcept { return _data[0]; }
-    const T& front() const noexcept { return _data[0]; }
-    T& back() noexcept { return _data[_size - 1]; }
-    const T& back() const noexcept { return _data[_size - 1]; }
+    T& front() noexcept { return Data()[0]; }
+    const T& front() const noexcept { return Data()[0]; }
+    T& back() noexcept { return Data()[_size - 1]; }
+    const T& back() const noexcept { return Data()[_size - 1]; }
 
     void reserve(size_t count)
     {
@@ -389,32 +387,23 @@ public:
     void shrink_to_fit()
     {
         if (_size < capacity())
-        {
-            if (_size == 0)
-            {
-                FreeBuffer(_data, _capacity);
-                _data = nullptr;
-                _capacity = 0;
-            }
-            else
-                Reallocate(_size);
-        }
+            Reallocate(_size);
     }
     void clear() noexcept
     {
-        std::destroy(_data, _data + _size);
+        std::destroy(Data(), Data() + _size);
         _size = 0;
     }
     void resize(size_t count)
     {
         if (count < _size)
         {
-            std::destroy(_data + count, _data + _size);
+            std::destroy(Data() + count, Data() + _size);
             _size = static_cast<uint32_t>(count);
             return;
         }
         reserve(count);
-        std::uninitialized_value_construct(_data + _size, _data + count);
+        std::uninitialized_value_construct(Data() + _size, Data() + count);
         _size = static_cast<uint32_t>(count);
     }
     void resize(size_t count, const T& value)
@@ -426,7 +415,7 @@ public:
         }
         const T copy = value;  // `value` may be one of the elements
         reserve(count);
-        std::uninitialized_fill(_data + _size, _data + count, copy);
+        std::uninitialized_fill(Data() + _size, Data() + count, copy);
         _size = static_cast<uint32_t>(count);
     }
 
@@ -437,45 +426,45 @@ public:
     {
         if (_size == capacity())
         {
-            // Made before the buffer moves, as `args` may refer to an element.
+            // Made before the elements move, as `args` may refer to one of them.
             T value(std::forward<Args>(args)...);
             Reallocate(Grown(_size + 1));
-            new (_data + _size) T(std::move(value));
+            new (Data() + _size) T(std::move(value));
         }
         else
         {
-            new (_data + _size) T(std::forward<Args>(args)...);
+            new (Data() + _size) T(std::forward<Args>(args)...);
         }
-        return _data[_size++];
+        return Data()[_size++];
     }
     void pop_back() noexcept
     {
         --_size;
-        std::destroy_at(_data + _size);
+        std::destroy_at(Data() + _size);
     }
 
     template <class... Args>
     iterator emplace(const_iterator position, Args&&... args)
     {
-        const size_t at = static_cast<size_t>(position - _data);
+        const size_t at = static_cast<size_t>(position - Data());
         T value(std::forward<Args>(args)...);
         emplace_back(std::move(value));
-        std::rotate(_data + at, _data + _size - 1, _data + _size);
-        return _data + at;
+        std::rotate(Data() + at, Data() + _size - 1, Data() + _size);
+        return Data() + at;
     }
     iterator insert(const_iterator position, const T& value) { return emplace(position, value); }
     iterator insert(const_iterator position, T&& value) { return emplace(position, std::move(value)); }
     template <class It, class = std::enable_if_t<!std::is_integral_v<It>>>
     iterator insert(const_iterator position, It first, It last)
     {
-        const size_t at = static_cast<size_t>(position - _data);
+        const size_t at = static_cast<size_t>(position - Data());
         const size_t before = _size;
         ModelList added(first, last);  // the range may lie in this list
         reserve(_size + added.size());
         for (T& item : added)
             emplace_back(std::move(item));
-        std::rotate(_data + at, _data + before, _data + _size);
-        return _data + at;
+        std::rotate(Data() + at, Data() + before, Data() + _size);
+        return Data() + at;
     }
     iterator insert(const_iterator position, std::initializer_list<T> items)
     {
@@ -484,22 +473,23 @@ public:
     iterator erase(const_iterator position) { return erase(position, position + 1); }
     iterator erase(const_iterator first, const_iterator last)
     {
-        T* from = _data + (first - _data);
-        T* to = _data + (last - _data);
+        T* data = Data();
+        T* from = data + (first - data);
+        T* to = data + (last - data);
         if (from != to)
         {
-            T* end = std::move(to, _data + _size, from);
-            std::destroy(end, _data + _size);
-            _size = static_cast<uint32_t>(end - _data);
+            T* end = std::move(to, data + _size, from);
+            std::destroy(end, data + _size);
+            _size = static_cast<uint32_t>(end - data);
         }
         return from;
     }
 
     void swap(ModelList& other) noexcept
     {
-        std::swap(_data, other._data);
-        std::swap(_size, other._size);
-        std::swap(_capacity, other._capacity);
+        ModelList held(std::move(other));
+        other.TakeFrom(*this);
+        TakeFrom(held);
     }
     friend void swap(ModelList& a, ModelList& b) noexcept { a.swap(b); }
 
@@ -516,50 +506,98 @@ public:
 
 private:
     static_assert(alignof(T) <= alignof(uint64_t), "list buffers are aligned for 8 bytes");
+    // One element in place of the buffer's address: plain values that fit in it.
+    static constexpr bool OneInPlace = sizeof(T) <= sizeof(void*) && alignof(T) <= alignof(void*) &&
+                                       std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
     static constexpr uint32_t InArena = 0x80000000u;
-    static constexpr uint32_t CapacityMask = 0x7FFFFFFFu;
+    static constexpr uint32_t InPlace = 0x40000000u;
+    static constexpr uint32_t CapacityMask = 0x3FFFFFFFu;
+
+    bool IsInPlace() const noexcept { return OneInPlace && (_capacity & InPlace); }
+    T* Data() noexcept { return IsInPlace() ? std::launder(reinterpret_cast<T*>(_place)) : _data; }
+    const T* Data() const noexcept
+    {
+        return IsInPlace() ? std::launder(reinterpret_cast<const T*>(_place)) : _data;
+    }
 
     static size_t Grown(size_t need)
     {
-        return std::max<size_t>(need,
-                                std::min<size_t>(size_t{CapacityMask}, std::max<size_t>(1, 2 * need - 2)));
+        return std::max<size_t>(need, std::min<size_t>(size_t{CapacityMask}, std::max<size_t>(1, 2 * need - 2)));
     }
-    static void FreeBuffer(T* data, uint32_t capacity) noexcept
+    // Takes the other's elements (a plain copy of the 16 bytes: an element in place is plain
+    // too), leaving it empty.
+    void TakeFrom(ModelList& other) noexcept
     {
-        if (data && !(capacity & InArena))
-            ::operator delete(static_cast<void*>(data));
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(ModelList));
+        other._data = nullptr;
+        other._size = 0;
+        other._capacity = 0;
     }
+    void FreeBuffer() noexcept
+    {
+        if (!IsInPlace() && _data && !(_capacity & InArena))
+            ::operator delete(static_cast<void*>(_data));
+    }
+    // Moves the elements to room for `count` (at least the size).
     void Reallocate(size_t count)
     {
         if (count > max_size())
             throw std::length_error("ModelList too long");
+        if (count == 0)
+        {
+            FreeBuffer();
+            _data = nullptr;
+            _capacity = 0;
+            return;
+        }
+        if (OneInPlace && count == 1)
+        {
+            if (IsInPlace())
+                return;
+            T* old = _data;
+            const uint32_t oldCapacity = _capacity;
+            if (_size)
+                new (_place) T(*old);
+            else
+                new (_place) T();  // a value for the bytes, overwritten by the first element
+            _capacity = 1 | InPlace;
+            if (old && !(oldCapacity & InArena))
+                ::operator delete(static_cast<void*>(old));
+            return;
+        }
         bool inArena = false;
         T* data = static_cast<T*>(Internal::AllocateListElements(count * sizeof(T), inArena));
+        T* from = Data();
         if constexpr (std::is_nothrow_move_constructible_v<T>)
         {
-            std::uninitialized_move(_data, _data + _size, data);
+            std::uninitialized_move(from, from + _size, data);
         }
         else
         {
             try
             {
-                std::uninitialized_copy(_data, _data + _size, data);
+                std::uninitialized_copy(from, from + _size, data);
             }
             catch (...)
             {
-                FreeBuffer(data, inArena ? InArena : 0);
+                if (!inArena)
+                    ::operator delete(static_cast<void*>(data));
                 throw;
             }
         }
-        std::destroy(_data, _data + _size);
-        FreeBuffer(_data, _capacity);
+        std::destroy(from, from + _size);
+        FreeBuffer();
         _data = data;
         _capacity = static_cast<uint32_t>(count) | (inArena ? InArena : 0);
     }
 
-    T* _data = nullptr;
+    union
+    {
+        T* _data = nullptr;
+        alignas(void*) unsigned char _place[sizeof(void*)];
+    };
     uint32_t _size = 0;
-    uint32_t _capacity = 0;  // the capacity, and InArena
+    uint32_t _capacity = 0;  // the capacity, InArena and InPlace
 };
 
 // A dictionary keyed by object identity that keeps the insertion order.
