@@ -7,7 +7,7 @@
 // Where the kernel has no such pages (or refuses the hint) the blocks are ordinary memory.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -31,7 +31,8 @@ void Advise(void* data, std::size_t size) noexcept;
 std::size_t BytesInUse() noexcept;
 
 // A zero-filled array of a fixed length (a hash table's slots): a large block when it takes a
-// unit or more, calloc below; neither writes the zeros (fresh pages read as zero).
+// unit or more (no zeros written: fresh pages read as zero), below that a heap block from
+// operator new, zero-filled (so that the heap figures that count operator new see it).
 template <class T>
 class ZeroedArray
 {
@@ -46,10 +47,15 @@ public:
         if (size > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
         const std::size_t bytes = size * sizeof(T);
-        void* data = bytes >= Unit ? Allocate(bytes) : std::calloc(size, sizeof(T));
-        if (!data)
-            throw std::bad_alloc();
-        _data = static_cast<T*>(data);
+        if (bytes >= Unit)
+        {
+            _data = static_cast<T*>(Allocate(bytes));
+        }
+        else
+        {
+            _data = static_cast<T*>(::operator new(bytes));
+            std::memset(static_cast<void*>(_data), 0, bytes);
+        }
     }
     ZeroedArray(ZeroedArray&& other) noexcept
         : _data(std::exchange(other._data, nullptr)), _size(std::exchange(other._size, 0))
@@ -67,7 +73,7 @@ public:
         if (_size * sizeof(T) >= Unit)
             Free(_data, _size * sizeof(T));
         else
-            std::free(_data);
+            ::operator delete(static_cast<void*>(_data));
     }
     void swap(ZeroedArray& other) noexcept
     {
