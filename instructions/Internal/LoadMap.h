@@ -21,7 +21,8 @@ namespace VEXO::QUIBLib::Internal
 // the key's hash and where the key's bytes are kept), so a lookup is one hash of the looked-up
 // text and, as a rule, one slot compared (hash bits first, then the text). The keys' bytes are
 // copied, each after its length, into blocks the index owns (no allocation per key); nothing
-// is ever removed. The table stays at most half full.
+// is ever removed. The table stays at most three quarters full (the tags keep a probe past
+// another key's slot cheap).
 template <class T>
 class TextIndex
 {
@@ -59,7 +60,7 @@ public:
     // Adds the key; false (nothing replaced) when it is already present. `value` is not null.
     bool TryAdd(std::string_view key, T* value)
     {
-        if ((_count + 1) * 2 > _slots.size())
+        if ((_count + 1) * 4 > _slots.size() * 3)
             Grow(std::max<size_t>(16, _slots.size() * 2));
         const uint64_t hash = Hash(key);
         const uint32_t tag = Tag(hash);
@@ -82,7 +83,7 @@ public:
     void Reserve(size_t count)
     {
         size_t size = 16;
-        while (size < count * 2)
+        while (size * 3 < count * 4)
             size *= 2;
         if (size > _slots.size())
             Grow(size);
