@@ -493,17 +493,6 @@ public:
     }
     friend void swap(ModelList& a, ModelList& b) noexcept { a.swap(b); }
 
-    friend bool operator==(const ModelList& a, const ModelList& b)
-    {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-    template <class U = T>
-    friend auto operator<=>(const ModelList& a, const ModelList& b)
-        -> decltype(std::declval<const U&>() <=> std::declval<const U&>())
-    {
-        return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
-    }
-
 private:
     static_assert(alignof(T) <= alignof(uint64_t), "list buffers are aligned for 8 bytes");
     // One element in place of the buffer's address: plain values that fit in it.
@@ -599,6 +588,12 @@ private:
     uint32_t _size = 0;
     uint32_t _capacity = 0;  // the capacity, InArena and InPlace
 };
+
+template <class T>
+bool operator==(const ModelList<T>& a, const ModelList<T>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 // A dictionary keyed by object identity that keeps the insertion order.
 template <class K, class V>
