@@ -20,6 +20,9 @@ KordlReaderCore<Reader>::KordlReaderCore()
 template <class Reader>
 void KordlReaderCore<Reader>::Cleanup()
 {
+    // The read's tables go before the next read's are made (at the end of a read the model and
+    // the document are still held: the two sets of tables would add to that peak).
+    _loaded.reset();
     _loaded = std::make_unique<LoadMap>(std::make_shared<ModelArena>());
     _prefetchSlots = false;
     _actions.clear();
