@@ -293,7 +293,7 @@ struct std::hash<VEXO::QUIBLib::Identifier>
     {
         size_t h = std::hash<int32_t>{}(id.Id);
         if (id.Revision)
-            h ^= std::hash<std::string>{}(*id.Revision) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h ^= std::hash<std::string_view>{}(id.Revision->View()) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         else
             h ^= 0x51ed270b27U;
         return h;
