@@ -36,9 +36,8 @@ ModelList<Bone*>* Part::StoreBones(const Identifier& shape, ModelList<Bone*> bon
 {
     if (_shapeBones.size() == _shapeBones.capacity())  // nothing throws once the list is made
         _shapeBones.reserve(std::max<size_t>(2, _shapeBones.size() * 2));
-    ModelListAllocator<ModelList<Bone*>> allocator;
-    ModelList<Bone*>* list = allocator.allocate(1);
-    new (list) ModelList<Bone*>(std::move(bones));
+    auto* list =
+        new (Internal::AllocateListBuffer(sizeof(ModelList<Bone*>))) ModelList<Bone*>(std::move(bones));
     _shapeBones.push_back({shape, list});
     return list;
 }
@@ -46,7 +45,7 @@ ModelList<Bone*>* Part::StoreBones(const Identifier& shape, ModelList<Bone*> bon
 void Part::ReleaseBones(ModelList<Bone*>* bones) noexcept
 {
     bones->~ModelList<Bone*>();
-    ModelListAllocator<ModelList<Bone*>>().deallocate(bones, 1);
+    Internal::FreeListBuffer(bones);
 }
 
 ModelList<Bone*>& Part::GetShapeSpecificBones(const Identifier& shape) const

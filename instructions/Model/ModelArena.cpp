@@ -108,38 +108,22 @@ ModelArena::ListScope::~ListScope()
 
 namespace Internal
 {
+void* AllocateScoped(size_t bytes, size_t alignment, bool& inArena)
+{
+    inArena = t_listArena && bytes <= LargestArenaBuffer;
+    if (inArena)
+        return t_listArena->Allocate(bytes, alignment);
+    return ::operator new(bytes);
+}
+
 void* AllocateListBuffer(size_t bytes)
 {
     if (bytes > SIZE_MAX - Header)
         throw std::bad_array_new_length();
-    uint64_t* word;
-    if (t_listArena && bytes <= LargestArenaBuffer)
-    {
-        word = static_cast<uint64_t*>(t_listArena->Allocate(Header + bytes, alignof(uint64_t)));
-        *word = InArena;
-    }
-    else
-    {
-        word = static_cast<uint64_t*>(::operator new(Header + bytes));
-        *word = OnHeap;
-    }
+    bool inArena = false;
+    auto* word = static_cast<uint64_t*>(AllocateScoped(Header + bytes, alignof(uint64_t), inArena));
+    *word = inArena ? InArena : OnHeap;
     return word + 1;
-}
-
-char* AllocateText(size_t bytes, bool& inArena)
-{
-    inArena = t_listArena && bytes <= LargestArenaBuffer;
-    if (inArena)
-        return static_cast<char*>(t_listArena->Allocate(bytes, 1));
-    return static_cast<char*>(::operator new(bytes));
-}
-
-void* AllocateListElements(size_t bytes, bool& inArena)
-{
-    inArena = t_listArena && bytes <= LargestArenaBuffer;
-    if (inArena)
-        return t_listArena->Allocate(bytes, alignof(uint64_t));
-    return ::operator new(bytes);
 }
 
 void FreeListBuffer(void* buffer) noexcept

@@ -39,13 +39,14 @@ protected:
 
 namespace Internal
 {
-// Buffers of ModelList: from the arena of the thread's ListScope (small buffers only), else
-// from the heap. Each buffer starts with a word that says which, so that freeing needs no
-// arena at hand.
+// Memory for the model's texts, list buffers and other parts its objects own: from the arena
+// of the thread's ListScope when one is open and the block is small (then `inArena` is set),
+// else from the heap (freed with ::operator delete). Arena memory is released with the arena.
+void* AllocateScoped(size_t bytes, size_t alignment, bool& inArena);
+// The same for an owner that keeps no flag of its own: the block starts with a word that says
+// which, so that FreeListBuffer needs no arena at hand.
 void* AllocateListBuffer(size_t bytes);
 void FreeListBuffer(void* buffer) noexcept;
-char* AllocateText(size_t bytes, bool& inArena);
-void* AllocateListElements(size_t bytes, bool& inArena);
 }  // namespace Internal
 
 // Owns the objects of one model. Objects are placed in large blocks and released
@@ -142,9 +143,7 @@ public:
     };
 
 private:
-    friend void* Internal::AllocateListBuffer(size_t bytes);
-    friend char* Internal::AllocateText(size_t bytes, bool& inArena);
-    friend void* Internal::AllocateListElements(size_t bytes, bool& inArena);
+    friend void* Internal::AllocateScoped(size_t bytes, size_t alignment, bool& inArena);
 
     // Blocks of 64 KiB until the arena holds 8 MiB (a product's usual model stays in them, and
     // touches only the pages it fills); from then on each block is one large-page unit (see
@@ -218,43 +217,6 @@ private:
     std::vector<uintptr_t*> _chunks;
     size_t _lastChunkUsed = 0;
 };
-
-// The allocator of ModelList. Stateless: every instance is equal, so lists move and swap
-// their buffers whatever scope they were made in.
-template <class T>
-struct ModelListAllocator
-{
-    using value_type = T;
-    static_assert(alignof(T) <= alignof(uint64_t), "list buffers are aligned for 8 bytes");
-
-    ModelListAllocator() noexcept = default;
-    template <class U>
-    ModelListAllocator(const ModelListAllocator<U>&) noexcept  // NOLINT: converting, as allocators are
-    {
-    }
-
-    T* allocate(size_t count)
-    {
-        if (count > SIZE_MAX / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(Internal::AllocateListBuffer(count * sizeof(T)));
-    }
-    void deallocate(T* buffer, size_t) noexcept { Internal::FreeListBuffer(buffer); }
-
-    template <class U>
-    bool operator==(const ModelListAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
-
-namespace Internal
-{
-// An element buffer of ModelList (no header word: the list says where its buffer lies): in the
-// arena of the thread's ListScope when one is open and the buffer is small (then `inArena` is
-// set), else on the heap (freed with ::operator delete).
-void* AllocateListElements(size_t bytes, bool& inArena);
-}  // namespace Internal
 
 // A list member of a model object, used as a std::vector is. Filled by a read, its buffer lies
 // in the model's arena (no heap block per element; released with the arena's blocks); made or
@@ -555,7 +517,7 @@ private:
             return;
         }
         bool inArena = false;
-        T* data = static_cast<T*>(Internal::AllocateListElements(count * sizeof(T), inArena));
+        T* data = static_cast<T*>(Internal::AllocateScoped(count * sizeof(T), alignof(uint64_t), inArena));
         T* from = Data();
         if constexpr (std::is_nothrow_move_constructible_v<T>)
         {

@@ -18,14 +18,6 @@ namespace VEXO::QUIBLib
 {
 class ModelText;
 
-namespace Internal
-{
-// A buffer for a text of `bytes` bytes (its NUL included): in the arena of the thread's
-// ListScope when one is open and the text is not long (then `inArena` is set), else on the heap
-// (freed with ::operator delete).
-char* AllocateText(size_t bytes, bool& inArena);
-}  // namespace Internal
-
 // A text member of a model object, kept like a ModelList: 16 bytes, a text of up to 15 bytes
 // in place, a longer one (a 36-character uuid) in a buffer of its own, which a read places in
 // the model's arena, so that a read makes no heap block per text and releasing the model drops
@@ -195,7 +187,7 @@ private:
         if (text.size() > UINT32_MAX)
             throw std::length_error("model text too long");
         bool inArena = false;
-        char* buffer = Internal::AllocateText(text.size() + 1, inArena);
+        char* buffer = static_cast<char*>(Internal::AllocateScoped(text.size() + 1, 1, inArena));
         std::memcpy(buffer, text.data(), text.size());
         buffer[text.size()] = '\0';
         SetExternal(buffer, text.size(), inArena ? InArena : OnHeap);
