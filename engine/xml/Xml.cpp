@@ -916,6 +916,7 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
         where.text = state.buffer;
         parsed = state.document.load_buffer_inplace(state.buffer.data(), state.buffer.size(), kParseFlags,
                                                     pugi::encoding_utf8);
+        state.info.inPlaceText = state.buffer;
     }
     else
     {

@@ -103,6 +103,9 @@ struct XmlDocumentInfo
     // Both stay true when unknown (nodes wrapped without a document).
     bool mayHaveNamespaces = true;
     bool mayHaveDefaultNamespace = true;
+    // The text of a document parsed in place (empty otherwise): names and values point into it,
+    // each ended by a NUL the parser wrote, for as long as the document lives.
+    std::string_view inPlaceText;
 };
 bool XmlNameEquals(const char* name, std::string_view expected);
 }  // namespace detail
@@ -333,6 +336,11 @@ public:
     std::optional<std::string> SelectSingleValue(std::string_view xpath) const;
 
     pugi::xml_node Native() const { return _node; }
+
+    /// The whole text of the node's document when it was parsed in place (see
+    /// XmlDocument::ParseInPlace), else empty. Every name and attribute value of the document
+    /// is a NUL-terminated piece of it, unchanged while the document lives.
+    std::string_view DocumentText() const { return _info ? _info->inPlaceText : std::string_view(); }
 
     friend bool operator==(const XmlNode& a, const XmlNode& b) { return a._node == b._node; }
 

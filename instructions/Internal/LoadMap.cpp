@@ -48,6 +48,19 @@ void LoadMap::Reserve(size_t bricks, size_t steps, bool textKeys)
     _steps.Reserve(steps, textKeys);
 }
 
+void LoadMap::KeepKeysIn(std::string_view documentText)
+{
+    _cameras.KeepKeysIn(documentText);
+    _bricks.KeepKeysIn(documentText);
+    _parts.KeepKeysIn(documentText);
+    _bones.KeepKeysIn(documentText);
+    _subBuilds.KeepKeysIn(documentText);
+    _explodes.KeepKeysIn(documentText);
+    _steps.KeepKeysIn(documentText);
+    _nodes.KeepKeysIn(documentText);
+    _buildingInstructions.KeepKeysIn(documentText);
+}
+
 namespace
 {
 std::string KeyText(int32_t key)

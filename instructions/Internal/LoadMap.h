@@ -19,10 +19,12 @@ namespace VEXO::QUIBLib::Internal
 {
 // Objects by text key: open addressing over one array of 16-byte slots (the object, 32 bits of
 // the key's hash and where the key's bytes are kept), so a lookup is one hash of the looked-up
-// text and, as a rule, one slot compared (hash bits first, then the text). The keys' bytes are
-// copied, each after its length, into blocks the index owns (no allocation per key); nothing
-// is ever removed. The table stays at most three quarters full (the tags keep a probe past
-// another key's slot cheap).
+// text and, as a rule, one slot compared (hash bits first, then the text). A key that is a
+// whole NUL-terminated piece of the document text the index was given (an id attribute's
+// value) is kept as its place in that text, which outlives the index; any other key is copied,
+// after its length, into blocks the index owns (no allocation per key). Nothing is ever
+// removed. The table stays at most three quarters full (the tags keep a probe past another
+// key's slot cheap).
 template <class T>
 class TextIndex
 {
@@ -39,7 +41,7 @@ public:
             const Slot& slot = _slots[i];
             if (!slot.value)
                 return nullptr;
-            if (slot.tag == tag && KeyAt(slot.key) == key)
+            if (slot.tag == tag && KeyIs(slot.key, key))
                 return slot.value;
         }
     }
@@ -75,9 +77,18 @@ public:
                 ++_count;
                 return true;
             }
-            if (slot.tag == tag && KeyAt(slot.key) == key)
+            if (slot.tag == tag && KeyIs(slot.key, key))
                 return false;
         }
+    }
+
+    // Keys that lie in `text` from now on are kept as their place in it (see above). `text` must
+    // outlive the index and not change.
+    void KeepKeysIn(std::string_view text)
+    {
+        // Places take 31 bits; a larger text is used up to there.
+        _text = text.data();
+        _textSize = std::min<size_t>(text.size(), InText);
     }
 
     void Reserve(size_t count)
@@ -95,30 +106,54 @@ private:
     {
         T* value;      // null: a free slot
         uint32_t tag;  // the hash's upper half
-        uint32_t key;  // block number << BlockBits | offset of the key's length in it
+        // InText | the key's offset in the document text, or block number << BlockBits | offset
+        // of the key's length in it
+        uint32_t key;
     };
     static_assert(sizeof(Slot) == 16 || sizeof(void*) != 8);
 
     static constexpr unsigned BlockBits = 16;
     static constexpr size_t KeyBlockSize = size_t{1} << BlockBits;
+    static constexpr uint32_t InText = uint32_t{1} << 31;
     using Length = uint32_t;
 
     std::string_view KeyAt(uint32_t key) const
     {
+        if (key & InText)
+            return std::string_view(_text + (key & ~InText));  // ends at the parser's NUL
         const char* at = _keyBlocks[key >> BlockBits].get() + (key & (KeyBlockSize - 1));
         Length length;
         std::memcpy(&length, at, sizeof length);
         return {at + sizeof length, length};
     }
 
-    // A copy of the key, after its length, in the index's own blocks (4 KiB at first, growing to
-    // KeyBlockSize, so that the offsets fit); a longer key gets a block of its own.
+    bool KeyIs(uint32_t key, std::string_view text) const
+    {
+        if (!(key & InText))
+            return KeyAt(key) == text;
+        // The kept key ends at the first NUL from its place, inside the document text: equal
+        // when `text` fits before the text's end, matches, and a NUL follows it there.
+        const size_t at = key & ~InText;
+        return text.size() < _textSize - at && std::memcmp(_text + at, text.data(), text.size()) == 0 &&
+               _text[at + text.size()] == '\0';
+    }
+
+    // Where the key is kept: its place in the document text when it is a whole NUL-terminated
+    // piece of it (no NUL inside), else a copy after its length in the index's own blocks (4 KiB
+    // at first, growing to KeyBlockSize, so that the offsets fit; a longer key gets a block of
+    // its own).
     uint32_t Keep(std::string_view key)
     {
+        const auto from = reinterpret_cast<uintptr_t>(key.data());
+        const auto text = reinterpret_cast<uintptr_t>(_text);
+        if (from >= text && from - text < _textSize && key.size() < _textSize - (from - text) &&
+            _text[from - text + key.size()] == '\0' && std::memchr(key.data(), '\0', key.size()) == nullptr)
+            return InText | static_cast<uint32_t>(from - text);
         const size_t need = sizeof(Length) + key.size();
         if (need > _blockFree)
         {
-            if (_keyBlocks.size() >= (size_t{1} << (32 - BlockBits)) || key.size() > UINT32_MAX - sizeof(Length))
+            if (_keyBlocks.size() >= (size_t{1} << (31 - BlockBits)) ||
+                key.size() > UINT32_MAX - sizeof(Length))
                 throw FormatException("Too many identifiers in one file");
             const size_t grown = std::min(KeyBlockSize, size_t{4096} << std::min<size_t>(_keyBlocks.size(), 4));
             const size_t size = std::max(grown, need);
@@ -163,6 +198,8 @@ private:
     std::vector<std::unique_ptr<char[]>> _keyBlocks;
     size_t _blockUsed = 0;
     size_t _blockFree = 0;
+    const char* _text = nullptr;
+    size_t _textSize = 0;
 };
 
 // One table of one kind of object. Keys are texts compared exactly; a refID is filed
@@ -262,6 +299,7 @@ public:
 
     size_t size() const { return _count; }
     bool empty() const { return _count == 0; }
+    void KeepKeysIn(std::string_view text) { _text.KeepKeysIn(text); }
     // Room for that many keys of the kind a file uses: refIDs (the integer index) or
     // persistent ids (the text index); the other index grows only if used.
     void Reserve(size_t count, bool textKeys)
@@ -289,6 +327,10 @@ public:
     // Sizes the tables for a file of about that many bricks and steps, keyed by persistent
     // ids (`textKeys`) or by refIDs.
     void Reserve(size_t bricks, size_t steps, bool textKeys);
+    // The text of the document being read (parsed in place; see Engine::XmlNode::DocumentText),
+    // which outlives these tables: ids that are its attribute values are filed as their place
+    // in it, not copied.
+    void KeepKeysIn(std::string_view documentText);
 
     CameraInfo* AddCamera(int32_t refId);
     CameraInfo* AddCamera(TextView uuid);

@@ -70,6 +70,8 @@ std::pair<std::unique_ptr<Model>, KordlVersion> KordlReaderCore<Reader>::CreateM
 template <class Reader>
 void KordlReaderCore<Reader>::ReadDocumentSections(const XmlNode& root, bool wholeExperience)
 {
+    // The caller holds the document for the whole read; the tables go when the read ends.
+    _loaded->KeepKeysIn(root.Native().DocumentText());
     if (wholeExperience)
         ReadCameras(root);
     ReadBricks(root);

@@ -89,6 +89,53 @@ TEST_F(LoadMapTest, KeysOfEveryLengthAndByte)
     EXPECT_EQ(map.GetPart(Text("p2999")), map.parts().Find(std::string_view("p2999")));
 }
 
+// Keys read from a document parsed in place are views of its text, each ended by the parser's
+// NUL: a whole piece (or the tail of one) is filed as its place in the text, anything else (the
+// start of a piece, a piece with a NUL inside, a key from elsewhere) as a copy. Both kinds find
+// their own objects after the table has been laid out again many times, refuse each other's
+// repeats, and a key that the text continues past, or that continues past a kept key, is a
+// different key. The last piece's NUL is the text's last byte, or past the text given.
+TEST(LoadMapKeysTest, KeysKeptInTheDocumentText)
+{
+    using namespace std::string_literals;
+    const std::string text = "brick-1\0brick-10\0b\0n\0one\0\0tail-piece\0"s;
+    for (const size_t given : {text.size(), text.size() - 1})
+    {
+        SCOPED_TRACE(given);
+        LoadMap map{std::make_shared<ModelArena>()};
+        map.KeepKeysIn(std::string_view(text).substr(0, given));
+        auto piece = [&](size_t at, size_t size)
+        { return TextView(std::string_view(text).substr(at, size)); };
+        const std::vector<TextView> keys = {
+            piece(0, 7),    // "brick-1"
+            piece(8, 8),    // "brick-10"
+            piece(17, 1),   // "b"
+            piece(19, 5),   // "n\0one": copied
+            piece(8, 5),    // "brick": copied
+            piece(31, 5),   // "piece", the tail of the last piece
+            piece(26, 10),  // "tail-piece"
+        };
+        std::vector<Part*> parts;
+        for (TextView key : keys)
+            parts.push_back(map.AddPart(key));
+        for (int i = 0; i < 3000; ++i)
+            map.AddPart(Text("p" + std::to_string(i)));
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            // Looked up through a copy elsewhere, as a reference from another element is.
+            EXPECT_EQ(map.GetPart(Text(std::string(*keys[i]))), parts[i]) << *keys[i];
+            EXPECT_EQ(parts[i]->PersistentId, *keys[i]);
+        }
+        for (const std::string& miss : {"brick-"s, "brick-1\0"s, "brick-100"s, "brick-10\0b"s, "n"s,
+                                        "tail-pieces"s, "tail-piece\0"s, "piece\0"s})
+            EXPECT_EQ(map.GetPart(Text(miss)), nullptr) << miss;
+        EXPECT_THROW(map.AddPart(Text("brick-10"s)), DuplicateKeyException);
+        EXPECT_THROW(map.AddPart(piece(8, 5)), DuplicateKeyException);
+        EXPECT_THROW(map.AddPart(piece(26, 10)), DuplicateKeyException);
+        EXPECT_THROW(map.AddPart(Text("p17"s)), DuplicateKeyException);
+    }
+}
+
 TEST_F(LoadMapTest, InvalidRefIdsAndEmptyUuids)
 {
     struct Case
