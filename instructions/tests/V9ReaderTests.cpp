@@ -535,6 +535,41 @@ TEST(V9ReaderTest, DeferredReferencesResolveAfterAllInstructions)
     EXPECT_EQ(range.State, VisibilityRange::VisibilityState::Hidden);
 }
 
+// Ids read from a document parsed in place are filed as places in its text. Ids that are
+// prefixes of each other, ids with a character reference (decoded in place, so shorter than
+// their text) and ids with blanks around them resolve the same as from a document parsed apart,
+// and a repeated id is refused both ways.
+TEST(V9ReaderTest, IdsResolveAlikeInPlaceAndApart)
+{
+    const std::string bricks = R"(<Bricks><Brick uuid="b"/><Brick uuid="b1"/><Brick uuid="b10"/>
+        <Brick uuid="a&amp;b"/><Brick uuid=" sp "/><Brick uuid="&#x62;2"/></Bricks>)";
+    const std::string bis =
+        OneBi(R"(<Step uuid="s"><In brickRef="b10"/><In brickRef="a&#38;b"/><In brickRef=" sp "/>
+        <In brickRef="b"/><In brickRef="b2"/><In brickRef="b1"/><In brickRef="sp"/><In brickRef="b100"/></Step>)");
+    const std::string xml = UuidDoc(9, bricks, bis);
+    auto inBricks = [](const Experience& e)
+    {
+        std::vector<std::string> ids;
+        for (const InBrick* in : e.Root().Steps[0]->InBricks)
+            ids.push_back(in->Brick ? std::string(*in->Brick->PersistentId) : "(none)");
+        return ids;
+    };
+    const std::vector<std::string> expected = {"b10", "a&b", " sp ", "b", "b2", "b1", "(none)", "(none)"};
+    EXPECT_EQ(inBricks(Read(xml)), expected);
+    Experience inPlace;
+    inPlace.Value = BuildingExperienceFactory::Create(std::string(xml), inPlace.Version,
+                                                      BuildingExperienceFactory::Options::None);
+    EXPECT_EQ(inBricks(inPlace), expected);
+
+    const std::string repeated =
+        UuidDoc(9, R"(<Bricks><Brick uuid="b1"/><Brick uuid="b&#49;"/></Bricks>)", OneBi(""));
+    EXPECT_THROW(Read(repeated), FormatException);
+    std::pair<int32_t, int32_t> version;
+    EXPECT_THROW(BuildingExperienceFactory::Create(std::string(repeated), version,
+                                                   BuildingExperienceFactory::Options::None),
+                 FormatException);
+}
+
 TEST(V9ReaderTest, FailedReadLeavesTheReaderClean)
 {
     RawRead<Kordl9Loader> read(UuidDoc(9, OverrideBricks, OneBi(R"(<Step uuid="s"><Explode/></Step>)")));
