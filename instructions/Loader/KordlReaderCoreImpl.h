@@ -159,8 +159,10 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
     size_t count = 0;
     bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
     _loaded->Reserve(count, count, Reader::UuidKeys);
-    // From this many bricks the brick, part and step tables hold 2 MiB of slots each or more.
-    constexpr size_t PrefetchFromBricks = 65536;
+    // Past this many bricks the brick, part and step tables hold 1 MiB of slots each or more, more
+    // than a core's second-level cache: asking for the next brick's slots ahead then saves about
+    // 5 % of a 60k-brick read. At 10k bricks (256 KiB each) the requests cost more than they save.
+    constexpr size_t PrefetchFromBricks = 32768;
     _prefetchSlots = Reader::UuidKeys && count > PrefetchFromBricks;
     bricks.ForEachChild("Brick", [&](XmlNode node) {
         // Each brick is filed under its id, its parts under theirs: the next brick's slots are
