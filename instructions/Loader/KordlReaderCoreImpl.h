@@ -71,7 +71,11 @@ template <class Reader>
 void KordlReaderCore<Reader>::ReadDocumentSections(const XmlNode& root, bool wholeExperience)
 {
     // The caller holds the document for the whole read; the tables go when the read ends.
-    _loaded->KeepKeysIn(root.Native().DocumentText());
+    const std::string_view text = root.Native().DocumentText();
+    _loaded->KeepKeysIn(text);
+    // A model takes about twice its text or more (1.8x for files with uuid ids, 2.2-2.6x with
+    // short ones); an empty text (a document not parsed in place) leaves the arena as it is.
+    _loaded->Arena().Expect(2 * text.size());
     if (wholeExperience)
         ReadCameras(root);
     ReadBricks(root);

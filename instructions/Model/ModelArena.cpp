@@ -63,7 +63,8 @@ SmallBlockCache& SmallBlocks()
 
 void ModelArena::AddBlock(size_t need)
 {
-    const bool large = _smallBytes >= SmallBlocksUpTo || need > SmallBlockSize;
+    static_assert(SmallBlockCache::MaxBlocks * SmallBlockSize == SmallBlocksBeforeLarge);
+    const bool large = _smallBytes >= _smallUpTo || need > SmallBlockSize;
     const size_t size = std::max(large ? LargeBlockSize : SmallBlockSize, need);
     // Room for the entry first, so that nothing can throw between taking the block and keeping it.
     if (_blocks.size() == _blocks.capacity())

@@ -94,6 +94,18 @@ public:
 
     size_t Count() const { return _chunks.empty() ? 0 : (_chunks.size() - 1) * ChunkEntries + _lastChunkUsed; }
 
+    // A hint that the arena will come to hold at least about `bytes` (a reader's estimate from
+    // the size of its document). When that is past the small-block range, blocks go large from
+    // the next one on once the arena holds what released arenas keep for the next one
+    // (SmallBlocksBeforeLarge): such a model ends in a partly filled unit either way, and its
+    // first megabytes then fault in by the 2 MiB page instead of the 4 KiB one. A smaller
+    // estimate changes nothing.
+    void Expect(size_t bytes) noexcept
+    {
+        if (bytes >= SmallBlocksUpTo)
+            _smallUpTo = SmallBlocksBeforeLarge;
+    }
+
     // Calls f(T&) for every object of type T, in creation order (for tools and dumps). For a
     // final type only the objects that carry its mark are read (an object of a final type was
     // made as that type), and one comparison of the dynamic type each does (no cast search).
@@ -146,12 +158,16 @@ private:
     friend void* Internal::AllocateScoped(size_t bytes, size_t alignment, bool& inArena);
 
     // Blocks of 64 KiB until the arena holds 8 MiB (a product's usual model stays in them, and
-    // touches only the pages it fills); from then on each block is one large-page unit (see
-    // Engine::LargeBlocks), so that a large model's objects fault in and translate by the 2 MiB
-    // page, at the cost of at most one partly filled unit.
+    // touches only the pages it fills), or 2 MiB for an arena expected to hold more (Expect);
+    // from then on each block is one large-page unit (see Engine::LargeBlocks), so that a large
+    // model's objects fault in and translate by the 2 MiB page, at the cost of at most one
+    // partly filled unit.
     static constexpr size_t SmallBlockSize = 64 * 1024;
     static constexpr size_t SmallBlocksUpTo = size_t{8} << 20;
     static constexpr size_t LargeBlockSize = size_t{2} << 20;
+    // For an arena expected to outgrow the small blocks (see Expect): as many as the cache of
+    // released blocks holds (already touched pages, on a read after another).
+    static constexpr size_t SmallBlocksBeforeLarge = size_t{2} << 20;
 
     struct Block
     {
@@ -179,6 +195,7 @@ private:
     std::vector<Block> _blocks;
     size_t _used = 0;
     size_t _smallBytes = 0;  // held in small blocks
+    size_t _smallUpTo = SmallBlocksUpTo;
     // Every object made, in order. Objects are aligned to 8 bytes at least, so the low bits of
     // each entry hold a mark of the object's type, from its name (the same wherever the program
     // computes it): a walk over the objects of one type passes over most others without reading

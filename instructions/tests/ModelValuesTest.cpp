@@ -380,6 +380,39 @@ TEST(ModelArenaTest, ObjectsPastTheLargeBlocksKeepTheirBytesAndAreDestroyedInRev
     EXPECT_EQ(Engine::LargeBlocks::BytesInUse(), mappedBefore);
 }
 
+// Where an arena's blocks go large: after 8 MiB of small blocks, or after 2 MiB for an arena told
+// to expect a model past 8 MiB (a hint for less changes nothing). The objects stay whole either way.
+TEST(ModelArenaTest, AnArenaExpectingALargeModelGoesLargeEarly)
+{
+    struct Case
+    {
+        size_t expected;  // 0: no hint
+        bool largeAt3MiB;
+        bool largeAt9MiB;
+    };
+    const Case cases[] = {
+        {0, false, true}, {(size_t{8} << 20) - 1, false, true}, {size_t{8} << 20, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        std::vector<int> destroyed;
+        const size_t mappedBefore = Engine::LargeBlocks::BytesInUse();
+        ModelArena arena;
+        arena.Make<Recorded>(0, destroyed);
+        if (c.expected)
+            arena.Expect(c.expected);
+        auto fillTo = [&](size_t bytes)
+        {
+            while (arena.Count() * sizeof(Recorded) < bytes)
+                arena.Make<Recorded>(static_cast<int>(arena.Count()), destroyed);
+        };
+        fillTo(size_t{3} << 20);
+        EXPECT_EQ(Engine::LargeBlocks::BytesInUse() > mappedBefore, c.largeAt3MiB);
+        fillTo(size_t{9} << 20);
+        EXPECT_EQ(Engine::LargeBlocks::BytesInUse() > mappedBefore, c.largeAt9MiB);
+    }
+}
+
 // A released arena's small blocks wait for the next arena (up to 2 MiB), which fills them anew.
 TEST(ModelArenaTest, ReleasedSmallBlocksAreTakenByTheNextArena)
 {
