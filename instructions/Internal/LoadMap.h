@@ -82,10 +82,13 @@ public:
         }
     }
 
-    // Keys that lie in `text` from now on are kept as their place in it (see above). `text` must
-    // outlive the index and not change.
+    // Keys that lie in `text` are kept as their place in it (see above). `text` must outlive the
+    // index and not change. Only before the first key (a later call changes nothing), so that
+    // every kept place is one of the same text.
     void KeepKeysIn(std::string_view text)
     {
+        if (_count != 0 || _text)
+            return;
         // Places take 31 bits; a larger text is used up to there.
         _text = text.data();
         _textSize = std::min<size_t>(text.size(), InText);
@@ -134,7 +137,8 @@ private:
         // The kept key ends at the first NUL from its place, inside the document text: equal
         // when `text` fits before the text's end, matches, and a NUL follows it there.
         const size_t at = key & ~InText;
-        return text.size() < _textSize - at && std::memcmp(_text + at, text.data(), text.size()) == 0 &&
+        return text.size() < _textSize - at &&
+               (text.empty() || std::memcmp(_text + at, text.data(), text.size()) == 0) &&
                _text[at + text.size()] == '\0';
     }
 

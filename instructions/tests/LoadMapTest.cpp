@@ -133,6 +133,13 @@ TEST(LoadMapKeysTest, KeysKeptInTheDocumentText)
         EXPECT_THROW(map.AddPart(piece(8, 5)), DuplicateKeyException);
         EXPECT_THROW(map.AddPart(piece(26, 10)), DuplicateKeyException);
         EXPECT_THROW(map.AddPart(Text("p17"s)), DuplicateKeyException);
+        // Another text handed over once keys are filed is not used: the kept places stay places
+        // in the first text, and a key from the other one is copied.
+        const std::string other = "flange1\0other\0"s;
+        map.KeepKeysIn(other);
+        Part* copied = map.AddPart(TextView(std::string_view(other).substr(8, 5)));
+        EXPECT_EQ(map.GetPart(Text("brick-1"s)), parts[0]);
+        EXPECT_EQ(map.GetPart(Text("other"s)), copied);
     }
 }
 
