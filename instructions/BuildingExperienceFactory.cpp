@@ -125,6 +125,7 @@ std::pair<std::unique_ptr<BuildingExperience>, Internal::KordlVersion> ReadObjec
     Internal::XmlNode root =
         Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
     auto reader = Internal::Loader::LoaderFactory::Create(root);
+    reader->ReleaseSectionsOnceRead();
     return reader->CreateBuildingExperience(root);
 }
 
@@ -147,6 +148,7 @@ std::unique_ptr<Model> ReadModel(std::string_view bytes, std::string* owned)
         Internal::XmlNode root =
             Internal::XmlExtensions::SelectRequiredNode(Internal::XmlNode(document.AsNode()), "KORDL");
         auto reader = Internal::Loader::LoaderFactory::Create(root);
+        reader->ReleaseSectionsOnceRead();
         return std::move(reader->CreateModel(root).first);
     });
 }

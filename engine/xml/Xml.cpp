@@ -673,6 +673,12 @@ XmlNode XmlNode::ChildByLocalName(std::string_view localName) const
     return {};
 }
 
+void XmlNode::Remove() const
+{
+    if (pugi::xml_node parent = _node.parent())
+        parent.remove_child(_node);
+}
+
 XmlNode XmlNode::FirstChildElement() const
 {
     for (auto n = _node.first_child(); n; n = n.next_sibling())

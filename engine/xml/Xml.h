@@ -337,6 +337,13 @@ public:
 
     pugi::xml_node Native() const { return _node; }
 
+    /// Takes this node and everything under it out of its document and frees their memory, for a
+    /// caller done with a part of a large parsed document. Handles to any of them are invalid
+    /// afterwards; names and values read from them before stay valid while the document lives
+    /// (a parse leaves them in the document's text). Nothing for the empty node or the document
+    /// node.
+    void Remove() const;
+
     /// The whole text of the node's document when it was parsed in place (see
     /// XmlDocument::ParseInPlace), else empty. Every name and attribute value of the document
     /// is a NUL-terminated piece of it, unchanged while the document lives.

@@ -39,12 +39,16 @@ LoadMap::LoadMap(std::shared_ptr<ModelArena> arena) : _arena(std::move(arena))
     bags = _arena->Make<BagStructure>(*_arena);
 }
 
-void LoadMap::Reserve(size_t bricks, size_t steps, bool textKeys)
+void LoadMap::Reserve(size_t bricks, bool textKeys)
 {
     _bricks.Reserve(bricks, textKeys);
     _parts.Reserve(bricks, textKeys);
     _bones.Reserve(bricks / 4, textKeys);
     brickList.reserve(bricks);
+}
+
+void LoadMap::ReserveSteps(size_t steps, bool textKeys)
+{
     _steps.Reserve(steps, textKeys);
 }
 

@@ -328,9 +328,10 @@ public:
 
     ModelArena& Arena() { return *_arena; }
     const std::shared_ptr<ModelArena>& SharedArena() const { return _arena; }
-    // Sizes the tables for a file of about that many bricks and steps, keyed by persistent
-    // ids (`textKeys`) or by refIDs.
-    void Reserve(size_t bricks, size_t steps, bool textKeys);
+    // Sizes the brick, part and bone tables for a file of that many bricks, and the step table
+    // for that many steps, keyed by persistent ids (`textKeys`) or by refIDs.
+    void Reserve(size_t bricks, bool textKeys);
+    void ReserveSteps(size_t steps, bool textKeys);
     // The text of the document being read (parsed in place; see Engine::XmlNode::DocumentText),
     // which outlives these tables: ids that are its attribute values are filed as their place
     // in it, not copied.

@@ -85,6 +85,18 @@ public:
 
     Engine::XmlNode Native() const { return _node; }
 
+    // Frees the child element `child` and everything under it (see Engine::XmlNode::Remove), for
+    // a reader done with a section of a document that it owns. This view gathers its children
+    // again on next use; handles to the freed elements are invalid. Not while this view is
+    // calling f for its children.
+    void ReleaseChild(const XmlNode& child) const
+    {
+        if (!child || child._node.ParentNode() != _node)
+            return;
+        _childCount = Unread;
+        child._node.Remove();
+    }
+
 private:
     template <class Name>
     XmlNode ChildImpl(Name name) const

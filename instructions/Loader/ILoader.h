@@ -18,5 +18,13 @@ public:
         const XmlNode& kordl) = 0;
     // Only the model data: bricks, configurations and bags.
     virtual std::pair<std::unique_ptr<Model>, KordlVersion> CreateModel(const XmlNode& kordl) = 0;
+
+    // For a caller that owns the document and reads nothing of it after the read: the reader
+    // then frees each section's elements once it has read them, so that a large file's tree and
+    // its model are not all held at once.
+    void ReleaseSectionsOnceRead() { _releaseSections = true; }
+
+protected:
+    bool _releaseSections = false;
 };
 }  // namespace VEXO::QUIBLib::Internal::Loader

@@ -36,6 +36,7 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlLoaderBase::Cr
     instruction->Behaviors = ReadBehaviors(biNode);
     experience->BuildingInstructions.push_back(instruction);
 
+    _loaded->ReserveSteps(CountSteps(biNode.Child("Steps")), UuidKeys);
     if (_features.RootSubBuildOnInstruction)
     {
         ReadRootSubBuildOnInstruction(instruction->RootSubBuild, biNode);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "instructions/Exceptions.h"
 #include "instructions/Internal/XmlExtensions.h"
@@ -36,9 +37,25 @@ std::pair<std::unique_ptr<BuildingExperience>, KordlVersion> KordlUuidLoader::Cr
         throw FormatException("Required XML tag not found BuildingInstruction");
 
     auto experience = MakeExperience(kordl);
-    instructions.ForEachChild("BuildingInstruction", [&](XmlNode biNode) {
-        experience->BuildingInstructions.push_back(ReadBuildingInstruction(biNode));
-    });
+    // When the reader may free the sections it has read, each instruction's elements go once it
+    // is read, unless its visibility ranges (resolved at the end) still hold handles into them.
+    std::vector<Engine::XmlNode> biNodes;
+    size_t steps = 0;
+    instructions.ForEachChild("BuildingInstruction",
+                              [&](XmlNode biNode)
+                              {
+                                  biNodes.push_back(biNode.Native());
+                                  steps += CountSteps(biNode.Child("Steps"));
+                              });
+    _loaded->ReserveSteps(steps, UuidKeys);
+    for (const Engine::XmlNode& native : biNodes)
+    {
+        const XmlNode biNode(native);
+        BuildingInstruction* bi = ReadBuildingInstruction(biNode);
+        experience->BuildingInstructions.push_back(bi);
+        if (_releaseSections && bi->VisibilityRanges.empty())
+            instructions.ReleaseChild(biNode);
+    }
 
     if (XmlNode graph = kordl.Child("BIGraph"))
     {

@@ -107,6 +107,9 @@ protected:
     // The sections before the building instructions; cameras and group systems only for a
     // whole experience.
     void ReadDocumentSections(const XmlNode& root, bool wholeExperience);
+    // Frees the first `name` child of `root` once read, when the caller lets the reader do so
+    // (ILoader::ReleaseSectionsOnceRead).
+    void ReleaseSection(const XmlNode& root, const char* name) const;
     // The experience of the root, holding the document-wide lists read so far.
     std::unique_ptr<BuildingExperience> MakeExperience(const XmlNode& root);
 
@@ -137,6 +140,8 @@ protected:
     // The tree of a building instruction. `biBrickMap`: the instruction's own copies of
     // bricks (version 9), null otherwise.
     void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, BrickMap* biBrickMap, int depth);
+    // The steps a read of ReadSubuild(…, stepsParent, …) files (for sizing the step table).
+    static size_t CountSteps(const XmlNode& stepsParent);
     // A hint only: asks for the table slots of the bricks the step's own lists name, and of the
     // next step's id.
     void PrefetchSlotsOfStep(const XmlNode& stepNode) const;

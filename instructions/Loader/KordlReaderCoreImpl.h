@@ -2,6 +2,7 @@
 // The definitions of KordlReaderCore (see KordlReaderCore.h). Included by the sources of the
 // two reader families, each of which instantiates the core for itself.
 #include <array>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -77,14 +78,36 @@ void KordlReaderCore<Reader>::ReadDocumentSections(const XmlNode& root, bool who
     // short ones); an empty text (a document not parsed in place) leaves the arena as it is.
     _loaded->Arena().Expect(2 * text.size());
     if (wholeExperience)
+    {
         ReadCameras(root);
+        ReleaseSection(root, "Cameras");
+    }
     ReadBricks(root);
+    ReleaseSection(root, "Bricks");
     if (_features.Configurations)
+    {
         ReadConfigurations(root);
+        ReleaseSection(root, "Configurations");
+    }
     if (_features.Bags)
+    {
         ReadBags(root);
+        ReleaseSection(root, "Bags");
+    }
     if (wholeExperience)
+    {
         ReadGroupSystems(root);
+        ReleaseSection(root, "GroupSystems");
+    }
+}
+
+template <class Reader>
+void KordlReaderCore<Reader>::ReleaseSection(const XmlNode& root, const char* name) const
+{
+    // The section read is the first of its name (each reader above reads that one). Ids and
+    // references queued or filed from it are views into the document's text, which stays.
+    if (_releaseSections)
+        root.ReleaseChild(root.Child(name));
 }
 
 template <class Reader>
@@ -162,7 +185,7 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
         return;
     size_t count = 0;
     bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
-    _loaded->Reserve(count, count, Reader::UuidKeys);
+    _loaded->Reserve(count, Reader::UuidKeys);
     // Past this many bricks the brick, part and step tables hold 1 MiB of slots each or more, more
     // than a core's second-level cache: asking for the next brick's slots ahead then saves about
     // 5 % of a 60k-brick read. At 10k bricks (256 KiB each) the requests cost more than they save.
@@ -396,6 +419,34 @@ void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
 }
 
 // --- the tree of a building instruction ---
+
+namespace Detail
+{
+// The Step children of `parent`, and those of the sub-builds they hold, straight over the
+// elements (no lookup tables). Deeper nesting than a read accepts is left to the read to refuse.
+inline void CountSteps(pugi::xml_node parent, size_t& count, int depth)
+{
+    if (depth > MaxNestingDepth)
+        return;
+    for (pugi::xml_node step = parent.first_child(); step; step = step.next_sibling())
+    {
+        if (step.type() != pugi::node_element || std::strcmp(step.name(), "Step") != 0)
+            continue;
+        ++count;
+        for (pugi::xml_node child = step.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element && std::strcmp(child.name(), "SubBuild") == 0)
+                CountSteps(child, count, depth + 1);
+    }
+}
+}  // namespace Detail
+
+template <class Reader>
+size_t KordlReaderCore<Reader>::CountSteps(const XmlNode& stepsParent)
+{
+    size_t count = 0;
+    Detail::CountSteps(stepsParent.Native().Native(), count, 0);
+    return count;
+}
 
 template <class Reader>
 void KordlReaderCore<Reader>::ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent,

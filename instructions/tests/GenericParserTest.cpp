@@ -194,6 +194,29 @@ TEST(XmlExtensionsTest, RequiredNodesAndAttributes)
 
 // Names are matched exactly whatever their length and however much they share: short names,
 // names of exactly eight bytes, longer ones, and look-ups that differ only past the eighth byte.
+// A view that has gathered its children forgets them when it frees one: the next lookups find
+// what is left, not the freed element. An element that is not its child is left alone.
+TEST(XmlExtensionsTest, ElementViewFreesAChildAndLooksUpWhatIsLeft)
+{
+    auto doc = Engine::XmlDocument::Parse(R"(<E><In n="1"/><Steps n="2"/><In n="3"/><G><In n="4"/></G></E>)");
+    const XmlNode e(doc.DocumentElement());
+    const XmlNode grandchild = e.Child("G").Child("In");
+    ASSERT_EQ(*e.Child("In").Attribute("n"), "1");
+    e.ReleaseChild(e.Child("In"));
+    EXPECT_EQ(*e.Child("In").Attribute("n"), "3");
+    std::string numbers;
+    e.ForEachChild("In", [&](XmlNode child) { numbers += *child.Attribute("n"); });
+    EXPECT_EQ(numbers, "3");
+    EXPECT_EQ(*e.Child("Steps").Attribute("n"), "2");
+
+    e.ReleaseChild(grandchild);
+    e.ReleaseChild(XmlNode());
+    EXPECT_EQ(*e.Child("G").Child("In").Attribute("n"), "4");
+    e.ReleaseChild(e.Child("Steps"));
+    EXPECT_FALSE(e.Child("Steps"));
+    EXPECT_EQ(*e.Child("In").Attribute("n"), "3");
+}
+
 TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
 {
     auto doc = Engine::XmlDocument::Parse(

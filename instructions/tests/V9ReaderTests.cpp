@@ -535,6 +535,55 @@ TEST(V9ReaderTest, DeferredReferencesResolveAfterAllInstructions)
     EXPECT_EQ(range.State, VisibilityRange::VisibilityState::Hidden);
 }
 
+// A read through the factory frees each instruction's elements once it is read, but not those of
+// an instruction whose visibility ranges still wait for steps read later: here the range's
+// element lies among thousands of others that fill the parser's memory pages on both sides, so
+// that freeing the instruction would free the range's memory before the range resolves (the
+// sanitizer build reports that read). Read apart and in place, the range resolves in full, as
+// it does where the reader frees nothing; the next instruction, which has no ranges, is read as
+// usual.
+TEST(V9ReaderTest, VisibilityRangesResolveAfterTheirInstructionIsRead)
+{
+    std::string filler = "<Notes>";
+    for (int i = 0; i < 4000; ++i)
+        filler += "<Note n='" + std::to_string(i) + "'/>";
+    filler += "</Notes>";
+    const std::string bricks = R"(<Bricks><Brick uuid="b1"/><Brick uuid="b2"/></Bricks>)";
+    const std::string bis =
+        R"(<BuildingInstruction uuid="big"><Steps><Step uuid="s1"><In brickRef="b1"/></Step></Steps>)" +
+        filler +
+        R"(<VisibilityRanges><VisibilityRange name="r" visibilityState="Hidden" startStepRef="s1" endStepRef="t1">
+             <Brick brickRef="b2"/><Brick brickRef="b1"/></VisibilityRange></VisibilityRanges>)" +
+        filler +
+        R"(</BuildingInstruction><BuildingInstruction uuid="next"><Steps><Step uuid="t1"><In brickRef="b2"/></Step></Steps>
+           </BuildingInstruction>)";
+    const std::string xml = UuidDoc(9, bricks, bis);
+    auto check = [](BuildingExperience& e, const char* how)
+    {
+        ASSERT_EQ(e.BuildingInstructions.size(), 2u) << how;
+        const BuildingInstruction& big = *e.BuildingInstructions[0];
+        const BuildingInstruction& next = *e.BuildingInstructions[1];
+        ASSERT_EQ(big.VisibilityRanges.size(), 1u) << how;
+        const VisibilityRange& range = *big.VisibilityRanges[0];
+        EXPECT_EQ(range.Name, "r") << how;
+        EXPECT_EQ(range.StartStep, big.RootSubBuild->Steps.at(0)) << how;
+        EXPECT_EQ(range.EndStep, next.RootSubBuild->Steps.at(0)) << how;
+        std::vector<std::string> ids;
+        for (const Brick* brick : range.Bricks)
+            ids.push_back(std::string(*brick->PersistentId));
+        EXPECT_EQ(ids, (std::vector<std::string>{"b2", "b1"})) << how;
+        EXPECT_EQ(*next.RootSubBuild->Steps.at(0)->InBricks.at(0)->Brick->PersistentId, "b2") << how;
+    };
+    RawRead<Kordl9Loader> whole(xml);
+    whole.Run();
+    check(*whole.Experience, "nothing freed");
+    check(*Read(xml).Value, "apart");
+    std::pair<int32_t, int32_t> version;
+    check(*BuildingExperienceFactory::Create(std::string(xml), version,
+                                             BuildingExperienceFactory::Options::None),
+          "in place");
+}
+
 // Ids read from a document parsed in place are filed as places in its text. Ids that are
 // prefixes of each other, ids with a character reference (decoded in place, so shorter than
 // their text) and ids with blanks around them resolve the same as from a document parsed apart,

@@ -643,6 +643,36 @@ TEST(Xml, NodesStayValidWhenTheDocumentMoves)
     EXPECT_EQ(moved.DocumentElement().Child("a"), a);
 }
 
+// A removed element leaves its document with everything under it; its siblings, and the names
+// and values read from it before (decoded inside the text parsed in place, or inside the
+// parser's own copy), stay as they were. The empty node and the document node remove nothing.
+TEST(Xml, ARemovedElementGoesAndWhatWasReadFromItStays)
+{
+    const std::string text = "<r><a k='v&amp;1'><b n='2'/></a><c k='w'/><a k='3'/></r>";
+    for (const bool inPlace : {false, true})
+    {
+        XmlDocument doc = inPlace ? XmlDocument::ParseInPlace(std::string(text)) : XmlDocument::Parse(text);
+        const XmlNode root = doc.DocumentElement();
+        const XmlNode a = root.Child("a");
+        const std::string_view name = a.Name();
+        const std::string_view value = a.Attribute("k").Value();
+        const std::string_view inner = a.Child("b").Attribute("n").Value();
+        a.Remove();
+        std::string left;
+        for (XmlNode child : root.ChildElements())
+            left += std::string(child.Name()) + "=" + std::string(child.Attribute("k").Value()) + ";";
+        EXPECT_EQ(left, "c=w;a=3;") << (inPlace ? "in place" : "apart");
+        EXPECT_EQ(name, "a");
+        EXPECT_EQ(value, "v&1");
+        EXPECT_EQ(inner, "2");
+
+        XmlNode().Remove();
+        doc.AsNode().Remove();
+        EXPECT_EQ(doc.DocumentElement(), root);
+        EXPECT_EQ(root.ChildElements().Count(), 2u);
+    }
+}
+
 // ---- writer -------------------------------------------------------------------------------------
 
 TEST(XmlWriter, WritesTabIndentedUtf8WithStandaloneNoDeclaration)
