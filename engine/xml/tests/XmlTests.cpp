@@ -645,10 +645,16 @@ TEST(Xml, NodesStayValidWhenTheDocumentMoves)
 
 // A removed element leaves its document with everything under it; its siblings, and the names
 // and values read from it before (decoded inside the text parsed in place, or inside the
-// parser's own copy), stay as they were. The empty node and the document node remove nothing.
+// parser's own copy), stay as they were, also where the removed elements filled whole memory
+// pages of the parser, which are freed (the sanitizer build checks the reads). The empty node
+// and the document node remove nothing.
 TEST(Xml, ARemovedElementGoesAndWhatWasReadFromItStays)
 {
-    const std::string text = "<r><a k='v&amp;1'><b n='2'/></a><c k='w'/><a k='3'/></r>";
+    std::string filler;
+    for (int i = 0; i < 3000; ++i)
+        filler += "<f i='" + std::to_string(i) + "'/>";
+    const std::string text =
+        "<r><a k='v&amp;1'>" + filler + "<b n='2'/>" + filler + "</a><c k='w'/><a k='3'/></r>";
     for (const bool inPlace : {false, true})
     {
         XmlDocument doc = inPlace ? XmlDocument::ParseInPlace(std::string(text)) : XmlDocument::Parse(text);
