@@ -461,8 +461,17 @@ BENCHMARK(BM_EngineXmlParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePugixmlParseV9)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
-BENCHMARK(BM_FullReadV9)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
-BENCHMARK(BM_FullReadV9Uuids)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(60000);
+// At least two seconds of reads at every size, so that the medians at 200k bricks are taken over
+// several reads as at the smaller sizes (by default a read of one second runs once, and its one
+// figure is that of a first read on a cold heap).
+BENCHMARK(BM_FullReadV9)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(60000)
+    ->Arg(200000);
+BENCHMARK(BM_FullReadV9Uuids)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(10000)->Arg(60000);
 }  // namespace
 
 void* operator new(std::size_t size)
