@@ -365,6 +365,17 @@ void BM_BarePugixmlParseV9(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
 }
 
+// The file's bytes in a buffer of their own, filled as the product's file read fills one
+// (BuildingExperienceFactory::ReadFile: one byte of room past the end, large pages asked for
+// before the first write).
+std::string InputCopy(const std::string& file)
+{
+    std::string bytes;
+    Engine::LargeBlocks::ReserveText(bytes, file.size() + 1);
+    bytes.assign(file);
+    return bytes;
+}
+
 // Counters: x_bare, the median over the iterations of a read over a bare parse of the same
 // bytes just before it (processor time; the goal: at most 3); ns_brick, the median read per brick (flat within 20% from 10k bricks up);
 // x_file, the peak heap during one read (document and model) over the file size; x_model, the
@@ -396,7 +407,8 @@ void FullReadV9(benchmark::State& state, bool uuids)
         // As a product load reads: the file's bytes in a string of their own (the copy is
         // counted, as the bare parse's copy is), parsed in place.
         const double start = CpuSeconds();
-        auto experience = BuildingExperienceFactory::Create(std::string(file), version, BuildingExperienceFactory::Options::None);
+        auto experience = BuildingExperienceFactory::Create(InputCopy(file), version,
+                                                            BuildingExperienceFactory::Options::None);
         times.push_back(CpuSeconds() - start);
         ratios.push_back(times.back() / bare);
         bares.push_back(bare);
@@ -411,7 +423,8 @@ void FullReadV9(benchmark::State& state, bool uuids)
     const int64_t allocationsBefore = g_allocations;
     double release = 0;
     {
-        auto experience = BuildingExperienceFactory::Create(std::string(file), version, BuildingExperienceFactory::Options::None);
+        auto experience = BuildingExperienceFactory::Create(InputCopy(file), version,
+                                                            BuildingExperienceFactory::Options::None);
         benchmark::DoNotOptimize(experience.get());
         model = static_cast<double>(Live() - before);
         const double start = CpuSeconds();

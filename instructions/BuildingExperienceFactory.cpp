@@ -178,10 +178,7 @@ std::string BuildingExperienceFactory::ReadFile(const std::string& path, std::si
     std::string bytes;
     std::size_t filled = 0;
     const std::size_t first = sized ? static_cast<std::size_t>(info.st_size) + 1 : std::min<std::size_t>(maxBytes + 1, 64 * 1024);
-    // A large file's text is parsed in place and kept for the whole read: in large pages
-    // where the kernel has them (asked for before the buffer is first touched).
-    bytes.reserve(first);
-    Engine::LargeBlocks::Advise(bytes.data(), bytes.capacity());
+    Engine::LargeBlocks::ReserveText(bytes, first);
     bytes.resize(first);
     for (;;)
     {

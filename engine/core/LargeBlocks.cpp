@@ -57,5 +57,11 @@ void Advise(void* data, std::size_t size) noexcept
     (void)size;
 #endif
 }
+void ReserveText(std::string& text, std::size_t capacity)
+{
+    text.reserve(capacity);
+    Advise(text.data(), text.capacity());
+}
+
 std::size_t BytesInUse() noexcept { return g_inUse.load(std::memory_order_relaxed); }
 }  // namespace Engine::LargeBlocks

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -26,6 +27,10 @@ void Free(void* block, std::size_t size) noexcept;
 // owns (for example a large string's buffer before it is filled). A hint: nothing happens
 // where the range holds no whole unit or the kernel declines.
 void Advise(void* data, std::size_t size) noexcept;
+// Room for `capacity` bytes in an empty `text`, with large pages asked for over its buffer
+// before the first write: for the text of a large document that a reader parses in place and
+// keeps for its whole read (a model file's bytes, as read from a file or received).
+void ReserveText(std::string& text, std::size_t capacity);
 // Bytes of blocks from Allocate not yet freed, over all threads (for memory measurements:
 // these blocks are not on the heap that operator new and malloc hooks see).
 std::size_t BytesInUse() noexcept;

@@ -1,5 +1,10 @@
 #include "engine/io/TextEncoding.h"
 
+#include "engine/core/LargeBlocks.h"
+
+#include <cstdint>
+#include <cstring>
+
 namespace Engine::Text
 {
 
@@ -134,6 +139,21 @@ bool IsValidUtf8(std::string_view text)
     size_t pos = 0;
     while (pos < text.size())
     {
+        // Runs of ASCII (most of a document) eight bytes at a time.
+        while (pos + 8 <= text.size())
+        {
+            uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0)
+            {
+                break;
+            }
+            pos += 8;
+        }
+        if (pos == text.size())
+        {
+            break;
+        }
         const size_t start = pos;
         if (NextCodePoint(text, pos) == kReplacement)
         {
@@ -155,7 +175,12 @@ std::string DecodeUtf8(std::string_view bytes)
     }
     if (IsValidUtf8(bytes))
     {
-        return std::string(bytes);
+        // A large document's text is parsed in place and kept for its whole read: large pages
+        // are asked for before the copy first touches the buffer.
+        std::string text;
+        LargeBlocks::ReserveText(text, bytes.size() + 1);
+        text.assign(bytes);
+        return text;
     }
     std::string out;
     out.reserve(bytes.size());

@@ -30,18 +30,7 @@ std::vector<std::uint8_t> Utf8(const std::string& text)
 
 std::string DecodeDocumentText(const std::vector<std::uint8_t>& bytes)
 {
-    static const std::string bom = "\xEF\xBB\xBF";
-    std::string text(bytes.begin(), bytes.end());
-    if (text.compare(0, bom.size(), bom) == 0)
-        text.erase(0, bom.size());
-    if (Engine::Text::IsValidUtf8(text))
-        return text;
-    // Invalid sequences become U+FFFD.
-    std::string decoded;
-    std::size_t pos = 0;
-    while (pos < text.size())
-        Engine::Text::AppendUtf8(decoded, Engine::Text::NextCodePoint(text, pos));
-    return decoded;
+    return Engine::Text::DecodeUtf8(std::span<const std::uint8_t>(bytes));
 }
 
 // ---- XmlAsset ----

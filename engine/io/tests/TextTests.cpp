@@ -161,6 +161,40 @@ TEST(TextEncoding, Utf8DecodingAndValidation)
     EXPECT_FALSE(Engine::Text::IsValidUtf8("\xF5\x80\x80\x80"));
 }
 
+// Validation skips ASCII a word at a time: a sequence is judged the same wherever it falls
+// against those words, also cut off by the end of the text.
+TEST(TextEncoding, Utf8SequencesAtEveryOffsetOfAsciiText)
+{
+    struct Case
+    {
+        std::string sequence;
+        bool valid;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {"\xE2\x82\xAC", true, "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+        {"\xFF", false, "\xEF\xBF\xBD"},
+        {"\xE2\x82", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases)
+    {
+        for (std::size_t before = 0; before <= 17; ++before)
+        {
+            for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}})
+            {
+                const std::string text = std::string(before, 'a') + c.sequence + std::string(after, 'b');
+                SCOPED_TRACE(testing::Message() << before << " + " << c.sequence.size() << " + " << after);
+                EXPECT_EQ(Engine::Text::IsValidUtf8(text), c.valid);
+                EXPECT_EQ(Engine::Text::DecodeUtf8(std::string_view(text)),
+                          std::string(before, 'a') + c.decoded + std::string(after, 'b'));
+            }
+        }
+    }
+    EXPECT_TRUE(Engine::Text::IsValidUtf8(std::string(1000, 'x')));
+    EXPECT_TRUE(Engine::Text::IsValidUtf8(""));
+}
+
 #include "engine/io/IOError.h"
 #include "engine/io/ListPool.h"
 #include "engine/io/TextEscape.h"

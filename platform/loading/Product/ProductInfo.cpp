@@ -3,7 +3,7 @@
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
 
 #include <exception>
-#include <sstream>
+#include <utility>
 
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Exceptions.h"
@@ -107,10 +107,8 @@ void SubModelInfo::DeserializeBuildingExperience()
     try
     {
         std::pair<std::int32_t, std::int32_t> version{0, 0};
-        {
-            std::istringstream stream(std::move(text));
-            _buildingExperience = QUIB::BuildingExperienceFactory::Create(stream, version, {});
-        }
+        // Parsed inside the text itself: no copy of it is made.
+        _buildingExperience = QUIB::BuildingExperienceFactory::Create(std::move(text), version, {});
         _kordlVersion = DataModels::KordlVersion(version.first, version.second);
     }
     catch (const QUIB::VersionException&)
