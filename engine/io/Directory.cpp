@@ -1,6 +1,8 @@
 #include "engine/io/Directory.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -194,6 +196,37 @@ fs::path DesktopPath()
     }
     const char* home = std::getenv("HOME");
     return fs::path(home != nullptr ? home : ".") / "Desktop";
+}
+
+OpenFolder::OpenFolder(const fs::path& folder)
+    : _folder(folder), _fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (_fd >= 0)
+    {
+        ::close(_fd);
+    }
+}
+
+std::optional<std::int64_t> OpenFolder::FileLength(const std::string& name) const
+{
+    if (name.empty())
+    {
+        return std::nullopt;
+    }
+    struct stat st
+    {
+    };
+    const int result =
+        _fd >= 0 ? ::fstatat(_fd, name.c_str(), &st, 0) : ::stat((_folder / name).c_str(), &st);
+    if (result != 0 || !S_ISREG(st.st_mode))
+    {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(st.st_size);
 }
 
 }  // namespace Engine::Directory

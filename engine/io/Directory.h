@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,26 @@ std::vector<std::filesystem::path> GetDirectories(const std::filesystem::path& p
                                                   std::string_view pattern = "*", bool recursive = false);
 
 DateTime GetLastWriteTimeUtc(const std::filesystem::path& path);
+
+// A folder held open for many questions about the files directly in it: each is one status
+// call on one name, without walking the folder's own path again. A folder that cannot be opened
+// answers by the joined path instead.
+class OpenFolder
+{
+public:
+    explicit OpenFolder(const std::filesystem::path& folder);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // The length of the regular file `name` (a name without folder parts) in the folder; none
+    // when there is no such file.
+    std::optional<std::int64_t> FileLength(const std::string& name) const;
+
+private:
+    std::filesystem::path _folder;
+    int _fd = -1;
+};
 
 // The user's desktop folder ($XDG_DESKTOP_DIR, else ~/Desktop).
 std::filesystem::path DesktopPath();

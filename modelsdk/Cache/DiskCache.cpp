@@ -475,7 +475,9 @@ void DeleteFolderContents(const std::filesystem::path& folder)
     }
 }
 
-std::size_t DeleteOrphanFiles(const std::filesystem::path& folder, const std::unordered_set<std::string>& used)
+std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
+                              const std::unordered_set<std::string>& used,
+                              const std::unordered_set<std::string>& alsoUsed)
 {
     std::size_t count = 0;
     try
@@ -483,7 +485,8 @@ std::size_t DeleteOrphanFiles(const std::filesystem::path& folder, const std::un
         for (const auto& f : Engine::Directory::GetFiles(folder))
         {
             const std::string name = f.filename().string();
-            if ((IsCacheOwnedFileName(name) && !used.count(name)) || Engine::File::IsAtomicWriteLeftover(f))
+            if ((IsCacheOwnedFileName(name) && !used.count(name) && !alsoUsed.count(name)) ||
+                Engine::File::IsAtomicWriteLeftover(f))
             {
                 DeleteFileQuiet(f);
                 ++count;

@@ -50,14 +50,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/Event.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/io/DateTime.h"
 #include "engine/io/Digest.h"
+#include "engine/io/Directory.h"
 #include "engine/io/FileStream.h"
 #include "modelsdk/Cache/CacheEntry.h"
 #include "modelsdk/Cache/CacheExceptions.h"
 #include "modelsdk/Cache/CachePolicies.h"
-#include "engine/core/Event.h"
-#include "engine/core/ThreadPool.h"
 #include "modelsdk/Cache/IDiskCache.h"
 #include "modelsdk/Cache/KeyTraits.h"
 
@@ -139,7 +140,9 @@ void WriteLookupFiles(const std::filesystem::path& folder, const std::string& en
 // Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
 void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
 // Deletes content and temporary files that `used` does not name; returns how many.
-std::size_t DeleteOrphanFiles(const std::filesystem::path& folder, const std::unordered_set<std::string>& used);
+std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
+                              const std::unordered_set<std::string>& used,
+                              const std::unordered_set<std::string>& alsoUsed = {});
 // Sub-folders with their contents, then every file.
 void DeleteFolderContents(const std::filesystem::path& folder);
 void LogWarning(const std::string& message);
@@ -1292,10 +1295,15 @@ void DiskCache<TKey>::LoadLocked()
 
     bool entryFileDamaged = false;
     bool fileFileDamaged = false;
-    for (const auto& record : Detail::ReadLookupFile(entryPath, maxBytes, entryFileDamaged))
+    const auto entryRecords = Detail::ReadLookupFile(entryPath, maxBytes, entryFileDamaged);
+    entries.reserve(entryRecords.size());
+    order.reserve(entryRecords.size());
+    for (const auto& record : entryRecords)
         if (!parseEntry(record.key, record.value))
             ++skipped;
-    for (const auto& record : Detail::ReadLookupFile(filePath, maxBytes, fileFileDamaged))
+    const auto fileRecords = Detail::ReadLookupFile(filePath, maxBytes, fileFileDamaged);
+    files.reserve(fileRecords.size());
+    for (const auto& record : fileRecords)
     {
         try
         {
@@ -1345,8 +1353,13 @@ void DiskCache<TKey>::LoadLocked()
     _fileLookup.clear();
     _usedNames.clear();
     _totalSize = 0;
+    _entryLookup.reserve(order.size());
+    _fileLookup.reserve(order.size());
+    _usedNames.reserve(order.size());
     std::size_t dropped = 0;
     std::size_t wrongSize = 0;
+    // One status call per content file, by its name in the open folder.
+    const Engine::Directory::OpenFolder folder(_cachePath);
     for (const auto& key : order)
     {
         const auto entryIt = entries.find(key);
@@ -1354,13 +1367,15 @@ void DiskCache<TKey>::LoadLocked()
             continue;  // removed by the journal, or put again after a removal (already placed)
         const auto& entry = entryIt->second;
         auto fileIt = files.find(key);
-        if (fileIt == files.end() || _usedNames.count(fileIt->second) ||
-            !Detail::FileExists(_cachePath / fileIt->second))
+        const auto length = fileIt == files.end() || _usedNames.count(fileIt->second)
+                                ? std::nullopt
+                                : folder.FileLength(fileIt->second);
+        if (!length)
         {
             ++dropped;
             continue;
         }
-        if (Detail::FileLength(_cachePath / fileIt->second) != entry->Size())
+        if (static_cast<std::uint64_t>(*length) != entry->Size())
         {
             ++wrongSize;  // its file is deleted below as one that no record names
             continue;
@@ -1381,9 +1396,7 @@ void DiskCache<TKey>::LoadLocked()
     std::size_t orphans = 0;
     if (!Detail::HasDamagedLookupFile(_cachePath))
     {
-        std::unordered_set<std::string> keep = _usedNames;
-        keep.insert(_temporaryNames.begin(), _temporaryNames.end());
-        orphans = Detail::DeleteOrphanFiles(_cachePath, keep);
+        orphans = Detail::DeleteOrphanFiles(_cachePath, _usedNames, _temporaryNames);
     }
     if (skipped > 0)
         Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +

@@ -57,6 +57,41 @@ TEST(Files, WriteReadReplaceAndMetadata)
     EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 1u);
 }
 
+// Lengths by name in an open folder answer as File::Exists and File::Length do by path; a folder
+// that could not be opened (here: made after the question's folder was opened) answers by path.
+TEST(Files, LengthsByNameInAnOpenFolder)
+{
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "five", "12345");
+    Engine::File::WriteAllText(tmp / "empty", "");
+    Engine::Directory::CreateDirectory(tmp / "sub");
+    Engine::File::WriteAllText(tmp / "sub" / "inner", "x");
+    ASSERT_EQ(::symlink((tmp / "five").c_str(), (tmp / "link").c_str()), 0);
+
+    const Engine::Directory::OpenFolder opened(tmp.path());
+    const Engine::Directory::OpenFolder missing(tmp / "later");
+    Engine::Directory::CreateDirectory(tmp / "later");
+    Engine::File::WriteAllText(tmp / "later" / "three", "abc");
+
+    struct Case
+    {
+        const Engine::Directory::OpenFolder* folder;
+        const char* name;
+        std::optional<std::int64_t> length;
+    };
+    const Case cases[] = {
+        {&opened, "five", 5},           {&opened, "empty", 0},
+        {&opened, "link", 5},           {&opened, "absent", std::nullopt},
+        {&opened, "sub", std::nullopt}, {&opened, "", std::nullopt},
+        {&missing, "three", 3},         {&missing, "absent", std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.folder->FileLength(c.name), c.length);
+    }
+}
+
 TEST(Files, TextDecodingHonoursByteOrderMarks)
 {
     TempFolder tmp;
