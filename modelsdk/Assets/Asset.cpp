@@ -179,16 +179,19 @@ void Asset::CreateWebRequest(const std::string& url)
     WebRequest = factory ? factory->Create(ToString(Args.OperationType), url) : nullptr;
 }
 
-std::optional<std::vector<std::uint8_t>> Asset::ReceivedBytes()
+std::optional<ReceivedData> Asset::ReceivedBytes()
 {
     if (HasCachedData)
     {
         if (IDataDiskCache* cache = DiskCache())
-            return cache->LoadRawBytes(OriginalURL);
+        {
+            if (auto bytes = cache->LoadRawBytes(OriginalURL))
+                return ReceivedData(std::move(*bytes));
+        }
         return std::nullopt;
     }
     if (WebRequest)
-        return WebRequest->DownloadedData();
+        return ReceivedData(std::span<const std::uint8_t>(WebRequest->DownloadedData()));
     return std::nullopt;
 }
 

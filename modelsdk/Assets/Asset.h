@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,6 +69,34 @@ public:
 // The entity that one web request or one local read produces. Subclasses
 // create the request, turn the received bytes into their content and give the
 // body of an upload.
+
+// Bytes an asset received: a view of the request's own buffer (no copy of a large answer), or
+// the bytes read from the disk cache, held here. A move keeps the view; there are no copies.
+class ReceivedData
+{
+public:
+    explicit ReceivedData(std::span<const std::uint8_t> view) : _view(view) {}
+    explicit ReceivedData(std::vector<std::uint8_t> held) : _held(std::move(held)), _view(_held) {}
+    ReceivedData(ReceivedData&& other) noexcept
+        : _held(std::move(other._held)),
+          _view(_held.empty() ? other._view : std::span<const std::uint8_t>(_held))
+    {
+    }
+    ReceivedData(const ReceivedData&) = delete;
+    ReceivedData& operator=(const ReceivedData&) = delete;
+    ReceivedData& operator=(ReceivedData&&) = delete;
+
+    std::span<const std::uint8_t> Bytes() const { return _view; }
+    const std::uint8_t* begin() const { return _view.data(); }
+    const std::uint8_t* end() const { return _view.data() + _view.size(); }
+    std::size_t size() const { return _view.size(); }
+    bool empty() const { return _view.empty(); }
+
+private:
+    std::vector<std::uint8_t> _held;
+    std::span<const std::uint8_t> _view;
+};
+
 class Asset : public Entity
 {
 public:
@@ -145,8 +174,9 @@ protected:
     // with the method of the arguments.
     void CreateWebRequest(const std::string& url);
     // The answer's bytes: from the data disk cache when HasCachedData, else
-    // from the request; none when neither has them.
-    std::optional<std::vector<std::uint8_t>> ReceivedBytes();
+    // from the request (a view of its buffer, valid while the request is); none when neither
+    // has them.
+    std::optional<ReceivedData> ReceivedBytes();
 
     bool IsExactly(const char* typeName) const { return TypeName() == typeName; }
 

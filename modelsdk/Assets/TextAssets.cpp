@@ -28,9 +28,9 @@ std::vector<std::uint8_t> Utf8(const std::string& text)
 }
 }  // namespace
 
-std::string DecodeDocumentText(const std::vector<std::uint8_t>& bytes)
+std::string DecodeDocumentText(std::span<const std::uint8_t> bytes)
 {
-    return Engine::Text::DecodeUtf8(std::span<const std::uint8_t>(bytes));
+    return Engine::Text::DecodeUtf8(bytes);
 }
 
 // ---- XmlAsset ----
@@ -60,7 +60,7 @@ bool XmlAsset::OnFinishedSuccessful()
     try
     {
         if (auto bytes = ReceivedBytes())
-            text = DecodeDocumentText(*bytes);
+            text = DecodeDocumentText(bytes->Bytes());
     }
     catch (const std::exception&)
     {
@@ -116,7 +116,7 @@ bool JsonAsset::OnFinishedSuccessful()
     try
     {
         if (auto bytes = ReceivedBytes())
-            text = DecodeDocumentText(*bytes);
+            text = DecodeDocumentText(bytes->Bytes());
     }
     catch (const std::exception&)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "modelsdk/Assets/Asset.h"
@@ -58,6 +59,6 @@ protected:
 };
 
 // Shared by the text assets: decoded UTF-8 without one leading byte-order mark.
-std::string DecodeDocumentText(const std::vector<std::uint8_t>& bytes);
+std::string DecodeDocumentText(std::span<const std::uint8_t> bytes);
 
 }  // namespace VEXO::ModelSDK::Assets

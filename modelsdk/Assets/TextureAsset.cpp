@@ -35,12 +35,12 @@ bool TextureAsset::QualifiesForCompression(int width, int height, bool hasMipmap
     return width % 4 == 0 && height % 4 == 0;
 }
 
-std::shared_ptr<Engine::Texture2D> TextureAsset::DecodeImage(const std::vector<std::uint8_t>& bytes)
+std::shared_ptr<Engine::Texture2D> TextureAsset::DecodeImage(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
         return nullptr;
     auto texture = std::make_shared<Engine::Texture2D>(1, 1, Engine::TextureFormat::ARGB32, false);
-    if (!texture->LoadImage(std::span<const std::uint8_t>(bytes)))
+    if (!texture->LoadImage(bytes))
         return nullptr;
     return texture;
 }
@@ -51,7 +51,7 @@ bool TextureAsset::OnFinishedSuccessful()
     try
     {
         if (auto bytes = ReceivedBytes())
-            texture = DecodeImage(*bytes);
+            texture = DecodeImage(bytes->Bytes());
     }
     catch (const std::exception&)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/scene/graphics/Texture2D.h"
@@ -29,7 +30,7 @@ public:
     static bool QualifiesForCompression(int width, int height, bool hasMipmaps);
 
     // Decodes PNG or JPEG bytes into a new texture; none when they are not an image.
-    static std::shared_ptr<Engine::Texture2D> DecodeImage(const std::vector<std::uint8_t>& bytes);
+    static std::shared_ptr<Engine::Texture2D> DecodeImage(std::span<const std::uint8_t> bytes);
 
     std::shared_ptr<Engine::Texture2D> Texture;
     // Whether the last finished download was compressed (this platform keeps

@@ -130,7 +130,7 @@ bool VideoAsset::OnFinishedSuccessful()
         // One file per URL: two videos never overwrite each other's bundle.
         file = BundleFileFor(OriginalURL.empty() ? Args.FullUrl : OriginalURL);
         Engine::Directory::CreateDirectory(file.parent_path());
-        Engine::File::WriteAllBytes(file, *bytes);
+        Engine::File::WriteAllBytes(file, bytes->Bytes());
     }
 
     Clip.reset();

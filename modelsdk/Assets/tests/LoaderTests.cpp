@@ -138,7 +138,8 @@ TEST_F(LoaderTest, TextureFilesThatDoNotDecodeFailWhenRun)
 TEST_F(LoaderTest, TextAssetContentRules)
 {
     // Only one leading byte-order mark goes.
-    EXPECT_EQ(DecodeDocumentText({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}), "\xEF\xBB\xBFx");
+    EXPECT_EQ(DecodeDocumentText(std::vector<std::uint8_t>{0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}),
+              "\xEF\xBB\xBFx");
 
     auto post = std::make_shared<JsonAsset>(Args("http://host/post"));
     post->Args.OperationType = HTTPMethod::POST;
