@@ -97,8 +97,17 @@ const std::vector<std::uint8_t>& EngineAssetWebRequest::DownloadedData() const
 {
     if (!_dataTaken && _request->isDone())
     {
-        const auto span = _request->data();
-        _data.assign(span.begin(), span.end());
+        // The bytes move out of a buffering handler (nothing reads them there once the request
+        // is done); any other handler's bytes are copied.
+        if (auto* buffer = dynamic_cast<Engine::DownloadHandlerBuffer*>(_request->downloadHandler()))
+        {
+            _data = buffer->TakeData();
+        }
+        else
+        {
+            const auto span = _request->data();
+            _data.assign(span.begin(), span.end());
+        }
         _dataTaken = true;
     }
     return _data;
