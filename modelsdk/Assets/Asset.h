@@ -66,10 +66,6 @@ public:
     virtual void SetText(std::string text) = 0;
 };
 
-// The entity that one web request or one local read produces. Subclasses
-// create the request, turn the received bytes into their content and give the
-// body of an upload.
-
 // Bytes an asset received: a view of the request's own buffer (no copy of a large answer), or
 // the bytes read from the disk cache, held here. A move keeps the view; there are no copies.
 class ReceivedData
@@ -97,6 +93,9 @@ private:
     std::span<const std::uint8_t> _view;
 };
 
+// The entity that one web request or one local read produces. Subclasses
+// create the request, turn the received bytes into their content and give the
+// body of an upload.
 class Asset : public Entity
 {
 public:
