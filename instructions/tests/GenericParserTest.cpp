@@ -192,8 +192,6 @@ TEST(XmlExtensionsTest, RequiredNodesAndAttributes)
     EXPECT_EQ(XmlExtensions::SelectRequiredAttribute(e.Node(), "a"), "1");
 }
 
-// Names are matched exactly whatever their length and however much they share: short names,
-// names of exactly eight bytes, longer ones, and look-ups that differ only past the eighth byte.
 // A view that has gathered its children forgets them when it frees one: the next lookups find
 // what is left, not the freed element. An element that is not its child is left alone.
 TEST(XmlExtensionsTest, ElementViewFreesAChildAndLooksUpWhatIsLeft)
@@ -217,6 +215,8 @@ TEST(XmlExtensionsTest, ElementViewFreesAChildAndLooksUpWhatIsLeft)
     EXPECT_EQ(*e.Child("In").Attribute("n"), "3");
 }
 
+// Names are matched exactly whatever their length and however much they share: short names,
+// names of exactly eight bytes, longer ones, and look-ups that differ only past the eighth byte.
 TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
 {
     auto doc = Engine::XmlDocument::Parse(

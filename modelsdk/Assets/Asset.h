@@ -67,17 +67,14 @@ public:
 };
 
 // Bytes an asset received: a view of the request's own buffer (no copy of a large answer), or
-// the bytes read from the disk cache, held here. A move keeps the view; there are no copies.
+// the bytes read from the disk cache, held here. A move keeps the view (a moved vector keeps its
+// buffer); there are no copies.
 class ReceivedData
 {
 public:
     explicit ReceivedData(std::span<const std::uint8_t> view) : _view(view) {}
     explicit ReceivedData(std::vector<std::uint8_t> held) : _held(std::move(held)), _view(_held) {}
-    ReceivedData(ReceivedData&& other) noexcept
-        : _held(std::move(other._held)),
-          _view(_held.empty() ? other._view : std::span<const std::uint8_t>(_held))
-    {
-    }
+    ReceivedData(ReceivedData&&) noexcept = default;
     ReceivedData(const ReceivedData&) = delete;
     ReceivedData& operator=(const ReceivedData&) = delete;
     ReceivedData& operator=(ReceivedData&&) = delete;

@@ -3,6 +3,7 @@
 #include "engine/io/Application.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
+#include "engine/io/TextEncoding.h"
 #include "engine/scene/Resources.h"
 #include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Assets/TextureAsset.h"
@@ -55,7 +56,7 @@ std::optional<std::string> ReadText(const std::string& path)
     auto bytes = Providers::BaseProvider::LoadFileBytes(path);
     if (!bytes)
         return std::nullopt;
-    return DecodeDocumentText(*bytes);
+    return Engine::Text::DecodeUtf8(std::span<const std::uint8_t>(*bytes));
 }
 
 std::optional<std::string> ResourceText(const std::string& path)

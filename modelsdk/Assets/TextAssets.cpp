@@ -28,11 +28,6 @@ std::vector<std::uint8_t> Utf8(const std::string& text)
 }
 }  // namespace
 
-std::string DecodeDocumentText(std::span<const std::uint8_t> bytes)
-{
-    return Engine::Text::DecodeUtf8(bytes);
-}
-
 // ---- XmlAsset ----
 
 XmlAsset::XmlAsset(AssetArgs args, std::optional<std::string> text) : Asset(std::move(args))
@@ -60,7 +55,7 @@ bool XmlAsset::OnFinishedSuccessful()
     try
     {
         if (auto bytes = ReceivedBytes())
-            text = DecodeDocumentText(bytes->Bytes());
+            text = Engine::Text::DecodeUtf8(bytes->Bytes());
     }
     catch (const std::exception&)
     {
@@ -116,7 +111,7 @@ bool JsonAsset::OnFinishedSuccessful()
     try
     {
         if (auto bytes = ReceivedBytes())
-            text = DecodeDocumentText(bytes->Bytes());
+            text = Engine::Text::DecodeUtf8(bytes->Bytes());
     }
     catch (const std::exception&)
     {

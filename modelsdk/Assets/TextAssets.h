@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 
 #include "modelsdk/Assets/Asset.h"
@@ -57,8 +56,5 @@ protected:
     bool OnFinishedSuccessful() override;
     std::vector<std::uint8_t> GetPostData() override;
 };
-
-// Shared by the text assets: decoded UTF-8 without one leading byte-order mark.
-std::string DecodeDocumentText(std::span<const std::uint8_t> bytes);
 
 }  // namespace VEXO::ModelSDK::Assets

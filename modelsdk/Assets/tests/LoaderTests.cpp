@@ -5,6 +5,7 @@
 #include "PipelineTestSupport.h"
 #include "engine/io/Application.h"
 #include "engine/io/File.h"
+#include "engine/io/TextEncoding.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/TextAssets.h"
@@ -138,7 +139,7 @@ TEST_F(LoaderTest, TextureFilesThatDoNotDecodeFailWhenRun)
 TEST_F(LoaderTest, TextAssetContentRules)
 {
     // Only one leading byte-order mark goes.
-    EXPECT_EQ(DecodeDocumentText(std::vector<std::uint8_t>{0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}),
+    EXPECT_EQ(Engine::Text::DecodeUtf8(std::vector<std::uint8_t>{0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'x'}),
               "\xEF\xBB\xBFx");
 
     auto post = std::make_shared<JsonAsset>(Args("http://host/post"));
