@@ -1,5 +1,6 @@
 #include "engine/io/Directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,6 +228,60 @@ std::optional<std::int64_t> OpenFolder::FileLength(const std::string& name) cons
         return std::nullopt;
     }
     return static_cast<std::int64_t>(st.st_size);
+}
+
+std::vector<std::string> OpenFolder::FileNames() const
+{
+    std::vector<std::string> names;
+    if (_fd < 0)
+    {
+        for (const auto& file : GetFiles(_folder))
+        {
+            names.push_back(file.filename().string());
+        }
+        return names;
+    }
+    // The listing gets a descriptor of its own: closedir closes it, and reading moves its offset.
+    const int listFd = ::openat(_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (dir == nullptr)
+    {
+        const int error = errno;
+        if (listFd >= 0)
+        {
+            ::close(listFd);
+        }
+        throw MakeIOException(error, "Cannot list", _folder.string());
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        {
+            continue;
+        }
+        bool isFile = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
+        {
+            struct stat st
+            {
+            };
+            isFile = ::fstatat(_fd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (isFile)
+        {
+            names.emplace_back(name);
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+    {
+        throw MakeIOException(error, "Cannot list", _folder.string());
+    }
+    return names;
 }
 
 }  // namespace Engine::Directory

@@ -45,6 +45,11 @@ public:
     // when there is no such file.
     std::optional<std::int64_t> FileLength(const std::string& name) const;
 
+    // The names of the regular files directly in the folder (links followed, as GetFiles does),
+    // in no set order: one read of the folder, with a status call only for an entry whose kind
+    // the listing does not tell. Throws Engine::IOException when the folder cannot be listed.
+    std::vector<std::string> FileNames() const;
+
 private:
     std::filesystem::path _folder;
     int _fd = -1;

@@ -476,19 +476,19 @@ void DeleteFolderContents(const std::filesystem::path& folder)
 }
 
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
+                              const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
                               const std::unordered_set<std::string>& alsoUsed)
 {
     std::size_t count = 0;
     try
     {
-        for (const auto& f : Engine::Directory::GetFiles(folder))
+        for (const auto& name : opened.FileNames())
         {
-            const std::string name = f.filename().string();
             if ((IsCacheOwnedFileName(name) && !used.count(name) && !alsoUsed.count(name)) ||
-                Engine::File::IsAtomicWriteLeftover(f))
+                Engine::File::IsAtomicWriteLeftover(name))
             {
-                DeleteFileQuiet(f);
+                DeleteFileQuiet(folder / name);
                 ++count;
             }
         }

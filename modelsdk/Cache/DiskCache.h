@@ -139,8 +139,10 @@ std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, st
 void WriteLookupFiles(const std::filesystem::path& folder, const std::string& entryText, const std::string& fileText);
 // Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
 void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
-// Deletes content and temporary files that `used` does not name; returns how many.
+// Deletes content and temporary files of the folder (held open as `opened`) that `used` does not
+// name; returns how many.
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
+                              const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
                               const std::unordered_set<std::string>& alsoUsed = {});
 // Sub-folders with their contents, then every file.
@@ -962,6 +964,8 @@ private:
     {
         _ranked.clear();
         _rankOf.clear();
+        if (_orderedPolicy)
+            _rankOf.reserve(_entryLookup.size());
         for (const auto& [k, e] : _entryLookup)
             RankLocked(e);
     }
@@ -1272,8 +1276,10 @@ void DiskCache<TKey>::LoadLocked()
     const std::uintmax_t maxBytes = MaxLookupFileBytes.load();
 
     // Keys in the order the lookup file and then the journal name them first: when two records
-    // name one content file, the first key keeps it.
-    std::vector<TKey> order;
+    // name one content file, the first key keeps it. A key the journal removes stays in `entries`
+    // without an entry, so that each key is in the order once and a later put keeps its place.
+    // The order points at the rows of `entries` (a hash table's elements stay where they are).
+    std::vector<typename EntryMap::value_type*> order;
     auto parseEntry = [&](const std::string& keyText, const std::string& entryText) -> bool
     {
         try
@@ -1282,9 +1288,13 @@ void DiskCache<TKey>::LoadLocked()
             auto entry = Entry::GenerateFromString(entryText);
             if (!_keyComparer->Equals(entry->Key(), key))
                 return false;
-            if (entries.find(key) == entries.end())
-                order.push_back(key);
-            entries[key] = entry;
+            // One probe: a key seen before keeps its place in the order and takes the new entry.
+            // (try_emplace moves from neither argument when the key is there.)
+            auto [it, inserted] = entries.try_emplace(std::move(key), std::move(entry));
+            if (inserted)
+                order.push_back(&*it);
+            else
+                it->second = std::move(entry);
             return true;
         }
         catch (const std::exception&)
@@ -1329,7 +1339,8 @@ void DiskCache<TKey>::LoadLocked()
                 TKey key = KeyTraits<TKey>::FromText(record.key);
                 if (!record.put)
                 {
-                    entries.erase(key);
+                    if (const auto it = entries.find(key); it != entries.end())
+                        it->second = nullptr;
                     files.erase(key);
                     continue;
                 }
@@ -1348,42 +1359,52 @@ void DiskCache<TKey>::LoadLocked()
         }
     }
 
-    // Keep the rows that name an existing content file, one key per file.
-    _entryLookup = EntryMap(0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
+    // Keep the rows that name an existing content file, one key per file. The entries read become
+    // the table, and the rows that do not fit are taken out of it.
+    _entryLookup.swap(entries);  // a swap keeps the rows where `order` points
     _fileLookup.clear();
     _usedNames.clear();
     _totalSize = 0;
-    _entryLookup.reserve(order.size());
     _fileLookup.reserve(order.size());
     _usedNames.reserve(order.size());
     std::size_t dropped = 0;
     std::size_t wrongSize = 0;
     // One status call per content file, by its name in the open folder.
     const Engine::Directory::OpenFolder folder(_cachePath);
-    for (const auto& key : order)
+    for (auto* row : order)
     {
-        const auto entryIt = entries.find(key);
-        if (entryIt == entries.end() || _entryLookup.find(key) != _entryLookup.end())
-            continue;  // removed by the journal, or put again after a removal (already placed)
-        const auto& entry = entryIt->second;
-        auto fileIt = files.find(key);
-        const auto length = fileIt == files.end() || _usedNames.count(fileIt->second)
-                                ? std::nullopt
-                                : folder.FileLength(fileIt->second);
-        if (!length)
+        const TKey& key = row->first;
+        if (!row->second)
         {
-            ++dropped;
+            _entryLookup.erase(_entryLookup.find(key));  // removed by the journal
             continue;
         }
-        if (static_cast<std::uint64_t>(*length) != entry->Size())
+        const auto fileIt = files.find(key);
+        std::optional<std::int64_t> length;
+        auto nameIt = _usedNames.end();
+        if (fileIt != files.end())
         {
-            ++wrongSize;  // its file is deleted below as one that no record names
+            const auto [it, nameIsNew] = _usedNames.insert(fileIt->second);
+            if (nameIsNew)
+            {
+                nameIt = it;
+                length = folder.FileLength(fileIt->second);
+            }
+        }
+        const std::uint64_t size = row->second->Size();
+        if (!length || static_cast<std::uint64_t>(*length) != size)
+        {
+            if (length)
+                ++wrongSize;  // its file is deleted below as one that no record names
+            else
+                ++dropped;
+            if (nameIt != _usedNames.end())
+                _usedNames.erase(nameIt);
+            _entryLookup.erase(_entryLookup.find(key));
             continue;
         }
-        _usedNames.insert(fileIt->second);
-        _fileLookup.emplace(key, fileIt->second);
-        _totalSize += entry->Size();
-        _entryLookup.emplace(key, entry);
+        _fileLookup.insert(files.extract(fileIt));
+        _totalSize += size;
     }
     RerankAllLocked();
     // A lookup file that could not be read loses no content: the tables hold what could be read
@@ -1396,7 +1417,7 @@ void DiskCache<TKey>::LoadLocked()
     std::size_t orphans = 0;
     if (!Detail::HasDamagedLookupFile(_cachePath))
     {
-        orphans = Detail::DeleteOrphanFiles(_cachePath, _usedNames, _temporaryNames);
+        orphans = Detail::DeleteOrphanFiles(_cachePath, folder, _usedNames, _temporaryNames);
     }
     if (skipped > 0)
         Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +

@@ -92,6 +92,37 @@ TEST(Files, LengthsByNameInAnOpenFolder)
     }
 }
 
+// An open folder's file names are the regular files directly in it, as GetFiles lists them:
+// links to files count, folders, their contents and dangling links do not. A folder that could
+// not be opened lists by path; one that is not there at all is an error.
+TEST(Files, FileNamesInAnOpenFolder)
+{
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "five", "12345");
+    Engine::File::WriteAllText(tmp / "empty", "");
+    Engine::Directory::CreateDirectory(tmp / "sub");
+    Engine::File::WriteAllText(tmp / "sub" / "inner", "x");
+    ASSERT_EQ(::symlink((tmp / "five").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str()), 0);
+    const Engine::Directory::OpenFolder later(tmp / "later");
+    Engine::Directory::CreateDirectory(tmp / "later");
+    Engine::File::WriteAllText(tmp / "later" / "three", "abc");
+
+    auto sorted = [](std::vector<std::string> names)
+    {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> expected = {"empty", "five", "link"};
+    std::vector<std::string> listed;
+    for (const auto& path : Engine::Directory::GetFiles(tmp.path()))
+        listed.push_back(path.filename().string());
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(sorted(Engine::Directory::OpenFolder(tmp.path()).FileNames()), expected);
+    EXPECT_EQ(later.FileNames(), std::vector<std::string>{"three"});
+    EXPECT_THROW(Engine::Directory::OpenFolder(tmp / "absent").FileNames(), Engine::IOException);
+}
+
 TEST(Files, TextDecodingHonoursByteOrderMarks)
 {
     TempFolder tmp;

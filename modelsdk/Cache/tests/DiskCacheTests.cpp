@@ -545,6 +545,41 @@ TEST_F(DiskCacheTest, TwoRecordsForOneContentFileKeepTheFirstKey)
     }
 }
 
+// The journal read over saved lookup files: a removed key stays removed (its file is deleted), a
+// key removed and put again has its new bytes, a new key is there, and the kept keys' files stay.
+TEST_F(DiskCacheTest, AJournalsRemovalsAndPutsAgainOverSavedLookupFiles)
+{
+    auto first = Make();
+    first->ClearFilesOnDispose = false;
+    ASSERT_TRUE(Store(*first, "kept", "hello"));
+    ASSERT_TRUE(Store(*first, "removed", "bytes to remove"));
+    ASSERT_TRUE(Store(*first, "again", "first bytes"));
+    first->Save();
+    // From here on the lookup files are never rewritten: what follows is in the journal only.
+    Engine::File::SetBeforeReplaceHookForTests(
+        [](const fs::path& path)
+        {
+            if (path.filename() == "entrylookups.json" || path.filename() == "filelookups.json")
+                throw std::runtime_error("no save");
+        });
+    first->Remove("removed");
+    first->Remove("again");
+    ASSERT_TRUE(Store(*first, "again", "second bytes"));
+    ASSERT_TRUE(Store(*first, "new", "new bytes"));
+    ASSERT_TRUE(fs::exists(dir.path() / "cachejournal.log"));
+
+    auto second = std::make_unique<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    second->ClearFilesOnDispose = false;
+    second->Load();
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    EXPECT_EQ(second->Count(), 3u);
+    EXPECT_FALSE(second->ContainsKey("removed"));
+    EXPECT_EQ(Read(*second, "kept"), "hello");
+    EXPECT_EQ(Read(*second, "again"), "second bytes");
+    EXPECT_EQ(Read(*second, "new"), "new bytes");
+    EXPECT_EQ(ContentFiles().size(), 3u);
+}
+
 TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
 {
     auto cache = Make();
