@@ -54,6 +54,6 @@ Identifier ParseIdentifier(const XmlNode& node, const char* idAttributeName)
     const size_t semi = text->find(';');
     if (semi == std::string_view::npos || text->find(';', semi + 1) != std::string_view::npos)
         throw FormatException("Invalid identifier " + std::string(*text));
-    return Identifier(GenericParser::ParseInt(text->substr(0, semi)), std::string(text->substr(semi + 1)));
+    return Identifier(GenericParser::ParseInt(text->substr(0, semi)), ModelText(text->substr(semi + 1)));
 }
 }  // namespace VEXO::QUIBLib::Internal::Loader
