@@ -7,7 +7,6 @@
 // the view gathers the element's attributes and child elements once, on first use, and
 // answers later lookups from that small table. Pass it by reference to keep the table.
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -196,49 +195,13 @@ private:
     // The first eight bytes of a name as one word, the bytes past its end zero: two names of
     // fewer than eight bytes are equal exactly when their words are, longer names when their
     // words and the rest (RestIs) are.
-    //
-    // A C-string name is read as one word when its eight bytes lie in one page (past a short
-    // name's end the bytes are in that page too, so the read cannot fault), then cut at its
-    // first NUL; near a page's end, or on a processor without the word read below, it is read
-    // byte by byte.
     static uint64_t PrefixOf(const char* name)
     {
-        static_assert(std::endian::native == std::endian::little);
-#if defined(__x86_64__) || defined(__aarch64__)
-        constexpr uintptr_t PageSize = 4096;  // the smallest page of both processors
-        if ((reinterpret_cast<uintptr_t>(name) & (PageSize - 1)) <= PageSize - 8)
-        {
-            const uint64_t word = LoadWordInPage(name);
-            // The lowest byte that is zero: the borrow of the subtraction reaches only bytes
-            // above a zero byte, so the lowest flagged byte is the first NUL.
-            const uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-            if (zeros == 0)
-                return word;
-            const unsigned bits = static_cast<unsigned>(__builtin_ctzll(zeros)) & ~7u;  // 8 x the NUL's index
-            return bits == 0 ? 0 : word & (~uint64_t{0} >> (64 - bits));
-        }
-#endif
         uint64_t word = 0;
         for (unsigned i = 0; i < 8 && name[i] != '\0'; ++i)
             word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
         return word;
     }
-#if defined(__x86_64__) || defined(__aarch64__)
-    // The eight bytes at `p` (any alignment), read by the processor: in C++ a read past a short
-    // name's end would read outside its object, so the read is one instruction the compiler does
-    // not look into (and the address sanitizer does not check). The clobber keeps earlier writes
-    // of the name before it.
-    static uint64_t LoadWordInPage(const char* p)
-    {
-        uint64_t word;
-#if defined(__x86_64__)
-        asm("movq (%1), %0" : "=r"(word) : "r"(p) : "memory");
-#else
-        asm("ldr %0, [%1]" : "=r"(word) : "r"(p) : "memory");
-#endif
-        return word;
-    }
-#endif
     static uint64_t PrefixOf(std::string_view name)
     {
         uint64_t word = 0;

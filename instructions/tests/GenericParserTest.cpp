@@ -1,7 +1,4 @@
 // Attribute value syntax: defaults of absent attributes, list counts, number forms.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <clocale>
 #include <random>
@@ -266,50 +263,5 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
     EXPECT_FALSE(e.Child(std::string_view("StepsAbc\0", 9)));
 }
 
-// A looked-up name read word by word never reads past the page it ends in: every name is placed
-// at each position up to the end of a page that an unreadable page follows, and is still
-// matched exactly.
-TEST(XmlExtensionsTest, ElementViewReadsNamesUpToAPagesEnd)
-{
-    const long page = ::sysconf(_SC_PAGESIZE);
-    void* mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    char* pages = static_cast<char*>(mapped);
-    ASSERT_EQ(::mprotect(pages + page, page, PROT_NONE), 0);
-
-    auto doc = Engine::XmlDocument::Parse(
-        R"(<E a="1" cameraRe="2" cameraRef="3"><In n="4"/><StepsAbcd n="5"/></E>)");
-    const XmlNode e(doc.DocumentElement());
-    struct Case
-    {
-        const char* name;
-        std::optional<std::string_view> attribute;
-        std::optional<std::string_view> child;  // the child's "n"
-    };
-    const Case cases[] = {{"", std::nullopt, std::nullopt},
-                          {"a", "1", std::nullopt},
-                          {"In", std::nullopt, "4"},
-                          {"cameraR", std::nullopt, std::nullopt},
-                          {"cameraRe", "2", std::nullopt},
-                          {"cameraRef", "3", std::nullopt},
-                          {"cameraRefX", std::nullopt, std::nullopt},
-                          {"StepsAbcd", std::nullopt, "5"}};
-    for (const auto& c : cases)
-    {
-        const size_t size = std::strlen(c.name) + 1;
-        for (size_t gap = 0; gap < 12; ++gap)
-        {
-            SCOPED_TRACE(std::string(c.name) + " ending " + std::to_string(gap) +
-                         " bytes before the page's end");
-            char* placed = pages + page - gap - size;
-            std::memcpy(placed, c.name, size);
-            std::memset(placed + size, 'x', gap);  // no NUL after the name's own
-            EXPECT_EQ(e.Attribute(static_cast<const char*>(placed)), c.attribute);
-            const XmlNode child = e.Child(static_cast<const char*>(placed));
-            EXPECT_EQ(child ? child.Attribute("n") : std::nullopt, c.child);
-        }
-    }
-    ::munmap(mapped, 2 * page);
-}
 }  // namespace
 }  // namespace QuibTest
