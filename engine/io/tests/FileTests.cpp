@@ -57,9 +57,12 @@ TEST(Files, WriteReadReplaceAndMetadata)
     EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 1u);
 }
 
-// Lengths by name in an open folder answer as File::Exists and File::Length do by path; a folder
-// that could not be opened (here: made after the question's folder was opened) answers by path.
-TEST(Files, LengthsByNameInAnOpenFolder)
+// An open folder answers by name as GetFiles, File::Exists and File::Length do by path: lengths
+// of regular files (links followed), and the names of the regular files directly in it (links to
+// files count; folders, their contents and dangling links do not). A folder that could not be
+// opened (here: made after it was opened) answers by path; one that is not there at all cannot
+// be listed.
+TEST(Files, AnOpenFolderAnswersLengthsAndNamesAsPathsDo)
 {
     TempFolder tmp;
     Engine::File::WriteAllText(tmp / "five", "12345");
@@ -67,6 +70,7 @@ TEST(Files, LengthsByNameInAnOpenFolder)
     Engine::Directory::CreateDirectory(tmp / "sub");
     Engine::File::WriteAllText(tmp / "sub" / "inner", "x");
     ASSERT_EQ(::symlink((tmp / "five").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str()), 0);
 
     const Engine::Directory::OpenFolder opened(tmp.path());
     const Engine::Directory::OpenFolder missing(tmp / "later");
@@ -80,46 +84,31 @@ TEST(Files, LengthsByNameInAnOpenFolder)
         std::optional<std::int64_t> length;
     };
     const Case cases[] = {
-        {&opened, "five", 5},           {&opened, "empty", 0},
-        {&opened, "link", 5},           {&opened, "absent", std::nullopt},
-        {&opened, "sub", std::nullopt}, {&opened, "", std::nullopt},
-        {&missing, "three", 3},         {&missing, "absent", std::nullopt},
+        {&opened, "five", 5},
+        {&opened, "empty", 0},
+        {&opened, "link", 5},
+        {&opened, "absent", std::nullopt},
+        {&opened, "sub", std::nullopt},
+        {&opened, "", std::nullopt},
+        {&opened, "dangling", std::nullopt},
+        {&missing, "three", 3},
+        {&missing, "absent", std::nullopt},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.folder->FileLength(c.name), c.length);
     }
-}
 
-// An open folder's file names are the regular files directly in it, as GetFiles lists them:
-// links to files count, folders, their contents and dangling links do not. A folder that could
-// not be opened lists by path; one that is not there at all is an error.
-TEST(Files, FileNamesInAnOpenFolder)
-{
-    TempFolder tmp;
-    Engine::File::WriteAllText(tmp / "five", "12345");
-    Engine::File::WriteAllText(tmp / "empty", "");
-    Engine::Directory::CreateDirectory(tmp / "sub");
-    Engine::File::WriteAllText(tmp / "sub" / "inner", "x");
-    ASSERT_EQ(::symlink((tmp / "five").c_str(), (tmp / "link").c_str()), 0);
-    ASSERT_EQ(::symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str()), 0);
-    const Engine::Directory::OpenFolder later(tmp / "later");
-    Engine::Directory::CreateDirectory(tmp / "later");
-    Engine::File::WriteAllText(tmp / "later" / "three", "abc");
-
-    auto sorted = [](std::vector<std::string> names)
-    {
-        std::sort(names.begin(), names.end());
-        return names;
-    };
     const std::vector<std::string> expected = {"empty", "five", "link"};
     std::vector<std::string> listed;
     for (const auto& path : Engine::Directory::GetFiles(tmp.path()))
         listed.push_back(path.filename().string());
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(sorted(Engine::Directory::OpenFolder(tmp.path()).FileNames()), expected);
-    EXPECT_EQ(later.FileNames(), std::vector<std::string>{"three"});
+    std::vector<std::string> names = opened.FileNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(missing.FileNames(), std::vector<std::string>{"three"});
     EXPECT_THROW(Engine::Directory::OpenFolder(tmp / "absent").FileNames(), Engine::IOException);
 }
 
