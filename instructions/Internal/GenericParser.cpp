@@ -58,13 +58,90 @@ void ForEachPiece(std::string_view text, char separator, F&& f)
     }
 }
 
+// Digits with at most one point and at most 7 significant digits ("1.25", "0.5", "40"), from
+// p up to the first comma or `end`: the integer of the digits and the power of ten are exact
+// floats, so one float division gives the correctly rounded value. False for anything else (a
+// sign, white space, an exponent, more digits), which the callers parse the general way; on
+// success p is at the comma or at `end`.
+bool ScanPlainDecimal(const char*& p, const char* end, float& value)
+{
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    uint32_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;  // digits after the point, -1 without a point
+    bool any = false;
+    for (; p != end && *p != ','; ++p)
+    {
+        const char c = *p;
+        if (c >= '0' && c <= '9')
+        {
+            any = true;
+            if (mantissa != 0 || c != '0')
+            {
+                if (++digits > 7)
+                    return false;
+            }
+            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        }
+        else if (c == '.' && fraction < 0)
+        {
+            fraction = 0;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (!any || fraction > 10)
+        return false;
+    value = static_cast<float>(mantissa);
+    if (fraction > 0)
+        value /= powers[fraction];
+    return true;
+}
+
+// N comma-separated plain decimals, each with an optional sign, parsed in the one scan that
+// splits them: the values ParseFloat gives for each piece. False when any piece is not of that
+// form or the count differs (the caller then takes the general way, which gives the errors).
+template <size_t N>
+bool ReadPlainFloats(std::string_view text, std::array<float, N>& out)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (size_t i = 0; i < N; ++i)
+    {
+        bool negative = false;
+        if (p != end && (*p == '-' || *p == '+'))
+        {
+            negative = *p == '-';
+            ++p;
+        }
+        float value = 0.0f;
+        if (!ScanPlainDecimal(p, end, value))
+            return false;
+        out[i] = negative ? -value : value;
+        if (i + 1 < N)
+        {
+            if (p == end)
+                return false;
+            ++p;  // the comma
+        }
+    }
+    return p == end;
+}
+
 // N comma-separated floats; false (nothing parsed) when the text is absent or has another
-// number of pieces. The pieces are split in one scan, then parsed in order.
+// number of pieces. Plain decimals are parsed as they are split; otherwise the pieces are split
+// in one scan, then parsed in order.
 template <size_t N>
 bool ReadFloats(std::optional<std::string_view> text, std::array<float, N>& out)
 {
     if (!text)
         return false;
+    if (ReadPlainFloats(*text, out))
+        return true;
     std::array<std::string_view, N> pieces;
     size_t count = 0;
     size_t start = 0;
@@ -199,45 +276,12 @@ int32_t GenericParser::ParseInt(std::string_view text)
 
 namespace
 {
-// Digits with at most one point and at most 7 significant digits ("1.25", "-0.5", "40"):
-// the integer of the digits and the power of ten are exact floats, so one float
-// division gives the correctly rounded value. Anything else goes to std::from_chars.
+// A plain decimal (see ScanPlainDecimal) without a sign; anything else goes to std::from_chars.
 bool FastParseFloat(std::string_view t, float& value)
 {
-    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    uint32_t mantissa = 0;
-    int digits = 0;
-    int fraction = -1;  // digits after the point, -1 without a point
-    bool any = false;
-    for (char c : t)
-    {
-        if (c >= '0' && c <= '9')
-        {
-            any = true;
-            if (mantissa != 0 || c != '0')
-            {
-                if (++digits > 7)
-                    return false;
-            }
-            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
-            if (fraction >= 0)
-                ++fraction;
-        }
-        else if (c == '.' && fraction < 0)
-        {
-            fraction = 0;
-        }
-        else
-        {
-            return false;
-        }
-    }
-    if (!any || fraction > 10)
-        return false;
-    value = static_cast<float>(mantissa);
-    if (fraction > 0)
-        value /= powers[fraction];
-    return true;
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    return ScanPlainDecimal(p, end, value) && p == end;
 }
 }  // namespace
 

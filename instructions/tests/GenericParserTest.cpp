@@ -53,9 +53,24 @@ TEST(GenericParserTest, FloatsReadExactlyAsTheStandardConversion)
         ASSERT_EQ(r.ec, std::errc()) << digits;
         EXPECT_EQ(GP::ParseFloat(digits), expected) << digits;
         EXPECT_EQ(GP::ParseFloat("-" + digits), -expected) << digits;
+        // Lists give each piece's value, whether a piece is parsed as it is split or not.
+        if (i % 10 == 0)
+        {
+            Element list("v=\"" + digits + ",-" + digits + ",+" + digits + "\"");
+            EXPECT_EQ(GP::ReadVector3(list.Node(), "v", {}), (Vector3{expected, -expected, expected}))
+                << digits;
+        }
     }
     for (const char* bad : {"", ".", "-", "+-1", "1..2", "1.2.3", "0x10", "1,5", "e5"})
+    {
         EXPECT_THROW(GP::ParseFloat(bad), FormatException) << bad;
+        Element list(std::string("v=\"1,") + bad + ",2\"");
+        if (std::string_view(bad).find(',') == std::string_view::npos)
+            EXPECT_THROW(GP::ReadVector3(list.Node(), "v", {}), FormatException) << bad;
+        else
+            EXPECT_EQ(GP::ReadVector3(list.Node(), "v", {7, 8, 9}), (Vector3{7, 8, 9}))
+                << bad;  // four pieces
+    }
     EXPECT_EQ(GP::ParseFloat(" +1.5e2 "), 150.0f);
 }
 
