@@ -277,6 +277,5 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
     EXPECT_EQ(*e.Child(std::string_view("StepsAbcd")).Attribute("n"), "4");
     EXPECT_FALSE(e.Child(std::string_view("StepsAbc\0", 9)));
 }
-
 }  // namespace
 }  // namespace QuibTest
