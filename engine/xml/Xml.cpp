@@ -621,12 +621,8 @@ std::string_view XmlNode::NamespaceURI() const
     return {};
 }
 
-bool XmlNode::IsInNoNamespace() const
+bool XmlNode::IsInNoNamespaceDeclared() const
 {
-    if (_info && !_info->mayHaveNamespaces)
-    {
-        return true;  // nothing declares a namespace (NamespaceURI is empty for every node)
-    }
     if (_info && !_info->mayHaveDefaultNamespace && Prefix().empty())
     {
         return true;

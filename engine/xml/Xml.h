@@ -308,7 +308,14 @@ public:
     XmlNode FirstChildElement() const;
 
     /// Whether this element is in no namespace.
-    bool IsInNoNamespace() const;
+    bool IsInNoNamespace() const
+    {
+        // Answered here for a document that declares no namespace (the usual case: readers ask
+        // this of every child they match).
+        if (_info && !_info->mayHaveNamespaces)
+            return true;
+        return IsInNoNamespaceDeclared();
+    }
 
     XmlAttributeCollection Attributes() const { return XmlAttributeCollection(_node); }
     /// The attribute with exactly this name; an empty attribute when none.
@@ -353,6 +360,7 @@ public:
 
 private:
     XmlNode Wrap(pugi::xml_node node) const { return {node, _info}; }
+    bool IsInNoNamespaceDeclared() const;
 
     pugi::xml_node _node;
     const detail::XmlDocumentInfo* _info = nullptr;

@@ -316,7 +316,7 @@ float GenericParser::ParseFloat(std::string_view text)
     return negative ? -value : value;
 }
 
-Text GenericParser::ReadString(const XmlNode& node, const char* attributeName)
+Text GenericParser::ReadString(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -324,17 +324,17 @@ Text GenericParser::ReadString(const XmlNode& node, const char* attributeName)
     return std::string(*a);
 }
 
-TextView GenericParser::ReadStringView(const XmlNode& node, const char* attributeName)
+TextView GenericParser::ReadStringView(const XmlNode& node, XmlName attributeName)
 {
     return node.Attribute(attributeName);
 }
 
-TextView GenericParser::ReadUuidReference(const XmlNode& node, const char* attributeName)
+TextView GenericParser::ReadUuidReference(const XmlNode& node, XmlName attributeName)
 {
     return ReadStringView(node, attributeName);
 }
 
-std::optional<int32_t> GenericParser::ReadOptionalInt(const XmlNode& node, const char* attributeName)
+std::optional<int32_t> GenericParser::ReadOptionalInt(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -342,19 +342,19 @@ std::optional<int32_t> GenericParser::ReadOptionalInt(const XmlNode& node, const
     return ParseInt(*a);
 }
 
-int32_t GenericParser::ReadInt(const XmlNode& node, const char* attributeName)
+int32_t GenericParser::ReadInt(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     return a ? ParseInt(*a) : 0;
 }
 
-int32_t GenericParser::ReadReference(const XmlNode& node, const char* attributeName)
+int32_t GenericParser::ReadReference(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     return a ? ParseInt(*a) : -1;
 }
 
-std::vector<int32_t> GenericParser::ReadIntList(const XmlNode& node, const char* attributeName)
+std::vector<int32_t> GenericParser::ReadIntList(const XmlNode& node, XmlName attributeName)
 {
     std::vector<int32_t> list;
     auto a = node.Attribute(attributeName);
@@ -362,14 +362,14 @@ std::vector<int32_t> GenericParser::ReadIntList(const XmlNode& node, const char*
         return list;
     size_t count = PieceCount(*a);
     if (count > MaxIntListEntries)
-        throw FormatException("Integer list of attribute " + std::string(attributeName) + " has more than " +
-                              std::to_string(MaxIntListEntries) + " entries");
+        throw FormatException("Integer list of attribute " + std::string(attributeName.Text()) +
+                              " has more than " + std::to_string(MaxIntListEntries) + " entries");
     list.reserve(count);
     ForEachPiece(*a, ',', [&](std::string_view piece) { list.push_back(ParseInt(piece)); });
     return list;
 }
 
-std::optional<float> GenericParser::ReadOptionalFloat(const XmlNode& node, const char* attributeName)
+std::optional<float> GenericParser::ReadOptionalFloat(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -377,13 +377,13 @@ std::optional<float> GenericParser::ReadOptionalFloat(const XmlNode& node, const
     return ParseFloat(*a);
 }
 
-float GenericParser::ReadFloat(const XmlNode& node, const char* attributeName)
+float GenericParser::ReadFloat(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     return a ? ParseFloat(*a) : 0.0f;
 }
 
-std::optional<Vector2> GenericParser::ReadOptionalVector2(const XmlNode& node, const char* attributeName)
+std::optional<Vector2> GenericParser::ReadOptionalVector2(const XmlNode& node, XmlName attributeName)
 {
     std::array<float, 2> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -391,12 +391,12 @@ std::optional<Vector2> GenericParser::ReadOptionalVector2(const XmlNode& node, c
     return Vector2{v[0], v[1]};
 }
 
-Vector2 GenericParser::ReadVector2(const XmlNode& node, const char* attributeName)
+Vector2 GenericParser::ReadVector2(const XmlNode& node, XmlName attributeName)
 {
     return ReadOptionalVector2(node, attributeName).value_or(Vector2{0.0f, 0.0f});
 }
 
-Vector3 GenericParser::ReadVector3(const XmlNode& node, const char* attributeName, const Vector3& defaultValue)
+Vector3 GenericParser::ReadVector3(const XmlNode& node, XmlName attributeName, const Vector3& defaultValue)
 {
     std::array<float, 3> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -404,7 +404,7 @@ Vector3 GenericParser::ReadVector3(const XmlNode& node, const char* attributeNam
     return Vector3{v[0], v[1], v[2]};
 }
 
-Quaternion GenericParser::ReadQuaternion(const XmlNode& node, const char* attributeName)
+Quaternion GenericParser::ReadQuaternion(const XmlNode& node, XmlName attributeName)
 {
     std::array<float, 4> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -412,7 +412,7 @@ Quaternion GenericParser::ReadQuaternion(const XmlNode& node, const char* attrib
     return Quaternion{v[0], v[1], v[2], v[3]};
 }
 
-Matrix4x4 GenericParser::ReadMatrix(const XmlNode& node, const char* attributeName)
+Matrix4x4 GenericParser::ReadMatrix(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -436,14 +436,16 @@ Transformation GenericParser::ReadTransformation(const XmlNode& node, const char
                               ReadQuaternion(node, "rotation"));
     }
     const JoinedName t(prefix, "Transformation");
-    if (node.HasAttribute(t.c_str()))
-        return Transformation(ReadMatrix(node, t.c_str()));
+    const XmlName transformation = XmlName::Of(t.c_str());
+    if (node.HasAttribute(transformation))
+        return Transformation(ReadMatrix(node, transformation));
     const JoinedName p(prefix, "Position");
     const JoinedName r(prefix, "Rotation");
-    return Transformation(ReadVector3(node, p.c_str(), Vector3{0.0f, 0.0f, 0.0f}), ReadQuaternion(node, r.c_str()));
+    return Transformation(ReadVector3(node, XmlName::Of(p.c_str()), Vector3{0.0f, 0.0f, 0.0f}),
+                          ReadQuaternion(node, XmlName::Of(r.c_str())));
 }
 
-std::optional<Box> GenericParser::ReadOptionalBox(const XmlNode& node, const char* attributeName)
+std::optional<Box> GenericParser::ReadOptionalBox(const XmlNode& node, XmlName attributeName)
 {
     std::array<float, 6> v{};
     if (!ReadFloats(node.Attribute(attributeName), v))
@@ -451,13 +453,13 @@ std::optional<Box> GenericParser::ReadOptionalBox(const XmlNode& node, const cha
     return Box(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-Box GenericParser::ReadBox(const XmlNode& node, const char* attributeName)
+Box GenericParser::ReadBox(const XmlNode& node, XmlName attributeName)
 {
     return ReadOptionalBox(node, attributeName).value_or(Box{});
 }
 
 ModelList<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNode& node,
-                                                                     const char* attributeName)
+                                                                     XmlName attributeName)
 {
     ModelList<SurfaceDescription> list;
     auto a = node.Attribute(attributeName);
@@ -476,7 +478,7 @@ ModelList<SurfaceDescription> GenericParser::ReadSurfaceDescriptions(const XmlNo
 }
 
 ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const XmlNode& node,
-                                                                           const char* attributeName)
+                                                                           XmlName attributeName)
 {
     ModelList<DecorationDescription> list;
     auto a = node.Attribute(attributeName);
@@ -506,7 +508,7 @@ ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const
     return list;
 }
 
-bool GenericParser::ReadBoolean(const XmlNode& node, const char* attributeName)
+bool GenericParser::ReadBoolean(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a || a->empty())
@@ -519,7 +521,7 @@ bool GenericParser::ReadBoolean(const XmlNode& node, const char* attributeName)
     return false;
 }
 
-std::optional<bool> GenericParser::ReadOptionalBoolean(const XmlNode& node, const char* attributeName)
+std::optional<bool> GenericParser::ReadOptionalBoolean(const XmlNode& node, XmlName attributeName)
 {
     if (!node.HasAttribute(attributeName))
         return std::nullopt;
@@ -540,7 +542,7 @@ BIOrientation* GenericParser::ReadBIOrientation(const XmlNode& node, bool isStep
     return o;
 }
 
-std::optional<BICamera::Type> GenericParser::ReadBICameraType(const XmlNode& node, const char* attributeName)
+std::optional<BICamera::Type> GenericParser::ReadBICameraType(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -548,7 +550,7 @@ std::optional<BICamera::Type> GenericParser::ReadBICameraType(const XmlNode& nod
     return ParseEnum<BICamera::Type>(a);
 }
 
-Part::Type GenericParser::ReadPartType(const XmlNode& node, const char* attributeName)
+Part::Type GenericParser::ReadPartType(const XmlNode& node, XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -556,7 +558,8 @@ Part::Type GenericParser::ReadPartType(const XmlNode& node, const char* attribut
     return ParseEnum<Part::Type>(a);
 }
 
-std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(const XmlNode& node, const char* attributeName)
+std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(const XmlNode& node,
+                                                                            XmlName attributeName)
 {
     auto a = node.Attribute(attributeName);
     if (!a)
@@ -564,7 +567,7 @@ std::optional<PreferredFitting> GenericParser::ReadOptionalPreferredFitting(cons
     return ParseEnum<PreferredFitting>(a);
 }
 
-PreferredFitting GenericParser::ReadPreferredFitting(const XmlNode& node, const char* attributeName)
+PreferredFitting GenericParser::ReadPreferredFitting(const XmlNode& node, XmlName attributeName)
 {
     return ReadOptionalPreferredFitting(node, attributeName).value_or(PreferredFitting::subBuild);
 }

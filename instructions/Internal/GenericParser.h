@@ -81,36 +81,36 @@ public:
     }
 
     // --- attribute reads ---
-    static Text ReadString(const XmlNode& node, const char* attributeName);
+    static Text ReadString(const XmlNode& node, XmlName attributeName);
     // The attribute's text as a view into the document (valid while the document lives).
-    static TextView ReadStringView(const XmlNode& node, const char* attributeName);
-    static TextView ReadUuidReference(const XmlNode& node, const char* attributeName = "uuid");
-    static std::optional<int32_t> ReadOptionalInt(const XmlNode& node, const char* attributeName);
-    static int32_t ReadInt(const XmlNode& node, const char* attributeName);
-    static int32_t ReadReference(const XmlNode& node, const char* attributeName);
-    static std::vector<int32_t> ReadIntList(const XmlNode& node, const char* attributeName);
-    static std::optional<float> ReadOptionalFloat(const XmlNode& node, const char* attributeName);
-    static float ReadFloat(const XmlNode& node, const char* attributeName);
-    static std::optional<Vector2> ReadOptionalVector2(const XmlNode& node, const char* attributeName);
-    static Vector2 ReadVector2(const XmlNode& node, const char* attributeName);
-    static Vector3 ReadVector3(const XmlNode& node, const char* attributeName, const Vector3& defaultValue);
-    static Quaternion ReadQuaternion(const XmlNode& node, const char* attributeName);
-    static Matrix4x4 ReadMatrix(const XmlNode& node, const char* attributeName);
+    static TextView ReadStringView(const XmlNode& node, XmlName attributeName);
+    static TextView ReadUuidReference(const XmlNode& node, XmlName attributeName = "uuid");
+    static std::optional<int32_t> ReadOptionalInt(const XmlNode& node, XmlName attributeName);
+    static int32_t ReadInt(const XmlNode& node, XmlName attributeName);
+    static int32_t ReadReference(const XmlNode& node, XmlName attributeName);
+    static std::vector<int32_t> ReadIntList(const XmlNode& node, XmlName attributeName);
+    static std::optional<float> ReadOptionalFloat(const XmlNode& node, XmlName attributeName);
+    static float ReadFloat(const XmlNode& node, XmlName attributeName);
+    static std::optional<Vector2> ReadOptionalVector2(const XmlNode& node, XmlName attributeName);
+    static Vector2 ReadVector2(const XmlNode& node, XmlName attributeName);
+    static Vector3 ReadVector3(const XmlNode& node, XmlName attributeName, const Vector3& defaultValue);
+    static Quaternion ReadQuaternion(const XmlNode& node, XmlName attributeName);
+    static Matrix4x4 ReadMatrix(const XmlNode& node, XmlName attributeName);
     static Transformation ReadTransformation(const XmlNode& node, const char* prefix = nullptr);
-    static std::optional<Box> ReadOptionalBox(const XmlNode& node, const char* attributeName);
-    static Box ReadBox(const XmlNode& node, const char* attributeName);
-    static ModelList<SurfaceDescription> ReadSurfaceDescriptions(const XmlNode& node,
-                                                                 const char* attributeName);
+    static std::optional<Box> ReadOptionalBox(const XmlNode& node, XmlName attributeName);
+    static Box ReadBox(const XmlNode& node, XmlName attributeName);
+    static ModelList<SurfaceDescription> ReadSurfaceDescriptions(const XmlNode& node, XmlName attributeName);
     static ModelList<DecorationDescription> ReadDecorationDescriptions(const XmlNode& node,
-                                                                       const char* attributeName);
-    static bool ReadBoolean(const XmlNode& node, const char* attributeName);
-    static std::optional<bool> ReadOptionalBoolean(const XmlNode& node, const char* attributeName);
+                                                                       XmlName attributeName);
+    static bool ReadBoolean(const XmlNode& node, XmlName attributeName);
+    static std::optional<bool> ReadOptionalBoolean(const XmlNode& node, XmlName attributeName);
     // Null for a step or view element without "pivot", "rotation" and "position".
     static BIOrientation* ReadBIOrientation(const XmlNode& node, bool isStep, ModelArena& arena);
-    static std::optional<BICamera::Type> ReadBICameraType(const XmlNode& node, const char* attributeName);
-    static Part::Type ReadPartType(const XmlNode& node, const char* attributeName);
-    static std::optional<PreferredFitting> ReadOptionalPreferredFitting(const XmlNode& node, const char* attributeName);
-    static PreferredFitting ReadPreferredFitting(const XmlNode& node, const char* attributeName);
+    static std::optional<BICamera::Type> ReadBICameraType(const XmlNode& node, XmlName attributeName);
+    static Part::Type ReadPartType(const XmlNode& node, XmlName attributeName);
+    static std::optional<PreferredFitting> ReadOptionalPreferredFitting(const XmlNode& node,
+                                                                        XmlName attributeName);
+    static PreferredFitting ReadPreferredFitting(const XmlNode& node, XmlName attributeName);
     static CameraFittingRange* ReadCameraFittingRange(const XmlNode& node, ModelArena& arena);
 
     static bool EqualsIgnoreCase(std::string_view a, std::string_view b);

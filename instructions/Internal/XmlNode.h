@@ -7,6 +7,7 @@
 // the view gathers the element's attributes and child elements once, on first use, and
 // answers later lookups from that small table. Pass it by reference to keep the table.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,41 @@
 
 namespace VEXO::QUIBLib::Internal
 {
+// A name the readers look up, with the first eight bytes of its text as one word (the form
+// the element view compares first; see XmlNode::PrefixOf). For a literal the word is worked
+// out while compiling: most of a read's lookups name an attribute by a literal, through the
+// generic parser's readers. Of() takes a name known only at run time. A null name (none given)
+// is a valid value that some readers take as "not asked for".
+class XmlName
+{
+public:
+    constexpr XmlName(std::nullptr_t) {}  // NOLINT: a null name where a literal may stand
+    template <std::size_t N>
+    consteval XmlName(const char (&text)[N]) : _text(text), _prefix(WordOf(text))  // NOLINT: literals
+    {
+    }
+    static XmlName Of(const char* text) { return text ? XmlName(text, WordOf(text)) : XmlName(nullptr); }
+
+    const char* Text() const { return _text; }
+    uint64_t Prefix() const { return _prefix; }
+    explicit operator bool() const { return _text != nullptr; }
+
+    // The first eight bytes of a NUL-terminated name as one word, the bytes past its end zero.
+    static constexpr uint64_t WordOf(const char* name)
+    {
+        uint64_t word = 0;
+        for (unsigned i = 0; i < 8 && name[i] != '\0'; ++i)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        return word;
+    }
+
+private:
+    constexpr XmlName(const char* text, uint64_t prefix) : _text(text), _prefix(prefix) {}
+
+    const char* _text = nullptr;
+    uint64_t _prefix = 0;
+};
+
 class XmlNode
 {
 public:
@@ -41,19 +77,25 @@ public:
 
     // The first child element of that exact name (null when there is none). Names given as
     // C strings (the readers' literals) are compared without measuring them first.
-    XmlNode Child(std::string_view name) const { return ChildImpl(name); }
-    XmlNode Child(const char* name) const { return ChildImpl(name); }
+    XmlNode Child(std::string_view name) const { return ChildImpl(name, PrefixOf(name)); }
+    XmlNode Child(const char* name) const { return ChildImpl(name, PrefixOf(name)); }
+    XmlNode Child(XmlName name) const { return ChildImpl(name.Text(), name.Prefix()); }
 
     // Calls f(XmlNode) for every child element of that exact name, in document order.
     template <class F>
     void ForEachChild(std::string_view name, F&& f) const
     {
-        ForEachChildImpl(name, f);
+        ForEachChildImpl(name, PrefixOf(name), f);
     }
     template <class F>
     void ForEachChild(const char* name, F&& f) const
     {
-        ForEachChildImpl(name, f);
+        ForEachChildImpl(name, PrefixOf(name), f);
+    }
+    template <class F>
+    void ForEachChild(XmlName name, F&& f) const
+    {
+        ForEachChildImpl(name.Text(), name.Prefix(), f);
     }
 
     // Calls f(XmlNode) for every child node (elements, comments, text), in document order.
@@ -78,10 +120,21 @@ public:
 
     // The text of the attribute of that exact name; none when the element is null or does
     // not carry it.
-    std::optional<std::string_view> Attribute(std::string_view name) const { return AttributeImpl(name); }
-    std::optional<std::string_view> Attribute(const char* name) const { return AttributeImpl(name); }
-    bool HasAttribute(std::string_view name) const { return AttributeImpl(name).has_value(); }
-    bool HasAttribute(const char* name) const { return AttributeImpl(name).has_value(); }
+    std::optional<std::string_view> Attribute(std::string_view name) const
+    {
+        return AttributeImpl(name, PrefixOf(name));
+    }
+    std::optional<std::string_view> Attribute(const char* name) const
+    {
+        return AttributeImpl(name, PrefixOf(name));
+    }
+    std::optional<std::string_view> Attribute(XmlName name) const
+    {
+        return AttributeImpl(name.Text(), name.Prefix());
+    }
+    bool HasAttribute(std::string_view name) const { return Attribute(name).has_value(); }
+    bool HasAttribute(const char* name) const { return Attribute(name).has_value(); }
+    bool HasAttribute(XmlName name) const { return Attribute(name).has_value(); }
 
     Engine::XmlNode Native() const { return _node; }
 
@@ -98,14 +151,14 @@ public:
     }
 
 private:
+    // `prefix` is PrefixOf(name).
     template <class Name>
-    XmlNode ChildImpl(Name name) const
+    XmlNode ChildImpl(Name name, uint64_t prefix) const
     {
         if (!_node)
             return XmlNode();
         if (!GatherChildren())
             return XmlNode(_node.Child(std::string_view(name)));
-        const uint64_t prefix = PrefixOf(name);
         if (!(_childMask & MaskBit(prefix)))
             return XmlNode();
         for (uint32_t i = 0; i < _childCount; ++i)
@@ -119,7 +172,7 @@ private:
     }
 
     template <class Name, class F>
-    void ForEachChildImpl(Name name, F& f) const
+    void ForEachChildImpl(Name name, uint64_t prefix, F& f) const
     {
         if (!_node)
             return;
@@ -129,7 +182,6 @@ private:
                 f(XmlNode(child));
             return;
         }
-        const uint64_t prefix = PrefixOf(name);
         if (!(_childMask & MaskBit(prefix)))
             return;
         for (uint32_t i = 0; i < _childCount; ++i)
@@ -142,7 +194,7 @@ private:
     }
 
     template <class Name>
-    std::optional<std::string_view> AttributeImpl(Name name) const
+    std::optional<std::string_view> AttributeImpl(Name name, uint64_t prefix) const
     {
         if (!_node)
             return std::nullopt;
@@ -153,7 +205,6 @@ private:
                 return std::nullopt;
             return a.Value();
         }
-        const uint64_t prefix = PrefixOf(name);
         if (!(_attributeMask & MaskBit(prefix)))
             return std::nullopt;
         for (uint32_t i = 0; i < _attributeCount; ++i)
@@ -195,13 +246,7 @@ private:
     // The first eight bytes of a name as one word, the bytes past its end zero: two names of
     // fewer than eight bytes are equal exactly when their words are, longer names when their
     // words and the rest (RestIs) are.
-    static uint64_t PrefixOf(const char* name)
-    {
-        uint64_t word = 0;
-        for (unsigned i = 0; i < 8 && name[i] != '\0'; ++i)
-            word |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
-        return word;
-    }
+    static uint64_t PrefixOf(const char* name) { return XmlName::WordOf(name); }
     static uint64_t PrefixOf(std::string_view name)
     {
         uint64_t word = 0;

@@ -26,9 +26,9 @@ private:
 
     // How elements name themselves and each other: integer refIDs, -1 when absent.
     using Ref = int32_t;
-    static constexpr const char* IdAttribute = "refID";
+    static constexpr XmlName IdAttribute = "refID";
     static constexpr bool UuidKeys = false;
-    static Ref ReadRef(const XmlNode& node, const char* attributeName)
+    static Ref ReadRef(const XmlNode& node, XmlName attributeName)
     {
         return GenericParser::ReadReference(node, attributeName);
     }

@@ -36,9 +36,9 @@ private:
     // How elements name themselves and each other: uuids, none when absent.
     // A view into the document, which outlives the read and its deferred actions.
     using Ref = TextView;
-    static constexpr const char* IdAttribute = "uuid";
+    static constexpr XmlName IdAttribute = "uuid";
     static constexpr bool UuidKeys = true;
-    static Ref ReadRef(const XmlNode& node, const char* attributeName)
+    static Ref ReadRef(const XmlNode& node, XmlName attributeName)
     {
         return GenericParser::ReadUuidReference(node, attributeName);
     }

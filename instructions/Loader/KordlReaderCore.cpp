@@ -46,7 +46,7 @@ ModelList<Behavior> ReadBehaviors(const XmlNode& node)
     return ReadEntries<Behavior, ModelList<Behavior>>(node, "Behaviors");
 }
 
-Identifier ParseIdentifier(const XmlNode& node, const char* idAttributeName)
+Identifier ParseIdentifier(const XmlNode& node, XmlName idAttributeName)
 {
     auto text = node.Attribute(idAttributeName);
     if (!text)

@@ -61,7 +61,7 @@ void ForEachInSection(const XmlNode& node, const char* sectionName, const char* 
 
 // An identifier written "id;revision": exactly two pieces, the id a 32-bit integer.
 // Absent: id 0, no revision.
-Identifier ParseIdentifier(const XmlNode& node, const char* idAttributeName);
+Identifier ParseIdentifier(const XmlNode& node, XmlName idAttributeName);
 
 template <class Reader>
 class KordlReaderCore : public ILoader
@@ -114,12 +114,12 @@ protected:
     std::unique_ptr<BuildingExperience> MakeExperience(const XmlNode& root);
 
     // Identifiers: one "id;revision" attribute, or (5.4) the id and the revision in two.
-    Identifier ReadIdentifier(const XmlNode& node, const char* idAttributeName,
-                              const char* revisionAttributeName = nullptr) const;
-    std::optional<Identifier> ReadOptionalIdentifier(const XmlNode& node, const char* idAttributeName,
-                                                     const char* revisionAttributeName = nullptr) const;
-    ArrowVisualDesign ReadArrowDesign(const XmlNode& node, const char* colorAttributeName,
-                                      const char* styleAttributeName) const;
+    Identifier ReadIdentifier(const XmlNode& node, XmlName idAttributeName,
+                              XmlName revisionAttributeName = nullptr) const;
+    std::optional<Identifier> ReadOptionalIdentifier(const XmlNode& node, XmlName idAttributeName,
+                                                     XmlName revisionAttributeName = nullptr) const;
+    ArrowVisualDesign ReadArrowDesign(const XmlNode& node, XmlName colorAttributeName,
+                                      XmlName styleAttributeName) const;
 
     // Document-wide sections.
     void ReadCameras(const XmlNode& root);

@@ -127,8 +127,8 @@ std::unique_ptr<BuildingExperience> KordlReaderCore<Reader>::MakeExperience(cons
 // --- values ---
 
 template <class Reader>
-Identifier KordlReaderCore<Reader>::ReadIdentifier(const XmlNode& node, const char* idAttributeName,
-                                                   const char* revisionAttributeName) const
+Identifier KordlReaderCore<Reader>::ReadIdentifier(const XmlNode& node, XmlName idAttributeName,
+                                                   XmlName revisionAttributeName) const
 {
     if (!_features.TwoAttributeIdentifiers)
         return ParseIdentifier(node, idAttributeName);
@@ -140,8 +140,8 @@ Identifier KordlReaderCore<Reader>::ReadIdentifier(const XmlNode& node, const ch
 
 template <class Reader>
 std::optional<Identifier> KordlReaderCore<Reader>::ReadOptionalIdentifier(const XmlNode& node,
-                                                                          const char* idAttributeName,
-                                                                          const char* revisionAttributeName) const
+                                                                          XmlName idAttributeName,
+                                                                          XmlName revisionAttributeName) const
 {
     if (!node.HasAttribute(idAttributeName))
         return std::nullopt;
@@ -149,8 +149,8 @@ std::optional<Identifier> KordlReaderCore<Reader>::ReadOptionalIdentifier(const 
 }
 
 template <class Reader>
-ArrowVisualDesign KordlReaderCore<Reader>::ReadArrowDesign(const XmlNode& node, const char* colorAttributeName,
-                                                           const char* styleAttributeName) const
+ArrowVisualDesign KordlReaderCore<Reader>::ReadArrowDesign(const XmlNode& node, XmlName colorAttributeName,
+                                                           XmlName styleAttributeName) const
 {
     ArrowVisualDesign design;
     if (_features.ArrowColors)
@@ -213,9 +213,9 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode)
         next = next.next_sibling();
     if (!next)
         return;
-    _loaded->PrefetchBrick(std::string_view(next.attribute(Reader::IdAttribute).value()));
+    _loaded->PrefetchBrick(std::string_view(next.attribute(Reader::IdAttribute.Text()).value()));
     if (pugi::xml_node part = next.child("Part"))
-        _loaded->PrefetchPart(std::string_view(part.attribute(Reader::IdAttribute).value()));
+        _loaded->PrefetchPart(std::string_view(part.attribute(Reader::IdAttribute.Text()).value()));
 }
 
 template <class Reader>
@@ -241,7 +241,7 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
     {
         if (next.type() == pugi::node_element)
         {
-            _loaded->PrefetchStep(std::string_view(next.attribute(Reader::IdAttribute).value()));
+            _loaded->PrefetchStep(std::string_view(next.attribute(Reader::IdAttribute.Text()).value()));
             break;
         }
     }
@@ -260,7 +260,8 @@ ModelList<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Br
         part->Variant = ReadOptionalIdentifier(node, "variantID", "version");
         // In the two-attribute form the part's one "version" belongs to its variant when
         // it has one, otherwise to its design.
-        part->Design = ReadIdentifier(node, "designID", part->Variant ? nullptr : "version");
+        part->Design =
+            ReadIdentifier(node, "designID", part->Variant ? XmlName(nullptr) : XmlName("version"));
 
         if (part->PartType != Part::Type::Sticker)
         {
@@ -422,6 +423,16 @@ void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
 
 namespace Detail
 {
+// An element named exactly `name` (its first byte tested before the call that compares the rest:
+// most of a step's children are not sub-builds).
+inline bool IsElementNamed(pugi::xml_node node, const char* name)
+{
+    if (node.type() != pugi::node_element)
+        return false;
+    const char* text = node.name();
+    return text[0] == name[0] && std::strcmp(text, name) == 0;
+}
+
 // The Step children of `parent`, and those of the sub-builds they hold, straight over the
 // elements (no lookup tables). Deeper nesting than a read accepts is left to the read to refuse.
 inline void CountSteps(pugi::xml_node parent, size_t& count, int depth)
@@ -430,11 +441,11 @@ inline void CountSteps(pugi::xml_node parent, size_t& count, int depth)
         return;
     for (pugi::xml_node step = parent.first_child(); step; step = step.next_sibling())
     {
-        if (step.type() != pugi::node_element || std::strcmp(step.name(), "Step") != 0)
+        if (!IsElementNamed(step, "Step"))
             continue;
         ++count;
         for (pugi::xml_node child = step.first_child(); child; child = child.next_sibling())
-            if (child.type() == pugi::node_element && std::strcmp(child.name(), "SubBuild") == 0)
+            if (IsElementNamed(child, "SubBuild"))
                 CountSteps(child, count, depth + 1);
     }
 }

@@ -4,7 +4,7 @@
 
 namespace VEXO::QUIBLib::Internal::Loader::ViewContent
 {
-std::string IdText(const XmlNode& node, const char* idAttribute)
+std::string IdText(const XmlNode& node, XmlName idAttribute)
 {
     auto a = node.Attribute(idAttribute);
     return a ? std::string(*a) : std::string("(none)");
@@ -66,17 +66,18 @@ ExplodedPart* PartHoldingBone(const Explode& explode, const Bone* bone)
 Arrow::Point ReadArrowPoint(const XmlNode& node, bool head, bool pointedByDefault)
 {
     Arrow::Point point;
-    point.Offset = GenericParser::ReadFloat(node, head ? "headOffset" : "tailOffset");
-    point.Tangent = Position3D(GenericParser::ReadVector3(node, head ? "headTangent" : "tailTangent",
-                                                          Vector3{0.0f, 1.0f, 0.0f}));
-    point.Tip = GenericParser::ReadOptionalBoolean(node, head ? "headTip" : "tailTip").value_or(pointedByDefault)
+    point.Offset = GenericParser::ReadFloat(node, head ? XmlName("headOffset") : XmlName("tailOffset"));
+    point.Tangent = Position3D(GenericParser::ReadVector3(
+        node, head ? XmlName("headTangent") : XmlName("tailTangent"), Vector3{0.0f, 1.0f, 0.0f}));
+    point.Tip = GenericParser::ReadOptionalBoolean(node, head ? XmlName("headTip") : XmlName("tailTip"))
+                        .value_or(pointedByDefault)
                     ? Arrow::TipStyle::Pointed
                     : Arrow::TipStyle::Flat;
     return point;
 }
 
-void ReadDeformedBones(const XmlNode& deformationNode, SkeletalDeformation& deformation, const XmlNode& explodeNode,
-                       const char* idAttribute)
+void ReadDeformedBones(const XmlNode& deformationNode, SkeletalDeformation& deformation,
+                       const XmlNode& explodeNode, XmlName idAttribute)
 {
     deformationNode.ForEachChild("Bone", [&](XmlNode boneNode) {
         if (!deformation.Part)

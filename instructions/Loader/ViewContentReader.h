@@ -11,7 +11,7 @@
 namespace VEXO::QUIBLib::Internal::Loader::ViewContent
 {
 // The text that names an element in error messages: its `idAttribute`, or "(none)".
-std::string IdText(const XmlNode& node, const char* idAttribute);
+std::string IdText(const XmlNode& node, XmlName idAttribute);
 
 // The "FunctionArrows" child of a view: straight, arc and barrel arrows, each kind in file
 // order, appended to the view's lists.
@@ -45,6 +45,6 @@ Arrow* ReadArrow(const XmlNode& node, Bone* bone, bool pointedHeadDefault, Model
 
 // The "Bone" children of a "PartDeformation": the transformation of each bone, by its index
 // among the bones of the deformation's part. Errors name the explode by its `idAttribute`.
-void ReadDeformedBones(const XmlNode& deformationNode, SkeletalDeformation& deformation, const XmlNode& explodeNode,
-                       const char* idAttribute);
+void ReadDeformedBones(const XmlNode& deformationNode, SkeletalDeformation& deformation,
+                       const XmlNode& explodeNode, XmlName idAttribute);
 }  // namespace VEXO::QUIBLib::Internal::Loader::ViewContent

@@ -261,8 +261,20 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
         if (text.find('\0') == std::string::npos)
         {
             EXPECT_EQ(e.Attribute(text.c_str()), c.value) << c.name;
+            EXPECT_EQ(e.Attribute(XmlName::Of(text.c_str())), c.value) << c.name;
         }
     }
+    // Literal names, their first word worked out while compiling.
+    EXPECT_EQ(e.Attribute(XmlName("cameraRe")), "2");
+    EXPECT_EQ(e.Attribute(XmlName("cameraRef")), "3");
+    EXPECT_EQ(e.Attribute(XmlName("cameraRefY")), "5");
+    EXPECT_FALSE(e.HasAttribute(XmlName("cameraR")));
+    EXPECT_FALSE(e.HasAttribute(XmlName("cameraRefZ")));
+    EXPECT_EQ(*e.Child(XmlName("StepsAbcd")).Attribute("n"), "4");
+    EXPECT_FALSE(e.Child(XmlName("StepsAb")));
+    std::string literalChildren;
+    e.ForEachChild(XmlName("In"), [&](XmlNode child) { literalChildren += *child.Attribute("n"); });
+    EXPECT_EQ(literalChildren, "15");
     auto children = [&](const char* name) {
         std::string numbers;
         e.ForEachChild(name, [&](XmlNode child) { numbers += *child.Attribute("n"); });
