@@ -870,6 +870,23 @@ XmlDocument XmlDocument::ParseInPlace(std::string&& text, const XmlParseOptions&
     return ParseImpl(text, &text, options);
 }
 
+namespace
+{
+// Hands the parser the limits to note (see pugi::impl::xml_parse_checks) for one parse on this
+// thread, whatever way the parse ends.
+class ParseChecksScope
+{
+public:
+    explicit ParseChecksScope(pugi::impl::xml_parse_checks* checks)
+    {
+        pugi::impl::current_parse_checks() = checks;
+    }
+    ~ParseChecksScope() { pugi::impl::current_parse_checks() = nullptr; }
+    ParseChecksScope(const ParseChecksScope&) = delete;
+    ParseChecksScope& operator=(const ParseChecksScope&) = delete;
+};
+}  // namespace
+
 XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, const XmlParseOptions& options)
 {
     if (text.size() > options.maxBytes)
@@ -911,6 +928,10 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     state.info.mayHaveDefaultNamespace = scan.mayHaveDefaultNamespace;
     TextPositions where{text};
     pugi::xml_parse_result parsed;
+    // The parser notes where the tree may break a limit below or repeat an attribute name; a
+    // tree with none of that needs no walk.
+    pugi::impl::xml_parse_checks checks{options.maxDepth, options.maxAttributes, false};
+    const ParseChecksScope checksScope(&checks);
     if (parseInPlace)
     {
         where.newlines = &newlines;
@@ -958,10 +979,15 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     }
 
     // One iterative walk over the tree checks the depth bound and refuses repeated attribute
-    // names (which pugixml accepts, but which make a document not well-formed). Each element's
-    // attribute names are read once into a small table and compared there (first byte, then
-    // the rest), instead of a pugixml call and strcmp for every pair. The walk keeps the open
-    // elements on a stack of its own rather than asking the tree for parents.
+    // names (which pugixml accepts, but which make a document not well-formed), where the parser
+    // noted that it may find one. Each element's attribute names are read once into a small
+    // table and compared there (first byte, then the rest), instead of a pugixml call and strcmp
+    // for every pair. The walk keeps the open elements on a stack of its own rather than asking
+    // the tree for parents.
+    if (!checks.hit)
+    {
+        return result;
+    }
     std::vector<pugi::xml_node> open;
     open.reserve(64);
     for (auto cur = state.document.first_child(); cur;)

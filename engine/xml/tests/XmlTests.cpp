@@ -303,6 +303,16 @@ TEST(Xml, NestingDepthIsBounded)
     EXPECT_THROW(XmlDocument::Parse(nested(100000)), XmlException);
     // Siblings after a deep branch are walked at their own depth.
     EXPECT_NO_THROW(XmlDocument::Parse("<a><b><c/></b><b><c/></b></a><!-- tail -->", options));
+    // Each way an element or another node ends, before a branch one level too deep: every
+    // closed element leaves the depth as it found it, and the deep one is still refused.
+    for (const char* before :
+         {"<s/>", "<s a='1'/>", "<s></s>", "<s a='1'></s>", "<s><t/></s>", "<s><t a='1'/></s>", "<?p x?>",
+          "<!-- c -->", "text", "<![CDATA[x]]>", "<s/><s/><s/><s/>"})
+    {
+        const std::string prefix = std::string("<r>") + before;
+        EXPECT_NO_THROW(XmlDocument::Parse(prefix + "<x><y/></x></r>", options)) << before;
+        EXPECT_THROW(XmlDocument::Parse(prefix + "<x><y><z/></y></x></r>", options), XmlException) << before;
+    }
 }
 
 TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
@@ -327,6 +337,8 @@ TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
         {"<r a='1' b='2' a='3'/>", "a"},
         {"<r x='1' y='2' y='3' x='4'/>", "x"},  // the first attribute with a later namesake
         {"<r><e/><e k='1'><f k='1' l='2' k='3'/></e></r>", "k"},
+        {many(31, " a0=\"again\""), "a0"},  // the 32nd attribute repeats the first
+        {many(32, ""), nullptr},
         {many(40, ""), nullptr},
         {many(40, " a3=\"again\""), "a3"},
         {many(40, " a39=\"again\""), "a39"},
