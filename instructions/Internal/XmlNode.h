@@ -79,7 +79,8 @@ public:
     // C strings (the readers' literals) are compared without measuring them first.
     XmlNode Child(std::string_view name) const { return ChildImpl(name, PrefixOf(name)); }
     XmlNode Child(const char* name) const { return ChildImpl(name, PrefixOf(name)); }
-    XmlNode Child(XmlName name) const { return ChildImpl(name.Text(), name.Prefix()); }
+    // A null name finds nothing.
+    XmlNode Child(XmlName name) const { return name ? ChildImpl(name.Text(), name.Prefix()) : XmlNode(); }
 
     // Calls f(XmlNode) for every child element of that exact name, in document order.
     template <class F>
@@ -95,7 +96,8 @@ public:
     template <class F>
     void ForEachChild(XmlName name, F&& f) const
     {
-        ForEachChildImpl(name.Text(), name.Prefix(), f);
+        if (name)
+            ForEachChildImpl(name.Text(), name.Prefix(), f);
     }
 
     // Calls f(XmlNode) for every child node (elements, comments, text), in document order.
@@ -128,8 +130,11 @@ public:
     {
         return AttributeImpl(name, PrefixOf(name));
     }
+    // A null name finds nothing.
     std::optional<std::string_view> Attribute(XmlName name) const
     {
+        if (!name)
+            return std::nullopt;
         return AttributeImpl(name.Text(), name.Prefix());
     }
     bool HasAttribute(std::string_view name) const { return Attribute(name).has_value(); }

@@ -272,6 +272,8 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
     EXPECT_FALSE(e.HasAttribute(XmlName("cameraRefZ")));
     EXPECT_EQ(*e.Child(XmlName("StepsAbcd")).Attribute("n"), "4");
     EXPECT_FALSE(e.Child(XmlName("StepsAb")));
+    EXPECT_FALSE(e.HasAttribute(XmlName(nullptr)));
+    EXPECT_FALSE(e.Child(XmlName::Of(nullptr)));
     std::string literalChildren;
     e.ForEachChild(XmlName("In"), [&](XmlNode child) { literalChildren += *child.Attribute("n"); });
     EXPECT_EQ(literalChildren, "15");
