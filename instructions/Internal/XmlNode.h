@@ -79,8 +79,6 @@ public:
     // C strings (the readers' literals) are compared without measuring them first.
     XmlNode Child(std::string_view name) const { return ChildImpl(name, PrefixOf(name)); }
     XmlNode Child(const char* name) const { return ChildImpl(name, PrefixOf(name)); }
-    // A null name finds nothing.
-    XmlNode Child(XmlName name) const { return name ? ChildImpl(name.Text(), name.Prefix()) : XmlNode(); }
 
     // Calls f(XmlNode) for every child element of that exact name, in document order.
     template <class F>
@@ -92,12 +90,6 @@ public:
     void ForEachChild(const char* name, F&& f) const
     {
         ForEachChildImpl(name, PrefixOf(name), f);
-    }
-    template <class F>
-    void ForEachChild(XmlName name, F&& f) const
-    {
-        if (name)
-            ForEachChildImpl(name.Text(), name.Prefix(), f);
     }
 
     // Calls f(XmlNode) for every child node (elements, comments, text), in document order.

@@ -270,13 +270,8 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
     EXPECT_EQ(e.Attribute(XmlName("cameraRefY")), "5");
     EXPECT_FALSE(e.HasAttribute(XmlName("cameraR")));
     EXPECT_FALSE(e.HasAttribute(XmlName("cameraRefZ")));
-    EXPECT_EQ(*e.Child(XmlName("StepsAbcd")).Attribute("n"), "4");
-    EXPECT_FALSE(e.Child(XmlName("StepsAb")));
     EXPECT_FALSE(e.HasAttribute(XmlName(nullptr)));
-    EXPECT_FALSE(e.Child(XmlName::Of(nullptr)));
-    std::string literalChildren;
-    e.ForEachChild(XmlName("In"), [&](XmlNode child) { literalChildren += *child.Attribute("n"); });
-    EXPECT_EQ(literalChildren, "15");
+    EXPECT_FALSE(e.HasAttribute(XmlName::Of(nullptr)));
     auto children = [&](const char* name) {
         std::string numbers;
         e.ForEachChild(name, [&](XmlNode child) { numbers += *child.Attribute("n"); });
