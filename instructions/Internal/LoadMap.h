@@ -19,7 +19,8 @@ namespace VEXO::QUIBLib::Internal
 {
 // Objects by text key: open addressing over one array of 16-byte slots (the object, 32 bits of
 // the key's hash and where the key's bytes are kept), so a lookup is one hash of the looked-up
-// text and, as a rule, one slot compared (hash bits first, then the text). A key that is a
+// text and, as a rule, one slot compared (hash bits first, then the text). A key's first slot
+// comes from the same 32 bits (the tag), so the table grows without reading its keys. A key that is a
 // whole NUL-terminated piece of the document text the index was given (an id attribute's
 // value) is kept as its place in that text, which outlives the index; any other key is copied,
 // after its length, into blocks the index owns (no allocation per key). Nothing is ever
@@ -36,7 +37,7 @@ public:
         if (_slots.empty())
             return nullptr;
         const uint32_t tag = Tag(hash);
-        for (size_t i = hash & _mask;; i = (i + 1) & _mask)
+        for (size_t i = tag & _mask;; i = (i + 1) & _mask)
         {
             const Slot& slot = _slots[i];
             if (!slot.value)
@@ -56,7 +57,7 @@ public:
         // GCC at -O2 and up drops a prefetch whose address comes out of a loop that has no other
         // effect (the hash's): the empty statement makes the hash a value it must produce.
         asm volatile("" : "+r"(hash));
-        __builtin_prefetch(&_slots[hash & _mask]);
+        __builtin_prefetch(&_slots[Tag(hash) & _mask]);
     }
 
     // Adds the key; false (nothing replaced) when it is already present. `value` is not null.
@@ -66,7 +67,7 @@ public:
             Grow(std::max<size_t>(16, _slots.size() * 2));
         const uint64_t hash = Hash(key);
         const uint32_t tag = Tag(hash);
-        for (size_t i = hash & _mask;; i = (i + 1) & _mask)
+        for (size_t i = tag & _mask;; i = (i + 1) & _mask)
         {
             Slot& slot = _slots[i];
             if (!slot.value)
@@ -188,8 +189,9 @@ private:
         {
             if (!slot.value)
                 continue;
-            // The slot's place comes from the hash's lower bits, which the slot does not keep.
-            size_t i = Hash(KeyAt(slot.key)) & _mask;
+            // The slot's place comes from its tag: growing reads no key (the keys lie all over
+            // the document text, which a large model's caches do not hold).
+            size_t i = slot.tag & _mask;
             while (_slots[i].value)
                 i = (i + 1) & _mask;
             _slots[i] = slot;

@@ -155,7 +155,7 @@ private:
         if (!_node)
             return XmlNode();
         if (!GatherChildren())
-            return XmlNode(_node.Child(std::string_view(name)));
+            return XmlNode(MatchingFrom(_node.FirstChild(), name, prefix));
         if (!(_childMask & MaskBit(prefix)))
             return XmlNode();
         for (uint32_t i = 0; i < _childCount; ++i)
@@ -175,7 +175,8 @@ private:
             return;
         if (!GatherChildren())
         {
-            for (Engine::XmlNode child : _node.ChildElements(std::string_view(name)))
+            for (Engine::XmlNode child = MatchingFrom(_node.FirstChild(), name, prefix); child;
+                 child = MatchingFrom(child.NextSibling(), name, prefix))
                 f(XmlNode(child));
             return;
         }
@@ -188,6 +189,25 @@ private:
                 if (child.IsInNoNamespace())
                     f(XmlNode(child));
             }
+    }
+
+    // The first of `node` and its next siblings that is an element of that exact name in no
+    // namespace (null when none is): for an element with more children than the table holds,
+    // the elements `ChildElements(name)` gives, with the names compared as the table does. Kept
+    // out of line: the lookups that use it are inlined into their callers.
+    template <class Name>
+    [[gnu::noinline]] static Engine::XmlNode MatchingFrom(Engine::XmlNode node, Name name, uint64_t prefix)
+    {
+        for (; node; node = node.NextSibling())
+        {
+            const pugi::xml_node native = node.Native();
+            if (native.type() != pugi::node_element)
+                continue;
+            const char* text = native.name();
+            if (PrefixOf(text) == prefix && RestIs(text, name, prefix) && node.IsInNoNamespace())
+                return node;
+        }
+        return {};
     }
 
     template <class Name>

@@ -205,6 +205,41 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
     });
 }
 
+namespace Detail
+{
+// An element named exactly `name` (its first byte tested before the call that compares the rest:
+// most of a step's children are not sub-builds).
+inline bool IsElementNamed(pugi::xml_node node, const char* name)
+{
+    if (node.type() != pugi::node_element)
+        return false;
+    const char* text = node.name();
+    return text[0] == name[0] && std::strcmp(text, name) == 0;
+}
+
+// The first of `node` and its next siblings that is an element named exactly `name` (null when
+// none is).
+inline pugi::xml_node ElementFrom(pugi::xml_node node, const char* name)
+{
+    while (node && !IsElementNamed(node, name))
+        node = node.next_sibling();
+    return node;
+}
+
+// The value of the element's attribute named exactly `name` ("" when it has none), each name's
+// first byte tested before the call that compares the rest.
+inline const char* AttributeText(pugi::xml_node node, const char* name)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+    {
+        const char* text = a.name();
+        if (text[0] == name[0] && std::strcmp(text, name) == 0)
+            return a.value();
+    }
+    return "";
+}
+}  // namespace Detail
+
 template <class Reader>
 void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const
 {
@@ -213,27 +248,30 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode)
         next = next.next_sibling();
     if (!next)
         return;
-    _loaded->PrefetchBrick(std::string_view(next.attribute(Reader::IdAttribute.Text()).value()));
-    if (pugi::xml_node part = next.child("Part"))
-        _loaded->PrefetchPart(std::string_view(part.attribute(Reader::IdAttribute.Text()).value()));
+    _loaded->PrefetchBrick(Detail::AttributeText(next, Reader::IdAttribute.Text()));
+    if (pugi::xml_node part = Detail::ElementFrom(next.first_child(), "Part"))
+        _loaded->PrefetchPart(Detail::AttributeText(part, Reader::IdAttribute.Text()));
 }
 
 template <class Reader>
 void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
 {
-    auto brickRef = [](pugi::xml_node node) { return std::string_view(node.attribute("brickRef").value()); };
+    auto brickRef = [](pugi::xml_node node) { return Detail::AttributeText(node, "brickRef"); };
     for (pugi::xml_node child = stepNode.Native().Native().first_child(); child; child = child.next_sibling())
     {
         if (child.type() != pugi::node_element)
             continue;
-        const std::string_view name = child.name();
-        if (name == "In")
+        const char* name = child.name();
+        if (name[0] == 'I' && std::strcmp(name, "In") == 0)
         {
             _loaded->PrefetchBrick(brickRef(child));
         }
-        else if (name == "Added" || name == "Removed" || name == "Ghosted")
+        else if ((name[0] == 'A' && std::strcmp(name, "Added") == 0) ||
+                 (name[0] == 'R' && std::strcmp(name, "Removed") == 0) ||
+                 (name[0] == 'G' && std::strcmp(name, "Ghosted") == 0))
         {
-            for (pugi::xml_node brick = child.child("Brick"); brick; brick = brick.next_sibling("Brick"))
+            for (pugi::xml_node brick = Detail::ElementFrom(child.first_child(), "Brick"); brick;
+                 brick = Detail::ElementFrom(brick.next_sibling(), "Brick"))
                 _loaded->PrefetchBrick(brickRef(brick));
         }
     }
@@ -241,7 +279,7 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
     {
         if (next.type() == pugi::node_element)
         {
-            _loaded->PrefetchStep(std::string_view(next.attribute(Reader::IdAttribute.Text()).value()));
+            _loaded->PrefetchStep(Detail::AttributeText(next, Reader::IdAttribute.Text()));
             break;
         }
     }
@@ -423,16 +461,6 @@ void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
 
 namespace Detail
 {
-// An element named exactly `name` (its first byte tested before the call that compares the rest:
-// most of a step's children are not sub-builds).
-inline bool IsElementNamed(pugi::xml_node node, const char* name)
-{
-    if (node.type() != pugi::node_element)
-        return false;
-    const char* text = node.name();
-    return text[0] == name[0] && std::strcmp(text, name) == 0;
-}
-
 // The Step children of `parent`, and those of the sub-builds they hold, straight over the
 // elements (no lookup tables). Deeper nesting than a read accepts is left to the read to refuse.
 inline void CountSteps(pugi::xml_node parent, size_t& count, int depth)
