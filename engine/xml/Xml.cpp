@@ -671,7 +671,16 @@ XmlNode XmlNode::ChildByLocalName(std::string_view localName) const
 
 void XmlNode::Remove() const
 {
-    if (pugi::xml_node parent = _node.parent())
+    pugi::xml_node parent = _node.parent();
+    if (!parent)
+        return;
+    // A document here changes after its parse only by removals, so a large element's pages can
+    // go whole (a reader drops each read section of a model file, tens of thousands of elements,
+    // which the usual removal would visit one by one). A smaller one is removed the usual way,
+    // which frees every object, so that what the page removal leaves behind (its first and last
+    // page, until the document goes) is small against what it frees.
+    constexpr std::size_t MinPagesFreed = 4;
+    if (!pugi::impl::remove_node_by_pages(_node.internal_object(), MinPagesFreed))
         parent.remove_child(_node);
 }
 

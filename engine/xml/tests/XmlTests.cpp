@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "engine/xml/Xml.h"
 
@@ -688,6 +692,114 @@ TEST(Xml, ARemovedElementGoesAndWhatWasReadFromItStays)
         doc.AsNode().Remove();
         EXPECT_EQ(doc.DocumentElement(), root);
         EXPECT_EQ(root.ChildElements().Count(), 2u);
+    }
+}
+
+// The parser's memory, counted while a test runs (each block carries its size before it).
+class ParserMemory
+{
+public:
+    ParserMemory()
+        : _allocate(pugi::get_memory_allocation_function()),
+          _deallocate(pugi::get_memory_deallocation_function())
+    {
+        s_live = 0;
+        pugi::set_memory_management_functions(Allocate, Deallocate);
+    }
+    ~ParserMemory() { pugi::set_memory_management_functions(_allocate, _deallocate); }
+    ParserMemory(const ParserMemory&) = delete;
+    ParserMemory& operator=(const ParserMemory&) = delete;
+
+    static long long Live() { return s_live; }
+
+private:
+    static constexpr size_t Header = 16;
+    static void* Allocate(size_t size)
+    {
+        auto* block = static_cast<char*>(std::malloc(size + Header));
+        if (!block)
+            return nullptr;
+        std::memcpy(block, &size, sizeof size);
+        s_live += static_cast<long long>(size);
+        return block + Header;
+    }
+    static void Deallocate(void* p)
+    {
+        if (!p)
+            return;
+        char* block = static_cast<char*>(p) - Header;
+        size_t size = 0;
+        std::memcpy(&size, block, sizeof size);
+        s_live -= static_cast<long long>(size);
+        std::free(block);
+    }
+
+    pugi::allocation_function _allocate;
+    pugi::deallocation_function _deallocate;
+    static inline long long s_live = 0;
+};
+
+// Removing large elements (a reader drops each section it has read) gives their memory back, an
+// element inside one first and then the one around it, and one whose memory borders on an
+// element removed before. What is left of the document, and what was read from the removed
+// elements, stay as they were (the sanitizer build checks that nothing freed is read).
+TEST(Xml, LargeRemovedElementsGiveTheirMemoryBack)
+{
+    auto elements = [](const char* name, int count)
+    {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += std::string("<") + name + " i='" + std::to_string(i) + "' j='x'/>";
+        return s;
+    };
+    const std::string kept = "<k a='1'/><m a='2'/><z a='3'/>";
+    const std::string text = "<r><k a='1'/><a n='a'>" + elements("e", 30000) + "<in n='in'>" +
+                             elements("f", 30000) + "</in>" + elements("g", 30000) +
+                             "</a><m a='2'/><b n='b'>" + elements("h", 60000) + "</b><z a='3'/></r>";
+    for (const bool inPlace : {false, true})
+    {
+        const ParserMemory memory;
+        long long small = 0;
+        {
+            const XmlDocument doc = XmlDocument::Parse("<r>" + kept + "</r>");
+            small = ParserMemory::Live();
+        }
+        {
+            XmlDocument doc =
+                inPlace ? XmlDocument::ParseInPlace(std::string(text)) : XmlDocument::Parse(text);
+            const long long whole = ParserMemory::Live();
+            const XmlNode root = doc.DocumentElement();
+            const XmlNode a = root.Child("a");
+            const XmlNode in = a.Child("in");
+            const XmlNode b = root.Child("b");
+            const std::string_view lastOfIn = in.LastChild().Attribute("i").Value();
+            const std::string_view firstOfB = b.FirstChildElement().Attribute("i").Value();
+
+            in.Remove();
+            // (A parse apart keeps its own copy of the text, which the elements' texts stay in.)
+            if (inPlace)
+            {
+                EXPECT_LT(ParserMemory::Live(), whole - (whole - small) / 8);
+            }
+            EXPECT_EQ(a.ChildElements().Count(), 60000u);
+            EXPECT_EQ(a.ChildElements("in").Count(), 0u);
+            a.Remove();
+            b.Remove();
+
+            std::string left;
+            for (XmlNode child : root.ChildElements())
+                left += std::string(child.Name()) + "=" + std::string(child.Attribute("a").Value()) + ";";
+            EXPECT_EQ(left, "k=1;m=2;z=3;") << (inPlace ? "in place" : "apart");
+            EXPECT_EQ(lastOfIn, "29999");
+            EXPECT_EQ(firstOfB, "0");
+            // What the page removals leave behind (two pages each) against the memory of the
+            // document that holds only the elements left.
+            if (inPlace)
+            {
+                EXPECT_LT(ParserMemory::Live() - small, (whole - small) / 10);
+            }
+        }
+        EXPECT_EQ(ParserMemory::Live(), 0) << (inPlace ? "in place" : "apart");
     }
 }
 
