@@ -200,6 +200,9 @@ bool GenericParser::EqualsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    // Files write the names as they are spelled (a compare of the bytes), rarely in another case.
+    if (a == b)
+        return true;
     for (size_t i = 0; i < a.size(); ++i)
     {
         char x = a[i], y = b[i];
