@@ -49,15 +49,43 @@ public:
 
     // Asks the processor for the key's first slot, for an insert or lookup soon after (the
     // tables of a large model do not fit its caches).
-    void Prefetch(std::string_view key) const
+    void Prefetch(std::string_view key) const { Prefetch(Hash(key)); }
+    // The same with the key's HashText already at hand.
+    void Prefetch(uint64_t hash) const
     {
         if (_slots.empty())
             return;
-        uint64_t hash = Hash(key);
         // GCC at -O2 and up drops a prefetch whose address comes out of a loop that has no other
         // effect (the hash's): the empty statement makes the hash a value it must produce.
         asm volatile("" : "+r"(hash));
         __builtin_prefetch(&_slots[Tag(hash) & _mask]);
+    }
+
+    // Asks the processor for the bytes of the kept key that a lookup of the key with this hash
+    // would compare, found from its slots (asked for before by Prefetch, so that they are at
+    // hand): the lookup's compare
+    // then finds the kept key in the cache (a key kept in the document's text lies where the
+    // object was read, far from where it is named).
+    void PrefetchKey(uint64_t hash) const
+    {
+        if (_slots.empty())
+            return;
+        const uint32_t tag = Tag(hash);
+        // A few slots at most: a key far from its first slot is rare, and this is a hint.
+        for (size_t i = tag & _mask, n = 0; n < 4; i = (i + 1) & _mask, ++n)
+        {
+            const Slot& slot = _slots[i];
+            if (!slot.value)
+                return;
+            if (slot.tag == tag)
+            {
+                // As in Prefetch: the empty statement keeps the loop that finds the place.
+                const char* place = KeyPlace(slot.key);
+                asm volatile("" : "+r"(place));
+                __builtin_prefetch(place);
+                return;
+            }
+        }
     }
 
     // Adds the key; false (nothing replaced) when it is already present. `value` is not null.
@@ -120,6 +148,14 @@ private:
     static constexpr size_t KeyBlockSize = size_t{1} << BlockBits;
     static constexpr uint32_t InText = uint32_t{1} << 31;
     using Length = uint32_t;
+
+    // Where the kept key's bytes begin (for a copy, its length before them).
+    const char* KeyPlace(uint32_t key) const
+    {
+        if (key & InText)
+            return _text + (key & ~InText);
+        return _keyBlocks[key >> BlockBits].get() + (key & (KeyBlockSize - 1));
+    }
 
     std::string_view KeyAt(uint32_t key) const
     {
@@ -267,6 +303,18 @@ public:
         if (!IsIntegerKey(key, number))
             _text.Prefetch(key);
     }
+    void Prefetch(const HashedText& key) const
+    {
+        int32_t number = 0;
+        if (!IsIntegerKey(key.Text, number))
+            _text.Prefetch(key.Hash);
+    }
+    void PrefetchKey(const HashedText& key) const
+    {
+        int32_t number = 0;
+        if (!IsIntegerKey(key.Text, number))
+            _text.PrefetchKey(key.Hash);
+    }
     bool Contains(int32_t key) const { return Find(key) != nullptr; }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
@@ -384,6 +432,18 @@ public:
     {
         if (id && !id->empty())
             _bricks.Prefetch(*id);
+    }
+    void PrefetchBrick(const HashedText& id) const
+    {
+        if (!id.Text.empty())
+            _bricks.Prefetch(id);
+    }
+    // Hints that the brick of that id, whose slot was hinted at before (PrefetchBrick), is looked
+    // up soon: asks for its id's bytes, which the lookup compares.
+    void PrefetchBrickKey(const HashedText& id) const
+    {
+        if (!id.Text.empty())
+            _bricks.PrefetchKey(id);
     }
     void PrefetchPart(TextView id) const
     {

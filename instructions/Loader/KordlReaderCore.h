@@ -145,6 +145,9 @@ protected:
     // A hint only: asks for the table slots of the bricks the step's own lists name, and of the
     // next step's id.
     void PrefetchSlotsOfStep(const XmlNode& stepNode) const;
+    // A hint only: asks for the ids' bytes of the bricks the view's lists name, whose slots
+    // PrefetchSlotsOfStep asked for (read at the end of the view, after its other contents).
+    void PrefetchKeysOfViewBricks(const XmlNode& viewNode) const;
     ModelList<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
     ModelList<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
     ModelList<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);

@@ -286,6 +286,25 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
 }
 
 template <class Reader>
+void KordlReaderCore<Reader>::PrefetchKeysOfViewBricks(const XmlNode& viewNode) const
+{
+    for (pugi::xml_node child = viewNode.Native().Native().first_child(); child; child = child.next_sibling())
+    {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        if ((name[0] == 'A' && std::strcmp(name, "Added") == 0) ||
+            (name[0] == 'R' && std::strcmp(name, "Removed") == 0) ||
+            (name[0] == 'G' && std::strcmp(name, "Ghosted") == 0))
+        {
+            for (pugi::xml_node brick = Detail::ElementFrom(child.first_child(), "Brick"); brick;
+                 brick = Detail::ElementFrom(brick.next_sibling(), "Brick"))
+                _loaded->PrefetchBrickKey(HashedText(Detail::AttributeText(brick, "brickRef")));
+        }
+    }
+}
+
+template <class Reader>
 ModelList<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Brick* parent)
 {
     ModelList<Part*> list;
@@ -391,23 +410,35 @@ template <class Reader>
 std::vector<Brick*> KordlReaderCore<Reader>::ReadBrickRefs(const XmlNode& node) const
 {
     // Bags list many bricks: their ids are looked up a batch at a time, the table slots of a
-    // batch asked for together before the first lookup waits on memory.
+    // batch asked for together before the first lookup waits on memory, then the ids' own bytes
+    // (which the lookups compare) from the slots that have come in. Each id is hashed once.
     constexpr size_t Batch = 16;
-    std::array<TextView, Batch> refs;
+    std::array<std::optional<HashedText>, Batch> refs;
     size_t pending = 0;
     std::vector<Brick*> list;
     auto resolve = [&] {
         for (size_t i = 0; i < pending; ++i)
-            if (Brick* brick = _loaded->GetBrick(refs[i]))
-                list.push_back(brick);
+            if (refs[i])
+                _loaded->PrefetchBrickKey(*refs[i]);
+        for (size_t i = 0; i < pending; ++i)
+            if (refs[i])
+                if (Brick* brick = _loaded->GetBrick(*refs[i]))
+                    list.push_back(brick);
         pending = 0;
     };
-    node.ForEachChild("Brick", [&](XmlNode child) {
-        refs[pending] = GenericParser::ReadUuidReference(child, "brickRef");
-        _loaded->PrefetchBrick(refs[pending]);
-        if (++pending == Batch)
-            resolve();
-    });
+    node.ForEachChild("Brick",
+                      [&](XmlNode child)
+                      {
+                          const TextView ref = GenericParser::ReadUuidReference(child, "brickRef");
+                          refs[pending].reset();
+                          if (ref && !ref->empty())
+                          {
+                              refs[pending].emplace(*ref);
+                              _loaded->PrefetchBrick(*refs[pending]);
+                          }
+                          if (++pending == Batch)
+                              resolve();
+                      });
     resolve();
     return list;
 }
@@ -656,6 +687,8 @@ template <class Reader>
 View* KordlReaderCore<Reader>::ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent,
                                         BrickMap* biBrickMap)
 {
+    if (_prefetchSlots && _features.ViewBricks)
+        PrefetchKeysOfViewBricks(viewNode);
     ModelArena& arena = _loaded->Arena();
     auto* view = arena.Make<View>(step, parent, arena);
     view->Explosions = ReadExplosions(viewNode, nullptr, biBrickMap, 1);
