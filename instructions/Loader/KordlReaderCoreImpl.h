@@ -238,6 +238,23 @@ inline const char* AttributeText(pugi::xml_node node, const char* name)
     }
     return "";
 }
+
+// Whether an element of this name is one of a view's brick lists.
+inline bool IsViewBrickList(const char* name)
+{
+    return (name[0] == 'A' && std::strcmp(name, "Added") == 0) ||
+           (name[0] == 'R' && std::strcmp(name, "Removed") == 0) ||
+           (name[0] == 'G' && std::strcmp(name, "Ghosted") == 0);
+}
+
+// Calls f(id text) for the "brickRef" of each "Brick" element of the list.
+template <class F>
+void ForEachListedBrickRef(pugi::xml_node list, F&& f)
+{
+    for (pugi::xml_node brick = ElementFrom(list.first_child(), "Brick"); brick;
+         brick = ElementFrom(brick.next_sibling(), "Brick"))
+        f(AttributeText(brick, "brickRef"));
+}
 }  // namespace Detail
 
 template <class Reader>
@@ -256,7 +273,6 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode)
 template <class Reader>
 void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
 {
-    auto brickRef = [](pugi::xml_node node) { return Detail::AttributeText(node, "brickRef"); };
     for (pugi::xml_node child = stepNode.Native().Native().first_child(); child; child = child.next_sibling())
     {
         if (child.type() != pugi::node_element)
@@ -264,15 +280,11 @@ void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
         const char* name = child.name();
         if (name[0] == 'I' && std::strcmp(name, "In") == 0)
         {
-            _loaded->PrefetchBrick(brickRef(child));
+            _loaded->PrefetchBrick(Detail::AttributeText(child, "brickRef"));
         }
-        else if ((name[0] == 'A' && std::strcmp(name, "Added") == 0) ||
-                 (name[0] == 'R' && std::strcmp(name, "Removed") == 0) ||
-                 (name[0] == 'G' && std::strcmp(name, "Ghosted") == 0))
+        else if (Detail::IsViewBrickList(name))
         {
-            for (pugi::xml_node brick = Detail::ElementFrom(child.first_child(), "Brick"); brick;
-                 brick = Detail::ElementFrom(brick.next_sibling(), "Brick"))
-                _loaded->PrefetchBrick(brickRef(brick));
+            Detail::ForEachListedBrickRef(child, [&](const char* id) { _loaded->PrefetchBrick(id); });
         }
     }
     for (pugi::xml_node next = stepNode.Native().Native().next_sibling(); next; next = next.next_sibling())
@@ -292,15 +304,9 @@ void KordlReaderCore<Reader>::PrefetchKeysOfViewBricks(const XmlNode& viewNode) 
     {
         if (child.type() != pugi::node_element)
             continue;
-        const char* name = child.name();
-        if ((name[0] == 'A' && std::strcmp(name, "Added") == 0) ||
-            (name[0] == 'R' && std::strcmp(name, "Removed") == 0) ||
-            (name[0] == 'G' && std::strcmp(name, "Ghosted") == 0))
-        {
-            for (pugi::xml_node brick = Detail::ElementFrom(child.first_child(), "Brick"); brick;
-                 brick = Detail::ElementFrom(brick.next_sibling(), "Brick"))
-                _loaded->PrefetchBrickKey(HashedText(Detail::AttributeText(brick, "brickRef")));
-        }
+        if (Detail::IsViewBrickList(child.name()))
+            Detail::ForEachListedBrickRef(child,
+                                          [&](const char* id) { _loaded->PrefetchBrickKey(HashedText(id)); });
     }
 }
 
