@@ -25,6 +25,15 @@ std::vector<std::string> ChildNames(const XmlNode& node)
     return names;
 }
 
+// "name=value;" for each child element, with the value of its attribute of that name.
+std::string ElementsWith(const XmlNode& parent, const char* attribute)
+{
+    std::string text;
+    for (XmlNode child : parent.ChildElements())
+        text += std::string(child.Name()) + "=" + std::string(child.Attribute(attribute).Value()) + ";";
+    return text;
+}
+
 }  // namespace
 
 // ---- parse failures -----------------------------------------------------------------------------
@@ -680,10 +689,7 @@ TEST(Xml, ARemovedElementGoesAndWhatWasReadFromItStays)
         const std::string_view value = a.Attribute("k").Value();
         const std::string_view inner = a.Child("b").Attribute("n").Value();
         a.Remove();
-        std::string left;
-        for (XmlNode child : root.ChildElements())
-            left += std::string(child.Name()) + "=" + std::string(child.Attribute("k").Value()) + ";";
-        EXPECT_EQ(left, "c=w;a=3;") << (inPlace ? "in place" : "apart");
+        EXPECT_EQ(ElementsWith(root, "k"), "c=w;a=3;") << (inPlace ? "in place" : "apart");
         EXPECT_EQ(name, "a");
         EXPECT_EQ(value, "v&1");
         EXPECT_EQ(inner, "2");
@@ -786,10 +792,7 @@ TEST(Xml, LargeRemovedElementsGiveTheirMemoryBack)
             a.Remove();
             b.Remove();
 
-            std::string left;
-            for (XmlNode child : root.ChildElements())
-                left += std::string(child.Name()) + "=" + std::string(child.Attribute("a").Value()) + ";";
-            EXPECT_EQ(left, "k=1;m=2;z=3;") << (inPlace ? "in place" : "apart");
+            EXPECT_EQ(ElementsWith(root, "a"), "k=1;m=2;z=3;") << (inPlace ? "in place" : "apart");
             EXPECT_EQ(lastOfIn, "29999");
             EXPECT_EQ(firstOfB, "0");
             // What the page removals leave behind (two pages each) against the memory of the
