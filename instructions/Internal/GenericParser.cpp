@@ -493,18 +493,18 @@ ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const
             return;
         std::string_view left = piece.substr(0, colon);
         DecorationDescription d;
-        d.ImageId = std::string(left);
-        d.SurfaceName = std::string(piece.substr(colon + 1));
+        d.ImageId = left;
+        d.SurfaceName = piece.substr(colon + 1);
         size_t semi = left.find(';');
         if (semi != std::string_view::npos && left.find(';', semi + 1) == std::string_view::npos)
         {
-            d.Name = std::string(left.substr(0, semi));
-            d.Revision = std::string(left.substr(semi + 1));
+            d.Name = left.substr(0, semi);
+            d.Revision = left.substr(semi + 1);
         }
         else
         {
-            d.Name = std::string(left);
-            d.Revision = std::string();
+            d.Name = left;
+            d.Revision = std::string_view();
         }
         list.push_back(std::move(d));
     });
