@@ -32,53 +32,39 @@ View* PreviousView(const Step& t)
     return steps[index]->View;
 }
 
-void ApplyArrows(const ArrowVisualDesign& design, std::span<Step* const> steps);
-
-void ApplyArrows(const ArrowVisualDesign& design, std::span<SubBuild* const> subBuilds)
+// What each step and sub-build takes from the one above it when the file leaves it out: the
+// arrows' design, the function arrows' color and the preferred fitting of its views. One walk of
+// the step tree sets all three (each reads only the node and what it inherits), so that a large
+// instruction's steps are brought into the cache once for them.
+struct Inherited
 {
-    for (SubBuild* s : subBuilds)
-    {
-        s->ArrowDesign.ApplyDefaults(&design);
-        ApplyArrows(s->ArrowDesign, s->Steps);
-    }
+    const ArrowVisualDesign* Arrows;
+    int32_t FunctionArrowColor;
+    PreferredFitting Fitting;
+};
+
+void ApplyInherited(Step& t, const Inherited& above);
+
+void ApplyInherited(SubBuild& s, const Inherited& above)
+{
+    s.ArrowDesign.ApplyDefaults(above.Arrows);
+    if (!s.FunctionArrowColorId)
+        s.FunctionArrowColorId = above.FunctionArrowColor;
+    for (StartImageView* h : s.StartImageViews)
+        if (h->View)
+            h->View->PreferredFitting = h->View->VisibleElementsCameraFitting;
+    const Inherited here{&s.ArrowDesign, *s.FunctionArrowColorId,
+                         s.InternalPreferredFitting.value_or(above.Fitting)};
+    for (Step* t : s.Steps)
+        ApplyInherited(*t, here);
 }
 
-void ApplyArrows(const ArrowVisualDesign& design, std::span<Step* const> steps)
+void ApplyInherited(Step& t, const Inherited& above)
 {
-    for (Step* t : steps)
-    {
-        t->ArrowDesign.ApplyDefaults(&design);
-        ApplyArrows(t->ArrowDesign, t->SubBuilds);
-    }
-}
-
-void ApplyFunctionArrows(int32_t color, std::span<Step* const> steps);
-
-void ApplyFunctionArrows(int32_t color, std::span<SubBuild* const> subBuilds)
-{
-    for (SubBuild* s : subBuilds)
-    {
-        if (!s->FunctionArrowColorId)
-            s->FunctionArrowColorId = color;
-        ApplyFunctionArrows(*s->FunctionArrowColorId, s->Steps);
-    }
-}
-
-void ApplyFunctionArrows(int32_t color, std::span<Step* const> steps)
-{
-    for (Step* t : steps)
-    {
-        if (!t->FunctionArrowColorId)
-            t->FunctionArrowColorId = color;
-        ApplyFunctionArrows(*t->FunctionArrowColorId, t->SubBuilds);
-    }
-}
-
-void GeneratePreferredFitting(SubBuild& s, PreferredFitting inherited);
-
-void GeneratePreferredFitting(Step& t, PreferredFitting inherited)
-{
-    const PreferredFitting f = t.InternalPreferredFitting.value_or(inherited);
+    t.ArrowDesign.ApplyDefaults(above.Arrows);
+    if (!t.FunctionArrowColorId)
+        t.FunctionArrowColorId = above.FunctionArrowColor;
+    const PreferredFitting f = t.InternalPreferredFitting.value_or(above.Fitting);
     if (!t.View)
         Incomplete("a step has no view");
     View& v = *t.View;
@@ -98,18 +84,9 @@ void GeneratePreferredFitting(Step& t, PreferredFitting inherited)
     secondary(t.ExtraViews);
     secondary(t.RealSizeViews);
     secondary(t.EndOnHighViews);
+    const Inherited here{&t.ArrowDesign, *t.FunctionArrowColorId, f};
     for (SubBuild* s : t.SubBuilds)
-        GeneratePreferredFitting(*s, f);
-}
-
-void GeneratePreferredFitting(SubBuild& s, PreferredFitting inherited)
-{
-    for (StartImageView* h : s.StartImageViews)
-        if (h->View)
-            h->View->PreferredFitting = h->View->VisibleElementsCameraFitting;
-    const PreferredFitting p = s.InternalPreferredFitting.value_or(inherited);
-    for (Step* t : s.Steps)
-        GeneratePreferredFitting(*t, p);
+        ApplyInherited(*s, here);
 }
 
 class ViewGenerator
@@ -420,10 +397,7 @@ void DerivedDataGenerator::FinishInstruction(BuildingExperience& experience, Bui
         ExpandSubBuild(r, arena);
 
     const ArrowVisualDesign defaults{1, 1};
-    r.ArrowDesign.ApplyDefaults(&defaults);
-    ApplyArrows(r.ArrowDesign, r.Steps);
-    ApplyFunctionArrows(1, std::vector<SubBuild*>{&r});
-    GeneratePreferredFitting(r, PreferredFitting::subBuild);
+    ApplyInherited(r, Inherited{&defaults, 1, PreferredFitting::subBuild});
     ViewGenerator views(version, arena);
     GenerateChronologicalSteps(bi, r, views);
 }
