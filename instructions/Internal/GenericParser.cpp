@@ -66,36 +66,35 @@ void ForEachPiece(std::string_view text, char separator, F&& f)
 bool ScanPlainDecimal(const char*& p, const char* end, float& value)
 {
     static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    // Seven significant digits are a mantissa below ten million (zeros before the first other
+    // digit add nothing to it), so the limit is one compare a digit, and it keeps the sum in range.
+    constexpr uint32_t limit = 10000000;
+    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    const char* q = p;
     uint32_t mantissa = 0;
-    int digits = 0;
-    int fraction = -1;  // digits after the point, -1 without a point
-    bool any = false;
-    for (; p != end && *p != ','; ++p)
+    for (; q != end && digit(*q); ++q)
     {
-        const char c = *p;
-        if (c >= '0' && c <= '9')
-        {
-            any = true;
-            if (mantissa != 0 || c != '0')
-            {
-                if (++digits > 7)
-                    return false;
-            }
-            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
-            if (fraction >= 0)
-                ++fraction;
-        }
-        else if (c == '.' && fraction < 0)
-        {
-            fraction = 0;
-        }
-        else
-        {
+        mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+        if (mantissa >= limit)
             return false;
-        }
     }
-    if (!any || fraction > 10)
+    bool any = q != p;
+    long fraction = 0;  // digits after the point
+    if (q != end && *q == '.')
+    {
+        const char* const first = ++q;
+        for (; q != end && digit(*q); ++q)
+        {
+            mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
+            if (mantissa >= limit)
+                return false;
+        }
+        fraction = q - first;
+        any = any || fraction > 0;
+    }
+    if (!any || fraction > 10 || (q != end && *q != ','))
         return false;
+    p = q;
     value = static_cast<float>(mantissa);
     if (fraction > 0)
         value /= powers[fraction];
@@ -227,6 +226,25 @@ enum class IntResult
 
 IntResult ParseIntCore(std::string_view text, int32_t& value)
 {
+    // Most numbers of a model file are bare digits, at most nine of them, which cannot overflow:
+    // those in one loop, anything else (a sign, white space, more digits) the general way.
+    if (!text.empty() && text.size() <= 9)
+    {
+        uint32_t digits = 0;
+        size_t i = 0;
+        for (; i < text.size(); ++i)
+        {
+            const auto d = static_cast<unsigned char>(text[i] - '0');
+            if (d > 9)
+                break;
+            digits = digits * 10 + d;
+        }
+        if (i == text.size())
+        {
+            value = static_cast<int32_t>(digits);
+            return IntResult::Ok;
+        }
+    }
     std::string_view t = Trim(text);
     bool negative = false;
     if (!t.empty() && (t[0] == '+' || t[0] == '-'))
