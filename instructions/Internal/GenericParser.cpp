@@ -510,7 +510,7 @@ ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const
         if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
             return;
         std::string_view left = piece.substr(0, colon);
-        DecorationDescription d;
+        DecorationDescription& d = list.emplace_back();  // filled in place
         d.ImageId = left;
         d.SurfaceName = piece.substr(colon + 1);
         size_t semi = left.find(';');
@@ -524,7 +524,6 @@ ModelList<DecorationDescription> GenericParser::ReadDecorationDescriptions(const
             d.Name = left;
             d.Revision = std::string_view();
         }
-        list.push_back(std::move(d));
     });
     return list;
 }
