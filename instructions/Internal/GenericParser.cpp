@@ -69,26 +69,28 @@ bool ScanPlainDecimal(const char*& p, const char* end, float& value)
     // Seven significant digits are a mantissa below ten million (zeros before the first other
     // digit add nothing to it), so the limit is one compare a digit, and it keeps the sum in range.
     constexpr uint32_t limit = 10000000;
-    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
     const char* q = p;
     uint32_t mantissa = 0;
-    for (; q != end && digit(*q); ++q)
+    // The digits from q on into the mantissa; false past the limit.
+    const auto digits = [&]
     {
-        mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
-        if (mantissa >= limit)
-            return false;
-    }
-    bool any = q != p;
-    long fraction = 0;  // digits after the point
-    if (q != end && *q == '.')
-    {
-        const char* const first = ++q;
-        for (; q != end && digit(*q); ++q)
+        for (; q != end && static_cast<unsigned char>(*q - '0') < 10; ++q)
         {
             mantissa = mantissa * 10 + static_cast<uint32_t>(*q - '0');
             if (mantissa >= limit)
                 return false;
         }
+        return true;
+    };
+    if (!digits())
+        return false;
+    bool any = q != p;
+    long fraction = 0;  // digits after the point
+    if (q != end && *q == '.')
+    {
+        const char* const first = ++q;
+        if (!digits())
+            return false;
         fraction = q - first;
         any = any || fraction > 0;
     }

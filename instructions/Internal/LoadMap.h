@@ -63,9 +63,8 @@ public:
 
     // Asks the processor for the bytes of the kept key that a lookup of the key with this hash
     // would compare, found from its slots (asked for before by Prefetch, so that they are at
-    // hand): the lookup's compare
-    // then finds the kept key in the cache (a key kept in the document's text lies where the
-    // object was read, far from where it is named).
+    // hand): the lookup's compare then finds the kept key in the cache (a key kept in the
+    // document's text lies where the object was read, far from where it is named).
     void PrefetchKey(uint64_t hash) const
     {
         if (_slots.empty())
@@ -159,9 +158,9 @@ private:
 
     std::string_view KeyAt(uint32_t key) const
     {
+        const char* at = KeyPlace(key);
         if (key & InText)
-            return std::string_view(_text + (key & ~InText));  // ends at the parser's NUL
-        const char* at = _keyBlocks[key >> BlockBits].get() + (key & (KeyBlockSize - 1));
+            return std::string_view(at);  // ends at the parser's NUL
         Length length;
         std::memcpy(&length, at, sizeof length);
         return {at + sizeof length, length};
