@@ -5,6 +5,8 @@
 // "x_bare" on the full read is its time over the bare parse (the goal: at most 3).
 // BM_FullReadV9/N reads a generated version-9 file of N bricks (several instructions,
 // overrides, graph) against a bare parse of the same bytes; its counters are described above it.
+// BM_ParseV9/N splits off the parse's share of that read (the input's copy and the engine's
+// parse in place, each over the same floor).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -452,6 +454,47 @@ void FullReadV9(benchmark::State& state, bool uuids)
     state.counters["bare_ns_brick"] = bares[bares.size() / 2] * 1e9 / bricks;
 }
 
+// The parse's share of BM_FullReadV9: in turn with the same floor, the input's copy alone
+// (x_copy), pugixml's parse in place of such a copy (x_in_place) and the engine's parse in place
+// of one, with its checks (x_engine; see Engine::XmlDocument::ParseInPlace), each over the floor.
+// What a read costs past x_engine is the reader's own walk and the model.
+void BM_ParseV9(benchmark::State& state)
+{
+    const int bricks = static_cast<int>(state.range(0));
+    const std::string& file = FileV9(bricks);
+    std::vector<double> bare, copy, inPlace, engine;
+    for (auto _ : state)
+    {
+        bare.push_back(MedianSeconds(1,
+                                     [&]
+                                     {
+                                         pugi::xml_document doc;
+                                         benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
+                                     }));
+        copy.push_back(MedianSeconds(1, [&] { benchmark::DoNotOptimize(InputCopy(file)); }));
+        inPlace.push_back(MedianSeconds(1,
+                                        [&]
+                                        {
+                                            std::string bytes = InputCopy(file);
+                                            pugi::xml_document doc;
+                                            benchmark::DoNotOptimize(
+                                                doc.load_buffer_inplace(bytes.data(), bytes.size()));
+                                        }));
+        engine.push_back(MedianSeconds(
+            1, [&] { benchmark::DoNotOptimize(Engine::XmlDocument::ParseInPlace(InputCopy(file))); }));
+    }
+    const auto median = [](std::vector<double>& v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double floor = median(bare);
+    state.counters["x_copy"] = median(copy) / floor;
+    state.counters["x_in_place"] = median(inPlace) / floor;
+    state.counters["x_engine"] = median(engine) / floor;
+    state.counters["bare_ns_brick"] = floor * 1e9 / bricks;
+}
+
 void BM_FullReadV9(benchmark::State& state)
 {
     FullReadV9(state, false);
@@ -485,6 +528,7 @@ BENCHMARK(BM_FullReadV9)
     ->Arg(60000)
     ->Arg(200000);
 BENCHMARK(BM_FullReadV9Uuids)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(10000)->Arg(60000);
+BENCHMARK(BM_ParseV9)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(1000)->Arg(10000)->Arg(60000);
 }  // namespace
 
 void* operator new(std::size_t size)
