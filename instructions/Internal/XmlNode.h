@@ -129,6 +129,20 @@ public:
             return std::nullopt;
         return AttributeImpl(name.Text(), name.Prefix());
     }
+    // The same for an element asked for this one attribute only (a reference's element): its
+    // attributes are walked and compared where they lie, without gathering the table that
+    // further lookups would read.
+    std::optional<std::string_view> SoleAttribute(XmlName name) const
+    {
+        if (!_node || !name)
+            return std::nullopt;
+        if (_attributeCount != Unread)
+            return AttributeImpl(name.Text(), name.Prefix());
+        for (pugi::xml_attribute a = _node.Native().first_attribute(); a; a = a.next_attribute())
+            if (NameIs(a.name(), name.Text()))
+                return std::string_view(a.value());
+        return std::nullopt;
+    }
     bool HasAttribute(std::string_view name) const { return Attribute(name).has_value(); }
     bool HasAttribute(const char* name) const { return Attribute(name).has_value(); }
     bool HasAttribute(XmlName name) const { return Attribute(name).has_value(); }

@@ -115,10 +115,12 @@ void KordlUuidLoader::ReadPartBones(const XmlNode& partNode, Part* part)
 
 void KordlUuidLoader::ReadExplodedParts(const XmlNode& explodeNode, Explode* explode, const BrickMap* biBrickMap)
 {
-    explodeNode.ForEachChild("Part", [&](XmlNode child) {
-        if (Part* part = DereferencePart(GenericParser::ReadUuidReference(child, "partRef"), biBrickMap))
-            AddExplodedPart(explode, part);
-    });
+    explodeNode.ForEachChild("Part",
+                             [&](XmlNode child)
+                             {
+                                 if (Part* part = DereferencePart(child.SoleAttribute("partRef"), biBrickMap))
+                                     AddExplodedPart(explode, part);
+                             });
 }
 
 // --- building instructions ---

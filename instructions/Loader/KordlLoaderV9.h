@@ -55,10 +55,13 @@ private:
     template <class F>
     void ForEachBrickRef(const XmlNode& node, const BrickMap* biBrickMap, F&& f) const
     {
-        node.ForEachChild("Brick", [&](XmlNode child) {
-            if (Brick* brick = DereferenceBrick(GenericParser::ReadUuidReference(child, "brickRef"), biBrickMap))
-                f(brick);
-        });
+        node.ForEachChild(
+            "Brick",
+            [&](XmlNode child)
+            {
+                if (Brick* brick = DereferenceBrick(child.SoleAttribute("brickRef"), biBrickMap))
+                    f(brick);
+            });
     }
     // The "Part" children of the explode ("partRef"); parts nothing has are left out.
     void ReadExplodedParts(const XmlNode& explodeNode, Explode* explode, const BrickMap* biBrickMap);

@@ -435,7 +435,7 @@ std::vector<Brick*> KordlReaderCore<Reader>::ReadBrickRefs(const XmlNode& node) 
     node.ForEachChild("Brick",
                       [&](XmlNode child)
                       {
-                          const TextView ref = GenericParser::ReadUuidReference(child, "brickRef");
+                          const TextView ref = child.SoleAttribute("brickRef");
                           refs[pending].reset();
                           if (ref && !ref->empty())
                           {

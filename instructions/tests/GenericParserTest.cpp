@@ -262,8 +262,15 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
         {
             EXPECT_EQ(e.Attribute(text.c_str()), c.value) << c.name;
             EXPECT_EQ(e.Attribute(XmlName::Of(text.c_str())), c.value) << c.name;
+            // Asked of an element read for one attribute (walked, not gathered), and of one
+            // whose table is gathered: the same answers.
+            EXPECT_EQ(XmlNode(doc.DocumentElement()).SoleAttribute(XmlName::Of(text.c_str())), c.value)
+                << c.name;
+            EXPECT_EQ(e.SoleAttribute(XmlName::Of(text.c_str())), c.value) << c.name;
         }
     }
+    EXPECT_FALSE(e.SoleAttribute(XmlName(nullptr)));
+    EXPECT_FALSE(XmlNode().SoleAttribute("a"));
     // Literal names, their first word worked out while compiling.
     EXPECT_EQ(e.Attribute(XmlName("cameraRe")), "2");
     EXPECT_EQ(e.Attribute(XmlName("cameraRef")), "3");
