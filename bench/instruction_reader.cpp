@@ -9,17 +9,18 @@
 // parse in place, each over the same floor).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <malloc.h>
 #include <fstream>
 #include <map>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -341,6 +342,13 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The median of the values (the upper one of an even count).
+double MedianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median processor time of several calls of f, in seconds.
 template <class F>
 double MedianSeconds(int rounds, F&& f)
@@ -352,8 +360,7 @@ double MedianSeconds(int rounds, F&& f)
         f();
         times.push_back(CpuSeconds() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return MedianOf(std::move(times));
 }
 
 void BM_BarePugixmlParseV9(benchmark::State& state)
@@ -376,6 +383,18 @@ std::string InputCopy(const std::string& file)
     Engine::LargeBlocks::ReserveText(bytes, file.size() + 1);
     bytes.assign(file);
     return bytes;
+}
+
+// One bare parse of the bytes (pugixml's own copy, a new document): the floor, in processor
+// seconds.
+double BareParseOnce(const std::string& file)
+{
+    return MedianSeconds(1,
+                         [&]
+                         {
+                             pugi::xml_document doc;
+                             benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
+                         });
 }
 
 // Counters: x_bare, the median over the iterations of a read over a bare parse of the same
@@ -401,10 +420,7 @@ void FullReadV9(benchmark::State& state, bool uuids)
         // The floor in turn with each read (a new document, as a read makes one), so that a
         // change in the machine's speed moves both.
         state.PauseTiming();
-        const double bare = MedianSeconds(1, [&] {
-            pugi::xml_document doc;
-            benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
-        });
+        const double bare = BareParseOnce(file);
         state.ResumeTiming();
         // As a product load reads: the file's bytes in a string of their own (the copy is
         // counted, as the bare parse's copy is), parsed in place.
@@ -436,22 +452,20 @@ void FullReadV9(benchmark::State& state, bool uuids)
     const double peak = static_cast<double>(g_peak - before);
     // Heap blocks one read asks for, per brick (the file's copy and pugixml's pages included).
     state.counters["allocs_brick"] = static_cast<double>(g_allocations - allocationsBefore) / bricks;
-    std::sort(times.begin(), times.end());
-    std::sort(ratios.begin(), ratios.end());
-    const double median = times[times.size() / 2];
+    const double median = MedianOf(times);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
-    state.counters["x_bare"] = ratios[ratios.size() / 2];
+    state.counters["x_bare"] = MedianOf(ratios);
     state.counters["ns_brick"] = median * 1e9 / bricks;
     state.counters["x_file"] = peak / static_cast<double>(file.size());
     state.counters["x_model"] = model / static_cast<double>(file.size());
     state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
-    std::sort(bares.begin(), bares.end());
-    state.counters["bare_ms"] = bares[bares.size() / 2] * 1e3;
+    const double floor = MedianOf(bares);
+    state.counters["bare_ms"] = floor * 1e3;
     state.counters["read_ms"] = median * 1e3;
     // Releasing the model once (not part of the read, but paid by every caller that drops one).
     state.counters["release_ms"] = release * 1e3;
     // The floor's own cost per brick, to set the growth of ns_brick against the parse's.
-    state.counters["bare_ns_brick"] = bares[bares.size() / 2] * 1e9 / bricks;
+    state.counters["bare_ns_brick"] = floor * 1e9 / bricks;
 }
 
 // The parse's share of BM_FullReadV9: in turn with the same floor, the input's copy alone
@@ -465,12 +479,7 @@ void BM_ParseV9(benchmark::State& state)
     std::vector<double> bare, copy, inPlace, engine;
     for (auto _ : state)
     {
-        bare.push_back(MedianSeconds(1,
-                                     [&]
-                                     {
-                                         pugi::xml_document doc;
-                                         benchmark::DoNotOptimize(doc.load_buffer(file.data(), file.size()));
-                                     }));
+        bare.push_back(BareParseOnce(file));
         copy.push_back(MedianSeconds(1, [&] { benchmark::DoNotOptimize(InputCopy(file)); }));
         inPlace.push_back(MedianSeconds(1,
                                         [&]
@@ -483,15 +492,10 @@ void BM_ParseV9(benchmark::State& state)
         engine.push_back(MedianSeconds(
             1, [&] { benchmark::DoNotOptimize(Engine::XmlDocument::ParseInPlace(InputCopy(file))); }));
     }
-    const auto median = [](std::vector<double>& v)
-    {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double floor = median(bare);
-    state.counters["x_copy"] = median(copy) / floor;
-    state.counters["x_in_place"] = median(inPlace) / floor;
-    state.counters["x_engine"] = median(engine) / floor;
+    const double floor = MedianOf(bare);
+    state.counters["x_copy"] = MedianOf(copy) / floor;
+    state.counters["x_in_place"] = MedianOf(inPlace) / floor;
+    state.counters["x_engine"] = MedianOf(engine) / floor;
     state.counters["bare_ns_brick"] = floor * 1e9 / bricks;
 }
 
