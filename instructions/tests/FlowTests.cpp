@@ -1,6 +1,7 @@
 // Flow validation: a table of graph shapes with their base validity, archetype and derived
 // validity; the texts; the additional checks; and graphs of any shape (cycles, deep
 // trees, random dependencies) that must end in a result, never a hang or a crash.
+#include <algorithm>
 #include <random>
 #include <unordered_map>
 
@@ -237,6 +238,81 @@ TEST(FlowAdditionalTest, ParallelReuseOfBricksAndNestedAssemblySteps)
     EXPECT_EQ(nestedHelper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::nestedAssemblySteps});
     nestedHelper.SetAdditionalValidityList({AdditionalValidity::valid});
     EXPECT_EQ(nestedHelper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::valid});
+}
+
+// The parallel-reuse check answers from bit sets worked out once for the whole graph; on
+// random graphs with nested groups (and now and then a cycle, where it asks the exact walk
+// instead) it must give what the exact walk gives: whether some instruction places a brick
+// that another instruction not joined to it places too. (No choices here, so the check is
+// reported whenever it finds such a pair.)
+TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
+{
+    QuietLog quiet;
+    std::mt19937 random(20261231);
+    int reused = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        GraphBuilder g;
+        GraphNode* root = g.Experience->Graph;
+        std::vector<BaseNode*> nodes;
+        std::vector<GraphNode*> groups{root};
+        std::vector<BINode*> bis;
+        const int count = 4 + static_cast<int>(random() % 60);
+        const int bricks = 2 + static_cast<int>(random() % (4 * count));
+        for (int i = 0; i < count; ++i)
+        {
+            GraphNode* parent = groups[random() % groups.size()];
+            if (random() % 5 == 0)
+            {
+                groups.push_back(g.Group(parent, "g" + std::to_string(i)));
+                nodes.push_back(groups.back());
+                continue;
+            }
+            std::vector<std::string> placed;
+            for (int b = static_cast<int>(random() % 3); b > 0; --b)
+                placed.push_back("b" + std::to_string(random() % bricks));
+            bis.push_back(g.Bi(parent, "bi" + std::to_string(i), 1, false, placed));
+            nodes.push_back(bis.back());
+        }
+        // Dependencies from earlier to later nodes, and in one round of ten a cycle between the
+        // first node and the last.
+        for (int d = static_cast<int>(random() % (4 * count)); d > 0; --d)
+        {
+            const size_t a = random() % nodes.size();
+            const size_t b = random() % nodes.size();
+            if (a != b)
+                g.Link(root, nodes[std::min(a, b)], nodes[std::max(a, b)]);
+        }
+        if (round % 10 == 9)
+        {
+            g.Link(root, nodes.front(), nodes.back());
+            g.Link(root, nodes.back(), nodes.front());
+        }
+
+        const auto& deps = root->Dependencies;
+        bool expected = false;
+        for (const BINode* n : bis)
+        {
+            const auto connected = GraphNodeExtensions::GetAllConnectedNodes(n, deps);
+            for (const BINode* m : bis)
+            {
+                if (m == n || std::find(connected.begin(), connected.end(), m) != connected.end())
+                    continue;
+                for (const InBrick* a : n->BI->ChronologicalSteps[0]->InBricks)
+                    for (const InBrick* b : m->BI->ChronologicalSteps[0]->InBricks)
+                        expected = expected || a->Brick == b->Brick;
+            }
+        }
+        const auto additional = BiFlowHelper(g.Experience.get()).AdditionalValidityList();
+        EXPECT_EQ(
+            std::count(additional.begin(), additional.end(), AdditionalValidity::parallelBricksWithoutChoice),
+            expected);
+        reused += expected;
+    }
+    // Both answers come up often enough to mean something.
+    EXPECT_GT(reused, 30);
+    EXPECT_LT(reused, 270);
 }
 
 std::vector<std::pair<std::string, int>> Order(const BuildingExperience& e)
