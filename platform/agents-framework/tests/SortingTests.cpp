@@ -308,7 +308,7 @@ TEST_F(SortingTest, AgreesWithAFullRenumberingOverASeededSequence)
     {
         const std::string a = names[next(static_cast<uint32_t>(names.size()))];
         const std::string b = names[next(static_cast<uint32_t>(names.size()))];
-        const uint32_t op = next(8);
+        const uint32_t op = next(9);
         SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op) + " " + a + " " + b);
         const int at = find(a);
         const int target = find(b);
@@ -366,6 +366,17 @@ TEST_F(SortingTest, AgreesWithAFullRenumberingOverASeededSequence)
             manager.InsertTop(views[b]);
             reference.push_back(b);
             break;
+        case 8:
+        {
+            // A number told from outside the list, to a view that may be in it: the next change
+            // tells it its list number again.
+            SortOrderArgument outside(
+                nullptr, next(2) == 0 ? PAC::InsertType::NoOverride : PAC::InsertType::Force, 70);
+            manager.Process(views[a], &outside);
+            manager.InsertTop(views[b]);
+            reference.push_back(b);
+            break;
+        }
         }
         ASSERT_EQ(Order(manager), expected());
         if (reference.size() > 12)

@@ -221,6 +221,23 @@ void UISortingManager::Remove(PAC::IUIPresentationSortOrder* view)
     Renumber(from);
 }
 
+void UISortingManager::MarkToldApart(PAC::IUIPresentationSortOrder* view)
+{
+    // The list leaves the view's entry as it is, but the view now shows another number: the
+    // next change tells every entry its number again, as after a forced order.
+    const int index = IndexOf(view);
+    if (index < 0)
+    {
+        return;
+    }
+    SortUIObject& entry = _entries[static_cast<std::size_t>(index)];
+    if (!entry.forced)
+    {
+        entry.forced = true;
+        ++_forced;
+    }
+}
+
 void UISortingManager::ForceSortOrder(PAC::IUIPresentationSortOrder* view, int sortOrder)
 {
     const int index = IndexOf(view);
@@ -319,9 +336,11 @@ void UISortingManager::Process(PAC::IUIPresentationSortOrder* view, const PAC::S
         InsertTop(view);
         return;
     case InsertType::NoOverride:
+        MarkToldApart(view);
         view->SetSortOrder(SORTORDER_NO_OVERRIDE);
         return;
     case InsertType::Force:
+        MarkToldApart(view);
         view->SetSortOrder(argument->Index);
         return;
     }

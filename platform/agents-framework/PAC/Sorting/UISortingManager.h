@@ -77,11 +77,15 @@ private:
     void Renumber(std::size_t from);
     void Insert(std::size_t at, PAC::IUIPresentationSortOrder* view);
     void Erase(std::size_t at);
+    /// Marks the entry of a view in the list that was told a number from outside it (`Process`
+    /// with NoOverride or Force), so that the next change renumbers the whole list.
+    void MarkToldApart(PAC::IUIPresentationSortOrder* view);
 
     std::vector<SortUIObject> _entries;
     /// Entries per view (null views included), to know when a view is held once.
     std::unordered_map<PAC::IUIPresentationSortOrder*, int> _held;
-    /// Entries whose number was forced (`ForceSortOrder`) since the last renumbering.
+    /// Entries whose number was forced (`ForceSortOrder`, or told from outside the list) since
+    /// the last renumbering.
     std::size_t _forced = 0;
     /// Entries whose view is an engine object (they turn null when it is destroyed), and
     /// entries of a null view.
