@@ -171,11 +171,47 @@ private:
         if (!(key & InText))
             return KeyAt(key) == text;
         // The kept key ends at the first NUL from its place, inside the document text: equal
-        // when `text` fits before the text's end, matches, and a NUL follows it there.
+        // when `text` fits before the text's end, matches, and a NUL follows it there, and
+        // `text` has no NUL of its own (else it matched a shorter key and the NUL after it).
         const size_t at = key & ~InText;
-        return text.size() < _textSize - at &&
-               (text.empty() || std::memcmp(_text + at, text.data(), text.size()) == 0) &&
+        return text.size() < _textSize - at && SameBytesWithoutNul(_text + at, text.data(), text.size()) &&
                _text[at + text.size()] == '\0';
+    }
+
+    // Whether the n bytes at a and at b are the same and none of them is a NUL: up to 64 bytes
+    // (short ids and uuids) in words loaded in line, the last one overlapping the one before,
+    // with a word's zero bytes found from its bits; longer runs through the library.
+    static bool SameBytesWithoutNul(const char* a, const char* b, size_t n)
+    {
+        constexpr uint64_t Ones = 0x0101010101010101ull;
+        constexpr uint64_t Highs = 0x8080808080808080ull;
+        auto load8 = [](const char* p)
+        {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            return v;
+        };
+        if (n > 64)
+            return std::memcmp(a, b, n) == 0 && std::memchr(b, '\0', n) == nullptr;
+        if (n >= 8)
+        {
+            uint64_t wa = load8(a + n - 8);
+            uint64_t wb = load8(b + n - 8);
+            uint64_t diff = wa ^ wb;
+            uint64_t zero = (wb - Ones) & ~wb & Highs;
+            for (size_t i = 0; i + 8 < n; i += 8)
+            {
+                wa = load8(a + i);
+                wb = load8(b + i);
+                diff |= wa ^ wb;
+                zero |= (wb - Ones) & ~wb & Highs;
+            }
+            return (diff | zero) == 0;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i] || b[i] == '\0')
+                return false;
+        return true;
     }
 
     // Where the key is kept: its place in the document text when it is a whole NUL-terminated
@@ -278,7 +314,11 @@ public:
     T* Find(int32_t key) const
     {
         if (key >= 0 && static_cast<size_t>(key) < _dense.size())
-            return _dense[static_cast<size_t>(key)];
+        {
+            // A key filed in the map before the dense index grew past it stays in the map.
+            if (T* value = _dense[static_cast<size_t>(key)]; value || _sparse.empty())
+                return value;
+        }
         auto it = _sparse.find(key);
         return it == _sparse.end() ? nullptr : it->second;
     }
@@ -322,7 +362,7 @@ public:
     {
         if (key >= 0 && static_cast<size_t>(key) < _dense.size())
         {
-            if (_dense[static_cast<size_t>(key)])
+            if (_dense[static_cast<size_t>(key)] || _sparse.contains(key))
                 return false;
             _dense[static_cast<size_t>(key)] = value;
         }

@@ -1,4 +1,6 @@
 // Identifier tables of one read.
+#include <map>
+
 #include "TestSupport.h"
 #include "instructions/Internal/LoadMap.h"
 #include "instructions/Internal/QueuedAction.h"
@@ -51,6 +53,38 @@ TEST_F(LoadMapTest, ManyUuidsStayFindable)
     EXPECT_EQ(map.GetBrick(std::string("b")), nullptr);
     EXPECT_EQ(map.GetBrick(std::string("b5000")), nullptr);
     EXPECT_EQ(map.GetBrick(uuid(1) + "x"), nullptr);
+}
+
+// Number keys (refIDs, and uuids that are a decimal text) that come out of order: a key far
+// past the ones filed so far, then enough smaller ones that later keys are filed beside them,
+// past the first. Every key keeps finding its own object, and a repeat of any is refused, by
+// refID and by uuid alike.
+TEST(LoadMapKeysTest, NumberKeysOutOfOrderStayFindable)
+{
+    for (const bool uuids : {false, true})
+    {
+        SCOPED_TRACE(uuids ? "uuid" : "refID");
+        LoadMap map{std::make_shared<ModelArena>()};
+        auto add = [&](int32_t k) { return uuids ? map.AddStep(Text(std::to_string(k))) : map.AddStep(k); };
+        auto get = [&](int32_t k) { return uuids ? map.GetStep(Text(std::to_string(k))) : map.GetStep(k); };
+        std::vector<int32_t> keys = {3000, 70000};
+        for (int32_t k = 0; k < 1500; ++k)
+            keys.push_back(k);
+        keys.push_back(3001);
+        for (int32_t k = 1500; k < 40000; ++k)
+            if (k != 3000 && k != 3001)
+                keys.push_back(k);
+        keys.push_back(70001);
+        std::map<int32_t, Step*> steps;
+        for (int32_t k : keys)
+            steps[k] = add(k);
+        for (int32_t k : {3000, 3001, 70000, 70001, 0, 1499, 39999})
+        {
+            EXPECT_EQ(get(k), steps[k]) << k;
+            EXPECT_THROW(add(k), DuplicateKeyException) << k;
+        }
+        EXPECT_THROW(get(40000), Engine::KeyNotFoundException);
+    }
 }
 
 // Keys the index keeps in unusual places: one longer than a key block (a block of its own),
@@ -141,6 +175,18 @@ TEST(LoadMapKeysTest, KeysKeptInTheDocumentText)
         EXPECT_EQ(map.GetPart(Text("brick-1"s)), parts[0]);
         EXPECT_EQ(map.GetPart(Text("other"s)), copied);
     }
+    // A key with a NUL inside is not a kept key that the NUL would end, even when their hashes
+    // share the bits a slot keeps (these two do), so that only the compare tells them apart.
+    const std::string kept = "a\0qzYXHB\0"s;
+    LoadMap map{std::make_shared<ModelArena>()};
+    map.KeepKeysIn(kept);
+    Part* a = map.AddPart(TextView(std::string_view(kept).substr(0, 1)));
+    const std::string longer = "a\0qzYXHB"s;
+    EXPECT_EQ(map.GetPart(Text(longer)), nullptr);
+    Part* other = map.AddPart(Text(longer));
+    EXPECT_NE(other, a);
+    EXPECT_EQ(map.GetPart(Text("a"s)), a);
+    EXPECT_EQ(map.GetPart(Text(longer)), other);
 }
 
 TEST_F(LoadMapTest, InvalidRefIdsAndEmptyUuids)
