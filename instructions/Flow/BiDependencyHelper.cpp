@@ -82,8 +82,9 @@ const BiDependencyHelper::SubBuildWithBiPersistentId* BiDependencyHelper::Produc
 // the successors of the root dependencies whose predecessor has the node's persistent id
 // (after the highest level recorded so far). A node reached along several paths is
 // expanded once, when the last of its arrivals comes in, at the highest level it arrived
-// with; every arrival of a BI is recorded, so a BI still comes after everything recorded
-// before its last arrival. Arrivals along an edge that closes a cycle are cut. Both passes
+// with; every arrival records the BI of the node or the BIs of the groups it holds, so a BI
+// still comes after everything recorded before its last arrival, and a group's successors
+// after what the group holds. Arrivals along an edge that closes a cycle are cut. Both passes
 // keep their own stacks: a chain of any length walks without recursion.
 struct BiDependencyHelper::LevelWalk
 {
@@ -100,6 +101,7 @@ struct BiDependencyHelper::LevelWalk
         size_t arrivals = 0;
         int level = 0;
         bool listed = false;  // edges worked out
+        size_t contentsWalk = 0;  // the last RecordContents that reached the node
     };
 
     explicit LevelWalk(const std::vector<Dependency*>& dependencies)
@@ -113,6 +115,9 @@ struct BiDependencyHelper::LevelWalk
     std::unordered_map<const BaseNode*, Node> nodes;
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> records;
     int highest = 0;  // the highest level among the records
+    // RecordContents' own stack and count, kept between calls.
+    std::vector<BaseNode*> contents;
+    size_t contentsWalk = 0;
 
     Node& Listed(BaseNode* node)
     {
@@ -181,6 +186,35 @@ struct BiDependencyHelper::LevelWalk
         highest = records.size() == 1 ? level : std::max(highest, level);
     }
 
+    // An arrival that leaves the node for a later one still records what the node holds: its
+    // BI, or the BIs of a group and of the groups inside it, at this arrival's level, so that
+    // a dependency the walk takes after this arrival follows them (as a walk that went into
+    // the node at every arrival would have it).
+    void RecordContents(BaseNode* node, int level)
+    {
+        if (!dynamic_cast<GraphNode*>(node))
+        {
+            Record(node, level);
+            return;
+        }
+        ++contentsWalk;
+        contents.assign(1, node);
+        while (!contents.empty())
+        {
+            BaseNode* held = contents.back();
+            contents.pop_back();
+            Node& entry = nodes[held];
+            if (entry.contentsWalk == contentsWalk)
+                continue;  // a node in two groups is recorded once
+            entry.contentsWalk = contentsWalk;
+            Record(held, level);
+            if (auto* group = dynamic_cast<GraphNode*>(held))
+                for (auto it = group->Children.rbegin(); it != group->Children.rend(); ++it)
+                    if (*it)
+                        contents.push_back(*it);
+        }
+    }
+
     void Walk(const std::vector<BaseNode*>& starts)
     {
         struct Frame
@@ -197,7 +231,7 @@ struct BiDependencyHelper::LevelWalk
             n.level = n.arrivals == 0 ? level : std::max(n.level, level);
             if (++n.arrivals < n.arrivalsExpected)
             {
-                Record(node, level);
+                RecordContents(node, level);
                 return;
             }
             Record(node, n.level);

@@ -334,22 +334,40 @@ TEST(BuildOrderTest, LevelsAndOrder)
         L order;
     };
     const Case cases[] = {
-        {"diamond", {Bi("A"), Bi("B"), Bi("C")}, N("A") + N("B") + N("C") + Dep("A", "B") + Dep("A", "C") + Dep("B", "C"),
+        {"diamond",
+         {Bi("A"), Bi("B"), Bi("C")},
+         N("A") + N("B") + N("C") + Dep("A", "B") + Dep("A", "C") + Dep("B", "C"),
          {{"A", 0}, {"B", 1}, {"C", 2}}},
-        {"two into one", {Bi("A"), Bi("B"), Bi("C")}, N("A") + N("B") + N("C") + Dep("A", "C") + Dep("B", "C"),
+        {"two into one",
+         {Bi("A"), Bi("B"), Bi("C")},
+         N("A") + N("B") + N("C") + Dep("A", "C") + Dep("B", "C"),
          {{"A", 0}, {"B", 0}, {"C", 2}}},
-        {"group start", {Bi("X"), Bi("Y"), Bi("Z")},
+        {"group start",
+         {Bi("X"), Bi("Y"), Bi("Z")},
          "<GraphNode uuid=\"G\">" + N("X") + N("Y") + "</GraphNode>" + N("Z") + Dep("G", "Z"),
          {{"X", 0}, {"Y", 0}, {"Z", 1}}},
         // A start that records nothing: its successors follow its own level.
-        {"choice start", {Bi("X"), Bi("Z")}, "<ChoiceNode uuid=\"C\">" + N("X") + "</ChoiceNode>" + N("Z") + Dep("C", "Z"),
+        {"choice start",
+         {Bi("X"), Bi("Z")},
+         "<ChoiceNode uuid=\"C\">" + N("X") + "</ChoiceNode>" + N("Z") + Dep("C", "Z"),
          {{"Z", 1}}},
-        {"empty group start", {Bi("Z"), Bi("W")}, "<GraphNode uuid=\"E\"/>" + N("Z") + N("W") + Dep("E", "Z") + Dep("Z", "W"),
+        {"empty group start",
+         {Bi("Z"), Bi("W")},
+         "<GraphNode uuid=\"E\"/>" + N("Z") + N("W") + Dep("E", "Z") + Dep("Z", "W"),
          {{"Z", 1}, {"W", 2}}},
+        // A nested group reached first through its parent and later by a dependency of its own:
+        // what it holds is built before the parent's successor.
+        {"nested group reached twice",
+         {Bi("A"), Bi("X"), Bi("S")},
+         N("A") + "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G2\">" + N("X") + "</GraphNode></GraphNode>" +
+             N("S") + Dep("A", "G1") + Dep("A", "G2") + Dep("G1", "S"),
+         {{"A", 0}, {"X", 1}, {"S", 2}}},
         {"no dependencies", {Bi("A"), Bi("B")}, N("A") + N("B"), {}},
         // Cycles are cut where they close; a pure cycle has no start.
-        {"cycle after a start", {Bi("S"), Bi("A"), Bi("B")},
-         N("S") + N("A") + N("B") + Dep("S", "A") + Dep("A", "B") + Dep("B", "A"), {{"S", 0}, {"A", 1}, {"B", 2}}},
+        {"cycle after a start",
+         {Bi("S"), Bi("A"), Bi("B")},
+         N("S") + N("A") + N("B") + Dep("S", "A") + Dep("A", "B") + Dep("B", "A"),
+         {{"S", 0}, {"A", 1}, {"B", 2}}},
         {"pure cycle", {Bi("A"), Bi("B")}, N("A") + N("B") + Dep("A", "B") + Dep("B", "A"), {}},
     };
     for (const Case& c : cases)
