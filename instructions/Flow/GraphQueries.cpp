@@ -109,38 +109,56 @@ struct Closure
     size_t budget = FlowLimits::MaxClosureVisits;
     bool warned = false;
 
-    void Collect(const BaseNode* node, std::vector<BaseNode*>& out, int depth = 0)
+    // Depth first with a stack of its own, so that a chain of any length is walked whole (the
+    // visits are bounded by the budget).
+    void Collect(const BaseNode* start, std::vector<BaseNode*>& out)
     {
-        if (!node)
-            return;
-        if (depth > FlowLimits::MaxDepth)
+        struct Frame
         {
-            DepthWarning("a dependency closure");
-            return;
-        }
-        if (budget == 0)
+            const BaseNode* node;
+            const std::vector<BaseNode*>* others;  // null: the walk goes on from the parent
+            size_t next;
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](const BaseNode* node)
         {
-            if (!warned)
-                Log::Warning("Flow graph dependency closure stopped after " +
-                             std::to_string(FlowLimits::MaxClosureVisits) + " visits");
-            warned = true;
-            return;
-        }
-        --budget;
-        if (expanded && !expanded->insert(node).second)
-            return;
-        if (!onPath.insert(node).second)
-            return;  // a cycle closes here
-        const std::vector<BaseNode*>* others = index.Towards(node, predecessors);
-        if (others)
-            for (BaseNode* other : *others)
+            if (!node)
+                return;
+            if (budget == 0)
             {
-                AddNodeAndChildren(out, other);
-                Collect(other, out, depth + 1);
+                if (!warned)
+                    Log::Warning("Flow graph dependency closure stopped after " +
+                                 std::to_string(FlowLimits::MaxClosureVisits) + " visits");
+                warned = true;
+                return;
             }
-        else if (node->Parent)
-            Collect(node->Parent, out, depth + 1);
-        onPath.erase(node);
+            --budget;
+            if (expanded && !expanded->insert(node).second)
+                return;
+            if (!onPath.insert(node).second)
+                return;  // a cycle closes here
+            stack.push_back({node, index.Towards(node, predecessors), 0});
+        };
+        enter(start);
+        while (!stack.empty())
+        {
+            Frame& frame = stack.back();
+            if (frame.others && frame.next < frame.others->size())
+            {
+                BaseNode* other = (*frame.others)[frame.next++];
+                AddNodeAndChildren(out, other);
+                enter(other);  // may grow the stack: `frame` is not used after this
+                continue;
+            }
+            if (!frame.others && frame.next == 0 && frame.node->Parent)
+            {
+                frame.next = 1;
+                enter(frame.node->Parent);
+                continue;
+            }
+            onPath.erase(frame.node);
+            stack.pop_back();
+        }
     }
 };
 

@@ -423,6 +423,17 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
         // Every one of these graphs orders the instructions by their index, one level each.
         for (int i = 0; i < c.count; ++i)
             ASSERT_EQ(level.at("bi" + std::to_string(i)), i);
+        // Along a chain, every instruction before the last is its predecessor, and every one
+        // after the first its successor.
+        if (c.steps == std::vector<int>{1})
+        {
+            EXPECT_EQ(GraphNodeExtensions::GetAllPredecessorNodes(bis.back(), root->Dependencies).size(),
+                      static_cast<size_t>(c.count - 1));
+            EXPECT_EQ(GraphNodeExtensions::GetAllSuccessorNodes(bis.front(), root->Dependencies).size(),
+                      static_cast<size_t>(c.count - 1));
+            EXPECT_EQ(GraphNodeExtensions::GetAllConnectedNodes(bis[c.count / 2], root->Dependencies).size(),
+                      static_cast<size_t>(c.count - 1));
+        }
         // The first and the last place the same brick: in sequence, however far apart.
         EXPECT_EQ(BiFlowHelper(g.Experience.get()).AdditionalValidityList(),
                   std::vector<AdditionalValidity>{AdditionalValidity::valid});
