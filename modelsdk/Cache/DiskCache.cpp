@@ -10,6 +10,7 @@
 #include "engine/io/Guid.h"
 #include "engine/io/Json.h"
 #include "engine/io/Path.h"
+#include "engine/io/TextEncoding.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
 namespace Plodd::DiskCache
@@ -152,7 +153,7 @@ void SetAsideDamagedLookupFile(const std::filesystem::path& path)
 
 bool HasDamagedLookupFile(const std::filesystem::path& folder)
 {
-    for (const char* name : {EntryLookupFileName, FileLookupFileName})
+    for (const char* name : {EntryLookupFileName, FileLookupFileName, JournalFileName})
     {
         std::filesystem::path aside = folder / name;
         aside += DamagedLookupSuffix;
@@ -160,6 +161,11 @@ bool HasDamagedLookupFile(const std::filesystem::path& folder)
             return true;
     }
     return false;
+}
+
+bool IsUtf8Text(std::string_view text)
+{
+    return Engine::Text::IsValidUtf8(text);
 }
 
 std::string JournalLine(const JournalRecord& record)
@@ -228,11 +234,10 @@ std::vector<JournalRecord> ReadJournal(const std::string& text, std::size_t& ski
 }
 
 std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                                           std::size_t& skipped)
+                                           std::size_t& skipped, bool& readable)
 {
-    bool ok = false;
-    const std::string text = ReadCapped(path, maxBytes, ok);
-    if (!ok)
+    const std::string text = ReadCapped(path, maxBytes, readable);
+    if (!readable)
         return {};
     return ReadJournal(text, skipped);
 }

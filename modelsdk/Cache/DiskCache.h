@@ -133,8 +133,19 @@ std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std:
 inline constexpr const char* DamagedLookupSuffix = ".damaged";
 void SetAsideDamagedLookupFile(const std::filesystem::path& path);
 bool HasDamagedLookupFile(const std::filesystem::path& folder);
+// Whether the text is UTF-8 (the lookup files keep keys as JSON text).
+bool IsUtf8Text(std::string_view text);
+// A span of 100 ns ticks as a duration, at most a century: a longer one ("never", in effect) would
+// overflow the clock's arithmetic. Negative spans count as none.
+inline std::chrono::nanoseconds TicksToNanoseconds(std::int64_t ticks)
+{
+    constexpr std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
+    return std::chrono::nanoseconds(std::clamp<std::int64_t>(ticks, 0, century) * 100);
+}
+// The journal's records; `readable` false when the file exists but could not be read (oversized or a
+// read error): Load then keeps it aside as a damaged lookup file is kept.
 std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                                           std::size_t& skipped);
+                                           std::size_t& skipped, bool& readable);
 // Writes both lookup files atomically.
 void WriteLookupFiles(const std::filesystem::path& folder, const std::string& entryText, const std::string& fileText);
 // Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
@@ -304,7 +315,7 @@ public:
     {
         ThrowIfDisposed();
         const auto started = std::chrono::steady_clock::now();
-        const auto timeout = std::chrono::nanoseconds(ClearLockedFileTimeoutTicks.load() * 100);
+        const auto timeout = Detail::TicksToNanoseconds(ClearLockedFileTimeoutTicks.load());
         for (;;)
         {
             std::vector<Pending> pending;
@@ -520,6 +531,10 @@ public:
     SetStatus SetValueCore(const TKey& key, std::istream& value)
     {
         ThrowIfDisposed();
+        // The lookup files hold keys as JSON text, which would read another key back for bytes
+        // that are not UTF-8.
+        if (!Detail::IsUtf8Text(KeyTraits<TKey>::ToText(key)))
+            throw Engine::ArgumentException("The key must be UTF-8 text.", "key");
         std::vector<std::uint8_t> held(4096);
         std::size_t heldCount = Detail::ReadBlock(value, held);
         if (heldCount == 0)
@@ -1035,9 +1050,23 @@ private:
     // entry whose file is gone or still whole.
     void AppendJournalLocked(const Detail::JournalRecord& record, bool durable = false)
     {
-        const std::string line = Detail::JournalLine(record);
+        // After an append that failed part-way, its piece may end the journal without a line
+        // break: the next line then starts on a line of its own (a blank line is skipped), so the
+        // piece does not take it along.
+        std::string line = Detail::JournalLine(record);
+        if (_journalTorn)
+            line.insert(line.begin(), '\n');
         const auto journal = _cachePath / Detail::JournalFileName;
-        Detail::AppendText(journal, line);
+        try
+        {
+            Detail::AppendText(journal, line);
+        }
+        catch (...)
+        {
+            _journalTorn = true;
+            throw;
+        }
+        _journalTorn = false;
         _journalBytes += line.size();
         if (durable)
         {
@@ -1070,8 +1099,9 @@ private:
             std::lock_guard lock(_loopMutex);
             const auto now = std::chrono::steady_clock::now();
             // A long journal is folded into the lookup files soon.
-            const auto delay = _journalBytes > (1u << 20) ? std::chrono::nanoseconds(0)
-                                                          : std::chrono::nanoseconds(SaveDebounceTicks.load() * 100);
+            const auto delay = _journalBytes > (1u << 20)
+                                   ? std::chrono::nanoseconds(0)
+                                   : Detail::TicksToNanoseconds(SaveDebounceTicks.load());
             if (!_saveDeadline || now + delay < *_saveDeadline)
             {
                 _saveDeadline = now + delay;
@@ -1087,7 +1117,7 @@ private:
 
     void RunLoop()
     {
-        const auto interval = std::chrono::nanoseconds(_pollingInterval.ticks * 100);
+        const auto interval = Detail::TicksToNanoseconds(_pollingInterval.ticks);
         auto nextPass = std::chrono::steady_clock::now() + interval;
         std::unique_lock lock(_loopMutex);
         while (!_stopLoop)
@@ -1179,6 +1209,8 @@ private:
     std::unordered_map<const Entry*, typename RankIndex::iterator> _rankOf;
     std::uint64_t _rankSequence = 0;
     std::uint64_t _journalBytes = 0;
+    // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).
+    bool _journalTorn = false;
     bool _dirty = false;
     std::function<void(const std::string&)> _faultHook;
 
@@ -1330,9 +1362,10 @@ void DiskCache<TKey>::LoadLocked()
             ++skipped;
         }
     }
+    bool journalReadable = true;
     if (hasJournal)
     {
-        for (const auto& record : Detail::ReadJournalFile(journalPath, maxBytes, skipped))
+        for (const auto& record : Detail::ReadJournalFile(journalPath, maxBytes, skipped, journalReadable))
         {
             try
             {
@@ -1414,6 +1447,9 @@ void DiskCache<TKey>::LoadLocked()
         Detail::SetAsideDamagedLookupFile(entryPath);
     if (fileFileDamaged)
         Detail::SetAsideDamagedLookupFile(filePath);
+    // The journal alone may name the last stores: one that could not be read is kept the same way.
+    if (!journalReadable)
+        Detail::SetAsideDamagedLookupFile(journalPath);
     std::size_t orphans = 0;
     if (!Detail::HasDamagedLookupFile(_cachePath))
     {
@@ -1440,6 +1476,8 @@ void DiskCache<TKey>::LoadLocked()
         catch (const std::exception& e)
         {
             _dirty = true;
+            // The journal stays as it was found, which may end in a torn line.
+            _journalTorn = true;
             Detail::LogWarning(std::string("DiskCache: could not rewrite the lookup files: ") + e.what());
         }
     }

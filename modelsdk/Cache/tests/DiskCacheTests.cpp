@@ -1,5 +1,8 @@
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -508,6 +511,107 @@ TEST_F(DiskCacheTest, ADamagedLookupFileDeletesNoContentFile)
         next->Load();
         EXPECT_EQ(ContentFiles(), before);
     }
+}
+
+// A journal append that fails part-way (here the file-size limit cuts its line) leaves a piece
+// without a line break. The next store, reported stored, must still be read back after a crash
+// before any save: its line starts on a line of its own.
+TEST_F(DiskCacheTest, ATornJournalLineTakesNoLaterStoreAlong)
+{
+    auto cache = Make();
+    cache->ClearFilesOnDispose = false;
+    cache->SaveDebounceTicks = 3600LL * Engine::TimeSpan::TicksPerSecond;  // no timed save
+    ASSERT_TRUE(Store(*cache, "a", "hello"));
+    const auto journal = dir.path() / "cachejournal.log";
+    const auto length = fs::file_size(journal);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = length + 20;  // room for the store's small content file, not its journal line
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_ANY_THROW(Store(*cache, "b", "bb"));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_EQ(fs::file_size(journal), length + 20);  // the piece of the failed line
+
+    ASSERT_TRUE(Store(*cache, "c", "other bytes"));
+    TempDir crashed;  // what a crash leaves: the folder as it is now
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        fs::copy_file(e.path(), crashed.path() / e.path().filename());
+    auto next =
+        std::make_unique<Cache>(crashed.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    next->Load();
+    EXPECT_TRUE(next->ContainsKey("a"));
+    EXPECT_FALSE(next->ContainsKey("b"));
+    EXPECT_TRUE(next->ContainsKey("c"));
+    EXPECT_EQ(Read(*next, "c"), "other bytes");
+}
+
+// A journal that Load cannot read (here past the read bound) may alone name the last stores: it
+// is kept aside, as a damaged lookup file is, and so are the content files only it names.
+TEST_F(DiskCacheTest, AJournalTooLargeToReadIsKeptAsideWithItsContentFiles)
+{
+    auto cache = Make();
+    cache->ClearFilesOnDispose = false;
+    cache->SaveDebounceTicks = 3600LL * Engine::TimeSpan::TicksPerSecond;  // no timed save
+    ASSERT_TRUE(Store(*cache, "journalled", "hello"));
+    TempDir crashed;  // what a crash leaves before any save: the content file and the journal
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        fs::copy_file(e.path(), crashed.path() / e.path().filename());
+    const auto before = crashed.Files();
+    ASSERT_EQ(before.size(), 2u);
+    const std::string journal = ReadFile(crashed.path() / "cachejournal.log");
+    ASSERT_FALSE(journal.empty());
+
+    auto next =
+        std::make_unique<Cache>(crashed.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    next->ClearFilesOnDispose = false;
+    next->MaxLookupFileBytes = journal.size() - 1;
+    next->Load();
+    EXPECT_FALSE(next->ContainsKey("journalled"));
+    EXPECT_EQ(ReadFile(crashed.path() / "cachejournal.log.damaged"), journal);
+    for (const std::string& name : before)
+    {
+        if (name != "cachejournal.log")
+        {
+            EXPECT_TRUE(fs::exists(crashed.path() / name)) << name;  // the content file stays
+        }
+    }
+}
+
+// Keys are kept as JSON text: bytes that are not UTF-8 would come back as another key, so such a
+// key is refused before anything is written.
+TEST_F(DiskCacheTest, AKeyThatIsNotUtf8IsRefused)
+{
+    auto cache = Make();
+    for (const std::string key : {"file/\xff", "a\xC3", "\xED\xA0\x80"})
+        EXPECT_THROW(Store(*cache, key, "hello"), Engine::ArgumentException);
+    EXPECT_TRUE(dir.Files().empty());
+    EXPECT_TRUE(Store(*cache, "file/\xC3\xA9", "hello"));
+    EXPECT_EQ(Read(*cache, "file/\xC3\xA9"), "hello");
+}
+
+// An interval too long to reach ("never") waits: no pass runs.
+TEST_F(DiskCacheTest, AnIntervalOfCenturiesRunsNoPass)
+{
+    struct CountingPolicy : ICachePolicy<std::string>
+    {
+        std::atomic<int> calls{0};
+        EntryList<std::string> GetExpiredEntries(const EntryList<std::string>&, std::uint64_t) override
+        {
+            ++calls;
+            return {};
+        }
+    };
+    auto policy = std::make_shared<CountingPolicy>();
+    for (const std::int64_t ticks : {INT64_MAX, INT64_MAX / 100 + 1})
+    {
+        auto cache = std::make_unique<Cache>(dir.path(), policy, 1000, Engine::TimeSpan::FromTicks(ticks));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cache.reset();
+    }
+    EXPECT_EQ(policy->calls.load(), 0);
 }
 
 // Two lookup records that name one content file: the first key in the file keeps it, the other
