@@ -304,7 +304,10 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
 // npos. `from` is where the first '&' is (none before it).
 std::size_t FindNulReference(std::string_view text, std::size_t from)
 {
-    auto isNul = [&](std::size_t at) {
+    auto isNul = [&](std::size_t at)
+    {
+        if (at + 1 >= text.size() || text[at + 1] != '#')
+            return false;  // another reference ("&a0;")
         std::size_t i = at + 2;
         const bool hex = i < text.size() && text[i] == 'x';
         i += hex ? 1 : 0;

@@ -1,8 +1,9 @@
 #include "instructions/Internal/GenericParser.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -299,6 +300,45 @@ int32_t GenericParser::ParseInt(std::string_view text)
 
 namespace
 {
+// Whether a decimal that std::from_chars read whole ("12.5e-3", no sign) is below one, from its
+// digits and exponent alone: its first digit other than zero stands at the power of ten
+// (the integer digits from there) - 1 + exponent, or -(zeros after the point) - 1 + exponent.
+bool BelowOne(std::string_view t)
+{
+    auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+    std::size_t i = 0;
+    long long integerDigits = 0;  // from the first digit other than zero
+    for (; digit(i); ++i)
+        if (integerDigits > 0 || t[i] != '0')
+            ++integerDigits;
+    long long zerosAfterPoint = 0;  // before the first digit other than zero
+    if (i < t.size() && t[i] == '.')
+    {
+        bool seen = integerDigits > 0;
+        for (++i; digit(i); ++i)
+        {
+            if (!seen && t[i] == '0')
+                ++zerosAfterPoint;
+            else
+                seen = true;
+        }
+    }
+    long long exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E'))
+    {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+            ++i;
+        for (; digit(i); ++i)
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 1LL << 40);  // far past any digit count
+        if (negative)
+            exponent = -exponent;
+    }
+    const long long magnitude = (integerDigits > 0 ? integerDigits : -zerosAfterPoint) + exponent;
+    return magnitude <= 0;
+}
+
 // A plain decimal (see ScanPlainDecimal) without a sign; anything else goes to std::from_chars.
 bool FastParseFloat(std::string_view t, float& value)
 {
@@ -329,10 +369,12 @@ float GenericParser::ParseFloat(std::string_view text)
         ThrowNumberFormat(text);
     if (ec == std::errc::result_out_of_range)
     {
-        // Beyond the float range: infinity, or zero for a value too small to represent.
+        // Beyond the float range: infinity, or zero for a value too small to represent (beyond
+        // a double's range too, the text's own magnitude tells which).
         double d = 0.0;
         auto r = std::from_chars(t.data(), t.data() + t.size(), d, std::chars_format::general);
-        value = (r.ec == std::errc() && std::fabs(d) < 1.0) ? 0.0f : std::numeric_limits<float>::infinity();
+        const bool small = r.ec == std::errc() ? std::fabs(d) < 1.0 : BelowOne(t);
+        value = small ? 0.0f : std::numeric_limits<float>::infinity();
     }
     else if (ec != std::errc())
         ThrowNumberFormat(text);

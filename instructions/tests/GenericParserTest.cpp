@@ -1,6 +1,7 @@
 // Attribute value syntax: defaults of absent attributes, list counts, number forms.
 #include <charconv>
 #include <clocale>
+#include <limits>
 #include <random>
 
 #include "TestSupport.h"
@@ -72,6 +73,27 @@ TEST(GenericParserTest, FloatsReadExactlyAsTheStandardConversion)
                 << bad;  // four pieces
     }
     EXPECT_EQ(GP::ParseFloat(" +1.5e2 "), 150.0f);
+    // Past the float range: zero for a value too small, infinity for one too large, also where
+    // even a double cannot hold it.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::string zeros(400, '0');
+    const std::pair<std::string, float> outside[] = {
+        {"1e-50", 0.0f},
+        {"1e-400", 0.0f},
+        {"0." + zeros + "1", 0.0f},
+        {"0.001e-398", 0.0f},
+        {"1e50", inf},
+        {"1e400", inf},
+        {"1" + zeros, inf},
+        {"1" + zeros + "e-350", inf},
+        {"0.1e-2147483648", 0.0f},
+        {"10e2147483647", inf},
+    };
+    for (const auto& [text, expected] : outside)
+    {
+        EXPECT_EQ(GP::ParseFloat(text), expected) << text;
+        EXPECT_EQ(GP::ParseFloat("-" + text), -expected) << text;
+    }
 }
 
 TEST(GenericParserTest, AbsentAndEmptyAttributesGiveTheDefaults)
