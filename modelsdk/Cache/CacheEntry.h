@@ -1,6 +1,7 @@
 #pragma once
 // One stored value's statistics: key, size, creation time, access count and last access,
 // with the one-line text form kept in "entrylookups.json".
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
@@ -138,7 +139,11 @@ public:
             throw Engine::ArgumentException("The data string is not in the correct format.", "data");
         TKey key = KeyTraits<TKey>::FromText(fields[0]);
         const auto size = Detail::ParseNumberField<std::uint64_t>(fields[1]);
-        const auto offset = Detail::ParseNumberField<std::int64_t>(fields[2]);
+        // An age from a damaged file is kept within none and a century, so that the age and the
+        // access order worked out from it stay in range.
+        constexpr std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
+        const auto offset =
+            std::clamp<std::int64_t>(Detail::ParseNumberField<std::int64_t>(fields[2]), 0, century);
         const auto count = Detail::ParseNumberField<std::int64_t>(fields[3]);
         const auto creation = Detail::ParseNumberField<std::uint64_t>(fields[4]);
         return std::make_shared<CacheEntry>(std::move(key), size, offset, count, creation);

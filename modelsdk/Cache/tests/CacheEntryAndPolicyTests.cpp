@@ -70,6 +70,21 @@ TEST(CacheEntryText, RejectsMalformedText)
     EXPECT_THROW(Entry("k", 0), Engine::ArgumentException);
 }
 
+// An age out of range (a damaged file's) is read as none or a century, never past them.
+TEST(CacheEntryText, AnAgeOutOfRangeIsKeptWithinACentury)
+{
+    VirtualClock clock;
+    const std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"-9223372036854775808", 0}, {"-1", 0}, {"9223372036854775807", century}, {"300000000", 300000000}};
+    for (const auto& [offset, kept] : cases)
+    {
+        auto e = Entry::GenerateFromString("k|10|" + offset + "|0|1");
+        EXPECT_EQ(e->LastAccessedOffsetTicks(), kept) << offset;
+        EXPECT_EQ(e->TimeSinceLastAccess(), Engine::TimeSpan::FromTicks(kept)) << offset;
+    }
+}
+
 TEST(CacheEntryText, TheSavedOffsetKeepsTheAgeAcrossARestart)
 {
     VirtualClock clock;
