@@ -40,6 +40,11 @@ public:
 
 namespace Detail
 {
+// The longest span the cache works with, in 100 ns ticks: a century. Longer spans (an interval
+// meant as "never", an age from a damaged file) are taken as it, so that no arithmetic on them
+// overflows.
+inline constexpr std::int64_t CenturyTicks = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
+
 // Fields of the text form are joined by '|'. In the key, '\' and '|' are written as "\\" and
 // "\|", so any key reads back; a backslash before any other character stays as it is.
 std::string EscapeKeyField(std::string_view key);
@@ -141,9 +146,8 @@ public:
         const auto size = Detail::ParseNumberField<std::uint64_t>(fields[1]);
         // An age from a damaged file is kept within none and a century, so that the age and the
         // access order worked out from it stay in range.
-        constexpr std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
-        const auto offset =
-            std::clamp<std::int64_t>(Detail::ParseNumberField<std::int64_t>(fields[2]), 0, century);
+        const auto offset = std::clamp<std::int64_t>(Detail::ParseNumberField<std::int64_t>(fields[2]), 0,
+                                                     Detail::CenturyTicks);
         const auto count = Detail::ParseNumberField<std::int64_t>(fields[3]);
         const auto creation = Detail::ParseNumberField<std::uint64_t>(fields[4]);
         return std::make_shared<CacheEntry>(std::move(key), size, offset, count, creation);

@@ -135,12 +135,11 @@ void SetAsideDamagedLookupFile(const std::filesystem::path& path);
 bool HasDamagedLookupFile(const std::filesystem::path& folder);
 // Whether the text is UTF-8 (the lookup files keep keys as JSON text).
 bool IsUtf8Text(std::string_view text);
-// A span of 100 ns ticks as a duration, at most a century: a longer one ("never", in effect) would
-// overflow the clock's arithmetic. Negative spans count as none.
+// A span of 100 ns ticks as a duration, at most a century (CenturyTicks). Negative spans count as
+// none.
 inline std::chrono::nanoseconds TicksToNanoseconds(std::int64_t ticks)
 {
-    constexpr std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
-    return std::chrono::nanoseconds(std::clamp<std::int64_t>(ticks, 0, century) * 100);
+    return std::chrono::nanoseconds(std::clamp<std::int64_t>(ticks, 0, CenturyTicks) * 100);
 }
 // The journal's records; `readable` false when the file exists but could not be read (oversized or a
 // read error): Load then keeps it aside as a damaged lookup file is kept.

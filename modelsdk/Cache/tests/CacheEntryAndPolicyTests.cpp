@@ -74,7 +74,7 @@ TEST(CacheEntryText, RejectsMalformedText)
 TEST(CacheEntryText, AnAgeOutOfRangeIsKeptWithinACentury)
 {
     VirtualClock clock;
-    const std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;
+    const std::int64_t century = std::int64_t{100} * 365 * 24 * 3600 * 10'000'000;  // in ticks
     const std::pair<std::string, std::int64_t> cases[] = {
         {"-9223372036854775808", 0}, {"-1", 0}, {"9223372036854775807", century}, {"300000000", 300000000}};
     for (const auto& [offset, kept] : cases)
