@@ -62,6 +62,13 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
+    // What a crash leaves: the folder's files as they are now, copied into `to`.
+    void CopyAsACrashLeavesIt(const TempDir& to) const
+    {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            fs::copy_file(e.path(), to.path() / e.path().filename());
+    }
+
     std::vector<std::string> ContentFiles() const
     {
         std::vector<std::string> out;
@@ -536,9 +543,8 @@ TEST_F(DiskCacheTest, ATornJournalLineTakesNoLaterStoreAlong)
     ASSERT_EQ(fs::file_size(journal), length + 20);  // the piece of the failed line
 
     ASSERT_TRUE(Store(*cache, "c", "other bytes"));
-    TempDir crashed;  // what a crash leaves: the folder as it is now
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        fs::copy_file(e.path(), crashed.path() / e.path().filename());
+    TempDir crashed;
+    CopyAsACrashLeavesIt(crashed);
     auto next =
         std::make_unique<Cache>(crashed.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
     next->Load();
@@ -556,9 +562,8 @@ TEST_F(DiskCacheTest, AJournalTooLargeToReadIsKeptAsideWithItsContentFiles)
     cache->ClearFilesOnDispose = false;
     cache->SaveDebounceTicks = 3600LL * Engine::TimeSpan::TicksPerSecond;  // no timed save
     ASSERT_TRUE(Store(*cache, "journalled", "hello"));
-    TempDir crashed;  // what a crash leaves before any save: the content file and the journal
-    for (const auto& e : fs::directory_iterator(dir.path()))
-        fs::copy_file(e.path(), crashed.path() / e.path().filename());
+    TempDir crashed;  // before any save: the content file and the journal
+    CopyAsACrashLeavesIt(crashed);
     const auto before = crashed.Files();
     ASSERT_EQ(before.size(), 2u);
     const std::string journal = ReadFile(crashed.path() / "cachejournal.log");
