@@ -1,8 +1,11 @@
 #include "instructions/Flow/GraphQueries.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "instructions/Log.h"
 
@@ -432,43 +435,118 @@ std::vector<Dependency*> GraphNodeExtensions::GetAllDependencies(BaseNode* rootN
     return all;
 }
 
-bool GraphNodeExtensions::HasCyclicDependencies(BaseNode* rootNode)
+namespace
 {
-    std::unordered_map<const BaseNode*, std::vector<const BaseNode*>> edges;
-    for (const Dependency* d : GetAllDependencies(rootNode))
-        if (d && d->Predecessor && d->Successor)
-            edges[d->Predecessor].push_back(d->Successor);
-
-    // Iterative depth-first search: 1 = on the current path, 2 = finished.
-    std::unordered_map<const BaseNode*, int> state;
-    for (const auto& [start, unused] : edges)
+// Whether the directed graph of `edges` (point -> points) holds a cycle. Iterative depth-first
+// search: 1 = on the current path, 2 = finished.
+bool HasCycle(const std::vector<std::vector<size_t>>& edges)
+{
+    std::vector<uint8_t> state(edges.size(), 0);
+    std::vector<std::pair<size_t, size_t>> stack;
+    for (size_t start = 0; start < edges.size(); ++start)
     {
         if (state[start] != 0)
             continue;
-        std::vector<std::pair<const BaseNode*, size_t>> stack{{start, 0}};
+        stack.assign(1, {start, 0});
         state[start] = 1;
         while (!stack.empty())
         {
-            auto& [node, next] = stack.back();
-            auto it = edges.find(node);
-            if (it == edges.end() || next >= it->second.size())
+            auto& [point, next] = stack.back();
+            if (next >= edges[point].size())
             {
-                state[node] = 2;
+                state[point] = 2;
                 stack.pop_back();
                 continue;
             }
-            const BaseNode* successor = it->second[next++];
-            int& s = state[successor];
-            if (s == 1)
+            const size_t successor = edges[point][next++];
+            if (state[successor] == 1)
                 return true;
-            if (s == 0)
+            if (state[successor] == 0)
             {
-                s = 1;
+                state[successor] = 1;
                 stack.emplace_back(successor, 0);
             }
         }
     }
     return false;
+}
+
+// Whether `outer` is `inner` or one of its ancestors.
+bool EqualsOrEncloses(const BaseNode* outer, const BaseNode* inner)
+{
+    std::unordered_set<const BaseNode*> seen;
+    for (const BaseNode* a = inner; a && seen.insert(a).second; a = a->Parent)
+        if (a == outer)
+            return true;
+    return false;
+}
+}  // namespace
+
+bool GraphNodeExtensions::HasCyclicDependencies(BaseNode* rootNode)
+{
+    const auto dependencies = GetAllDependencies(rootNode);
+    std::unordered_map<const BaseNode*, size_t> index;
+
+    // The dependencies themselves, node to node.
+    std::vector<std::vector<size_t>> edges;
+    auto nodeOf = [&](const BaseNode* node)
+    {
+        auto [it, added] = index.emplace(node, index.size());
+        if (added)
+            edges.emplace_back();
+        return it->second;
+    };
+    for (const Dependency* d : dependencies)
+        if (d && d->Predecessor && d->Successor)
+        {
+            const size_t p = nodeOf(d->Predecessor);
+            const size_t s = nodeOf(d->Successor);
+            edges[p].push_back(s);
+        }
+    if (HasCycle(edges))
+        return true;
+
+    // A group stands for what it holds: its successors come after all of it. So every node
+    // is two points, its start and its end; a group or a choice starts before what it holds
+    // and ends after it, and a dependency leads from the end of its predecessor to the start
+    // of its successor. A cycle among these points is a set of dependencies that cannot all
+    // hold, also when it closes through a group's contents (G holding B, G -> C, C -> B). A
+    // dependency between a node and a group that holds it says nothing on the order of the
+    // two, and is left out.
+    index.clear();
+    edges.clear();
+    auto pointOf = [&](const BaseNode* node)
+    {
+        auto [it, added] = index.emplace(node, index.size());
+        if (added)
+        {
+            edges.resize(2 * index.size());
+            edges[2 * it->second].push_back(2 * it->second + 1);
+        }
+        return it->second;
+    };
+    ForEachPreOrder(rootNode,
+                    [&](BaseNode* node)
+                    {
+                        const size_t n = pointOf(node);
+                        if (const auto* children = ChildrenOf(node))
+                            for (const BaseNode* child : *children)
+                                if (child)
+                                {
+                                    const size_t c = pointOf(child);
+                                    edges[2 * n].push_back(2 * c);
+                                    edges[2 * c + 1].push_back(2 * n + 1);
+                                }
+                    });
+    for (const Dependency* d : dependencies)
+        if (d && d->Predecessor && d->Successor && !EqualsOrEncloses(d->Predecessor, d->Successor) &&
+            !EqualsOrEncloses(d->Successor, d->Predecessor))
+        {
+            const size_t p = pointOf(d->Predecessor);
+            const size_t s = pointOf(d->Successor);
+            edges[2 * p + 1].push_back(2 * s);
+        }
+    return HasCycle(edges);
 }
 
 // --- ChoiceNodeExtensions ---

@@ -132,6 +132,27 @@ TEST(FlowShapeTest, ValidityAndArchetypeByGraphShape)
          "<GraphNode uuid=\"G\">" + N("A") + N("B") + Dep("A", "B") + Dep("B", "A") + "</GraphNode>" + N("C") +
              Dep("G", "C"),
          true, {B::valid}, "NonLinearProgressionArchetype", {D::invalid}},
+        // A group stands for what it holds: a circle that closes through a group's contents is
+        // a cycle too (C follows the group holding B, and B follows C).
+        {"cycle through a group", {Bi("A"), Bi("B", true), Bi("C")},
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + N("C") + Dep("G", "C") + Dep("C", "B"), true,
+         {B::valid}, "MixedProgressionWithoutChoiceGroupArchetype", {D::invalid}},
+        {"cycle through two groups", {Bi("A"), Bi("B"), Bi("C", true)},
+         "<GraphNode uuid=\"G1\">" + N("A") + "</GraphNode><GraphNode uuid=\"G2\">" + N("B") + Dep("B", "A") +
+             "</GraphNode>" + N("C") + Dep("G1", "G2") + Dep("G2", "C"),
+         true, {B::valid}, "MixedProgressionWithoutChoiceGroupArchetype", {D::invalid}},
+        {"groups waiting for each other", {Bi("A"), Bi("B", true), Bi("C"), Bi("D")},
+         "<GraphNode uuid=\"G1\">" + N("A") + N("B") + "</GraphNode><GraphNode uuid=\"G2\">" + N("C") + N("D") +
+             "</GraphNode>" + Dep("G1", "G2") + Dep("D", "B"),
+         true, {B::valid}, "MixedProgressionWithoutChoiceGroupArchetype", {D::invalid}},
+        // Groups in an order that holds, and a dependency between a group and what it holds.
+        {"groups in order", {Bi("A"), Bi("B"), Bi("C"), Bi("D", true)},
+         "<GraphNode uuid=\"G1\">" + N("A") + "</GraphNode><GraphNode uuid=\"G2\">" + N("B") + N("C") +
+             Dep("B", "C") + Dep("A", "C") + "</GraphNode>" + N("D") + Dep("G1", "G2") + Dep("G2", "D"),
+         true, {B::valid}, "MixedProgressionWithoutChoiceGroupArchetype", {D::valid}},
+        {"a group before what it holds", {Bi("A"), Bi("B", true)},
+         "<GraphNode uuid=\"G\">" + N("A") + Dep("G", "A") + "</GraphNode>" + N("B") + Dep("G", "B"), true, {B::valid},
+         "NonLinearProgressionArchetype", {D::valid}},
         // An instruction without steps has no end-on-a-high view (and no crash).
         {"first BI without steps", {Bi("A", false, 0), Bi("B", true)}, N("A") + N("B") + Dep("A", "B"), true, {B::valid},
          "NonLinearProgressionArchetype", {D::valid}},
