@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "instructions/Flow/BiDependencyHelper.h"
 #include "instructions/Flow/GraphQueries.h"
@@ -178,152 +181,319 @@ namespace
 // likewise, and the members inside it, each kept once per node. Gives up (Connected()
 // returns false) on a cycle in the dependencies or in the node tree: the caller then asks
 // the exact walk.
+//
+// Nodes are numbered as they are met and the sets lie in one pool, one bit per member: a
+// node with no dependencies of its own shares its parent's set, and the contents of a node
+// with no children are its own bit alone, kept without a set.
 class ConnectedMembers
 {
 public:
-    using Bits = std::vector<uint64_t>;
-
     ConnectedMembers(const std::vector<Dependency*>& dependencies, std::unordered_map<const BaseNode*, size_t> members)
         : _members(std::move(members)), _words((_members.size() + 63) / 64)
     {
+        // Room for a set before and one after each member, as a graph of instructions needs.
+        _pool.reserve((2 * _members.size() + 1) * _words);
+        _pool.assign(_words, 0);
+        // Each node's predecessors (direction 0) and successors (1), in dependency order,
+        // as runs of one array per direction.
+        std::vector<std::pair<uint32_t, uint32_t>> links[2];
         for (const Dependency* d : dependencies)
             if (d)
             {
-                _predecessors[d->Successor].push_back(d->Predecessor);
-                _successors[d->Predecessor].push_back(d->Successor);
+                const uint32_t predecessor = IndexOf(d->Predecessor);
+                const uint32_t successor = IndexOf(d->Successor);
+                if (successor != None)
+                    links[0].emplace_back(successor, predecessor);
+                if (predecessor != None)
+                    links[1].emplace_back(predecessor, successor);
             }
+        for (int direction = 0; direction < 2; ++direction)
+        {
+            std::stable_sort(links[direction].begin(), links[direction].end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            _links[direction].reserve(links[direction].size());
+            for (const auto& [node, other] : links[direction])
+            {
+                Node& n = _nodes[node];
+                if (n.linksEnd[direction] == 0)
+                    n.linksBegin[direction] = static_cast<uint32_t>(_links[direction].size());
+                _links[direction].push_back(other);
+                n.linksEnd[direction] = static_cast<uint32_t>(_links[direction].size());
+            }
+        }
     }
 
-    // The members joined to the node; false when the graph has a cycle.
-    bool Connected(const BaseNode* node, Bits& out)
+    // Gathers the sets the node's members are joined by; false when the graph has a cycle.
+    bool Connected(const BaseNode* node)
     {
-        out.assign(_words, 0);
+        _parts.clear();
         if (_cyclic)
             return false;
-        std::unordered_set<const BaseNode*> ancestors;
-        for (const BaseNode* a = node; a && ancestors.insert(a).second; a = a->Parent)
+        ++_walk;
+        for (const BaseNode* a = node; a; a = a->Parent)
         {
+            const uint32_t index = IndexOf(a);
+            if (_nodes[index].walk == _walk)
+                break;  // a parent met again
+            _nodes[index].walk = _walk;
             for (int direction = 0; direction < 2; ++direction)
             {
-                const auto& map = direction == 0 ? _predecessors : _successors;
-                auto it = map.find(a);
-                if (it == map.end())
-                    continue;
-                for (const BaseNode* other : it->second)
+                // Ensure() may number more nodes, so the run is read first.
+                const uint32_t begin = _nodes[index].linksBegin[direction];
+                const uint32_t end = _nodes[index].linksEnd[direction];
+                for (uint32_t i = begin; i < end; ++i)
                 {
-                    const Bits* inside = Get(_inside, other, 2);
-                    const Bits* beyond = Get(direction == 0 ? _before : _after, other, direction);
-                    if (!inside || !beyond)
+                    const uint32_t other = _links[direction][i];
+                    if (other == None)
+                        continue;
+                    if (!Ensure(other, Inside) || !Ensure(other, direction))
                     {
                         _cyclic = true;
                         return false;
                     }
-                    Or(out, *inside);
-                    Or(out, *beyond);
+                    _parts.push_back({other, Inside});
+                    _parts.push_back({other, static_cast<uint8_t>(direction)});
                 }
             }
+        }
+        _merged = false;
+        return true;
+    }
+
+    // After Connected(): whether member `m` is joined to the node. `asked` is how many
+    // members the caller will ask about: against many, the sets are merged once.
+    bool Has(size_t m, size_t asked)
+    {
+        if (!_merged && asked > _words && _parts.size() > 1)
+        {
+            _merged = true;
+            _union.assign(_words, 0);
+            for (const Part& part : _parts)
+                OrInto(_union.data(), part.node, part.kind);
+        }
+        if (_merged)
+            return (_union[m / 64] >> (m % 64)) & 1;
+        for (const Part& part : _parts)
+        {
+            const Node& n = _nodes[part.node];
+            const size_t set = n.set[part.kind];
+            if (set == OwnBit ? n.member == m : ((_pool[set + m / 64] >> (m % 64)) & 1) != 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr uint32_t None = UINT32_MAX;
+    static constexpr size_t OwnBit = SIZE_MAX;  // a set of the node's own member bit alone
+    static constexpr uint8_t Inside = 2;        // kinds: 0 before, 1 after, 2 inside
+
+    struct Node
+    {
+        const BaseNode* node = nullptr;
+        const std::vector<BaseNode*>* children = nullptr;  // none when it holds no node
+        size_t member = SIZE_MAX;
+        uint32_t linksBegin[2] = {0, 0};
+        uint32_t linksEnd[2] = {0, 0};
+        uint32_t walk = 0;             // the last Connected() walk that met the node
+        uint8_t state[3] = {0, 0, 0};  // 0 not begun, 1 being worked out, 2 done
+        size_t set[3] = {0, 0, 0};     // offset of the set in the pool, or OwnBit
+        bool HasLinks(int direction) const { return linksEnd[direction] != 0; }
+    };
+    struct Part
+    {
+        uint32_t node;
+        uint8_t kind;
+    };
+    struct Frame
+    {
+        uint32_t node;
+        uint8_t kind;
+        uint32_t next;
+    };
+
+    uint32_t IndexOf(const BaseNode* node)
+    {
+        if (!node)
+            return None;
+        auto [it, added] = _index.emplace(node, static_cast<uint32_t>(_nodes.size()));
+        if (added)
+        {
+            Node& n = _nodes.emplace_back();
+            n.node = node;
+            if (const auto* children = ChildrenOf(node))
+                for (const BaseNode* child : *children)
+                    if (child)
+                    {
+                        n.children = children;
+                        break;
+                    }
+            if (auto m = _members.find(node); m != _members.end())
+                n.member = m->second;
+        }
+        return it->second;
+    }
+
+    // The next part of the frame's value, or false when all were given: for "inside" each
+    // child; for "before" and "after" each linked node with its contents, or the parent
+    // when the node has no links that way.
+    bool NextPart(Frame& frame, uint32_t& part, uint8_t& kind)
+    {
+        if (frame.kind == Inside)
+        {
+            const auto* children = _nodes[frame.node].children;
+            while (children && frame.next < children->size())
+            {
+                const BaseNode* child = (*children)[frame.next++];
+                if (child)
+                {
+                    part = IndexOf(child);
+                    kind = Inside;
+                    return true;
+                }
+            }
+            return false;
+        }
+        const int direction = frame.kind;
+        const Node& n = _nodes[frame.node];
+        if (!n.HasLinks(direction))
+        {
+            if (frame.next++ != 0 || !n.node->Parent)
+                return false;
+            part = IndexOf(n.node->Parent);
+            kind = frame.kind;
+            return true;
+        }
+        const uint32_t count = 2 * (n.linksEnd[direction] - n.linksBegin[direction]);
+        while (frame.next < count)
+        {
+            const uint32_t i = frame.next++;
+            const uint32_t other = _links[direction][n.linksBegin[direction] + i / 2];
+            if (other != None)
+            {
+                part = other;
+                kind = i % 2 == 0 ? Inside : frame.kind;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Works out the node's set of that kind, every part first, without recursion; false
+    // when a part leads back to a set still being worked out.
+    bool Ensure(uint32_t node, uint8_t kind)
+    {
+        if (_nodes[node].state[kind] == 2)
+            return true;
+        if (kind == Inside && !_nodes[node].children)
+        {
+            Finish(node, kind);
+            return true;
+        }
+        _stack.clear();
+        _stack.push_back({node, kind, 0});
+        _nodes[node].state[kind] = 1;
+        while (!_stack.empty())
+        {
+            uint32_t part = 0;
+            uint8_t partKind = 0;
+            if (NextPart(_stack.back(), part, partKind))
+            {
+                const uint8_t state = _nodes[part].state[partKind];
+                if (state == 2)
+                    continue;
+                if (state == 1)
+                    return false;
+                if (partKind == Inside && !_nodes[part].children)
+                {
+                    Finish(part, partKind);
+                    continue;
+                }
+                _nodes[part].state[partKind] = 1;
+                _stack.push_back({part, partKind, 0});
+                continue;
+            }
+            const Frame frame = _stack.back();
+            _stack.pop_back();
+            Finish(frame.node, frame.kind);
         }
         return true;
     }
 
-private:
-    struct Memo
+    // The node's set of that kind, once every part of it is done.
+    void Finish(uint32_t node, uint8_t kind)
     {
-        std::unordered_map<const BaseNode*, Bits> done;
-        std::unordered_set<const BaseNode*> open;
-    };
+        _nodes[node].state[kind] = 2;
+        const BaseNode* element = _nodes[node].node;
+        if (kind == Inside)
+        {
+            if (!_nodes[node].children)
+            {
+                _nodes[node].set[kind] = OwnBit;
+                return;
+            }
+            const size_t set = NewSet();
+            if (_nodes[node].member != SIZE_MAX)
+                _pool[set + _nodes[node].member / 64] |= uint64_t{1} << (_nodes[node].member % 64);
+            for (const BaseNode* child : *_nodes[node].children)
+                if (child)
+                    OrInto(_pool.data() + set, _index.at(child), Inside);
+            _nodes[node].set[kind] = set;
+            return;
+        }
+        const Node& n = _nodes[node];
+        if (!n.HasLinks(kind))
+        {
+            // The parent's set as it stands (none without a parent).
+            _nodes[node].set[kind] = element->Parent ? _nodes[_index.at(element->Parent)].set[kind] : 0;
+            return;
+        }
+        const size_t set = NewSet();
+        for (uint32_t i = _nodes[node].linksBegin[kind]; i < _nodes[node].linksEnd[kind]; ++i)
+        {
+            const uint32_t other = _links[kind][i];
+            if (other == None)
+                continue;
+            OrInto(_pool.data() + set, other, Inside);
+            OrInto(_pool.data() + set, other, kind);
+        }
+        _nodes[node].set[kind] = set;
+    }
 
-    void Or(Bits& into, const Bits& from) const
+    size_t NewSet()
     {
+        const size_t set = _pool.size();
+        _pool.resize(set + _words, 0);
+        return set;
+    }
+
+    void OrInto(uint64_t* into, uint32_t node, uint8_t kind) const
+    {
+        const Node& n = _nodes[node];
+        const size_t set = n.set[kind];
+        if (set == OwnBit)
+        {
+            if (n.member != SIZE_MAX)
+                into[n.member / 64] |= uint64_t{1} << (n.member % 64);
+            return;
+        }
+        const uint64_t* from = _pool.data() + set;
         for (size_t w = 0; w < _words; ++w)
             into[w] |= from[w];
     }
 
-    // What a node's value is made of: for "before" (0) and "after" (1) its predecessors
-    // (successors) each with their contents, else its parent; for "inside" (2) its children.
-    std::vector<std::pair<const BaseNode*, int>> Parts(const BaseNode* node, int kind) const
-    {
-        std::vector<std::pair<const BaseNode*, int>> parts;
-        if (kind == 2)
-        {
-            if (const auto* children = ChildrenOf(node))
-                for (const BaseNode* child : *children)
-                    if (child)
-                        parts.emplace_back(child, 2);
-            return parts;
-        }
-        const auto& map = kind == 0 ? _predecessors : _successors;
-        if (auto it = map.find(node); it != map.end())
-        {
-            for (const BaseNode* other : it->second)
-                if (other)
-                {
-                    parts.emplace_back(other, 2);
-                    parts.emplace_back(other, kind);
-                }
-        }
-        else if (node->Parent)
-        {
-            parts.emplace_back(node->Parent, kind);
-        }
-        return parts;
-    }
-
-    Memo& MemoOf(int kind) { return kind == 0 ? _before : kind == 1 ? _after : _inside; }
-
-    // The value of `node` for `kind`, every part worked out first without recursion; null
-    // when a part leads back to a node still being worked out.
-    const Bits* Get(Memo& memo, const BaseNode* node, int kind)
-    {
-        if (!node)
-            return &_empty;
-        if (auto it = memo.done.find(node); it != memo.done.end())
-            return &it->second;
-        struct Frame
-        {
-            const BaseNode* node;
-            int kind;
-            std::vector<std::pair<const BaseNode*, int>> parts;
-            size_t next = 0;
-        };
-        std::vector<Frame> stack;
-        stack.push_back({node, kind, Parts(node, kind)});
-        MemoOf(kind).open.insert(node);
-        while (!stack.empty())
-        {
-            Frame& frame = stack.back();
-            if (frame.next < frame.parts.size())
-            {
-                auto [part, partKind] = frame.parts[frame.next++];
-                Memo& partMemo = MemoOf(partKind);
-                if (partMemo.done.count(part))
-                    continue;
-                if (!partMemo.open.insert(part).second)
-                    return nullptr;
-                stack.push_back({part, partKind, Parts(part, partKind)});
-                continue;
-            }
-            Bits value(_words, 0);
-            if (frame.kind == 2)
-                if (auto it = _members.find(frame.node); it != _members.end())
-                    value[it->second / 64] |= uint64_t{1} << (it->second % 64);
-            for (const auto& [part, partKind] : frame.parts)
-                Or(value, MemoOf(partKind).done.at(part));
-            Memo& own = MemoOf(frame.kind);
-            own.open.erase(frame.node);
-            own.done.emplace(frame.node, std::move(value));
-            stack.pop_back();
-        }
-        return &memo.done.at(node);
-    }
-
     std::unordered_map<const BaseNode*, size_t> _members;
     size_t _words;
-    std::unordered_map<const BaseNode*, std::vector<const BaseNode*>> _predecessors;
-    std::unordered_map<const BaseNode*, std::vector<const BaseNode*>> _successors;
-    Memo _before, _after, _inside;
+    std::vector<uint64_t> _pool;  // the sets, each _words long; the first is empty
+    std::unordered_map<const BaseNode*, uint32_t> _index;
+    std::vector<Node> _nodes;
+    std::vector<uint32_t> _links[2];
+    std::vector<Frame> _stack;
+    std::vector<Part> _parts;
+    std::vector<uint64_t> _union;
+    uint32_t _walk = 0;
+    bool _merged = false;
     bool _cyclic = false;
-    Bits _empty = Bits(_words, 0);
 };
 }  // namespace
 
@@ -335,17 +505,18 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
     const auto& rootDeps = experience.Graph->Dependencies;
 
     // Only BIs that place a brick another BI places too can reuse bricks in parallel.
-    std::vector<std::unordered_set<std::string>> brickIds;
-    std::unordered_map<std::string, std::vector<size_t>> users;
+    // Ids as views of the bricks' own texts, which the model keeps for the whole check.
+    std::vector<std::unordered_set<std::string_view>> brickIds;
+    std::unordered_map<std::string_view, std::vector<size_t>> users;
     for (size_t n = 0; n < biNodes.size(); ++n)
     {
-        std::unordered_set<std::string> ids;
+        std::unordered_set<std::string_view> ids;
         if (biNodes[n]->BI)
             for (const Step* step : biNodes[n]->BI->ChronologicalSteps)
                 for (const InBrick* in : step->InBricks)
                     if (in && in->Brick && in->Brick->PersistentId)
-                        ids.insert(*in->Brick->PersistentId);
-        for (const std::string& id : ids)
+                        ids.insert(in->Brick->PersistentId->View());
+        for (std::string_view id : ids)
             users[id].push_back(n);
         brickIds.push_back(std::move(ids));
     }
@@ -363,16 +534,18 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
         return false;
 
     ConnectedMembers connectedMembers(rootDeps, members);
-    ConnectedMembers::Bits connected;
     for (size_t n = 0; n < biNodes.size(); ++n)
     {
         if (memberOf[n] == SIZE_MAX)
             continue;
+        size_t asked = 0;
+        for (std::string_view id : brickIds[n])
+            asked += users[id].size();
         std::function<bool(size_t)> isConnected;
         std::unordered_set<const BaseNode*> exact;
-        if (connectedMembers.Connected(biNodes[n], connected))
+        if (connectedMembers.Connected(biNodes[n]))
         {
-            isConnected = [&](size_t m) { return (connected[memberOf[m] / 64] >> (memberOf[m] % 64)) & 1; };
+            isConnected = [&](size_t m) { return connectedMembers.Has(memberOf[m], asked); };
         }
         else
         {
@@ -380,7 +553,7 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
             exact.insert(nodes.begin(), nodes.end());
             isConnected = [&](size_t m) { return exact.count(biNodes[m]) > 0; };
         }
-        for (const std::string& id : brickIds[n])
+        for (std::string_view id : brickIds[n])
             for (size_t m : users[id])
                 if (m != n && !isConnected(m))
                     return true;
