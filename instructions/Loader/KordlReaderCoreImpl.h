@@ -868,10 +868,11 @@ Explode* KordlReaderCore<Reader>::ReadExplode(const XmlNode& explodeNode, Explod
     }
 
     Self().ReadExplodedParts(explodeNode, explode, biBrickMap);
-    auto findByPart = [&](const Part* part, const char* what) -> ExplodedPart* {
-        for (ExplodedPart* exploded : explode->ExplodedParts)
-            if (exploded->Part == part)
-                return exploded;
+    ViewContent::ExplodedPartFinder finder(*explode);
+    auto findByPart = [&](const Part* part, const char* what) -> ExplodedPart*
+    {
+        if (ExplodedPart* exploded = finder.ByPart(part))
+            return exploded;
         throw FormatException(std::string(what) + " of explode " + ViewContent::IdText(explodeNode, Reader::IdAttribute) +
                               " names a part that is not exploded in it");
     };
@@ -892,7 +893,7 @@ Explode* KordlReaderCore<Reader>::ReadExplode(const XmlNode& explodeNode, Explod
 
     explodeNode.ForEachChild("Arrow", [&](XmlNode node) {
         Bone* bone = Self().DereferenceBone(Reader::ReadRef(node, "boneRef"), biBrickMap);
-        ExplodedPart* target = ViewContent::PartHoldingBone(*explode, bone);
+        ExplodedPart* target = finder.HoldingBone(bone);
         if (!target)
             throw FormatException("Arrow of explode " + ViewContent::IdText(explodeNode, Reader::IdAttribute) +
                                   " names a bone of no part exploded in it");

@@ -48,19 +48,61 @@ void ReadFunctionArrows(const XmlNode& viewNode, View& view, ModelArena& arena)
     });
 }
 
-ExplodedPart* PartHoldingBone(const Explode& explode, const Bone* bone)
+ExplodedPart* ExplodedPartFinder::ByPart(const Part* part)
+{
+    if (_explode.ExplodedParts.size() <= Walked)
+    {
+        for (ExplodedPart* exploded : _explode.ExplodedParts)
+            if (exploded->Part == part)
+                return exploded;
+        return nullptr;
+    }
+    if (!_byPartMade)
+    {
+        _byPart.reserve(_explode.ExplodedParts.size());
+        for (ExplodedPart* exploded : _explode.ExplodedParts)
+            _byPart.emplace(exploded->Part, exploded);  // the first of a part stays
+        _byPartMade = true;
+    }
+    auto it = _byPart.find(part);
+    return it == _byPart.end() ? nullptr : it->second;
+}
+
+ExplodedPart* ExplodedPartFinder::HoldingBone(const Bone* bone)
 {
     if (!bone)
         return nullptr;
-    for (ExplodedPart* exploded : explode.ExplodedParts)
+    if (!_byBoneMade)
     {
-        if (!exploded->Part)
-            continue;
-        const auto& bones = exploded->Part->Bones();
-        if (std::find(bones.begin(), bones.end(), bone) != bones.end())
-            return exploded;
+        // The bones the parts hold now (a shape without a list holds none).
+        size_t held = 0;
+        for (const ExplodedPart* exploded : _explode.ExplodedParts)
+            if (exploded->Part)
+                if (const auto* bones = exploded->Part->FindShapeSpecificBones(exploded->Part->Shape()))
+                    held += bones->size();
+        _walkBones = held <= WalkedBones;
+        if (!_walkBones)
+            for (ExplodedPart* exploded : _explode.ExplodedParts)
+                if (exploded->Part)
+                    if (const auto* bones = exploded->Part->FindShapeSpecificBones(exploded->Part->Shape()))
+                        for (const Bone* b : *bones)
+                            _byBone.emplace(b, exploded);  // the first part holding a bone stays
+        _byBoneMade = true;
     }
-    return nullptr;
+    if (_walkBones)
+    {
+        for (ExplodedPart* exploded : _explode.ExplodedParts)
+        {
+            if (!exploded->Part)
+                continue;
+            const auto& bones = exploded->Part->Bones();
+            if (std::find(bones.begin(), bones.end(), bone) != bones.end())
+                return exploded;
+        }
+        return nullptr;
+    }
+    auto it = _byBone.find(bone);
+    return it == _byBone.end() ? nullptr : it->second;
 }
 
 Arrow::Point ReadArrowPoint(const XmlNode& node, bool head, bool pointedByDefault)

@@ -2,7 +2,9 @@
 // Reading that the readers of every version share: a view's function arrows and, inside an
 // explode, the arrows and the deformed bones. The readers differ only in how references
 // are written (refIDs or uuids) and in a few version defaults, which they pass in.
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 
 #include "instructions/Exceptions.h"
 #include "instructions/Internal/GenericParser.h"
@@ -17,8 +19,31 @@ std::string IdText(const XmlNode& node, XmlName idAttribute);
 // order, appended to the view's lists.
 void ReadFunctionArrows(const XmlNode& viewNode, View& view, ModelArena& arena);
 
-// The exploded part whose current shape holds the bone; null for no bone or when no part does.
-ExplodedPart* PartHoldingBone(const Explode& explode, const Bone* bone);
+// An explode's exploded parts found by part and by bone, the first in order as a walk over
+// them finds it. A small explode (a few parts, a few bones in all) is walked; for a larger one
+// a table is made on first use, so that each lookup costs the same whatever the count. The
+// explode's parts and their shapes must not change while the finder is used.
+class ExplodedPartFinder
+{
+public:
+    explicit ExplodedPartFinder(const Explode& explode) : _explode(explode) {}
+
+    // The first exploded part of that part (null when none is).
+    ExplodedPart* ByPart(const Part* part);
+    // The exploded part whose current shape holds the bone; null for no bone or when no part does.
+    ExplodedPart* HoldingBone(const Bone* bone);
+
+private:
+    static constexpr size_t Walked = 8;
+    static constexpr size_t WalkedBones = 64;
+
+    const Explode& _explode;
+    std::unordered_map<const Part*, ExplodedPart*> _byPart;
+    std::unordered_map<const Bone*, ExplodedPart*> _byBone;
+    bool _byPartMade = false;
+    bool _byBoneMade = false;
+    bool _walkBones = true;
+};
 
 // The head or tail point of an "Arrow" element ("headOffset", "headTangent", "headTip" and
 // the same with "tail"); `pointedByDefault` is the tip when the element names none.

@@ -1,7 +1,9 @@
 #include "instructions/Model/Bricks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <unordered_map>
 
 #include "instructions/Exceptions.h"
 
@@ -26,6 +28,26 @@ Brick* Brick::Clone(ModelArena& arena) const
     return copy;
 }
 
+struct Part::ShapeIndex
+{
+    // A shape's hash to the place of its entry (several shapes may share a hash).
+    std::unordered_multimap<size_t, uint32_t> Places;
+
+    static size_t HashOf(const Identifier& shape) noexcept
+    {
+        const size_t revision = shape.Revision.has_value() ? HashText(shape.Revision->View()) : 0;
+        return revision * 31 + static_cast<uint32_t>(shape.Id);
+    }
+};
+
+namespace
+{
+// Lists of up to this many shapes are walked; longer ones are looked up by hash.
+constexpr size_t ShapesWalked = 8;
+}  // namespace
+
+Part::Part() = default;
+
 Part::~Part()
 {
     for (const ShapeBones& entry : _shapeBones)
@@ -39,7 +61,44 @@ ModelList<Bone*>* Part::StoreBones(const Identifier& shape, ModelList<Bone*> bon
     auto* list =
         new (Internal::AllocateListBuffer(sizeof(ModelList<Bone*>))) ModelList<Bone*>(std::move(bones));
     _shapeBones.push_back({shape, list});
+    if (_shapeIndex)
+    {
+        try
+        {
+            _shapeIndex->Places.emplace(ShapeIndex::HashOf(shape),
+                                        static_cast<uint32_t>(_shapeBones.size() - 1));
+        }
+        catch (...)
+        {
+            _shapeIndex.reset();  // made again, whole, on the next lookup
+        }
+    }
     return list;
+}
+
+const Part::ShapeBones* Part::FindEntry(const Identifier& shape) const
+{
+    if (_shapeBones.size() <= ShapesWalked)
+    {
+        for (const auto& entry : _shapeBones)
+            if (entry.Shape == shape)
+                return &entry;
+        return nullptr;
+    }
+    if (!_shapeIndex)
+    {
+        auto index = std::make_unique<ShapeIndex>();
+        index->Places.reserve(_shapeBones.size());
+        for (size_t i = 0; i < _shapeBones.size(); ++i)
+            index->Places.emplace(ShapeIndex::HashOf(_shapeBones[i].Shape), static_cast<uint32_t>(i));
+        _shapeIndex = std::move(index);
+    }
+    // A shape has one entry at most (see GetShapeSpecificBones and AddVariantBones).
+    auto [it, end] = _shapeIndex->Places.equal_range(ShapeIndex::HashOf(shape));
+    for (; it != end; ++it)
+        if (_shapeBones[it->second].Shape == shape)
+            return &_shapeBones[it->second];
+    return nullptr;
 }
 
 void Part::ReleaseBones(ModelList<Bone*>* bones) noexcept
@@ -50,25 +109,21 @@ void Part::ReleaseBones(ModelList<Bone*>* bones) noexcept
 
 ModelList<Bone*>& Part::GetShapeSpecificBones(const Identifier& shape) const
 {
-    for (auto& entry : _shapeBones)
-        if (entry.Shape == shape)
-            return *entry.Bones;
+    if (const ShapeBones* entry = FindEntry(shape))
+        return *entry->Bones;
     return *StoreBones(shape, {});
 }
 
 const ModelList<Bone*>* Part::FindShapeSpecificBones(const Identifier& shape) const
 {
-    for (const auto& entry : _shapeBones)
-        if (entry.Shape == shape)
-            return entry.Bones;
-    return nullptr;
+    const ShapeBones* entry = FindEntry(shape);
+    return entry ? entry->Bones : nullptr;
 }
 
 void Part::AddVariantBones(const Identifier& shape, ModelList<Bone*> bones)
 {
-    for (const auto& entry : _shapeBones)
-        if (entry.Shape == shape)
-            throw DuplicateKeyException(shape.ToString());
+    if (FindEntry(shape))
+        throw DuplicateKeyException(shape.ToString());
     StoreBones(shape, std::move(bones));
 }
 
@@ -80,6 +135,7 @@ void Part::ReplaceBones(ModelList<Bone*> newBones, const Identifier& variantId)
         {
             ReleaseBones(it->Bones);
             _shapeBones.erase(it);
+            _shapeIndex.reset();  // the places after it moved
             break;
         }
     Variant = variantId;

@@ -55,7 +55,7 @@ public:
     std::optional<Identifier> Variant;
     Identifier Design;
 
-    Part() = default;
+    Part();
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
     ~Part() override;
@@ -86,8 +86,15 @@ private:
     };
     ModelList<QUIBLib::Bone*>* StoreBones(const Identifier& shape, ModelList<QUIBLib::Bone*> bones) const;
     static void ReleaseBones(ModelList<QUIBLib::Bone*>* bones) noexcept;
+    // The entry of `shape`, or null.
+    const ShapeBones* FindEntry(const Identifier& shape) const;
 
     mutable ModelList<ShapeBones> _shapeBones;
+    // A part with many shapes (one read with many variants) also keeps the places of its
+    // entries by hash, so that a lookup does not walk them all; made when first needed,
+    // dropped when an entry is removed.
+    struct ShapeIndex;
+    mutable std::unique_ptr<ShapeIndex> _shapeIndex;
 };
 
 class Bone : public ModelObject

@@ -230,6 +230,45 @@ TEST(ModelListTest, ListsFromAReadOutliveItsScopeAndCopiesOutliveTheArena)
 
 // ModelText answers as std::optional<std::string> does through every operation, the unset
 // state included (kept through copies and moves, which leave the source set or unset as it was).
+// A part's bone lists by shape, walked while few and looked up by hash past that: every
+// shape finds its own list, one made on first use stays where it is, and replacing the current
+// shape's list keeps the others findable.
+TEST(PartShapesTest, ManyShapesKeepTheirLists)
+{
+    ModelArena arena;
+    Part* part = arena.Make<Part>();
+    part->Design = Identifier(1, ModelText("1"));
+    std::vector<ModelList<Bone*>*> lists;
+    for (int v = 0; v < 40; ++v)
+    {
+        ModelList<Bone*>& list = part->GetShapeSpecificBones(Identifier(v, v % 2 ? ModelText("a") : ModelText()));
+        list.push_back(arena.Make<Bone>());
+        lists.push_back(&list);
+        for (int w = 0; w <= v; ++w)
+            ASSERT_EQ(&part->GetShapeSpecificBones(Identifier(w, w % 2 ? ModelText("a") : ModelText())), lists[w])
+                << v << " " << w;
+    }
+    EXPECT_EQ(part->StoredShapes().size(), 40u);
+    EXPECT_EQ(part->FindShapeSpecificBones(Identifier(3, ModelText())), nullptr);  // 3 is stored with "a"
+    EXPECT_THROW(part->AddVariantBones(Identifier(5, ModelText("a")), {}), DuplicateKeyException);
+    part->AddVariantBones(Identifier(5, ModelText("b")), {});
+    EXPECT_EQ(part->StoredShapes().size(), 41u);
+
+    // The current shape (variant 2) gives its list up for variant 77.
+    part->Variant = Identifier(2, ModelText());
+    part->ReplaceBones({}, Identifier(77, ModelText("z")));
+    EXPECT_EQ(part->FindShapeSpecificBones(Identifier(2, ModelText())), nullptr);
+    ASSERT_NE(part->FindShapeSpecificBones(Identifier(77, ModelText("z"))), nullptr);
+    EXPECT_EQ(&part->Bones(), part->FindShapeSpecificBones(Identifier(77, ModelText("z"))));
+    for (int w = 0; w < 40; ++w)
+    {
+        if (w != 2)
+        {
+            EXPECT_EQ(part->FindShapeSpecificBones(Identifier(w, w % 2 ? ModelText("a") : ModelText())), lists[w]) << w;
+        }
+    }
+}
+
 TEST(ModelTextTest, BehavesAsAnOptionalText)
 {
     const std::vector<std::optional<std::string>> values = {

@@ -358,6 +358,68 @@ TEST(V9ReaderTest, ExplosionsArrowsViewBricksAndFunctionArrows)
             << bad;
 }
 
+// Large explodes and parts of many shapes are looked up through tables rather than walked;
+// the answers must be the walk's: the first exploded part of a part, the first exploded part
+// holding a bone, and the bone lists of each variant (a repeated variant adds to its list).
+TEST(V9ReaderTest, LargeExplodesAndManyVariantsAnswerAsTheWalk)
+{
+    std::string bricks = "<Bricks>";
+    for (int p = 0; p < 12; ++p)
+    {
+        bricks += "<Brick uuid=\"b" + std::to_string(p) + "\"><Part uuid=\"p" + std::to_string(p) + "\" partType=\"Flex\">";
+        for (int k = 0; k < 10; ++k)
+            bricks += "<Bone uuid=\"k" + std::to_string(p) + "_" + std::to_string(k) + "\"/>";
+        bricks += "</Part></Brick>";
+    }
+    bricks += R"(<Brick uuid="bv"><Part uuid="pv" designID="1;1">)";
+    for (int v = 0; v < 20; ++v)
+        bricks += "<Variant variantID=\"" + std::to_string(v % 19) + ";r\"><Bone uuid=\"v" + std::to_string(v) + "\"/></Variant>";
+    bricks += "</Part></Brick></Bricks>";
+
+    std::string explode = R"(<Explode uuid="x">)";
+    for (int p = 0; p < 12; ++p)
+        explode += "<Part partRef=\"p" + std::to_string(p) + "\"/>";
+    explode += R"(<Part partRef="p5"/><PartVariant partRef="p5" variantID="7;1"/><PartVariant partRef="p11" variantID="8;1"/>
+                 <PartDeformation type="Flex" partRef="p9"><Bone index="3" position="0,1,0"/></PartDeformation>
+                 <Arrow boneRef="k11_9"/><Arrow boneRef="k5_0"/><Arrow boneRef="k0_4"/>)";
+    const std::string doc = UuidDoc(9, bricks, OneBi(R"(<Step uuid="s">)" + explode + "</Explode></Step>"));
+    Experience e = Read(doc);
+    const Explode& x = *e.Root().Steps[0]->View->Explosions.at(0);
+    ASSERT_EQ(x.ExplodedParts.size(), 13u);
+    auto idOf = [](const ExplodedPart* part) { return std::string(part->Part->PersistentId.View()); };
+    EXPECT_EQ(x.ExplodedParts[5]->Variant, Identifier(7, ModelText("1")));  // the first of p5
+    EXPECT_FALSE(x.ExplodedParts[12]->Variant.has_value());
+    EXPECT_EQ(x.ExplodedParts[11]->Variant, Identifier(8, ModelText("1")));
+    EXPECT_NE(x.ExplodedParts[9]->PartDeformation, nullptr);
+    for (size_t i = 0; i < x.ExplodedParts.size(); ++i)
+    {
+        const size_t arrows = (i == 11 || i == 5 || i == 0) ? 1 : 0;
+        EXPECT_EQ(x.ExplodedParts[i]->Arrows.size(), arrows) << idOf(x.ExplodedParts[i]);
+    }
+    EXPECT_EQ(x.ExplodedParts[11]->Arrows[0]->Bone->PersistentId, "k11_9");
+
+    auto model = ModelFactory::Create(doc);
+    const Part& pv = *model->Bricks.back()->Parts.at(0);
+    const auto shapes = pv.StoredShapes();
+    ASSERT_EQ(shapes.size(), 19u);  // 19 variants, none for the design (it holds no bone)
+    for (int v = 0; v < 19; ++v)
+    {
+        const ModelList<Bone*>* bones = pv.FindShapeSpecificBones(Identifier(v, ModelText("r")));
+        ASSERT_NE(bones, nullptr) << v;
+        EXPECT_EQ(shapes[v], Identifier(v, ModelText("r")));
+        ASSERT_EQ(bones->size(), v == 0 ? 2u : 1u) << v;
+        EXPECT_EQ((*bones)[0]->PersistentId, "v" + std::to_string(v));
+    }
+    EXPECT_EQ((*pv.FindShapeSpecificBones(Identifier(0, ModelText("r"))))[1]->PersistentId, "v19");
+    EXPECT_EQ(pv.FindShapeSpecificBones(Identifier(0, ModelText("s"))), nullptr);
+    EXPECT_EQ(pv.FindShapeSpecificBones(Identifier(19, ModelText("r"))), nullptr);
+
+    // An arrow on a bone that no exploded part holds still fails the load, past the walk too.
+    EXPECT_NE(FormatError(UuidDoc(9, bricks,
+                                  OneBi(R"(<Step uuid="s">)" + explode + R"(<Arrow boneRef="v3"/></Explode></Step>)"))),
+              "");
+}
+
 // Overrides: private copies per instruction, variants, decorations, stickers, bones.
 const char* OverrideBricks = R"(<Bricks>
     <Brick uuid="b1" designID="3001;1">
