@@ -50,6 +50,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/core/Event.h"
 #include "engine/core/ThreadPool.h"
 #include "engine/io/DateTime.h"
@@ -584,7 +586,8 @@ public:
             if (auto it = _fileLookup.find(key); it != _fileLookup.end())
                 currentName = it->second;
 
-            // The key already holds these bytes in a file that is still there: keep that file.
+            // The key already holds these bytes in a file that is still there: keep that file's
+            // name (the bytes are written over it all the same, below).
             std::string targetName;
             const bool reuse = !currentName.empty() && Detail::IsContentNameOfDigest(currentName, digest) &&
                                Detail::FileExists(_cachePath / currentName);
@@ -601,11 +604,10 @@ public:
                 }
             }
             const auto target = _cachePath / targetName;
-            if (!reuse)
-            {
-                Detail::MoveReplacing(temp.path, target);
-                temp.Release();
-            }
+            // Also over the key's own file: it may have been changed on disk (same name, same
+            // bytes as the entry says, so a failure below leaves nothing wrong).
+            Detail::MoveReplacing(temp.path, target);
+            temp.Release();
             FaultPoint("content-stored");
 
             auto entry = std::make_shared<Entry>(key, total);
@@ -1056,13 +1058,21 @@ private:
         if (_journalTorn)
             line.insert(line.begin(), '\n');
         const auto journal = _cachePath / Detail::JournalFileName;
+        const std::uint64_t before = Detail::FileLength(journal);
+        // A line that failed (in part or whole, or could not be synced) is taken back, so that no
+        // later Load reads a record of a store that reported failure.
+        auto takeBack = [&]
+        {
+            if (::truncate(journal.c_str(), static_cast<off_t>(before)) != 0)
+                _journalTorn = true;
+        };
         try
         {
             Detail::AppendText(journal, line);
         }
         catch (...)
         {
-            _journalTorn = true;
+            takeBack();
             throw;
         }
         _journalTorn = false;
@@ -1070,8 +1080,16 @@ private:
         if (durable)
         {
             FaultPoint("journal-written");
-            Detail::SyncFile(journal);
-            Detail::SyncFile(_cachePath);
+            try
+            {
+                Detail::SyncFile(journal);
+                Detail::SyncFile(_cachePath);
+            }
+            catch (...)
+            {
+                takeBack();
+                throw;
+            }
         }
     }
 
@@ -1362,6 +1380,7 @@ void DiskCache<TKey>::LoadLocked()
         }
     }
     bool journalReadable = true;
+    std::unordered_map<std::string, TKey> journalClaims;
     if (hasJournal)
     {
         for (const auto& record : Detail::ReadJournalFile(journalPath, maxBytes, skipped, journalReadable))
@@ -1383,11 +1402,26 @@ void DiskCache<TKey>::LoadLocked()
                     continue;
                 }
                 files[key] = name;
+                journalClaims[name] = key;
             }
             catch (const std::exception&)
             {
                 ++skipped;
             }
+        }
+    }
+    // A journal put is newer than the lookup files and than the journal's earlier lines: a name it
+    // gives a key is no longer another key's (that key's row was removed or cleared without a
+    // line saying so).
+    if (!journalClaims.empty())
+    {
+        for (auto it = files.begin(); it != files.end();)
+        {
+            const auto claim = journalClaims.find(it->second);
+            if (claim != journalClaims.end() && !_keyComparer->Equals(claim->second, it->first))
+                it = files.erase(it);
+            else
+                ++it;
         }
     }
 

@@ -520,9 +520,9 @@ TEST_F(DiskCacheTest, ADamagedLookupFileDeletesNoContentFile)
     }
 }
 
-// A journal append that fails part-way (here the file-size limit cuts its line) leaves a piece
-// without a line break. The next store, reported stored, must still be read back after a crash
-// before any save: its line starts on a line of its own.
+// A journal append that fails part-way (here the file-size limit cuts its line) takes its piece
+// back (and were that to fail, the next line would start on a line of its own). The next store,
+// reported stored, must still be read back after a crash before any save.
 TEST_F(DiskCacheTest, ATornJournalLineTakesNoLaterStoreAlong)
 {
     auto cache = Make();
@@ -540,7 +540,7 @@ TEST_F(DiskCacheTest, ATornJournalLineTakesNoLaterStoreAlong)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     EXPECT_ANY_THROW(Store(*cache, "b", "bb"));
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-    ASSERT_EQ(fs::file_size(journal), length + 20);  // the piece of the failed line
+    ASSERT_EQ(fs::file_size(journal), length);  // the piece of the failed line is taken back
 
     ASSERT_TRUE(Store(*cache, "c", "other bytes"));
     TempDir crashed;

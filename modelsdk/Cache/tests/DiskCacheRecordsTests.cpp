@@ -1,0 +1,226 @@
+// The disk cache's records against what is on disk: a store of a key's own bytes over a content
+// file changed behind the cache's back, a content-file name given to a new key while an older
+// record still names it, and a store that fails after its journal line was written whole.
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CacheTestSupport.h"
+#include "engine/io/Digest.h"
+#include "engine/io/File.h"
+#include "engine/io/Json.h"
+#include "modelsdk/Cache/DiskCache.h"
+
+using namespace Plodd::DiskCache;
+using namespace CacheTests;
+
+namespace
+{
+using RecordsCache = DiskCache<std::string>;
+
+bool Put(RecordsCache& c, const std::string& key, const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    return c.TrySetValue(key, in);
+}
+
+// The bytes read back, or "<error: ...>" / "<absent>".
+std::string Get(RecordsCache& c, const std::string& key)
+{
+    try
+    {
+        auto s = c.TryGetValue(key);
+        if (!s)
+            return "<absent>";
+        auto b = s->ReadToEnd();
+        return std::string(b.begin(), b.end());
+    }
+    catch (const std::exception& e)
+    {
+        return std::string("<error: ") + e.what() + ">";
+    }
+}
+
+std::string Digest(const std::string& bytes)
+{
+    return Detail::UpperHex(Engine::Sha256::Compute(std::string_view(bytes)));
+}
+
+// Sets RLIMIT_FSIZE for its lifetime (SIGXFSZ ignored, so writes past it fail with EFBIG).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit small = _old;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &_old); }
+
+private:
+    rlimit _old{};
+};
+
+class DiskCacheRecordsTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<RecordsCache> Make(const fs::path& folder, std::uint64_t capacity = 100000,
+                                       std::optional<Engine::TimeSpan> interval = std::nullopt)
+    {
+        auto c = std::make_unique<RecordsCache>(folder, std::make_shared<LruCachePolicy<std::string>>(),
+                                                capacity, interval);
+        c->ClearFilesOnDispose = false;
+        c->SaveDebounceTicks = 3600LL * Engine::TimeSpan::TicksPerSecond;  // no timed save
+        return c;
+    }
+
+    // What a crash leaves: the folder's files copied into `to`.
+    static void CopyAsACrashLeavesIt(const fs::path& from, const TempDir& to)
+    {
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file())
+                fs::copy_file(e.path(), to.path() / e.path().filename());
+    }
+
+    VirtualClock clock;
+    LogCapture logs;
+    TempDir dir;
+};
+}  // namespace
+
+// Storing a key's own bytes again over its content file, changed or cut on disk, stores them:
+// the owner who notices a bad value (or downloads it again) repairs it.
+TEST_F(DiskCacheRecordsTest, StoringTheSameBytesAgainOverADamagedFileRepairsIt)
+{
+    const struct
+    {
+        const char* name;
+        void (*damage)(const fs::path&);
+    } cases[] = {
+        {"changed in place, same length", [](const fs::path& p) { WriteFile(p, "jello"); }},
+        {"cut to 3 bytes", [](const fs::path& p) { fs::resize_file(p, 3); }},
+        {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        auto cache = Make(folder.path());
+        ASSERT_TRUE(Put(*cache, "k", "hello"));
+        c.damage(cache->GetFullFilePath("k"));
+        // The owner notices a bad value (or simply downloads again) and stores the right bytes.
+        ASSERT_TRUE(Put(*cache, "k", "hello"));
+        EXPECT_EQ(Get(*cache, "k"), "hello");
+    }
+}
+
+// A content-file name given to a new key while an older record (the lookup files or an earlier
+// journal line) still names it, with no line saying the older key left: at Load the journal's
+// newer line keeps the file for the new key, whose store was reported done, and the older key
+// stays out. Three ways to get there.
+TEST_F(DiskCacheRecordsTest, AStoreKeepsItsContentFileWhenAnOlderRecordNamesIt)
+{
+    const std::string bytes = "same bytes";
+    const std::string name = Digest(bytes) + "000";
+    enum class Way
+    {
+        ClearWithoutFiles,         // Clear(false): the lookup files still list the old key
+        RemovalNotJournalled,      // Remove whose "del" line could not be appended (disk full)
+        FailedStoreLeftWholeLine,  // a store that failed with its line written but for the '\n'
+    };
+    for (const Way way : {Way::ClearWithoutFiles, Way::RemovalNotJournalled, Way::FailedStoreLeftWholeLine})
+    {
+        SCOPED_TRACE(static_cast<int>(way));
+        TempDir folder;
+        auto cache = Make(folder.path());
+        switch (way)
+        {
+            case Way::ClearWithoutFiles:
+                ASSERT_TRUE(Put(*cache, "old", bytes));
+                cache->Save();
+                cache->Clear(false);
+                break;
+            case Way::RemovalNotJournalled:
+            {
+                ASSERT_TRUE(Put(*cache, "old", bytes));
+                cache->Save();  // lookup files name "old"; the journal is gone
+                FileSizeLimit full(0);
+                cache->Remove("old");  // file deleted, its "del" line could not be written (logged)
+                break;
+            }
+            case Way::FailedStoreLeftWholeLine:
+            {
+                cache->Save();
+                // The "put" line of the store below, as the cache writes it (virtual clock: age 0).
+                const std::string entry =
+                    "old|" + std::to_string(bytes.size()) + "|0|0|" + std::to_string(clock.UnixSeconds());
+                const std::string line = Detail::JournalLine(Detail::JournalRecord{true, "old", entry, name});
+                FileSizeLimit full(line.size() - 1);  // all of the line but its line break fits
+                EXPECT_ANY_THROW(Put(*cache, "old", bytes));
+                break;
+            }
+        }
+        ASSERT_FALSE(cache->ContainsKey("old"));
+        ASSERT_TRUE(Put(*cache, "new", bytes));  // reported stored (its journal line is synced)
+        ASSERT_EQ(cache->GetFullFilePath("new").filename().string(), name);
+
+        TempDir crashed;
+        CopyAsACrashLeavesIt(folder.path(), crashed);
+        auto next = Make(crashed.path());
+        next->Load();
+        EXPECT_EQ(Get(*next, "new"), bytes);
+        EXPECT_FALSE(next->ContainsKey("old"));
+    }
+}
+
+// The same without a crash: Clear(false), one store, then Load on the same cache.
+TEST_F(DiskCacheRecordsTest, ClearWithoutFilesThenAStoreThenLoadKeepsTheStore)
+{
+    auto cache = Make(dir.path());
+    ASSERT_TRUE(Put(*cache, "old", "same bytes"));
+    cache->Save();
+    cache->Clear(false);
+    ASSERT_TRUE(Put(*cache, "new", "same bytes"));
+    cache->Load();
+    EXPECT_EQ(Get(*cache, "new"), "same bytes");
+}
+
+// A store that fails after its journal line was written whole (here the file-size limit cuts
+// only the line break; a failing sync of the journal does the same) takes the line back: after
+// a restart the key still holds its previous value and file.
+TEST_F(DiskCacheRecordsTest, AFailedStoreWhoseLineWasWrittenKeepsThePreviousValueAfterARestart)
+{
+    auto cache = Make(dir.path());
+    ASSERT_TRUE(Put(*cache, "k", "previous value"));
+    cache->Save();  // the lookup files hold k; the journal is gone
+    const std::string bytes = "new bytes";
+    const std::string entry =
+        "k|" + std::to_string(bytes.size()) + "|0|0|" + std::to_string(clock.UnixSeconds());
+    const std::string line =
+        Detail::JournalLine(Detail::JournalRecord{true, "k", entry, Digest(bytes) + "000"});
+    {
+        FileSizeLimit full(line.size() - 1);
+        EXPECT_ANY_THROW(Put(*cache, "k", bytes));
+    }
+    EXPECT_EQ(Get(*cache, "k"), "previous value");  // the failed store changed nothing
+
+    TempDir crashed;
+    CopyAsACrashLeavesIt(dir.path(), crashed);
+    auto next = Make(crashed.path());
+    next->Load();
+    EXPECT_EQ(Get(*next, "k"), "previous value");
+    EXPECT_TRUE(fs::exists(crashed.path() / (Digest("previous value") + "000")));
+}
