@@ -80,7 +80,7 @@ ExplodedPart* ExplodedPartFinder::HoldingBone(const Bone* bone)
             if (exploded->Part)
                 if (const auto* bones = exploded->Part->FindShapeSpecificBones(exploded->Part->Shape()))
                     held += bones->size();
-        _walkBones = held <= WalkedBones;
+        _walkBones = _explode.ExplodedParts.size() <= Walked && held <= WalkedBones;
         if (!_walkBones)
             for (ExplodedPart* exploded : _explode.ExplodedParts)
                 if (exploded->Part)

@@ -414,6 +414,24 @@ TEST(V9ReaderTest, LargeExplodesAndManyVariantsAnswerAsTheWalk)
     EXPECT_EQ(pv.FindShapeSpecificBones(Identifier(0, ModelText("s"))), nullptr);
     EXPECT_EQ(pv.FindShapeSpecificBones(Identifier(19, ModelText("r"))), nullptr);
 
+    // Many parts with few bones in all (here only the last part holds any) go by the table too.
+    std::string few = "<Bricks>";
+    std::string fewExplode = R"(<Explode uuid="y">)";
+    for (int p = 0; p < 12; ++p)
+    {
+        few += "<Brick uuid=\"c" + std::to_string(p) + "\"><Part uuid=\"q" + std::to_string(p) + "\">" +
+               (p == 11 ? R"(<Bone uuid="m0"/><Bone uuid="m1"/>)" : "") + "</Part></Brick>";
+        fewExplode += "<Part partRef=\"q" + std::to_string(p) + "\"/>";
+    }
+    few += "</Bricks>";
+    fewExplode += R"(<Arrow boneRef="m1"/><Arrow boneRef="m0"/><Arrow boneRef="m1"/></Explode>)";
+    Experience fewRead = Read(UuidDoc(9, few, OneBi(R"(<Step uuid="s">)" + fewExplode + "</Step>")));
+    const Explode& y = *fewRead.Root().Steps[0]->View->Explosions.at(0);
+    ASSERT_EQ(y.ExplodedParts.size(), 12u);
+    EXPECT_EQ(y.ExplodedParts[11]->Arrows.size(), 3u);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_TRUE(y.ExplodedParts[i]->Arrows.empty()) << i;
+
     // An arrow on a bone that no exploded part holds still fails the load, past the walk too.
     EXPECT_NE(FormatError(UuidDoc(9, bricks,
                                   OneBi(R"(<Step uuid="s">)" + explode + R"(<Arrow boneRef="v3"/></Explode></Step>)"))),
