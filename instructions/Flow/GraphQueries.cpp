@@ -471,11 +471,12 @@ bool HasCycle(const std::vector<std::vector<size_t>>& edges)
     return false;
 }
 
-// Whether `outer` is `inner` or one of its ancestors.
+// Whether `outer` is `inner` or one of its ancestors (within the nesting a walk follows, which
+// also ends a chain of parents that runs in a circle).
 bool EqualsOrEncloses(const BaseNode* outer, const BaseNode* inner)
 {
-    std::unordered_set<const BaseNode*> seen;
-    for (const BaseNode* a = inner; a && seen.insert(a).second; a = a->Parent)
+    int depth = 0;
+    for (const BaseNode* a = inner; a && depth <= FlowLimits::MaxDepth; a = a->Parent, ++depth)
         if (a == outer)
             return true;
     return false;
