@@ -340,6 +340,7 @@ std::size_t FindNulReference(std::string_view text, std::size_t from)
         {
             continue;
         }
+        bool literal = false;
         for (const auto& [open, close] : kLiteral)
         {
             if (text.substr(i, open.size()) == open)
@@ -350,9 +351,37 @@ std::size_t FindNulReference(std::string_view text, std::size_t from)
                     return std::string_view::npos;  // the parser reports the open markup
                 }
                 i = end + close.size() - 1;
+                literal = true;
                 break;
             }
         }
+        if (literal)
+        {
+            continue;
+        }
+        // A tag, to its '>': a quoted attribute value may hold '<' (taken as text, not as
+        // markup) and references, which are decoded.
+        std::size_t j = i + 1;
+        for (; j < text.size() && text[j] != '>'; ++j)
+        {
+            if (text[j] != '"' && text[j] != '\'')
+            {
+                continue;
+            }
+            const char quote = text[j];
+            for (++j; j < text.size() && text[j] != quote; ++j)
+            {
+                if (text[j] == '&' && isNul(j))
+                {
+                    return j;
+                }
+            }
+            if (j == text.size())
+            {
+                return std::string_view::npos;  // the parser reports the open value
+            }
+        }
+        i = j;
     }
     return std::string_view::npos;
 }
