@@ -380,10 +380,9 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
     if (matched.empty())
         return;
 
-    auto allIn = [](const std::vector<std::string>& ids, const auto& container) {
-        return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) {
-            return std::find(container.begin(), container.end(), id) != container.end();
-        });
+    // Whether every id of `ids` is in the set (looked up, so a large sub-build costs its size).
+    auto allIn = [](const std::vector<std::string>& ids, const std::unordered_set<std::string>& set) {
+        return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return set.count(id) != 0; });
     };
     std::vector<SubBuildDependency> dependencies;
     for (const SubBuildWithBiPersistentId& producer : producers)
@@ -399,7 +398,8 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
         }
         std::vector<std::string> ownIds;
         GetNestedBricksInSubBuild(own, ownIds, 1);
-        if (enclosingIds.size() == ownIds.size() && allIn(enclosingIds, ownIds))
+        if (enclosingIds.size() == ownIds.size() &&
+            allIn(enclosingIds, std::unordered_set<std::string>(ownIds.begin(), ownIds.end())))
         {
             dependencies.emplace_back(SubBuildWithBiPersistentId(producer.BiPersistentId, enclosing), enclosingIds);
             continue;
