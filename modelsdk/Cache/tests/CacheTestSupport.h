@@ -1,6 +1,10 @@
 #pragma once
-// Temporary folders, a virtual clock and log capture for the cache tests.
+// Temporary folders, a virtual clock, log capture, a file-size limit and crash copies for the
+// cache tests.
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,4 +75,32 @@ inline std::string ReadFile(const fs::path& p)
     ss << in.rdbuf();
     return ss.str();
 }
+
+// What a crash leaves: the files of `from` as they are now, copied into `to`.
+inline void CopyAsACrashLeavesIt(const fs::path& from, const TempDir& to)
+{
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), to.path() / e.path().filename());
+}
+
+// RLIMIT_FSIZE set to `bytes` while alive (SIGXFSZ ignored, so writes past it fail with EFBIG).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit small = _old;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &_old); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit _old{};
+};
 }  // namespace CacheTests

@@ -1,10 +1,7 @@
 // The disk cache's records against what is on disk: a store of a key's own bytes over a content
 // file changed behind the cache's back, a content-file name given to a new key while an older
 // record still names it, and a store that fails after its journal line was written whole.
-#include <sys/resource.h>
-
 #include <atomic>
-#include <csignal>
 #include <map>
 #include <random>
 #include <set>
@@ -56,24 +53,6 @@ std::string Digest(const std::string& bytes)
     return Detail::UpperHex(Engine::Sha256::Compute(std::string_view(bytes)));
 }
 
-// Sets RLIMIT_FSIZE for its lifetime (SIGXFSZ ignored, so writes past it fail with EFBIG).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &_old);
-        rlimit small = _old;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &_old); }
-
-private:
-    rlimit _old{};
-};
-
 class DiskCacheRecordsTest : public ::testing::Test
 {
 protected:
@@ -85,14 +64,6 @@ protected:
         c->ClearFilesOnDispose = false;
         c->SaveDebounceTicks = 3600LL * Engine::TimeSpan::TicksPerSecond;  // no timed save
         return c;
-    }
-
-    // What a crash leaves: the folder's files copied into `to`.
-    static void CopyAsACrashLeavesIt(const fs::path& from, const TempDir& to)
-    {
-        for (const auto& e : fs::directory_iterator(from))
-            if (e.is_regular_file())
-                fs::copy_file(e.path(), to.path() / e.path().filename());
     }
 
     VirtualClock clock;

@@ -1,8 +1,5 @@
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -62,12 +59,8 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    // What a crash leaves: the folder's files as they are now, copied into `to`.
-    void CopyAsACrashLeavesIt(const TempDir& to) const
-    {
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            fs::copy_file(e.path(), to.path() / e.path().filename());
-    }
+    // What a crash leaves of the test's folder, copied into `to`.
+    void CopyAsACrashLeavesIt(const TempDir& to) const { CacheTests::CopyAsACrashLeavesIt(dir.path(), to); }
 
     std::vector<std::string> ContentFiles() const
     {
@@ -532,14 +525,10 @@ TEST_F(DiskCacheTest, ATornJournalLineTakesNoLaterStoreAlong)
     const auto journal = dir.path() / "cachejournal.log";
     const auto length = fs::file_size(journal);
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = length + 20;  // room for the store's small content file, not its journal line
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_ANY_THROW(Store(*cache, "b", "bb"));
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    {
+        FileSizeLimit limit(length + 20);  // room for the store's small content file, not its journal line
+        EXPECT_ANY_THROW(Store(*cache, "b", "bb"));
+    }
     ASSERT_EQ(fs::file_size(journal), length);  // the piece of the failed line is taken back
 
     ASSERT_TRUE(Store(*cache, "c", "other bytes"));
