@@ -266,6 +266,51 @@ struct BiDependencyHelper::LevelWalk
     }
 };
 
+namespace
+{
+// The walk's levels can leave a group's successor at or below an instruction inside the
+// group: one that a later path reaches again (P -> G, G -> S, B -> X with X in G: the walk
+// gives S 2 and X 3). A group's successors come after all it holds, so this pass raises
+// such levels, and only those: over the flow's points in topological order, each point gets
+// the highest of its own level (an instruction's start: the walk's level) and those of the
+// points before it, one more past a dependency. Where the walk's levels already agree
+// nothing moves. Dependencies in a cycle (an invalid flow) leave the walk's levels as they are.
+void RaiseLevelsPastWhatLeadsToThem(
+    const GraphNode* root,
+    std::vector<BiDependencyHelper::BuildingInstructionWithBiFlowDependencyLevel>& kept,
+    const std::unordered_map<std::string, size_t>& byId)
+{
+    const FlowPoints points = FlowPoints::Of(root, root->Dependencies);
+    const auto order = TopologicalOrder(points.links);
+    if (!order)
+        return;
+    auto recordOf =
+        [&](const BaseNode* node) -> BiDependencyHelper::BuildingInstructionWithBiFlowDependencyLevel*
+    {
+        auto* bi = dynamic_cast<const BINode*>(node);
+        if (!bi || !bi->BI)
+            return nullptr;
+        auto it = byId.find(bi->BI->PersistentId);
+        return it == byId.end() ? nullptr : &kept[it->second];
+    };
+    constexpr int none = INT32_MIN;
+    std::vector<int> level(points.links.Points(), none);
+    for (const auto& [node, n] : points.index)
+        if (const auto* record = recordOf(node))
+            level[2 * n] = record->Level;
+    for (size_t from : *order)
+        if (level[from] != none)
+            for (size_t k = points.links.first[from]; k < points.links.first[from + 1]; ++k)
+            {
+                const size_t to = points.links.to[k];
+                level[to] = std::max(level[to], level[from] + (FlowPoints::IsDependency(from, to) ? 1 : 0));
+            }
+    for (const auto& [node, n] : points.index)
+        if (auto* record = recordOf(node))
+            record->Level = std::max(record->Level, level[2 * n]);
+}
+}  // namespace
+
 std::vector<BiDependencyHelper::BuildingInstructionWithBiFlowDependencyLevel>
 BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExperience& buildingExperience)
 {
@@ -306,6 +351,7 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
             kept[it->second] = record;
         }
     }
+    RaiseLevelsPastWhatLeadsToThem(root, kept, byId);
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.Level < b.Level; });
     return kept;
 }

@@ -435,42 +435,43 @@ std::vector<Dependency*> GraphNodeExtensions::GetAllDependencies(BaseNode* rootN
     return all;
 }
 
-namespace
+PointLinks PointLinks::From(size_t points, const std::vector<std::pair<size_t, size_t>>& links)
 {
-// Whether the directed graph of `edges` (point -> points) holds a cycle. Iterative depth-first
-// search: 1 = on the current path, 2 = finished.
-bool HasCycle(const std::vector<std::vector<size_t>>& edges)
-{
-    std::vector<uint8_t> state(edges.size(), 0);
-    std::vector<std::pair<size_t, size_t>> stack;
-    for (size_t start = 0; start < edges.size(); ++start)
-    {
-        if (state[start] != 0)
-            continue;
-        stack.assign(1, {start, 0});
-        state[start] = 1;
-        while (!stack.empty())
-        {
-            auto& [point, next] = stack.back();
-            if (next >= edges[point].size())
-            {
-                state[point] = 2;
-                stack.pop_back();
-                continue;
-            }
-            const size_t successor = edges[point][next++];
-            if (state[successor] == 1)
-                return true;
-            if (state[successor] == 0)
-            {
-                state[successor] = 1;
-                stack.emplace_back(successor, 0);
-            }
-        }
-    }
-    return false;
+    PointLinks result;
+    result.first.assign(points + 1, 0);
+    for (const auto& link : links)
+        ++result.first[link.first + 1];
+    for (size_t p = 0; p < points; ++p)
+        result.first[p + 1] += result.first[p];
+    result.to.resize(links.size());
+    std::vector<size_t> at(result.first.begin(), result.first.end() - 1);
+    for (const auto& [from, to] : links)
+        result.to[at[from]++] = to;
+    return result;
 }
 
+std::optional<std::vector<size_t>> TopologicalOrder(const PointLinks& links)
+{
+    const size_t points = links.Points();
+    std::vector<size_t> waiting(points, 0);
+    for (size_t to : links.to)
+        ++waiting[to];
+    std::vector<size_t> order;
+    order.reserve(points);
+    for (size_t point = 0; point < points; ++point)
+        if (waiting[point] == 0)
+            order.push_back(point);
+    for (size_t next = 0; next < order.size(); ++next)
+        for (size_t k = links.first[order[next]]; k < links.first[order[next] + 1]; ++k)
+            if (--waiting[links.to[k]] == 0)
+                order.push_back(links.to[k]);
+    if (order.size() < points)
+        return std::nullopt;
+    return order;
+}
+
+namespace
+{
 // Whether `outer` is `inner` or one of its ancestors (within the nesting a walk follows, which
 // also ends a chain of parents that runs in a circle).
 bool EqualsOrEncloses(const BaseNode* outer, const BaseNode* inner)
@@ -483,71 +484,74 @@ bool EqualsOrEncloses(const BaseNode* outer, const BaseNode* inner)
 }
 }  // namespace
 
-bool GraphNodeExtensions::HasCyclicDependencies(BaseNode* rootNode)
+FlowPoints FlowPoints::Of(const BaseNode* rootNode, const std::vector<Dependency*>& dependencies)
 {
-    const auto dependencies = GetAllDependencies(rootNode);
-    std::unordered_map<const BaseNode*, size_t> index;
-
-    // The dependencies themselves, node to node.
-    std::vector<std::vector<size_t>> edges;
-    auto nodeOf = [&](const BaseNode* node)
-    {
-        auto [it, added] = index.emplace(node, index.size());
-        if (added)
-            edges.emplace_back();
-        return it->second;
-    };
-    for (const Dependency* d : dependencies)
-        if (d && d->Predecessor && d->Successor)
-        {
-            const size_t p = nodeOf(d->Predecessor);
-            const size_t s = nodeOf(d->Successor);
-            edges[p].push_back(s);
-        }
-    if (HasCycle(edges))
-        return true;
-
-    // A group stands for what it holds: its successors come after all of it. So every node
-    // is two points, its start and its end; a group or a choice starts before what it holds
-    // and ends after it, and a dependency leads from the end of its predecessor to the start
-    // of its successor. A cycle among these points is a set of dependencies that cannot all
-    // hold, also when it closes through a group's contents (G holding B, G -> C, C -> B). A
-    // dependency between a node and a group that holds it says nothing on the order of the
-    // two, and is left out.
-    index.clear();
-    edges.clear();
+    FlowPoints points;
+    std::vector<std::pair<size_t, size_t>> links;
     auto pointOf = [&](const BaseNode* node)
     {
-        auto [it, added] = index.emplace(node, index.size());
+        auto [it, added] = points.index.emplace(node, points.index.size());
         if (added)
-        {
-            edges.resize(2 * index.size());
-            edges[2 * it->second].push_back(2 * it->second + 1);
-        }
+            links.emplace_back(2 * it->second, 2 * it->second + 1);
         return it->second;
     };
-    ForEachPreOrder(rootNode,
-                    [&](BaseNode* node)
-                    {
-                        const size_t n = pointOf(node);
-                        if (const auto* children = ChildrenOf(node))
-                            for (const BaseNode* child : *children)
-                                if (child)
-                                {
-                                    const size_t c = pointOf(child);
-                                    edges[2 * n].push_back(2 * c);
-                                    edges[2 * c + 1].push_back(2 * n + 1);
-                                }
-                    });
+    // The tree, each node's children taken once (a node held by two groups is in both).
+    std::vector<std::pair<const BaseNode*, size_t>> pending;
+    std::vector<bool> expanded;
+    if (rootNode)
+        pending.emplace_back(rootNode, pointOf(rootNode));
+    while (!pending.empty())
+    {
+        const auto [node, n] = pending.back();
+        pending.pop_back();
+        if (expanded.size() <= n)
+            expanded.resize(points.index.size(), false);
+        if (expanded[n])
+            continue;
+        expanded[n] = true;
+        if (const auto* children = ChildrenOf(node))
+            for (const BaseNode* child : *children)
+                if (child)
+                {
+                    const size_t c = pointOf(child);
+                    links.emplace_back(2 * n, 2 * c);
+                    links.emplace_back(2 * c + 1, 2 * n + 1);
+                    pending.emplace_back(child, c);
+                }
+    }
     for (const Dependency* d : dependencies)
         if (d && d->Predecessor && d->Successor && !EqualsOrEncloses(d->Predecessor, d->Successor) &&
             !EqualsOrEncloses(d->Successor, d->Predecessor))
         {
             const size_t p = pointOf(d->Predecessor);
             const size_t s = pointOf(d->Successor);
-            edges[2 * p + 1].push_back(2 * s);
+            links.emplace_back(2 * p + 1, 2 * s);
         }
-    return HasCycle(edges);
+    points.links = PointLinks::From(2 * points.index.size(), links);
+    return points;
+}
+
+bool GraphNodeExtensions::HasCyclicDependencies(BaseNode* rootNode)
+{
+    const auto dependencies = GetAllDependencies(rootNode);
+
+    // The dependencies themselves, node to node.
+    std::unordered_map<const BaseNode*, size_t> index;
+    std::vector<std::pair<size_t, size_t>> links;
+    auto nodeOf = [&](const BaseNode* node) { return index.emplace(node, index.size()).first->second; };
+    for (const Dependency* d : dependencies)
+        if (d && d->Predecessor && d->Successor)
+        {
+            const size_t p = nodeOf(d->Predecessor);
+            links.emplace_back(p, nodeOf(d->Successor));
+        }
+    if (!TopologicalOrder(PointLinks::From(index.size(), links)))
+        return true;
+
+    // A group stands for what it holds: its successors come after all of it, so a cycle
+    // among the flow's points is a set of dependencies that cannot all hold, also when it
+    // closes through a group's contents (G holding B, G -> C, C -> B).
+    return !TopologicalOrder(FlowPoints::Of(rootNode, dependencies).links);
 }
 
 // --- ChoiceNodeExtensions ---

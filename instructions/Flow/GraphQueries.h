@@ -8,6 +8,8 @@
 // hand-made node tree end the walk instead of recursing without end.
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -26,6 +28,37 @@ inline constexpr size_t MaxClosureVisits = size_t{1} << 16;
 
 // The children of a group or a choice; null for any other node.
 const std::vector<BaseNode*>* ChildrenOf(const BaseNode* node);
+
+// A directed graph over points 0 .. Points() - 1: the points after point p are
+// to[first[p]] .. to[first[p + 1] - 1].
+struct PointLinks
+{
+    std::vector<size_t> first{0};
+    std::vector<size_t> to;
+
+    size_t Points() const { return first.size() - 1; }
+    static PointLinks From(size_t points, const std::vector<std::pair<size_t, size_t>>& links);
+};
+
+// The points of `links` in an order in which every link leads forward; none when the links
+// hold a cycle.
+std::optional<std::vector<size_t>> TopologicalOrder(const PointLinks& links);
+
+// The order a flow asks for, as points: every node under the root, and every end of the
+// given dependencies, is its start (point 2n) and its end (2n + 1), n its number in
+// `index`. A node's start leads to its end; a group or a choice starts before what it holds
+// and ends after it, since it stands for all of it; a dependency leads from the end of its
+// predecessor to the start of its successor, and those are the only links from an end to a
+// start. A dependency between a node and a group that holds it says nothing on the order
+// of the two and is left out.
+struct FlowPoints
+{
+    std::unordered_map<const BaseNode*, size_t> index;
+    PointLinks links;
+
+    static FlowPoints Of(const BaseNode* rootNode, const std::vector<Dependency*>& dependencies);
+    static bool IsDependency(size_t from, size_t to) { return from % 2 == 1 && to % 2 == 0; }
+};
 
 class GraphNodeExtensions
 {

@@ -383,6 +383,18 @@ TEST(BuildOrderTest, LevelsAndOrder)
          N("A") + "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G2\">" + N("X") + "</GraphNode></GraphNode>" +
              N("S") + Dep("A", "G1") + Dep("A", "G2") + Dep("G1", "S"),
          {{"A", 0}, {"X", 1}, {"S", 2}}},
+        // What a group holds, reached again later along another path, still comes before the
+        // group's successor (the walk alone gave S 2 and X 3).
+        {"group contents reached again later",
+         {Bi("P"), Bi("X"), Bi("S"), Bi("B")},
+         N("P") + "<GraphNode uuid=\"G\">" + N("X") + "</GraphNode>" + N("S") + N("B") + Dep("P", "G") +
+             Dep("G", "S") + Dep("B", "X"),
+         {{"P", 0}, {"B", 0}, {"X", 3}, {"S", 4}}},
+        {"nested contents reached again later",
+         {Bi("P"), Bi("X"), Bi("Y"), Bi("S"), Bi("B")},
+         N("P") + "<GraphNode uuid=\"G1\">" + N("Y") + "<GraphNode uuid=\"G2\">" + N("X") +
+             "</GraphNode></GraphNode>" + N("S") + N("B") + Dep("P", "G1") + Dep("G1", "S") + Dep("B", "G2"),
+         {{"P", 0}, {"B", 0}, {"Y", 1}, {"X", 3}, {"S", 4}}},
         {"no dependencies", {Bi("A"), Bi("B")}, N("A") + N("B"), {}},
         // Cycles are cut where they close; a pure cycle has no start.
         {"cycle after a start",
@@ -397,6 +409,77 @@ TEST(BuildOrderTest, LevelsAndOrder)
         Experience e = Read(FlowDoc(c.bis, c.graph));
         EXPECT_EQ(Order(*e.Value), c.order);
     }
+}
+
+// Random acyclic flows with nested groups and choices: every instruction inside a
+// dependency's predecessor comes before every instruction inside its successor, and levels
+// stay within the number of nodes (a choice or an empty group on a path takes a level too).
+TEST(BuildOrderTest, WhatLeadsToAnInstructionComesFirst)
+{
+    QuietLog quiet;
+    std::mt19937 random(20261231);
+    int checked = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        GraphBuilder g;
+        GraphNode* root = g.Experience->Graph;
+        std::vector<BaseNode*> containers{root};
+        std::vector<BaseNode*> nodes;
+        const int count = 3 + static_cast<int>(random() % 10);
+        for (int i = 0; i < count; ++i)
+        {
+            BaseNode* parent = containers[random() % containers.size()];
+            const std::string id = "n" + std::to_string(i);
+            const unsigned kind = random() % 6;
+            BaseNode* node = nullptr;
+            if (kind == 0)
+                containers.push_back(node = g.Group(parent, id));
+            else if (kind == 1 && round % 2 == 0)
+                containers.push_back(node = g.Choice(parent, id));
+            else
+                node = g.Bi(parent, id, 1, false);
+            nodes.push_back(node);
+        }
+        for (int d = static_cast<int>(random() % (2 * count)); d > 0; --d)
+        {
+            const size_t a = random() % nodes.size();
+            const size_t b = random() % nodes.size();
+            if (a != b)
+                g.Link(root, nodes[a], nodes[b]);
+        }
+        if (GraphNodeExtensions::HasCyclicDependencies(root))
+            continue;
+        ++checked;
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::unordered_map<std::string, int> level;
+        for (const auto& record : BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*g.Experience))
+        {
+            level[record.Current->PersistentId] = record.Level;
+            EXPECT_LE(record.Level, count);
+        }
+        auto held = [&](BaseNode* node)
+        {
+            std::vector<std::string> ids;
+            for (BINode* bi : GraphNodeExtensions::GetAllNodes<BINode>(node))
+                if (bi->BI && level.count(bi->BI->PersistentId))
+                    ids.push_back(bi->BI->PersistentId);
+            return ids;
+        };
+        for (const Dependency* d : root->Dependencies)
+        {
+            bool encloses = false;
+            for (const BaseNode* a = d->Successor; a; a = a->Parent)
+                encloses = encloses || a == d->Predecessor;
+            for (const BaseNode* a = d->Predecessor; a; a = a->Parent)
+                encloses = encloses || a == d->Successor;
+            if (encloses)
+                continue;
+            for (const std::string& before : held(d->Predecessor))
+                for (const std::string& after : held(d->Successor))
+                    EXPECT_LT(level[before], level[after]) << before << " -> " << after;
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 // Long graphs: the order is complete, every instruction comes after each one that leads
