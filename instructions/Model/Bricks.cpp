@@ -36,7 +36,7 @@ struct Part::ShapeIndex
     static size_t HashOf(const Identifier& shape) noexcept
     {
         const size_t revision = shape.Revision.has_value() ? HashText(shape.Revision->View()) : 0;
-        return revision * 31 + static_cast<uint32_t>(shape.Id);
+        return HashNumber(revision * 31 + static_cast<uint32_t>(shape.Id));
     }
 };
 

@@ -1,7 +1,25 @@
 #include "instructions/Model/Values.h"
 
+#include <chrono>
+#include <random>
+
 namespace VEXO::QUIBLib
 {
+uint64_t DrawHashSeed() noexcept
+{
+    try
+    {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
+    catch (...)
+    {
+        // No source of randomness: the clock still makes the seed differ between runs.
+        return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               reinterpret_cast<uintptr_t>(&DrawHashSeed);
+    }
+}
+
 std::string Identifier::ToString() const
 {
     return "Identifier, Id:" + std::to_string(Id) + ", Revision:" + Revision.value_or("");

@@ -23,19 +23,47 @@ using TextView = std::optional<std::string_view>;
 
 class Part;
 
+// The seed of the model's hashes, drawn once a process. Ids come from downloaded files, so
+// the hashes of the id tables must not be known ahead: with a fixed seed a file could be
+// written whose ids all share one hash, and every insert and lookup would walk all of them.
+uint64_t DrawHashSeed() noexcept;
+inline uint64_t HashSeed() noexcept
+{
+    static const uint64_t seed = DrawHashSeed();
+    return seed;
+}
+
+namespace HashDetail
+{
+inline constexpr uint64_t K0 = 0xA0761D6478BD642Full;
+inline constexpr uint64_t K1 = 0xE7037ED1A0B428DBull;
+inline constexpr uint64_t K2 = 0x8EBC6AF09C88C6E3ull;
+// The folded 128-bit product, with both factors folded in as well: a factor of zero does not
+// wipe out what came before it.
+inline uint64_t Mix(uint64_t a, uint64_t b) noexcept
+{
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide product = static_cast<Wide>(a) * b;
+    return a ^ b ^ static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+}  // namespace HashDetail
+
+// The hash of a number from a file (a refID, a design id) for the model's hash tables: the
+// library's hash of an integer is the integer itself, so numbers a bucket count apart would
+// share a bucket.
+inline size_t HashNumber(uint64_t value) noexcept
+{
+    using namespace HashDetail;
+    return static_cast<size_t>(Mix(value ^ HashSeed() ^ K0, K1));
+}
+
 // The hash of an id text for the readers' and the brick maps' tables: 16 bytes a step, each
 // folded in by a 64x64->128-bit multiply. Cheaper than the library's hash for uuids (36
-// characters, hashed on every insert and lookup).
+// characters, hashed on every insert and lookup). Seeded (see HashSeed).
 inline size_t HashText(std::string_view text) noexcept
 {
-    constexpr uint64_t K0 = 0xA0761D6478BD642Full;
-    constexpr uint64_t K1 = 0xE7037ED1A0B428DBull;
-    constexpr uint64_t K2 = 0x8EBC6AF09C88C6E3ull;
-    __extension__ typedef unsigned __int128 Wide;
-    auto mix = [](uint64_t a, uint64_t b) {
-        const Wide product = static_cast<Wide>(a) * b;
-        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
-    };
+    using namespace HashDetail;
+    auto mix = Mix;
     auto load8 = [](const char* p) {
         uint64_t v;
         std::memcpy(&v, p, 8);
@@ -48,7 +76,7 @@ inline size_t HashText(std::string_view text) noexcept
     };
     const char* p = text.data();
     size_t n = text.size();
-    uint64_t h = K2 ^ (static_cast<uint64_t>(n) * K0);
+    uint64_t h = K2 ^ HashSeed() ^ (static_cast<uint64_t>(n) * K0);
     while (n > 16)
     {
         h = mix(load8(p) ^ K0, load8(p + 8) ^ h);

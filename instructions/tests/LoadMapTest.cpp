@@ -1,5 +1,7 @@
 // Identifier tables of one read.
+#include <cstring>
 #include <map>
+#include <unordered_set>
 
 #include "TestSupport.h"
 #include "instructions/Internal/LoadMap.h"
@@ -85,6 +87,32 @@ TEST(LoadMapKeysTest, NumberKeysOutOfOrderStayFindable)
         }
         EXPECT_THROW(get(40000), Engine::KeyNotFoundException);
     }
+}
+
+// The id tables' hashes cannot be steered by a file: ids whose second 8 bytes cancel the
+// hash's starting state (which, without the process's seed, a file could hold) still hash
+// apart on their first 8, and numbers a bucket count apart land in different buckets.
+TEST(LoadMapKeysTest, CraftedIdsAndNumbersHashApart)
+{
+    using namespace HashDetail;
+    constexpr size_t length = 116;
+    const uint64_t cancel = K2 ^ HashSeed() ^ (static_cast<uint64_t>(length) * K0);
+    std::unordered_set<size_t> hashes;
+    for (uint64_t i = 0; i < 1000; ++i)
+    {
+        std::string id(length, 'a');
+        std::memcpy(id.data(), &i, 8);
+        std::memcpy(id.data() + 8, &cancel, 8);
+        hashes.insert(HashText(id));
+    }
+    EXPECT_EQ(hashes.size(), 1000u);
+    EXPECT_NE(DrawHashSeed(), DrawHashSeed());
+
+    constexpr uint64_t buckets = 62233;
+    std::unordered_set<uint64_t> used;
+    for (uint64_t k = 1; k <= 10000; ++k)
+        used.insert(HashNumber(k * buckets) % buckets);
+    EXPECT_GT(used.size(), 5000u);
 }
 
 // Keys the index keeps in unusual places: one longer than a key block (a block of its own),
