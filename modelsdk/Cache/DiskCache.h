@@ -215,7 +215,12 @@ public:
         _loop = std::thread([this] { RunLoop(); });
     }
 
-    ~DiskCache() override { Dispose(); }
+    ~DiskCache() override
+    {
+        Dispose();
+        // A Dispose made inside one of the cache's tasks did not wait for that task.
+        WaitForTasks(0);
+    }
     DiskCache(const DiskCache&) = delete;
     DiskCache& operator=(const DiskCache&) = delete;
 
@@ -452,7 +457,9 @@ public:
         if (_disposing.exchange(true))
             return;
         StopLoop();
-        WaitForTasks();
+        // Called from inside one of the cache's own tasks (an event handler of an asynchronous
+        // store, say), that task cannot end before this call returns: it is not waited for.
+        WaitForTasks(t_taskOf == this ? 1 : 0);
         try
         {
             if (!ClearFilesOnDispose.load())
@@ -669,6 +676,7 @@ private:
         std::optional<Engine::ReadStream> stream;
         std::string missingPath;
         std::string name;
+        EntryPtr opened;
         bool damaged = false;
         {
             std::lock_guard lock(_mutex);
@@ -707,6 +715,7 @@ private:
             {
                 name = path.filename().string();
                 const EntryPtr entry = it->second;
+                opened = entry;
                 UnrankLocked(*entry);
                 entry->Refresh();
                 RankLocked(entry);
@@ -718,8 +727,12 @@ private:
             stream.reset();
             {
                 std::lock_guard lock(_mutex);
+                // Only the entry this read opened: a store of the key's bytes made meanwhile
+                // keeps the file's name, writes the file whole again and makes a new entry.
                 auto fileIt = _fileLookup.find(key);
-                if (fileIt != _fileLookup.end() && fileIt->second == name)
+                auto entryIt = _entryLookup.find(key);
+                if (fileIt != _fileLookup.end() && fileIt->second == name && entryIt != _entryLookup.end() &&
+                    entryIt->second == opened)
                 {
                     Detail::LogWarning("DiskCache: the file of '" + KeyTraits<TKey>::ToText(key) +
                                        "' does not match its digest; the entry is dropped.");
@@ -829,22 +842,28 @@ private:
                 struct Done
                 {
                     DiskCache* self;
+                    const DiskCache* outer = t_taskOf;
                     ~Done()
                     {
+                        t_taskOf = outer;
                         std::lock_guard lock(self->_tasksMutex);
                         if (--self->_tasksInFlight == 0)
                             self->_tasksCv.notify_all();
                     }
                 } done{this};
+                t_taskOf = this;
                 return work();
             });
     }
 
-    void WaitForTasks()
+    // Until at most `running` tasks are left.
+    void WaitForTasks(int running)
     {
         std::unique_lock lock(_tasksMutex);
-        _tasksCv.wait(lock, [this] { return _tasksInFlight == 0; });
+        _tasksCv.wait(lock, [this, running] { return _tasksInFlight <= running; });
     }
+    // The cache whose task this thread is running, if any.
+    static inline thread_local const DiskCache* t_taskOf = nullptr;
 
     std::filesystem::path FullFilePathLocked(const TKey& key) const
     {

@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <sstream>
 #include <stdexcept>
@@ -7,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -944,4 +948,131 @@ TEST_F(DiskCacheTest, StoresReadsRemovalsAndTimedPassesAtOnce)
     EXPECT_EQ(files, cache.Count());
     for (const auto& [key, entry] : cache.EntryLookup())
         EXPECT_TRUE(fs::exists(cache.GetFullFilePath(key))) << key;
+}
+
+// A value stream that hands out its bytes and then, before it reports their end, waits until
+// released.
+class GatedBytes : public std::streambuf
+{
+public:
+    explicit GatedBytes(std::string bytes) : _bytes(std::move(bytes))
+    {
+        setg(_bytes.data(), _bytes.data(), _bytes.data() + _bytes.size());
+    }
+    std::promise<void> atEnd;
+    std::shared_future<void> release;
+
+protected:
+    int_type underflow() override
+    {
+        if (!_signalled)
+        {
+            _signalled = true;
+            atEnd.set_value();
+            release.wait();
+        }
+        return traits_type::eof();
+    }
+
+private:
+    std::string _bytes;
+    bool _signalled = false;
+};
+
+// A verified read hashes the file it opened outside the cache's lock and drops the entry when
+// the bytes do not match. A store of the key's right bytes that ends meanwhile writes the
+// file whole again under the same name: it was reported done and stays, also after a reopen.
+TEST_F(DiskCacheTest, AVerifiedReadOfADamagedFileKeepsAStoreThatRepairedItMeanwhile)
+{
+    Cache cache(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 100'000'000);
+    const std::string key = "big";
+    std::string good = Bytes(32 * 1024 * 1024, 'g');
+    good[12345] = 'x';
+    ASSERT_TRUE(Store(cache, key, good));
+    const auto path = cache.GetFullFilePath(key);
+    {
+        std::string bad = good;
+        bad[bad.size() / 2] ^= 1;
+        WriteFile(path, bad);
+    }
+
+    // The repairing store takes in its value and waits at its end.
+    GatedBytes gate(good);
+    std::promise<void> release;
+    gate.release = release.get_future().share();
+    auto atEnd = gate.atEnd.get_future();
+    std::atomic<bool> stored{false};
+    std::thread storer(
+        [&]
+        {
+            std::istream in(&gate);
+            stored = cache.TrySetValue(key, in);
+        });
+    atEnd.wait();
+    ::sync();  // so that the store's own sync of its file, once released, is short
+
+    // The verified read opens the damaged file (an access is counted) and hashes it.
+    std::atomic<bool> readDone{false};
+    std::thread reader(
+        [&]
+        {
+            try
+            {
+                (void)cache.TryGetVerifiedValue(key);
+            }
+            catch (const std::exception&)
+            {
+            }
+            readDone = true;
+        });
+    for (;;)
+    {
+        const auto rows = cache.EntryLookup();
+        const auto it = rows.find(key);
+        if (it != rows.end() && it->second->AccessCount() > 0)
+            break;
+        std::this_thread::yield();
+    }
+    release.set_value();
+    storer.join();
+    const bool storedWhileReading = !readDone.load();
+    reader.join();
+    ASSERT_TRUE(stored.load());
+    if (!storedWhileReading)
+        GTEST_SKIP() << "the read ended before the store: the two did not overlap on this run";
+
+    EXPECT_TRUE(cache.ContainsKey(key));
+    EXPECT_TRUE(fs::exists(path));
+    {
+        auto stream = cache.TryGetVerifiedValue(key);
+        ASSERT_TRUE(stream.has_value());
+        const auto bytes = stream->ReadToEnd();
+        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == good);
+    }
+    cache.Dispose();
+    Cache reopened(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 100'000'000);
+    reopened.Load();
+    EXPECT_TRUE(reopened.ContainsKey(key));
+}
+
+// A handler of an asynchronous store runs inside the store's task: disposing the cache from it
+// does not wait for that task, and the store still reports its result.
+TEST_F(DiskCacheTest, DisposeFromAHandlerOfAnAsynchronousStoreReturns)
+{
+    auto cache = std::make_shared<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 10'000);
+    cache->EntryAdded.Add([](Cache& c, const Cache::EntryView&) { c.Dispose(); });
+    auto done = std::async(std::launch::async,
+                           [cache]
+                           {
+                               std::istringstream in("hello");
+                               return cache->TrySetValueAsync("k", in).Result();
+                           });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    {
+        // The task waits for itself and cannot be stopped: end the test process with the failure.
+        std::fprintf(stderr, "Dispose from the store's handler did not return\n");
+        std::_Exit(3);
+    }
+    EXPECT_TRUE(done.get());
+    EXPECT_TRUE(cache->IsDisposed());
 }
