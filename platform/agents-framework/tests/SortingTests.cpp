@@ -209,6 +209,23 @@ TEST_F(SortingTest, ForcedOrderLastsUntilTheNextChange)
     EXPECT_EQ(Order(manager), "A1 B2 C3");
 }
 
+// The largest number held, also when every one is below zero; 0 for an empty list.
+TEST_F(SortingTest, MaxSortingOrderIsTheLargestNumberHeld)
+{
+    UISortingManager manager;
+    Views v;
+    EXPECT_EQ(manager.MaxSortingOrder(), 0);
+    for (const char* n : {"A", "B", "C"})
+    {
+        manager.Process(v[n], nullptr);
+    }
+    EXPECT_EQ(manager.MaxSortingOrder(), 3);
+    manager.Remove(v["B"]);
+    manager.Remove(v["C"]);
+    manager.ForceSortOrder(v["A"], -5);
+    EXPECT_EQ(manager.MaxSortingOrder(), -5);
+}
+
 TEST_F(SortingTest, FindsByShortClassNameAndPrints)
 {
     UISortingManager manager;

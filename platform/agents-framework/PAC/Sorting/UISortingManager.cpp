@@ -349,7 +349,11 @@ void UISortingManager::Process(PAC::IUIPresentationSortOrder* view, const PAC::S
 
 int UISortingManager::MaxSortingOrder() const
 {
-    int max = 0;
+    if (_entries.empty())
+    {
+        return 0;
+    }
+    int max = _entries.front().SortOrder;
     for (const SortUIObject& e : _entries)
     {
         max = std::max(max, e.SortOrder);
