@@ -109,6 +109,7 @@ struct Closure
     bool predecessors;
     Seen* expanded;
     Seen onPath;
+    Seen entered;  // the nodes gone into since the budget ran out
     size_t budget = FlowLimits::MaxClosureVisits;
     bool warned = false;
 
@@ -129,13 +130,20 @@ struct Closure
                 return;
             if (budget == 0)
             {
+                // Past the budget the repeats of converging paths are no longer listed, but
+                // every node is still reached: each one is gone into once more at most.
                 if (!warned)
-                    Log::Warning("Flow graph dependency closure stopped after " +
-                                 std::to_string(FlowLimits::MaxClosureVisits) + " visits");
+                    Log::Warning("Flow graph dependency closure past " +
+                                 std::to_string(FlowLimits::MaxClosureVisits) +
+                                 " visits: further paths are followed once a node");
                 warned = true;
-                return;
+                if (!entered.insert(node).second)
+                    return;
             }
-            --budget;
+            else
+            {
+                --budget;
+            }
             if (expanded && !expanded->insert(node).second)
                 return;
             if (!onPath.insert(node).second)

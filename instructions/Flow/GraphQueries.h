@@ -22,7 +22,8 @@ namespace FlowLimits
 {
 // Deepest nesting of groups and choices a walk follows.
 inline constexpr int MaxDepth = 1024;
-// Node visits one dependency closure may make before it stops (with a warning).
+// Node visits one dependency closure makes with the repeats of converging paths; past them
+// (with a warning) it goes into each node once more at most.
 inline constexpr size_t MaxClosureVisits = size_t{1} << 16;
 }  // namespace FlowLimits
 

@@ -411,6 +411,51 @@ TEST(BuildOrderTest, LevelsAndOrder)
     }
 }
 
+// Closures keep the repeats of converging paths, so a graph of many paths goes past their
+// budget of visits: a chain of 17 points, each reached through two instructions (2^17 paths),
+// with one more branch X -> Y into its last instruction T, and one out of its first, S0 -> W
+// -> V. Past the budget every node is still in the closure.
+TEST(FlowClosureTest, EveryNodeIsInTheClosureOfAGraphOfManyPaths)
+{
+    QuietLog quiet;
+    GraphBuilder g;
+    GraphNode* root = g.Experience->Graph;
+    BINode* first = g.Bi(root, "S0", 1, false);
+    BaseNode* sync = first;
+    for (int i = 1; i <= 17; ++i)
+    {
+        BINode* a = g.Bi(root, "a" + std::to_string(i), 1, false);
+        BINode* b = g.Bi(root, "b" + std::to_string(i), 1, false);
+        BINode* next = g.Bi(root, "S" + std::to_string(i), 1, false);
+        g.Link(root, sync, a);
+        g.Link(root, sync, b);
+        g.Link(root, a, next);
+        g.Link(root, b, next);
+        sync = next;
+    }
+    BINode* t = g.Bi(root, "T", 1, false);
+    BINode* x = g.Bi(root, "X", 1, false);
+    BINode* y = g.Bi(root, "Y", 1, false);
+    BINode* w = g.Bi(root, "W", 1, false);
+    BINode* v = g.Bi(root, "V", 1, false);
+    g.Link(root, sync, t);
+    g.Link(root, x, y);
+    g.Link(root, y, t);
+    g.Link(root, first, w);
+    g.Link(root, w, v);
+    const auto& deps = root->Dependencies;
+    auto holds = [](const std::vector<BaseNode*>& list, const BaseNode* node)
+    { return std::find(list.begin(), list.end(), node) != list.end(); };
+    const auto before = GraphNodeExtensions::GetAllPredecessorNodes(t, deps);
+    EXPECT_TRUE(holds(before, x));
+    EXPECT_TRUE(holds(before, y));
+    EXPECT_TRUE(holds(before, first));
+    const auto after = GraphNodeExtensions::GetAllSuccessorNodes(first, deps);
+    EXPECT_TRUE(holds(after, w));
+    EXPECT_TRUE(holds(after, v));
+    EXPECT_TRUE(holds(after, t));
+}
+
 // Random acyclic flows with nested groups and choices: every instruction inside a
 // dependency's predecessor comes before every instruction inside its successor, and levels
 // stay within the number of nodes (a choice or an empty group on a path takes a level too).
