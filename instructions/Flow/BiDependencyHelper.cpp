@@ -280,6 +280,18 @@ void RaiseLevelsPastWhatLeadsToThem(
     std::vector<BiDependencyHelper::BuildingInstructionWithBiFlowDependencyLevel>& kept,
     const std::unordered_map<std::string, size_t>& byId)
 {
+    // Between instructions alone the walk's levels already keep the order (a successor gets a
+    // level past every record made before it): only a group or a choice at either end of a
+    // dependency can break it.
+    const bool groupsDepend = std::any_of(root->Dependencies.begin(), root->Dependencies.end(),
+                                          [](const Dependency* d)
+                                          {
+                                              return d && d->Predecessor && d->Successor &&
+                                                     (!dynamic_cast<const BINode*>(d->Predecessor) ||
+                                                      !dynamic_cast<const BINode*>(d->Successor));
+                                          });
+    if (!groupsDepend)
+        return;
     const FlowPoints points = FlowPoints::Of(root, root->Dependencies);
     const auto order = TopologicalOrder(points.links);
     if (!order)
