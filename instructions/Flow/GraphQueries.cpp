@@ -648,21 +648,17 @@ BINode* ChoiceNodeExtensions::GetFirstBIInDependencyChain(BaseNode* node)
     const std::vector<Dependency*> deps = GraphNodeExtensions::GetAllDependencies(node);
     if (deps.empty())
         return nullptr;
-    std::vector<BaseNode*> starts;
+    // The starts: predecessors that are no dependency's successor, each once (sets, since an
+    // option may hold many dependencies).
+    std::unordered_set<const BaseNode*> successors;
     for (const Dependency* d : deps)
-    {
-        if (!d)
-            continue;
-        bool isSuccessor = false;
-        for (const Dependency* other : deps)
-            if (other && other->Successor == d->Predecessor)
-            {
-                isSuccessor = true;
-                break;
-            }
-        if (!isSuccessor && std::find(starts.begin(), starts.end(), d->Predecessor) == starts.end())
+        if (d)
+            successors.insert(d->Successor);
+    std::vector<BaseNode*> starts;
+    std::unordered_set<const BaseNode*> started;
+    for (const Dependency* d : deps)
+        if (d && !successors.count(d->Predecessor) && started.insert(d->Predecessor).second)
             starts.push_back(d->Predecessor);
-    }
     if (starts.size() != 1)
         return nullptr;
     auto biNodes = GraphNodeExtensions::GetAllNodes<BINode>(starts.front());

@@ -1,6 +1,8 @@
 #include "instructions/Flow/KordlValidator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/Format.h"
@@ -88,21 +90,30 @@ KordlValidator::Messages KordlValidator::CheckVisibilityRanges(const BuildingExp
     // groups with the other unnamed ones.
     std::vector<Text> names;
     std::vector<size_t> counts;
+    // Where each name stands in `names`: a file may hold many ranges.
+    struct NameHash
+    {
+        size_t operator()(std::string_view name) const noexcept { return HashText(name); }
+    };
+    std::unordered_map<std::string_view, size_t, NameHash> placeOf;
+    size_t unnamedPlace = SIZE_MAX;
     for (const BuildingInstruction* bi : experience.BuildingInstructions)
         if (bi)
             for (const VisibilityRange* range : bi->VisibilityRanges)
             {
                 if (!range)
                     continue;
-                auto it = std::find(names.begin(), names.end(), range->Name);
-                if (it == names.end())
+                size_t& place = range->Name ? placeOf.try_emplace(range->Name->View(), SIZE_MAX).first->second
+                                            : unnamedPlace;
+                if (place == SIZE_MAX)
                 {
+                    place = names.size();
                     names.push_back(range->Name);
                     counts.push_back(1);
                 }
                 else
                 {
-                    ++counts[static_cast<size_t>(it - names.begin())];
+                    ++counts[place];
                 }
             }
     Messages messages;

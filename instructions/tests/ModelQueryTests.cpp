@@ -370,5 +370,27 @@ TEST(KordlValidatorTest, Messages)
                   "Explosions without arrows found in a step. | two",
               }));
 }
+
+// Duplicate visibility-range names: one message a name, in the order the names first appear
+// across the instructions; the ranges without a name are one group, and an empty name another.
+TEST(KordlValidatorTest, DuplicateVisibilityRangeNamesInOrderOfFirstAppearance)
+{
+    auto range = [](const char* name)
+    {
+        return name ? std::string("<VisibilityRange name=\"") + name + "\" visibilityState=\"Out\"/>"
+                    : std::string("<VisibilityRange visibilityState=\"Out\"/>");
+    };
+    const std::string first = range("z") + range(nullptr) + range("a") + range("") + range("b") + range("z");
+    const std::string second = range(nullptr) + range("a") + range("") + range("q") + range("q");
+    Experience e = Read(Doc(9, 0, "<Bricks/><BuildingInstructions><BuildingInstruction uuid=\"bi1\"><Steps/><VisibilityRanges>" +
+                                      first + "</VisibilityRanges></BuildingInstruction><BuildingInstruction uuid=\"bi2\"><Steps/><VisibilityRanges>" +
+                                      second + "</VisibilityRanges></BuildingInstruction></BuildingInstructions>"));
+    std::vector<std::string> duplicates;
+    for (const std::string& text : Texts(KordlValidator().Validate(e.Value.get())))
+        if (text.rfind("Visibility ranges detected with duplicate names.", 0) == 0)
+            duplicates.push_back(text);
+    const std::string prefix = "Visibility ranges detected with duplicate names. | ";
+    EXPECT_EQ(duplicates, (std::vector<std::string>{prefix + "z", prefix, prefix + "a", prefix, prefix + "q"}));
+}
 }  // namespace
 }  // namespace QuibTest
