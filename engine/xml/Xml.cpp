@@ -635,6 +635,11 @@ std::string_view XmlNode::NamespaceURI() const
     {
         return "http://www.w3.org/XML/1998/namespace";
     }
+    if (prefix.empty() && _info && _info->defaultNamespacesKnown)
+    {
+        const auto it = _info->defaultNamespaces.find(_node.internal_object());
+        return it == _info->defaultNamespaces.end() ? std::string_view{} : it->second;
+    }
     for (auto n = _node; n && n.type() == pugi::node_element; n = n.parent())
     {
         for (auto a = n.first_attribute(); a; a = a.next_attribute())
@@ -928,6 +933,54 @@ public:
 };
 }  // namespace
 
+namespace
+{
+// The elements of a parsed document whose default namespace is not empty (see
+// XmlDocumentInfo): one walk in document order, each element's own "xmlns" attribute or else
+// its parent's namespace.
+void NoteDefaultNamespaces(const pugi::xml_document& document, bool mayDeclare, detail::XmlDocumentInfo& info)
+{
+    info.defaultNamespacesKnown = true;
+    if (!mayDeclare)
+    {
+        return;
+    }
+    std::vector<std::pair<pugi::xml_node, std::string_view>> pending;
+    for (auto n = document.first_child(); n; n = n.next_sibling())
+    {
+        if (n.type() == pugi::node_element)
+        {
+            pending.emplace_back(n, std::string_view{});
+        }
+    }
+    while (!pending.empty())
+    {
+        auto [element, inherited] = pending.back();
+        pending.pop_back();
+        std::string_view own = inherited;
+        for (auto a = element.first_attribute(); a; a = a.next_attribute())
+        {
+            if (std::strcmp(a.name(), "xmlns") == 0)
+            {
+                own = a.value();
+                break;
+            }
+        }
+        if (!own.empty())
+        {
+            info.defaultNamespaces.emplace(element.internal_object(), own);
+        }
+        for (auto child = element.first_child(); child; child = child.next_sibling())
+        {
+            if (child.type() == pugi::node_element)
+            {
+                pending.emplace_back(child, own);
+            }
+        }
+    }
+}
+}  // namespace
+
 XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, const XmlParseOptions& options)
 {
     if (text.size() > options.maxBytes)
@@ -1018,6 +1071,8 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
             }
         }
     }
+
+    NoteDefaultNamespaces(state.document, scan.mayHaveDefaultNamespace, state.info);
 
     // One iterative walk over the tree checks the depth bound and refuses repeated attribute
     // names (which pugixml accepts, but which make a document not well-formed), where the parser

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,12 @@ struct XmlDocumentInfo
     // The text of a document parsed in place (empty otherwise): names and values point into it,
     // each ended by a NUL the parser wrote, for as long as the document lives.
     std::string_view inPlaceText;
+    // Where the text may declare a namespace: the elements whose default namespace (the value
+    // of the nearest "xmlns" attribute on them or above them) is not empty, worked out once
+    // after the parse, so that asking an element costs one probe however many attributes its
+    // ancestors carry. Known only for parsed documents.
+    std::unordered_map<const void*, std::string_view> defaultNamespaces;
+    bool defaultNamespacesKnown = false;
 };
 bool XmlNameEquals(const char* name, std::string_view expected);
 }  // namespace detail

@@ -594,6 +594,8 @@ TEST(Xml, NamespacedElementsAreNotFoundByExactName)
         {R"(<Doc xmlns="urn:kordl"><KORDL xmlns=""/></Doc>)", true},
         {R"(<Doc xmlns:k="urn:kordl"><k:KORDL/></Doc>)", false},
         {R"(<Doc><!-- xmlns="urn:kordl" --><KORDL/></Doc>)", true},
+        {R"(<Doc xmlns="" a="1"><KORDL b="2"/></Doc>)", true},
+        {R"(<Doc a="1" xmlns:k="urn:k" xmlns="urn:kordl" b="2"><KORDL c="3"/></Doc>)", false},
     };
     for (const auto& c : cases)
     {
@@ -613,6 +615,36 @@ TEST(Xml, NamespacedElementsAreNotFoundByExactName)
     EXPECT_EQ(rotations.AsNode().ChildByLocalName("rotations"), rotations.DocumentElement());
     EXPECT_EQ(rotations.DocumentElement().NamespaceURI(), "urn:rot");
     EXPECT_EQ(rotations.DocumentElement().Prefix(), "r");
+}
+
+// An element's default namespace comes from the nearest "xmlns" on it or above it, through
+// elements with other attributes, undeclared by an empty one and declared again below; parsed
+// from a copy or in place alike.
+TEST(Xml, DefaultNamespacesFollowTheNearestDeclaration)
+{
+    const std::string text =
+        R"(<a xmlns="urn:a" x="1"><b xmlns="" y="2"><c z="3"><d q="4" xmlns="urn:d"><e/></d></c></b><f/></a>)";
+    for (const bool inPlace : {false, true})
+    {
+        const auto doc = inPlace ? XmlDocument::ParseInPlace(std::string(text)) : XmlDocument::Parse(text);
+        std::vector<std::string> found;
+        std::vector<XmlNode> pending{doc.DocumentElement()};
+        while (!pending.empty())
+        {
+            const XmlNode n = pending.back();
+            pending.pop_back();
+            found.push_back(std::string(n.Name()) + "=" + std::string(n.NamespaceURI()) +
+                            (n.IsInNoNamespace() ? " (none)" : ""));
+            for (const XmlNode child : n.ChildElements())
+            {
+                pending.push_back(child);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{"a=urn:a", "b= (none)", "c= (none)", "d=urn:d", "e=urn:d",
+                                                   "f=urn:a"}))
+            << inPlace;
+    }
 }
 
 TEST(Xml, XPathSingleNodeSelect)
