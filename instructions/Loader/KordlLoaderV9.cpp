@@ -150,7 +150,25 @@ void KordlUuidLoader::ReadOverrides(const XmlNode& biNode, BrickMap* biBrickMap)
     XmlNode configuration = biNode.Child("Configuration");
     if (!configuration)
         return;
-    configuration.ForEachChild("Part", [&](XmlNode node) { ReadPartOverrides(node, biBrickMap); });
+    // A part's bones are swapped for its variant's once, after all its part overrides: nothing
+    // reads them in between (bone overrides come after every part override), and a variant's
+    // bones have ids of their own in the document, so the swap cannot meet another part's.
+    // Swapping at every override copied the variant's bones each time.
+    VariantChoices variants;
+    configuration.ForEachChild("Part", [&](XmlNode node) { ReadPartOverrides(node, biBrickMap, variants); });
+    for (const VariantChoice& choice : variants.inOrder)
+    {
+        ModelList<Bone*> newBones;
+        if (const auto* bones = choice.documentPart->FindShapeSpecificBones(choice.variant))
+            for (const Bone* bone : *bones)
+            {
+                Bone* copy = bone->Clone(_loaded->Arena());
+                copy->Parent = choice.part;
+                newBones.push_back(copy);
+            }
+        biBrickMap->ReplaceBones(choice.part, newBones);
+        choice.part->ReplaceBones(std::move(newBones), choice.variant);
+    }
     configuration.ForEachChild("Bone", [&](XmlNode node) { ReadBoneOverrides(node, biBrickMap); });
 }
 
@@ -163,7 +181,7 @@ void KordlUuidLoader::CopyBrickInto(Brick* documentBrick, BrickMap* biBrickMap)
     biBrickMap->AddFullBrickMapping(documentBrick->Clone(_loaded->Arena()));
 }
 
-void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMap)
+void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMap, VariantChoices& variants)
 {
     const TextView uuid = GenericParser::ReadUuidReference(node, "partRef");
     Part* documentPart = _loaded->GetPart(uuid);
@@ -177,16 +195,11 @@ void KordlUuidLoader::ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMa
 
     if (auto variant = ReadOptionalIdentifier(node, "variantID"))
     {
-        ModelList<Bone*> newBones;
-        if (const auto* bones = documentPart->FindShapeSpecificBones(*variant))
-            for (const Bone* bone : *bones)
-            {
-                Bone* copy = bone->Clone(_loaded->Arena());
-                copy->Parent = part;
-                newBones.push_back(copy);
-            }
-        biBrickMap->ReplaceBones(part, newBones);
-        part->ReplaceBones(std::move(newBones), *variant);
+        auto [at, first] = variants.place.try_emplace(part, variants.inOrder.size());
+        if (first)
+            variants.inOrder.push_back({part, documentPart, *variant});
+        else
+            variants.inOrder[at->second].variant = *variant;
     }
 
     auto decorations = GenericParser::ReadDecorationDescriptions(node, "decoration");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,7 +78,20 @@ private:
     // Building instructions.
     BuildingInstruction* ReadBuildingInstruction(const XmlNode& biNode);
     void ReadOverrides(const XmlNode& biNode, BrickMap* biBrickMap);
-    void ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMap);
+    // The variant a part override chooses, kept until the instruction's part overrides are all
+    // read: only the last one of a part decides its bones.
+    struct VariantChoice
+    {
+        Part* part;
+        Part* documentPart;
+        Identifier variant;
+    };
+    struct VariantChoices
+    {
+        std::vector<VariantChoice> inOrder;  // parts in order of their first variant override
+        std::unordered_map<const Part*, size_t> place;
+    };
+    void ReadPartOverrides(const XmlNode& node, BrickMap* biBrickMap, VariantChoices& variants);
     void ReadBoneOverrides(const XmlNode& node, BrickMap* biBrickMap);
     // Adds a copy of the brick to the map unless the map holds the brick already.
     void CopyBrickInto(Brick* documentBrick, BrickMap* biBrickMap);

@@ -531,6 +531,50 @@ TEST(V9OverrideTest, CopiesPerInstructionWithVariantDecorationAndBoneOverrides)
     EXPECT_EQ(model->Bricks.size(), 3u);
 }
 
+// A part overridden again and again in one instruction ends with the variant of its last
+// override, its bones copied from that variant once; bone overrides then see that variant's
+// bones.
+TEST(V9OverrideTest, RepeatedVariantOverridesEndWithTheLastOne)
+{
+    const std::string bricks = R"(<Bricks><Brick uuid="b1" designID="3001;1">
+      <Part uuid="p1" designID="3001;1" variantID="5;1"><Bone uuid="k1"/>
+        <Variant variantID="6;1"><Bone uuid="v1" position="3,0,0"/><Bone uuid="v2"/></Variant>
+        <Variant variantID="7;1"><Bone uuid="w1" position="4,0,0"/></Variant></Part></Brick></Bricks>)";
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> variants;
+        Identifier expected;
+        std::vector<std::string> bones;
+    };
+    const Case cases[] = {
+        {"the same variant again", {"6;1", "6;1", "6;1"}, Identifier(6, "1"), {"v1", "v2"}},
+        {"another variant last", {"6;1", "7;1"}, Identifier(7, "1"), {"w1"}},
+        {"back to the first", {"6;1", "7;1", "6;1"}, Identifier(6, "1"), {"v1", "v2"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string configuration = "<Configuration>";
+        for (const char* variant : c.variants)
+            configuration += std::string(R"(<Part partRef="p1" variantID=")") + variant + R"("/>)";
+        configuration += R"(<Bone boneRef="v1" position="8,8,8"/><Bone boneRef="w1" position="9,9,9"/></Configuration>)";
+        Experience e = Read(UuidDoc(9, bricks, OneBi(R"(<Step uuid="s1"><In brickRef="b1"/></Step>)", configuration)));
+        const Part& part = *InBrickOf(e, 0, 0)->Parts[0];
+        EXPECT_EQ(part.Variant, c.expected);
+        EXPECT_EQ(part.StoredShapes(), std::vector<Identifier>{c.expected});
+        std::vector<std::string> ids;
+        for (const Bone* bone : part.Bones())
+        {
+            ids.emplace_back(bone->PersistentId);
+            EXPECT_EQ(bone->Parent, &part);
+        }
+        EXPECT_EQ(ids, c.bones);
+        const Vector3 moved = c.bones.front() == "v1" ? Vector3(8, 8, 8) : Vector3(9, 9, 9);
+        EXPECT_EQ(part.Bones().front()->Transformation.Position.Value, moved);
+    }
+}
+
 TEST(V9OverrideTest, StickerOverridesAndTheQueueOrder)
 {
     // The stuck-to parts of the bricks section resolve before any override copies a
