@@ -37,6 +37,7 @@
 #include "instructions/Internal/QueuedAction.h"
 #include "instructions/Loader/FormatFeatures.h"
 #include "instructions/Loader/ILoader.h"
+#include "instructions/Loader/ViewContentReader.h"
 
 namespace VEXO::QUIBLib::Internal::Loader
 {
@@ -173,6 +174,8 @@ protected:
 
     std::unique_ptr<LoadMap> _loaded;
     std::vector<QueuedAction> _actions;
+    // The bones of the parts' current shapes, for the explodes' arrows (see ViewContent).
+    ViewContent::CurrentBones _currentBones;
     // The slot prefetches (PrefetchSlotsOf*) pay only once the id tables outgrow the caches;
     // below that the walk they make costs more than the waits they save (see ReadBricks).
     bool _prefetchSlots = false;

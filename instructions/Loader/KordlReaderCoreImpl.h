@@ -28,6 +28,7 @@ void KordlReaderCore<Reader>::Cleanup()
     _prefetchSlots = false;
     _actions.clear();
     _actions.shrink_to_fit();
+    _currentBones.Clear();
 }
 
 template <class Reader>
@@ -868,7 +869,7 @@ Explode* KordlReaderCore<Reader>::ReadExplode(const XmlNode& explodeNode, Explod
     }
 
     Self().ReadExplodedParts(explodeNode, explode, biBrickMap);
-    ViewContent::ExplodedPartFinder finder(*explode);
+    ViewContent::ExplodedPartFinder finder(*explode, _currentBones);
     auto findByPart = [&](const Part* part, const char* what) -> ExplodedPart*
     {
         if (ExplodedPart* exploded = finder.ByPart(part))

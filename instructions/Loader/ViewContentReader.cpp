@@ -68,6 +68,24 @@ ExplodedPart* ExplodedPartFinder::ByPart(const Part* part)
     return it == _byPart.end() ? nullptr : it->second;
 }
 
+bool CurrentBones::Holds(const Part& part, const Bone* bone)
+{
+    const auto* bones = part.FindShapeSpecificBones(part.Shape());
+    if (!bones)
+        return false;
+    if (bones->size() <= Walked)
+        return std::find(bones->begin(), bones->end(), bone) != bones->end();
+    Entry& entry = _byPart[&part];
+    if (entry.count != bones->size() || !(entry.shape == part.Shape()))
+    {
+        entry.shape = part.Shape();
+        entry.count = bones->size();
+        entry.bones.clear();
+        entry.bones.insert(bones->begin(), bones->end());
+    }
+    return entry.bones.count(bone) > 0;
+}
+
 ExplodedPart* ExplodedPartFinder::HoldingBone(const Bone* bone)
 {
     if (!bone)
@@ -81,13 +99,23 @@ ExplodedPart* ExplodedPartFinder::HoldingBone(const Bone* bone)
                 if (const auto* bones = exploded->Part->FindShapeSpecificBones(exploded->Part->Shape()))
                     held += bones->size();
         _walkBones = _explode.ExplodedParts.size() <= Walked && held <= WalkedBones;
-        if (!_walkBones)
-            for (ExplodedPart* exploded : _explode.ExplodedParts)
-                if (exploded->Part)
-                    if (const auto* bones = exploded->Part->FindShapeSpecificBones(exploded->Part->Shape()))
-                        for (const Bone* b : *bones)
-                            _byBone.emplace(b, exploded);  // the first part holding a bone stays
         _byBoneMade = true;
+    }
+    if (!_walkBones && bone->Parent)
+    {
+        // A bone is held by its own part only: the first exploded part of that part, if its
+        // current shape holds the bone.
+        ExplodedPart* exploded = ByPart(bone->Parent);
+        return exploded && _currentBones.Holds(*bone->Parent, bone) ? exploded : nullptr;
+    }
+    if (!_walkBones && !_byBoneFilled)
+    {
+        _byBoneFilled = true;
+        for (ExplodedPart* exploded : _explode.ExplodedParts)
+            if (exploded->Part)
+                if (const auto* bones = exploded->Part->FindShapeSpecificBones(exploded->Part->Shape()))
+                    for (const Bone* b : *bones)
+                        _byBone.emplace(b, exploded);  // the first part holding a bone stays
     }
     if (_walkBones)
     {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "instructions/Exceptions.h"
 #include "instructions/Internal/GenericParser.h"
@@ -23,10 +24,35 @@ void ReadFunctionArrows(const XmlNode& viewNode, View& view, ModelArena& arena);
 // them finds it. A small explode (a few parts, a few bones in all) is walked; for a larger one
 // a table is made on first use, so that each lookup costs the same whatever the count. The
 // explode's parts and their shapes must not change while the finder is used.
+// Which bones each part's current shape holds, made once a part and kept for a read, for
+// the finders of every explode of it: a part with many bones in many explodes is looked at
+// once. A part whose shape or bone count changed since is looked at again (the reader chooses
+// a copy's variant before its instruction's steps, so that does not happen within a read).
+class CurrentBones
+{
+public:
+    // Whether the part's current shape holds the bone (a shape without a list holds none).
+    bool Holds(const Part& part, const Bone* bone);
+    void Clear() { _byPart.clear(); }
+
+private:
+    static constexpr size_t Walked = 64;
+    struct Entry
+    {
+        Identifier shape;
+        size_t count = 0;
+        std::unordered_set<const Bone*> bones;
+    };
+    std::unordered_map<const Part*, Entry> _byPart;
+};
+
 class ExplodedPartFinder
 {
 public:
-    explicit ExplodedPartFinder(const Explode& explode) : _explode(explode) {}
+    ExplodedPartFinder(const Explode& explode, CurrentBones& currentBones)
+        : _explode(explode), _currentBones(currentBones)
+    {
+    }
 
     // The first exploded part of that part (null when none is).
     ExplodedPart* ByPart(const Part* part);
@@ -38,10 +64,12 @@ private:
     static constexpr size_t WalkedBones = 64;
 
     const Explode& _explode;
+    CurrentBones& _currentBones;
     std::unordered_map<const Part*, ExplodedPart*> _byPart;
     std::unordered_map<const Bone*, ExplodedPart*> _byBone;
     bool _byPartMade = false;
-    bool _byBoneMade = false;
+    bool _byBoneMade = false;    // walk or tables chosen
+    bool _byBoneFilled = false;  // the table by bone, for bones without a part
     bool _walkBones = true;
 };
 
