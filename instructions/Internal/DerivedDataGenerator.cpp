@@ -181,7 +181,7 @@ private:
             return;
         }
         Matrix4x4 bone = b->Transformation.ToMatrix();
-        if (const Explode* e = DerivedDataGenerator::GetContainingExplode(b, v.Explosions))
+        if (const Explode* e = DerivedDataGenerator::GetContainingExplode(b, v.Explosions, &_currentBones))
         {
             Matrix4x4 rig, exploded;
             DerivedDataGenerator::ExplodeWorldSpace(*e, rig, exploded);
@@ -231,6 +231,9 @@ private:
 
     KordlVersion _version;
     ModelArena& _arena;
+    // For the views' reference bones (GenerateModelTransformation is const: the answers are
+    // only kept, never changed).
+    mutable CurrentBones _currentBones;
 };
 
 void GenerateChronologicalSteps(BuildingInstruction& bi, SubBuild& s, ViewGenerator& views)
@@ -346,7 +349,8 @@ Matrix4x4 DerivedDataGenerator::OrientationMatrix(const BIOrientation& o)
     return r;
 }
 
-Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, std::span<Explode* const> explosions)
+Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, std::span<Explode* const> explosions,
+                                                    CurrentBones* currentBones)
 {
     for (Explode* e : explosions)
     {
@@ -354,11 +358,20 @@ Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, std::span<
         {
             if (!part->Part)
                 continue;
+            // Asked of every part passed: it makes an empty list for a shape that has none.
             const auto& bones = part->Part->Bones();
-            if (std::find(bones.begin(), bones.end(), bone) != bones.end())
+            // A bone is held by its own part only.
+            if (currentBones && bone && bone->Parent)
+            {
+                if (part->Part == bone->Parent && currentBones->Holds(*part->Part, bone))
+                    return e;
+            }
+            else if (std::find(bones.begin(), bones.end(), bone) != bones.end())
+            {
                 return e;
+            }
         }
-        if (Explode* inner = GetContainingExplode(bone, e->Explosions))
+        if (Explode* inner = GetContainingExplode(bone, e->Explosions, currentBones))
             return inner;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "instructions/Internal/CurrentBones.h"
 #include "instructions/Internal/KordlVersion.h"
 #include "instructions/Model/Model.h"
 
@@ -35,7 +36,9 @@ public:
 
     // The explode of `explosions` (searched depth first) one of whose exploded parts
     // holds the bone among its part's current bones; null when none does.
-    static Explode* GetContainingExplode(const Bone* bone, std::span<Explode* const> explosions);
+    // With `currentBones`, a part's bones are looked at once for all the questions asked of it.
+    static Explode* GetContainingExplode(const Bone* bone, std::span<Explode* const> explosions,
+                                         CurrentBones* currentBones = nullptr);
     // World matrices of an explode in its assembled and its exploded position.
     static void ExplodeWorldSpace(const Explode& explode, Matrix4x4& rig, Matrix4x4& exploded);
     // The model matrix of an orientation: p -> (p - Pivot) * R + Pivot + Translation.

@@ -174,8 +174,8 @@ protected:
 
     std::unique_ptr<LoadMap> _loaded;
     std::vector<QueuedAction> _actions;
-    // The bones of the parts' current shapes, for the explodes' arrows (see ViewContent).
-    ViewContent::CurrentBones _currentBones;
+    // The bones of the parts' current shapes, for the explodes' arrows.
+    CurrentBones _currentBones;
     // The slot prefetches (PrefetchSlotsOf*) pay only once the id tables outgrow the caches;
     // below that the walk they make costs more than the waits they save (see ReadBricks).
     bool _prefetchSlots = false;

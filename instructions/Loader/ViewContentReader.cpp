@@ -68,24 +68,6 @@ ExplodedPart* ExplodedPartFinder::ByPart(const Part* part)
     return it == _byPart.end() ? nullptr : it->second;
 }
 
-bool CurrentBones::Holds(const Part& part, const Bone* bone)
-{
-    const auto* bones = part.FindShapeSpecificBones(part.Shape());
-    if (!bones)
-        return false;
-    if (bones->size() <= Walked)
-        return std::find(bones->begin(), bones->end(), bone) != bones->end();
-    Entry& entry = _byPart[&part];
-    if (entry.count != bones->size() || !(entry.shape == part.Shape()))
-    {
-        entry.shape = part.Shape();
-        entry.count = bones->size();
-        entry.bones.clear();
-        entry.bones.insert(bones->begin(), bones->end());
-    }
-    return entry.bones.count(bone) > 0;
-}
-
 ExplodedPart* ExplodedPartFinder::HoldingBone(const Bone* bone)
 {
     if (!bone)

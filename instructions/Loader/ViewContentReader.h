@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "instructions/Exceptions.h"
+#include "instructions/Internal/CurrentBones.h"
 #include "instructions/Internal/GenericParser.h"
 #include "instructions/Internal/LoadMap.h"
 
@@ -24,28 +24,6 @@ void ReadFunctionArrows(const XmlNode& viewNode, View& view, ModelArena& arena);
 // them finds it. A small explode (a few parts, a few bones in all) is walked; for a larger one
 // a table is made on first use, so that each lookup costs the same whatever the count. The
 // explode's parts and their shapes must not change while the finder is used.
-// Which bones each part's current shape holds, made once a part and kept for a read, for
-// the finders of every explode of it: a part with many bones in many explodes is looked at
-// once. A part whose shape or bone count changed since is looked at again (the reader chooses
-// a copy's variant before its instruction's steps, so that does not happen within a read).
-class CurrentBones
-{
-public:
-    // Whether the part's current shape holds the bone (a shape without a list holds none).
-    bool Holds(const Part& part, const Bone* bone);
-    void Clear() { _byPart.clear(); }
-
-private:
-    static constexpr size_t Walked = 64;
-    struct Entry
-    {
-        Identifier shape;
-        size_t count = 0;
-        std::unordered_set<const Bone*> bones;
-    };
-    std::unordered_map<const Part*, Entry> _byPart;
-};
-
 class ExplodedPartFinder
 {
 public:

@@ -1,0 +1,48 @@
+#pragma once
+// Which bones each part's current shape holds, for the questions a read and its derived data
+// ask of many explodes: made once a part and kept, so that a part with many bones in many
+// explodes or views is looked at once. A part whose shape or bone count changed since is
+// looked at again.
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "instructions/Model/Model.h"
+
+namespace VEXO::QUIBLib::Internal
+{
+class CurrentBones
+{
+public:
+    // Whether the part's current shape holds the bone (a shape without a list holds none).
+    bool Holds(const Part& part, const Bone* bone)
+    {
+        const auto* bones = part.FindShapeSpecificBones(part.Shape());
+        if (!bones)
+            return false;
+        if (bones->size() <= Walked)
+            return std::find(bones->begin(), bones->end(), bone) != bones->end();
+        Entry& entry = _byPart[&part];
+        if (entry.count != bones->size() || !(entry.shape == part.Shape()))
+        {
+            entry.shape = part.Shape();
+            entry.count = bones->size();
+            entry.bones.clear();
+            entry.bones.insert(bones->begin(), bones->end());
+        }
+        return entry.bones.count(bone) > 0;
+    }
+    void Clear() { _byPart.clear(); }
+
+private:
+    static constexpr size_t Walked = 64;
+    struct Entry
+    {
+        Identifier shape;
+        size_t count = 0;
+        std::unordered_set<const Bone*> bones;
+    };
+    std::unordered_map<const Part*, Entry> _byPart;
+};
+}  // namespace VEXO::QUIBLib::Internal
