@@ -332,15 +332,8 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
         return ordered;
     const auto& deps = root->Dependencies;
 
-    std::unordered_set<const BaseNode*> successors;
-    for (const Dependency* d : deps)
-        if (d)
-            successors.insert(d->Successor);
-    std::vector<BaseNode*> starts;
-    std::unordered_set<const BaseNode*> started;
-    for (const Dependency* d : deps)
-        if (d && d->Predecessor && !successors.count(d->Predecessor) && started.insert(d->Predecessor).second)
-            starts.push_back(d->Predecessor);
+    std::vector<BaseNode*> starts = GraphNodeExtensions::GetStartNodes(deps);
+    std::erase(starts, nullptr);  // a dependency without a predecessor starts nothing
 
     LevelWalk walk{deps};
     walk.CountArrivals(starts);

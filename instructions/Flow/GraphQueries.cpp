@@ -458,6 +458,21 @@ PointLinks PointLinks::From(size_t points, const std::vector<std::pair<size_t, s
     return result;
 }
 
+std::vector<BaseNode*> GraphNodeExtensions::GetStartNodes(const std::vector<Dependency*>& dependencies)
+{
+    // Sets, since a graph may hold many dependencies.
+    std::unordered_set<const BaseNode*> successors;
+    for (const Dependency* d : dependencies)
+        if (d)
+            successors.insert(d->Successor);
+    std::vector<BaseNode*> starts;
+    std::unordered_set<const BaseNode*> started;
+    for (const Dependency* d : dependencies)
+        if (d && !successors.count(d->Predecessor) && started.insert(d->Predecessor).second)
+            starts.push_back(d->Predecessor);
+    return starts;
+}
+
 std::optional<std::vector<size_t>> TopologicalOrder(const PointLinks& links)
 {
     const size_t points = links.Points();
@@ -648,17 +663,7 @@ BINode* ChoiceNodeExtensions::GetFirstBIInDependencyChain(BaseNode* node)
     const std::vector<Dependency*> deps = GraphNodeExtensions::GetAllDependencies(node);
     if (deps.empty())
         return nullptr;
-    // The starts: predecessors that are no dependency's successor, each once (sets, since an
-    // option may hold many dependencies).
-    std::unordered_set<const BaseNode*> successors;
-    for (const Dependency* d : deps)
-        if (d)
-            successors.insert(d->Successor);
-    std::vector<BaseNode*> starts;
-    std::unordered_set<const BaseNode*> started;
-    for (const Dependency* d : deps)
-        if (d && !successors.count(d->Predecessor) && started.insert(d->Predecessor).second)
-            starts.push_back(d->Predecessor);
+    const std::vector<BaseNode*> starts = GraphNodeExtensions::GetStartNodes(deps);
     if (starts.size() != 1)
         return nullptr;
     auto biNodes = GraphNodeExtensions::GetAllNodes<BINode>(starts.front());

@@ -151,6 +151,9 @@ public:
 
     // The dependencies of every group under the node (root first), concatenated.
     static std::vector<Dependency*> GetAllDependencies(BaseNode* rootNode);
+    // The predecessors of the dependencies that are the successor of none, without repeats,
+    // in order of first appearance (a dependency without a predecessor gives a null start).
+    static std::vector<BaseNode*> GetStartNodes(const std::vector<Dependency*>& dependencies);
     // True when the dependencies among the graph's nodes form a cycle.
     static bool HasCyclicDependencies(BaseNode* rootNode);
 
