@@ -715,7 +715,8 @@ private:
             {
                 name = path.filename().string();
                 const EntryPtr entry = it->second;
-                opened = entry;
+                if (verify)
+                    opened = entry;
                 UnrankLocked(*entry);
                 entry->Refresh();
                 RankLocked(entry);
