@@ -363,6 +363,18 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
 
 // --- assembly steps ---
 
+BiDependencyHelper::StepDependencies BiDependencyHelper::FindAssemblySteps(
+    const std::vector<BuildingInstructionWithBiFlowDependencyLevel>& orderedBis)
+{
+    ProducerMap previous;
+    StepDependencies result;
+    result.StepsOnly = true;
+    for (const auto& record : orderedBis)
+        if (record.Current)
+            CalculateSubBuildDependenciesAcrossBiNodes(record.Current, previous, result);
+    return result;
+}
+
 BiDependencyHelper::StepDependencies BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(
     const std::vector<BuildingInstructionWithBiFlowDependencyLevel>& orderedBis)
 {
@@ -422,6 +434,8 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
     {
         const auto& [id, producer] = previousBiMap.Entries()[at];
         matched.push_back(id);
+        if (result.StepsOnly)
+            continue;
         const auto& subBuild = producer.SubBuild;  // clang 14 cannot capture a structured binding
         const bool known = std::any_of(producers.begin(), producers.end(),
                                        [&](const auto& p) { return p.SubBuild == subBuild; });
@@ -430,6 +444,14 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
     }
     if (matched.empty())
         return;
+    if (result.StepsOnly)
+    {
+        // A step with matched bricks always gets at least one dependency (one per producer).
+        result.Add(step, {});
+        for (const std::string& id : matched)
+            previousBiMap.Set(id, SubBuildWithBiPersistentId::Map(step->Parent, bi->PersistentId));
+        return;
+    }
 
     // Whether every id of `ids` is in the set (looked up, so a large sub-build costs its size).
     auto allIn = [](const std::vector<std::string>& ids, const std::unordered_set<std::string>& set) {

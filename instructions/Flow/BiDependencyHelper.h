@@ -64,6 +64,8 @@ public:
         bool empty() const { return _entries.empty(); }
         auto begin() const { return _entries.begin(); }
         auto end() const { return _entries.end(); }
+        // Set by FindAssemblySteps: the steps are found, their dependencies not worked out.
+        bool StepsOnly = false;
 
     private:
         std::vector<std::pair<Step*, std::vector<SubBuildDependency>>> _entries;
@@ -75,6 +77,11 @@ public:
     static std::vector<BuildingInstructionWithBiFlowDependencyLevel> GetBuildingInstructionByDependencyInOrder(
         const BuildingExperience& buildingExperience);
     static StepDependencies CalculateSubBuildDependenciesAcrossBiNodes(
+        const std::vector<BuildingInstructionWithBiFlowDependencyLevel>& orderedBis);
+    // The same steps, in the same order, each with an empty list: for a caller that asks
+    // only which steps are assembly steps (the lists can hold every brick of a producer
+    // for every step).
+    static StepDependencies FindAssemblySteps(
         const std::vector<BuildingInstructionWithBiFlowDependencyLevel>& orderedBis);
 
 private:

@@ -566,7 +566,7 @@ bool BiFlowHelper::hasNestedAssemblySteps(const BuildingExperience& experience)
     if (!experience.Graph || experience.Graph->Dependencies.empty())
         return false;
     const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(experience);
-    const auto steps = BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(ordered);
+    const auto steps = BiDependencyHelper::FindAssemblySteps(ordered);
     for (const auto& [step, dependencies] : steps)
         if (step && step->Parent && step->Parent->Parent)
             return true;

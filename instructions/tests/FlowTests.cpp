@@ -2,6 +2,7 @@
 // validity; the texts; the additional checks; and graphs of any shape (cycles, deep
 // trees, random dependencies) that must end in a result, never a hang or a crash.
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <unordered_map>
 
@@ -684,6 +685,77 @@ TEST(BuildOrderTest, AssemblyStepsCreditTheBricksToTheirSubBuild)
 }
 
 // Graphs a file cannot hold or that nobody would author: they still end in a result.
+// What the nested-assembly check asks (the assembly steps alone, without their dependency
+// lists) gives the same steps in the same order as the whole calculation, on random
+// instructions in a chain that place bricks from a small pool in root steps and in nested
+// sub-builds.
+TEST(BuildOrderTest, AssemblyStepsAloneAreTheStepsOfTheWholeCalculation)
+{
+    std::mt19937 random(20261231);
+    int withSteps = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int id = 0;
+        auto ins = [&](int count)
+        {
+            std::string text;
+            for (int i = 0; i < count; ++i)
+                text += "<In brickRef=\"b" + std::to_string(random() % 6) + "\"/>";
+            return text;
+        };
+        // A step with bricks of its own and, now and then, sub-builds nested up to three deep.
+        std::function<std::string(int)> step = [&](int depth)
+        {
+            std::string text = "<Step uuid=\"s" + std::to_string(id++) + "\">" + ins(static_cast<int>(random() % 3));
+            while (depth < 3 && random() % 3 == 0)
+            {
+                text += "<SubBuild uuid=\"sb" + std::to_string(id++) + "\">";
+                for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
+                    text += step(depth + 1);
+                text += "</SubBuild>";
+            }
+            return text + "</Step>";
+        };
+        const int count = 2 + static_cast<int>(random() % 4);
+        std::string bricks = "<Bricks>";
+        for (int b = 0; b < 6; ++b)
+            bricks += "<Brick uuid=\"b" + std::to_string(b) + "\"/>";
+        std::string instructions = "</Bricks><BuildingInstructions>";
+        std::string graph;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string bi = "BI" + std::to_string(i);
+            instructions += "<BuildingInstruction uuid=\"" + bi + "\"><Steps>";
+            for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+                instructions += step(0);
+            instructions += "</Steps></BuildingInstruction>";
+            graph += BiNode(bi);
+            if (i > 0)
+                graph += Dep("BI" + std::to_string(i - 1), bi);
+        }
+        Experience e = Read(Doc(9, 0,
+                                bricks + instructions + "</BuildingInstructions><BIGraph><GraphNode uuid=\"root\">" +
+                                    graph + "</GraphNode></BIGraph>"));
+        ASSERT_TRUE(e.Value);
+        const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*e.Value);
+        const auto whole = BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(ordered);
+        const auto alone = BiDependencyHelper::FindAssemblySteps(ordered);
+        std::vector<const Step*> expected;
+        for (const auto& [s, dependencies] : whole)
+        {
+            expected.push_back(s);
+            EXPECT_FALSE(dependencies.empty());
+        }
+        std::vector<const Step*> found;
+        for (const auto& [s, dependencies] : alone)
+            found.push_back(s);
+        EXPECT_EQ(found, expected);
+        withSteps += expected.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withSteps, 100);
+}
+
 TEST(FlowRobustnessTest, DeepTreesAndConvergingPaths)
 {
     QuietLog quiet;
