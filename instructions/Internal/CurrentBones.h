@@ -33,7 +33,19 @@ public:
         }
         return entry.bones.count(bone) > 0;
     }
-    void Clear() { _byPart.clear(); }
+    // The part whose bone list a reader put the bone in, for bones the reader leaves without a
+    // Parent (the refid readers); null when none was noted.
+    void NoteHolder(const Bone* bone, const Part* part) { _holders.emplace(bone, part); }
+    const Part* HolderOf(const Bone* bone) const
+    {
+        auto it = _holders.find(bone);
+        return it == _holders.end() ? nullptr : it->second;
+    }
+    void Clear()
+    {
+        _byPart.clear();
+        _holders.clear();
+    }
 
 private:
     static constexpr size_t Walked = 64;
@@ -44,5 +56,6 @@ private:
         std::unordered_set<const Bone*> bones;
     };
     std::unordered_map<const Part*, Entry> _byPart;
+    std::unordered_map<const Bone*, const Part*> _holders;
 };
 }  // namespace VEXO::QUIBLib::Internal

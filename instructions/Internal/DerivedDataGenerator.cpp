@@ -366,8 +366,11 @@ Explode* DerivedDataGenerator::GetContainingExplode(const Bone* bone, std::span<
                 if (part->Part == bone->Parent && currentBones->Holds(*part->Part, bone))
                     return e;
             }
-            else if (std::find(bones.begin(), bones.end(), bone) != bones.end())
+            else if (currentBones ? currentBones->Holds(*part->Part, bone)
+                                  : std::find(bones.begin(), bones.end(), bone) != bones.end())
             {
+                // (A bone without a Parent, from a refid reader: each part's bones are looked at
+                // once for all the views.)
                 return e;
             }
         }

@@ -250,10 +250,12 @@ std::vector<BaseNode*> KordlUuidLoader::ReadGraphNodes(const XmlNode& containing
     std::vector<BaseNode*> list;
     for (Engine::XmlNode element : containingNode.Native().ChildElements())
     {
-        if (!element.IsInNoNamespace())
+        // The name first: only the three node elements are asked for their namespace, which
+        // for a prefixed element walks the attributes of every ancestor.
+        const std::string_view name = element.Name();
+        if ((name != "GraphNode" && name != "ChoiceNode" && name != "BINode") || !element.IsInNoNamespace())
             continue;
         const XmlNode node(element);
-        const std::string_view name = node.Name();
         const TextView uuid = GenericParser::ReadStringView(node, "uuid");
         BaseNode* result = nullptr;
         if (name == "GraphNode")

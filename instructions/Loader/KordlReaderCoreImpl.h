@@ -382,6 +382,8 @@ void KordlReaderCore<Reader>::ReadBones(const XmlNode& node, Part* part, const I
         part->GetShapeSpecificBones(shape).push_back(bone);
         if (linkParent)
             bone->Parent = part;
+        else
+            _currentBones.NoteHolder(bone, part);  // for the arrows, without a Parent
         bone->Transformation = GenericParser::ReadTransformation(boneNode);
         bone->Behaviors = ReadBehaviors(boneNode);
     });
@@ -727,11 +729,18 @@ ModelList<T*> KordlReaderCore<Reader>::ReadViewBricks(const XmlNode& viewNode, c
     ModelList<T*> list;
     ModelArena& arena = _loaded->Arena();
     viewNode.ForEachChild(nodeName, [&](XmlNode group) {
+        // The group's opacity, read at its first entry (as before: a group without entries
+        // reads nothing), once: past a few attributes each read walks them all.
+        std::optional<float> opacity;
         Self().ForEachBrickRef(group, biBrickMap, [&](Brick* brick) {
             auto* entry = arena.Make<T>();
             entry->Brick = brick;
             if constexpr (std::is_same_v<T, GhostedViewBrick>)
-                entry->Opacity = GenericParser::ReadFloat(group, "opacity");
+            {
+                if (!opacity)
+                    opacity = GenericParser::ReadFloat(group, "opacity");
+                entry->Opacity = *opacity;
+            }
             list.push_back(entry);
         });
     });

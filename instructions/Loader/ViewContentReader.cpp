@@ -83,12 +83,13 @@ ExplodedPart* ExplodedPartFinder::HoldingBone(const Bone* bone)
         _walkBones = _explode.ExplodedParts.size() <= Walked && held <= WalkedBones;
         _byBoneMade = true;
     }
-    if (!_walkBones && bone->Parent)
+    const Part* holder = bone->Parent ? bone->Parent : _currentBones.HolderOf(bone);
+    if (!_walkBones && holder)
     {
         // A bone is held by its own part only: the first exploded part of that part, if its
         // current shape holds the bone.
-        ExplodedPart* exploded = ByPart(bone->Parent);
-        return exploded && _currentBones.Holds(*bone->Parent, bone) ? exploded : nullptr;
+        ExplodedPart* exploded = ByPart(holder);
+        return exploded && _currentBones.Holds(*holder, bone) ? exploded : nullptr;
     }
     if (!_walkBones && !_byBoneFilled)
     {

@@ -300,6 +300,41 @@ TEST(ReaderTest, TopLevelExplodesNamingAParentAreListedUnderIt)
     }
 }
 
+// Refid files leave a bone without its part; a large explode (past the walked sizes) still
+// puts each arrow on the first exploded part that holds its bone, as the walk does, and an
+// arrow on a bone that no exploded part holds still fails the read.
+TEST(ReaderTest, ArrowsOfLargeRefIdExplodesGoWhereTheWalkPutsThem)
+{
+    std::string bricks = "<Bricks>";
+    for (int p = 0; p < 12; ++p)
+    {
+        bricks += "<Brick refID=\"" + std::to_string(p) + "\"><Part refID=\"" + std::to_string(100 + p) + "\">";
+        for (int k = 0; k < 10; ++k)
+            bricks += "<Bone refID=\"" + std::to_string(1000 + 10 * p + k) + "\"/>";
+        bricks += "</Part></Brick>";
+    }
+    bricks += "</Bricks>";
+    std::string parts;
+    for (int p = 0; p < 12; ++p)
+        parts += std::to_string(100 + p) + ",";
+    parts += "105";
+    auto doc = [&](const std::string& arrows) {
+        return Doc(7, 0, bricks + R"(<BuildingInstruction><Steps><Step refID="1"><Explode refID="1"><Parts partRefs=")" +
+                             parts + "\"/>" + arrows + "</Explode></Step></Steps></BuildingInstruction>");
+    };
+    Experience e = Read(doc(R"(<Arrow boneRef="1119"/><Arrow boneRef="1050"/><Arrow boneRef="1004"/><Arrow boneRef="1051"/>)"));
+    const Explode& x = *e.Root().Steps[0]->View->Explosions.at(0);
+    ASSERT_EQ(x.ExplodedParts.size(), 13u);
+    for (size_t i = 0; i < x.ExplodedParts.size(); ++i)
+    {
+        const size_t arrows = i == 5 ? 2 : (i == 11 || i == 0) ? 1 : 0;
+        EXPECT_EQ(x.ExplodedParts[i]->Arrows.size(), arrows) << i;
+    }
+    EXPECT_EQ(x.ExplodedParts[11]->Arrows[0]->Bone, x.ExplodedParts[11]->Part->Bones()[9]);
+    EXPECT_EQ(x.ExplodedParts[5]->Arrows[1]->Bone, x.ExplodedParts[5]->Part->Bones()[1]);
+    EXPECT_THROW(Read(doc(R"(<Arrow boneRef="1119"/><Arrow boneRef="77"/>)")), FormatException);
+}
+
 TEST(ReaderTest, ForwardReferencesAreResolvedAfterTheRead)
 {
     Experience e = Read(StepsDoc(7, 0, R"(
