@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -75,28 +77,35 @@ Json OptEnum(const std::optional<E>& value)
 {
     return value ? EnumName(*value) : Json(nullptr);
 }
+// An entry's attributes as an object in file order. operator[] searches the keys so far (an
+// ordered_json object is a list): the names of one element are distinct, so each is appended,
+// a repeat (none comes from a parsed file) going the old way.
+Json AttributesJson(const std::vector<std::pair<std::string, std::string>>& attributes)
+{
+    Json out = Json::object();
+    auto& object = out.get_ref<Json::object_t&>();
+    std::unordered_set<std::string_view> seen;
+    for (const auto& [k, v] : attributes)
+    {
+        if (seen.insert(k).second)
+            object.Json::object_t::Container::emplace_back(k, v);
+        else
+            out[k] = v;
+    }
+    return out;
+}
 Json Entries(const std::vector<Meta>& list)
 {
     Json out = Json::array();
     for (const auto& e : list)
-    {
-        Json attributes = Json::object();
-        for (const auto& [k, v] : e.Attributes)
-            attributes[k] = v;
-        out.push_back(Json{{"name", e.Name}, {"attributes", attributes}});
-    }
+        out.push_back(Json{{"name", e.Name}, {"attributes", AttributesJson(e.Attributes)}});
     return out;
 }
 Json Entries(const ModelList<Behavior>& list)
 {
     Json out = Json::array();
     for (const auto& e : list)
-    {
-        Json attributes = Json::object();
-        for (const auto& [k, v] : e.Attributes)
-            attributes[k] = v;
-        out.push_back(Json{{"name", e.Name}, {"attributes", attributes}});
-    }
+        out.push_back(Json{{"name", e.Name}, {"attributes", AttributesJson(e.Attributes)}});
     return out;
 }
 Json Design(const ArrowVisualDesign& d)
@@ -181,7 +190,7 @@ public:
                                              {"persistentId", bone->PersistentId},
                                              {"transformation", V(bone->Transformation)},
                                              {"behaviors", Entries(bone->Behaviors)}});
-                    shapes.push_back(Json{{"shape", V(shape)}, {"bones", bones}});
+                    shapes.push_back(Json{{"shape", V(shape)}, {"bones", std::move(bones)}});
                 }
                 Json surfaces = Json::array();
                 for (const auto& s : part->Surfaces)
@@ -194,16 +203,16 @@ public:
                        {"type", EnumName(part->PartType)},
                        {"design", V(part->Design)},
                        {"variant", part->Variant ? V(*part->Variant) : Json(nullptr)},
-                       {"surfaces", surfaces},
-                       {"decorations", decorations}};
+                       {"surfaces", std::move(surfaces)},
+                       {"decorations", std::move(decorations)}};
                 if (part->PartType == Part::Type::Sticker)
                     p["sticker"] = Json{{"sheet", V(part->Sticker->StickerSheet)},
                                         {"decoration", Decoration(part->Sticker->Decoration)},
                                         {"anchor", V(part->Sticker->Anchor)},
                                         {"stuckTo", Ref(part->Sticker->PartStuckTo)}};
                 p["behaviors"] = Entries(part->Behaviors);
-                p["shapes"] = shapes;
-                parts.push_back(p);
+                p["shapes"] = std::move(shapes);
+                parts.push_back(std::move(p));
             }
             out.push_back(Json{{"label", Ref(brick)},
                                {"persistentId", T(brick->PersistentId)},
@@ -212,7 +221,7 @@ public:
                                {"itemNos", T(brick->ItemNos)},
                                {"originalBrick", Ref(brick->OriginalBrick)},
                                {"behaviors", Entries(brick->Behaviors)},
-                               {"parts", parts}});
+                               {"parts", std::move(parts)}});
         }
         return out;
     }
@@ -249,7 +258,7 @@ public:
             Json builds = Json::array();
             for (const Build* b : c->Builds)
                 builds.push_back(BuildJson(*b));
-            out.push_back(Json{{"type", EnumName(c->Type)}, {"builds", builds}});
+            out.push_back(Json{{"type", EnumName(c->Type)}, {"builds", std::move(builds)}});
         }
         return out;
     }
@@ -261,7 +270,7 @@ public:
             nested.push_back(BuildJson(*n));
         return Json{{"uuid", T(b.UUID)},         {"name", T(b.Name)},
                     {"mainCategory", T(b.MainCategory)}, {"subCategory", T(b.SubCategory)},
-                    {"bricks", Refs(b.Bricks)}, {"nestedBuilds", nested}};
+                    {"bricks", Refs(b.Bricks)}, {"nestedBuilds", std::move(nested)}};
     }
 
     Json Bags(const BagStructure* bags)
@@ -342,12 +351,12 @@ public:
                 Json bones = Json::array();
                 for (const auto& [bone, t] : s->DeformedBones)
                     bones.push_back(Json{{"bone", Ref(bone)}, {"transformation", V(t)}});
-                deformation = Json{{"part", Ref(s->Part)}, {"deformedBones", bones}};
+                deformation = Json{{"part", Ref(s->Part)}, {"deformedBones", std::move(bones)}};
             }
             parts.push_back(Json{{"part", Ref(p->Part)},
                                  {"variant", p->Variant ? V(*p->Variant) : Json(nullptr)},
-                                 {"deformation", deformation},
-                                 {"arrows", arrows}});
+                                 {"deformation", std::move(deformation)},
+                                 {"arrows", std::move(arrows)}});
         }
         Json nested = Json::array();
         for (const Explode* n : e->Explosions)
@@ -357,8 +366,8 @@ public:
                     {"hasParent", e->Parent != nullptr},
                     {"rig", V(e->RigTransformation)},
                     {"exploded", V(e->ExplodedTransformation)},
-                    {"parts", parts},
-                    {"explosions", nested}};
+                    {"parts", std::move(parts)},
+                    {"explosions", std::move(nested)}};
     }
 
     Json ViewJson(const View* v)
@@ -387,21 +396,21 @@ public:
         {
             Json j = common(*a);
             j["length"] = a->Length;
-            straight.push_back(j);
+            straight.push_back(std::move(j));
         }
         for (const auto* a : v->ArcFunctionArrows)
         {
             Json j = common(*a);
             j["radius"] = a->Radius;
             j["sweepAngle"] = a->SweepAngle;
-            arc.push_back(j);
+            arc.push_back(std::move(j));
         }
         for (const auto* a : v->BarrelFunctionArrows)
         {
             Json j = common(*a);
             j["radius"] = a->Radius;
             j["sweepAngle"] = a->SweepAngle;
-            barrel.push_back(j);
+            barrel.push_back(std::move(j));
         }
         return Json{{"persistentId", T(v->PersistentId)},
                     {"step", Ref(v->Step)},
@@ -417,13 +426,13 @@ public:
                     {"subBuildFitting", V(v->SubBuildElementsCameraFitting)},
                     {"rangeFitting", v->InternalCameraRangeFitting ? V(*v->InternalCameraRangeFitting) : Json(nullptr)},
                     {"preferredFitting", V(v->PreferredFitting)},
-                    {"explosions", explosions},
-                    {"added", added},
-                    {"removed", removed},
-                    {"ghosted", ghosted},
-                    {"straightArrows", straight},
-                    {"arcArrows", arc},
-                    {"barrelArrows", barrel}};
+                    {"explosions", std::move(explosions)},
+                    {"added", std::move(added)},
+                    {"removed", std::move(removed)},
+                    {"ghosted", std::move(ghosted)},
+                    {"straightArrows", std::move(straight)},
+                    {"arcArrows", std::move(arc)},
+                    {"barrelArrows", std::move(barrel)}};
     }
 
     template <class List>
@@ -449,7 +458,7 @@ public:
         return Json{{"name", T(s->Name)},
                     {"persistentId", T(s->PersistentId)},
                     {"multiplier", s->Multiplier()},
-                    {"multiBuildSteps", multi},
+                    {"multiBuildSteps", std::move(multi)},
                     {"biCamera", BICameraJson(s->BICamera)},
                     {"orientation", OrientationJson(s->Orientation)},
                     {"orientationReference", ReferenceJson(s->OrientationReference)},
@@ -458,10 +467,10 @@ public:
                     {"preferredFitting", OptEnum(s->InternalPreferredFitting)},
                     {"visibleFitting", V(s->VisibleElementsCameraFitting)},
                     {"behaviors", Entries(s->Behaviors)},
-                    {"cameraFittingRanges", ranges},
+                    {"cameraFittingRanges", std::move(ranges)},
                     {"chronologicalSteps", Refs(s->ChronologicalSteps)},
                     {"startImageViews", Holders(s->StartImageViews)},
-                    {"steps", steps}};
+                    {"steps", std::move(steps)}};
     }
 
     Json StepJson(const Step* t)
@@ -481,7 +490,7 @@ public:
             multi.push_back(Json{{"name", T(m->Name)},
                                  {"master", m->Master ? T(m->Master->Name) : Json(nullptr)},
                                  {"bricks", Refs(m->Bricks)},
-                                 {"brickMap", map}});
+                                 {"brickMap", std::move(map)}});
         }
         return Json{{"label", Ref(t)},
                     {"name", T(t->Name)},
@@ -494,13 +503,13 @@ public:
                     {"flags", Json{{"dontShootInEye", t->DontShootInEye()},
                                    {"rightVsWrong", t->RightVsWrong()},
                                    {"customization", t->Customization()}}},
-                    {"inBricks", in},
+                    {"inBricks", std::move(in)},
                     {"view", ViewJson(t->View)},
                     {"extraViews", Holders(t->ExtraViews)},
                     {"realSizeViews", Holders(t->RealSizeViews)},
                     {"endOnHighViews", Holders(t->EndOnHighViews)},
-                    {"multiBuilds", multi},
-                    {"subBuilds", subBuilds}};
+                    {"multiBuilds", std::move(multi)},
+                    {"subBuilds", std::move(subBuilds)}};
     }
 
     Json Instruction(size_t index, const BuildingInstruction* bi)
@@ -523,8 +532,8 @@ public:
                     {"persistentId", bi->PersistentId},
                     {"metas", Entries(bi->Metas)},
                     {"behaviors", Entries(bi->Behaviors)},
-                    {"chronologicalSubBuilds", order},
-                    {"visibilityRanges", ranges},
+                    {"chronologicalSubBuilds", std::move(order)},
+                    {"visibilityRanges", std::move(ranges)},
                     {"rootSubBuild", SubBuildJson(bi->RootSubBuild)}};
     }
 
@@ -536,7 +545,7 @@ public:
             Json groups = Json::array();
             for (const BrickGroup* g : s->Groups)
                 groups.push_back(Json{{"name", T(g->Name)}, {"behaviors", Entries(g->Behaviors)}, {"bricks", Refs(g->Bricks)}});
-            out.push_back(Json{{"name", T(s->Name)}, {"groups", groups}});
+            out.push_back(Json{{"name", T(s->Name)}, {"groups", std::move(groups)}});
         }
         return out;
     }
@@ -653,7 +662,7 @@ std::string ModelDump::ToJson(const BuildingExperience& experience, std::pair<in
            {"bags", w.Bags(experience.Bags)},
            {"brickGroupSystems", w.Groups(experience.BrickGroupsSystems)},
            {"graph", experience.Graph ? Json("present") : Json(nullptr)},
-           {"buildingInstructions", instructions}};
+           {"buildingInstructions", std::move(instructions)}};
     return j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
