@@ -283,6 +283,11 @@ bool IsCacheOwnedFileName(const std::string& name)
         if (content)
             return true;
     }
+    return IsTemporaryFileName(name);
+}
+
+bool IsTemporaryFileName(const std::string& name)
+{
     return name.size() == 36 && name[8] == '-' && name[13] == '-' && Engine::Guid::TryParse(name).has_value();
 }
 
@@ -483,15 +488,18 @@ void DeleteFolderContents(const std::filesystem::path& folder)
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
                               const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
-                              const std::unordered_set<std::string>& alsoUsed)
+                              const std::unordered_set<std::string>& alsoUsed,
+                              bool contentFilesToo)
 {
     std::size_t count = 0;
     try
     {
         for (const auto& name : opened.FileNames())
         {
-            if ((IsCacheOwnedFileName(name) && !used.count(name) && !alsoUsed.count(name)) ||
-                Engine::File::IsAtomicWriteLeftover(name))
+            // No record names a temporary file (nor a leftover of an atomic write), so those go even
+            // while a damaged lookup file keeps the content files no record names.
+            const bool owned = contentFilesToo ? IsCacheOwnedFileName(name) : IsTemporaryFileName(name);
+            if ((owned && !used.count(name) && !alsoUsed.count(name)) || Engine::File::IsAtomicWriteLeftover(name))
             {
                 DeleteFileQuiet(folder / name);
                 ++count;

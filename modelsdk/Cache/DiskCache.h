@@ -156,7 +156,10 @@ void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
                               const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
-                              const std::unordered_set<std::string>& alsoUsed = {});
+                              const std::unordered_set<std::string>& alsoUsed = {},
+                              bool contentFilesToo = true);
+// True for the names of a store's temporary files.
+bool IsTemporaryFileName(const std::string& name);
 // Sub-folders with their contents, then every file.
 void DeleteFolderContents(const std::filesystem::path& folder);
 void LogWarning(const std::string& message);
@@ -1075,17 +1078,15 @@ private:
         // break: the next line then starts on a line of its own (a blank line is skipped), so the
         // piece does not take it along.
         std::string line = Detail::JournalLine(record);
-        if (_journalTorn)
+        const bool wasTorn = _journalTorn;
+        if (wasTorn)
             line.insert(line.begin(), '\n');
         const auto journal = _cachePath / Detail::JournalFileName;
         const std::uint64_t before = Detail::FileLength(journal);
         // A line that failed (in part or whole, or could not be synced) is taken back, so that no
         // later Load reads a record of a store that reported failure.
-        auto takeBack = [&]
-        {
-            if (::truncate(journal.c_str(), static_cast<off_t>(before)) != 0)
-                _journalTorn = true;
-        };
+        // Cut back to `before`, the journal ends as it did then: in a torn piece when it did.
+        auto takeBack = [&] { _journalTorn = ::truncate(journal.c_str(), static_cast<off_t>(before)) != 0 || wasTorn; };
         try
         {
             Detail::AppendText(journal, line);
@@ -1382,6 +1383,10 @@ void DiskCache<TKey>::LoadLocked()
             ++skipped;
     const auto fileRecords = Detail::ReadLookupFile(filePath, maxBytes, fileFileDamaged);
     files.reserve(fileRecords.size());
+    // The writer gives each key one record; a key named twice comes from damage (one of the two is
+    // another key's record with its key text changed), so neither of its names is trusted.
+    std::unordered_set<TKey, ComparerHash<TKey>, ComparerEqual<TKey>> namedTwice(
+        0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
     for (const auto& record : fileRecords)
     {
         try
@@ -1392,12 +1397,19 @@ void DiskCache<TKey>::LoadLocked()
                 ++skipped;
                 continue;
             }
-            files[KeyTraits<TKey>::FromText(record.key)] = name;
+            TKey key = KeyTraits<TKey>::FromText(record.key);
+            if (const auto [it, inserted] = files.try_emplace(key, name); !inserted)
+                namedTwice.insert(std::move(key));
         }
         catch (const std::exception&)
         {
             ++skipped;
         }
+    }
+    for (const auto& key : namedTwice)
+    {
+        files.erase(key);
+        ++skipped;
     }
     bool journalReadable = true;
     std::unordered_map<std::string, TKey> journalClaims;
@@ -1504,10 +1516,8 @@ void DiskCache<TKey>::LoadLocked()
     if (!journalReadable)
         Detail::SetAsideDamagedLookupFile(journalPath);
     std::size_t orphans = 0;
-    if (!Detail::HasDamagedLookupFile(_cachePath))
-    {
-        orphans = Detail::DeleteOrphanFiles(_cachePath, folder, _usedNames, _temporaryNames);
-    }
+    orphans = Detail::DeleteOrphanFiles(_cachePath, folder, _usedNames, _temporaryNames,
+                                        !Detail::HasDamagedLookupFile(_cachePath));
     if (skipped > 0)
         Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +
                            _cachePath.string() + "'.");

@@ -1,5 +1,6 @@
 // The disk cache against other processes, damaged content files and power loss. Processes are
 // real (fork); a child reports through a pipe and never returns into the test framework.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,106 @@ TEST(DiskCacheIntegrity, ALoadDropsEntriesWhoseFileHasTheWrongSize)
     EXPECT_FALSE(cache->ContainsKey("k"));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(Read(*cache, "other"), ValueOf("other", 500));
+}
+
+// The file lookup file's records hold nothing to check them by: damage that turns one key's
+// text into another key's (keys one bit apart, values of one size) must not hand the second key
+// the first one's bytes, whichever of the two records comes later.
+TEST(DiskCacheIntegrity, AFileRecordWhoseKeyTurnedIntoAnotherKeyNeverReadsTheOthersBytes)
+{
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"img1", "img3"}, {"img3", "img1"}})
+    {
+        SCOPED_TRACE(from + " -> " + to);
+        TempDir dir;
+        LogCapture logs;
+        {
+            auto cache = Open(dir.path());
+            for (const char* key : {"img1", "img3", "other"})
+                ASSERT_TRUE(Store(*cache, key, ValueOf(key, 3000)));
+            cache->Save();
+        }
+        const fs::path lookups = dir.path() / "filelookups.json";
+        std::string text = ReadFile(lookups);
+        const size_t at = text.find('"' + from + '"');
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at + 1, from.size(), to);
+        WriteFile(lookups, text);
+
+        auto cache = Open(dir.path());
+        for (const std::string& key : {from, to})
+        {
+            const auto read = Read(*cache, key);
+            EXPECT_TRUE(!read || *read == ValueOf(key, 3000)) << key << " read another key's bytes";
+        }
+        EXPECT_EQ(Read(*cache, "other"), ValueOf("other", 3000));
+    }
+}
+
+namespace
+{
+// A value that kills its process once `killAfter` bytes are read, as a kill in mid-store would.
+class KillingBuffer : public std::streambuf
+{
+public:
+    explicit KillingBuffer(std::size_t killAfter) : _left(killAfter), _block(4096, 'x') {}
+
+protected:
+    int_type underflow() override
+    {
+        if (_left == 0)
+            ::raise(SIGKILL);
+        const std::size_t n = std::min(_left, _block.size());
+        _left -= n;
+        setg(_block.data(), _block.data(), _block.data() + n);
+        return traits_type::to_int_type(_block[0]);
+    }
+
+private:
+    std::size_t _left;
+    std::string _block;
+};
+}  // namespace
+
+// A store killed while it copies leaves its temporary file; the next start deletes it, also
+// while a damaged lookup file set aside beside the content files keeps those that no record
+// names.
+TEST(DiskCacheProcesses, TemporaryFilesOfKilledStoresGoAtTheNextStartEvenBesideADamagedLookupFile)
+{
+    for (const bool damaged : {false, true})
+    {
+        SCOPED_TRACE(damaged ? "with a damaged file lookup file set aside" : "no damaged file");
+        TempDir dir;
+        LogCapture logs;
+        {
+            auto cache = Open(dir.path());
+            ASSERT_TRUE(Store(*cache, "a", ValueOf("a", 100)));
+            cache->Save();
+        }
+        if (damaged)
+        {
+            WriteFile(dir.path() / "filelookups.json", "{\"$type\":\"Plodd.Dis");  // cut short
+            Open(dir.path());  // set aside as a damaged copy, which stays
+        }
+        for (int round = 0; round < 3; ++round)
+        {
+            const pid_t child = Spawn(
+                [&]
+                {
+                    auto cache = Open(dir.path());
+                    KillingBuffer buffer(200'000);
+                    std::istream in(&buffer);
+                    cache->TrySetValue("video", in);
+                    return 3;
+                });
+            ASSERT_EQ(Wait(child), -SIGKILL);
+            auto cache = Open(dir.path());
+            int temporary = 0;
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                temporary += Detail::IsTemporaryFileName(entry.path().filename().string()) ? 1 : 0;
+            EXPECT_EQ(temporary, 0) << "after round " << round;
+            EXPECT_FALSE(cache->ContainsKey("video"));
+        }
+    }
 }
 
 TEST(DiskCacheLookupFiles, AHundredThousandEntryLookupFileReadsBackWhole)
