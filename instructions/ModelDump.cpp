@@ -512,12 +512,22 @@ public:
                     {"subBuilds", std::move(subBuilds)}};
     }
 
-    Json Instruction(size_t index, const BuildingInstruction* bi)
+    // Steps are named "i<instruction>.s<chronological index>"; every instruction's steps are named
+    // before any is written, since ranges and masters may name a step of a later instruction.
+    void LabelSteps(const std::vector<BuildingInstruction*>& instructions)
     {
-        std::string prefix = Label("i", index);
-        prefix += ".s";
-        for (size_t i = 0; i < bi->ChronologicalSteps.size(); ++i)
-            _labels[bi->ChronologicalSteps[i]] = prefix + std::to_string(i);
+        for (size_t index = 0; index < instructions.size(); ++index)
+        {
+            std::string prefix = Label("i", index);
+            prefix += ".s";
+            const BuildingInstruction* bi = instructions[index];
+            for (size_t i = 0; i < bi->ChronologicalSteps.size(); ++i)
+                _labels[bi->ChronologicalSteps[i]] = prefix + std::to_string(i);
+        }
+    }
+
+    Json Instruction(const BuildingInstruction* bi)
+    {
         Json ranges = Json::array();
         for (const VisibilityRange* r : bi->VisibilityRanges)
             ranges.push_back(Json{{"name", T(r->Name)},
@@ -642,9 +652,10 @@ std::string ModelDump::Summary(const BuildingExperience& experience, std::pair<i
 std::string ModelDump::ToJson(const BuildingExperience& experience, std::pair<int32_t, int32_t> version)
 {
     Writer w(experience.Arena());
+    w.LabelSteps(experience.BuildingInstructions);
     Json instructions = Json::array();
-    for (size_t i = 0; i < experience.BuildingInstructions.size(); ++i)
-        instructions.push_back(w.Instruction(i, experience.BuildingInstructions[i]));
+    for (const BuildingInstruction* bi : experience.BuildingInstructions)
+        instructions.push_back(w.Instruction(bi));
     const Counts c = Count(experience);
     Json j{{"version", std::to_string(version.first) + "." + std::to_string(version.second)},
            {"counts", Json{{"bricks", c.Bricks},

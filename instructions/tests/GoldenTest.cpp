@@ -97,6 +97,23 @@ TEST_P(GoldenTest, DumpMatchesGolden)
     EXPECT_EQ(inPlace, dump) << "fixture " << c.Fixture << " parsed in place";
 }
 
+// A visibility range and a master's multi-build list may name a step of a later instruction: the
+// dump names it as that instruction's step, as it names the steps of earlier ones.
+TEST(DumpTest, StepsOfLaterInstructionsAreNamed)
+{
+    Experience e = Read(Doc(9, 0, R"(<BuildingInstructions>
+        <BuildingInstruction uuid="bi0"><Steps><Step uuid="s0"/></Steps>
+          <VisibilityRanges><VisibilityRange name="r" visibilityState="Out" startStepRef="s1" endStepRef="s0"/></VisibilityRanges>
+        </BuildingInstruction>
+        <BuildingInstruction uuid="bi1"><Steps><Step uuid="s1"/></Steps></BuildingInstruction>
+      </BuildingInstructions>)"));
+    ASSERT_EQ(e.Instruction().VisibilityRanges.at(0)->StartStep, e->BuildingInstructions.at(1)->RootSubBuild->Steps.at(0));
+    const std::string json = ModelDump::ToJson(*e.Value, e.Version);
+    EXPECT_EQ(json.find("(unlabelled)"), std::string::npos);
+    EXPECT_NE(json.find(R"("startStep": "i1.s0")"), std::string::npos);
+    EXPECT_NE(json.find(R"("endStep": "i0.s0")"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace

@@ -1,9 +1,11 @@
 // The disk cache against other processes, damaged content files and power loss. Processes are
 // real (fork); a child reports through a pipe and never returns into the test framework.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -462,6 +464,49 @@ F Next(const char* name)
 {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
+
+// Calls of this thread that fail: the next `count` calls of `op` ("write", "fsync", "truncate")
+// on a path that holds `path` fail with `error`; a write rule with `halfFirst` lets its first
+// call write half of its bytes (a short write) before the others fail.
+struct Failure
+{
+    const char* op;
+    std::string path;
+    int count;
+    int error;
+    bool halfFirst = false;
+};
+thread_local std::vector<Failure> failures;
+
+void FailOnThisThread(std::vector<Failure> rules) { failures = std::move(rules); }
+
+std::string PathOf(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// The error to fail the call with (0: let it through; `half` set for a short write).
+int Failing(const char* op, const std::string& path, bool* half = nullptr)
+{
+    for (Failure& f : failures)
+    {
+        if (f.count == 0 || std::strcmp(f.op, op) != 0 || path.find(f.path) == std::string::npos)
+            continue;
+        --f.count;
+        if (half && f.halfFirst)
+        {
+            f.halfFirst = false;
+            *half = true;
+            return 0;
+        }
+        return f.error;
+    }
+    return 0;
+}
 }  // namespace SystemCalls
 
 extern "C"
@@ -469,6 +514,17 @@ extern "C"
 ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto next = SystemCalls::Next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (!SystemCalls::failures.empty())
+    {
+        bool half = false;
+        if (const int error = SystemCalls::Failing("write", SystemCalls::PathOf(fd), &half))
+        {
+            errno = error;
+            return -1;
+        }
+        if (half && size > 1)
+            size /= 2;
+    }
     const ssize_t result = next(fd, data, size);
     SystemCalls::After(fd);
     return result;
@@ -485,6 +541,12 @@ ssize_t writev(int fd, const struct iovec* parts, int count)
 int fsync(int fd)
 {
     static const auto next = SystemCalls::Next<int (*)(int)>("fsync");
+    if (!SystemCalls::failures.empty())
+        if (const int error = SystemCalls::Failing("fsync", SystemCalls::PathOf(fd)))
+        {
+            errno = error;
+            return -1;
+        }
     const int result = next(fd);
     SystemCalls::After(fd);
     return result;
@@ -504,6 +566,18 @@ int ftruncate(int fd, off_t length) noexcept
     const int result = next(fd, length);
     SystemCalls::After(fd);
     return result;
+}
+
+int truncate(const char* path, off_t length) noexcept
+{
+    static const auto next = SystemCalls::Next<int (*)(const char*, off_t)>("truncate");
+    if (!SystemCalls::failures.empty())
+        if (const int error = SystemCalls::Failing("truncate", path))
+        {
+            errno = error;
+            return -1;
+        }
+    return next(path, length);
 }
 
 int rename(const char* from, const char* to) noexcept
@@ -624,4 +698,33 @@ TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
         ASSERT_EQ(status, -SIGKILL);
         ExpectNothingReportedLost(dir.path(), point == "reported");
     }
+}
+
+// A journal append torn part-way whose cut-back fails leaves a piece at the journal's end; a later
+// append cut back after its sync failed ends the journal in that piece again, so the next store
+// must still start on a line of its own: reported stored, it survives a kill.
+TEST(DiskCacheJournal, AStoreAfterTwoFailedAppendsSurvivesAKill)
+{
+    TempDir dir;
+    TempDir crash;
+    LogCapture logs;
+    auto cache = Open(dir.path());
+    ASSERT_TRUE(Store(*cache, "a", ValueOf("a", 100)));
+    cache->Save();
+    const std::string journal = dir.path().filename().string() + "/cachejournal.log";
+    using SystemCalls::Failure;
+    SystemCalls::FailOnThisThread({Failure{"write", journal, 2, ENOSPC, true}, Failure{"truncate", journal, 1, EIO}});
+    EXPECT_ANY_THROW(Store(*cache, "b", ValueOf("b", 100)));
+    SystemCalls::FailOnThisThread({Failure{"fsync", journal, 1, EIO}});
+    EXPECT_ANY_THROW(Store(*cache, "c", ValueOf("c", 100)));
+    SystemCalls::FailOnThisThread({});
+    ASSERT_TRUE(Store(*cache, "d", ValueOf("d", 100)));
+
+    // A kill now, before the lookup files are saved: the folder as it is.
+    fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    auto reopened = Open(crash.path());
+    EXPECT_EQ(Read(*reopened, "a"), ValueOf("a", 100));
+    EXPECT_EQ(Read(*reopened, "d"), ValueOf("d", 100)) << "reported stored";
+    EXPECT_FALSE(reopened->ContainsKey("b"));
+    EXPECT_FALSE(reopened->ContainsKey("c"));
 }
