@@ -3,10 +3,12 @@
 // views in the UI draw order.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "engine/scene/Object.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/PAC/Refresh/Refreshable.h"
@@ -112,6 +114,63 @@ void BM_SortingPerView(benchmark::State& state)
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SortingPerView)->Arg(20)->Arg(100)->Arg(500);
+
+// The same with views that are engine objects, as every presentation is: the popup is a new
+// object each time, destroyed once it left, each view is destroyed once it left, and an
+// unrelated engine object is destroyed at every step. Destructions of objects the manager does
+// not list must not make its changes look through the whole list.
+class EngineView : public Engine::Object, public ZORVPlatform::PAC::IUIPresentationSortOrder
+{
+public:
+    int order = 0;
+    void SetSortOrder(int sortOrder) override { order = sortOrder; }
+    int GetSortOrder() override { return order; }
+    std::shared_ptr<ZORVPlatform::IUISortingManager> GetSortingManager() override { return nullptr; }
+};
+
+void BM_SortingPerViewEngineViews(benchmark::State& state)
+{
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const ZORVPlatform::PAC::SortOrderArgument top(nullptr, ZORVPlatform::PAC::InsertType::Top);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<EngineView>> views;
+        std::unordered_map<ZORVPlatform::PAC::IUIPresentationSortOrder*, std::size_t> index;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            views.push_back(std::make_unique<EngineView>());
+            index[views.back().get()] = i;
+        }
+        state.ResumeTiming();
+        ZORVPlatform::UISortingManager manager;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            manager.Process(views[i].get(), nullptr);
+            auto popup = std::make_unique<EngineView>();
+            manager.Process(popup.get(), &top);
+            manager.Remove(popup.get());
+            popup.reset();
+            { Engine::Object unrelated; }
+            if (i > 0)
+            {
+                manager.MoveToFront(manager.Entries()[manager.Entries().size() - 2].UIObject);
+            }
+        }
+        while (!manager.Entries().empty())
+        {
+            auto* view = manager.Entries().back().UIObject;
+            manager.Remove(view);
+            views[index.at(view)].reset();
+        }
+        benchmark::DoNotOptimize(manager.MaxSortingOrder());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SortingPerViewEngineViews)->Arg(20)->Arg(100)->Arg(500)->Arg(2000);
 
 }  // namespace
 

@@ -45,8 +45,8 @@ std::string Object::GetTypeName() const
 
 void Object::MarkDestroyed()
 {
-    if (!_life->destroyed)
-        ++_destroyedCount;
+    if (!_life->destroyed && _life->watchers > 0)
+        ++_watchedDestroyedCount;
     _life->destroyed = true;
     _life->object = nullptr;
 }

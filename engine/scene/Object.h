@@ -21,6 +21,8 @@ struct ObjectLife
 {
     class Object* object = nullptr;
     bool destroyed = false;
+    /// Holders that want to hear of this object's destruction (see WatchedDestroyedCount).
+    int watchers = 0;
 };
 
 /// Base of every engine object (scene objects, components, textures, assets): a stable
@@ -47,9 +49,10 @@ public:
     /// The liveness record of this object (shared with handles).
     const std::shared_ptr<ObjectLife>& Life() const { return _life; }
 
-    /// How many objects have been marked destroyed so far in the process: a holder of many
-    /// handles looks for gone ones only when this has moved since it last looked.
-    static uint64_t DestroyedCount() { return _destroyedCount; }
+    /// How many objects were marked destroyed so far in the process while some holder watched
+    /// them (`ObjectLife::watchers` > 0): a holder of many handles that watches them looks for
+    /// gone ones only when this has moved since it last looked.
+    static uint64_t WatchedDestroyedCount() { return _watchedDestroyedCount; }
 
 protected:
     friend class SceneRuntime;
@@ -59,7 +62,7 @@ protected:
 private:
     int32_t _instanceId;
     std::shared_ptr<ObjectLife> _life;
-    static inline uint64_t _destroyedCount = 0;
+    static inline uint64_t _watchedDestroyedCount = 0;
 };
 
 /// Weak handle to an engine object. Compares equal to none (`!ref`, `ref == nullptr`) once the

@@ -258,6 +258,57 @@ TEST_F(SortingTest, DestroyedViewsLeaveTheListAtTheNextRenumbering)
     sorting->Remove(v["X"]);  // the fake view goes with this test
 }
 
+// A view that is a bare engine object: destroying it does not make it leave the list (as for
+// views under a parent that never became active, which get no OnDestroy).
+class EngineView : public Engine::Object, public IUIPresentationSortOrder
+{
+public:
+    int told = 0;
+    void SetSortOrder(int sortOrder) override { told = sortOrder; }
+    int GetSortOrder() override { return told; }
+    std::shared_ptr<IUISortingManager> GetSortingManager() override { return nullptr; }
+};
+
+// Views destroyed without leaving go in one sweep at the next change, the others keep their
+// order and are numbered again; the sweep runs only when a listed view was destroyed: other
+// engine objects, views destroyed after they left and views of a manager that is gone do not
+// count.
+TEST_F(SortingTest, OnlyListedViewsDestroyedMakeTheNextChangeSweep)
+{
+    auto manager = std::make_shared<UISortingManager>();
+    std::vector<std::unique_ptr<EngineView>> made;
+    for (int i = 0; i < 6; ++i)
+    {
+        made.push_back(std::make_unique<EngineView>());
+        manager->InsertTop(made.back().get());
+    }
+    const uint64_t before = Engine::Object::WatchedDestroyedCount();
+    {
+        EngineView left;
+        manager->InsertTop(&left);
+        manager->Remove(&left);
+        EngineView stranger;
+    }
+    EXPECT_EQ(Engine::Object::WatchedDestroyedCount(), before);
+
+    made[1].reset();  // destroyed while listed
+    made[3].reset();
+    EXPECT_EQ(Engine::Object::WatchedDestroyedCount(), before + 2);
+    Views v;
+    manager->InsertTop(v["X"]);
+    const std::vector<IUIPresentationSortOrder*> order{made[0].get(), made[2].get(), made[4].get(), made[5].get(), v["X"]};
+    ASSERT_EQ(manager->Entries().size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        EXPECT_EQ(manager->Entries()[i].UIObject, order[i]) << i;
+        EXPECT_EQ(order[i]->GetSortOrder(), static_cast<int>(i) + 1) << i;
+    }
+    manager->Remove(v["X"]);
+    manager.reset();
+    made[0].reset();  // listed by a manager that is gone
+    EXPECT_EQ(Engine::Object::WatchedDestroyedCount(), before + 2);
+}
+
 TEST_F(SortingTest, UIItemSortOrderDrivesItsCanvas)
 {
     auto* go = Engine::GameObject::CreateUI("Item", rootRect);

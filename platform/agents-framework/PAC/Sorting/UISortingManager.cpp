@@ -62,13 +62,38 @@ void UISortingManager::Insert(std::size_t at, PAC::IUIPresentationSortOrder* vie
 {
     const auto it = _entries.insert(_entries.begin() + static_cast<std::ptrdiff_t>(at), MakeEntry(view));
     ++_held[view];
-    _tracked += it->tracksLife ? 1 : 0;
+    if (it->tracksLife)
+    {
+        ++it->life.LifeRecord()->watchers;  // its destruction while listed moves WatchedDestroyedCount
+        ++_tracked;
+        if (!it->life)
+        {
+            _destroyedSeen = ~uint64_t{0};  // placed already destroyed: look at the next renumbering
+        }
+    }
     _nullViews += view == nullptr ? 1 : 0;
+}
+
+UISortingManager::~UISortingManager()
+{
+    // The views still listed are watched no more.
+    for (const SortUIObject& entry : _entries)
+        if (entry.tracksLife)
+            --entry.life.LifeRecord()->watchers;
 }
 
 void UISortingManager::Erase(std::size_t at)
 {
-    const SortUIObject& entry = _entries[at];
+    Forget(_entries[at]);
+    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void UISortingManager::Forget(const SortUIObject& entry)
+{
+    if (entry.tracksLife)
+    {
+        --entry.life.LifeRecord()->watchers;
+    }
     if (const auto held = _held.find(entry.UIObject); held != _held.end() && --held->second == 0)
     {
         _held.erase(held);
@@ -76,24 +101,34 @@ void UISortingManager::Erase(std::size_t at)
     _tracked -= entry.tracksLife ? 1 : 0;
     _nullViews -= entry.UIObject == nullptr ? 1 : 0;
     _forced -= entry.forced ? 1 : 0;
-    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void UISortingManager::Renumber(std::size_t from)
 {
     // Null entries leave the list; they can be there only when a null view was placed or an
     // engine object was destroyed since the last look.
-    if (_nullViews > 0 || (_tracked > 0 && Engine::Object::DestroyedCount() != _destroyedSeen))
+    if (_nullViews > 0 || (_tracked > 0 && Engine::Object::WatchedDestroyedCount() != _destroyedSeen))
     {
-        _destroyedSeen = Engine::Object::DestroyedCount();
-        for (std::size_t i = _entries.size(); i-- > 0;)
+        _destroyedSeen = Engine::Object::WatchedDestroyedCount();
+        // One pass: the live entries close up in order.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < _entries.size(); ++i)
         {
             if (_entries[i].IsNull())
             {
-                Erase(i);
-                from = std::min(from, i);
+                Forget(_entries[i]);
+                from = std::min(from, kept);
+            }
+            else
+            {
+                if (kept != i)
+                {
+                    _entries[kept] = std::move(_entries[i]);
+                }
+                ++kept;
             }
         }
+        _entries.resize(kept);
     }
     // A forced number is replaced by the list number: every entry is looked at then.
     if (_forced > 0)

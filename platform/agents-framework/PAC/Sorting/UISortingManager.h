@@ -34,11 +34,16 @@ struct SortUIObject
 /// A change costs what it touches: the entries below the changed position keep their numbers
 /// and are not told again (a view given another number by `ForceSortOrder` is told its list
 /// number at the next change); views are found from the top of the list, where the changes
-/// happen; the list is searched for destroyed views only when engine objects were destroyed
-/// since the last look.
+/// happen; the list is searched for destroyed views only when one of the engine objects it
+/// lists was destroyed since the last look (it watches them), and swept in one pass.
 class UISortingManager : public IUISortingManager, public std::enable_shared_from_this<UISortingManager>
 {
 public:
+    UISortingManager() = default;
+    UISortingManager(const UISortingManager&) = delete;
+    UISortingManager& operator=(const UISortingManager&) = delete;
+    ~UISortingManager() override;
+
     static constexpr int SORTORDER_START = 1;
     static constexpr int SORTORDER_NO_OVERRIDE = 0;
 
@@ -77,6 +82,8 @@ private:
     void Renumber(std::size_t from);
     void Insert(std::size_t at, PAC::IUIPresentationSortOrder* view);
     void Erase(std::size_t at);
+    /// The counts of an entry that leaves the list (`Erase` and the sweep of null entries).
+    void Forget(const SortUIObject& entry);
     /// Marks the entry of a view in the list that was told a number from outside it (`Process`
     /// with NoOverride or Force), so that the next change renumbers the whole list.
     void MarkToldApart(PAC::IUIPresentationSortOrder* view);
