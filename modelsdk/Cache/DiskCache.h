@@ -1136,8 +1136,13 @@ private:
         {
             std::lock_guard lock(_loopMutex);
             const auto now = std::chrono::steady_clock::now();
-            // A long journal is folded into the lookup files soon.
-            const auto delay = _journalBytes > (1u << 20)
+            // A long journal is folded into the lookup files soon: past 1 MiB, or past the size of
+            // the lookup files last written when they are larger (so that a large cache is not
+            // rewritten whole every few thousand stores, and a Load replays at most as much journal
+            // as it reads lookup files), but well within what a Load reads of a journal.
+            const std::uint64_t fold = std::max<std::uint64_t>(
+                1u << 20, std::min<std::uint64_t>(_foldBytes, MaxLookupFileBytes.load() / 4));
+            const auto delay = _journalBytes > fold
                                    ? std::chrono::nanoseconds(0)
                                    : Detail::TicksToNanoseconds(SaveDebounceTicks.load());
             if (!_saveDeadline || now + delay < *_saveDeadline)
@@ -1247,6 +1252,7 @@ private:
     std::unordered_map<const Entry*, typename RankIndex::iterator> _rankOf;
     std::uint64_t _rankSequence = 0;
     std::uint64_t _journalBytes = 0;
+    std::uint64_t _foldBytes = 0;  // size of the lookup files last written
     // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).
     bool _journalTorn = false;
     bool _dirty = false;
@@ -1296,6 +1302,7 @@ void DiskCache<TKey>::SaveLocked()
 {
     const Snapshot snapshot = SnapshotLocked();
     Detail::WriteLookupFiles(_cachePath, snapshot.entryText, snapshot.fileText);
+    _foldBytes = snapshot.entryText.size() + snapshot.fileText.size();
     Detail::DropJournalHead(_cachePath, UINT64_MAX);
     _journalBytes = 0;
     _dirty = false;
@@ -1324,6 +1331,7 @@ void DiskCache<TKey>::SaveNow(bool evenUnchanged)
         throw;
     }
     std::lock_guard lock(_mutex);
+    _foldBytes = snapshot.entryText.size() + snapshot.fileText.size();
     // Lines appended while the files were written stay for the next save.
     Detail::DropJournalHead(_cachePath, snapshot.journalLength);
     _journalBytes = Detail::FileLength(_cachePath / Detail::JournalFileName);
