@@ -119,13 +119,8 @@ BENCHMARK(BM_SortingPerView)->Arg(20)->Arg(100)->Arg(500);
 // object each time, destroyed once it left, each view is destroyed once it left, and an
 // unrelated engine object is destroyed at every step. Destructions of objects the manager does
 // not list must not make its changes look through the whole list.
-class EngineView : public Engine::Object, public ZORVPlatform::PAC::IUIPresentationSortOrder
+class EngineView : public Engine::Object, public View
 {
-public:
-    int order = 0;
-    void SetSortOrder(int sortOrder) override { order = sortOrder; }
-    int GetSortOrder() override { return order; }
-    std::shared_ptr<ZORVPlatform::IUISortingManager> GetSortingManager() override { return nullptr; }
 };
 
 void BM_SortingPerViewEngineViews(benchmark::State& state)

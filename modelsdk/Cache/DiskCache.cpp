@@ -488,8 +488,7 @@ void DeleteFolderContents(const std::filesystem::path& folder)
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
                               const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
-                              const std::unordered_set<std::string>& alsoUsed,
-                              bool contentFilesToo)
+                              const std::unordered_set<std::string>& alsoUsed, bool contentFilesToo)
 {
     std::size_t count = 0;
     try
@@ -499,7 +498,8 @@ std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
             // No record names a temporary file (nor a leftover of an atomic write), so those go even
             // while a damaged lookup file keeps the content files no record names.
             const bool owned = contentFilesToo ? IsCacheOwnedFileName(name) : IsTemporaryFileName(name);
-            if ((owned && !used.count(name) && !alsoUsed.count(name)) || Engine::File::IsAtomicWriteLeftover(name))
+            if ((owned && !used.count(name) && !alsoUsed.count(name)) ||
+                Engine::File::IsAtomicWriteLeftover(name))
             {
                 DeleteFileQuiet(folder / name);
                 ++count;
