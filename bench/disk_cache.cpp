@@ -6,6 +6,7 @@
 // BM_StoreAgainstBare alternates chunks of cache stores and bare stores, so both see the same
 // load of a shared machine, and reports the median of the chunks' ratios (x_bare). BM_OpenAndLoad
 // opens a cache folder of 5k, 50k and 100k entries (lookup files written beforehand) and loads it.
+// BM_StoreSameBytes stores one small body under 2k and 8k keys.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -116,6 +117,25 @@ void BM_Read10000(benchmark::State& state)
     state.counters["block_us_per_read"] = blocked / (double(kEntries) * state.iterations());
 }
 BENCHMARK(BM_Read10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same small body stored under N keys (an empty answer or one placeholder under many
+// addresses): each store takes the first index of that digest no key holds. us_per_store should
+// stay flat from 2k to 8k keys.
+void BM_StoreSameBytes(benchmark::State& state)
+{
+    Quiet();
+    const int count = static_cast<int>(state.range(0));
+    double blocked = 0;
+    for (auto _ : state)
+    {
+        Folder folder;
+        auto cache = MakeCache(folder.path, 1ull << 40);
+        for (int i = 0; i < count; ++i)
+            blocked += StoreBlocking(*cache, "https://content/empty/" + std::to_string(i), "{}");
+    }
+    state.counters["us_per_store"] = blocked / (double(count) * state.iterations());
+}
+BENCHMARK(BM_StoreSameBytes)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_EvictFullCache(benchmark::State& state)
 {

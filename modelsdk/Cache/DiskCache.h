@@ -163,6 +163,103 @@ bool IsTemporaryFileName(const std::string& name);
 // Sub-folders with their contents, then every file.
 void DeleteFolderContents(const std::filesystem::path& folder);
 void LogWarning(const std::string& message);
+
+// The content-file names the file table holds. For a digest held under two names or more it also
+// keeps an index below which every name of that digest is held, so that the first free index of
+// bytes that many keys hold (the same empty body under many addresses) is found from there, not
+// by testing every index from 0.
+class UsedNames
+{
+public:
+    using Set = std::unordered_set<std::string>;
+
+    std::size_t count(const std::string& name) const { return _names.count(name); }
+    std::pair<Set::iterator, bool> insert(const std::string& name)
+    {
+        auto result = _names.insert(name);
+        if (result.second)
+            Advance(name);
+        return result;
+    }
+    void erase(const std::string& name)
+    {
+        if (_names.erase(name) != 0)
+            Lower(name);
+    }
+    void erase(Set::iterator it)
+    {
+        const std::string name = *it;
+        _names.erase(it);
+        Lower(name);
+    }
+    void clear()
+    {
+        _names.clear();
+        _heldBelow.clear();
+    }
+    void reserve(std::size_t count) { _names.reserve(count); }
+    Set::iterator end() { return _names.end(); }
+    const Set& Names() const { return _names; }
+
+    // The first index of `digest` whose content name is not held.
+    int FirstFreeIndex(const std::string& digest) const
+    {
+        const auto it = _heldBelow.find(digest);
+        int index = it == _heldBelow.end() ? 0 : it->second;
+        while (_names.count(ContentFileName(digest, index)) != 0)
+            ++index;
+        return index;
+    }
+
+private:
+    // The digest and index of a name as `ContentFileName` makes it; false for any other name.
+    static bool Split(const std::string& name, std::string& digest, int& index)
+    {
+        if (name.size() < 67 || name.size() > 73)
+            return false;
+        index = 0;
+        for (std::size_t i = 64; i < name.size(); ++i)
+        {
+            if (name[i] < '0' || name[i] > '9')
+                return false;
+            index = index * 10 + (name[i] - '0');
+        }
+        digest = name.substr(0, 64);
+        return ContentFileName(digest, index) == name;
+    }
+    void Advance(const std::string& name)
+    {
+        std::string digest;
+        int index = 0;
+        if (!Split(name, digest, index))
+            return;
+        // Only a name at the first free index moves it (without a kept index: 0 or 1, where the
+        // second name of the digest may close the gap).
+        const auto it = _heldBelow.find(digest);
+        if (it == _heldBelow.end() ? index > 1 : index != it->second)
+            return;
+        const int below = FirstFreeIndex(digest);
+        if (below >= 2)
+            _heldBelow[digest] = below;
+    }
+    void Lower(const std::string& name)
+    {
+        std::string digest;
+        int index = 0;
+        if (!Split(name, digest, index))
+            return;
+        const auto it = _heldBelow.find(digest);
+        if (it == _heldBelow.end() || index >= it->second)
+            return;
+        if (index >= 2)
+            it->second = index;
+        else
+            _heldBelow.erase(it);
+    }
+
+    Set _names;
+    std::unordered_map<std::string, int> _heldBelow;
+};
 }  // namespace Detail
 
 template <class TKey>
@@ -606,12 +703,7 @@ public:
             else
             {
                 // The first index no row names; a file left there by an earlier run is replaced.
-                for (int index = 0;; ++index)
-                {
-                    targetName = Detail::ContentFileName(digest, index);
-                    if (!_usedNames.count(targetName))
-                        break;
-                }
+                targetName = Detail::ContentFileName(digest, _usedNames.FirstFreeIndex(digest));
             }
             const auto target = _cachePath / targetName;
             // Also over the key's own file: it may have been changed on disk (same name, same
@@ -1242,7 +1334,7 @@ private:
     mutable std::mutex _mutex;  // the tables and the journal
     EntryMap _entryLookup;
     std::unordered_map<TKey, std::string, ComparerHash<TKey>, ComparerEqual<TKey>> _fileLookup;
-    std::unordered_set<std::string> _usedNames;
+    Detail::UsedNames _usedNames;
     std::unordered_set<std::string> _temporaryNames;  // stores in progress
     std::uint64_t _totalSize = 0;
     // The entries in the built-in policy's order (see RankLocked); empty for other policies.
@@ -1524,7 +1616,7 @@ void DiskCache<TKey>::LoadLocked()
     if (!journalReadable)
         Detail::SetAsideDamagedLookupFile(journalPath);
     std::size_t orphans = 0;
-    orphans = Detail::DeleteOrphanFiles(_cachePath, folder, _usedNames, _temporaryNames,
+    orphans = Detail::DeleteOrphanFiles(_cachePath, folder, _usedNames.Names(), _temporaryNames,
                                         !Detail::HasDamagedLookupFile(_cachePath));
     if (skipped > 0)
         Detail::LogWarning("DiskCache: skipped " + std::to_string(skipped) + " unreadable lookup record(s) in '" +

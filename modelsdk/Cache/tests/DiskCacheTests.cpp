@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -117,6 +120,55 @@ TEST_F(DiskCacheTest, SameBytesUnderTwoKeysGiveTwoIndexedFiles)
     EXPECT_EQ(cache->GetFullFilePath("a").filename().string(), kHelloDigest + "000");
     EXPECT_EQ(cache->GetFullFilePath("b").filename().string(), kHelloDigest + "001");
     EXPECT_EQ(events.log, (std::vector<std::string>{"added a", "added b"}));
+}
+
+// Many keys holding the same bytes: every new one takes the first index no key holds, whatever
+// was removed, stored again or read back by a restart before it.
+TEST_F(DiskCacheTest, SameBytesUnderManyKeysTakeTheFirstFreeIndex)
+{
+    auto cache = Make(1u << 20);
+    std::map<std::string, int> held;  // key -> index
+    auto firstFree = [&] {
+        std::set<int> used;
+        for (const auto& [key, index] : held)
+            used.insert(index);
+        int index = 0;
+        while (used.count(index) != 0)
+            ++index;
+        return index;
+    };
+    std::mt19937 random(7);
+    int next = 0;
+    for (int step = 0; step < 800; ++step)
+    {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const unsigned op = random() % 10;
+        if (op < 6 || held.empty())
+        {
+            const std::string key = "k" + std::to_string(next++);
+            const int expected = firstFree();
+            ASSERT_TRUE(Store(*cache, key, "hello"));
+            held[key] = expected;
+        }
+        else if (op < 9)
+        {
+            auto it = held.begin();
+            std::advance(it, static_cast<long>(random() % held.size()));
+            cache->Remove(it->first);
+            held.erase(it);
+        }
+        else
+        {
+            cache.reset();
+            cache = Make(1u << 20);
+            cache->Load();
+        }
+        for (const auto& [key, index] : held)
+        {
+            const std::string name = cache->GetFullFilePath(key).filename().string();
+            ASSERT_EQ(name, Detail::ContentFileName(kHelloDigest, index)) << key;
+        }
+    }
 }
 
 TEST_F(DiskCacheTest, RewritingAKeysOwnBytesKeepsItsFileAndRestartsItsStatistics)
