@@ -212,47 +212,46 @@ public:
     }
 
 private:
-    // The digest and index of a name as `ContentFileName` makes it; false for any other name.
-    static bool Split(const std::string& name, std::string& digest, int& index)
+    struct NameParts
+    {
+        std::string digest;
+        int index = 0;
+    };
+    // The digest and index of a name as `ContentFileName` makes it; none for any other name.
+    static std::optional<NameParts> Split(const std::string& name)
     {
         if (name.size() < 67 || name.size() > 73)
-            return false;
-        index = 0;
+            return std::nullopt;
+        NameParts parts{name.substr(0, 64)};
         for (std::size_t i = 64; i < name.size(); ++i)
         {
             if (name[i] < '0' || name[i] > '9')
-                return false;
-            index = index * 10 + (name[i] - '0');
+                return std::nullopt;
+            parts.index = parts.index * 10 + (name[i] - '0');
         }
-        digest = name.substr(0, 64);
-        return ContentFileName(digest, index) == name;
+        if (ContentFileName(parts.digest, parts.index) != name)
+            return std::nullopt;
+        return parts;
     }
     void Advance(const std::string& name)
     {
-        std::string digest;
-        int index = 0;
-        if (!Split(name, digest, index))
-            return;
+        const auto parts = Split(name);
         // Only a name at the first free index moves it (without a kept index: 0 or 1, where the
         // second name of the digest may close the gap).
-        const auto it = _heldBelow.find(digest);
-        if (it == _heldBelow.end() ? index > 1 : index != it->second)
+        const auto it = parts ? _heldBelow.find(parts->digest) : _heldBelow.end();
+        if (!parts || (it == _heldBelow.end() ? parts->index > 1 : parts->index != it->second))
             return;
-        const int below = FirstFreeIndex(digest);
-        if (below >= 2)
-            _heldBelow[digest] = below;
+        if (const int below = FirstFreeIndex(parts->digest); below >= 2)
+            _heldBelow[parts->digest] = below;
     }
     void Lower(const std::string& name)
     {
-        std::string digest;
-        int index = 0;
-        if (!Split(name, digest, index))
+        const auto parts = Split(name);
+        const auto it = parts ? _heldBelow.find(parts->digest) : _heldBelow.end();
+        if (it == _heldBelow.end() || parts->index >= it->second)
             return;
-        const auto it = _heldBelow.find(digest);
-        if (it == _heldBelow.end() || index >= it->second)
-            return;
-        if (index >= 2)
-            it->second = index;
+        if (parts->index >= 2)
+            it->second = parts->index;
         else
             _heldBelow.erase(it);
     }
