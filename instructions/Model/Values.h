@@ -27,11 +27,6 @@ class Part;
 // the hashes of the id tables must not be known ahead: with a fixed seed a file could be
 // written whose ids all share one hash, and every insert and lookup would walk all of them.
 uint64_t DrawHashSeed() noexcept;
-inline uint64_t HashSeed() noexcept
-{
-    static const uint64_t seed = DrawHashSeed();
-    return seed;
-}
 
 namespace HashDetail
 {
@@ -46,7 +41,29 @@ inline uint64_t Mix(uint64_t a, uint64_t b) noexcept
     const Wide product = static_cast<Wide>(a) * b;
     return a ^ b ^ static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
+
+// The seed, and a second value made from it that goes into the text's side of every multiply of
+// HashText: a factor the text alone decides could be made 1 by a file (Mix(1, b) is 1 whatever
+// b is), which would wipe out the seed and everything hashed before it.
+struct ProcessKeys
+{
+    uint64_t Seed;
+    uint64_t TextKey;
+};
+inline const ProcessKeys& Keys() noexcept
+{
+    static const ProcessKeys keys = [] {
+        const uint64_t seed = DrawHashSeed();
+        return ProcessKeys{seed, Mix(seed ^ K2, K1) ^ K0};
+    }();
+    return keys;
+}
 }  // namespace HashDetail
+
+inline uint64_t HashSeed() noexcept
+{
+    return HashDetail::Keys().Seed;
+}
 
 // The hash of a number from a file (a refID, a design id) for the model's hash tables: the
 // library's hash of an integer is the integer itself, so numbers a bucket count apart would
@@ -59,7 +76,7 @@ inline size_t HashNumber(uint64_t value) noexcept
 
 // The hash of an id text for the readers' and the brick maps' tables: 16 bytes a step, each
 // folded in by a 64x64->128-bit multiply. Cheaper than the library's hash for uuids (36
-// characters, hashed on every insert and lookup). Seeded (see HashSeed).
+// characters, hashed on every insert and lookup). Seeded (see HashSeed and ProcessKeys).
 inline size_t HashText(std::string_view text) noexcept
 {
     using namespace HashDetail;
@@ -76,10 +93,12 @@ inline size_t HashText(std::string_view text) noexcept
     };
     const char* p = text.data();
     size_t n = text.size();
-    uint64_t h = K2 ^ HashSeed() ^ (static_cast<uint64_t>(n) * K0);
+    const ProcessKeys& keys = Keys();
+    const uint64_t textKey = keys.TextKey;
+    uint64_t h = K2 ^ keys.Seed ^ (static_cast<uint64_t>(n) * K0);
     while (n > 16)
     {
-        h = mix(load8(p) ^ K0, load8(p + 8) ^ h);
+        h = mix(load8(p) ^ textKey ^ K0, load8(p + 8) ^ h);
         p += 16;
         n -= 16;
     }
@@ -102,7 +121,7 @@ inline size_t HashText(std::string_view text) noexcept
             (static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
             static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1]));
     }
-    h = mix(a ^ K1, b ^ h);
+    h = mix(a ^ textKey ^ K1, b ^ h);
     return static_cast<size_t>(mix(h ^ K0, static_cast<uint64_t>(text.size()) ^ K1));
 }
 

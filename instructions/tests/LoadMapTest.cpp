@@ -91,7 +91,8 @@ TEST(LoadMapKeysTest, NumberKeysOutOfOrderStayFindable)
 
 // The id tables' hashes cannot be steered by a file: ids whose second 8 bytes cancel the
 // hash's starting state (which, without the process's seed, a file could hold) still hash
-// apart on their first 8, and numbers a bucket count apart land in different buckets.
+// apart on their first 8, so do ids holding a word that would make one factor of a multiply 1,
+// and numbers a bucket count apart land in different buckets.
 TEST(LoadMapKeysTest, CraftedIdsAndNumbersHashApart)
 {
     using namespace HashDetail;
@@ -107,6 +108,28 @@ TEST(LoadMapKeysTest, CraftedIdsAndNumbersHashApart)
     }
     EXPECT_EQ(hashes.size(), 1000u);
     EXPECT_NE(DrawHashSeed(), DrawHashSeed());
+
+    // Without the seed on the text's side of a multiply, a word that makes that factor 1 resets
+    // the hash to a constant whatever came before it: at the start of the last 1 to 16 bytes
+    // (K1 ^ 1, here in 29-byte ids) or of an earlier 16-byte block (K0 ^ 1, in uuid-long ids).
+    struct Reset
+    {
+        uint64_t word;
+        size_t length;
+    };
+    for (const Reset& reset : {Reset{K1 ^ 1, 29}, Reset{K0 ^ 1, 36}})
+    {
+        SCOPED_TRACE(reset.length);
+        std::unordered_set<size_t> crafted;
+        for (uint64_t i = 0; i < 1000; ++i)
+        {
+            std::string id(reset.length, 'b');
+            std::memcpy(id.data(), &i, 8);
+            std::memcpy(id.data() + 16, &reset.word, 8);
+            crafted.insert(HashText(id));
+        }
+        EXPECT_EQ(crafted.size(), 1000u);
+    }
 
     constexpr uint64_t buckets = 62233;
     std::unordered_set<uint64_t> used;
