@@ -1,8 +1,8 @@
 // Flow analysis on large graphs: the whole flow validation (base, archetype and additional
-// validity) and the build order with its assembly steps, on chains and on graphs where each
-// instruction leads to the next two, from 100 to 3,200 instructions. The cost per
-// instruction should stay flat (within 1.5x from 800 to 3,200): compare the
-// "per_instruction" counters of one shape across sizes.
+// validity), the build order with its assembly steps and the nodes connected to the first, on
+// chains, on graphs where each instruction leads to the next two and on a fan-in into a group,
+// from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
+// 800 to 3,200): compare the "per_instruction" counters of one shape across sizes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "instructions/Flow/BiDependencyHelper.h"
 #include "instructions/Flow/BiFlowHelper.h"
+#include "instructions/Flow/GraphQueries.h"
 #include "instructions/Log.h"
 #include "instructions/Model/Model.h"
 
@@ -18,77 +19,125 @@ namespace
 {
 using namespace VEXO::QUIBLib;
 
-// A root group of `count` single-step instructions (the last with an EOAH view), instruction
-// i leading to i + each of `steps`; neighbours share a brick, as an assembly step would.
-std::unique_ptr<BuildingExperience> Graph(int count, const std::vector<int>& steps)
+// One single-step instruction under `parent`, its step bringing in `bricks` (null ones left
+// out); the last instruction of a flow ends with an EOAH view.
+BINode* AddInstruction(BuildingExperience& experience, ModelArena& arena, GraphNode* parent, const std::string& id,
+                       std::initializer_list<Brick*> bricks, bool last)
 {
-    auto arena = std::make_shared<ModelArena>();
+    auto* node = arena.Make<BINode>();
+    node->PersistentId = id;
+    node->Parent = parent;
+    parent->Children.push_back(node);
+    auto* bi = arena.Make<BuildingInstruction>(arena);
+    bi->PersistentId = id;
+    auto* step = arena.Make<Step>();
+    step->Parent = bi->RootSubBuild;
+    step->View = arena.Make<View>(step, step, arena);
+    for (Brick* placed : bricks)
+        if (placed)
+        {
+            auto* in = arena.Make<InBrick>();
+            in->Brick = placed;
+            step->InBricks.push_back(in);
+        }
+    if (last)
+    {
+        auto* end = arena.Make<EndOnHighView>();
+        end->Parent = step;
+        end->View = arena.Make<View>(step, end, arena);
+        step->EndOnHighViews.push_back(end);
+    }
+    bi->RootSubBuild->Steps.push_back(step);
+    bi->ChronologicalSteps.push_back(step);
+    bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(), bi->ChronologicalSteps.end());
+    node->BI = bi;
+    experience.BuildingInstructions.push_back(bi);
+    return node;
+}
+
+void AddDependency(ModelArena& arena, GraphNode* root, BaseNode* from, BaseNode* to)
+{
+    auto* d = arena.Make<Dependency>();
+    d->Predecessor = from;
+    d->Successor = to;
+    root->Dependencies.push_back(d);
+}
+
+std::unique_ptr<BuildingExperience> NewExperience(std::shared_ptr<ModelArena>& arena)
+{
+    arena = std::make_shared<ModelArena>();
     auto experience = std::make_unique<BuildingExperience>(arena);
     auto* root = arena->Make<GraphNode>();
     root->PersistentId = "root";
     experience->Graph = root;
+    return experience;
+}
+
+// A root group of `count` single-step instructions (the last with an EOAH view), instruction
+// i leading to i + each of `steps`; neighbours share a brick, as an assembly step would.
+std::unique_ptr<BuildingExperience> Graph(int count, const std::vector<int>& steps)
+{
+    std::shared_ptr<ModelArena> arena;
+    auto experience = NewExperience(arena);
+    GraphNode* root = experience->Graph;
     std::vector<BINode*> nodes;
     Brick* previous = nullptr;
     for (int i = 0; i < count; ++i)
     {
-        auto* node = arena->Make<BINode>();
-        node->PersistentId = "bi" + std::to_string(i);
-        node->Parent = root;
-        root->Children.push_back(node);
-        auto* bi = arena->Make<BuildingInstruction>(*arena);
-        bi->PersistentId = *node->PersistentId;
-        auto* step = arena->Make<Step>();
-        step->Parent = bi->RootSubBuild;
-        step->View = arena->Make<View>(step, step, *arena);
         auto* brick = arena->Make<Brick>();
         brick->PersistentId = "b" + std::to_string(i);
-        for (Brick* placed : {previous, brick})
-            if (placed)
-            {
-                auto* in = arena->Make<InBrick>();
-                in->Brick = placed;
-                step->InBricks.push_back(in);
-            }
+        nodes.push_back(AddInstruction(*experience, *arena, root, "bi" + std::to_string(i), {previous, brick},
+                                       i == count - 1));
         previous = brick;
-        if (i == count - 1)
-        {
-            auto* end = arena->Make<EndOnHighView>();
-            end->Parent = step;
-            end->View = arena->Make<View>(step, end, *arena);
-            step->EndOnHighViews.push_back(end);
-        }
-        bi->RootSubBuild->Steps.push_back(step);
-        bi->ChronologicalSteps.push_back(step);
-        bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(),
-                                                    bi->ChronologicalSteps.end());
-        node->BI = bi;
-        experience->BuildingInstructions.push_back(bi);
-        nodes.push_back(node);
     }
     for (int i = 0; i < count; ++i)
         for (int step : steps)
             if (i + step < count)
-            {
-                auto* d = arena->Make<Dependency>();
-                d->Predecessor = nodes[i];
-                d->Successor = nodes[i + step];
-                root->Dependencies.push_back(d);
-            }
+                AddDependency(*arena, root, nodes[i], nodes[i + step]);
     return experience;
 }
 
-void Run(benchmark::State& state, const std::vector<int>& steps)
+// `count` instructions: a start P leading to count / 2 instructions, each of which leads to a
+// group of the other instructions (a fan-in into a group: every arrival at the group but the
+// last leaves it for later).
+std::unique_ptr<BuildingExperience> FanInToAGroup(int count)
+{
+    std::shared_ptr<ModelArena> arena;
+    auto experience = NewExperience(arena);
+    GraphNode* root = experience->Graph;
+    BINode* start = AddInstruction(*experience, *arena, root, "p", {}, false);
+    auto* group = arena->Make<GraphNode>();
+    group->PersistentId = "g";
+    group->Parent = root;
+    const int fanIn = (count - 1) / 2;
+    std::vector<BINode*> middle;
+    for (int i = 0; i < fanIn; ++i)
+        middle.push_back(AddInstruction(*experience, *arena, root, "x" + std::to_string(i), {}, false));
+    root->Children.push_back(group);
+    for (int i = 0; i < count - 1 - fanIn; ++i)
+        AddInstruction(*experience, *arena, group, "g" + std::to_string(i), {}, i == count - 2 - fanIn);
+    for (BINode* x : middle)
+    {
+        AddDependency(*arena, root, start, x);
+        AddDependency(*arena, root, x, group);
+    }
+    return experience;
+}
+
+void Run(benchmark::State& state, const BuildingExperience& experience)
 {
     const int count = static_cast<int>(state.range(0));
-    const auto experience = Graph(count, steps);
+    const GraphNode* root = experience.Graph;
+    const BaseNode* first = root->Children.front();
     for (auto _ : state)
     {
-        BiFlowHelper helper(experience.get());
+        BiFlowHelper helper(&experience);
         benchmark::DoNotOptimize(helper.AdditionalValidityList());
-        const auto order = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*experience);
+        const auto order = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(experience);
         if (static_cast<int>(order.size()) != count)
             state.SkipWithError("incomplete build order");
         benchmark::DoNotOptimize(BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(order));
+        benchmark::DoNotOptimize(GraphNodeExtensions::GetAllConnectedNodes(first, root->Dependencies));
     }
     state.counters["per_instruction"] =
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
@@ -97,14 +146,19 @@ void Run(benchmark::State& state, const std::vector<int>& steps)
 
 void BM_FlowChain(benchmark::State& state)
 {
-    Run(state, {1});
+    Run(state, *Graph(static_cast<int>(state.range(0)), {1}));
 }
 void BM_FlowTwoSuccessors(benchmark::State& state)
 {
-    Run(state, {1, 2});
+    Run(state, *Graph(static_cast<int>(state.range(0)), {1, 2}));
+}
+void BM_FlowFanInToAGroup(benchmark::State& state)
+{
+    Run(state, *FanInToAGroup(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_FlowChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowTwoSuccessors)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowFanInToAGroup)->Arg(101)->Arg(201)->Arg(401)->Arg(801)->Arg(1601)->Arg(3201)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -102,6 +102,13 @@ struct BiDependencyHelper::LevelWalk
         int level = 0;
         bool listed = false;  // edges worked out
         size_t contentsWalk = 0;  // the last RecordContents that reached the node
+        // A group's arrivals after its first that leave it for a later one: they record the
+        // same BIs as the first, so only the highest of their levels is kept (with where in
+        // the records it would have come), and Lifted applies it to what the group holds.
+        bool recordsContents = false;  // its first arrival recorded a BI
+        bool lifted = false;
+        int liftLevel = 0;
+        size_t liftAt = 0;
     };
 
     explicit LevelWalk(const std::vector<Dependency*>& dependencies)
@@ -215,6 +222,52 @@ struct BiDependencyHelper::LevelWalk
         }
     }
 
+    // A later arrival of a group that leaves it for a later one (see Node).
+    void Lift(Node& n, int level)
+    {
+        if (!n.recordsContents)
+            return;
+        highest = std::max(highest, level);
+        if (!n.lifted || level > n.liftLevel)
+        {
+            n.lifted = true;
+            n.liftLevel = level;
+            n.liftAt = records.size();
+        }
+    }
+
+    // Calls f(bi, level, at) for each BI that a lifted group holds: the record its highest later
+    // arrival would have made, `at` being where among the records it would have come.
+    template <class F>
+    void ForEachLifted(F&& f)
+    {
+        std::vector<std::pair<BaseNode*, const Node*>> lifted;
+        for (auto& [node, n] : nodes)
+            if (n.lifted)
+                lifted.emplace_back(const_cast<BaseNode*>(node), &n);
+        for (auto [node, n] : lifted)
+        {
+            ++contentsWalk;
+            contents.assign(1, node);
+            while (!contents.empty())
+            {
+                BaseNode* held = contents.back();
+                contents.pop_back();
+                // Every node held was reached by the group's first arrival, so it is listed.
+                Node& entry = nodes.at(held);
+                if (entry.contentsWalk == contentsWalk)
+                    continue;
+                entry.contentsWalk = contentsWalk;
+                if (auto* bi = dynamic_cast<BINode*>(held); bi && bi->BI)
+                    f(bi->BI, n->liftLevel, n->liftAt);
+                if (auto* group = dynamic_cast<GraphNode*>(held))
+                    for (BaseNode* child : group->Children)
+                        if (child)
+                            contents.push_back(child);
+            }
+        }
+    }
+
     void Walk(const std::vector<BaseNode*>& starts)
     {
         struct Frame
@@ -231,7 +284,14 @@ struct BiDependencyHelper::LevelWalk
             n.level = n.arrivals == 0 ? level : std::max(n.level, level);
             if (++n.arrivals < n.arrivalsExpected)
             {
+                if (n.arrivals > 1 && dynamic_cast<GraphNode*>(node))
+                {
+                    Lift(n, level);
+                    return;
+                }
+                const size_t before = records.size();
                 RecordContents(node, level);
+                n.recordsContents = records.size() > before;
                 return;
             }
             Record(node, n.level);
@@ -341,21 +401,40 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
 
     // One record per BI: the highest level (the first among equals), in order of first record.
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> kept;
+    std::vector<size_t> keptAt;  // where among the records each kept one is
     std::unordered_map<std::string, size_t> byId;
-    for (const auto& record : walk.records)
+    for (size_t at = 0; at < walk.records.size(); ++at)
     {
+        const auto& record = walk.records[at];
         const std::string& id = record.Current->PersistentId;
         auto it = byId.find(id);
         if (it == byId.end())
         {
             byId.emplace(id, kept.size());
             kept.push_back(record);
+            keptAt.push_back(at);
         }
         else if (record.Level > kept[it->second].Level)
         {
             kept[it->second] = record;
+            keptAt[it->second] = at;
         }
     }
+    // A group's first arrival recorded every BI it holds, so a later one only raises levels.
+    walk.ForEachLifted(
+        [&](BuildingInstruction* bi, int level, size_t at)
+        {
+            auto it = byId.find(bi->PersistentId);
+            if (it == byId.end())
+                return;
+            auto& record = kept[it->second];
+            // A record made at `at` or later came after the lifted arrival.
+            if (level > record.Level || (level == record.Level && at <= keptAt[it->second]))
+            {
+                record = {bi, level};
+                keptAt[it->second] = at;
+            }
+        });
     RaiseLevelsPastWhatLeadsToThem(root, kept, byId);
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.Level < b.Level; });
     return kept;

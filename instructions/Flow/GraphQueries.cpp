@@ -71,6 +71,15 @@ void AddNodeAndChildren(std::vector<BaseNode*>& list, BaseNode* node)
     AddNodeAndChildren(list, node, seen, 0);
 }
 
+// The same, once a node when `listed` is given: listing a node again appends what its first
+// listing appended, in the same order, so for a list whose repeats are dropped it adds nothing.
+void AddListed(std::vector<BaseNode*>& list, BaseNode* node, Seen* listed)
+{
+    if (listed && !listed->insert(node).second)
+        return;
+    AddNodeAndChildren(list, node);
+}
+
 // The dependencies by the node they lead into (successor) and out of (predecessor), each
 // list in the order of the dependency list; built once per query.
 struct DependencyIndex
@@ -96,18 +105,21 @@ struct DependencyIndex
 };
 
 // One dependency closure: predecessors (or successors) of a node, as the public queries
-// describe them. `onPath` cuts cycles; `expanded`, when given, expands every node once
-// (exact for callers that drop repeats anyway, and linear on many converging paths).
+// describe them. `onPath` cuts cycles; `expanded`, when given, expands every node once and
+// `listed` lists every node with its contents once (exact for callers that drop repeats anyway,
+// and linear on many converging paths, into a group too).
 struct Closure
 {
-    Closure(const DependencyIndex& dependencies, bool towardsPredecessors, Seen* expandedOnce = nullptr)
-        : index(dependencies), predecessors(towardsPredecessors), expanded(expandedOnce)
+    Closure(const DependencyIndex& dependencies, bool towardsPredecessors, Seen* expandedOnce = nullptr,
+            Seen* listedOnce = nullptr)
+        : index(dependencies), predecessors(towardsPredecessors), expanded(expandedOnce), listed(listedOnce)
     {
     }
 
     const DependencyIndex& index;
     bool predecessors;
     Seen* expanded;
+    Seen* listed;
     Seen onPath;
     Seen entered;  // the nodes gone into since the budget ran out
     size_t budget = FlowLimits::MaxClosureVisits;
@@ -157,7 +169,7 @@ struct Closure
             if (frame.others && frame.next < frame.others->size())
             {
                 BaseNode* other = (*frame.others)[frame.next++];
-                AddNodeAndChildren(out, other);
+                AddListed(out, other, listed);
                 enter(other);  // may grow the stack: `frame` is not used after this
                 continue;
             }
@@ -184,7 +196,8 @@ std::vector<BaseNode*> WithoutRepeats(const std::vector<BaseNode*>& list)
 }
 
 void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, const DependencyIndex& index,
-                    std::vector<BaseNode*>& out, Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter, int depth)
+                    std::vector<BaseNode*>& out, Seen& ancestors, Seen& expandedBefore, Seen& expandedAfter,
+                    Seen& listed, int depth)
 {
     if (!node || !ancestors.insert(node).second)
         return;
@@ -194,21 +207,21 @@ void ConnectedNodes(const BaseNode* node, const std::vector<Dependency*>& deps, 
         return;
     }
     if (node->Parent)
-        ConnectedNodes(node->Parent, deps, index, out, ancestors, expandedBefore, expandedAfter, depth + 1);
+        ConnectedNodes(node->Parent, deps, index, out, ancestors, expandedBefore, expandedAfter, listed, depth + 1);
     for (const Dependency* d : deps)
     {
         if (!d)
             continue;
         if (d->Successor == node)
         {
-            AddNodeAndChildren(out, d->Predecessor);
-            Closure before{index, true, &expandedBefore};
+            AddListed(out, d->Predecessor, &listed);
+            Closure before{index, true, &expandedBefore, &listed};
             before.Collect(d->Predecessor, out);
         }
         else if (d->Predecessor == node)
         {
-            AddNodeAndChildren(out, d->Successor);
-            Closure after{index, false, &expandedAfter};
+            AddListed(out, d->Successor, &listed);
+            Closure after{index, false, &expandedAfter, &listed};
             after.Collect(d->Successor, out);
         }
     }
@@ -366,9 +379,9 @@ std::vector<BaseNode*> GraphNodeExtensions::GetAllConnectedNodes(const BaseNode*
                                                                  const std::vector<Dependency*>& allDependencies)
 {
     std::vector<BaseNode*> out;
-    Seen ancestors, expandedBefore, expandedAfter;
+    Seen ancestors, expandedBefore, expandedAfter, listed;
     const DependencyIndex index(allDependencies);
-    ConnectedNodes(node, allDependencies, index, out, ancestors, expandedBefore, expandedAfter, 0);
+    ConnectedNodes(node, allDependencies, index, out, ancestors, expandedBefore, expandedAfter, listed, 0);
     return WithoutRepeats(out);
 }
 

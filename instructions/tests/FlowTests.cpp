@@ -403,6 +403,15 @@ TEST(BuildOrderTest, LevelsAndOrder)
          N("S") + N("A") + N("B") + Dep("S", "A") + Dep("A", "B") + Dep("B", "A"),
          {{"S", 0}, {"A", 1}, {"B", 2}}},
         {"pure cycle", {Bi("A"), Bi("B")}, N("A") + N("B") + Dep("A", "B") + Dep("B", "A"), {}},
+        // A group arrived at three times, with a cycle through a choice: the level of each
+        // arrival before the last still reaches what the group holds (X).
+        {"group arrived at again inside a cycle",
+         {Bi("S"), Bi("X"), Bi("Y"), Bi("Z")},
+         N("S") + "<GraphNode uuid=\"G\">" + N("X") + "</GraphNode>" + N("Y") +
+             "<ChoiceNode uuid=\"C\"><BINode uuid=\"Y2\" buildingInstructionRef=\"Y\"/><GraphNode uuid=\"H\">" +
+             N("Z") + "</GraphNode></ChoiceNode>" + Dep("C", "Y") + Dep("C", "G") + Dep("C", "G") + Dep("X", "Y2") +
+             Dep("X", "Y") + Dep("Y", "C") + Dep("S", "G") + Dep("S", "Y") + Dep("S", "G"),
+         {{"S", 0}, {"Y", 2}, {"X", 3}}},
     };
     for (const Case& c : cases)
     {
