@@ -84,7 +84,7 @@ Json AttributesJson(const std::vector<std::pair<std::string, std::string>>& attr
 {
     Json out = Json::object();
     auto& object = out.get_ref<Json::object_t&>();
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string_view, IdHash> seen;
     for (const auto& [k, v] : attributes)
     {
         if (seen.insert(k).second)

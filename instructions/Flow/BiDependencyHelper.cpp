@@ -118,7 +118,7 @@ struct BiDependencyHelper::LevelWalk
                 next[d->Predecessor->PersistentId].push_back(d->Successor);
     }
 
-    std::unordered_map<Text, std::vector<BaseNode*>> next;
+    std::unordered_map<Text, std::vector<BaseNode*>, IdHash> next;
     std::unordered_map<const BaseNode*, Node> nodes;
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> records;
     int highest = 0;  // the highest level among the records
@@ -338,7 +338,7 @@ namespace
 void RaiseLevelsPastWhatLeadsToThem(
     const GraphNode* root,
     std::vector<BiDependencyHelper::BuildingInstructionWithBiFlowDependencyLevel>& kept,
-    const std::unordered_map<std::string, size_t>& byId)
+    const std::unordered_map<std::string, size_t, IdHash>& byId)
 {
     // Between instructions alone the walk's levels already keep the order (a successor gets a
     // level past every record made before it): only a group or a choice at either end of a
@@ -402,7 +402,7 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
     // One record per BI: the highest level (the first among equals), in order of first record.
     std::vector<BuildingInstructionWithBiFlowDependencyLevel> kept;
     std::vector<size_t> keptAt;  // where among the records each kept one is
-    std::unordered_map<std::string, size_t> byId;
+    std::unordered_map<std::string, size_t, IdHash> byId;
     for (size_t at = 0; at < walk.records.size(); ++at)
     {
         const auto& record = walk.records[at];
@@ -496,7 +496,7 @@ void BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(BuildingInst
 void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, StepDependencies& result, Step* step,
                                                     BuildingInstruction* bi)
 {
-    std::unordered_set<std::string> stepBricks;
+    std::unordered_set<std::string, IdHash> stepBricks;
     for (const InBrick* in : step->InBricks)
         if (const ModelString* id = BrickId(in ? in->Brick : nullptr))
             stepBricks.insert(*id);
@@ -533,7 +533,7 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
     }
 
     // Whether every id of `ids` is in the set (looked up, so a large sub-build costs its size).
-    auto allIn = [](const std::vector<std::string>& ids, const std::unordered_set<std::string>& set) {
+    auto allIn = [](const std::vector<std::string>& ids, const std::unordered_set<std::string, IdHash>& set) {
         return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return set.count(id) != 0; });
     };
     std::vector<SubBuildDependency> dependencies;
@@ -551,7 +551,7 @@ void BiDependencyHelper::findAndHandleAssemblySteps(ProducerMap& previousBiMap, 
         std::vector<std::string> ownIds;
         GetNestedBricksInSubBuild(own, ownIds, 1);
         if (enclosingIds.size() == ownIds.size() &&
-            allIn(enclosingIds, std::unordered_set<std::string>(ownIds.begin(), ownIds.end())))
+            allIn(enclosingIds, std::unordered_set<std::string, IdHash>(ownIds.begin(), ownIds.end())))
         {
             dependencies.emplace_back(SubBuildWithBiPersistentId(producer.BiPersistentId, enclosing), enclosingIds);
             continue;

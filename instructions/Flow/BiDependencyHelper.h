@@ -97,7 +97,7 @@ private:
 
     private:
         std::vector<std::pair<std::string, SubBuildWithBiPersistentId>> _entries;
-        std::unordered_map<std::string, size_t> _index;
+        std::unordered_map<std::string, size_t, IdHash> _index;
     };
 
     struct LevelWalk;

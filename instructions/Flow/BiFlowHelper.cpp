@@ -506,11 +506,11 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
 
     // Only BIs that place a brick another BI places too can reuse bricks in parallel.
     // Ids as views of the bricks' own texts, which the model keeps for the whole check.
-    std::vector<std::unordered_set<std::string_view>> brickIds;
-    std::unordered_map<std::string_view, std::vector<size_t>> users;
+    std::vector<std::unordered_set<std::string_view, IdHash>> brickIds;
+    std::unordered_map<std::string_view, std::vector<size_t>, IdHash> users;
     for (size_t n = 0; n < biNodes.size(); ++n)
     {
-        std::unordered_set<std::string_view> ids;
+        std::unordered_set<std::string_view, IdHash> ids;
         if (biNodes[n]->BI)
             for (const Step* step : biNodes[n]->BI->ChronologicalSteps)
                 for (const InBrick* in : step->InBricks)

@@ -125,6 +125,15 @@ inline size_t HashText(std::string_view text) noexcept
     return static_cast<size_t>(mix(h ^ K0, static_cast<uint64_t>(text.size()) ^ K1));
 }
 
+// HashText as the hash of the library's own tables keyed by texts from a file (ids, names):
+// std::hash of a string takes no seed, so a file could hold ids that all share one hash.
+struct IdHash
+{
+    size_t operator()(std::string_view text) const noexcept { return HashText(text); }
+    size_t operator()(const std::string& text) const noexcept { return HashText(text); }
+    size_t operator()(const Text& text) const noexcept { return text ? HashText(*text) : 0; }
+};
+
 // An id text with its HashText, for a reference looked up in more than one table (an
 // instruction's brick map, then the file's): hashed once.
 struct HashedText

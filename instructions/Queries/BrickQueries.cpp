@@ -87,7 +87,7 @@ std::string BrickExtensions::UniqueEOPTag(const Brick& brick)
 std::vector<Brick*> BrickExtensions::GetUniques(const std::vector<Brick*>& bricks)
 {
     std::vector<Brick*> uniques;
-    std::unordered_set<std::string> tags;
+    std::unordered_set<std::string, VEXO::QUIBLib::IdHash> tags;
     for (Brick* brick : bricks)
         if (brick && tags.insert(UniqueEOPTag(*brick)).second)
             uniques.push_back(brick);

@@ -437,7 +437,7 @@ std::vector<std::pair<uint32_t, std::vector<Brick*>>> BuildingExperienceExtensio
         remaining = buildingExperience.Bags->Loose->Bricks;
     // Bag numbers to result slots; a number met again shares the first bag's slot.
     std::unordered_map<uint32_t, size_t> slot;
-    std::unordered_map<std::string, uint32_t> lookup;
+    std::unordered_map<std::string, uint32_t, IdHash> lookup;
     for (const Bag* bag : buildingExperience.Bags->Numbered)
     {
         if (!bag)

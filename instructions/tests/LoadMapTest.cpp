@@ -1,5 +1,6 @@
 // Identifier tables of one read.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -136,6 +137,42 @@ TEST(LoadMapKeysTest, CraftedIdsAndNumbersHashApart)
     for (uint64_t k = 1; k <= 10000; ++k)
         used.insert(HashNumber(k * buckets) % buckets);
     EXPECT_GT(used.size(), 5000u);
+}
+
+// The library's hash of a string has no seed: 16-byte ids whose second 8 bytes undo what the
+// first 8 did to its state all share one value (the flow checks' tables of brick and node ids
+// took 12.6 s instead of 0.1 s for 20,000 such bricks). IdHash, which those tables use, spreads
+// them.
+TEST(LoadMapKeysTest, IdsOfOneLibraryHashSpreadUnderIdHash)
+{
+    // libstdc++'s string hash on 64 bits: per 8 bytes, state = (state ^ Mix(bytes)) * Mul.
+    constexpr uint64_t Mul = (uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
+    auto shiftMix = [](uint64_t v) { return v ^ (v >> 47); };
+    uint64_t inverse = Mul;  // Newton's iteration for Mul's inverse modulo 2^64
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - Mul * inverse;
+    const uint64_t start = uint64_t{0xc70f6907} ^ (16 * Mul);
+    std::vector<std::string> ids;
+    for (uint64_t counter = 0; ids.size() < 400; ++counter)
+    {
+        uint64_t first = 0x6161616161616161ull + counter;  // "aaaaaaaa" counting up
+        const uint64_t state = (start ^ (shiftMix(first * Mul) * Mul)) * Mul;
+        const uint64_t second = shiftMix((0x0123456789abcdefull ^ state) * inverse) * inverse;
+        std::string id(16, '\0');
+        std::memcpy(id.data(), &first, 8);
+        std::memcpy(id.data() + 8, &second, 8);
+        if (id.find('\0') == std::string::npos)
+            ids.push_back(id);
+    }
+    std::unordered_set<size_t> library, ours;
+    for (const std::string& id : ids)
+    {
+        library.insert(std::hash<std::string>{}(id));
+        ours.insert(IdHash{}(id));
+    }
+    if (library.size() != 1)
+        GTEST_SKIP() << "another library's string hash";
+    EXPECT_EQ(ours.size(), ids.size());
 }
 
 // Keys the index keeps in unusual places: one longer than a key block (a block of its own),
