@@ -175,17 +175,19 @@ void DataDiskCache::Initialize()
     }
 
     auto policy = DataDiskCachePolicyFactory::Create(prefs.CachePolicy);
-    _diskCache = std::make_unique<DiskCacheType>(folder, std::move(policy), limitMB * BytesPerMB, std::nullopt,
+    auto cache = std::make_shared<DiskCacheType>(folder, std::move(policy), limitMB * BytesPerMB, std::nullopt,
                                                  nullptr, true);
-    _diskCache->Load();
-    _diskCache->EntryRemoved.Add(
+    cache->Load();
+    cache->EntryRemoved.Add(
         [this](DiskCacheType&, const EntryView& entry)
         {
             EntryRemoved.Invoke(entry);
             OnDataRemove.Invoke(entry->Key());
         });
-    _diskCache->EntryAdded.Add([this](DiskCacheType&, const EntryView& entry) { EntryAdded.Invoke(entry); });
-    _diskCache->EntryUpdated.Add([this](DiskCacheType&, const EntryView& entry) { EntryUpdated.Invoke(entry); });
+    cache->EntryAdded.Add([this](DiskCacheType&, const EntryView& entry) { EntryAdded.Invoke(entry); });
+    cache->EntryUpdated.Add([this](DiskCacheType&, const EntryView& entry) { EntryUpdated.Invoke(entry); });
+    std::lock_guard lock(_diskCacheMutex);
+    _diskCache = std::move(cache);
 }
 
 void DataDiskCache::Ensure()
@@ -198,11 +200,16 @@ void DataDiskCache::Ensure()
     _bundleCachingInitialized.store(true);
 }
 
-DataDiskCache::DiskCacheType& DataDiskCache::Require() const
+std::shared_ptr<DataDiskCache::DiskCacheType> DataDiskCache::Require() const
 {
-    if (!_diskCache)
+    std::shared_ptr<DiskCacheType> cache;
+    {
+        std::lock_guard lock(_diskCacheMutex);
+        cache = _diskCache;
+    }
+    if (!cache)
         throw ObjectDisposedException("DataDiskCache");
-    return *_diskCache;
+    return cache;
 }
 
 void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::uint8_t>& bytes)
@@ -218,9 +225,9 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
         // A caller that is itself a pool thread (an event handler of the cache) writes in place,
         // so it never waits for a worker it may be holding.
         if (Engine::ThreadPool::IsPoolThread())
-            Require().TrySetValue(k, stream);
+            Require()->TrySetValue(k, stream);
         else
-            Require().TrySetValueAsync(k, stream).Result();
+            Require()->TrySetValueAsync(k, stream).Result();
     }
     catch (const std::exception& e)
     {
@@ -237,7 +244,7 @@ std::optional<std::vector<std::uint8_t>> DataDiskCache::LoadRawBytes(const std::
             return std::nullopt;
         // Counts an access; the refreshed statistics reach the lookup files with the next
         // (debounced) save.
-        auto stream = Require().GetValue(k);
+        auto stream = Require()->GetValue(k);
         return stream.ReadToEnd();
     }
     catch (const std::exception& e)
@@ -304,7 +311,7 @@ std::shared_ptr<Engine::Texture2D> DataDiskCache::LoadTexture(const std::string&
     return texture;
 }
 
-bool DataDiskCache::Exists(const std::string& key) { return Require().ContainsKey(SanitizeCacheKey(key)); }
+bool DataDiskCache::Exists(const std::string& key) { return Require()->ContainsKey(SanitizeCacheKey(key)); }
 
 bool DataDiskCache::Exists(const std::vector<std::string>& keys)
 {
@@ -316,14 +323,14 @@ bool DataDiskCache::Exists(const std::vector<std::string>& keys)
 
 std::filesystem::path DataDiskCache::GetEntryFilePath(const std::string& key)
 {
-    return Require().GetFullFilePath(SanitizeCacheKey(key));
+    return Require()->GetFullFilePath(SanitizeCacheKey(key));
 }
 
 void DataDiskCache::Delete(const std::string& key)
 {
     try
     {
-        Require().Remove(SanitizeCacheKey(key));
+        Require()->Remove(SanitizeCacheKey(key));
     }
     catch (const std::exception& e)
     {
@@ -331,32 +338,36 @@ void DataDiskCache::Delete(const std::string& key)
     }
 }
 
-void DataDiskCache::DeleteAll() { Require().Clear(true); }
+void DataDiskCache::DeleteAll() { Require()->Clear(true); }
 
-void DataDiskCache::ClearTextures(bool withFiles) { Require().Clear(withFiles); }
+void DataDiskCache::ClearTextures(bool withFiles) { Require()->Clear(withFiles); }
 
 void DataDiskCache::SetCacheSize(std::uint64_t size)
 {
     if (size == 0)
     {
         VEXOLogger::LogWarning(Category, "DataDiskCache: a cache size of 0 bytes is refused; the size stays {0}.",
-                               Require().MaximumStorageCapacity());
+                               Require()->MaximumStorageCapacity());
         return;
     }
-    Require().SetMaximumCapacity(size);
+    Require()->SetMaximumCapacity(size);
 }
 
-DataDiskCache::DiskCacheType::EntryMap DataDiskCache::CacheEntries() const { return Require().EntryLookup(); }
+DataDiskCache::DiskCacheType::EntryMap DataDiskCache::CacheEntries() const { return Require()->EntryLookup(); }
 
-void DataDiskCache::Save() { Require().Save(); }
+void DataDiskCache::Save() { Require()->Save(); }
 
 void DataDiskCache::Dispose()
 {
-    if (!_diskCache)
+    std::shared_ptr<DiskCacheType> cache;
+    {
+        std::lock_guard lock(_diskCacheMutex);
+        cache.swap(_diskCache);
+    }
+    if (!cache)
         return;
-    _diskCache->ClearFilesOnDispose = false;
-    _diskCache->Dispose();
-    _diskCache.reset();
+    cache->ClearFilesOnDispose = false;
+    cache->Dispose();
 }
 
 IDataDiskCache::AccessMethod DataDiskCache::DataAccessMethod() const

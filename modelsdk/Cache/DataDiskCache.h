@@ -121,7 +121,11 @@ public:
     AccessMethod DataAccessMethod() const override;
 
     // The disk cache below (none after Dispose).
-    DiskCacheType* Cache() const { return _diskCache.get(); }
+    DiskCacheType* Cache() const
+    {
+        std::lock_guard lock(_diskCacheMutex);
+        return _diskCache.get();
+    }
 
     Engine::Event<const std::string&> OnDataRemove;
     Engine::Event<const EntryView&> EntryAdded;
@@ -130,9 +134,11 @@ public:
 
 private:
     DataDiskCache() = default;
-    DiskCacheType& Require() const;
+    // The disk cache for one call: a call that started before Dispose keeps it alive to its end.
+    std::shared_ptr<DiskCacheType> Require() const;
 
-    std::unique_ptr<DiskCacheType> _diskCache;
+    mutable std::mutex _diskCacheMutex;  // held only to copy or swap the pointer
+    std::shared_ptr<DiskCacheType> _diskCache;
     std::atomic<bool> _bundleCachingInitialized{false};
 };
 }  // namespace VEXO::ModelSDK

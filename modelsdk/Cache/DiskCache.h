@@ -34,6 +34,7 @@
 //   evicts and the first one it keeps; other policies get every entry on every pass.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -319,6 +320,19 @@ public:
         Dispose();
         // A Dispose made inside one of the cache's tasks did not wait for that task.
         WaitForTasks(0);
+        // A Dispose made by a handler on the background thread left it running to the end of that
+        // handler: wait for it, since it still uses the cache on its way out.
+        if (_loop.joinable())
+        {
+            if (_loop.get_id() == std::this_thread::get_id())
+            {
+                // Destroyed by a handler on its own background thread, which would go on in a
+                // destroyed cache: refused.
+                std::fputs("DiskCache destroyed from a handler on its own eviction thread\n", stderr);
+                std::terminate();
+            }
+            _loop.join();
+        }
     }
     DiskCache(const DiskCache&) = delete;
     DiskCache& operator=(const DiskCache&) = delete;
@@ -1313,13 +1327,10 @@ private:
             _stopLoop = true;
         }
         _loopCv.notify_all();
-        if (_loop.joinable())
-        {
-            if (_loop.get_id() == std::this_thread::get_id())
-                _loop.detach();  // disposed from one of its own event handlers
-            else
-                _loop.join();
-        }
+        // Disposed from one of its own handlers on that thread: it stops when the handler returns,
+        // and the destructor waits for it.
+        if (_loop.joinable() && _loop.get_id() != std::this_thread::get_id())
+            _loop.join();
     }
 
     std::shared_ptr<Detail::FolderLease> _folderLease;

@@ -1,10 +1,14 @@
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CacheTestSupport.h"
+#include "engine/core/ThreadPool.h"
 #include "engine/io/Application.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Cache/SpikeCache.h"
@@ -270,4 +274,48 @@ TEST(SpikeCache, StoresRequestResultsAsBase64Files)
     SpikeCache::InitializeBundleAssetCache();
     EXPECT_TRUE(SpikeCache::BundleAssetCacheInitialized());
     SpikeCache::SetBaseFolder({});
+}
+
+// The exit's DestroyInstance while another thread reads and a pool worker stores: the calls
+// under way end, and later ones fail as disposed.
+TEST_F(DataDiskCacheTest, DestroyedWhileOtherThreadsUseIt)
+{
+    auto cache = DataDiskCache::Instance();
+    cache->SaveRawData("http://host/a", std::vector<std::uint8_t>(3000, 7));
+    std::atomic<bool> go{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> refused{0};
+    std::thread reader(
+        [&]
+        {
+            while (go)
+            {
+                try
+                {
+                    (void)cache->Exists("http://host/a");
+                    (void)cache->LoadRawBytes("http://host/a");
+                    ++reads;
+                }
+                catch (const Plodd::DiskCache::ObjectDisposedException&)
+                {
+                    ++refused;
+                }
+            }
+        });
+    auto storing = Engine::ThreadPool::Run(
+        [&]
+        {
+            for (int i = 0; go; ++i)
+                cache->SaveRawData("http://host/p" + std::to_string(i % 5),
+                                   std::vector<std::uint8_t>(2000 + static_cast<size_t>(i % 100), 9));
+        });
+    while (reads < 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DataDiskCache::DestroyInstance();
+    while (refused == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    go = false;
+    reader.join();
+    storing.Wait();
+    EXPECT_THROW(cache->Exists("http://host/a"), Plodd::DiskCache::ObjectDisposedException);
 }

@@ -1128,3 +1128,40 @@ TEST_F(DiskCacheTest, DisposeFromAHandlerOfAnAsynchronousStoreReturns)
     EXPECT_TRUE(done.get());
     EXPECT_TRUE(cache->IsDisposed());
 }
+
+// A handler of the eviction loop that disposes the cache and goes on a while: the owner may
+// destroy the cache as soon as it is disposed (the data disk cache does), and the destruction
+// waits for the loop thread, which still runs the cache's code on its way out.
+TEST_F(DiskCacheTest, ACacheDisposedFromItsLoopsHandlerCanBeDestroyedAtOnce)
+{
+    auto cache = std::make_unique<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 10'000,
+                                         Engine::TimeSpan::FromMilliseconds(20), nullptr, true);
+    cache->ClearFilesOnDispose = false;
+    const auto storing = std::this_thread::get_id();
+    std::atomic<bool> handlerDone{false};
+    cache->EntryRemoved.Add(
+        [&](Cache& c, const Cache::EntryView&)
+        {
+            if (std::this_thread::get_id() == storing)
+                return;
+            c.Dispose();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            handlerDone = true;
+        });
+    ASSERT_TRUE(Store(*cache, "a", std::string(4000, 'a')));
+    ASSERT_TRUE(Store(*cache, "b", std::string(4000, 'b')));
+    {
+        auto held = cache->GetValue("a");  // the least recently used, held: the store's pass skips it
+        (void)cache->GetValue("b");
+        ASSERT_TRUE(Store(*cache, "c", std::string(4000, 'c')));
+        ASSERT_TRUE(cache->ContainsKey("a"));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cache->IsDisposed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(cache->IsDisposed());
+    cache.reset();
+    EXPECT_TRUE(handlerDone);
+    // A loop thread left running would go on in the freed cache now (the sanitizers see it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
