@@ -174,6 +174,28 @@ public:
         return PoolTask<R>(std::move(state));
     }
 
+    /// Runs `work` on the calling thread now: the task has finished when this returns (for work
+    /// that a pool thread would otherwise queue behind itself and then wait for).
+    template <class F>
+    static auto RunInPlace(F&& work) -> PoolTask<std::invoke_result_t<std::decay_t<F>>>
+    {
+        using R = std::invoke_result_t<std::decay_t<F>>;
+        auto state = std::make_shared<detail::PoolState<R>>();
+        try
+        {
+            if constexpr (std::is_void_v<R>)
+                work();
+            else
+                state->value.emplace(work());
+        }
+        catch (...)
+        {
+            state->error = std::current_exception();
+        }
+        state->Complete();
+        return PoolTask<R>(std::move(state));
+    }
+
     /// Blocks the calling thread for `milliseconds` or until `token` is cancelled; returns true when
     /// the wait ended by cancellation (at once when the token already is).
     static bool WaitCancellable(int milliseconds, const CancellationToken& token);

@@ -221,13 +221,9 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
     {
         ByteStreamBuf buffer(bytes);
         std::istream stream(&buffer);
-        // The write runs on a pool thread and never needs this one, so waiting cannot deadlock.
-        // A caller that is itself a pool thread (an event handler of the cache) writes in place,
-        // so it never waits for a worker it may be holding.
-        if (Engine::ThreadPool::IsPoolThread())
-            Require()->TrySetValue(k, stream);
-        else
-            Require()->TrySetValueAsync(k, stream).Result();
+        // The write runs on a pool thread and never needs this one, so waiting cannot deadlock
+        // (called on a pool thread, an event handler of the cache, it runs there at once).
+        Require()->TrySetValueAsync(k, stream).Result();
     }
     catch (const std::exception& e)
     {

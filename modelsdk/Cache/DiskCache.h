@@ -945,24 +945,29 @@ private:
             std::lock_guard lock(_tasksMutex);
             ++_tasksInFlight;
         }
-        return Engine::ThreadPool::Run(
-            [this, work = std::forward<F>(work)]() mutable
+        auto task = [this, work = std::forward<F>(work)]() mutable
+        {
+            struct Done
             {
-                struct Done
+                DiskCache* self;
+                const DiskCache* outer = t_taskOf;
+                ~Done()
                 {
-                    DiskCache* self;
-                    const DiskCache* outer = t_taskOf;
-                    ~Done()
-                    {
-                        t_taskOf = outer;
-                        std::lock_guard lock(self->_tasksMutex);
-                        if (--self->_tasksInFlight == 0)
-                            self->_tasksCv.notify_all();
-                    }
-                } done{this};
-                t_taskOf = this;
-                return work();
-            });
+                    t_taskOf = outer;
+                    std::lock_guard lock(self->_tasksMutex);
+                    if (--self->_tasksInFlight == 0)
+                        self->_tasksCv.notify_all();
+                }
+            } done{this};
+            t_taskOf = this;
+            return work();
+        };
+        // Called on a pool worker (from a handler of another task, say), the work runs there at
+        // once: a caller that waits for it would otherwise hold a worker it needs, and with every
+        // worker so held no task would run again.
+        if (Engine::ThreadPool::IsPoolThread())
+            return Engine::ThreadPool::RunInPlace(std::move(task));
+        return Engine::ThreadPool::Run(std::move(task));
     }
 
     // Until at most `running` tasks are left.

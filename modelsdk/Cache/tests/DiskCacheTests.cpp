@@ -1165,3 +1165,38 @@ TEST_F(DiskCacheTest, ACacheDisposedFromItsLoopsHandlerCanBeDestroyedAtOnce)
     // A loop thread left running would go on in the freed cache now (the sanitizers see it).
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
+
+// As many asynchronous stores at once as the pool has workers, each with a handler (run on the
+// worker) that waits for another task of the cache: every worker is then held by a waiting
+// handler, so the tasks they wait for must not need a worker of their own.
+TEST_F(DiskCacheTest, HandlersOnEveryWorkerMayWaitForTheCachesTasks)
+{
+    auto cache = Make(1'000'000);
+    std::atomic<int> handled{0};
+    cache->EntryAdded.Add(
+        [&](Cache& c, const Cache::EntryView& e)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the stores overlap
+            if (c.ContainsKeyAsync(e->Key()).Result())
+                ++handled;
+        });
+    const int workers = Engine::ThreadPool::WorkerCount();
+    std::vector<std::unique_ptr<std::istringstream>> values;
+    std::vector<Engine::PoolTask<bool>> stores;
+    for (int i = 0; i < workers; ++i)
+    {
+        values.push_back(std::make_unique<std::istringstream>("value " + std::to_string(i)));
+        stores.push_back(cache->TrySetValueAsync("k" + std::to_string(i), *values.back()));
+    }
+    for (auto& store : stores)
+        if (!store.Wait(10'000))
+        {
+            // Every worker waits for work none of them can run: nothing would end this process.
+            ADD_FAILURE() << "the stores' handlers never finished";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    for (auto& store : stores)
+        EXPECT_TRUE(store.Result());
+    EXPECT_EQ(handled.load(), workers);
+}
