@@ -151,26 +151,7 @@ public:
     {
         using R = std::invoke_result_t<std::decay_t<F>>;
         auto state = std::make_shared<detail::PoolState<R>>();
-        Enqueue(
-            [state, work = std::forward<F>(work)]() mutable
-            {
-                try
-                {
-                    if constexpr (std::is_void_v<R>)
-                    {
-                        work();
-                    }
-                    else
-                    {
-                        state->value.emplace(work());
-                    }
-                }
-                catch (...)
-                {
-                    state->error = std::current_exception();
-                }
-                state->Complete();
-            });
+        Enqueue([state, work = std::forward<F>(work)]() mutable { Finish(*state, work); });
         return PoolTask<R>(std::move(state));
     }
 
@@ -181,18 +162,7 @@ public:
     {
         using R = std::invoke_result_t<std::decay_t<F>>;
         auto state = std::make_shared<detail::PoolState<R>>();
-        try
-        {
-            if constexpr (std::is_void_v<R>)
-                work();
-            else
-                state->value.emplace(work());
-        }
-        catch (...)
-        {
-            state->error = std::current_exception();
-        }
-        state->Complete();
+        Finish(*state, work);
         return PoolTask<R>(std::move(state));
     }
 
@@ -207,6 +177,24 @@ public:
 
 private:
     static void Enqueue(std::function<void()> job);
+
+    // Runs the work and completes the task with its value or its error.
+    template <class R, class F>
+    static void Finish(detail::PoolState<R>& state, F& work)
+    {
+        try
+        {
+            if constexpr (std::is_void_v<R>)
+                work();
+            else
+                state.value.emplace(work());
+        }
+        catch (...)
+        {
+            state.error = std::current_exception();
+        }
+        state.Complete();
+    }
 };
 
 }  // namespace Engine
