@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "TestSupport.h"
+#include "testing/LibraryHashCollisions.h"
 #include "instructions/Internal/LoadMap.h"
 #include "instructions/Internal/QueuedAction.h"
 
@@ -145,25 +146,7 @@ TEST(LoadMapKeysTest, CraftedIdsAndNumbersHashApart)
 // them.
 TEST(LoadMapKeysTest, IdsOfOneLibraryHashSpreadUnderIdHash)
 {
-    // libstdc++'s string hash on 64 bits: per 8 bytes, state = (state ^ Mix(bytes)) * Mul.
-    constexpr uint64_t Mul = (uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
-    auto shiftMix = [](uint64_t v) { return v ^ (v >> 47); };
-    uint64_t inverse = Mul;  // Newton's iteration for Mul's inverse modulo 2^64
-    for (int i = 0; i < 6; ++i)
-        inverse *= 2 - Mul * inverse;
-    const uint64_t start = uint64_t{0xc70f6907} ^ (16 * Mul);
-    std::vector<std::string> ids;
-    for (uint64_t counter = 0; ids.size() < 400; ++counter)
-    {
-        uint64_t first = 0x6161616161616161ull + counter;  // "aaaaaaaa" counting up
-        const uint64_t state = (start ^ (shiftMix(first * Mul) * Mul)) * Mul;
-        const uint64_t second = shiftMix((0x0123456789abcdefull ^ state) * inverse) * inverse;
-        std::string id(16, '\0');
-        std::memcpy(id.data(), &first, 8);
-        std::memcpy(id.data() + 8, &second, 8);
-        if (id.find('\0') == std::string::npos)
-            ids.push_back(id);
-    }
+    const std::vector<std::string> ids = ZorvTesting::LibraryHashCollisions(400);
     std::unordered_set<size_t> library, ours;
     for (const std::string& id : ids)
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "instructions/Model/Values.h"
 #include "modelsdk/Cache/CacheExceptions.h"
 
 namespace Plodd::DiskCache
@@ -54,7 +55,15 @@ class DefaultEqualityComparer : public IEqualityComparer<TKey>
 {
 public:
     bool Equals(const TKey& a, const TKey& b) const override { return a == b; }
-    std::size_t GetHashCode(const TKey& key) const override { return std::hash<TKey>{}(key); }
+    // Text keys come from downloaded content (addresses, paths): hashed with the process's seed,
+    // so that no list of keys can be written ahead whose hashes all agree.
+    std::size_t GetHashCode(const TKey& key) const override
+    {
+        if constexpr (std::is_same_v<TKey, std::string>)
+            return VEXO::QUIBLib::HashText(key);
+        else
+            return std::hash<TKey>{}(key);
+    }
 
     static std::shared_ptr<const IEqualityComparer<TKey>> Instance()
     {

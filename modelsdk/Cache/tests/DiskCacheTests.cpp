@@ -21,6 +21,7 @@
 #include "engine/io/File.h"
 #include "engine/io/Json.h"
 #include "modelsdk/Cache/DiskCache.h"
+#include "testing/LibraryHashCollisions.h"
 
 using namespace Plodd::DiskCache;
 using namespace CacheTests;
@@ -1199,4 +1200,22 @@ TEST_F(DiskCacheTest, HandlersOnEveryWorkerMayWaitForTheCachesTasks)
     for (auto& store : stores)
         EXPECT_TRUE(store.Result());
     EXPECT_EQ(handled.load(), workers);
+}
+
+// Keys come from downloaded content (addresses): the default comparer's hash takes the process's
+// seed, so keys that share one value of the library's string hash (20,000 such addresses made a
+// Load 4.5 s instead of 0.2 s, and a lookup 41 us) spread over the tables.
+TEST(DiskCacheKeys, KeysOfOneLibraryHashSpreadUnderTheDefaultComparer)
+{
+    const auto keys = ZorvTesting::LibraryHashCollisions(400);
+    const auto comparer = DefaultEqualityComparer<std::string>::Instance();
+    std::set<size_t> library, ours;
+    for (const std::string& key : keys)
+    {
+        library.insert(std::hash<std::string>{}(key));
+        ours.insert(comparer->GetHashCode(key));
+    }
+    if (library.size() != 1)
+        GTEST_SKIP() << "another library's string hash";
+    EXPECT_EQ(ours.size(), keys.size());
 }

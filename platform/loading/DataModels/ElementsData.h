@@ -14,6 +14,7 @@
 #include "engine/io/Application.h"
 #include "engine/io/JsonConverters.h"
 #include "engine/io/JsonSerializer.h"
+#include "instructions/Model/Values.h"
 
 namespace ZORVPlatform
 {
@@ -44,7 +45,7 @@ public:
     const std::vector<ConflictingBrick>* GetConflictingBricks(const std::string& designId) const;
 
 private:
-    mutable std::optional<std::unordered_map<std::string, const Conflict*>> _conflicts;
+    mutable std::optional<std::unordered_map<std::string, const Conflict*, VEXO::QUIBLib::IdHash>> _conflicts;
 };
 ZORV_JSON_FIELDS(ConflictingElementsConfiguration, Id, Conflicts)
 
@@ -59,7 +60,7 @@ public:
         const std::vector<std::string>& designIds) const;
 
 private:
-    mutable std::optional<std::unordered_map<std::string, const ConflictingElementsConfiguration*>> _configurations;
+    mutable std::optional<std::unordered_map<std::string, const ConflictingElementsConfiguration*, VEXO::QUIBLib::IdHash>> _configurations;
 };
 ZORV_JSON_FIELDS(ConflictingElementsModel, Configurations)
 
