@@ -1,9 +1,11 @@
 #include "engine/io/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "engine/io/EnumNames.h"
 #include "engine/io/FloatConvert.h"
@@ -65,6 +67,115 @@ void CheckNesting(std::string_view text, int maxDepth)
         }
     }
 }
+
+// Builds the document as the library's own parser does (a repeated member name keeps its first
+// place and takes its last value), but without its search of an object's members at every member:
+// past a few members they are appended, and repeats are resolved once, when the object ends, by
+// sorting its names. The library's search made an object of n members cost n^2 (80,000 members of
+// 1 MB took 5 s).
+class DocumentBuilder
+{
+public:
+    explicit DocumentBuilder(Json& root) : _root(root) {}
+
+    bool null() { return Put(nullptr), true; }
+    bool boolean(bool value) { return Put(value), true; }
+    bool number_integer(Json::number_integer_t value) { return Put(value), true; }
+    bool number_unsigned(Json::number_unsigned_t value) { return Put(value), true; }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return Put(value), true; }
+    bool string(Json::string_t& value) { return Put(std::move(value)), true; }
+    bool binary(Json::binary_t& value) { return Put(Json::binary(std::move(value))), true; }
+    bool start_object(std::size_t) { return _open.push_back(Put(Json::object())), true; }
+    bool start_array(std::size_t) { return _open.push_back(Put(Json::array())), true; }
+    bool end_array() { return _open.pop_back(), true; }
+    bool end_object()
+    {
+        ResolveRepeats(_open.back()->get_ref<Json::object_t&>());
+        _open.pop_back();
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        auto& object = _open.back()->get_ref<Json::object_t&>();
+        if (object.size() <= SearchedMembers)
+            for (auto& member : object)
+                if (member.first == name)
+                {
+                    _member = &member.second;
+                    return true;
+                }
+        object.Json::object_t::Container::emplace_back(std::move(name), nullptr);
+        _member = &object.back().second;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
+    {
+        throw JsonException(e.what());
+    }
+
+private:
+    // Objects up to this many members are searched at each member, as the library does.
+    static constexpr size_t SearchedMembers = 16;
+
+    // Where a value goes: the document, the end of the open array, or the open object's member.
+    template <class V>
+    Json* Put(V&& value)
+    {
+        if (_open.empty())
+        {
+            _root = Json(std::forward<V>(value));
+            return &_root;
+        }
+        Json& container = *_open.back();
+        if (container.is_array())
+        {
+            auto& array = container.get_ref<Json::array_t&>();
+            array.emplace_back(std::forward<V>(value));
+            return &array.back();
+        }
+        *_member = Json(std::forward<V>(value));
+        return _member;
+    }
+
+    static void ResolveRepeats(Json::object_t& object)
+    {
+        if (object.size() <= SearchedMembers + 1)
+            return;  // every member was searched for before it was added
+        auto& members = static_cast<Json::object_t::Container&>(object);
+        std::vector<size_t> byName(members.size());
+        for (size_t i = 0; i < byName.size(); ++i)
+            byName[i] = i;
+        std::stable_sort(byName.begin(), byName.end(),
+                         [&](size_t a, size_t b) { return members[a].first < members[b].first; });
+        std::vector<bool> dropped;
+        for (size_t run = 0; run < byName.size();)
+        {
+            size_t end = run + 1;
+            while (end < byName.size() && members[byName[end]].first == members[byName[run]].first)
+                ++end;
+            if (end - run > 1)
+            {
+                dropped.resize(members.size());
+                members[byName[run]].second = std::move(members[byName[end - 1]].second);
+                for (size_t k = run + 1; k < end; ++k)
+                    dropped[byName[k]] = true;
+            }
+            run = end;
+        }
+        if (dropped.empty())
+            return;
+        Json::object_t kept;
+        kept.reserve(members.size());
+        for (size_t i = 0; i < members.size(); ++i)
+            if (!dropped[i])
+                kept.Json::object_t::Container::emplace_back(members[i].first, std::move(members[i].second));
+        object = std::move(kept);
+    }
+
+    Json& _root;
+    std::vector<Json*> _open;  // the arrays and objects being read, innermost last
+    Json* _member = nullptr;   // the open object's member whose value comes next
+};
 }  // namespace
 
 Json ParseJson(std::string_view text, const JsonLimits& limits)
@@ -76,7 +187,10 @@ Json ParseJson(std::string_view text, const JsonLimits& limits)
     CheckNesting(text, limits.maxDepth);
     try
     {
-        return Json::parse(text.begin(), text.end());
+        Json document;
+        DocumentBuilder builder(document);
+        Json::sax_parse(text.begin(), text.end(), &builder);
+        return document;
     }
     catch (const Json::exception& e)
     {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/io/Json.h"
 #include "engine/io/JsonConverters.h"
 #include "engine/io/JsonSerializer.h"
 
@@ -552,4 +555,69 @@ TEST(JsonReaders, NumbersOutOfRange)
     EXPECT_TRUE(std::isinf(f));
     Engine::JsonConvert::Populate(Engine::ParseJson("3.4028235e+38"), f);
     EXPECT_EQ(f, std::numeric_limits<float>::max());
+}
+
+// The engine's parse gives the library's document for every text: members in their first place
+// with their last value when a name repeats, in objects of a few members (searched at each
+// member) and of many (resolved when the object ends), nested, and the same errors.
+TEST(JsonParse, SameDocumentAsTheLibrarysParser)
+{
+    std::mt19937 random(7);
+    std::function<std::string(int)> value = [&](int depth) -> std::string
+    {
+        switch (depth > 3 ? random() % 3 : random() % 6)
+        {
+            case 0: return std::to_string(static_cast<int>(random() % 2000) - 1000);
+            case 1: return "\"s" + std::to_string(random() % 10) + "\"";
+            case 2: return random() % 2 ? "1.5e3" : "null";
+            case 3:
+            {
+                std::string out = "[";
+                for (int i = 0, n = static_cast<int>(random() % 5); i < n; ++i)
+                    out += (i ? "," : "") + value(depth + 1);
+                return out + "]";
+            }
+            default:
+            {
+                // A pool of names smaller than the object now and then, so that names repeat.
+                const int members = static_cast<int>(random() % 4 == 0 ? random() % 60 : random() % 20);
+                const int names = 1 + static_cast<int>(random() % (members + 5));
+                std::string out = "{";
+                for (int i = 0; i < members; ++i)
+                    out += (i ? ",\"k" : "\"k") + std::to_string(random() % names) + "\":" + value(depth + 1);
+                return out + "}";
+            }
+        }
+    };
+    for (int run = 0; run < 3000; ++run)
+    {
+        const std::string text = value(0);
+        SCOPED_TRACE(text);
+        const Engine::Json expected = Engine::Json::parse(text);
+        EXPECT_EQ(Engine::ParseJson(text).dump(), expected.dump());
+    }
+    for (const char* bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "1 2", "\xEF\xBB\xBF"})
+    {
+        SCOPED_TRACE(bad);
+        std::string library;
+        try
+        {
+            const Engine::Json parsed = Engine::Json::parse(bad);
+            ADD_FAILURE() << "the library parsed " << parsed.dump();
+        }
+        catch (const Engine::Json::exception& e)
+        {
+            library = e.what();
+        }
+        try
+        {
+            const Engine::Json parsed = Engine::ParseJson(bad);
+            ADD_FAILURE() << "parsed " << parsed.dump();
+        }
+        catch (const Engine::JsonException& e)
+        {
+            EXPECT_EQ(std::string(e.what()), library);
+        }
+    }
+    EXPECT_EQ(Engine::ParseJson("\xEF\xBB\xBF{\"a\":[1,{\"b\":2,\"b\":3}]}").dump(), "{\"a\":[1,{\"b\":3}]}");
 }
