@@ -2,11 +2,14 @@
 // like a model file (bricks with parts and bones, nested steps). Aim: Parse within 3x of pugixml.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
 #include "engine/xml/Xml.h"
+#include "testing/LibraryHashCollisions.h"
 
 namespace
 {
@@ -107,6 +110,58 @@ void BM_XmlDocumentParseAndWalk(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_XmlDocumentParseAndWalk)->Unit(benchmark::kMillisecond);
+
+// Elements of 4,000 attributes each, whose names are plain (0) or share one value of the
+// standard library's string hash (1): the repeat check must cost the same for both.
+// Aim: crafted names within 2x of plain ones.
+const std::string& ManyAttributesDocument(bool crafted)
+{
+    auto make = [](bool crafted)
+    {
+        constexpr std::size_t kNames = 4000;
+        std::vector<std::string> names;
+        if (crafted)
+        {
+            // Bytes past ASCII are name characters to the parser; no name starts with a digit.
+            auto nameByte = [](unsigned char c) { return c >= 0x80 || std::isalpha(c) || c == '_'; };
+            names = ZorvTesting::LibraryHashCollisions(kNames, nameByte);
+        }
+        else
+        {
+            for (std::size_t i = 0; i < kNames; ++i)
+            {
+                names.push_back("name" + std::to_string(100000000000 + i));
+            }
+        }
+        std::string element = "<E";
+        for (const std::string& name : names)
+        {
+            element += " " + name + "=\"1\"";
+        }
+        element += "/>\n";
+        std::string s = "<R>\n";
+        for (int i = 0; i < 100; ++i)
+        {
+            s += element;
+        }
+        return s + "</R>\n";
+    };
+    static const std::string plain = make(false);
+    static const std::string colliding = make(true);
+    return crafted ? colliding : plain;
+}
+
+void BM_XmlDocumentParseManyAttributes(benchmark::State& state)
+{
+    const std::string& text = ManyAttributesDocument(state.range(0) != 0);
+    for (auto _ : state)
+    {
+        auto doc = Engine::XmlDocument::Parse(text);
+        benchmark::DoNotOptimize(doc.DocumentElement());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_XmlDocumentParseManyAttributes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,11 +8,14 @@
 
 namespace ZorvTesting
 {
-// `count` distinct 16-byte texts without a NUL whose std::hash<std::string> is the same, when
-// the library's hash is libstdc++'s (callers check that and skip otherwise): the hash's step per
-// 8 bytes is state = (state ^ Mix(bytes)) * Mul with Mix invertible, so the second 8 bytes are
-// solved to undo what the first did.
-inline std::vector<std::string> LibraryHashCollisions(size_t count)
+// `count` distinct 16-byte texts whose std::hash<std::string> is the same, when the library's
+// hash is libstdc++'s (callers check that and skip otherwise): the hash's step per 8 bytes is
+// state = (state ^ Mix(bytes)) * Mul with Mix invertible, so the second 8 bytes are solved to
+// undo what the first did. Every byte passes `allowed` (by default: not NUL); the first 8 count
+// up from "aaaaaaaa".
+inline std::vector<std::string> LibraryHashCollisions(size_t count,
+                                                      bool (*allowed)(unsigned char) = [](unsigned char c)
+                                                      { return c != 0; })
 {
     constexpr uint64_t Mul = (uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
     auto shiftMix = [](uint64_t v) { return v ^ (v >> 47); };
@@ -29,7 +32,10 @@ inline std::vector<std::string> LibraryHashCollisions(size_t count)
         std::string text(16, '\0');
         std::memcpy(text.data(), &first, 8);
         std::memcpy(text.data() + 8, &second, 8);
-        if (text.find('\0') == std::string::npos)
+        bool keep = true;
+        for (const char c : text)
+            keep = keep && allowed(static_cast<unsigned char>(c));
+        if (keep)
             texts.push_back(text);
     }
     return texts;

@@ -6,9 +6,7 @@
 #endif
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 #include <utility>
 
@@ -234,26 +232,41 @@ TextScan ScanText(std::string_view text, std::vector<uint32_t>* newlines)
 }
 
 // Refuses an element that carries two attributes of the same name, naming the first attribute
-// (in document order) that has a later namesake. Linear in the attributes: a count per name.
+// (in document order) that has a later namesake. The names are sorted with their places, so the
+// cost is n log n whatever the names are (a hash of names chosen by a document's author can put
+// them all in one bucket).
 void ThrowOnDuplicateAttribute(const TextPositions& text, pugi::xml_node element)
 {
-    std::unordered_map<std::string_view, std::size_t> counts;
+    std::vector<std::pair<std::string_view, std::size_t>> names;
     for (auto a = element.first_attribute(); a; a = a.next_attribute())
     {
-        ++counts[a.name()];
+        names.emplace_back(a.name(), names.size());
     }
-    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+    std::sort(names.begin(), names.end());
+    std::size_t first = names.size();
+    for (std::size_t i = 1; i < names.size(); ++i)
     {
-        if (counts[a.name()] > 1)
+        // Equal names sit together, in document order: each but the last has a later namesake.
+        if (names[i].first == names[i - 1].first)
         {
-            ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", element.offset_debug());
+            first = std::min(first, names[i - 1].second);
         }
+    }
+    if (first < names.size())
+    {
+        auto a = element.first_attribute();
+        for (std::size_t i = 0; i < first; ++i)
+        {
+            a = a.next_attribute();
+        }
+        ThrowAt(text, std::string("Duplicate attribute '") + a.name() + "'", element.offset_debug());
     }
 }
 
 // The check above in one pass, with the bound on the attribute count: each name is read once
-// into a small table and compared there (first byte, then the rest); past the table's size
-// the names go into a hash set. A repeat goes to the check above (which gives the error text).
+// into a small table and compared there (first byte, then the rest); past the table's size the
+// names are gathered and sorted. A repeat goes to the check above (which gives the error text);
+// a repeat among the first `maxAttributes` names is reported before the count.
 void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::size_t maxAttributes)
 {
     // Most elements carry at most one attribute: nothing to compare, no name to read.
@@ -265,37 +278,41 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
     constexpr std::size_t kTable = 32;
     const char* names[kTable];
     std::size_t count = 0;
-    std::optional<std::unordered_set<std::string_view>> many;  // made only past the table's size
-    for (auto a = element.first_attribute(); a; a = a.next_attribute())
+    std::vector<std::string_view> many;  // every name, once past the table's size
+    auto a = element.first_attribute();
+    for (; a && count < maxAttributes; a = a.next_attribute(), ++count)
     {
-        if (count == maxAttributes)
-        {
-            ThrowAt(text, "Element has more than " + std::to_string(maxAttributes) + " attributes",
-                    element.offset_debug());
-        }
         const char* name = a.name();
-        bool repeat = false;
         if (count < kTable)
         {
-            for (std::size_t i = 0; i < count && !repeat; ++i)
+            for (std::size_t i = 0; i < count; ++i)
             {
-                repeat = names[i][0] == name[0] && std::strcmp(names[i], name) == 0;
+                if (names[i][0] == name[0] && std::strcmp(names[i], name) == 0)
+                {
+                    ThrowOnDuplicateAttribute(text, element);
+                }
             }
             names[count] = name;
+            continue;
         }
-        else
+        if (many.empty())
         {
-            if (!many)
-            {
-                many.emplace(names, names + kTable);
-            }
-            repeat = !many->insert(name).second;
+            many.assign(names, names + kTable);
         }
-        if (repeat)
+        many.emplace_back(name);
+    }
+    if (!many.empty())
+    {
+        std::sort(many.begin(), many.end());
+        if (std::adjacent_find(many.begin(), many.end()) != many.end())
         {
             ThrowOnDuplicateAttribute(text, element);
         }
-        ++count;
+    }
+    if (a)
+    {
+        ThrowAt(text, "Element has more than " + std::to_string(maxAttributes) + " attributes",
+                element.offset_debug());
     }
 }
 

@@ -355,6 +355,8 @@ TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
         {many(40, ""), nullptr},
         {many(40, " a3=\"again\""), "a3"},
         {many(40, " a39=\"again\""), "a39"},
+        {many(40, " a7=\"again\" a2=\"again\""), "a2"},  // past the table: still the first by place
+        {many(40, " b=\"1\" a38=\"again\" b=\"2\""), "a38"},
     };
     for (const Case& c : cases)
     {
@@ -436,6 +438,9 @@ TEST(Xml, DocumentsAtTheEdges)
         {"one attribute allowed and given", "<r><e a='1'/></r>", one, nullptr},
         {"one attribute allowed, a repeat given", "<r><e a='1' a='2'/></r>", one, "more than 1 attributes"},
         {"one attribute past the bound", attributes(4097, ""), {}, "more than 4096 attributes"},
+        {"a repeat past the bound", attributes(4096, " a0='x'"), {}, "more than 4096 attributes"},
+        {"a repeat within the bound, more attributes past it",
+         attributes(4100, " a4099='x'").replace(3, 0, "b='1' b='2' "), {}, "Duplicate attribute 'b'"},
         {"many attributes, a late repeat", attributes(40000, " a39999='x'"), roomy,
          "Duplicate attribute 'a39999'"},
         {"many attributes, an early one repeated last", attributes(40000, " a5='x'"), roomy,
