@@ -9,6 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/Debug.h"
 #include "instructions/Flow/GraphQueries.h"
@@ -112,37 +113,70 @@ void TimelineDataBuilder::SetupBrickConflicts()
         return;
     _conflictingBricksRepeatAccess.clear();
     const auto& steps = _timelineData->Steps;
+
+    // The look-alikes of one design, bag and colour in the order of _designIdToSceneBricks, each with
+    // the index of the step that brings it and, alongside, the running maximum of those indices: the
+    // first one brought after a given step is found by a binary search.
+    struct Group
+    {
+        std::vector<SceneBrick*> bricks;
+        std::vector<int> latest;
+    };
+    std::map<std::string, std::map<std::pair<const VEXO::QUIBLib::Bag*, std::string>, Group>> groups;
+    for (const auto& [id, listed] : conflicts)
+    {
+        for (const ConflictingBrick& conflicting : *listed)
+        {
+            const auto candidates = _designIdToSceneBricks.find(conflicting.Id);
+            if (candidates == _designIdToSceneBricks.end() || groups.count(conflicting.Id))
+                continue;
+            auto& byKey = groups[conflicting.Id];
+            for (SceneBrick* other : candidates->second)
+            {
+                const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
+                if (!introduced || !other->Brick)
+                    continue;
+                auto& group = byKey[{other->Bag, VEXO::ModelSDK::BrickExtensions::GetColorIdentifier(*other->Brick)}];
+                group.bricks.push_back(other);
+                const int index = introduced->ChronologicalIndex;
+                group.latest.push_back(group.latest.empty() ? index : std::max(group.latest.back(), index));
+            }
+        }
+    }
+
     for (const auto& stepPtr : steps)
     {
         KordlStep& step = *stepPtr;
+        // A look-alike the step brings itself is no conflict for any of its bricks.
+        std::unordered_set<std::string> stepDesigns;
+        for (const SceneBrick* b : step.Bricks)
+            stepDesigns.insert(b->Id());
         for (SceneBrick* brick : step.Bricks)
         {
             const auto listed = conflicts.find(std::to_string(DesignIdOf(*brick)));
-            if (listed == conflicts.end())
+            if (listed == conflicts.end() || !brick->Brick)
                 continue;
+            const std::string color = VEXO::ModelSDK::BrickExtensions::GetColorIdentifier(*brick->Brick);
             for (const ConflictingBrick& conflicting : *listed->second)
             {
-                const auto candidates = _designIdToSceneBricks.find(conflicting.Id);
-                if (candidates == _designIdToSceneBricks.end())
+                if (stepDesigns.count(conflicting.Id))
                     continue;
-                for (SceneBrick* other : candidates->second)
-                {
-                    const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
-                    if (!introduced || introduced->ChronologicalIndex <= step.ChronologicalIndex || other->Bag != brick->Bag)
-                        continue;
-                    const bool stepHasDesign = std::any_of(step.Bricks.begin(), step.Bricks.end(),
-                                                           [&](const SceneBrick* b) { return b->Id() == conflicting.Id; });
-                    if (stepHasDesign)
-                        continue;
-                    if (!brick->Brick || !other->Brick ||
-                        !VEXO::ModelSDK::BrickExtensions::HasSimilarColorWith(*brick->Brick, *other->Brick))
-                        continue;
-                    auto& list = step.BrickConflicts[brick->Id()];
-                    const bool known = std::any_of(list.begin(), list.end(), [&](const auto& info)
-                                                   { return info.brick && info.brick->Design.Id == other->Brick->Design.Id; });
-                    if (!known)
-                        list.push_back(CreateBrickInfo(other->Brick));
-                }
+                const auto byKey = groups.find(conflicting.Id);
+                if (byKey == groups.end())
+                    continue;
+                const auto group = byKey->second.find({brick->Bag, color});
+                if (group == byKey->second.end())
+                    continue;
+                const auto& latest = group->second.latest;
+                const auto at = std::upper_bound(latest.begin(), latest.end(), step.ChronologicalIndex);
+                if (at == latest.end())
+                    continue;
+                SceneBrick* other = group->second.bricks[static_cast<std::size_t>(at - latest.begin())];
+                auto& list = step.BrickConflicts[brick->Id()];
+                const bool known = std::any_of(list.begin(), list.end(), [&](const auto& info)
+                                               { return info.brick && info.brick->Design.Id == other->Brick->Design.Id; });
+                if (!known)
+                    list.push_back(CreateBrickInfo(other->Brick));
             }
         }
     }
