@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
@@ -373,6 +374,24 @@ void TimelineDataBuilder::SetupStepsMiscDataForSteps()
 void TimelineDataBuilder::SetupSteps()
 {
     const auto& map = _timelineData->BricksMap;
+    // The first scene brick of each persistent id, as GetSceneBrickByPersistentId finds it: built
+    // once, when some step has animation records. The ids are the model's own texts, so they hash
+    // with the seeded id hash.
+    std::optional<std::unordered_map<std::string, SceneBrick*, VEXO::QUIBLib::IdHash>> byPersistentId;
+    auto findByPersistentId = [&](const std::string& id) -> SceneBrick*
+    {
+        if (!byPersistentId)
+        {
+            byPersistentId.emplace();
+            for (SceneBrick* brick : _timelineData->SceneBricksList)
+            {
+                if (brick && brick->Brick && brick->Brick->PersistentId.has_value())
+                    byPersistentId->emplace(brick->Brick->PersistentId->Str(), brick);
+            }
+        }
+        const auto found = byPersistentId->find(id);
+        return found == byPersistentId->end() ? nullptr : found->second;
+    };
     for (const auto& step : _timelineData->Steps)
     {
         step->Bricks = GetSceneBricks(step->GetInBricks(), map);
@@ -384,7 +403,7 @@ void TimelineDataBuilder::SetupSteps()
             std::vector<DataModels::SceneBrickAnimationData> animations;
             for (const auto& record : *step->MiscData->brickAnimationData)
             {
-                if (SceneBrick* brick = GetSceneBrickByPersistentId(record.BrickId))
+                if (SceneBrick* brick = findByPersistentId(record.BrickId))
                     animations.push_back({brick, record.AnimationDirection, record.Distance});
             }
             step->SceneBrickAnimationData = std::move(animations);
