@@ -188,47 +188,90 @@ void TimelineDataBuilder::SetupAlignmentConflicts()
 {
     if (!_configuration.AdditionalBrickData)
         return;
-    auto answer = _configuration.AdditionalBrickData->AlignmentElements.GetConflictingBricks(DesignIds(_designIdToSceneBricks));
-    if (answer.empty())
+    using ZORVPlatform::AlignmentBrick;
+    auto& alignment = _configuration.AdditionalBrickData->AlignmentElements;
+    // The element of each of the model's designs and its partners, as GetConflictingBricks(ids)
+    // answers them, without that answer's copy of the kind's whole list for every design: the
+    // partners that can match are the entries of the kind whose designs the model has, in list
+    // order, and two of each design are enough (a partner is any entry but the element itself).
+    struct Element
+    {
+        const AlignmentBrick* entry = nullptr;
+        const std::vector<const AlignmentBrick*>* partners = nullptr;
+    };
+    std::unordered_map<std::string, Element, VEXO::QUIBLib::IdHash> elementOf;
+    std::map<const std::vector<AlignmentBrick>*, std::vector<const AlignmentBrick*>> partnersOf;
+    for (const std::string& id : DesignIds(_designIdToSceneBricks))
+    {
+        const AlignmentBrick* entry = alignment.GetBrick(id);
+        const std::vector<AlignmentBrick>* kind = entry ? alignment.ListOfKind(*entry) : nullptr;
+        if (!kind)
+            continue;
+        auto [partners, made] = partnersOf.try_emplace(kind);
+        if (made)
+        {
+            std::unordered_map<std::string_view, int, VEXO::QUIBLib::IdHash> kept;
+            for (const AlignmentBrick& partner : *kind)
+                if (_designIdToSceneBricks.count(partner.DesignId) && ++kept[partner.DesignId] <= 2)
+                    partners->second.push_back(&partner);
+        }
+        elementOf.emplace(id, Element{entry, &partners->second});
+    }
+    if (elementOf.empty())
         return;
     const auto& steps = _timelineData->Steps;
     std::unordered_map<const KordlStep*, std::size_t> position;
     for (std::size_t i = 0; i < steps.size(); ++i)
         position.emplace(steps[i].get(), i);
+    // The latest position of a step that introduces a scene brick of a design, per bag: a brick
+    // of that design in a bag comes after step i when it is past i.
+    std::unordered_map<std::string, std::vector<std::pair<const VEXO::QUIBLib::Bag*, std::size_t>>,
+                       VEXO::QUIBLib::IdHash>
+        latestOf;
+    auto comesAfter = [&](const std::string& designId, const VEXO::QUIBLib::Bag* bag, std::size_t i)
+    {
+        auto [latest, made] = latestOf.try_emplace(designId);
+        if (made)
+        {
+            for (SceneBrick* other : _designIdToSceneBricks.at(designId))
+            {
+                const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
+                const auto at = introduced ? position.find(introduced) : position.end();
+                if (at == position.end())
+                    continue;
+                auto held = std::find_if(latest->second.begin(), latest->second.end(),
+                                         [&](const auto& entry) { return entry.first == other->Bag; });
+                if (held == latest->second.end())
+                    latest->second.emplace_back(other->Bag, at->second);
+                else
+                    held->second = std::max(held->second, at->second);
+            }
+        }
+        return std::any_of(latest->second.begin(), latest->second.end(),
+                           [&](const auto& entry) { return entry.first == bag && entry.second > i; });
+    };
     for (std::size_t i = 0; i < steps.size(); ++i)
     {
         KordlStep& step = *steps[i];
         std::vector<SceneBrick*> bricks = step.Bricks.items();
         for (SceneBrick* brick : step.BricksInMultiBuilds)
             bricks.push_back(brick);
+        std::unordered_set<std::string, VEXO::QUIBLib::IdHash> present;
+        for (const AlignmentBrick& listed : step.AlignmentConflicts)
+            present.insert(listed.DesignId);
         for (SceneBrick* brick : bricks)
         {
-            const std::string designId = std::to_string(DesignIdOf(*brick));
-            auto element = std::find_if(answer.begin(), answer.end(),
-                                        [&](const auto& entry) { return entry.first->DesignId == designId; });
-            if (element == answer.end())
+            const auto element = elementOf.find(std::to_string(DesignIdOf(*brick)));
+            if (element == elementOf.end() || present.count(element->second.entry->DesignId))
                 continue;
-            bool added = false;
-            for (const AlignmentBrick* partner : element->second)
+            for (const AlignmentBrick* partner : *element->second.partners)
             {
-                const auto candidates = _designIdToSceneBricks.find(partner->DesignId);
-                if (candidates == _designIdToSceneBricks.end())
-                    continue;
-                for (SceneBrick* other : candidates->second)
+                if (partner != element->second.entry && comesAfter(partner->DesignId, brick->Bag, i))
                 {
-                    const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
-                    const auto at = introduced ? position.find(introduced) : position.end();
-                    if (other->Bag != brick->Bag || at == position.end() || at->second <= i)
-                        continue;
-                    const bool present = std::any_of(step.AlignmentConflicts.begin(), step.AlignmentConflicts.end(),
-                                                     [&](const AlignmentBrick& a) { return a.DesignId == element->first->DesignId; });
-                    if (!present)
-                        step.AlignmentConflicts.push_back(*element->first);
-                    added = true;
+                    step.AlignmentConflicts.push_back(*element->second.entry);
+                    present.insert(element->second.entry->DesignId);
                     break;
                 }
-                if (added)
-                    break;
             }
         }
     }

@@ -791,6 +791,43 @@ TEST_F(ElementGuidance, AlignmentElementsNeedALaterPartnerInTheirBagAndSpecialEl
     context->Cleanup();
 }
 
+// A partner is any other entry of the element's kind, a second entry of its own design too; the
+// kind is the entry's type, whichever list holds it.
+TEST_F(ElementGuidance, AlignmentPartnersAreTheOtherEntriesOfTheElementsKind)
+{
+    auto elements = std::make_shared<ZORVPlatform::ElementsData>();
+    const auto element = [](const char* id, ZORVPlatform::BrickType type)
+    {
+        ZORVPlatform::AlignmentBrick brick;
+        brick.DesignId = id;
+        brick.Text = "3";
+        brick.Type = type;
+        return brick;
+    };
+    // 3000 twice (b0 at step 0, again-3000 at step 4, both bag 1); 3003 (step 3, bag 1) listed
+    // with the beams but typed as an axle.
+    elements->AlignmentElements.Axels = {element("3000", ZORVPlatform::BrickType::Axle),
+                                         element("3000", ZORVPlatform::BrickType::Axle)};
+    elements->AlignmentElements.Beams = {element("3003", ZORVPlatform::BrickType::Axle),
+                                         element("3002", ZORVPlatform::BrickType::Beam)};
+    auto context = BuildWith(elements);
+    ASSERT_TRUE(context);
+    const auto& steps = context->TimelineData->Steps;
+    auto alignment = [&](int i)
+    {
+        std::vector<std::string> ids;
+        for (const auto& a : steps[i]->AlignmentConflicts)
+            ids.push_back(a.DesignId);
+        return ids;
+    };
+    EXPECT_EQ(alignment(0), std::vector<std::string>{"3000"});  // the second 3000 entry, at step 4
+    EXPECT_EQ(alignment(3), std::vector<std::string>{"3003"});  // the axles' 3000 at step 4
+    EXPECT_EQ(alignment(2), std::vector<std::string>{"3002"});  // the beams' list holds 3003
+    for (int i : {1, 4, 5, 6, 7})
+        EXPECT_TRUE(alignment(i).empty()) << i;
+    context->Cleanup();
+}
+
 // ---- explosions and click icons -----------------------------------------------------------------
 
 // Step 5 clicks: a male element (4920) with two female ones (48461 far, 48172 near the arrow's

@@ -125,37 +125,41 @@ const std::vector<AlignmentBrick*>& AlignmentElementsModel::AllBricks()
         {
             _allBricks->push_back(&b);
         }
+        for (AlignmentBrick* b : *_allBricks)
+        {
+            _firstById.emplace(b->DesignId, b);
+        }
     }
     return *_allBricks;
 }
 
 AlignmentBrick* AlignmentElementsModel::GetBrick(const std::string& brickId)
 {
-    for (AlignmentBrick* b : AllBricks())
+    AllBricks();
+    const auto found = _firstById.find(brickId);
+    return found == _firstById.end() ? nullptr : found->second;
+}
+
+std::vector<AlignmentBrick>* AlignmentElementsModel::ListOfKind(const AlignmentBrick& brick)
+{
+    switch (brick.Type)
     {
-        if (b->DesignId == brickId)
-        {
-            return b;
-        }
+    case BrickType::Axle:
+        return &Axels;
+    case BrickType::Beam:
+        return &Beams;
+    case BrickType::Panels:
+        return &Panels;
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
 std::optional<std::vector<AlignmentBrick*>> AlignmentElementsModel::GetConflictingBricks(const AlignmentBrick& brick)
 {
-    std::vector<AlignmentBrick>* list = nullptr;
-    switch (brick.Type)
+    std::vector<AlignmentBrick>* list = ListOfKind(brick);
+    if (!list)
     {
-    case BrickType::Axle:
-        list = &Axels;
-        break;
-    case BrickType::Beam:
-        list = &Beams;
-        break;
-    case BrickType::Panels:
-        list = &Panels;
-        break;
-    default:
         return std::nullopt;
     }
     std::vector<AlignmentBrick*> others;

@@ -99,13 +99,17 @@ public:
     void Init();
     // Axels followed by Beams (built once).
     const std::vector<AlignmentBrick*>& AllBricks();
+    // The first of AllBricks with that design id (through an index built with AllBricks).
     AlignmentBrick* GetBrick(const std::string& brickId);
+    // The list of the brick's kind (by its Type); none for a type outside the three kinds.
+    std::vector<AlignmentBrick>* ListOfKind(const AlignmentBrick& brick);
     // The other bricks of the same kind; none for a type outside the three kinds.
     std::optional<std::vector<AlignmentBrick*>> GetConflictingBricks(const AlignmentBrick& brick);
     std::map<AlignmentBrick*, std::vector<AlignmentBrick*>> GetConflictingBricks(const std::vector<std::string>& ids);
 
 private:
     std::optional<std::vector<AlignmentBrick*>> _allBricks;
+    std::unordered_map<std::string_view, AlignmentBrick*, VEXO::QUIBLib::IdHash> _firstById;
 };
 ZORV_JSON_FIELDS(AlignmentElementsModel, Axels, Beams, Panels)
 
