@@ -291,6 +291,17 @@ void TimelineDataBuilder::SetupSpecialElements()
     }
     if (elements.empty())
         return;
+    // Places in the list of the first element of each design id, and of the elements by their
+    // first part id, in list order: a step's bricks look up the elements that can match them
+    // instead of going through the whole list.
+    std::unordered_map<std::string_view, std::size_t, VEXO::QUIBLib::IdHash> firstByDesign;
+    std::unordered_map<std::string_view, std::vector<std::size_t>, VEXO::QUIBLib::IdHash> byFirstPart;
+    for (std::size_t i = 0; i < elements.size(); ++i)
+    {
+        firstByDesign.emplace(elements[i]->DesignId, i);
+        if (!elements[i]->PartsIds.empty())
+            byFirstPart[elements[i]->PartsIds.front()].push_back(i);
+    }
     for (const auto& stepPtr : _timelineData->Steps)
     {
         KordlStep& step = *stepPtr;
@@ -308,20 +319,37 @@ void TimelineDataBuilder::SetupSpecialElements()
         for (SceneBrick* brick : unique)
         {
             const std::string id = brick->Id();
-            for (const SpecialElementModel* element : elements)
+            // The first element in list order that matches: by design, or by parts (each of its
+            // part ids is the design of one of the brick's parts, so the first one is too).
+            std::size_t first = elements.size();
+            if (const auto byDesign = firstByDesign.find(id); byDesign != firstByDesign.end())
+                first = byDesign->second;
+            std::vector<std::string> partDesigns;
+            for (const auto* part : brick->Parts)
+                if (part && part->PartRef)
+                    partDesigns.push_back(std::to_string(part->PartRef->Design.Id));
+            std::sort(partDesigns.begin(), partDesigns.end());
+            partDesigns.erase(std::unique(partDesigns.begin(), partDesigns.end()), partDesigns.end());
+            for (const std::string& design : partDesigns)
             {
-                bool matches = id == element->DesignId;
-                if (!matches && !element->PartsIds.empty())
+                const auto candidates = byFirstPart.find(design);
+                if (candidates == byFirstPart.end())
+                    continue;
+                for (const std::size_t place : candidates->second)
                 {
-                    matches = std::all_of(element->PartsIds.begin(), element->PartsIds.end(), [&](const std::string& partId)
-                                          {
-                                              return std::any_of(brick->Parts.begin(), brick->Parts.end(), [&](const auto* part)
-                                                                 { return part && part->PartRef && std::to_string(part->PartRef->Design.Id) == partId; });
-                                          });
+                    if (place >= first)
+                        break;
+                    const auto& partsIds = elements[place]->PartsIds;
+                    if (std::all_of(partsIds.begin(), partsIds.end(), [&](const std::string& partId)
+                                    { return std::binary_search(partDesigns.begin(), partDesigns.end(), partId); }))
+                    {
+                        first = place;
+                        break;
+                    }
                 }
-                if (matches && !step.SpecialElements.count(id))
-                    step.SpecialElements.emplace(id, *element);
             }
+            if (first < elements.size() && !step.SpecialElements.count(id))
+                step.SpecialElements.emplace(id, *elements[first]);
         }
     }
 }

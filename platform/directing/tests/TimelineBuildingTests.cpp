@@ -828,6 +828,33 @@ TEST_F(ElementGuidance, AlignmentPartnersAreTheOtherEntriesOfTheElementsKind)
     context->Cleanup();
 }
 
+TEST_F(ElementGuidance, SpecialElementsTakeTheFirstMatchInListOrderByDesignOrParts)
+{
+    auto elements = std::make_shared<ZORVPlatform::ElementsData>();
+    elements->SpecialElements.SpecialElementsList = {
+        {"", {"3005", "9"}, "two-parts.mp4", ""},  // no brick has both parts
+        {"", {"3005"}, "parts-first.mp4", ""},
+        {"3005", {}, "design-later.mp4", ""},
+        {"3004", {}, "design-first.mp4", ""},
+        {"", {"3004", "3004"}, "parts-later.mp4", ""},
+    };
+    auto context = BuildWith(elements);
+    ASSERT_TRUE(context);
+    const auto& steps = context->TimelineData->Steps;
+    auto video = [&](int i, const char* id)
+    {
+        const auto found = steps[i]->SpecialElements.find(id);
+        return found == steps[i]->SpecialElements.end() ? std::string("none") : found->second.VideoUrl;
+    };
+    EXPECT_EQ(video(5, "3005"), "parts-first.mp4");
+    EXPECT_EQ(video(7, "3005"), "parts-first.mp4");  // the late twin
+    EXPECT_EQ(video(4, "3004"), "design-first.mp4");
+    EXPECT_EQ(steps[7]->SpecialElements.size(), 1u);
+    for (int i : {0, 1, 2, 3, 6})
+        EXPECT_TRUE(steps[i]->SpecialElements.empty()) << i;
+    context->Cleanup();
+}
+
 // ---- explosions and click icons -----------------------------------------------------------------
 
 // Step 5 clicks: a male element (4920) with two female ones (48461 far, 48172 near the arrow's
