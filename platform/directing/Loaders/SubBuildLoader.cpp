@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/io/Path.h"
@@ -483,8 +485,17 @@ std::vector<Brick*> SubBuildLoader::GetConflictingBricksForPath(const ElementsDa
         std::int64_t key = 0;
         std::vector<std::int64_t> lookAlikes;
     };
+    // Design ids come from downloads: they hash seeded (the library's hash of an integer is the
+    // integer, so ids a bucket count apart would share a bucket).
+    struct DesignHash
+    {
+        std::size_t operator()(std::int64_t id) const noexcept
+        {
+            return VEXO::QUIBLib::HashNumber(static_cast<std::uint64_t>(id));
+        }
+    };
     std::vector<ParsedConflict> conflicts;
-    std::unordered_set<std::int64_t> lookAlikeSet;
+    std::unordered_set<std::int64_t, DesignHash> lookAlikeSet;
     for (const auto& conflict : configuration->Conflicts)
     {
         const auto key = ParseDesignId(conflict.Id);
@@ -528,21 +539,30 @@ std::vector<Brick*> SubBuildLoader::GetConflictingBricksForPath(const ElementsDa
         return found ? *found : nullptr;
     };
 
+    // The conflicts of each design in document order, and the first candidate of each design and
+    // bag in the candidates' order: what a walk of both lists for every path brick would find.
+    std::unordered_map<std::int64_t, std::vector<const ParsedConflict*>, DesignHash> conflictsOf;
+    for (const auto& conflict : conflicts)
+        conflictsOf[conflict.key].push_back(&conflict);
+    std::map<std::pair<std::int64_t, const VEXO::QUIBLib::Bag*>, Brick*> firstCandidate;
+    for (Brick* candidate : candidates)
+        firstCandidate.emplace(std::make_pair(std::int64_t{candidate->Design.Id}, bagOf(candidateBags, candidate)),
+                               candidate);
+
     std::unordered_set<const Brick*> added;
     for (Brick* pathBrick : pathBricks)
     {
+        const auto listed = conflictsOf.find(pathBrick->Design.Id);
+        if (listed == conflictsOf.end())
+            continue;
         const auto* pathBag = bagOf(pathBags, pathBrick);
-        for (const auto& conflict : conflicts)
+        for (const ParsedConflict* conflict : listed->second)
         {
-            if (conflict.key != pathBrick->Design.Id)
-                continue;
-            for (const std::int64_t lookAlike : conflict.lookAlikes)
+            for (const std::int64_t lookAlike : conflict->lookAlikes)
             {
-                auto it = std::find_if(candidates.begin(), candidates.end(),
-                                       [&](const Brick* candidate)
-                                       { return candidate->Design.Id == lookAlike && bagOf(candidateBags, candidate) == pathBag; });
-                if (it != candidates.end() && added.insert(*it).second)
-                    result.push_back(*it);
+                const auto found = firstCandidate.find({lookAlike, pathBag});
+                if (found != firstCandidate.end() && added.insert(found->second).second)
+                    result.push_back(found->second);
             }
         }
     }

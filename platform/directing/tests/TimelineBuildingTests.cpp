@@ -585,6 +585,8 @@ TEST_F(SmallTimeline, LookAlikeBricksComeFromTheDefaultConfigurationAndTheSameBa
     defaults.Conflicts.push_back({"3000", {{"3001"}, {"x1"}, {"3002"}}});
     // Conflicts go both ways: the key design is a look-alike of its look-alikes.
     defaults.Conflicts.push_back({"3001", {{"3000"}}});
+    // A second entry for 3000 adds its look-alikes after the first's.
+    defaults.Conflicts.push_back({"3000", {{"3005"}, {"3002"}}});
     elements->ConflictingElements.Configurations = {other, defaults};
 
     // The fixture's root brings in designs 3000 to 3007 (b0 to b7). A second instruction is the
@@ -600,7 +602,7 @@ TEST_F(SmallTimeline, LookAlikeBricksComeFromTheDefaultConfigurationAndTheSameBa
     const auto found = SBL::SubBuildLoader::GetConflictingBricksForPath(elements.get(), *model.experience, path);
     // The first brick of each look-alike design of the default configuration, in instruction order,
     // once although two path bricks ask; 3003 of the other configuration is not looked at.
-    EXPECT_EQ(found, (std::vector<VEXO::QUIBLib::Brick*>{bricks[1], bricks[2]}));
+    EXPECT_EQ(found, (std::vector<VEXO::QUIBLib::Brick*>{bricks[1], bricks[2], bricks[5]}));
 }
 
 TEST_F(SmallTimeline, CustomCamerasComeFromTheFirstPathThatNamesAStepAndExtraViewsHaveTheirOwn)
