@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 
 #include "engine/scene/graphics/Mesh.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
@@ -399,6 +400,9 @@ TEST(StepViews, SetBricksStateTable)
         {"inactive brick added", [&] { added(k2); }, {s1, s2}, {}, {}},
         {"active added again, removed once", [&] { added(k1), removed(k1); }, {s1}, {s2, s1}, {}},
         {"ghosting takes it out of active", [&] { ghosted(k1); }, {}, {s2}, {s1}},
+        {"added, removed back, then ghosted", [&] { added(k2), removed(k2), ghosted(k2); }, {s1}, {}, {s2}},
+        {"added twice, ghosted once", [&] { added(k3), added(k3), ghosted(k3); }, {s1, s3}, {s2}, {s3}},
+        {"removed twice, ghosted once", [&] { removed(k1), removed(k1), ghosted(k1); }, {}, {s2, s1}, {s1}},
     };
     for (const auto& c : cases)
     {
@@ -416,6 +420,78 @@ TEST(StepViews, SetBricksStateTable)
     added(missing);
     BiViewInfo view(step->View, ViewType::Main);
     EXPECT_THROW(view.SetBricksState({}, {}, map), std::out_of_range);
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+// Random views against the rule taken one brick at a time: an added brick goes to the end of
+// active and its first occurrence leaves inactive and ghostable; a removed one goes to inactive
+// and leaves active and ghostable; a ghosted one goes to ghostable and leaves inactive and active.
+TEST(StepViews, SetBricksStateMovesOneBrickAtATime)
+{
+    ModelBuilder m;
+    SubBuild* root = m.NewSubBuild("root", "Root");
+    Step* step = m.AddStep(root, "v");
+    std::vector<Brick*> bricks;
+    std::vector<SceneBrick*> scene;
+    BricksMapType map;
+    for (int i = 0; i < 4; ++i)
+    {
+        bricks.push_back(m.NewBrick("k" + std::to_string(i), i + 1));
+        scene.push_back(MakeSceneBrick(bricks.back()));
+        map.emplace(bricks.back(), scene.back());
+    }
+    using List = std::vector<SceneBrick*>;
+    auto removeFirst = [](List& list, SceneBrick* brick)
+    {
+        if (const auto it = std::find(list.begin(), list.end(), brick); it != list.end())
+            list.erase(it);
+    };
+    std::mt19937 random(7);
+    auto pick = [&] { return static_cast<std::size_t>(random() % scene.size()); };
+    for (int round = 0; round < 2000; ++round)
+    {
+        List active, inactive;
+        for (std::size_t n = random() % 6; n > 0; --n)
+            active.push_back(scene[pick()]);
+        for (std::size_t n = random() % 6; n > 0; --n)
+            inactive.push_back(scene[pick()]);
+        step->View->AddedBricks.clear();
+        step->View->RemovedBricks.clear();
+        step->View->GhostedBricks.clear();
+        List expectActive = active, expectInactive = inactive, expectGhostable;
+        for (std::size_t n = random() % 5; n > 0; --n)
+        {
+            const std::size_t i = pick();
+            step->View->AddedBricks.push_back(m.arena->Make<AddedViewBrick>());
+            step->View->AddedBricks.back()->Brick = bricks[i];
+            expectActive.push_back(scene[i]);
+            removeFirst(expectInactive, scene[i]);
+            removeFirst(expectGhostable, scene[i]);
+        }
+        for (std::size_t n = random() % 5; n > 0; --n)
+        {
+            const std::size_t i = pick();
+            step->View->RemovedBricks.push_back(m.arena->Make<RemovedViewBrick>());
+            step->View->RemovedBricks.back()->Brick = bricks[i];
+            expectInactive.push_back(scene[i]);
+            removeFirst(expectActive, scene[i]);
+            removeFirst(expectGhostable, scene[i]);
+        }
+        for (std::size_t n = random() % 5; n > 0; --n)
+        {
+            const std::size_t i = pick();
+            step->View->GhostedBricks.push_back(m.arena->Make<GhostedViewBrick>());
+            step->View->GhostedBricks.back()->Brick = bricks[i];
+            expectGhostable.push_back(scene[i]);
+            removeFirst(expectInactive, scene[i]);
+            removeFirst(expectActive, scene[i]);
+        }
+        BiViewInfo view(step->View, ViewType::Main);
+        view.SetBricksState(active, inactive, map);
+        ASSERT_EQ(view.ActiveBricks(), expectActive) << "round " << round;
+        ASSERT_EQ(view.InactiveBricks(), expectInactive) << "round " << round;
+        ASSERT_EQ(view.GhostableBricks(), expectGhostable) << "round " << round;
+    }
     Engine::SceneRuntime::Instance().Reset();
 }
 

@@ -2,19 +2,47 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace ZORVPlatform::DataModels
 {
 
 namespace
 {
-void RemoveFirst(std::vector<SceneBrick*>& list, SceneBrick* brick)
+// Takes out the first occurrence of a brick once for each time it is listed in `removals` (none
+// when the list holds none left): what those removals one at a time leave, in any order, as no
+// brick joins the list between them. A few are made one at a time; many in one pass.
+void RemoveFirstOccurrences(std::vector<SceneBrick*>& list, const std::vector<SceneBrick*>& removals)
 {
-    const auto it = std::find(list.begin(), list.end(), brick);
-    if (it != list.end())
+    constexpr std::size_t kOneAtATime = 16;
+    if (removals.size() <= kOneAtATime)
     {
-        list.erase(it);
+        for (SceneBrick* brick : removals)
+        {
+            if (const auto it = std::find(list.begin(), list.end(), brick); it != list.end())
+            {
+                list.erase(it);
+            }
+        }
+        return;
     }
+    std::unordered_map<const SceneBrick*, std::size_t> counts;
+    for (SceneBrick* brick : removals)
+    {
+        ++counts[brick];
+    }
+    std::size_t kept = 0;
+    for (SceneBrick* brick : list)
+    {
+        const auto found = counts.find(brick);
+        if (found != counts.end() && found->second > 0)
+        {
+            --found->second;
+            continue;
+        }
+        list[kept++] = brick;
+    }
+    list.resize(kept);
 }
 
 SceneBrick* Lookup(const BricksMapType& bricksMap, const VEXO::QUIBLib::Brick* brick)
@@ -68,30 +96,39 @@ BiViewInfo::BiViewInfo(VEXO::QUIBLib::View* view, ViewType viewType) : _view(vie
 void BiViewInfo::SetBricksState(const std::vector<SceneBrick*>& subBuildActiveBricks,
                                 const std::vector<SceneBrick*>& subBuildInactiveBricks, const BricksMapType& bricksMap)
 {
+    // Each brick the view adds, removes or ghosts goes to the end of its list and leaves the two
+    // others (its first occurrence there). A list's removals between two of its appends are made in
+    // one pass: active takes every append first (added bricks), inactive loses added bricks, then
+    // takes removed ones, then loses ghosted ones, and ghostable is still empty when added and
+    // removed bricks would leave it.
     std::vector<SceneBrick*> active(subBuildActiveBricks);
     std::vector<SceneBrick*> inactive(subBuildInactiveBricks);
     std::vector<SceneBrick*> ghostable;
+    std::vector<SceneBrick*> fromActive;
+    std::vector<SceneBrick*> fromInactive;
     for (const auto* added : _view->AddedBricks)
     {
         SceneBrick* brick = Lookup(bricksMap, added->Brick);
         active.push_back(brick);
-        RemoveFirst(inactive, brick);
-        RemoveFirst(ghostable, brick);
+        fromInactive.push_back(brick);
     }
+    RemoveFirstOccurrences(inactive, fromInactive);
+    fromInactive.clear();
     for (const auto* removed : _view->RemovedBricks)
     {
         SceneBrick* brick = Lookup(bricksMap, removed->Brick);
         inactive.push_back(brick);
-        RemoveFirst(active, brick);
-        RemoveFirst(ghostable, brick);
+        fromActive.push_back(brick);
     }
     for (const auto* ghosted : _view->GhostedBricks)
     {
         SceneBrick* brick = Lookup(bricksMap, ghosted->Brick);
         ghostable.push_back(brick);
-        RemoveFirst(inactive, brick);
-        RemoveFirst(active, brick);
+        fromInactive.push_back(brick);
+        fromActive.push_back(brick);
     }
+    RemoveFirstOccurrences(inactive, fromInactive);
+    RemoveFirstOccurrences(active, fromActive);
     _activeBricks = std::move(active);
     _inactiveBricks = std::move(inactive);
     _ghostableBricks = std::move(ghostable);
