@@ -405,10 +405,6 @@ public:
 
 private:
     std::vector<T*> _dense;
-    struct NumberHash
-    {
-        size_t operator()(int32_t key) const noexcept { return HashNumber(static_cast<uint32_t>(key)); }
-    };
     std::unordered_map<int32_t, T*, NumberHash> _sparse;
     TextIndex<T> _text;
     size_t _count = 0;

@@ -125,6 +125,13 @@ inline size_t HashText(std::string_view text) noexcept
     return static_cast<size_t>(mix(h ^ K0, static_cast<uint64_t>(text.size()) ^ K1));
 }
 
+// HashNumber as the hash of the library's own tables keyed by numbers from a file or a download
+// (design ids, vertex indices): the library's hash of an integer is the integer.
+struct NumberHash
+{
+    size_t operator()(uint64_t value) const noexcept { return HashNumber(value); }
+};
+
 // HashText as the hash of the library's own tables keyed by texts from a file (ids, names):
 // std::hash of a string takes no seed, so a file could hold ids that all share one hash.
 struct IdHash

@@ -13,6 +13,7 @@
 #include "engine/core/Task.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/graphics/Material.h"
+#include "instructions/Model/Values.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -62,7 +63,8 @@ public:
 
 private:
     std::vector<std::pair<std::string, V>> _items;
-    std::unordered_map<std::string, std::size_t> _index;
+    // Keys hold ids and revisions from downloaded content: hashed with the process's seed.
+    std::unordered_map<std::string, std::size_t, VEXO::QUIBLib::IdHash> _index;
 };
 
 template <class V>

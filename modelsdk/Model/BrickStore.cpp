@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "instructions/Model/Values.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/BrickDraft.h"
 
@@ -10,9 +11,13 @@ namespace VEXO::ModelSDK::Storage
 
 namespace
 {
-std::unordered_map<std::string, std::shared_ptr<Model::BrickDraft>>& Store()
+// Sticker bricks are stored under their persistent id, a free text of the model file: hashed
+// with the process's seed, so a file cannot make its ids share one bucket.
+using DraftMap = std::unordered_map<std::string, std::shared_ptr<Model::BrickDraft>, QUIBLib::IdHash>;
+
+DraftMap& Store()
 {
-    static std::unordered_map<std::string, std::shared_ptr<Model::BrickDraft>> store;
+    static DraftMap store;
     return store;
 }
 }  // namespace

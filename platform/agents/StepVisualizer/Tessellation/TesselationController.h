@@ -15,6 +15,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/math/Vector4.h"
 #include "engine/scene/Component.h"
+#include "instructions/Model/Values.h"
 
 namespace Engine
 {
@@ -157,7 +158,9 @@ private:
     std::vector<Vertex> _vertices;
     std::vector<EdgePtr> _edges;
     std::vector<Triangle> _triangles;
-    std::unordered_map<std::int64_t, int> _edgeMap;
+    // Both vertex indices of an edge, from the mesh (downloaded geometry): hashed with the
+    // process's seed, since the library's hash of an integer is the integer itself.
+    std::unordered_map<std::int64_t, int, VEXO::QUIBLib::NumberHash> _edgeMap;
     float _effectiveMaxLength = 0.1f;
 };
 
