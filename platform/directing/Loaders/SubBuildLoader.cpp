@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -487,15 +488,8 @@ std::vector<Brick*> SubBuildLoader::GetConflictingBricksForPath(const ElementsDa
     };
     // Design ids come from downloads: they hash seeded (the library's hash of an integer is the
     // integer, so ids a bucket count apart would share a bucket).
-    struct DesignHash
-    {
-        std::size_t operator()(std::int64_t id) const noexcept
-        {
-            return VEXO::QUIBLib::HashNumber(static_cast<std::uint64_t>(id));
-        }
-    };
     std::vector<ParsedConflict> conflicts;
-    std::unordered_set<std::int64_t, DesignHash> lookAlikeSet;
+    std::unordered_set<std::int64_t, VEXO::QUIBLib::NumberHash> lookAlikeSet;
     for (const auto& conflict : configuration->Conflicts)
     {
         const auto key = ParseDesignId(conflict.Id);
@@ -539,31 +533,35 @@ std::vector<Brick*> SubBuildLoader::GetConflictingBricksForPath(const ElementsDa
         return found ? *found : nullptr;
     };
 
-    // The conflicts of each design in document order, and the first candidate of each design and
-    // bag in the candidates' order: what a walk of both lists for every path brick would find.
-    std::unordered_map<std::int64_t, std::vector<const ParsedConflict*>, DesignHash> conflictsOf;
-    for (const auto& conflict : conflicts)
-        conflictsOf[conflict.key].push_back(&conflict);
+    // The look-alikes of each design in document order (a repeat finds what its first did), and
+    // the first candidate of each design and bag in the candidates' order: what a walk of both
+    // lists for every path brick would find. Path bricks of one design and bag find the same.
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>, VEXO::QUIBLib::NumberHash> lookAlikesOf;
+    {
+        std::set<std::pair<std::int64_t, std::int64_t>> listed;
+        for (const auto& conflict : conflicts)
+            for (const std::int64_t lookAlike : conflict.lookAlikes)
+                if (listed.emplace(conflict.key, lookAlike).second)
+                    lookAlikesOf[conflict.key].push_back(lookAlike);
+    }
     std::map<std::pair<std::int64_t, const VEXO::QUIBLib::Bag*>, Brick*> firstCandidate;
     for (Brick* candidate : candidates)
         firstCandidate.emplace(std::make_pair(std::int64_t{candidate->Design.Id}, bagOf(candidateBags, candidate)),
                                candidate);
 
     std::unordered_set<const Brick*> added;
+    std::set<std::pair<std::int64_t, const VEXO::QUIBLib::Bag*>> asked;
     for (Brick* pathBrick : pathBricks)
     {
-        const auto listed = conflictsOf.find(pathBrick->Design.Id);
-        if (listed == conflictsOf.end())
-            continue;
+        const auto lookAlikes = lookAlikesOf.find(pathBrick->Design.Id);
         const auto* pathBag = bagOf(pathBags, pathBrick);
-        for (const ParsedConflict* conflict : listed->second)
+        if (lookAlikes == lookAlikesOf.end() || !asked.emplace(pathBrick->Design.Id, pathBag).second)
+            continue;
+        for (const std::int64_t lookAlike : lookAlikes->second)
         {
-            for (const std::int64_t lookAlike : conflict->lookAlikes)
-            {
-                const auto found = firstCandidate.find({lookAlike, pathBag});
-                if (found != firstCandidate.end() && added.insert(found->second).second)
-                    result.push_back(found->second);
-            }
+            const auto found = firstCandidate.find({lookAlike, pathBag});
+            if (found != firstCandidate.end() && added.insert(found->second).second)
+                result.push_back(found->second);
         }
     }
     return result;
