@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
@@ -134,17 +135,104 @@ ZipReader::ZipReader(std::unique_ptr<State> state) : _state(std::move(state))
         info.isFolder = !info.name.empty() && info.name.back() == '/';
         _entries.push_back(std::move(info));
     }
+    _byName.resize(_entries.size());
+    for (uint32_t i = 0; i < _byName.size(); ++i)
+    {
+        _byName[i] = i;
+    }
+    std::stable_sort(_byName.begin(), _byName.end(),
+                     [&](uint32_t a, uint32_t b) { return _entries[a].name < _entries[b].name; });
 }
+
+namespace
+{
+// The most entries that any end-of-central-directory record in the archive's last 64 KiB and 22
+// bytes declares, with the counts of the ZIP64 record that a locator before it points to: every
+// candidate counts, so a decoy record cannot hide the one the archive library takes. `readAt`
+// fills `size` bytes at `offset` of the archive, or gives false.
+template <class ReadAt>
+uint64_t DeclaredEntryCount(uint64_t archiveSize, ReadAt&& readAt)
+{
+    constexpr uint64_t kRecord = 22;     // end of central directory, without its comment
+    constexpr uint64_t kLocator = 20;    // ZIP64 end of central directory locator
+    constexpr uint64_t kRecord64 = 56;   // ZIP64 end of central directory record
+    if (archiveSize < kRecord)
+    {
+        return 0;
+    }
+    const uint64_t tailStart = archiveSize - kRecord > 0xFFFF ? archiveSize - kRecord - 0xFFFF : 0;
+    std::vector<uint8_t> tail(static_cast<size_t>(archiveSize - tailStart));
+    if (!readAt(tailStart, tail.size(), tail.data()))
+    {
+        return 0;
+    }
+    auto little = [](const uint8_t* p, int size)
+    {
+        uint64_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+        {
+            value = (value << 8) | p[i];
+        }
+        return value;
+    };
+    uint64_t most = 0;
+    for (size_t at = tail.size() - kRecord + 1; at-- > 0;)
+    {
+        const uint8_t* record = tail.data() + at;
+        if (little(record, 4) != 0x06054b50)
+        {
+            continue;
+        }
+        most = std::max({most, little(record + 8, 2), little(record + 10, 2)});
+        if (at < kLocator || little(record - kLocator, 4) != 0x07064b50)
+        {
+            continue;
+        }
+        const uint64_t offset = little(record - kLocator + 8, 8);
+        uint8_t record64[kRecord64];
+        if (archiveSize >= kRecord64 && offset <= archiveSize - kRecord64 && readAt(offset, kRecord64, record64) &&
+            little(record64, 4) == 0x06064b50)
+        {
+            most = std::max({most, little(record64 + 24, 8), little(record64 + 32, 8)});
+        }
+    }
+    return most;
+}
+
+void RefuseManyEntries(uint64_t declared, uint64_t maxEntries, const std::string& path)
+{
+    if (declared > maxEntries)
+    {
+        throw IOException(IOErrorKind::Serialization,
+                          "Cannot open archive" + (path.empty() ? std::string() : " '" + path + "'") +
+                              ": it declares " + std::to_string(declared) + " entries, more than the limit of " +
+                              std::to_string(maxEntries),
+                          path);
+    }
+}
+}  // namespace
 
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 ZipReader::~ZipReader() = default;
 
-ZipReader ZipReader::Open(const fs::path& zipFile)
+ZipReader ZipReader::Open(const fs::path& zipFile, uint64_t maxEntries)
 {
     if (!File::Exists(zipFile))
     {
         throw MakeIOException(ENOENT, "Cannot open archive", zipFile.string());
+    }
+    {
+        std::ifstream in(zipFile, std::ios::binary);
+        in.seekg(0, std::ios::end);
+        const auto size = static_cast<uint64_t>(std::max<std::streamoff>(0, in.tellg()));
+        auto readAt = [&](uint64_t offset, size_t count, uint8_t* out)
+        {
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(offset));
+            return static_cast<bool>(in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count)));
+        };
+        RefuseManyEntries(DeclaredEntryCount(size, readAt), maxEntries, zipFile.string());
     }
     int code = 0;
     zip_t* archive = zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
@@ -159,8 +247,18 @@ ZipReader ZipReader::Open(const fs::path& zipFile)
     return ZipReader(std::move(state));
 }
 
-ZipReader ZipReader::FromMemory(std::vector<uint8_t> bytes)
+ZipReader ZipReader::FromMemory(std::vector<uint8_t> bytes, uint64_t maxEntries)
 {
+    auto readAt = [&](uint64_t offset, size_t count, uint8_t* out)
+    {
+        if (offset > bytes.size() || count > bytes.size() - offset)
+        {
+            return false;
+        }
+        std::copy_n(bytes.data() + offset, count, out);
+        return true;
+    };
+    RefuseManyEntries(DeclaredEntryCount(bytes.size(), readAt), maxEntries, "");
     auto state = std::make_unique<State>();
     state->memory = std::move(bytes);
     zip_error_t error;
@@ -184,10 +282,11 @@ ZipReader ZipReader::FromMemory(std::vector<uint8_t> bytes)
     return ZipReader(std::move(state));
 }
 
-bool ZipReader::Contains(std::string_view name) const
+const ZipEntryInfo* ZipReader::Find(std::string_view name) const
 {
-    return std::any_of(_entries.begin(), _entries.end(),
-                       [&](const ZipEntryInfo& e) { return e.name == name; });
+    const auto at = std::lower_bound(_byName.begin(), _byName.end(), name,
+                                     [&](uint32_t place, std::string_view key) { return _entries[place].name < key; });
+    return at != _byName.end() && _entries[*at].name == name ? &_entries[*at] : nullptr;
 }
 
 std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) const

@@ -31,16 +31,22 @@ void CreateZipFromDirectory(const std::filesystem::path& folder, const std::file
 class ZipReader
 {
 public:
-    // Throws IOException (kind Serialization for a damaged archive).
-    static ZipReader Open(const std::filesystem::path& zipFile);
-    static ZipReader FromMemory(std::vector<uint8_t> bytes);
+    // Throws IOException (kind Serialization for a damaged archive). An archive whose end records
+    // declare more than `maxEntries` entries is refused (kind Serialization) before it is opened:
+    // the archive library files every entry name in a hash table of its own on open, with a fixed
+    // hash, so names made to share one value would cost the square of their count.
+    static constexpr uint64_t kMaxEntries = 4096;
+    static ZipReader Open(const std::filesystem::path& zipFile, uint64_t maxEntries = kMaxEntries);
+    static ZipReader FromMemory(std::vector<uint8_t> bytes, uint64_t maxEntries = kMaxEntries);
 
     ZipReader(ZipReader&&) noexcept;
     ZipReader& operator=(ZipReader&&) noexcept;
     ~ZipReader();
 
     const std::vector<ZipEntryInfo>& Entries() const { return _entries; }
-    bool Contains(std::string_view name) const;
+    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+    // The first entry of that name in the archive's order, or null.
+    const ZipEntryInfo* Find(std::string_view name) const;
 
     // The bytes of one entry; throws IOException when missing, damaged or larger than maxBytes.
     std::vector<uint8_t> Read(std::string_view name, uint64_t maxBytes = 256u * 1024u * 1024u) const;
@@ -57,6 +63,7 @@ private:
     explicit ZipReader(std::unique_ptr<State> state);
     std::unique_ptr<State> _state;
     std::vector<ZipEntryInfo> _entries;
+    std::vector<uint32_t> _byName;  // places in _entries, sorted by name (stable)
 };
 
 }  // namespace Engine

@@ -116,6 +116,46 @@ TEST(Brotli, DecompressesBoundedAndRejectsDamage)
     EXPECT_THROW(Engine::Brotli::Decompress(garbage), Engine::FormatException);
 }
 
+// The archive library files every entry name in an unseeded hash table on open: an archive of
+// more entries than the bound is refused by what its end records declare, before it is opened.
+TEST(Zip, AnArchiveOfMoreEntriesThanTheBoundIsRefused)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src");
+    for (int i = 0; i < 40; ++i)
+    {
+        Engine::File::WriteAllText(tmp / "src" / ("f" + std::to_string(i)), std::to_string(i));
+    }
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "forty.zip");
+    const auto bytes = Engine::File::ReadAllBytes(tmp / "forty.zip");
+    EXPECT_EQ(Engine::ZipReader::Open(tmp / "forty.zip", 40).Entries().size(), 40u);
+    EXPECT_EQ(Engine::ZipReader::FromMemory(bytes, 40).Entries().size(), 40u);
+    const auto* found = Engine::ZipReader::FromMemory(bytes).Find("f17");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->size, 2u);
+    EXPECT_EQ(Engine::ZipReader::FromMemory(bytes).Find("f40"), nullptr);
+    for (const bool fromMemory : {false, true})
+    {
+        try
+        {
+            if (fromMemory)
+                Engine::ZipReader::FromMemory(bytes, 39);
+            else
+                Engine::ZipReader::Open(tmp / "forty.zip", 39);
+            ADD_FAILURE() << "opened, from memory: " << fromMemory;
+        }
+        catch (const Engine::IOException& e)
+        {
+            EXPECT_EQ(e.Kind(), Engine::IOErrorKind::Serialization);
+            EXPECT_NE(std::string(e.what()).find("declares 40 entries, more than the limit of 39"), std::string::npos)
+                << e.what();
+        }
+    }
+    // A cut archive: the count reads nothing outside the bytes, and the archive library refuses it.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 5);
+    EXPECT_THROW(Engine::ZipReader::FromMemory(cut), Engine::IOException);
+}
+
 TEST(Zip, ArchiveFolderAndReadBack)
 {
     TempFolder tmp;

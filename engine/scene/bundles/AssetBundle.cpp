@@ -31,14 +31,8 @@ BundleLimits& CurrentLimits()
 
 uint64_t DeclaredSize(const ZipReader& zip, const std::string& path)
 {
-    for (const auto& e : zip.Entries())
-    {
-        if (e.name == path)
-        {
-            return e.size;
-        }
-    }
-    return 0;
+    const ZipEntryInfo* entry = zip.Find(path);
+    return entry ? entry->size : 0;
 }
 
 std::vector<std::weak_ptr<AssetBundle>>& LoadedBundles()
