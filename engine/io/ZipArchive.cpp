@@ -175,6 +175,18 @@ uint64_t DeclaredEntryCount(uint64_t archiveSize, ReadAt&& readAt)
         }
         return value;
     };
+    constexpr uint64_t kEntry = 46;  // the smallest central directory entry
+    // A record counts when the directory it declares could be read: it lies before the record,
+    // holds room for its entries and starts with an entry's signature. The archive library takes
+    // no record that fails this, so no record it could take is left out.
+    auto readable = [&](uint64_t count, uint64_t offset, uint64_t size, uint64_t before)
+    {
+        if (count == 0)
+            return true;
+        uint8_t signature[4];
+        return offset <= before && size <= before - offset && count <= size / kEntry &&
+               readAt(offset, 4, signature) && little(signature, 4) == 0x02014b50;
+    };
     uint64_t most = 0;
     for (size_t at = tail.size() - kRecord + 1; at-- > 0;)
     {
@@ -183,17 +195,36 @@ uint64_t DeclaredEntryCount(uint64_t archiveSize, ReadAt&& readAt)
         {
             continue;
         }
-        most = std::max({most, little(record + 8, 2), little(record + 10, 2)});
-        if (at < kLocator || little(record - kLocator, 4) != 0x07064b50)
+        const uint64_t position = tailStart + at;
+        const uint64_t onDisk = little(record + 8, 2);
+        const uint64_t total = little(record + 10, 2);
+        bool zip64 = false;
+        if (at >= kLocator && little(record - kLocator, 4) == 0x07064b50)
+        {
+            const uint64_t offset = little(record - kLocator + 8, 8);
+            uint8_t record64[kRecord64];
+            if (archiveSize >= kRecord64 && offset <= archiveSize - kRecord64 && readAt(offset, kRecord64, record64) &&
+                little(record64, 4) == 0x06064b50)
+            {
+                zip64 = true;
+                const uint64_t count64 = std::max(little(record64 + 24, 8), little(record64 + 32, 8));
+                if (readable(count64, little(record64 + 48, 8), little(record64 + 40, 8), offset))
+                {
+                    most = std::max(most, count64);
+                }
+            }
+        }
+        // With a ZIP64 record, the end record's all-ones fields stand for the ZIP64 record's.
+        const uint64_t size = little(record + 12, 4);
+        const uint64_t start = little(record + 16, 4);
+        if (zip64 && (onDisk == 0xFFFF || total == 0xFFFF || size == 0xFFFFFFFF || start == 0xFFFFFFFF))
         {
             continue;
         }
-        const uint64_t offset = little(record - kLocator + 8, 8);
-        uint8_t record64[kRecord64];
-        if (archiveSize >= kRecord64 && offset <= archiveSize - kRecord64 && readAt(offset, kRecord64, record64) &&
-            little(record64, 4) == 0x06064b50)
+        const uint64_t count = std::max(onDisk, total);
+        if (readable(count, start, size, position))
         {
-            most = std::max({most, little(record64 + 24, 8), little(record64 + 32, 8)});
+            most = std::max(most, count);
         }
     }
     return most;

@@ -151,6 +151,15 @@ TEST(Zip, AnArchiveOfMoreEntriesThanTheBoundIsRefused)
                 << e.what();
         }
     }
+    // A comment that holds an end record of 5,000 entries, whose directory is not there: only a
+    // record whose directory could be read counts.
+    std::vector<uint8_t> commented = bytes;
+    const std::vector<uint8_t> decoy = {'P', 'K', 5, 6, 0, 0, 0, 0, 0x88, 0x13, 0x88, 0x13, 0, 0, 0, 0,
+                                        0,   0,   0, 0, 0, 0};
+    ASSERT_EQ(commented[commented.size() - 2], 0);  // the archive has no comment of its own
+    commented[commented.size() - 2] = static_cast<uint8_t>(decoy.size());
+    commented.insert(commented.end(), decoy.begin(), decoy.end());
+    EXPECT_EQ(Engine::ZipReader::FromMemory(commented).Entries().size(), 40u);
     // A cut archive: the count reads nothing outside the bytes, and the archive library refuses it.
     std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 5);
     EXPECT_THROW(Engine::ZipReader::FromMemory(cut), Engine::IOException);
