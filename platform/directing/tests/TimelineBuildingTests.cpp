@@ -689,6 +689,14 @@ protected:
         return Build(*builder);
     }
 
+    static std::vector<std::string> AlignmentIds(const KordlStep& step)
+    {
+        std::vector<std::string> ids;
+        for (const auto& a : step.AlignmentConflicts)
+            ids.push_back(a.DesignId);
+        return ids;
+    }
+
     VEXO::QUIBLib::Bag bag1{"bag1", VEXO::QUIBLib::Bag::BagCategory::numbered, 1, "1"};
     VEXO::QUIBLib::Bag bag2{"bag2", VEXO::QUIBLib::Bag::BagCategory::numbered, 2, "2"};
     VEXO::QUIBLib::Brick* lateTwin = nullptr;
@@ -772,13 +780,7 @@ TEST_F(ElementGuidance, AlignmentElementsNeedALaterPartnerInTheirBagAndSpecialEl
     auto context = BuildWith(elements);
     ASSERT_TRUE(context);
     const auto& steps = context->TimelineData->Steps;
-    auto alignment = [&](int i)
-    {
-        std::vector<std::string> ids;
-        for (const auto& a : steps[i]->AlignmentConflicts)
-            ids.push_back(a.DesignId);
-        return ids;
-    };
+    auto alignment = [&](int i) { return AlignmentIds(*steps[i]); };
     EXPECT_EQ(alignment(1), std::vector<std::string>{"3001"});
     EXPECT_TRUE(alignment(4).empty());  // its partner came before
     EXPECT_EQ(alignment(2), std::vector<std::string>{"3002"});
@@ -815,13 +817,7 @@ TEST_F(ElementGuidance, AlignmentPartnersAreTheOtherEntriesOfTheElementsKind)
     auto context = BuildWith(elements);
     ASSERT_TRUE(context);
     const auto& steps = context->TimelineData->Steps;
-    auto alignment = [&](int i)
-    {
-        std::vector<std::string> ids;
-        for (const auto& a : steps[i]->AlignmentConflicts)
-            ids.push_back(a.DesignId);
-        return ids;
-    };
+    auto alignment = [&](int i) { return AlignmentIds(*steps[i]); };
     EXPECT_EQ(alignment(0), std::vector<std::string>{"3000"});  // the second 3000 entry, at step 4
     EXPECT_EQ(alignment(3), std::vector<std::string>{"3003"});  // the axles' 3000 at step 4
     EXPECT_EQ(alignment(2), std::vector<std::string>{"3002"});  // the beams' list holds 3003

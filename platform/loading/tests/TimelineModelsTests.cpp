@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <type_traits>
 
 #include "engine/scene/graphics/Mesh.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
@@ -459,33 +460,26 @@ TEST(StepViews, SetBricksStateMovesOneBrickAtATime)
         step->View->RemovedBricks.clear();
         step->View->GhostedBricks.clear();
         List expectActive = active, expectInactive = inactive, expectGhostable;
-        for (std::size_t n = random() % 5; n > 0; --n)
+        // Up to four bricks into one of the view's lists; each goes to `to` and leaves the others.
+        auto moves = [&](auto& listed, auto* kind, List& to, List& leaves, List& alsoLeaves)
         {
-            const std::size_t i = pick();
-            step->View->AddedBricks.push_back(m.arena->Make<AddedViewBrick>());
-            step->View->AddedBricks.back()->Brick = bricks[i];
-            expectActive.push_back(scene[i]);
-            removeFirst(expectInactive, scene[i]);
-            removeFirst(expectGhostable, scene[i]);
-        }
-        for (std::size_t n = random() % 5; n > 0; --n)
-        {
-            const std::size_t i = pick();
-            step->View->RemovedBricks.push_back(m.arena->Make<RemovedViewBrick>());
-            step->View->RemovedBricks.back()->Brick = bricks[i];
-            expectInactive.push_back(scene[i]);
-            removeFirst(expectActive, scene[i]);
-            removeFirst(expectGhostable, scene[i]);
-        }
-        for (std::size_t n = random() % 5; n > 0; --n)
-        {
-            const std::size_t i = pick();
-            step->View->GhostedBricks.push_back(m.arena->Make<GhostedViewBrick>());
-            step->View->GhostedBricks.back()->Brick = bricks[i];
-            expectGhostable.push_back(scene[i]);
-            removeFirst(expectInactive, scene[i]);
-            removeFirst(expectActive, scene[i]);
-        }
+            using Kind = std::remove_pointer_t<decltype(kind)>;
+            for (std::size_t n = random() % 5; n > 0; --n)
+            {
+                const std::size_t i = pick();
+                listed.push_back(m.arena->Make<Kind>());
+                listed.back()->Brick = bricks[i];
+                to.push_back(scene[i]);
+                removeFirst(leaves, scene[i]);
+                removeFirst(alsoLeaves, scene[i]);
+            }
+        };
+        moves(step->View->AddedBricks, static_cast<AddedViewBrick*>(nullptr), expectActive, expectInactive,
+              expectGhostable);
+        moves(step->View->RemovedBricks, static_cast<RemovedViewBrick*>(nullptr), expectInactive, expectActive,
+              expectGhostable);
+        moves(step->View->GhostedBricks, static_cast<GhostedViewBrick*>(nullptr), expectGhostable, expectInactive,
+              expectActive);
         BiViewInfo view(step->View, ViewType::Main);
         view.SetBricksState(active, inactive, map);
         ASSERT_EQ(view.ActiveBricks(), expectActive) << "round " << round;
