@@ -130,10 +130,11 @@ TEST(Zip, AnArchiveOfMoreEntriesThanTheBoundIsRefused)
     const auto bytes = Engine::File::ReadAllBytes(tmp / "forty.zip");
     EXPECT_EQ(Engine::ZipReader::Open(tmp / "forty.zip", 40).Entries().size(), 40u);
     EXPECT_EQ(Engine::ZipReader::FromMemory(bytes, 40).Entries().size(), 40u);
-    const auto* found = Engine::ZipReader::FromMemory(bytes).Find("f17");
+    const auto reader = Engine::ZipReader::FromMemory(bytes);
+    const auto* found = reader.Find("f17");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->size, 2u);
-    EXPECT_EQ(Engine::ZipReader::FromMemory(bytes).Find("f40"), nullptr);
+    EXPECT_EQ(reader.Find("f40"), nullptr);
     for (const bool fromMemory : {false, true})
     {
         try
