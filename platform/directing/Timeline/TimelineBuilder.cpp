@@ -351,6 +351,26 @@ void TimelineDataBuilder::SetupStepsMiscDataForSteps()
     const auto* misc = _configuration.MiscDataBuildingInstruction;
     if (!misc || !misc->paths)
         return;
+    // The first step that a name matches (StepInfoExtensions::MatchesName), through two indexes
+    // built once: a name of the unique format (or any name, for a step without a model id) is a
+    // step's name; another is the model step's name. Misc documents are downloaded and may list
+    // many steps.
+    using Index = std::unordered_map<std::string, KordlStep*, VEXO::QUIBLib::IdHash>;
+    Index byName;
+    Index byModelName;
+    for (const auto& step : _timelineData->Steps)
+    {
+        const std::string name = Utils::Detail::TextOf(step->Name);
+        byName.emplace(name, step.get());
+        byModelName.emplace(Utils::Detail::TextOf(step->KordlId).empty() ? name : Utils::Detail::TextOf(step->KordlName),
+                            step.get());
+    }
+    auto firstNamed = [&](const std::string& name) -> KordlStep*
+    {
+        const Index& index = Utils::StepInfoExtensions::IsUniqueFormat(name) ? byName : byModelName;
+        const auto found = index.find(name);
+        return found == index.end() ? nullptr : found->second;
+    };
     for (const auto& path : *misc->paths)
     {
         if (!path || !path->steps)
@@ -359,14 +379,8 @@ void TimelineDataBuilder::SetupStepsMiscDataForSteps()
         {
             if (!miscStep || !miscStep->id)
                 continue;
-            for (const auto& step : _timelineData->Steps)
-            {
-                if (Utils::StepInfoExtensions::MatchesName(*step, *miscStep->id))
-                {
-                    step->MiscData = miscStep;
-                    break;
-                }
-            }
+            if (KordlStep* step = firstNamed(*miscStep->id))
+                step->MiscData = miscStep;
         }
     }
 }

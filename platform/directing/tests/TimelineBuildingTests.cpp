@@ -572,6 +572,33 @@ TEST_F(SmallTimeline, AStageThatThrowsCleansUpItsBricksAndRootThenPassesTheError
     EXPECT_EQ(Engine::GameObject::Find(TB::TimelineDataBuilder::BRICKS_SCENE_ROOT_SCENODE_NAME), nullptr);
 }
 
+// A misc entry goes to the first step of its name; a later entry of that name takes its place.
+TEST_F(SmallTimeline, MiscDataGoesToTheFirstStepOfItsNameAndALaterEntryReplacesIt)
+{
+    auto entry = [](std::optional<std::string> id)
+    {
+        auto step = std::make_shared<ZORVPlatform::MiscDataStep>();
+        step->id = std::move(id);
+        return step;
+    };
+    const auto first = entry("v2"), again = entry("v2"), fifth = entry("v5");
+    auto path = std::make_shared<ZORVPlatform::MiscDataPath>();
+    path->steps = std::vector<std::shared_ptr<ZORVPlatform::MiscDataStep>>{
+        first, entry("nothing"), again, nullptr, fifth, entry("v3_M0"), entry(std::nullopt)};
+    ZORVPlatform::MiscDataBuildingInstruction misc;
+    misc.paths = std::vector<std::shared_ptr<ZORVPlatform::MiscDataPath>>{path, nullptr};
+    auto configuration = Configuration();
+    configuration.MiscDataBuildingInstruction = &misc;
+    FixtureBuilder builder(std::move(configuration));
+    auto context = Build(builder);
+    ASSERT_TRUE(context);
+    const auto& steps = context->TimelineData->Steps;
+    ASSERT_EQ(steps.size(), 8u);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i]->MiscData, i == 2 ? again : i == 5 ? fifth : nullptr) << i;
+    context->Cleanup();
+}
+
 TEST_F(SmallTimeline, LookAlikeBricksComeFromTheDefaultConfigurationAndTheSameBag)
 {
     // Path bricks 3000 (step 0); look-alikes 3001 and 3002 elsewhere in the instruction.
