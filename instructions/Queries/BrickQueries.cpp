@@ -64,7 +64,7 @@ std::string BrickExtensions::GetColorIdentifier(const Brick& brick)
 
 bool BrickExtensions::HasSimilarColorWith(const Brick& brickA, const Brick& brickB)
 {
-    return GetColorIdentifier(brickA) == GetColorIdentifier(brickB);
+    return SimilarColorKey(brickA) == SimilarColorKey(brickB);
 }
 
 std::string BrickExtensions::UniqueEOPTag(const Brick& brick)

@@ -38,6 +38,9 @@ public:
     // "_" and the persistent id for a sticker brick; else "_colour:Shader" for every
     // surface of every part, then "_name:surface" for every decoration.
     static std::string GetColorIdentifier(const Brick& brick);
+    // Two bricks have similar colours when their keys are equal: the colour identifier. Callers
+    // that group bricks by colour likeness group them by this key.
+    static std::string SimilarColorKey(const Brick& brick) { return GetColorIdentifier(brick); }
     static bool HasSimilarColorWith(const Brick& brickA, const Brick& brickB);
     // Equal for bricks that look the same in a parts list.
     static std::string UniqueEOPTag(const Brick& brick);

@@ -114,9 +114,10 @@ void TimelineDataBuilder::SetupBrickConflicts()
     _conflictingBricksRepeatAccess.clear();
     const auto& steps = _timelineData->Steps;
 
-    // The look-alikes of one design, bag and colour in the order of _designIdToSceneBricks, each with
-    // the index of the step that brings it and, alongside, the running maximum of those indices: the
-    // first one brought after a given step is found by a binary search.
+    // The look-alikes of one design, bag and colour key (HasSimilarColorWith is equality of keys)
+    // in the order of _designIdToSceneBricks, each with the index of the step that brings it and,
+    // alongside, the running maximum of those indices: the first one brought after a given step
+    // is found by a binary search.
     struct Group
     {
         std::vector<SceneBrick*> bricks;
@@ -136,7 +137,7 @@ void TimelineDataBuilder::SetupBrickConflicts()
                 const KordlStep* introduced = GetStepInfoForSceneBrick(other, steps);
                 if (!introduced || !other->Brick)
                     continue;
-                auto& group = byKey[{other->Bag, VEXO::ModelSDK::BrickExtensions::GetColorIdentifier(*other->Brick)}];
+                auto& group = byKey[{other->Bag, VEXO::ModelSDK::BrickExtensions::SimilarColorKey(*other->Brick)}];
                 group.bricks.push_back(other);
                 const int index = introduced->ChronologicalIndex;
                 group.latest.push_back(group.latest.empty() ? index : std::max(group.latest.back(), index));
@@ -156,7 +157,7 @@ void TimelineDataBuilder::SetupBrickConflicts()
             const auto listed = conflicts.find(std::to_string(DesignIdOf(*brick)));
             if (listed == conflicts.end() || !brick->Brick)
                 continue;
-            const std::string color = VEXO::ModelSDK::BrickExtensions::GetColorIdentifier(*brick->Brick);
+            const std::string color = VEXO::ModelSDK::BrickExtensions::SimilarColorKey(*brick->Brick);
             for (const ConflictingBrick& conflicting : *listed->second)
             {
                 if (stepDesigns.count(conflicting.Id))
