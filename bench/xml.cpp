@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,48 @@ void BM_XmlDocumentParseManyAttributes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_XmlDocumentParseManyAttributes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Removing each of 20,000 small elements (one memory page or less each) from a document, as a
+// reader drops every section it has read, with no further elements after them (0) or 500,000
+// (1): the cost of a removal must not depend on what follows the element.
+// Aim: `ns_removal` with the tail within 1.5x of it without.
+void BM_XmlDocumentRemoveSmallElements(benchmark::State& state)
+{
+    constexpr int kItems = 20000;
+    const int tail = state.range(0) != 0 ? 500000 : 0;
+    std::string text = "<R><S>";
+    for (int i = 0; i < kItems; ++i)
+    {
+        text += "<I uuid=\"i" + std::to_string(i) + "\"><Steps><Step uuid=\"s\"/></Steps></I>";
+    }
+    text += "</S><T>";
+    for (int i = 0; i < tail; ++i)
+    {
+        text += "<p/>";
+    }
+    text += "</T></R>";
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto doc = Engine::XmlDocument::Parse(text);
+        std::vector<Engine::XmlNode> items;
+        for (Engine::XmlNode item : doc.DocumentElement().FirstChildElement().ChildElements())
+        {
+            items.push_back(item);
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (const Engine::XmlNode& item : items)
+        {
+            item.Remove();
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(doc.DocumentElement());
+    }
+    state.counters["ns_removal"] = seconds * 1e9 / static_cast<double>(state.iterations()) / kItems;
+}
+BENCHMARK(BM_XmlDocumentRemoveSmallElements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
