@@ -458,6 +458,11 @@ std::string FileNamePart(const std::string& stored)
     std::string name = slash == std::string::npos ? stored : stored.substr(slash + 1);
     if (!Engine::Path::IsSafeFileName(name))
         return {};
+    // The cache records only content files; any other name (its lookup files, its journal, a
+    // store's temporary file, a file of the cache's owner in the folder) comes from damage, and
+    // taking it would read that file as a value and delete it with the entry.
+    if (!IsCacheOwnedFileName(name) || IsTemporaryFileName(name))
+        return {};
     return name;
 }
 

@@ -124,7 +124,8 @@ void DeleteFileQuiet(const std::filesystem::path& path);      // logs a failure
 void MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 void AppendText(const std::filesystem::path& path, const std::string& text);
 std::string NewTemporaryFileName();
-// The file-name part of a stored name (any folder part dropped); empty when unusable.
+// The file-name part of a stored name (any folder part dropped); empty when unusable or when it is
+// not a content file's name.
 std::string FileNamePart(const std::string& stored);
 // Records of a lookup file; a missing, oversized or unreadable file gives none (with a warning).
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes);

@@ -700,6 +700,56 @@ TEST_F(DiskCacheTest, TwoRecordsForOneContentFileKeepTheFirstKey)
     }
 }
 
+// A lookup record whose file is not a content file (damage: the cache records only content
+// files) is skipped: the key is not there, and removing it deletes nothing, not the lookup
+// files, the journal, a store's temporary file or a file of the folder's owner.
+TEST_F(DiskCacheTest, ARecordNamingAFileThatIsNotContentIsSkipped)
+{
+    const std::string temporary = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    // The file named, and whether it is still there after Load (the cache itself drops its
+    // journal once folded in, and a store's leftover temporary file).
+    const std::pair<std::string, bool> cases[] = {{"filelookups.json", true},  {"entrylookups.json", true},
+                                                  {"cache_version.txt", true}, {"sub/filelookups.json", true},
+                                                  {"cachejournal.log", false}, {temporary, false}};
+    for (const auto& [name, kept] : cases)
+    {
+        SCOPED_TRACE(name);
+        {
+            auto cache = Make();
+            cache->ClearFilesOnDispose = false;
+            ASSERT_TRUE(Store(*cache, "a", "hello"));
+            cache->Save();
+        }
+        const fs::path named = dir.path() / fs::path(name).filename();
+        if (!fs::exists(named))
+            WriteFile(named, "not the cache's");
+        auto entries = Engine::ParseJson(ReadFile(dir.path() / "entrylookups.json"));
+        auto files = Engine::ParseJson(ReadFile(dir.path() / "filelookups.json"));
+        auto file = files["$values"][0];
+        file["Key"] = "f";
+        file["Value"] = name;
+        files["$values"].push_back(file);
+        WriteFile(dir.path() / "filelookups.json", Engine::WriteJson(files));
+        const auto length = fs::file_size(named);
+        entries["$values"].push_back({{"Key", "f"}, {"Value", "f|" + std::to_string(length) + "|0|0|1"}});
+        WriteFile(dir.path() / "entrylookups.json", Engine::WriteJson(entries));
+
+        auto cache = Make();
+        cache->ClearFilesOnDispose = false;
+        cache->Load();
+        EXPECT_FALSE(cache->ContainsKey("f"));
+        cache->Remove("f");
+        if (kept)
+        {
+            EXPECT_TRUE(fs::exists(named));
+        }
+        EXPECT_EQ(Read(*cache, "a"), "hello");
+        cache->Clear(true);
+        cache.reset();
+        fs::remove(named);
+    }
+}
+
 // The journal read over saved lookup files: a removed key stays removed (its file is deleted), a
 // key removed and put again has its new bytes, a new key is there, and the kept keys' files stay.
 TEST_F(DiskCacheTest, AJournalsRemovalsAndPutsAgainOverSavedLookupFiles)
