@@ -1023,6 +1023,12 @@ private:
 
     void ApplyCachePolicyLocked(std::vector<Pending>& pending, bool sweepMissing)
     {
+        ApplyCachePolicyLocked(pending, sweepMissing, _capacity.load());
+    }
+
+    // The same pass against another capacity (the lookup files' bound, see SaveNow).
+    void ApplyCachePolicyLocked(std::vector<Pending>& pending, bool sweepMissing, std::uint64_t capacity)
+    {
         if (sweepMissing)
         {
             std::vector<TKey> missing;
@@ -1035,7 +1041,6 @@ private:
             for (const auto& k : missing)
                 RemoveEntryLocked(k, false, pending);
         }
-        const std::uint64_t capacity = _capacity.load();
         if (_policy->EvictsOnlyOverCapacity() && _totalSize <= capacity)
             return;
         EntryList<TKey> expired;
@@ -1231,6 +1236,9 @@ private:
     // The same with the mutex held only for the snapshot and for dropping the journal lines it
     // holds; nothing when nothing changed.
     void SaveNow(bool evenUnchanged = false);
+    // SaveNow's work under the save lock; entries it evicts are added to `evicted`, raised by
+    // SaveNow once both locks are released.
+    void SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>& evicted);
     struct Snapshot
     {
         std::string entryText;
@@ -1419,13 +1427,52 @@ void DiskCache<TKey>::SaveLocked()
 template <class TKey>
 void DiskCache<TKey>::SaveNow(bool evenUnchanged)
 {
-    std::lock_guard saveLock(_saveMutex);
+    std::vector<Pending> evicted;
+    try
+    {
+        std::lock_guard saveLock(_saveMutex);
+        SaveUnderSaveLock(evenUnchanged, evicted);
+    }
+    catch (...)
+    {
+        Raise(evicted);
+        throw;
+    }
+    Raise(evicted);
+}
+
+template <class TKey>
+void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>& evicted)
+{
     Snapshot snapshot;
     {
         std::lock_guard lock(_mutex);
         if (!_dirty && !evenUnchanged)
             return;
         snapshot = SnapshotLocked();
+        // Load reads no lookup file past MaxLookupFileBytes, so the files must stay within it or
+        // the next start would lose every entry: past it, entries go in the policy's order, as
+        // over capacity, against a capacity shrunk as much as the larger file is over (a policy
+        // that evicts nothing, such as never-expire, keeps them all, and the next Load sets the
+        // files aside as it does any it cannot read).
+        const std::uintmax_t bound = MaxLookupFileBytes.load();
+        for (int round = 0; round < 4; ++round)
+        {
+            const std::size_t larger = std::max(snapshot.entryText.size(), snapshot.fileText.size());
+            if (larger <= bound || _entryLookup.empty())
+                break;
+            const std::size_t before = _entryLookup.size();
+            const double keep = 0.9 * static_cast<double>(bound) / static_cast<double>(larger);
+            const auto capacity =
+                std::max<std::uint64_t>(1, static_cast<std::uint64_t>(static_cast<double>(_totalSize) * keep));
+            ApplyCachePolicyLocked(evicted, false, capacity);
+            Detail::LogWarning("DiskCache: the lookup files would take " + std::to_string(larger) +
+                               " bytes, more than the " + std::to_string(bound) + " that are read back; " +
+                               std::to_string(before - _entryLookup.size()) + " entries were evicted.");
+            if (_entryLookup.size() == before)
+                break;
+            snapshot = SnapshotLocked();
+        }
         _dirty = false;
     }
     try

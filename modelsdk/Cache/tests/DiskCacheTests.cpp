@@ -377,6 +377,56 @@ TEST_F(DiskCacheTest, LruEvictionAfterAStore)
     EXPECT_EQ(ContentFiles().size(), 2u);
 }
 
+// Lookup files past the bound that Load reads would lose every entry at the next start: a save
+// evicts in the policy's order until they fit (the most recently used stay), with a warning, and
+// a restart reads back every entry the save kept.
+TEST_F(DiskCacheTest, ASaveKeepsTheLookupFilesWithinTheBoundThatLoadReads)
+{
+    constexpr std::uintmax_t bound = 4000;
+    std::vector<std::string> kept;
+    {
+        auto cache = Make(1'000'000);
+        cache->ClearFilesOnDispose = false;
+        cache->MaxLookupFileBytes = bound;
+        for (int i = 0; i < 60; ++i)
+        {
+            ASSERT_TRUE(Store(*cache, "http://host/asset/" + std::to_string(i), "bytes " + std::to_string(i)));
+            clock.AdvanceSeconds(1);
+        }
+        Read(*cache, "http://host/asset/0");  // now the most recent
+        clock.AdvanceSeconds(1);
+        cache->Save();
+        EXPECT_LE(fs::file_size(dir.path() / "entrylookups.json"), bound);
+        EXPECT_LE(fs::file_size(dir.path() / "filelookups.json"), bound);
+        EXPECT_GT(cache->Count(), 5u);
+        EXPECT_LT(cache->Count(), 60u);
+        EXPECT_TRUE(cache->ContainsKey("http://host/asset/0"));
+        EXPECT_TRUE(cache->ContainsKey("http://host/asset/59"));
+        EXPECT_FALSE(cache->ContainsKey("http://host/asset/1"));
+        EXPECT_EQ(ContentFiles().size(), cache->Count());
+        EXPECT_FALSE(logs.Warnings().empty());
+        for (const auto& [key, entry] : cache->EntryLookup())
+            kept.push_back(key);
+    }
+    auto cache = Make(1'000'000);
+    cache->MaxLookupFileBytes = bound;
+    cache->Load();
+    EXPECT_EQ(cache->Count(), kept.size());
+    for (const auto& key : kept)
+        EXPECT_EQ(Read(*cache, key), "bytes " + key.substr(key.rfind('/') + 1)) << key;
+
+    // A policy that never evicts keeps every entry (and the next Load sets the files aside as
+    // it does any it cannot read).
+    cache->Clear(true);
+    cache.reset();
+    auto never = Make(1'000'000, true, std::make_shared<VEXO::ModelSDK::NeverExpireCachePolicy<std::string>>());
+    never->MaxLookupFileBytes = bound;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(Store(*never, "http://host/asset/" + std::to_string(i), "bytes"));
+    never->Save();
+    EXPECT_EQ(never->Count(), 60u);
+}
+
 TEST_F(DiskCacheTest, ARestartReadsTheCacheBackWithItsLruOrder)
 {
     {
