@@ -1048,7 +1048,11 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
         where.newlines = &newlines;
         state.buffer = std::move(*inPlace);
         where.text = state.buffer;
-        parsed = state.document.load_buffer_inplace(state.buffer.data(), state.buffer.size(), kParseFlags,
+        // The parser is given the text with the string's terminating NUL, as a copying parse
+        // makes its copy: pugixml ends the text on its last byte otherwise, and a document cut
+        // short inside a tag (or one without an element) is reported at another place or with
+        // another message. The parser writes only NULs there.
+        parsed = state.document.load_buffer_inplace(state.buffer.data(), state.buffer.size() + 1, kParseFlags,
                                                     pugi::encoding_utf8);
         state.info.inPlaceText = state.buffer;
     }
@@ -1066,6 +1070,12 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     for (auto n = state.document.first_child(); n;)
     {
         auto next = n.next_sibling();
+        // A declaration that '>' ends is left open by pugixml, which then reads what follows
+        // into it up to "</xml>": elements there would escape every check below.
+        if (n.type() == pugi::node_declaration && n.first_child())
+        {
+            ThrowAt(where, "Error parsing document declaration/processing instruction", n.offset_debug());
+        }
         if (n.type() == pugi::node_doctype)
         {
             if (!options.allowDoctype)

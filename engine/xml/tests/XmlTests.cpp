@@ -169,6 +169,10 @@ TEST(Xml, ParsingInPlaceReportsTheSamePositionsAsACopyingParse)
         {"<?xml version='1.0'?>\n<!DOCTYPE r [\n<!ENTITY e 'x'>\n]>\n<r/>", noDoctype, 2},
         {"\xEF\xBB\xBF<r a='x\ny'>\n<b>text &amp; more\n</r>", {}, 4},
         {"<r>\n\n<b a=\"1\" b=2/></r>", {}, 3},
+        // cut short: inside a start tag, after "</", and with no element at all
+        {"<r>\n<b a='1'", {}, 2},
+        {"<r>\n</", {}, 2},
+        {"<!-- c -->\n", {}, 2},
     };
     for (const auto& c : cases)
     {
@@ -326,6 +330,24 @@ TEST(Xml, NestingDepthIsBounded)
         EXPECT_NO_THROW(XmlDocument::Parse(prefix + "<x><y/></x></r>", options)) << before;
         EXPECT_THROW(XmlDocument::Parse(prefix + "<x><y><z/></y></x></r>", options), XmlException) << before;
     }
+}
+
+TEST(Xml, ADeclarationThatTheTagEndsHoldsNothing)
+{
+    // pugixml leaves such a declaration open and reads what follows into it, up to "</xml>":
+    // elements there would pass every bound unchecked.
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</a>";
+    for (const std::string& content : {std::string("<a b='1' b='2'/>"), deep, std::string("<r2/>"), std::string("t")})
+    {
+        const std::string text = "<?xml version='1.0'>" + content + "</xml>?><r/>";
+        EXPECT_THROW(XmlDocument::Parse(text), XmlException) << content;
+        EXPECT_THROW(XmlDocument::ParseInPlace(std::string(text)), XmlException) << content;
+    }
+    EXPECT_NO_THROW(XmlDocument::Parse("<?xml version='1.0' ?><r/>"));
 }
 
 TEST(Xml, RepeatedAttributeNamesAreRefusedNamingTheFirst)
