@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstdio>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -1258,9 +1259,11 @@ private:
             // A long journal is folded into the lookup files soon: past 1 MiB, or past the size of
             // the lookup files last written when they are larger (so that a large cache is not
             // rewritten whole every few thousand stores, and a Load replays at most as much journal
-            // as it reads lookup files), but well within what a Load reads of a journal.
-            const std::uint64_t fold = std::max<std::uint64_t>(
-                1u << 20, std::min<std::uint64_t>(_foldBytes, MaxLookupFileBytes.load() / 4));
+            // as it reads lookup files), but always well within what a Load reads of a journal (a
+            // quarter of it, also where that bound is set below 4 MiB).
+            const std::uint64_t readable = MaxLookupFileBytes.load() / 4;
+            const std::uint64_t fold = std::min<std::uint64_t>(
+                readable, std::max<std::uint64_t>(1u << 20, std::min<std::uint64_t>(_foldBytes, readable)));
             const auto delay = _journalBytes > fold
                                    ? std::chrono::nanoseconds(0)
                                    : Detail::TicksToNanoseconds(SaveDebounceTicks.load());
@@ -1454,15 +1457,19 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
         // the next start would lose every entry: past it, entries go in the policy's order, as
         // over capacity, against a capacity shrunk as much as the larger file is over (a policy
         // that evicts nothing, such as never-expire, keeps them all, and the next Load sets the
-        // files aside as it does any it cannot read).
+        // files aside as it does any it cannot read). The files grow with the entries, the
+        // capacity with their bytes: where the first entries to go are a few large values, a
+        // round frees bytes and little of the files, so each further round shrinks the capacity
+        // by a higher power of the same ratio, and the rounds end well within their number.
         const std::uintmax_t bound = MaxLookupFileBytes.load();
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round < 16; ++round)
         {
             const std::size_t larger = std::max(snapshot.entryText.size(), snapshot.fileText.size());
             if (larger <= bound || _entryLookup.empty())
                 break;
             const std::size_t before = _entryLookup.size();
-            const double keep = 0.9 * static_cast<double>(bound) / static_cast<double>(larger);
+            const double keep =
+                std::pow(0.9 * static_cast<double>(bound) / static_cast<double>(larger), round + 1);
             const auto capacity =
                 std::max<std::uint64_t>(1, static_cast<std::uint64_t>(static_cast<double>(_totalSize) * keep));
             ApplyCachePolicyLocked(evicted, false, capacity);

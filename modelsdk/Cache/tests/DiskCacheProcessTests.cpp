@@ -157,6 +157,10 @@ TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
             (void)!::read(release[0], &c, 1);  // until the parent says so
             return 0;
         });
+    // The child's ends, closed here, so that a child that dies before it writes ends the read
+    // below (and fails the test) instead of leaving it waiting.
+    ::close(ready[1]);
+    ::close(release[0]);
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
@@ -183,7 +187,7 @@ TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
     EXPECT_EQ(Read(*cache, "held"), "by the child");
     EXPECT_EQ(Wait(holder), 0);
     FolderLockWaitMilliseconds = savedWait;
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
+    for (int fd : {ready[0], release[1]})
         ::close(fd);
 }
 

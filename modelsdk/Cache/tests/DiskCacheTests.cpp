@@ -378,47 +378,56 @@ TEST_F(DiskCacheTest, LruEvictionAfterAStore)
 }
 
 // Lookup files past the bound that Load reads would lose every entry at the next start: a save
-// evicts in the policy's order until they fit (the most recently used stay), with a warning, and
-// a restart reads back every entry the save kept.
+// evicts in the policy's order until they fit (the least recently used go first), with a
+// warning, and a restart reads back every entry the save kept. (With so small a bound the
+// journal is folded in every few stores, so saves also run while the values are stored.)
 TEST_F(DiskCacheTest, ASaveKeepsTheLookupFilesWithinTheBoundThatLoadReads)
 {
     constexpr std::uintmax_t bound = 4000;
-    std::vector<std::string> kept;
+    // Small values alone; then six large ones stored first, which go first and free bytes but
+    // little of the files, so the save must go on until the files fit.
+    for (const int large : {0, 6})
     {
-        auto cache = Make(1'000'000);
-        cache->ClearFilesOnDispose = false;
-        cache->MaxLookupFileBytes = bound;
-        for (int i = 0; i < 60; ++i)
+        SCOPED_TRACE(large);
+        std::vector<std::string> kept;
         {
-            ASSERT_TRUE(Store(*cache, "http://host/asset/" + std::to_string(i), "bytes " + std::to_string(i)));
-            clock.AdvanceSeconds(1);
+            auto cache = Make(1'000'000);
+            cache->ClearFilesOnDispose = false;
+            cache->MaxLookupFileBytes = bound;
+            for (int i = 0; i < large; ++i)
+            {
+                ASSERT_TRUE(Store(*cache, "large " + std::to_string(i), Bytes(30'000, static_cast<char>('a' + i))));
+                clock.AdvanceSeconds(1);
+            }
+            for (int i = 0; i < 60; ++i)
+            {
+                ASSERT_TRUE(Store(*cache, "http://host/asset/" + std::to_string(i), "bytes " + std::to_string(i)));
+                clock.AdvanceSeconds(1);
+            }
+            cache->Save();
+            EXPECT_LE(fs::file_size(dir.path() / "entrylookups.json"), bound);
+            EXPECT_LE(fs::file_size(dir.path() / "filelookups.json"), bound);
+            EXPECT_GT(cache->Count(), 5u);
+            EXPECT_LT(cache->Count(), 60u);
+            EXPECT_TRUE(cache->ContainsKey("http://host/asset/59"));
+            EXPECT_FALSE(cache->ContainsKey("http://host/asset/0"));
+            EXPECT_FALSE(cache->ContainsKey("large 0"));
+            EXPECT_EQ(ContentFiles().size(), cache->Count());
+            EXPECT_FALSE(logs.Warnings().empty());
+            for (const auto& [key, entry] : cache->EntryLookup())
+                kept.push_back(key);
         }
-        Read(*cache, "http://host/asset/0");  // now the most recent
-        clock.AdvanceSeconds(1);
-        cache->Save();
-        EXPECT_LE(fs::file_size(dir.path() / "entrylookups.json"), bound);
-        EXPECT_LE(fs::file_size(dir.path() / "filelookups.json"), bound);
-        EXPECT_GT(cache->Count(), 5u);
-        EXPECT_LT(cache->Count(), 60u);
-        EXPECT_TRUE(cache->ContainsKey("http://host/asset/0"));
-        EXPECT_TRUE(cache->ContainsKey("http://host/asset/59"));
-        EXPECT_FALSE(cache->ContainsKey("http://host/asset/1"));
-        EXPECT_EQ(ContentFiles().size(), cache->Count());
-        EXPECT_FALSE(logs.Warnings().empty());
-        for (const auto& [key, entry] : cache->EntryLookup())
-            kept.push_back(key);
+        auto cache = Make(1'000'000);
+        cache->MaxLookupFileBytes = bound;
+        cache->Load();
+        EXPECT_EQ(cache->Count(), kept.size());
+        for (const auto& key : kept)
+            EXPECT_EQ(Read(*cache, key).substr(0, 6), "bytes ") << key;
+        cache->Clear(true);
     }
-    auto cache = Make(1'000'000);
-    cache->MaxLookupFileBytes = bound;
-    cache->Load();
-    EXPECT_EQ(cache->Count(), kept.size());
-    for (const auto& key : kept)
-        EXPECT_EQ(Read(*cache, key), "bytes " + key.substr(key.rfind('/') + 1)) << key;
 
-    // A policy that never evicts keeps every entry (and the next Load sets the files aside as
+    // A policy that evicts nothing keeps every entry (and the next Load sets the files aside as
     // it does any it cannot read).
-    cache->Clear(true);
-    cache.reset();
     auto never = Make(1'000'000, true, std::make_shared<VEXO::ModelSDK::NeverExpireCachePolicy<std::string>>());
     never->MaxLookupFileBytes = bound;
     for (int i = 0; i < 60; ++i)
