@@ -700,6 +700,7 @@ public:
         Detail::SyncFile(temp.path);
 
         std::vector<Pending> pending;
+        bool foldNow = false;
         {
             std::lock_guard lock(_mutex);
             ThrowIfDisposed();
@@ -761,8 +762,23 @@ public:
             pending.push_back(Pending{existed ? EventKind::Updated : EventKind::Added, entry});
             ApplyCachePolicyLocked(pending, false);
             RequestSaveLocked();
+            foldNow = _journalBytes > MaxLookupFileBytes.load() / 2;
         }
         Raise(pending);
+        // The fold asked for above runs on the background loop; where stores come faster than it
+        // (a small read bound), the store that takes the journal past half of what Load reads of
+        // it folds it in itself, so a crash never leaves a journal that the next start sets aside.
+        if (foldNow && !_disposed.load())
+        {
+            try
+            {
+                SaveNow();
+            }
+            catch (const std::exception& e)
+            {
+                Detail::LogWarning(std::string("DiskCache: folding the journal in failed: ") + e.what());
+            }
+        }
         return SetStatus::Success;
     }
 
