@@ -1277,9 +1277,8 @@ private:
             // rewritten whole every few thousand stores, and a Load replays at most as much journal
             // as it reads lookup files), but always well within what a Load reads of a journal (a
             // quarter of it, also where that bound is set below 4 MiB).
-            const std::uint64_t readable = MaxLookupFileBytes.load() / 4;
-            const std::uint64_t fold = std::min<std::uint64_t>(
-                readable, std::max<std::uint64_t>(1u << 20, std::min<std::uint64_t>(_foldBytes, readable)));
+            const std::uint64_t fold = std::min<std::uint64_t>(MaxLookupFileBytes.load() / 4,
+                                                               std::max<std::uint64_t>(1u << 20, _foldBytes));
             const auto delay = _journalBytes > fold
                                    ? std::chrono::nanoseconds(0)
                                    : Detail::TicksToNanoseconds(SaveDebounceTicks.load());
