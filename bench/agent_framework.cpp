@@ -115,6 +115,34 @@ void BM_SortingPerView(benchmark::State& state)
 }
 BENCHMARK(BM_SortingPerView)->Arg(20)->Arg(100)->Arg(500);
 
+// One view placed again and again (as an agent that raises a popup by placing it on top each
+// time, instead of bringing it to the front, does with every raise), every other entry of the
+// list, then removed once: ns_entry, that removal's cost per entry of the list (flat when it
+// is one pass, growing with the list when each entry of the view is erased apart).
+void BM_SortingRemoveRepeated(benchmark::State& state)
+{
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<View> views(count);
+    View repeated;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ZORVPlatform::UISortingManager manager;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            manager.InsertTop(&views[i]);
+            manager.InsertTop(&repeated);
+        }
+        state.ResumeTiming();
+        manager.Remove(&repeated);
+        benchmark::DoNotOptimize(manager.MaxSortingOrder());
+    }
+    state.counters["ns_entry"] = benchmark::Counter(static_cast<double>(state.iterations() * 2 * count) * 1e-9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SortingRemoveRepeated)->Arg(500)->Arg(4000)->Arg(16000)->Iterations(50);
+
 // The same with views that are engine objects, as every presentation is: the popup is a new
 // object each time, destroyed once it left, each view is destroyed once it left, and an
 // unrelated engine object is destroyed at every step. Destructions of objects the manager does

@@ -44,6 +44,11 @@ void UIItemSortOrder::DisableSortOrder()
         canvas->overrideSorting = false;
         canvas->sortingOrder = 0;
     }
+    // The canvas no longer shows the number: the next change of the draw order tells it again.
+    if (_sortingManager != nullptr)
+    {
+        _sortingManager->MarkToldApart(this);
+    }
 }
 
 void UIItemSortOrder::Destroy()

@@ -7,6 +7,7 @@
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 #include "platform/agents-framework/PAC/Sorting/IUISortingManager.h"
+#include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 
 namespace ZORVPlatform::PAC
 {
@@ -211,6 +212,11 @@ void Presentation::DisableSortOrder()
     {
         canvas->overrideSorting = false;
         canvas->sortingOrder = 0;
+    }
+    // The canvas no longer shows the number: the next change of the draw order tells it again.
+    if (auto* manager = dynamic_cast<UISortingManager*>(_sortingManager.get()))
+    {
+        manager->MarkToldApart(this);
     }
 }
 

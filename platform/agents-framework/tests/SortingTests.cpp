@@ -124,6 +124,15 @@ TEST_F(SortingTest, TableOfOperationsGivesTheDrawOrders)
              m.Remove(v["A"]);
          },
          "B1"},
+        {"remove takes every entry of a view held three times, the others closing up in order",
+         {"A", "B", "C"},
+         [](auto& m, auto& v)
+         {
+             m.InsertBottom(v["A"]);
+             m.InsertAbove(v["A"], v["B"]);
+             m.Remove(v["A"]);
+         },
+         "B1 C2"},
         {"process by argument",
          {"A", "B"},
          [](auto& m, auto& v)
@@ -453,4 +462,76 @@ TEST_F(SortingTest, AgreesWithAFullRenumberingOverASeededSequence)
             std::erase(reference, std::string(reference.front()));
         }
     }
+}
+
+// Every change of the list tells every listed view its number, wherever the change is: a view
+// or item whose canvas override was switched off (DisableSortOrder) has it on again with its
+// list number after a change above it, as after one below it.
+TEST_F(SortingTest, EveryChangeTellsASwitchedOffViewItsNumberAgain)
+{
+    struct Case
+    {
+        const char* title;
+        std::function<void(UISortingManager&, FakeView&)> change;
+    };
+    const std::vector<Case> cases{
+        {"a view placed on top", [](UISortingManager& m, FakeView& x) { m.InsertTop(&x); }},
+        {"a view placed without an argument", [](UISortingManager& m, FakeView& x) { m.Process(&x, nullptr); }},
+        {"the top view brought to the front",
+         [](UISortingManager& m, FakeView& x)
+         {
+             m.InsertTop(&x);
+             m.MoveToFront(&x);
+         }},
+        {"a view removed from the top",
+         [](UISortingManager& m, FakeView& x)
+         {
+             m.InsertTop(&x);
+             m.Remove(&x);
+         }},
+        {"a view placed at the bottom", [](UISortingManager& m, FakeView& x) { m.InsertBottom(&x); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+        auto* viewCanvas = view->gameObject()->GetComponent<Engine::Canvas>();
+        auto* go = Engine::GameObject::CreateUI("Item", rootRect);
+        auto* itemCanvas = go->AddComponent<Engine::Canvas>();
+        auto* item = go->AddComponent<ZORVPlatform::Experience::UIItemSortOrder>();
+        item->SetSortingManager(sorting);
+        sorting->Process(item, nullptr);
+        view->DisableSortOrder();
+        item->DisableSortOrder();
+        ASSERT_FALSE(viewCanvas->overrideSorting);
+        ASSERT_FALSE(itemCanvas->overrideSorting);
+
+        FakeView x("X");
+        c.change(*sorting, x);
+        EXPECT_TRUE(viewCanvas->overrideSorting);
+        EXPECT_EQ(viewCanvas->sortingOrder, view->GetSortOrder());
+        EXPECT_TRUE(itemCanvas->overrideSorting);
+        EXPECT_EQ(itemCanvas->sortingOrder, item->GetSortOrder());
+        sorting->Remove(&x);
+        item->Destroy();
+        Engine::DestroyImmediate(go);
+        view->Destroy();
+        Frame();
+        ASSERT_TRUE(sorting->Entries().empty());
+    }
+}
+
+// A placement that only tells the view a number (NoOverride, Force) has nothing to tell when
+// there is no view.
+TEST_F(SortingTest, NumberOnlyPlacementsOfNoViewDoNothing)
+{
+    UISortingManager manager;
+    FakeView a("A");
+    manager.Process(&a, nullptr);
+    const SortOrderArgument none;
+    const SortOrderArgument force(nullptr, PAC::InsertType::Force, 5);
+    manager.Process(nullptr, &none);
+    manager.Process(nullptr, &force);
+    ASSERT_EQ(manager.Entries().size(), 1u);
+    EXPECT_EQ(a.told, 1);
 }

@@ -242,16 +242,41 @@ void UISortingManager::Remove(PAC::IUIPresentationSortOrder* view)
 {
     std::size_t from = _entries.size();
     const auto held = _held.find(view);
-    int count = held == _held.end() ? 0 : held->second;
-    // Every entry holding the view, from the top down.
-    for (std::size_t i = _entries.size(); count > 0 && i-- > 0;)
+    const int count = held == _held.end() ? 0 : held->second;
+    if (count == 1)
     {
-        if (_entries[i].UIObject == view)
+        // Held once: looked for from the top.
+        for (std::size_t i = _entries.size(); i-- > 0;)
         {
-            Erase(i);
-            from = i;
-            --count;
+            if (_entries[i].UIObject == view)
+            {
+                Erase(i);
+                from = i;
+                break;
+            }
         }
+    }
+    else if (count > 1)
+    {
+        // Every entry holding the view, in one pass: the others close up in order.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < _entries.size(); ++i)
+        {
+            if (_entries[i].UIObject == view)
+            {
+                Forget(_entries[i]);
+                from = std::min(from, kept);
+            }
+            else
+            {
+                if (kept != i)
+                {
+                    _entries[kept] = std::move(_entries[i]);
+                }
+                ++kept;
+            }
+        }
+        _entries.resize(kept);
     }
     Renumber(from);
 }
@@ -371,12 +396,18 @@ void UISortingManager::Process(PAC::IUIPresentationSortOrder* view, const PAC::S
         InsertTop(view);
         return;
     case InsertType::NoOverride:
-        MarkToldApart(view);
-        view->SetSortOrder(SORTORDER_NO_OVERRIDE);
+        if (view != nullptr)
+        {
+            MarkToldApart(view);
+            view->SetSortOrder(SORTORDER_NO_OVERRIDE);
+        }
         return;
     case InsertType::Force:
-        MarkToldApart(view);
-        view->SetSortOrder(argument->Index);
+        if (view != nullptr)
+        {
+            MarkToldApart(view);
+            view->SetSortOrder(argument->Index);
+        }
         return;
     }
     VEXOLogger::LogError(GenericCategory, "Unknown InsertType: " + std::to_string(static_cast<int>(argument->Insert)));

@@ -67,6 +67,10 @@ public:
     /// The largest number held (0 when the list is empty).
     int MaxSortingOrder() const;
     const std::vector<SortUIObject>& Entries() const { return _entries; }
+    /// For a listed view that shows something other than its number (told a number from outside
+    /// the list, or its canvas override switched off): the next change tells every view its
+    /// number again, as a full renumbering does.
+    void MarkToldApart(PAC::IUIPresentationSortOrder* view);
 
     /// "Name (Type)" for a view on a scene object, else its registered type name.
     static std::string Describe(PAC::IUIPresentationSortOrder* view);
@@ -84,9 +88,6 @@ private:
     void Erase(std::size_t at);
     /// The counts of an entry that leaves the list (`Erase` and the sweep of null entries).
     void Forget(const SortUIObject& entry);
-    /// Marks the entry of a view in the list that was told a number from outside it (`Process`
-    /// with NoOverride or Force), so that the next change renumbers the whole list.
-    void MarkToldApart(PAC::IUIPresentationSortOrder* view);
 
     std::vector<SortUIObject> _entries;
     /// Entries per view (null views included), to know when a view is held once.
