@@ -64,6 +64,12 @@ T ParseNumberField(const std::string& field)
         throw NumberFormatException("Input string was not in a correct format: '" + field + "'.");
     return value;
 }
+
+// Refreshes made through an entry a cache handed out (ICacheEntry::Refresh), over every cache of
+// the process: a cache that keeps its entries in its policy's order ranks them anew once this
+// moved, since such an entry may now belong anywhere in that order.
+inline std::atomic<std::uint64_t> g_outsideRefreshes{0};
+inline std::uint64_t OutsideRefreshCount() { return g_outsideRefreshes.load(std::memory_order_acquire); }
 }  // namespace Detail
 
 template <class TKey>
@@ -112,7 +118,15 @@ public:
     }
     Engine::TimeSpan TimeSinceLastAccess() const override { return Engine::TimeSpan::FromTicks(AgeTicks()); }
 
+    // A read counted by anything but the cache that holds the entry (a handler, a user of the
+    // entry table): as the cache's own count, and the caches are told to rank their entries anew.
     void Refresh() override
+    {
+        RefreshByOwner();
+        Detail::g_outsideRefreshes.fetch_add(1, std::memory_order_release);
+    }
+    // The cache's own count of a read (it puts the entry back in its order itself).
+    void RefreshByOwner()
     {
         _accessCount.fetch_add(1);
         _timerStart.store(CacheClock::SteadyTicks());

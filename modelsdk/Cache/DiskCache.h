@@ -435,6 +435,22 @@ public:
     void Clear(bool clearFiles) override
     {
         ThrowIfDisposed();
+        // Without the files, the lookup files keep listing the entries, so that a Load brings
+        // them back: changes not yet written go to them first, and the clear itself leaves
+        // nothing to save (a later save, or the disposal's, would write the emptied tables and
+        // the next Load would delete every content file as an orphan).
+        if (!clearFiles)
+        {
+            try
+            {
+                SaveNow();
+            }
+            catch (const std::exception& e)
+            {
+                Detail::LogWarning(std::string("DiskCache: the lookup files could not be written before a clear: ") +
+                                   e.what());
+            }
+        }
         const auto started = std::chrono::steady_clock::now();
         const auto timeout = Detail::TicksToNanoseconds(ClearLockedFileTimeoutTicks.load());
         for (;;)
@@ -844,7 +860,7 @@ private:
                 if (verify)
                     opened = entry;
                 UnrankLocked(*entry);
-                entry->Refresh();
+                entry->RefreshByOwner();
                 RankLocked(entry);
                 RequestSaveLocked();
             }
@@ -1143,10 +1159,17 @@ private:
     }
 
     // The policy's pass over the ranked entries, from the end it evicts first. An entry whose
-    // statistics changed outside the cache (its rank no longer matches its slot) makes the
-    // cache rank every entry anew and walk again.
+    // statistics changed outside the cache may now rank anywhere, also deep in the part a walk
+    // never reaches (under most recently or most frequently used, a refresh moves it away from
+    // the end the walk starts at): after any such refresh every entry is ranked anew first. An
+    // entry met in the walk whose rank no longer matches its slot does the same.
     EntryList<TKey> ExpiredByRankLocked(std::uint64_t capacity)
     {
+        if (const std::uint64_t refreshes = Detail::OutsideRefreshCount(); refreshes != _outsideRefreshesSeen)
+        {
+            _outsideRefreshesSeen = refreshes;
+            RerankAllLocked();
+        }
         for (int attempt = 0;; ++attempt)
         {
             bool stale = false;
@@ -1385,6 +1408,7 @@ private:
     RankIndex _ranked;
     std::unordered_map<const Entry*, typename RankIndex::iterator> _rankOf;
     std::uint64_t _rankSequence = 0;
+    std::uint64_t _outsideRefreshesSeen = Detail::OutsideRefreshCount();  // see ExpiredByRankLocked
     std::uint64_t _journalBytes = 0;
     std::uint64_t _foldBytes = 0;  // size of the lookup files last written
     // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).

@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <random>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -944,6 +945,46 @@ TEST_F(DiskCacheTest, ClearWithoutFilesKeepsThemForTheNextLoad)
     EXPECT_EQ(events.log, (std::vector<std::string>{"added a", "added b", "removed a", "removed b"}));
     cache->Load();
     EXPECT_TRUE(cache->ContainsKey("a"));
+}
+
+// After a clear without files the lookup files still list the entries, whatever was left
+// unsaved before it: a restart's Load brings them back with their files (the disposal's save
+// wrote the emptied tables when anything was unsaved, and that Load deleted the files).
+TEST_F(DiskCacheTest, ClearWithoutFilesThenARestartBringsTheEntriesBack)
+{
+    struct Row
+    {
+        const char* title;
+        std::function<void(Cache&)> beforeClear;
+        std::set<std::string> back;
+    };
+    const std::vector<Row> rows{
+        {"nothing unsaved", [](Cache&) {}, {"a", "b"}},
+        {"a read since the save", [](Cache& c) { c.GetValue("a").ReadToEnd(); }, {"a", "b"}},
+        {"a store since the save", [](Cache& c) { ASSERT_TRUE(Store(c, "c", "third")); }, {"a", "b", "c"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.title);
+        {
+            auto cache = Make();
+            ASSERT_TRUE(Store(*cache, "a", "hello"));
+            ASSERT_TRUE(Store(*cache, "b", "other"));
+            cache->Save();
+            row.beforeClear(*cache);
+            cache->Clear(false);
+            EXPECT_EQ(cache->Count(), 0u);
+        }
+        auto reopened = Make();
+        reopened->Load();
+        std::set<std::string> keys;
+        for (const auto& [k, e] : reopened->EntryLookup())
+            keys.insert(k);
+        EXPECT_EQ(keys, row.back);
+        EXPECT_EQ(ContentFiles().size(), row.back.size());
+        EXPECT_EQ(Read(*reopened, "a"), "hello");
+        reopened->Clear(true);
+    }
 }
 
 TEST_F(DiskCacheTest, NonPersistentCachesEmptyTheirFolder)

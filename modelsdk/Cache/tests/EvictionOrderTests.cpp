@@ -206,6 +206,40 @@ TEST(EvictionOrder, AnEntryRefreshedOutsideTheCacheIsRankedAnew)
     EXPECT_EQ(Keys(cache), (std::set<std::string>{"a", "c"}));
 }
 
+// The same where the refresh moves the entry away from the end the cache's walk starts at (most
+// recently and most frequently used keep the least used): the refreshed entry, ranked deep in
+// the part a walk keeps, is the one to go.
+TEST(EvictionOrder, AnEntryRefreshedOutsideTheCacheIsEvictedFirstWhereItIsNowUsedMost)
+{
+    VirtualClock clock;
+    LogCapture logs;
+    for (const PolicyFactory& make : {Make<MruCachePolicy<std::string>>(), Make<MfuCachePolicy<std::string>>()})
+    {
+        for (bool full : {false, true})
+        {
+            TempDir dir;
+            std::shared_ptr<ICachePolicy<std::string>> policy = make();
+            if (full)
+                policy = std::make_shared<FullPass>(policy);
+            SCOPED_TRACE(full ? "every entry on every pass" : "ranked");
+            Cache cache(dir.path(), policy, 100);
+            ASSERT_TRUE(Store(cache, "a", 40, 'a'));
+            clock.AdvanceSeconds(1);
+            ASSERT_TRUE(Store(cache, "b", 30, 'b'));
+            clock.AdvanceSeconds(1);
+            ASSERT_TRUE(Store(cache, "c", 30, 'c'));
+            clock.AdvanceSeconds(1);
+            Read(cache, "b");  // b: read once
+            clock.AdvanceSeconds(1);
+            const auto a = cache.EntryLookup().at("a");
+            a->Refresh();  // a: the most recent, read twice
+            a->Refresh();
+            cache.SetMaximumCapacity(70);
+            EXPECT_EQ(Keys(cache), (std::set<std::string>{"b", "c"}));
+        }
+    }
+}
+
 // The time policies evict by age on every pass, however much room is left.
 TEST(EvictionOrder, TimePoliciesEvictByAgeWithRoomToSpare)
 {
