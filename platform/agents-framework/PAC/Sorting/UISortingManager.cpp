@@ -103,6 +103,32 @@ void UISortingManager::Forget(const SortUIObject& entry)
     _forced -= entry.forced ? 1 : 0;
 }
 
+template <class Pred>
+std::size_t UISortingManager::EraseWhere(Pred&& erase)
+{
+    // One pass: the entries kept close up in order.
+    std::size_t from = _entries.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _entries.size(); ++i)
+    {
+        if (erase(_entries[i]))
+        {
+            Forget(_entries[i]);
+            from = std::min(from, kept);
+        }
+        else
+        {
+            if (kept != i)
+            {
+                _entries[kept] = std::move(_entries[i]);
+            }
+            ++kept;
+        }
+    }
+    _entries.resize(kept);
+    return from;
+}
+
 void UISortingManager::Renumber(std::size_t from)
 {
     // Null entries leave the list; they can be there only when a null view was placed or an
@@ -110,25 +136,7 @@ void UISortingManager::Renumber(std::size_t from)
     if (_nullViews > 0 || (_tracked > 0 && Engine::Object::WatchedDestroyedCount() != _destroyedSeen))
     {
         _destroyedSeen = Engine::Object::WatchedDestroyedCount();
-        // One pass: the live entries close up in order.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < _entries.size(); ++i)
-        {
-            if (_entries[i].IsNull())
-            {
-                Forget(_entries[i]);
-                from = std::min(from, kept);
-            }
-            else
-            {
-                if (kept != i)
-                {
-                    _entries[kept] = std::move(_entries[i]);
-                }
-                ++kept;
-            }
-        }
-        _entries.resize(kept);
+        from = std::min(from, EraseWhere([](const SortUIObject& e) { return e.IsNull(); }));
     }
     // A forced number is replaced by the list number: every entry is looked at then.
     if (_forced > 0)
@@ -258,25 +266,8 @@ void UISortingManager::Remove(PAC::IUIPresentationSortOrder* view)
     }
     else if (count > 1)
     {
-        // Every entry holding the view, in one pass: the others close up in order.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < _entries.size(); ++i)
-        {
-            if (_entries[i].UIObject == view)
-            {
-                Forget(_entries[i]);
-                from = std::min(from, kept);
-            }
-            else
-            {
-                if (kept != i)
-                {
-                    _entries[kept] = std::move(_entries[i]);
-                }
-                ++kept;
-            }
-        }
-        _entries.resize(kept);
+        // Every entry holding the view, in one pass.
+        from = EraseWhere([view](const SortUIObject& e) { return e.UIObject == view; });
     }
     Renumber(from);
 }

@@ -88,6 +88,10 @@ private:
     void Erase(std::size_t at);
     /// The counts of an entry that leaves the list (`Erase` and the sweep of null entries).
     void Forget(const SortUIObject& entry);
+    /// Erases every entry for which `erase(entry)` holds, in one pass, and returns the lowest
+    /// position that changed (the list's length when none did).
+    template <class Pred>
+    std::size_t EraseWhere(Pred&& erase);
 
     std::vector<SortUIObject> _entries;
     /// Entries per view (null views included), to know when a view is held once.
