@@ -101,6 +101,7 @@ struct BiDependencyHelper::LevelWalk
         size_t arrivals = 0;
         int level = 0;
         bool listed = false;  // edges worked out
+        size_t firstMet = SIZE_MAX;  // where a walk entering each node once first meets it
         size_t contentsWalk = 0;  // the last RecordContents that reached the node
         // A group's arrivals after its first that leave it for a later one: they record the
         // same BIs as the first, so only the highest of their levels is kept (with where in
@@ -147,6 +148,7 @@ struct BiDependencyHelper::LevelWalk
     // will get and marks the edges that lead back onto the current path.
     void CountArrivals(const std::vector<BaseNode*>& starts)
     {
+        size_t met = 0;
         std::unordered_set<const BaseNode*> onPath;
         std::vector<std::pair<BaseNode*, size_t>> stack;
         for (BaseNode* start : starts)
@@ -154,6 +156,7 @@ struct BiDependencyHelper::LevelWalk
             Node& first = nodes[start];
             if (first.arrivalsExpected++ > 0)
                 continue;
+            first.firstMet = met++;
             Listed(start);
             onPath.insert(start);
             stack.emplace_back(start, 0);
@@ -175,8 +178,9 @@ struct BiDependencyHelper::LevelWalk
                     continue;
                 }
                 BaseNode* to = edge.to;
-                if (Listed(to).arrivalsExpected++ == 0)
+                if (Node& reached = Listed(to); reached.arrivalsExpected++ == 0)
                 {
+                    reached.firstMet = met++;
                     onPath.insert(to);
                     stack.emplace_back(to, 0);
                 }
@@ -436,7 +440,26 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
             }
         });
     RaiseLevelsPastWhatLeadsToThem(root, kept, byId);
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.Level < b.Level; });
+    // Among equal levels, the instructions keep the order in which a walk that enters every
+    // node at each arrival first records them: the order in which a walk entering each node
+    // once first meets them (this walk defers a node to its last arrival, so its own records
+    // come in another order).
+    std::vector<size_t> firstMet(kept.size(), SIZE_MAX);
+    for (const auto& [node, n] : walk.nodes)
+        if (auto* bi = dynamic_cast<const BINode*>(node); bi && bi->BI && n.firstMet != SIZE_MAX)
+            if (auto it = byId.find(bi->BI->PersistentId); it != byId.end())
+                firstMet[it->second] = std::min(firstMet[it->second], n.firstMet);
+    std::vector<size_t> at(kept.size());
+    for (size_t i = 0; i < at.size(); ++i)
+        at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](size_t a, size_t b) {
+        return kept[a].Level != kept[b].Level ? kept[a].Level < kept[b].Level : firstMet[a] < firstMet[b];
+    });
+    std::vector<BuildingInstructionWithBiFlowDependencyLevel> sorted;
+    sorted.reserve(kept.size());
+    for (size_t i : at)
+        sorted.push_back(kept[i]);
+    kept = std::move(sorted);
     return kept;
 }
 

@@ -622,6 +622,42 @@ std::string AssemblyDoc(bool withS0, const std::string& placed)
                          N("BI1") + N("BI2") + Dep("BI1", "BI2") + "</GraphNode></BIGraph>");
 }
 
+// Instructions that no dependency puts in order keep, within a level, the order in which the
+// walk first meets them: X (met through B and E) before Y (met through C and D), although
+// both are built last. The order decides which of two unrelated instructions placing the
+// same brick counts as the later one: here Y's nested step is the assembly step.
+TEST(BuildOrderTest, InstructionsOfOneLevelKeepTheOrderTheWalkMeetsThem)
+{
+    auto plain = [](const char* id) {
+        return "<BuildingInstruction uuid=\"" + std::string(id) + "\"><Steps><Step uuid=\"" + id +
+               "-s\"/></Steps></BuildingInstruction>";
+    };
+    std::string instructions;
+    for (const char* id : {"A", "B", "C", "D", "E", "F"})
+        instructions += plain(id);
+    instructions += R"(<BuildingInstruction uuid="X"><Steps><Step uuid="x"><In brickRef="k"/></Step></Steps></BuildingInstruction>
+        <BuildingInstruction uuid="Y"><Steps><Step uuid="y"><SubBuild uuid="YS"><Step uuid="ys"><In brickRef="k"/></Step></SubBuild></Step></Steps></BuildingInstruction>)";
+    std::string graph;
+    for (const char* id : {"A", "B", "C", "D", "E", "F", "X", "Y"})
+        graph += N(id);
+    // A choice anywhere keeps the parallel-reuse check out of the answer.
+    graph += "<ChoiceNode uuid=\"choice\"/>" + Dep("A", "B") + Dep("C", "D") + Dep("B", "E") + Dep("C", "E") +
+             Dep("E", "X") + Dep("F", "X") + Dep("F", "Y") + Dep("D", "Y");
+    Experience e = Read(Doc(9, 0, "<Bricks><Brick uuid=\"k\"/></Bricks><BuildingInstructions>" + instructions +
+                                      "</BuildingInstructions><BIGraph><GraphNode uuid=\"root\">" + graph +
+                                      "</GraphNode></BIGraph>"));
+    std::vector<std::string> sequence;
+    for (const auto& [id, level] : Order(*e.Value))
+        sequence.push_back(id);
+    EXPECT_EQ(sequence, (std::vector<std::string>{"A", "C", "F", "B", "E", "D", "X", "Y"}));
+    const auto steps = BiDependencyHelper::FindAssemblySteps(
+        BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*e.Value));
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps.begin()->first, e->BuildingInstructions[7]->RootSubBuild->Steps[0]->SubBuilds[0]->Steps[0]);
+    EXPECT_EQ(BiFlowHelper(e.Value.get()).AdditionalValidityList(),
+              std::vector<AdditionalValidity>{AdditionalValidity::nestedAssemblySteps});
+}
+
 TEST(BuildOrderTest, AssemblyStepDependencies)
 {
     struct Case
