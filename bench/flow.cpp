@@ -22,7 +22,7 @@ using namespace VEXO::QUIBLib;
 // One single-step instruction under `parent`, its step bringing in `bricks` (null ones left
 // out); the last instruction of a flow ends with an EOAH view.
 BINode* AddInstruction(BuildingExperience& experience, ModelArena& arena, GraphNode* parent, const std::string& id,
-                       std::initializer_list<Brick*> bricks, bool last)
+                       const std::vector<Brick*>& bricks, bool last)
 {
     auto* node = arena.Make<BINode>();
     node->PersistentId = id;
@@ -156,9 +156,50 @@ void BM_FlowFanInToAGroup(benchmark::State& state)
 {
     Run(state, *FanInToAGroup(static_cast<int>(state.range(0))));
 }
+// A chain of `count` instructions that each place the same 20 bricks (each one reuses what the
+// one before it placed), without a choice: the additional validity alone, whose parallel-reuse
+// check asks whether any two users of a brick are unjoined.
+std::unique_ptr<BuildingExperience> SameBricksEverywhere(int count)
+{
+    std::shared_ptr<ModelArena> arena;
+    auto experience = NewExperience(arena);
+    GraphNode* root = experience->Graph;
+    std::vector<Brick*> bricks;
+    for (int b = 0; b < 20; ++b)
+    {
+        bricks.push_back(arena->Make<Brick>());
+        bricks.back()->PersistentId = "b" + std::to_string(b);
+    }
+    BINode* previous = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        BINode* node = AddInstruction(*experience, *arena, root, "bi" + std::to_string(i), bricks, i == count - 1);
+        if (previous)
+            AddDependency(*arena, root, previous, node);
+        previous = node;
+    }
+    return experience;
+}
+
+void BM_FlowSameBricksEverywhere(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const auto experience = SameBricksEverywhere(count);
+    for (auto _ : state)
+    {
+        BiFlowHelper helper(experience.get());
+        benchmark::DoNotOptimize(helper.AdditionalValidityList());
+    }
+    state.counters["per_instruction"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_FlowChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowTwoSuccessors)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowFanInToAGroup)->Arg(101)->Arg(201)->Arg(401)->Arg(801)->Arg(1601)->Arg(3201)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+BENCHMARK(BM_FlowSameBricksEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

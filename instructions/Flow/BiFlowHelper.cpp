@@ -283,6 +283,21 @@ public:
         return false;
     }
 
+    // After Connected(): the members joined to the node as one set of Words() words (merged
+    // once), for a caller that asks about a set of members at a time.
+    const uint64_t* JoinedSet()
+    {
+        if (!_merged)
+        {
+            _merged = true;
+            _union.assign(_words, 0);
+            for (const Part& part : _parts)
+                OrInto(_union.data(), part.node, part.kind);
+        }
+        return _union.data();
+    }
+    size_t Words() const { return _words; }
+
 private:
     static constexpr uint32_t None = UINT32_MAX;
     static constexpr size_t OwnBit = SIZE_MAX;  // a set of the node's own member bit alone
@@ -534,6 +549,22 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
         return false;
 
     ConnectedMembers connectedMembers(rootDeps, members);
+    // The users of a brick that more members place than a set has words, as one set of members
+    // (made the first time it is asked about): a node is tested against it a word at a time. A
+    // chain of N instructions that all place the same bricks asked N x N single questions.
+    const size_t words = connectedMembers.Words();
+    std::unordered_map<std::string_view, std::vector<uint64_t>, IdHash> userSets;
+    auto usersAsSet = [&](std::string_view id, const std::vector<size_t>& list) -> const std::vector<uint64_t>&
+    {
+        auto [it, made] = userSets.try_emplace(id);
+        if (made)
+        {
+            it->second.assign(words, 0);
+            for (size_t m : list)
+                it->second[memberOf[m] / 64] |= uint64_t{1} << (memberOf[m] % 64);
+        }
+        return it->second;
+    };
     for (size_t n = 0; n < biNodes.size(); ++n)
     {
         if (memberOf[n] == SIZE_MAX)
@@ -543,7 +574,8 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
             asked += users[id].size();
         std::function<bool(size_t)> isConnected;
         std::unordered_set<const BaseNode*> exact;
-        if (connectedMembers.Connected(biNodes[n]))
+        const bool bySets = connectedMembers.Connected(biNodes[n]);
+        if (bySets)
         {
             isConnected = [&](size_t m) { return connectedMembers.Has(memberOf[m], asked); };
         }
@@ -554,9 +586,29 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
             isConnected = [&](size_t m) { return exact.count(biNodes[m]) > 0; };
         }
         for (std::string_view id : brickIds[n])
-            for (size_t m : users[id])
+        {
+            const std::vector<size_t>& list = users[id];
+            if (bySets && list.size() > words)
+            {
+                // Another user that is not joined to the node: a bit of the users' set outside
+                // the joined set, the node's own bit aside.
+                const uint64_t* brickUsers = usersAsSet(id, list).data();
+                const uint64_t* joined = connectedMembers.JoinedSet();
+                const size_t self = memberOf[n];
+                for (size_t w = 0; w < words; ++w)
+                {
+                    uint64_t outside = brickUsers[w] & ~joined[w];
+                    if (w == self / 64)
+                        outside &= ~(uint64_t{1} << (self % 64));
+                    if (outside != 0)
+                        return true;
+                }
+                continue;
+            }
+            for (size_t m : list)
                 if (m != n && !isConnected(m))
                     return true;
+        }
     }
     return false;
 }

@@ -280,7 +280,9 @@ TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
         std::vector<BaseNode*> nodes;
         std::vector<GraphNode*> groups{root};
         std::vector<BINode*> bis;
-        const int count = 4 + static_cast<int>(random() % 60);
+        // Every fifth round up to 260 nodes: sets of several words, so that a brick of a few
+        // users is asked about one at a time and one of many as a set.
+        const int count = 4 + static_cast<int>(random() % (round % 5 == 4 ? 260 : 60));
         const int bricks = 2 + static_cast<int>(random() % (4 * count));
         for (int i = 0; i < count; ++i)
         {
