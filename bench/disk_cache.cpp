@@ -162,6 +162,39 @@ void BM_EvictFullCache(benchmark::State& state)
     state.counters["block_us_per_store"] = blocked / (double(kExtra) * state.iterations());
 }
 BENCHMARK(BM_EvictFullCache)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same with a handler that refreshes every added entry through the entry it is given (a
+// read counted from outside the cache), for full caches of 1,000 and 16,000 small entries:
+// block_us_per_store should not grow with the entries (each such refresh puts one entry back
+// in the order; ranking every entry anew after each made a store cost the whole cache).
+void BM_EvictWithOutsideRefreshes(benchmark::State& state)
+{
+    Quiet();
+    const int entries = static_cast<int>(state.range(0));
+    constexpr int kExtra = 500;
+    constexpr std::size_t kSmall = 64;
+    double blocked = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Folder folder;
+        auto cache = MakeCache(folder.path, std::uint64_t(entries) * kSmall);
+        cache->EntryAdded.Add([](Cache&, const Cache::EntryView& entry) { entry->Refresh(); });
+        for (int i = 0; i < entries; ++i)
+            StoreBlocking(*cache, "https://content/item/" + std::to_string(i), Value(i).substr(0, kSmall));
+        state.ResumeTiming();
+        for (int i = 0; i < kExtra; ++i)
+            blocked += StoreBlocking(*cache, "https://content/extra/" + std::to_string(i),
+                                     Value(entries + i).substr(0, kSmall));
+        state.PauseTiming();
+        if (cache->Count() != std::size_t(entries))
+            state.SkipWithError("the cache did not stay at its capacity");
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["block_us_per_store"] = blocked / (double(kExtra) * state.iterations());
+}
+BENCHMARK(BM_EvictWithOutsideRefreshes)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 void WriteAndSync(const fs::path& path, const std::string& bytes, int flags)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);

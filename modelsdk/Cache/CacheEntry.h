@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,11 +66,33 @@ T ParseNumberField(const std::string& field)
     return value;
 }
 
-// Refreshes made through an entry a cache handed out (ICacheEntry::Refresh), over every cache of
-// the process: a cache that keeps its entries in its policy's order ranks them anew once this
-// moved, since such an entry may now belong anywhere in that order.
-inline std::atomic<std::uint64_t> g_outsideRefreshes{0};
-inline std::uint64_t OutsideRefreshCount() { return g_outsideRefreshes.load(std::memory_order_acquire); }
+// The entries of one cache refreshed through a view it handed out (ICacheEntry::Refresh) since it
+// last looked: a cache that keeps its entries in its policy's order puts just these back in it
+// before a pass. The entries are keys only (never read through), so one that left the cache meanwhile
+// is simply not found. Past `limit` the list is dropped and the cache ranks every entry anew.
+struct OutsideRefreshes
+{
+    std::mutex mutex;
+    std::vector<const void*> entries;
+    bool overflow = false;
+    std::atomic<bool> any{false};
+    std::atomic<std::size_t> limit{64};
+
+    void Add(const void* entry)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (entries.size() >= limit.load(std::memory_order_relaxed))
+            {
+                entries.clear();
+                overflow = true;
+            }
+            else
+                entries.push_back(entry);
+        }
+        any.store(true, std::memory_order_release);
+    }
+};
 }  // namespace Detail
 
 template <class TKey>
@@ -123,8 +146,11 @@ public:
     void Refresh() override
     {
         RefreshByOwner();
-        Detail::g_outsideRefreshes.fetch_add(1, std::memory_order_release);
+        if (_outside)
+            _outside->Add(this);
     }
+    // The list of the cache that holds the entry, set before the entry is handed out.
+    void SetOutsideRefreshes(std::shared_ptr<Detail::OutsideRefreshes> outside) { _outside = std::move(outside); }
     // The cache's own count of a read (it puts the entry back in its order itself).
     void RefreshByOwner()
     {
@@ -174,5 +200,6 @@ private:
     std::atomic<std::int64_t> _lastAccessedOffsetTicks{0};
     std::atomic<std::int64_t> _accessCount{0};
     std::atomic<std::int64_t> _timerStart{0};
+    std::shared_ptr<Detail::OutsideRefreshes> _outside;
 };
 }  // namespace Plodd::DiskCache

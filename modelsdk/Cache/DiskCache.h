@@ -497,6 +497,11 @@ public:
                     _fileLookup.clear();
                     _usedNames.clear();
                     _totalSize = 0;
+                    // The lookup files and the journal still give the tables as they were here
+                    // (a read or store since the save above, or a save that failed, left its
+                    // change in the journal): nothing of the clear is to be saved.
+                    if (!clearFiles)
+                        _dirty = false;
                 }
             }
             Raise(pending);
@@ -745,6 +750,7 @@ public:
             FaultPoint("content-stored");
 
             auto entry = std::make_shared<Entry>(key, total);
+            entry->SetOutsideRefreshes(_outsideRefreshes);
             try
             {
                 AppendJournalLocked(Detail::JournalRecord{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName},
@@ -1148,6 +1154,54 @@ private:
         }
     }
 
+    // Puts the entries refreshed through handed-out views back in the order (each like a read of
+    // the cache's own); after too many of them, every entry, equal ranks keeping their order.
+    void TakeOutsideRefreshesLocked()
+    {
+        auto& outside = *_outsideRefreshes;
+        outside.limit.store(std::max<std::size_t>(64, 2 * _entryLookup.size()), std::memory_order_relaxed);
+        if (!outside.any.exchange(false, std::memory_order_acquire))
+            return;
+        std::vector<const void*> refreshed;
+        bool overflow = false;
+        {
+            std::lock_guard lock(outside.mutex);
+            refreshed.swap(outside.entries);
+            overflow = std::exchange(outside.overflow, false);
+        }
+        if (overflow)
+        {
+            ResortLocked();
+            return;
+        }
+        for (const void* p : refreshed)
+        {
+            const auto it = _rankOf.find(static_cast<const Entry*>(p));
+            if (it == _rankOf.end())
+                continue;  // no longer in this cache
+            const auto entry = std::static_pointer_cast<Entry>(it->second->second);
+            UnrankLocked(*entry);
+            RankLocked(entry);
+        }
+    }
+
+    // Ranks the ranked entries anew by their statistics now, equal ranks keeping their order.
+    void ResortLocked()
+    {
+        std::vector<std::pair<std::int64_t, EntryPtr>> order;
+        order.reserve(_ranked.size());
+        for (const auto& [slot, view] : _ranked)
+        {
+            auto entry = std::static_pointer_cast<Entry>(view);
+            order.emplace_back(RankOf(*entry), std::move(entry));
+        }
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        _ranked.clear();
+        _rankOf.clear();
+        for (const auto& [rank, entry] : order)
+            RankLocked(entry);
+    }
+
     void RerankAllLocked()
     {
         _ranked.clear();
@@ -1161,15 +1215,13 @@ private:
     // The policy's pass over the ranked entries, from the end it evicts first. An entry whose
     // statistics changed outside the cache may now rank anywhere, also deep in the part a walk
     // never reaches (under most recently or most frequently used, a refresh moves it away from
-    // the end the walk starts at): after any such refresh every entry is ranked anew first. An
-    // entry met in the walk whose rank no longer matches its slot does the same.
+    // the end the walk starts at): such entries are put back in the order first (see
+    // TakeOutsideRefreshesLocked). An entry met in the walk whose rank no longer matches its slot
+    // (refreshed while this pass runs) makes the cache rank every entry anew, equal ranks keeping
+    // their order, and walk again.
     EntryList<TKey> ExpiredByRankLocked(std::uint64_t capacity)
     {
-        if (const std::uint64_t refreshes = Detail::OutsideRefreshCount(); refreshes != _outsideRefreshesSeen)
-        {
-            _outsideRefreshesSeen = refreshes;
-            RerankAllLocked();
-        }
+        TakeOutsideRefreshesLocked();
         for (int attempt = 0;; ++attempt)
         {
             bool stale = false;
@@ -1194,7 +1246,7 @@ private:
                                                    : walk(_ranked.rbegin(), _ranked.rend());
             if (!stale)
                 return expired;
-            RerankAllLocked();
+            ResortLocked();
         }
     }
 
@@ -1408,7 +1460,7 @@ private:
     RankIndex _ranked;
     std::unordered_map<const Entry*, typename RankIndex::iterator> _rankOf;
     std::uint64_t _rankSequence = 0;
-    std::uint64_t _outsideRefreshesSeen = Detail::OutsideRefreshCount();  // see ExpiredByRankLocked
+    std::shared_ptr<Detail::OutsideRefreshes> _outsideRefreshes = std::make_shared<Detail::OutsideRefreshes>();
     std::uint64_t _journalBytes = 0;
     std::uint64_t _foldBytes = 0;  // size of the lookup files last written
     // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).
@@ -1565,6 +1617,7 @@ void DiskCache<TKey>::LoadLocked()
         {
             TKey key = KeyTraits<TKey>::FromText(keyText);
             auto entry = Entry::GenerateFromString(entryText);
+            entry->SetOutsideRefreshes(_outsideRefreshes);
             if (!_keyComparer->Equals(entry->Key(), key))
                 return false;
             // One probe: a key seen before keeps its place in the order and takes the new entry.

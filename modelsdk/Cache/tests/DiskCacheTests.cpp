@@ -962,12 +962,29 @@ TEST_F(DiskCacheTest, ClearWithoutFilesThenARestartBringsTheEntriesBack)
         {"nothing unsaved", [](Cache&) {}, {"a", "b"}},
         {"a read since the save", [](Cache& c) { c.GetValue("a").ReadToEnd(); }, {"a", "b"}},
         {"a store since the save", [](Cache& c) { ASSERT_TRUE(Store(c, "c", "third")); }, {"a", "b", "c"}},
+        // The clear's own save evicts the long key (the least recently used, which alone makes the
+        // lookup files too long), and a handler of that eviction reads a: a change after the save.
+        {"a read by a handler of the save's own eviction",
+         [](Cache& c)
+         {
+             ASSERT_TRUE(Store(c, "long-" + std::string(150, 'k'), std::string(10000, 'x')));
+             c.GetValue("a").ReadToEnd();
+             c.GetValue("b").ReadToEnd();
+             c.MaxLookupFileBytes = 400;
+             c.EntryRemoved.Add(
+                 [](Cache& cache, const Cache::EntryView& e)
+                 {
+                     if (e->Key().size() > 100 && cache.ContainsKey("a"))
+                         cache.GetValue("a").ReadToEnd();
+                 });
+         },
+         {"a", "b"}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.title);
         {
-            auto cache = Make();
+            auto cache = Make(100000);
             ASSERT_TRUE(Store(*cache, "a", "hello"));
             ASSERT_TRUE(Store(*cache, "b", "other"));
             cache->Save();
@@ -975,7 +992,7 @@ TEST_F(DiskCacheTest, ClearWithoutFilesThenARestartBringsTheEntriesBack)
             cache->Clear(false);
             EXPECT_EQ(cache->Count(), 0u);
         }
-        auto reopened = Make();
+        auto reopened = Make(100000);
         reopened->Load();
         std::set<std::string> keys;
         for (const auto& [k, e] : reopened->EntryLookup())

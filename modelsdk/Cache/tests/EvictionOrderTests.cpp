@@ -240,6 +240,50 @@ TEST(EvictionOrder, AnEntryRefreshedOutsideTheCacheIsEvictedFirstWhereItIsNowUse
     }
 }
 
+// Equal ranks go by when the entry was stored (the earlier one counts as less recent): five
+// values stored in one instant, then a pass that keeps three. A refresh of another cache's entry
+// changes nothing of this cache's statistics, so it changes nothing of which go.
+TEST(EvictionOrder, TiesKeepTheirOrderWhenAnotherCacheIsRefreshed)
+{
+    VirtualClock clock;
+    LogCapture logs;
+    struct Row
+    {
+        const char* name;
+        PolicyFactory make;
+        std::set<std::string> kept;
+    };
+    const std::vector<Row> rows{
+        {"first in, first out", Make<FifoCachePolicy<std::string>>(), {"x3", "x4", "x5"}},
+        {"last in, first out", Make<LifoCachePolicy<std::string>>(), {"x1", "x2", "x3"}},
+        {"least frequently used", Make<LfuCachePolicy<std::string>>(), {"x3", "x4", "x5"}},
+        {"most frequently used", Make<MfuCachePolicy<std::string>>(), {"x1", "x2", "x3"}},
+    };
+    TempDir otherDir;
+    Cache other(otherDir.path(), std::make_shared<LruCachePolicy<std::string>>(), 100);
+    ASSERT_TRUE(Store(other, "o", 1, 'o'));
+    const auto otherEntry = other.EntryLookup().at("o");
+    for (const Row& row : rows)
+        for (bool refreshElsewhere : {false, true})
+            for (int round = 0; round < 10; ++round)  // other keys, other places in the hash table
+            {
+                SCOPED_TRACE(std::string(row.name) + (refreshElsewhere ? ", another cache refreshed" : "") +
+                             ", round " + std::to_string(round));
+                TempDir dir;
+                Cache cache(dir.path(), row.make(), 1000);
+                const std::string tail(static_cast<std::size_t>(round), '_');
+                for (int i = 1; i <= 5; ++i)
+                    ASSERT_TRUE(Store(cache, "x" + std::to_string(i) + tail, 10, static_cast<char>('0' + i)));
+                if (refreshElsewhere)
+                    otherEntry->Refresh();
+                cache.SetMaximumCapacity(30);
+                std::set<std::string> kept;
+                for (const auto& k : Keys(cache))
+                    kept.insert(k.substr(0, 2));
+                EXPECT_EQ(kept, row.kept);
+            }
+}
+
 // The time policies evict by age on every pass, however much room is left.
 TEST(EvictionOrder, TimePoliciesEvictByAgeWithRoomToSpare)
 {
