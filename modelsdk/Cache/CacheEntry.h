@@ -73,12 +73,13 @@ T ParseNumberField(const std::string& field)
 struct OutsideRefreshes
 {
     std::mutex mutex;
-    std::vector<const void*> entries;
+    std::vector<std::pair<const void*, std::uint64_t>> entries;  // address and the entry's number
+    std::atomic<std::uint64_t> next{1};  // numbers the entries made for the cache
     bool overflow = false;
     std::atomic<bool> any{false};
     std::atomic<std::size_t> limit{64};
 
-    void Add(const void* entry)
+    void Add(const void* entry, std::uint64_t number)
     {
         {
             std::lock_guard lock(mutex);
@@ -88,7 +89,7 @@ struct OutsideRefreshes
                 overflow = true;
             }
             else
-                entries.push_back(entry);
+                entries.emplace_back(entry, number);
         }
         any.store(true, std::memory_order_release);
     }
@@ -147,10 +148,16 @@ public:
     {
         RefreshByOwner();
         if (_outside)
-            _outside->Add(this);
+            _outside->Add(this, _outsideNumber);
     }
     // The list of the cache that holds the entry, set before the entry is handed out.
-    void SetOutsideRefreshes(std::shared_ptr<Detail::OutsideRefreshes> outside) { _outside = std::move(outside); }
+    // The number tells this entry from a later one made at the same address once this one is gone.
+    void SetOutsideRefreshes(std::shared_ptr<Detail::OutsideRefreshes> outside)
+    {
+        _outsideNumber = outside ? outside->next.fetch_add(1, std::memory_order_relaxed) : 0;
+        _outside = std::move(outside);
+    }
+    std::uint64_t OutsideNumber() const { return _outsideNumber; }
     // The cache's own count of a read (it puts the entry back in its order itself).
     void RefreshByOwner()
     {
@@ -201,5 +208,6 @@ private:
     std::atomic<std::int64_t> _accessCount{0};
     std::atomic<std::int64_t> _timerStart{0};
     std::shared_ptr<Detail::OutsideRefreshes> _outside;
+    std::uint64_t _outsideNumber = 0;
 };
 }  // namespace Plodd::DiskCache

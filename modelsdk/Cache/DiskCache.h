@@ -1162,7 +1162,7 @@ private:
         outside.limit.store(std::max<std::size_t>(64, 2 * _entryLookup.size()), std::memory_order_relaxed);
         if (!outside.any.exchange(false, std::memory_order_acquire))
             return;
-        std::vector<const void*> refreshed;
+        std::vector<std::pair<const void*, std::uint64_t>> refreshed;
         bool overflow = false;
         {
             std::lock_guard lock(outside.mutex);
@@ -1174,32 +1174,42 @@ private:
             ResortLocked();
             return;
         }
-        for (const void* p : refreshed)
+        for (const auto& [p, number] : refreshed)
         {
             const auto it = _rankOf.find(static_cast<const Entry*>(p));
-            if (it == _rankOf.end())
-                continue;  // no longer in this cache
+            if (it == _rankOf.end() || it->first->OutsideNumber() != number)
+                continue;  // no longer in this cache (another entry may have been made where it was)
             const auto entry = std::static_pointer_cast<Entry>(it->second->second);
             UnrankLocked(*entry);
             RankLocked(entry);
         }
     }
 
-    // Ranks the ranked entries anew by their statistics now, equal ranks keeping their order.
+    // Ranks the ranked entries anew by their statistics now. Among equal ranks the entries whose
+    // rank moved (refreshed since they were ranked) come after the others, as the most recently
+    // read, as a read of the cache's own puts them; otherwise equal ranks keep their order.
     void ResortLocked()
     {
-        std::vector<std::pair<std::int64_t, EntryPtr>> order;
+        struct Ranked
+        {
+            std::int64_t rank;
+            bool moved;
+            EntryPtr entry;
+        };
+        std::vector<Ranked> order;
         order.reserve(_ranked.size());
         for (const auto& [slot, view] : _ranked)
         {
             auto entry = std::static_pointer_cast<Entry>(view);
-            order.emplace_back(RankOf(*entry), std::move(entry));
+            const std::int64_t rank = RankOf(*entry);
+            order.push_back({rank, rank != slot.rank, std::move(entry)});
         }
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b)
+                         { return a.rank != b.rank ? a.rank < b.rank : a.moved < b.moved; });
         _ranked.clear();
         _rankOf.clear();
-        for (const auto& [rank, entry] : order)
-            RankLocked(entry);
+        for (const Ranked& r : order)
+            RankLocked(r.entry);
     }
 
     void RerankAllLocked()

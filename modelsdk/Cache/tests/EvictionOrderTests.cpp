@@ -284,6 +284,56 @@ TEST(EvictionOrder, TiesKeepTheirOrderWhenAnotherCacheIsRefreshed)
             }
 }
 
+// Outside refreshes and the order of equal ranks: a refreshed entry that left the cache says
+// nothing of the entry made next (often at its address), and entries refreshed more times
+// between two passes than the cache notes one by one still rank after their equals, as the most
+// recently read.
+TEST(EvictionOrder, OutsideRefreshesKeepTheOrderOfEqualRanks)
+{
+    VirtualClock clock;
+    LogCapture logs;
+    struct Leaving
+    {
+        const char* name;
+        std::function<void(Cache&)> leave;
+    };
+    const std::vector<Leaving> ways{
+        {"removed", [](Cache& c) { c.Remove("a"); }},
+        {"cleared with its files", [](Cache& c) { c.Clear(true); }},
+        {"cleared without them", [](Cache& c) { c.Clear(false); }},
+    };
+    for (const Leaving& way : ways)
+        for (int round = 0; round < 5; ++round)
+        {
+            SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round));
+            TempDir dir;
+            Cache cache(dir.path(), std::make_shared<FifoCachePolicy<std::string>>(), 1000);
+            ASSERT_TRUE(Store(cache, "a", 10, 'a'));
+            cache.EntryLookup().at("a")->Refresh();  // the view is dropped at once
+            way.leave(cache);
+            for (int i = 1; i <= 5; ++i)
+                ASSERT_TRUE(Store(cache, "x" + std::to_string(i), 10, static_cast<char>('0' + i)));
+            cache.SetMaximumCapacity(30);
+            EXPECT_EQ(Keys(cache), (std::set<std::string>{"x3", "x4", "x5"}));
+        }
+    // x1 and x2 read as often, x1 last (from outside): the least frequently used, a tie, keeps x1.
+    for (int reads : {3, 65, 200})
+    {
+        SCOPED_TRACE(std::to_string(reads) + " reads each");
+        TempDir dir;
+        Cache cache(dir.path(), std::make_shared<LfuCachePolicy<std::string>>(), 1000);
+        ASSERT_TRUE(Store(cache, "x1", 10, '1'));
+        ASSERT_TRUE(Store(cache, "x2", 10, '2'));
+        for (int i = 0; i < reads; ++i)
+            Read(cache, "x2");
+        const auto x1 = cache.EntryLookup().at("x1");
+        for (int i = 0; i < reads; ++i)
+            x1->Refresh();
+        cache.SetMaximumCapacity(10);
+        EXPECT_EQ(Keys(cache), (std::set<std::string>{"x1"}));
+    }
+}
+
 // The time policies evict by age on every pass, however much room is left.
 TEST(EvictionOrder, TimePoliciesEvictByAgeWithRoomToSpare)
 {
