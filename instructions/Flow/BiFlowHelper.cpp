@@ -184,12 +184,16 @@ namespace
 //
 // Nodes are numbered as they are met and the sets lie in one pool, one bit per member: a
 // node with no dependencies of its own shares its parent's set, and the contents of a node
-// with no children are its own bit alone, kept without a set.
+// with no children are its own bit alone, kept without a set. The sets hold one block of
+// members at a time (NextBlock), so that they take memory in proportion to the nodes, not to
+// nodes x members (a chain of 51,200 instructions sharing bricks in pairs took 761 MB).
 class ConnectedMembers
 {
 public:
     ConnectedMembers(const std::vector<Dependency*>& dependencies, std::unordered_map<const BaseNode*, size_t> members)
-        : _members(std::move(members)), _words((_members.size() + 63) / 64)
+        : _members(std::move(members)),
+          _last(std::min(_members.size(), BlockMembers)),
+          _words((_last + 63) / 64)
     {
         // Room for a set before and one after each member, as a graph of instructions needs.
         _pool.reserve((2 * _members.size() + 1) * _words);
@@ -262,8 +266,9 @@ public:
 
     // After Connected(): whether member `m` is joined to the node. `asked` is how many
     // members the caller will ask about: against many, the sets are merged once.
-    bool Has(size_t m, size_t asked)
+    bool Has(size_t member, size_t asked)
     {
+        const size_t m = member - _first;
         if (!_merged && asked > _words && _parts.size() > 1)
         {
             _merged = true;
@@ -277,7 +282,7 @@ public:
         {
             const Node& n = _nodes[part.node];
             const size_t set = n.set[part.kind];
-            if (set == OwnBit ? n.member == m : ((_pool[set + m / 64] >> (m % 64)) & 1) != 0)
+            if (set == OwnBit ? n.member == member : ((_pool[set + m / 64] >> (m % 64)) & 1) != 0)
                 return true;
         }
         return false;
@@ -298,9 +303,37 @@ public:
     }
     size_t Words() const { return _words; }
 
+    // The members the sets hold now: [First(), First() + 64 x Words()) clipped to the members.
+    bool InBlock(size_t member) const { return member >= _first && member < _last; }
+    size_t First() const { return _first; }
+
+    // Moves the sets on to the next block of members, every set to be worked out anew (the
+    // numbering of nodes and their links stay); false after the last block.
+    bool NextBlock()
+    {
+        if (_last >= _members.size())
+            return false;
+        _first = _last;
+        _last = std::min(_members.size(), _first + BlockMembers);
+        _words = (_last - _first + 63) / 64;
+        for (Node& n : _nodes)
+        {
+            std::fill(std::begin(n.state), std::end(n.state), 0);
+            std::fill(std::begin(n.set), std::end(n.set), 0);
+        }
+        _pool.assign(_words, 0);
+        _parts.clear();
+        _merged = false;
+        _cyclic = false;
+        return true;
+    }
+
 private:
     static constexpr uint32_t None = UINT32_MAX;
     static constexpr size_t OwnBit = SIZE_MAX;  // a set of the node's own member bit alone
+    // Members per block: a set is at most this / 64 words, so the sets of all nodes stay
+    // within (2 x nodes + 1) x 64 words however many members there are.
+    static constexpr size_t BlockMembers = 4096;
     static constexpr uint8_t Inside = 2;        // kinds: 0 before, 1 after, 2 inside
 
     struct Node
@@ -448,8 +481,8 @@ private:
                 return;
             }
             const size_t set = NewSet();
-            if (_nodes[node].member != SIZE_MAX)
-                _pool[set + _nodes[node].member / 64] |= uint64_t{1} << (_nodes[node].member % 64);
+            if (InBlock(_nodes[node].member))
+                _pool[set + (_nodes[node].member - _first) / 64] |= uint64_t{1} << ((_nodes[node].member - _first) % 64);
             for (const BaseNode* child : *_nodes[node].children)
                 if (child)
                     OrInto(_pool.data() + set, _index.at(child), Inside);
@@ -488,8 +521,8 @@ private:
         const size_t set = n.set[kind];
         if (set == OwnBit)
         {
-            if (n.member != SIZE_MAX)
-                into[n.member / 64] |= uint64_t{1} << (n.member % 64);
+            if (InBlock(n.member))
+                into[(n.member - _first) / 64] |= uint64_t{1} << ((n.member - _first) % 64);
             return;
         }
         const uint64_t* from = _pool.data() + set;
@@ -498,6 +531,8 @@ private:
     }
 
     std::unordered_map<const BaseNode*, size_t> _members;
+    size_t _first = 0;
+    size_t _last;
     size_t _words;
     std::vector<uint64_t> _pool;  // the sets, each _words long; the first is empty
     std::unordered_map<const BaseNode*, uint32_t> _index;
@@ -549,67 +584,76 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
         return false;
 
     ConnectedMembers connectedMembers(rootDeps, members);
-    // The users of a brick that more members place than a set has words, as one set of members
-    // (made the first time it is asked about): a node is tested against it a word at a time. A
-    // chain of N instructions that all place the same bricks asked N x N single questions.
-    const size_t words = connectedMembers.Words();
-    std::unordered_map<std::string_view, std::vector<uint64_t>, IdHash> userSets;
-    auto usersAsSet = [&](std::string_view id, const std::vector<size_t>& list) -> const std::vector<uint64_t>&
+    // One block of members at a time (see ConnectedMembers::NextBlock). Every block walks the
+    // same graph, so a node whose walk meets a cycle meets it in every block: it is answered
+    // once, by the exact walk over all its bricks' users.
+    std::vector<bool> answeredExactly(biNodes.size(), false);
+    do
     {
-        auto [it, made] = userSets.try_emplace(id);
-        if (made)
+        // The users of a brick that more members place than a set has words, as one set of the
+        // block's members (made the first time it is asked about): a node is tested against it
+        // a word at a time. A chain of N instructions that all place the same bricks asked
+        // N x N single questions.
+        const size_t words = connectedMembers.Words();
+        const size_t first = connectedMembers.First();
+        std::unordered_map<std::string_view, std::vector<uint64_t>, IdHash> userSets;
+        auto usersAsSet = [&](std::string_view id, const std::vector<size_t>& list) -> const std::vector<uint64_t>&
         {
-            it->second.assign(words, 0);
-            for (size_t m : list)
-                it->second[memberOf[m] / 64] |= uint64_t{1} << (memberOf[m] % 64);
-        }
-        return it->second;
-    };
-    for (size_t n = 0; n < biNodes.size(); ++n)
-    {
-        if (memberOf[n] == SIZE_MAX)
-            continue;
-        size_t asked = 0;
-        for (std::string_view id : brickIds[n])
-            asked += users[id].size();
-        std::function<bool(size_t)> isConnected;
-        std::unordered_set<const BaseNode*> exact;
-        const bool bySets = connectedMembers.Connected(biNodes[n]);
-        if (bySets)
-        {
-            isConnected = [&](size_t m) { return connectedMembers.Has(memberOf[m], asked); };
-        }
-        else
-        {
-            const auto nodes = GraphNodeExtensions::GetAllConnectedNodes(biNodes[n], rootDeps);
-            exact.insert(nodes.begin(), nodes.end());
-            isConnected = [&](size_t m) { return exact.count(biNodes[m]) > 0; };
-        }
-        for (std::string_view id : brickIds[n])
-        {
-            const std::vector<size_t>& list = users[id];
-            if (bySets && list.size() > words)
+            auto [it, made] = userSets.try_emplace(id);
+            if (made)
             {
-                // Another user that is not joined to the node: a bit of the users' set outside
-                // the joined set, the node's own bit aside.
-                const uint64_t* brickUsers = usersAsSet(id, list).data();
-                const uint64_t* joined = connectedMembers.JoinedSet();
-                const size_t self = memberOf[n];
-                for (size_t w = 0; w < words; ++w)
-                {
-                    uint64_t outside = brickUsers[w] & ~joined[w];
-                    if (w == self / 64)
-                        outside &= ~(uint64_t{1} << (self % 64));
-                    if (outside != 0)
-                        return true;
-                }
+                it->second.assign(words, 0);
+                for (size_t m : list)
+                    if (connectedMembers.InBlock(memberOf[m]))
+                        it->second[(memberOf[m] - first) / 64] |= uint64_t{1} << ((memberOf[m] - first) % 64);
+            }
+            return it->second;
+        };
+        for (size_t n = 0; n < biNodes.size(); ++n)
+        {
+            if (memberOf[n] == SIZE_MAX || answeredExactly[n])
+                continue;
+            size_t asked = 0;
+            for (std::string_view id : brickIds[n])
+                asked += users[id].size();
+            if (!connectedMembers.Connected(biNodes[n]))
+            {
+                answeredExactly[n] = true;
+                const auto nodes = GraphNodeExtensions::GetAllConnectedNodes(biNodes[n], rootDeps);
+                const std::unordered_set<const BaseNode*> exact(nodes.begin(), nodes.end());
+                for (std::string_view id : brickIds[n])
+                    for (size_t m : users[id])
+                        if (m != n && exact.count(biNodes[m]) == 0)
+                            return true;
                 continue;
             }
-            for (size_t m : list)
-                if (m != n && !isConnected(m))
-                    return true;
+            for (std::string_view id : brickIds[n])
+            {
+                const std::vector<size_t>& list = users[id];
+                if (list.size() > words)
+                {
+                    // Another user that is not joined to the node: a bit of the users' set
+                    // outside the joined set, the node's own bit aside.
+                    const uint64_t* brickUsers = usersAsSet(id, list).data();
+                    const uint64_t* joined = connectedMembers.JoinedSet();
+                    const bool selfInBlock = connectedMembers.InBlock(memberOf[n]);
+                    const size_t self = memberOf[n] - first;
+                    for (size_t w = 0; w < words; ++w)
+                    {
+                        uint64_t outside = brickUsers[w] & ~joined[w];
+                        if (selfInBlock && w == self / 64)
+                            outside &= ~(uint64_t{1} << (self % 64));
+                        if (outside != 0)
+                            return true;
+                    }
+                    continue;
+                }
+                for (size_t m : list)
+                    if (m != n && connectedMembers.InBlock(memberOf[m]) && !connectedMembers.Has(memberOf[m], asked))
+                        return true;
+            }
         }
-    }
+    } while (connectedMembers.NextBlock());
     return false;
 }
 

@@ -339,6 +339,49 @@ TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
     EXPECT_LT(reused, 270);
 }
 
+// More instructions that share bricks than one block of the check's sets holds (4,096): a chain
+// of 4,500 whose neighbours in pairs place the same brick reuses nothing in parallel; one more
+// instruction outside the chain that places one of those bricks does, wherever its partner lies
+// in the chain (and so in whichever block it is numbered), and one that places a brick of its
+// own does not.
+TEST(FlowAdditionalTest, ParallelReuseOverMoreMembersThanOneBlock)
+{
+    QuietLog quiet;
+    struct Row
+    {
+        const char* title;
+        std::string outsiderBrick;  // none: no outsider
+        bool reused;
+    };
+    const std::vector<Row> rows{
+        {"the chain alone", "", false},
+        {"an outsider sharing with the first pair", "p0", true},
+        {"an outsider sharing with a middle pair", "p1100", true},
+        {"an outsider sharing with the last pair", "p2249", true},
+        {"an outsider with a brick of its own", "own", false},
+    };
+    constexpr int count = 4500;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.title);
+        GraphBuilder g;
+        GraphNode* root = g.Experience->Graph;
+        BINode* previous = nullptr;
+        for (int i = 0; i < count; ++i)
+        {
+            BINode* node = g.Bi(root, "bi" + std::to_string(i), 1, false, {"p" + std::to_string(i / 2)});
+            if (previous)
+                g.Link(root, previous, node);
+            previous = node;
+        }
+        if (!row.outsiderBrick.empty())
+            g.Bi(root, "outsider", 1, false, {row.outsiderBrick});
+        const auto additional = BiFlowHelper(g.Experience.get()).AdditionalValidityList();
+        EXPECT_EQ(std::count(additional.begin(), additional.end(), AdditionalValidity::parallelBricksWithoutChoice),
+                  row.reused ? 1 : 0);
+    }
+}
+
 std::vector<std::pair<std::string, int>> Order(const BuildingExperience& e)
 {
     std::vector<std::pair<std::string, int>> out;
