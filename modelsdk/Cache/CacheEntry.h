@@ -68,8 +68,9 @@ T ParseNumberField(const std::string& field)
 
 // The entries of one cache refreshed through a view it handed out (ICacheEntry::Refresh) since it
 // last looked: a cache that keeps its entries in its policy's order puts just these back in it
-// before a pass. The entries are keys only (never read through), so one that left the cache meanwhile
-// is simply not found. Past `limit` the list is dropped and the cache ranks every entry anew.
+// before a pass. The entries are keys only (never read through): one that left the cache meanwhile
+// is not found, or, where another entry was made at its address, told apart by the number the
+// cache gave it. Past `limit` the list is dropped and the cache ranks every entry anew.
 struct OutsideRefreshes
 {
     std::mutex mutex;
@@ -143,7 +144,8 @@ public:
     Engine::TimeSpan TimeSinceLastAccess() const override { return Engine::TimeSpan::FromTicks(AgeTicks()); }
 
     // A read counted by anything but the cache that holds the entry (a handler, a user of the
-    // entry table): as the cache's own count, and the caches are told to rank their entries anew.
+    // entry table): as the cache's own count, and noted in that cache's list, so that its next
+    // pass puts the entry back in the policy's order.
     void Refresh() override
     {
         RefreshByOwner();

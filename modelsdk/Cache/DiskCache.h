@@ -1155,7 +1155,7 @@ private:
     }
 
     // Puts the entries refreshed through handed-out views back in the order (each like a read of
-    // the cache's own); after too many of them, every entry, equal ranks keeping their order.
+    // the cache's own); after too many of them, every entry (ResortLocked).
     void TakeOutsideRefreshesLocked()
     {
         auto& outside = *_outsideRefreshes;
@@ -1227,8 +1227,8 @@ private:
     // never reaches (under most recently or most frequently used, a refresh moves it away from
     // the end the walk starts at): such entries are put back in the order first (see
     // TakeOutsideRefreshesLocked). An entry met in the walk whose rank no longer matches its slot
-    // (refreshed while this pass runs) makes the cache rank every entry anew, equal ranks keeping
-    // their order, and walk again.
+    // (refreshed while this pass runs) makes the cache rank every entry anew (ResortLocked) and
+    // walk again.
     EntryList<TKey> ExpiredByRankLocked(std::uint64_t capacity)
     {
         TakeOutsideRefreshesLocked();
