@@ -440,17 +440,7 @@ public:
         // nothing to save (a later save, or the disposal's, would write the emptied tables and
         // the next Load would delete every content file as an orphan).
         if (!clearFiles)
-        {
-            try
-            {
-                SaveNow();
-            }
-            catch (const std::exception& e)
-            {
-                Detail::LogWarning(std::string("DiskCache: the lookup files could not be written before a clear: ") +
-                                   e.what());
-            }
-        }
+            SaveNowOrWarn("the lookup files could not be written before a clear");
         const auto started = std::chrono::steady_clock::now();
         const auto timeout = Detail::TicksToNanoseconds(ClearLockedFileTimeoutTicks.load());
         for (;;)
@@ -791,16 +781,7 @@ public:
         // (a small read bound), the store that takes the journal past half of what Load reads of
         // it folds it in itself, so a crash never leaves a journal that the next start sets aside.
         if (foldNow && !_disposed.load())
-        {
-            try
-            {
-                SaveNow();
-            }
-            catch (const std::exception& e)
-            {
-                Detail::LogWarning(std::string("DiskCache: folding the journal in failed: ") + e.what());
-            }
-        }
+            SaveNowOrWarn("folding the journal in failed");
         return SetStatus::Success;
     }
 
@@ -1338,6 +1319,9 @@ private:
     // The same with the mutex held only for the snapshot and for dropping the journal lines it
     // holds; nothing when nothing changed.
     void SaveNow(bool evenUnchanged = false);
+    // SaveNow for a caller that goes on without it: a failure is logged ("DiskCache: <failure>:
+    // <reason>"), and the journal still holds every change.
+    void SaveNowOrWarn(const char* failure);
     // SaveNow's work under the save lock; entries it evicts are added to `evicted`, raised by
     // SaveNow once both locks are released.
     void SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>& evicted);
@@ -1526,6 +1510,19 @@ void DiskCache<TKey>::SaveLocked()
     Detail::DropJournalHead(_cachePath, UINT64_MAX);
     _journalBytes = 0;
     _dirty = false;
+}
+
+template <class TKey>
+void DiskCache<TKey>::SaveNowOrWarn(const char* failure)
+{
+    try
+    {
+        SaveNow();
+    }
+    catch (const std::exception& e)
+    {
+        Detail::LogWarning(std::string("DiskCache: ") + failure + ": " + e.what());
+    }
 }
 
 template <class TKey>
