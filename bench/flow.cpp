@@ -1,7 +1,7 @@
 // Flow analysis on large graphs: the whole flow validation (base, archetype and additional
 // validity), the build order with its assembly steps and the nodes connected to the first, on
-// chains, on graphs where each instruction leads to the next two and on a fan-in into a group,
-// from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
+// chains, on graphs where each instruction leads to the next two, on a fan-in into a group and
+// on a chain inside a group that comes before it, from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
 // 800 to 3,200): compare the "per_instruction" counters of one shape across sizes.
 #include <benchmark/benchmark.h>
 
@@ -195,11 +195,36 @@ void BM_FlowSameBricksEverywhere(benchmark::State& state)
                                                            benchmark::Counter::kInvert);
 }
 
+// The same chain inside a group that the flow also puts before the chain's first instruction:
+// every instruction's "after" set, which without links of its own is its group's, then leads
+// back to itself through the chain.
+std::unique_ptr<BuildingExperience> GroupBeforeItsOwnChain(int count)
+{
+    auto experience = SameBricksEverywhere(count);
+    GraphNode* root = experience->Graph;
+    ModelArena& arena = experience->Arena();
+    auto* group = arena.Make<GraphNode>();
+    group->PersistentId = "g";
+    group->Parent = root;
+    group->Children = root->Children;
+    for (BaseNode* child : group->Children)
+        child->Parent = group;
+    root->Children.assign(1, group);
+    AddDependency(arena, root, group, group->Children.front());
+    return experience;
+}
+
+void BM_FlowGroupBeforeItsOwnChain(benchmark::State& state)
+{
+    Run(state, *GroupBeforeItsOwnChain(static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(BM_FlowChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowTwoSuccessors)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowFanInToAGroup)->Arg(101)->Arg(201)->Arg(401)->Arg(801)->Arg(1601)->Arg(3201)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK(BM_FlowSameBricksEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowGroupBeforeItsOwnChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

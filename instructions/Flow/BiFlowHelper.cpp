@@ -177,9 +177,15 @@ namespace
 // in the sense of GraphNodeExtensions::GetAllConnectedNodes, worked out once for the whole
 // graph: the members before a node (its predecessors with their contents and everything
 // before those; a node without predecessors takes its parent's), the members after it
-// likewise, and the members inside it, each kept once per node. Gives up (Connected()
-// returns false) on a cycle in the dependencies or in the node tree: the caller then asks
-// the exact walk.
+// likewise, and the members inside it, each kept once per node.
+//
+// A set can lead back to itself: a cycle in the dependencies, a node that depends on itself,
+// or a group that comes before (or after) one of its own contents, whose "after" set, without
+// links of its own, is its parent's. The exact walk then gives what its closure reaches from
+// any set of the loop, so the sets that lead to each other (a strongly connected group, found
+// as Tarjan's walk finds them) share one set: the members' own bits and what the group's parts
+// outside it hold. Each set is still worked out once, so a graph of any shape costs what its
+// nodes and links are.
 //
 // Nodes are numbered as they are met and the sets lie in one pool, one bit per member: a
 // node with no dependencies of its own shares its parent's set, and the contents of a node
@@ -226,12 +232,10 @@ public:
         }
     }
 
-    // Gathers the sets the node's members are joined by; false when the graph has a cycle.
-    bool Connected(const BaseNode* node)
+    // Gathers the sets the node's members are joined by.
+    void Connected(const BaseNode* node)
     {
         _parts.clear();
-        if (_cyclic)
-            return false;
         ++_walk;
         for (const BaseNode* a = node; a; a = a->Parent)
         {
@@ -249,18 +253,14 @@ public:
                     const uint32_t other = _links[direction][i];
                     if (other == None)
                         continue;
-                    if (!Ensure(other, Inside) || !Ensure(other, direction))
-                    {
-                        _cyclic = true;
-                        return false;
-                    }
+                    Ensure(other, Inside);
+                    Ensure(other, direction);
                     _parts.push_back({other, Inside});
                     _parts.push_back({other, static_cast<uint8_t>(direction)});
                 }
             }
         }
         _merged = false;
-        return true;
     }
 
     // After Connected(): whether member `m` is joined to the node. `asked` is how many
@@ -317,13 +317,13 @@ public:
         _words = (_last - _first + 63) / 64;
         for (Node& n : _nodes)
         {
-            std::fill(std::begin(n.state), std::end(n.state), 0);
+            std::fill(std::begin(n.state), std::end(n.state), NotBegun);
             std::fill(std::begin(n.set), std::end(n.set), 0);
         }
         _pool.assign(_words, 0);
         _parts.clear();
         _merged = false;
-        _cyclic = false;
+        _opened = 0;
         return true;
     }
 
@@ -334,6 +334,9 @@ private:
     // within (2 x nodes + 1) x 64 words however many members there are.
     static constexpr size_t BlockMembers = 4096;
     static constexpr uint8_t Inside = 2;        // kinds: 0 before, 1 after, 2 inside
+    // States of a set: not begun; open (begun, its group not closed yet); done; and, while a
+    // group is closed, a member of that group.
+    static constexpr uint8_t NotBegun = 0, Open = 1, Done = 2, Closing = 3;
 
     struct Node
     {
@@ -342,9 +345,11 @@ private:
         size_t member = SIZE_MAX;
         uint32_t linksBegin[2] = {0, 0};
         uint32_t linksEnd[2] = {0, 0};
-        uint32_t walk = 0;             // the last Connected() walk that met the node
-        uint8_t state[3] = {0, 0, 0};  // 0 not begun, 1 being worked out, 2 done
-        size_t set[3] = {0, 0, 0};     // offset of the set in the pool, or OwnBit
+        uint32_t walk = 0;              // the last Connected() walk that met the node
+        uint8_t state[3] = {0, 0, 0};   // NotBegun, Open, Done or Closing
+        uint32_t order[3] = {0, 0, 0};  // while open: when the set was begun
+        uint32_t low[3] = {0, 0, 0};    // while open: the earliest open set its parts lead to
+        size_t set[3] = {0, 0, 0};      // offset of the set in the pool, or OwnBit
         bool HasLinks(int direction) const { return linksEnd[direction] != 0; }
     };
     struct Part
@@ -426,51 +431,109 @@ private:
         return false;
     }
 
-    // Works out the node's set of that kind, every part first, without recursion; false
-    // when a part leads back to a set still being worked out.
-    bool Ensure(uint32_t node, uint8_t kind)
+    // Works out the node's set of that kind, every part first, without recursion (Tarjan's
+    // walk, so that sets that lead to each other are closed together).
+    void Ensure(uint32_t node, uint8_t kind)
     {
-        if (_nodes[node].state[kind] == 2)
-            return true;
+        if (_nodes[node].state[kind] == Done)
+            return;
         if (kind == Inside && !_nodes[node].children)
         {
             Finish(node, kind);
-            return true;
+            return;
         }
         _stack.clear();
-        _stack.push_back({node, kind, 0});
-        _nodes[node].state[kind] = 1;
+        _open.clear();
+        Begin(node, kind);
         while (!_stack.empty())
         {
             uint32_t part = 0;
             uint8_t partKind = 0;
             if (NextPart(_stack.back(), part, partKind))
             {
-                const uint8_t state = _nodes[part].state[partKind];
-                if (state == 2)
+                const Node& p = _nodes[part];
+                const uint8_t state = p.state[partKind];
+                if (state == Done)
                     continue;
-                if (state == 1)
-                    return false;
-                if (partKind == Inside && !_nodes[part].children)
+                if (state == Open)
+                {
+                    // Back to a set still open: one group with it.
+                    uint32_t& low = _nodes[_stack.back().node].low[_stack.back().kind];
+                    low = std::min(low, p.order[partKind]);
+                    continue;
+                }
+                if (partKind == Inside && !p.children)
                 {
                     Finish(part, partKind);
                     continue;
                 }
-                _nodes[part].state[partKind] = 1;
-                _stack.push_back({part, partKind, 0});
+                Begin(part, partKind);
                 continue;
             }
             const Frame frame = _stack.back();
             _stack.pop_back();
-            Finish(frame.node, frame.kind);
+            const uint32_t low = _nodes[frame.node].low[frame.kind];
+            if (!_stack.empty())
+            {
+                uint32_t& up = _nodes[_stack.back().node].low[_stack.back().kind];
+                up = std::min(up, low);
+            }
+            if (low == _nodes[frame.node].order[frame.kind])
+                Close(frame.node, frame.kind);
         }
-        return true;
+    }
+
+    void Begin(uint32_t node, uint8_t kind)
+    {
+        Node& n = _nodes[node];
+        n.state[kind] = Open;
+        n.order[kind] = n.low[kind] = _opened++;
+        _stack.push_back({node, kind, 0});
+        _open.push_back({node, kind});
+    }
+
+    // Closes the group of open sets from the node's set on. Alone, the set is worked out from
+    // its parts, which are all done (a part that is the set itself adds nothing); together,
+    // the group shares one set.
+    void Close(uint32_t node, uint8_t kind)
+    {
+        size_t from = _open.size() - 1;
+        while (_open[from].node != node || _open[from].kind != kind)
+            --from;
+        if (from + 1 == _open.size())
+        {
+            _open.pop_back();
+            Finish(node, kind);
+            return;
+        }
+        for (size_t i = from; i < _open.size(); ++i)
+            _nodes[_open[i].node].state[_open[i].kind] = Closing;
+        const size_t set = NewSet();
+        for (size_t i = from; i < _open.size(); ++i)
+        {
+            const Part member = _open[i];
+            const Node& n = _nodes[member.node];
+            if (member.kind == Inside && InBlock(n.member))
+                _pool[set + (n.member - _first) / 64] |= uint64_t{1} << ((n.member - _first) % 64);
+            Frame parts{member.node, member.kind, 0};
+            uint32_t part = 0;
+            uint8_t partKind = 0;
+            while (NextPart(parts, part, partKind))
+                if (_nodes[part].state[partKind] != Closing)
+                    OrInto(_pool.data() + set, part, partKind);
+        }
+        for (size_t i = from; i < _open.size(); ++i)
+        {
+            _nodes[_open[i].node].state[_open[i].kind] = Done;
+            _nodes[_open[i].node].set[_open[i].kind] = set;
+        }
+        _open.resize(from);
     }
 
     // The node's set of that kind, once every part of it is done.
     void Finish(uint32_t node, uint8_t kind)
     {
-        _nodes[node].state[kind] = 2;
+        _nodes[node].state[kind] = Done;
         const BaseNode* element = _nodes[node].node;
         if (kind == Inside)
         {
@@ -538,11 +601,12 @@ private:
     std::vector<Node> _nodes;
     std::vector<uint32_t> _links[2];
     std::vector<Frame> _stack;
+    std::vector<Part> _open;  // the open sets, in the order they were begun
+    uint32_t _opened = 0;
     std::vector<Part> _parts;
     std::vector<uint64_t> _union;
     uint32_t _walk = 0;
     bool _merged = false;
-    bool _cyclic = false;
 };
 }  // namespace
 
@@ -583,10 +647,7 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
         return false;
 
     ConnectedMembers connectedMembers(rootDeps, members);
-    // One block of members at a time (see ConnectedMembers::NextBlock). Every block walks the
-    // same graph, so a node whose walk meets a cycle meets it in every block: it is answered
-    // once, by the exact walk over all its bricks' users.
-    std::vector<bool> answeredExactly(biNodes.size(), false);
+    // One block of members at a time (see ConnectedMembers::NextBlock).
     do
     {
         // The users of a brick that more members place than a set has words, as one set of the
@@ -610,22 +671,12 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
         };
         for (size_t n = 0; n < biNodes.size(); ++n)
         {
-            if (memberOf[n] == SIZE_MAX || answeredExactly[n])
+            if (memberOf[n] == SIZE_MAX)
                 continue;
             size_t asked = 0;
             for (std::string_view id : brickIds[n])
                 asked += users[id].size();
-            if (!connectedMembers.Connected(biNodes[n]))
-            {
-                answeredExactly[n] = true;
-                const auto nodes = GraphNodeExtensions::GetAllConnectedNodes(biNodes[n], rootDeps);
-                const std::unordered_set<const BaseNode*> exact(nodes.begin(), nodes.end());
-                for (std::string_view id : brickIds[n])
-                    for (size_t m : users[id])
-                        if (m != n && exact.count(biNodes[m]) == 0)
-                            return true;
-                continue;
-            }
+            connectedMembers.Connected(biNodes[n]);
             for (std::string_view id : brickIds[n])
             {
                 const std::vector<size_t>& list = users[id];

@@ -263,10 +263,12 @@ TEST(FlowAdditionalTest, ParallelReuseOfBricksAndNestedAssemblySteps)
 }
 
 // The parallel-reuse check answers from bit sets worked out once for the whole graph; on
-// random graphs with nested groups (and now and then a cycle, where it asks the exact walk
-// instead) it must give what the exact walk gives: whether some instruction places a brick
-// that another instruction not joined to it places too. (No choices here, so the check is
-// reported whenever it finds such a pair.)
+// random graphs with nested groups it must give what the exact walk gives: whether some
+// instruction places a brick that another instruction not joined to it places too. (No
+// choices here, so the check is reported whenever it finds such a pair.) Now and then the
+// sets lead back to themselves, which the check works out as groups of sets: a cycle, a
+// node depending on itself, a node and one of its own groups linked either way (a group
+// that comes before its contents is met by the forward links too), a group inside itself.
 TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
 {
     QuietLog quiet;
@@ -312,6 +314,27 @@ TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
         {
             g.Link(root, nodes.front(), nodes.back());
             g.Link(root, nodes.back(), nodes.front());
+        }
+        if (round % 7 == 3)
+        {
+            BaseNode* node = nodes[random() % nodes.size()];
+            g.Link(root, node, node);
+            for (int k = 0; k < 3; ++k)
+            {
+                BaseNode* inner = nodes[random() % nodes.size()];
+                if (inner->Parent && inner->Parent != root)
+                    random() % 2 ? g.Link(root, inner, inner->Parent) : g.Link(root, inner->Parent, inner);
+            }
+        }
+        // A group listed among the contents of one of its own groups (no reader makes such a
+        // tree, but the walks must still end and agree).
+        if (round % 11 == 5 && groups.size() > 2)
+        {
+            GraphNode* inner = groups[1 + random() % (groups.size() - 1)];
+            GraphNode* outer = inner;
+            while (outer->Parent != root && random() % 2)
+                outer = static_cast<GraphNode*>(outer->Parent);
+            inner->Children.push_back(outer);
         }
 
         const auto& deps = root->Dependencies;
