@@ -1,7 +1,8 @@
 // Flow analysis on large graphs: the whole flow validation (base, archetype and additional
 // validity), the build order with its assembly steps and the nodes connected to the first, on
 // chains, on graphs where each instruction leads to the next two, on a fan-in into a group and
-// on a chain inside a group that comes before it, from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
+// on a chain inside a group that comes before it or before many others, from 100 to 3,200
+// instructions. The cost per instruction should stay flat (within 1.5x from
 // 800 to 3,200): compare the "per_instruction" counters of one shape across sizes.
 #include <benchmark/benchmark.h>
 
@@ -214,6 +215,42 @@ std::unique_ptr<BuildingExperience> GroupBeforeItsOwnChain(int count)
     return experience;
 }
 
+// A group holding a chain of count / 2 instructions, put before each of count / 2 instructions
+// outside it; inside instruction i and outside instruction i place one brick of their own, and
+// every instruction of the group also places one brick they all share (so none reuses bricks
+// in parallel). Each instruction of the group is joined to all that its group's links lead to.
+std::unique_ptr<BuildingExperience> GroupLinkedToMany(int count)
+{
+    std::shared_ptr<ModelArena> arena;
+    auto experience = NewExperience(arena);
+    GraphNode* root = experience->Graph;
+    auto* group = arena->Make<GraphNode>();
+    group->PersistentId = "g";
+    group->Parent = root;
+    root->Children.push_back(group);
+    auto* shared = arena->Make<Brick>();
+    shared->PersistentId = "shared";
+    const int half = count / 2;
+    std::vector<BINode*> inside, outside;
+    for (int i = 0; i < half; ++i)
+    {
+        auto* own = arena->Make<Brick>();
+        own->PersistentId = "p" + std::to_string(i);
+        inside.push_back(AddInstruction(*experience, *arena, group, "in" + std::to_string(i), {own, shared}, false));
+        outside.push_back(AddInstruction(*experience, *arena, root, "out" + std::to_string(i), {own}, i == half - 1));
+    }
+    for (int i = 1; i < half; ++i)
+        AddDependency(*arena, root, inside[i - 1], inside[i]);
+    for (BINode* after : outside)
+        AddDependency(*arena, root, group, after);
+    return experience;
+}
+
+void BM_FlowGroupLinkedToMany(benchmark::State& state)
+{
+    Run(state, *GroupLinkedToMany(static_cast<int>(state.range(0))));
+}
+
 void BM_FlowGroupBeforeItsOwnChain(benchmark::State& state)
 {
     Run(state, *GroupBeforeItsOwnChain(static_cast<int>(state.range(0))));
@@ -226,5 +263,6 @@ BENCHMARK(BM_FlowFanInToAGroup)->Arg(101)->Arg(201)->Arg(401)->Arg(801)->Arg(160
 
 BENCHMARK(BM_FlowSameBricksEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowGroupBeforeItsOwnChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowGroupLinkedToMany)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

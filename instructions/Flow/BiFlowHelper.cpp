@@ -177,14 +177,18 @@ namespace
 // in the sense of GraphNodeExtensions::GetAllConnectedNodes, worked out once for the whole
 // graph: the members before a node (its predecessors with their contents and everything
 // before those; a node without predecessors takes its parent's), the members after it
-// likewise, and the members inside it, each kept once per node.
+// likewise, and the members inside it, each kept once per node. A node's question is
+// answered from its own links and its parent's "joined" set, which holds what the parent's
+// links lead to and so on up, so what a group's links lead to is gathered once for the group,
+// not once for each node inside it (a group of 25,600 instructions linked to 25,600 others
+// asked 31 s of questions).
 //
 // A set can lead back to itself: a cycle in the dependencies, a node that depends on itself,
 // or a group that comes before (or after) one of its own contents, whose "after" set, without
 // links of its own, is its parent's. The exact walk then gives what its closure reaches from
 // any set of the loop, so the sets that lead to each other (a strongly connected group, found
 // as Tarjan's walk finds them) share one set: the members' own bits and what the group's parts
-// outside it hold. Each set is still worked out once, so a graph of any shape costs what its
+// outside it hold; so do the joined sets of a node listed among its own contents. Each set is still worked out once, so a graph of any shape costs what its
 // nodes and links are.
 //
 // Nodes are numbered as they are met and the sets lie in one pool, one bit per member: a
@@ -232,33 +236,34 @@ public:
         }
     }
 
-    // Gathers the sets the node's members are joined by.
+    // Gathers the sets the node's members are joined by: what its own links lead to, and its
+    // parent's "joined" set, which holds the same for the parent and so on up (worked out once
+    // per group, not once per node inside it).
     void Connected(const BaseNode* node)
     {
         _parts.clear();
-        ++_walk;
-        for (const BaseNode* a = node; a; a = a->Parent)
+        const uint32_t index = IndexOf(node);
+        for (int direction = 0; direction < 2; ++direction)
         {
-            const uint32_t index = IndexOf(a);
-            if (_nodes[index].walk == _walk)
-                break;  // a parent met again
-            _nodes[index].walk = _walk;
-            for (int direction = 0; direction < 2; ++direction)
+            // Ensure() may number more nodes, so the run is read first.
+            const uint32_t begin = _nodes[index].linksBegin[direction];
+            const uint32_t end = _nodes[index].linksEnd[direction];
+            for (uint32_t i = begin; i < end; ++i)
             {
-                // Ensure() may number more nodes, so the run is read first.
-                const uint32_t begin = _nodes[index].linksBegin[direction];
-                const uint32_t end = _nodes[index].linksEnd[direction];
-                for (uint32_t i = begin; i < end; ++i)
-                {
-                    const uint32_t other = _links[direction][i];
-                    if (other == None)
-                        continue;
-                    Ensure(other, Inside);
-                    Ensure(other, direction);
-                    _parts.push_back({other, Inside});
-                    _parts.push_back({other, static_cast<uint8_t>(direction)});
-                }
+                const uint32_t other = _links[direction][i];
+                if (other == None)
+                    continue;
+                Ensure(other, Inside);
+                Ensure(other, direction);
+                _parts.push_back({other, Inside});
+                _parts.push_back({other, static_cast<uint8_t>(direction)});
             }
+        }
+        if (node->Parent)
+        {
+            const uint32_t parent = IndexOf(node->Parent);
+            Ensure(parent, Joined);
+            _parts.push_back({parent, Joined});
         }
         _merged = false;
     }
@@ -331,9 +336,10 @@ private:
     static constexpr uint32_t None = UINT32_MAX;
     static constexpr size_t OwnBit = SIZE_MAX;  // a set of the node's own member bit alone
     // Members per block: a set is at most this / 64 words, so the sets of all nodes stay
-    // within (2 x nodes + 1) x 64 words however many members there are.
+    // within (3 x nodes + 1) x 64 words however many members there are.
     static constexpr size_t BlockMembers = 4096;
-    static constexpr uint8_t Inside = 2;        // kinds: 0 before, 1 after, 2 inside
+    static constexpr uint8_t Inside = 2;        // kinds: 0 before, 1 after, 2 inside, 3 joined
+    static constexpr uint8_t Joined = 3;
     // States of a set: not begun; open (begun, its group not closed yet); done; and, while a
     // group is closed, a member of that group.
     static constexpr uint8_t NotBegun = 0, Open = 1, Done = 2, Closing = 3;
@@ -345,11 +351,10 @@ private:
         size_t member = SIZE_MAX;
         uint32_t linksBegin[2] = {0, 0};
         uint32_t linksEnd[2] = {0, 0};
-        uint32_t walk = 0;              // the last Connected() walk that met the node
-        uint8_t state[3] = {0, 0, 0};   // NotBegun, Open, Done or Closing
-        uint32_t order[3] = {0, 0, 0};  // while open: when the set was begun
-        uint32_t low[3] = {0, 0, 0};    // while open: the earliest open set its parts lead to
-        size_t set[3] = {0, 0, 0};      // offset of the set in the pool, or OwnBit
+        uint8_t state[4] = {0, 0, 0, 0};   // NotBegun, Open, Done or Closing
+        uint32_t order[4] = {0, 0, 0, 0};  // while open: when the set was begun
+        uint32_t low[4] = {0, 0, 0, 0};    // while open: the earliest open set its parts lead to
+        size_t set[4] = {0, 0, 0, 0};      // offset of the set in the pool, or OwnBit
         bool HasLinks(int direction) const { return linksEnd[direction] != 0; }
     };
     struct Part
@@ -405,6 +410,32 @@ private:
                 }
             }
             return false;
+        }
+        if (frame.kind == Joined)
+        {
+            // Each link's other end with its contents and its side, both directions, then the
+            // parent's joined set.
+            const Node& n = _nodes[frame.node];
+            const uint32_t before = 2 * (n.linksEnd[0] - n.linksBegin[0]);
+            const uint32_t count = before + 2 * (n.linksEnd[1] - n.linksBegin[1]);
+            while (frame.next < count)
+            {
+                const uint32_t i = frame.next++;
+                const int direction = i < before ? 0 : 1;
+                const uint32_t j = i < before ? i : i - before;
+                const uint32_t other = _links[direction][n.linksBegin[direction] + j / 2];
+                if (other != None)
+                {
+                    part = other;
+                    kind = j % 2 == 0 ? Inside : static_cast<uint8_t>(direction);
+                    return true;
+                }
+            }
+            if (frame.next++ != count || !n.node->Parent)
+                return false;
+            part = IndexOf(n.node->Parent);
+            kind = Joined;
+            return true;
         }
         const int direction = frame.kind;
         const Node& n = _nodes[frame.node];
@@ -551,6 +582,31 @@ private:
             _nodes[node].set[kind] = set;
             return;
         }
+        if (kind == Joined)
+        {
+            const Node& n = _nodes[node];
+            const size_t parentSet = element->Parent ? _nodes[_index.at(element->Parent)].set[Joined] : 0;
+            if (!n.HasLinks(0) && !n.HasLinks(1))
+            {
+                _nodes[node].set[kind] = parentSet;  // the parent's set as it stands
+                return;
+            }
+            const size_t set = NewSet();
+            for (int direction = 0; direction < 2; ++direction)
+                for (uint32_t i = _nodes[node].linksBegin[direction]; i < _nodes[node].linksEnd[direction]; ++i)
+                {
+                    const uint32_t other = _links[direction][i];
+                    if (other == None)
+                        continue;
+                    OrInto(_pool.data() + set, other, Inside);
+                    OrInto(_pool.data() + set, other, static_cast<uint8_t>(direction));
+                }
+            const uint64_t* from = _pool.data() + parentSet;
+            for (size_t w = 0; w < _words; ++w)
+                _pool[set + w] |= from[w];
+            _nodes[node].set[kind] = set;
+            return;
+        }
         const Node& n = _nodes[node];
         if (!n.HasLinks(kind))
         {
@@ -605,7 +661,6 @@ private:
     uint32_t _opened = 0;
     std::vector<Part> _parts;
     std::vector<uint64_t> _union;
-    uint32_t _walk = 0;
     bool _merged = false;
 };
 }  // namespace

@@ -268,7 +268,8 @@ TEST(FlowAdditionalTest, ParallelReuseOfBricksAndNestedAssemblySteps)
 // choices here, so the check is reported whenever it finds such a pair.) Now and then the
 // sets lead back to themselves, which the check works out as groups of sets: a cycle, a
 // node depending on itself, a node and one of its own groups linked either way (a group
-// that comes before its contents is met by the forward links too), a group inside itself.
+// that comes before its contents is met by the forward links too), a group inside itself;
+// with links of a missing end and of the root among them.
 TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
 {
     QuietLog quiet;
@@ -319,6 +320,9 @@ TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
         {
             BaseNode* node = nodes[random() % nodes.size()];
             g.Link(root, node, node);
+            g.Link(root, nullptr, nodes[random() % nodes.size()]);
+            g.Link(root, nodes[random() % nodes.size()], nullptr);
+            g.Link(root, root, nodes[random() % nodes.size()]);
             for (int k = 0; k < 3; ++k)
             {
                 BaseNode* inner = nodes[random() % nodes.size()];
