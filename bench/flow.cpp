@@ -1,8 +1,8 @@
 // Flow analysis on large graphs: the whole flow validation (base, archetype and additional
 // validity), the build order with its assembly steps and the nodes connected to the first, on
 // chains, on graphs where each instruction leads to the next two, on a fan-in into a group and
-// on a chain inside a group that comes before it or before many others, from 100 to 3,200
-// instructions. The cost per instruction should stay flat (within 1.5x from
+// on a chain inside a group that comes before it or before many others, and on a chain of nodes
+// that all name one instruction, from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
 // 800 to 3,200): compare the "per_instruction" counters of one shape across sizes.
 #include <benchmark/benchmark.h>
 
@@ -182,6 +182,59 @@ std::unique_ptr<BuildingExperience> SameBricksEverywhere(int count)
     return experience;
 }
 
+// A chain of `count` BI nodes that all name one instruction of `count` steps, each step placing
+// a brick of its own (an instruction repeated many times over).
+std::unique_ptr<BuildingExperience> OneInstructionEverywhere(int count)
+{
+    std::shared_ptr<ModelArena> arena;
+    auto experience = NewExperience(arena);
+    GraphNode* root = experience->Graph;
+    BINode* first = AddInstruction(*experience, *arena, root, "n0", {}, true);
+    BuildingInstruction* bi = first->BI;
+    bi->RootSubBuild->Steps.clear();
+    bi->ChronologicalSteps.clear();
+    for (int s = 0; s < count; ++s)
+    {
+        auto* brick = arena->Make<Brick>();
+        brick->PersistentId = "k" + std::to_string(s);
+        auto* step = arena->Make<Step>();
+        step->Parent = bi->RootSubBuild;
+        step->View = arena->Make<View>(step, step, *arena);
+        auto* in = arena->Make<InBrick>();
+        in->Brick = brick;
+        step->InBricks.push_back(in);
+        bi->RootSubBuild->Steps.push_back(step);
+        bi->ChronologicalSteps.push_back(step);
+    }
+    bi->RootSubBuild->ChronologicalSteps.assign(bi->ChronologicalSteps.begin(), bi->ChronologicalSteps.end());
+    BINode* previous = first;
+    for (int i = 1; i < count; ++i)
+    {
+        auto* node = arena->Make<BINode>();
+        node->PersistentId = "n" + std::to_string(i);
+        node->Parent = root;
+        node->BI = bi;
+        root->Children.push_back(node);
+        AddDependency(*arena, root, previous, node);
+        previous = node;
+    }
+    return experience;
+}
+
+void BM_FlowOneInstructionEverywhere(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const auto experience = OneInstructionEverywhere(count);
+    for (auto _ : state)
+    {
+        BiFlowHelper helper(experience.get());
+        benchmark::DoNotOptimize(helper.AdditionalValidityList());
+    }
+    state.counters["per_instruction"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
 void BM_FlowSameBricksEverywhere(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -263,6 +316,7 @@ BENCHMARK(BM_FlowFanInToAGroup)->Arg(101)->Arg(201)->Arg(401)->Arg(801)->Arg(160
 
 BENCHMARK(BM_FlowSameBricksEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowGroupBeforeItsOwnChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowOneInstructionEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowGroupLinkedToMany)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/TypeRegistry.h"
 #include "instructions/Flow/GraphQueries.h"
@@ -88,17 +89,18 @@ bool StandardProgressionArchetypeFactory::CheckIfGraphIsLinear() const
     if (!_graph)
         return false;
     const auto& deps = _graph->Dependencies;
-    std::vector<const BaseNode*> modulize;
+    // Sets: a root may hold many modulize choices and many dependencies into them.
+    std::unordered_set<const BaseNode*> modulize;
     for (const BaseNode* child : _graph->Children)
         if (auto* choice = dynamic_cast<const ChoiceNode*>(child); choice && ChoiceNodeExtensions::IsModulizeChoiceNode(choice))
-            modulize.push_back(choice);
-    auto contains = [](const std::vector<const BaseNode*>& list, const BaseNode* node) {
-        return std::find(list.begin(), list.end(), node) != list.end();
+            modulize.insert(choice);
+    auto contains = [](const std::unordered_set<const BaseNode*>& set, const BaseNode* node) {
+        return set.count(node) != 0;
     };
-    std::vector<const BaseNode*> feeders;
+    std::unordered_set<const BaseNode*> feeders;
     for (const Dependency* d : deps)
         if (d && contains(modulize, d->Successor))
-            feeders.push_back(d->Predecessor);
+            feeders.insert(d->Predecessor);
     for (const BaseNode* child : _graph->Children)
     {
         if (contains(modulize, child) || contains(feeders, child))

@@ -672,32 +672,98 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
     const auto biNodes = GraphNodeExtensions::GetAllNodes<BINode>(experience.Graph);
     const auto& rootDeps = experience.Graph->Dependencies;
 
-    // Only BIs that place a brick another BI places too can reuse bricks in parallel.
-    // Ids as views of the bricks' own texts, which the model keeps for the whole check.
-    std::vector<std::unordered_set<std::string_view, IdHash>> brickIds;
-    std::unordered_map<std::string_view, std::vector<size_t>, IdHash> users;
+    // Only BIs that place a brick another BI node places too can reuse bricks in parallel.
+    // Ids as views of the bricks' own texts, which the model keeps for the whole check. The
+    // ids are collected once per building instruction, not per node: many nodes may name one
+    // instruction (n nodes naming one instruction of s steps cost n x s before).
+    std::unordered_map<const BuildingInstruction*, size_t> slotOf;
+    std::vector<std::vector<size_t>> nodesOf;         // the nodes naming each instruction
+    std::vector<std::vector<std::string_view>> idsOf;  // its distinct brick ids
+    std::vector<size_t> slotOfNode(biNodes.size(), SIZE_MAX);
     for (size_t n = 0; n < biNodes.size(); ++n)
     {
-        std::unordered_set<std::string_view, IdHash> ids;
-        if (biNodes[n]->BI)
-            for (const Step* step : biNodes[n]->BI->ChronologicalSteps)
+        const BuildingInstruction* bi = biNodes[n]->BI;
+        if (!bi)
+            continue;
+        auto [it, added] = slotOf.try_emplace(bi, nodesOf.size());
+        if (added)
+        {
+            nodesOf.emplace_back();
+            std::unordered_set<std::string_view, IdHash> ids;
+            std::vector<std::string_view> list;
+            for (const Step* step : bi->ChronologicalSteps)
                 for (const InBrick* in : step->InBricks)
-                    if (in && in->Brick && in->Brick->PersistentId)
-                        ids.insert(in->Brick->PersistentId->View());
-        for (std::string_view id : ids)
-            users[id].push_back(n);
-        brickIds.push_back(std::move(ids));
+                    if (in && in->Brick && in->Brick->PersistentId && ids.insert(in->Brick->PersistentId->View()).second)
+                        list.push_back(in->Brick->PersistentId->View());
+            idsOf.push_back(std::move(list));
+        }
+        slotOfNode[n] = it->second;
+        nodesOf[it->second].push_back(n);
+    }
+    // The instructions placing each brick, then the bricks grouped by that list ("classes"):
+    // a node asks once per class of its instruction, not once per brick.
+    std::unordered_map<std::string_view, std::vector<size_t>, IdHash> usersOf;
+    for (size_t slot = 0; slot < idsOf.size(); ++slot)
+        for (std::string_view id : idsOf[slot])
+            usersOf[id].push_back(slot);
+    struct ListHash
+    {
+        size_t operator()(const std::vector<size_t>* list) const noexcept
+        {
+            // Each entry mixed (the finaliser of splitmix64) before it is combined, so that
+            // lists of small, close numbers spread.
+            uint64_t h = list->size();
+            for (size_t v : *list)
+            {
+                uint64_t x = v + 0x9e3779b97f4a7c15ull;
+                x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+                x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+                h = (h ^ (x ^ (x >> 31))) * 0x100000001b3ull;
+            }
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    struct ListEqual
+    {
+        bool operator()(const std::vector<size_t>* a, const std::vector<size_t>* b) const noexcept { return *a == *b; }
+    };
+    std::unordered_map<const std::vector<size_t>*, size_t, ListHash, ListEqual> classOf;
+    std::vector<const std::vector<size_t>*> classSlots;  // the instructions of each class
+    std::vector<size_t> classUsers;                      // how many nodes name them
+    std::vector<std::vector<size_t>> classesOf(idsOf.size());
+    for (size_t slot = 0; slot < idsOf.size(); ++slot)
+    {
+        std::unordered_set<size_t> seen;
+        for (std::string_view id : idsOf[slot])
+        {
+            const std::vector<size_t>* list = &usersOf[id];
+            auto [it, added] = classOf.try_emplace(list, classSlots.size());
+            if (added)
+            {
+                classSlots.push_back(list);
+                size_t count = 0;
+                for (size_t t : *list)
+                    count += nodesOf[t].size();
+                classUsers.push_back(count);
+            }
+            if (seen.insert(it->second).second)
+                classesOf[slot].push_back(it->second);
+        }
     }
     std::unordered_map<const BaseNode*, size_t> members;
     std::vector<size_t> memberOf(biNodes.size(), SIZE_MAX);
-    for (const auto& [id, list] : users)
-        if (list.size() > 1)
-            for (size_t n : list)
-                if (memberOf[n] == SIZE_MAX)
-                {
-                    memberOf[n] = members.size();
-                    members.emplace(biNodes[n], members.size());
-                }
+    for (size_t slot = 0; slot < idsOf.size(); ++slot)
+    {
+        bool shared = false;
+        for (size_t c : classesOf[slot])
+            shared = shared || classUsers[c] > 1;
+        if (shared)
+            for (size_t n : nodesOf[slot])
+            {
+                memberOf[n] = members.size();
+                members.emplace(biNodes[n], members.size());
+            }
+    }
     if (members.empty())
         return false;
 
@@ -705,22 +771,59 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
     // One block of members at a time (see ConnectedMembers::NextBlock).
     do
     {
-        // The users of a brick that more members place than a set has words, as one set of the
+        // The users of a class that more nodes place than a set has words, as one set of the
         // block's members (made the first time it is asked about): a node is tested against it
-        // a word at a time. A chain of N instructions that all place the same bricks asked
-        // N x N single questions.
+        // a word at a time.
         const size_t words = connectedMembers.Words();
         const size_t first = connectedMembers.First();
-        std::unordered_map<std::string_view, std::vector<uint64_t>, IdHash> userSets;
-        auto usersAsSet = [&](std::string_view id, const std::vector<size_t>& list) -> const std::vector<uint64_t>&
+        // The nodes of an instruction, into a set: as one set of its nodes (made once) when
+        // they are more than the set has words.
+        std::unordered_map<size_t, std::vector<uint64_t>> nodeSets;
+        auto addNodes = [&](uint64_t* into, size_t t)
         {
-            auto [it, made] = userSets.try_emplace(id);
+            if (nodesOf[t].size() > words)
+            {
+                auto [it, made] = nodeSets.try_emplace(t);
+                if (made)
+                {
+                    it->second.assign(words, 0);
+                    for (size_t m : nodesOf[t])
+                        if (connectedMembers.InBlock(memberOf[m]))
+                            it->second[(memberOf[m] - first) / 64] |= uint64_t{1} << ((memberOf[m] - first) % 64);
+                }
+                for (size_t w = 0; w < words; ++w)
+                    into[w] |= it->second[w];
+                return;
+            }
+            for (size_t m : nodesOf[t])
+                if (connectedMembers.InBlock(memberOf[m]))
+                    into[(memberOf[m] - first) / 64] |= uint64_t{1} << ((memberOf[m] - first) % 64);
+        };
+        std::unordered_map<size_t, std::vector<uint64_t>> userSets;
+        auto usersAsSet = [&](size_t c) -> const std::vector<uint64_t>&
+        {
+            auto [it, made] = userSets.try_emplace(c);
             if (made)
             {
                 it->second.assign(words, 0);
-                for (size_t m : list)
-                    if (connectedMembers.InBlock(memberOf[m]))
-                        it->second[(memberOf[m] - first) / 64] |= uint64_t{1} << ((memberOf[m] - first) % 64);
+                for (size_t t : *classSlots[c])
+                    addNodes(it->second.data(), t);
+            }
+            return it->second;
+        };
+        // An instruction named by more nodes than a set has words asks as one set: the users of
+        // all its classes (made once per block), so that its nodes do not each go through its
+        // classes (n nodes naming one instruction whose n bricks each have other users).
+        std::unordered_map<size_t, std::vector<uint64_t>> slotUsers;
+        auto slotAsSet = [&](size_t slot) -> const std::vector<uint64_t>&
+        {
+            auto [it, made] = slotUsers.try_emplace(slot);
+            if (made)
+            {
+                it->second.assign(words, 0);
+                for (size_t c : classesOf[slot])
+                    for (size_t t : *classSlots[c])
+                        addNodes(it->second.data(), t);
             }
             return it->second;
         };
@@ -728,18 +831,35 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
         {
             if (memberOf[n] == SIZE_MAX)
                 continue;
-            size_t asked = 0;
-            for (std::string_view id : brickIds[n])
-                asked += users[id].size();
-            connectedMembers.Connected(biNodes[n]);
-            for (std::string_view id : brickIds[n])
+            const size_t slot = slotOfNode[n];
+            if (nodesOf[slot].size() > words)
             {
-                const std::vector<size_t>& list = users[id];
-                if (list.size() > words)
+                connectedMembers.Connected(biNodes[n]);
+                const uint64_t* brickUsers = slotAsSet(slot).data();
+                const uint64_t* joined = connectedMembers.JoinedSet();
+                const bool selfInBlock = connectedMembers.InBlock(memberOf[n]);
+                const size_t self = memberOf[n] - first;
+                for (size_t w = 0; w < words; ++w)
+                {
+                    uint64_t outside = brickUsers[w] & ~joined[w];
+                    if (selfInBlock && w == self / 64)
+                        outside &= ~(uint64_t{1} << (self % 64));
+                    if (outside != 0)
+                        return true;
+                }
+                continue;
+            }
+            size_t asked = 0;
+            for (size_t c : classesOf[slot])
+                asked += classUsers[c];
+            connectedMembers.Connected(biNodes[n]);
+            for (size_t c : classesOf[slot])
+            {
+                if (classUsers[c] > words)
                 {
                     // Another user that is not joined to the node: a bit of the users' set
                     // outside the joined set, the node's own bit aside.
-                    const uint64_t* brickUsers = usersAsSet(id, list).data();
+                    const uint64_t* brickUsers = usersAsSet(c).data();
                     const uint64_t* joined = connectedMembers.JoinedSet();
                     const bool selfInBlock = connectedMembers.InBlock(memberOf[n]);
                     const size_t self = memberOf[n] - first;
@@ -753,9 +873,11 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
                     }
                     continue;
                 }
-                for (size_t m : list)
-                    if (m != n && connectedMembers.InBlock(memberOf[m]) && !connectedMembers.Has(memberOf[m], asked))
-                        return true;
+                for (size_t t : *classSlots[c])
+                    for (size_t m : nodesOf[t])
+                        if (m != n && connectedMembers.InBlock(memberOf[m]) &&
+                            !connectedMembers.Has(memberOf[m], asked))
+                            return true;
             }
         }
     } while (connectedMembers.NextBlock());

@@ -121,7 +121,8 @@ struct Closure
     Seen* expanded;
     Seen* listed;
     Seen onPath;
-    Seen entered;  // the nodes gone into since the budget ran out
+    Seen entered;     // the nodes gone into since the budget ran out
+    Seen listedPast;  // the nodes listed since the budget ran out
     size_t budget = FlowLimits::MaxClosureVisits;
     bool warned = false;
 
@@ -169,7 +170,11 @@ struct Closure
             if (frame.others && frame.next < frame.others->size())
             {
                 BaseNode* other = (*frame.others)[frame.next++];
-                AddListed(out, other, listed);
+                // The budget counts what is listed too (a group is listed with its contents at
+                // every link into it); past it each node is listed once more at most.
+                const size_t before = out.size();
+                AddListed(out, other, budget == 0 && !listed ? &listedPast : listed);
+                budget -= std::min(budget, out.size() - before > 1 ? out.size() - before - 1 : size_t{0});
                 enter(other);  // may grow the stack: `frame` is not used after this
                 continue;
             }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "FlowTestSupport.h"
 #include "instructions/AreaRegistration.h"
@@ -263,8 +264,9 @@ TEST(FlowAdditionalTest, ParallelReuseOfBricksAndNestedAssemblySteps)
 }
 
 // The parallel-reuse check answers from bit sets worked out once for the whole graph; on
-// random graphs with nested groups it must give what the exact walk gives: whether some
-// instruction places a brick that another instruction not joined to it places too. (No
+// random graphs with nested groups, some instructions named by several nodes, it must give
+// what the exact walk gives: whether some instruction node places a brick that another one
+// not joined to it places too. (No
 // choices here, so the check is reported whenever it finds such a pair.) Now and then the
 // sets lead back to themselves, which the check works out as groups of sets: a cycle, a
 // node depending on itself, a node and one of its own groups linked either way (a group
@@ -301,6 +303,9 @@ TEST(FlowAdditionalTest, ParallelReuseMatchesTheExactWalk)
                 placed.push_back("b" + std::to_string(random() % bricks));
             bis.push_back(g.Bi(parent, "bi" + std::to_string(i), 1, false, placed));
             nodes.push_back(bis.back());
+            // Now and then a node of an instruction an earlier node names (both place its bricks).
+            if (bis.size() > 1 && random() % 6 == 0)
+                bis.back()->BI = bis[random() % (bis.size() - 1)]->BI;
         }
         // Dependencies from earlier to later nodes, and in one round of ten a cycle between the
         // first node and the last.
@@ -541,6 +546,55 @@ TEST(FlowClosureTest, EveryNodeIsInTheClosureOfAGraphOfManyPaths)
 // Random acyclic flows with nested groups and choices: every instruction inside a
 // dependency's predecessor comes before every instruction inside its successor, and levels
 // stay within the number of nodes (a choice or an empty group on a path takes a level too).
+// A group of 400 instructions put before 400 others, all leading to Z: the closure before Z
+// meets the group at each of the 400 links and lists it with its contents each time, 160,800
+// entries. The repeats past the closure's budget are dropped, what it reaches stays whole,
+// both ways.
+TEST(FlowClosureTest, AGroupMetAtManyLinksIsListedWithinTheBudget)
+{
+    QuietLog quiet;
+    GraphBuilder g;
+    GraphNode* root = g.Experience->Graph;
+    GraphNode* group = g.Group(root, "G");
+    std::vector<BaseNode*> inside, outside;
+    for (int i = 0; i < 400; ++i)
+        inside.push_back(g.Bi(group, "in" + std::to_string(i), 1, false));
+    BINode* z = g.Bi(root, "Z", 1, true);
+    for (int i = 0; i < 400; ++i)
+    {
+        outside.push_back(g.Bi(root, "out" + std::to_string(i), 1, false));
+        g.Link(root, group, outside.back());
+        g.Link(root, outside.back(), z);
+    }
+    const auto& deps = root->Dependencies;
+    struct Row
+    {
+        const char* title;
+        std::vector<BaseNode*> list;
+        std::vector<BaseNode*> reached;
+    };
+    std::vector<BaseNode*> before = outside;
+    before.insert(before.end(), inside.begin(), inside.end());
+    before.push_back(group);
+    const std::vector<Row> rows{
+        {"before Z", GraphNodeExtensions::GetAllPredecessorNodes(z, deps), before},
+        {"after the group", GraphNodeExtensions::GetAllSuccessorNodes(group, deps), [&] {
+             std::vector<BaseNode*> after = outside;
+             after.push_back(z);
+             return after;
+         }()},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.title);
+        EXPECT_LE(row.list.size(), FlowLimits::MaxClosureVisits + 2 * (deps.size() + 802));
+        const std::unordered_set<const BaseNode*> distinct(row.list.begin(), row.list.end());
+        EXPECT_EQ(distinct.size(), row.reached.size());
+        for (const BaseNode* node : row.reached)
+            EXPECT_TRUE(distinct.count(node)) << node->PersistentId->View();
+    }
+}
+
 TEST(BuildOrderTest, WhatLeadsToAnInstructionComesFirst)
 {
     QuietLog quiet;
