@@ -221,32 +221,27 @@ std::unique_ptr<BuildingExperience> OneInstructionEverywhere(int count)
     return experience;
 }
 
-void BM_FlowOneInstructionEverywhere(benchmark::State& state)
+// The additional validity alone, per instruction node.
+void RunAdditionalValidity(benchmark::State& state, const BuildingExperience& experience)
 {
-    const int count = static_cast<int>(state.range(0));
-    const auto experience = OneInstructionEverywhere(count);
     for (auto _ : state)
     {
-        BiFlowHelper helper(experience.get());
+        BiFlowHelper helper(&experience);
         benchmark::DoNotOptimize(helper.AdditionalValidityList());
     }
     state.counters["per_instruction"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                                    benchmark::Counter::kInvert);
+}
+
+void BM_FlowOneInstructionEverywhere(benchmark::State& state)
+{
+    RunAdditionalValidity(state, *OneInstructionEverywhere(static_cast<int>(state.range(0))));
 }
 
 void BM_FlowSameBricksEverywhere(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    const auto experience = SameBricksEverywhere(count);
-    for (auto _ : state)
-    {
-        BiFlowHelper helper(experience.get());
-        benchmark::DoNotOptimize(helper.AdditionalValidityList());
-    }
-    state.counters["per_instruction"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    RunAdditionalValidity(state, *SameBricksEverywhere(static_cast<int>(state.range(0))));
 }
 
 // The same chain inside a group that the flow also puts before the chain's first instruction:

@@ -727,29 +727,38 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
     {
         bool operator()(const std::vector<size_t>* a, const std::vector<size_t>* b) const noexcept { return *a == *b; }
     };
+    // Each brick's class worked out once (its list hashed once), then each instruction's
+    // classes, each once.
     std::unordered_map<const std::vector<size_t>*, size_t, ListHash, ListEqual> classOf;
     std::vector<const std::vector<size_t>*> classSlots;  // the instructions of each class
     std::vector<size_t> classUsers;                      // how many nodes name them
-    std::vector<std::vector<size_t>> classesOf(idsOf.size());
-    for (size_t slot = 0; slot < idsOf.size(); ++slot)
+    std::unordered_map<std::string_view, size_t, IdHash> classOfId;
+    classOfId.reserve(usersOf.size());
+    for (const auto& [id, list] : usersOf)
     {
-        std::unordered_set<size_t> seen;
+        auto [it, added] = classOf.try_emplace(&list, classSlots.size());
+        if (added)
+        {
+            classSlots.push_back(&list);
+            size_t count = 0;
+            for (size_t t : list)
+                count += nodesOf[t].size();
+            classUsers.push_back(count);
+        }
+        classOfId.emplace(id, it->second);
+    }
+    std::vector<std::vector<size_t>> classesOf(idsOf.size());
+    std::vector<size_t> classLastSlot(classSlots.size(), SIZE_MAX);
+    for (size_t slot = 0; slot < idsOf.size(); ++slot)
         for (std::string_view id : idsOf[slot])
         {
-            const std::vector<size_t>* list = &usersOf[id];
-            auto [it, added] = classOf.try_emplace(list, classSlots.size());
-            if (added)
+            const size_t c = classOfId.find(id)->second;
+            if (classLastSlot[c] != slot)
             {
-                classSlots.push_back(list);
-                size_t count = 0;
-                for (size_t t : *list)
-                    count += nodesOf[t].size();
-                classUsers.push_back(count);
+                classLastSlot[c] = slot;
+                classesOf[slot].push_back(c);
             }
-            if (seen.insert(it->second).second)
-                classesOf[slot].push_back(it->second);
         }
-    }
     std::unordered_map<const BaseNode*, size_t> members;
     std::vector<size_t> memberOf(biNodes.size(), SIZE_MAX);
     for (size_t slot = 0; slot < idsOf.size(); ++slot)
@@ -827,6 +836,23 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
             }
             return it->second;
         };
+        // After Connected(n): whether a user in the set is not joined to node n, a bit of the
+        // users' set outside the joined set, the node's own bit aside.
+        auto someoneOutside = [&](size_t n, const uint64_t* users)
+        {
+            const uint64_t* joined = connectedMembers.JoinedSet();
+            const bool selfInBlock = connectedMembers.InBlock(memberOf[n]);
+            const size_t self = memberOf[n] - first;
+            for (size_t w = 0; w < words; ++w)
+            {
+                uint64_t outside = users[w] & ~joined[w];
+                if (selfInBlock && w == self / 64)
+                    outside &= ~(uint64_t{1} << (self % 64));
+                if (outside != 0)
+                    return true;
+            }
+            return false;
+        };
         for (size_t n = 0; n < biNodes.size(); ++n)
         {
             if (memberOf[n] == SIZE_MAX)
@@ -835,18 +861,8 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
             if (nodesOf[slot].size() > words)
             {
                 connectedMembers.Connected(biNodes[n]);
-                const uint64_t* brickUsers = slotAsSet(slot).data();
-                const uint64_t* joined = connectedMembers.JoinedSet();
-                const bool selfInBlock = connectedMembers.InBlock(memberOf[n]);
-                const size_t self = memberOf[n] - first;
-                for (size_t w = 0; w < words; ++w)
-                {
-                    uint64_t outside = brickUsers[w] & ~joined[w];
-                    if (selfInBlock && w == self / 64)
-                        outside &= ~(uint64_t{1} << (self % 64));
-                    if (outside != 0)
-                        return true;
-                }
+                if (someoneOutside(n, slotAsSet(slot).data()))
+                    return true;
                 continue;
             }
             size_t asked = 0;
@@ -857,20 +873,8 @@ bool BiFlowHelper::hasParallelReuseOfBricks(const BuildingExperience& experience
             {
                 if (classUsers[c] > words)
                 {
-                    // Another user that is not joined to the node: a bit of the users' set
-                    // outside the joined set, the node's own bit aside.
-                    const uint64_t* brickUsers = usersAsSet(c).data();
-                    const uint64_t* joined = connectedMembers.JoinedSet();
-                    const bool selfInBlock = connectedMembers.InBlock(memberOf[n]);
-                    const size_t self = memberOf[n] - first;
-                    for (size_t w = 0; w < words; ++w)
-                    {
-                        uint64_t outside = brickUsers[w] & ~joined[w];
-                        if (selfInBlock && w == self / 64)
-                            outside &= ~(uint64_t{1} << (self % 64));
-                        if (outside != 0)
-                            return true;
-                    }
+                    if (someoneOutside(n, usersAsSet(c).data()))
+                        return true;
                     continue;
                 }
                 for (size_t t : *classSlots[c])
