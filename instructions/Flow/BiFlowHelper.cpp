@@ -188,8 +188,8 @@ namespace
 // links of its own, is its parent's. The exact walk then gives what its closure reaches from
 // any set of the loop, so the sets that lead to each other (a strongly connected group, found
 // as Tarjan's walk finds them) share one set: the members' own bits and what the group's parts
-// outside it hold; so do the joined sets of a node listed among its own contents. Each set is still worked out once, so a graph of any shape costs what its
-// nodes and links are.
+// outside it hold; so do the joined sets of a node listed among its own contents. Each set is
+// still worked out once, so a graph of any shape costs what its nodes and links are.
 //
 // Nodes are numbered as they are met and the sets lie in one pool, one bit per member: a
 // node with no dependencies of its own shares its parent's set, and the contents of a node
