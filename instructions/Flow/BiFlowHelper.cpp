@@ -187,8 +187,7 @@ namespace
 // or a group that comes before (or after) one of its own contents, whose "after" set, without
 // links of its own, is its parent's. The exact walk then gives what its closure reaches from
 // any set of the loop, so the sets that lead to each other (a strongly connected group, found
-// as Tarjan's walk finds them) share one set: the members' own bits and what the group's parts
-// outside it hold; so do the joined sets of a node listed among its own contents. Each set is
+// as Tarjan's walk finds them) share one set: what the group's parts outside it hold; so do the joined sets of a node listed among its own contents. Each set is
 // still worked out once, so a graph of any shape costs what its nodes and links are.
 //
 // Nodes are numbered as they are met and the sets lie in one pool, one bit per member: a
@@ -543,9 +542,6 @@ private:
         for (size_t i = from; i < _open.size(); ++i)
         {
             const Part member = _open[i];
-            const Node& n = _nodes[member.node];
-            if (member.kind == Inside && InBlock(n.member))
-                _pool[set + (n.member - _first) / 64] |= uint64_t{1} << ((n.member - _first) % 64);
             Frame parts{member.node, member.kind, 0};
             uint32_t part = 0;
             uint8_t partKind = 0;
@@ -573,9 +569,9 @@ private:
                 _nodes[node].set[kind] = OwnBit;
                 return;
             }
+            // A node with children is a group or a choice, never a member: its contents are
+            // its children's.
             const size_t set = NewSet();
-            if (InBlock(_nodes[node].member))
-                _pool[set + (_nodes[node].member - _first) / 64] |= uint64_t{1} << ((_nodes[node].member - _first) % 64);
             for (const BaseNode* child : *_nodes[node].children)
                 if (child)
                     OrInto(_pool.data() + set, _index.at(child), Inside);
