@@ -217,6 +217,22 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
     const std::string k = SanitizeCacheKey(key);
     if (bytes.empty() || k.empty())
         return;
+    // A clear with files deleted the version file, and the next start wipes a folder without
+    // one as stale: what is stored from here on would go with it. The version file comes back
+    // with the first store after the clear (an emptied folder stays as the clear left it).
+    if (_versionFileCleared.exchange(false))
+    {
+        try
+        {
+            Engine::File::WriteAllText(DataCachePath() / VersionFileName, GetCachePreferences().CacheVersion);
+        }
+        catch (const std::exception& e)
+        {
+            _versionFileCleared = true;
+            VEXOLogger::LogWarning(Category,
+                                   std::string("DataDiskCache: the version file could not be written: ") + e.what());
+        }
+    }
     try
     {
         ByteStreamBuf buffer(bytes);
@@ -334,9 +350,14 @@ void DataDiskCache::Delete(const std::string& key)
     }
 }
 
-void DataDiskCache::DeleteAll() { Require()->Clear(true); }
+void DataDiskCache::DeleteAll() { ClearTextures(true); }
 
-void DataDiskCache::ClearTextures(bool withFiles) { Require()->Clear(withFiles); }
+void DataDiskCache::ClearTextures(bool withFiles)
+{
+    Require()->Clear(withFiles);
+    if (withFiles)
+        _versionFileCleared = true;
+}
 
 void DataDiskCache::SetCacheSize(std::uint64_t size)
 {

@@ -501,7 +501,8 @@ public:
         }
     }
 
-    // Writes both lookup files now (atomically) and empties the journal.
+    // Writes both lookup files now (atomically) and empties the journal. Nothing once Dispose
+    // has written its own save and is emptying the tables.
     void Save()
     {
         ThrowIfDisposed();
@@ -590,6 +591,12 @@ public:
         {
             if (!ClearFilesOnDispose.load())
                 SaveNow();
+            // From here the tables only empty: the lookup files written above (or the folder
+            // emptied with them) are what the next start reads. A save asked for by a removal
+            // handler of the clear, or by a store that would fold the journal in, would write the
+            // emptied tables over them and the next Load would delete every content file; what
+            // is stored meanwhile stays in the journal, which Load reads as well.
+            _savesStopped.store(true);
             Clear(ClearFilesOnDispose.load());
         }
         catch (const std::exception& e)
@@ -1464,6 +1471,8 @@ private:
 
     std::atomic<bool> _disposing{false};
     std::atomic<bool> _disposed{false};
+    // Set by Dispose once its own save is written: no save after it (see Dispose).
+    std::atomic<bool> _savesStopped{false};
 
     std::mutex _loopMutex;
     std::condition_variable _loopCv;
@@ -1548,7 +1557,7 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
     Snapshot snapshot;
     {
         std::lock_guard lock(_mutex);
-        if (!_dirty && !evenUnchanged)
+        if (_savesStopped.load() || (!_dirty && !evenUnchanged))
             return;
         snapshot = SnapshotLocked();
         // Load reads no lookup file past MaxLookupFileBytes, so the files must stay within it or

@@ -319,3 +319,29 @@ TEST_F(DataDiskCacheTest, DestroyedWhileOtherThreadsUseIt)
     storing.Wait();
     EXPECT_THROW(cache->Exists("http://host/a"), Plodd::DiskCache::ObjectDisposedException);
 }
+
+// A clear with files takes the version file along; what is stored after it must survive the
+// next start, which wipes a folder without a version file as stale.
+TEST_F(DataDiskCacheTest, StoresAfterAClearWithFilesSurviveTheNextStart)
+{
+    const std::pair<const char*, std::function<void(DataDiskCache&)>> clears[] = {
+        {"DeleteAll", [](DataDiskCache& c) { c.DeleteAll(); }},
+        {"ClearTextures(true)", [](DataDiskCache& c) { c.ClearTextures(true); }},
+    };
+    for (const auto& [name, clear] : clears)
+    {
+        SCOPED_TRACE(name);
+        auto cache = DataDiskCache::Instance();
+        cache->SaveRawData("http://host/before", B("alpha"));
+        clear(*cache);
+        cache->SaveRawData("http://host/after", B("beta"));
+        cache.reset();
+        Restart();
+        cache = DataDiskCache::Instance();
+        EXPECT_FALSE(cache->Exists("http://host/before"));
+        ASSERT_TRUE(cache->Exists("http://host/after"));
+        EXPECT_EQ(cache->LoadRawBytes("http://host/after"), B("beta"));
+        EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "1.0.0");
+        cache->DeleteAll();
+    }
+}

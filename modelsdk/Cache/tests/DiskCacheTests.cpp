@@ -1386,3 +1386,60 @@ TEST(DiskCacheKeys, KeysOfOneLibraryHashSpreadUnderTheDefaultComparer)
         GTEST_SKIP() << "another library's string hash";
     EXPECT_EQ(ours.size(), keys.size());
 }
+
+// Disposal empties the tables of a cache that keeps its files and raises a removal per entry:
+// a handler that saves then, or stores enough to fold the journal in, must not write the emptied
+// tables over the lookup files, or the next start would delete every content file as unnamed.
+// What the handler stores is kept too.
+TEST_F(DiskCacheTest, SavesFromHandlersDuringDisposalLoseNoEntry)
+{
+    struct Case
+    {
+        const char* name;
+        bool save;   // the handler calls Save()
+        bool store;  // the handler stores, with a journal bound that folds at once
+    };
+    for (const Case& c : {Case{"save", true, false}, Case{"store", false, true}, Case{"both", true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        auto make = [&] {
+            return std::make_unique<Cache>(folder.path(), std::make_shared<LruCachePolicy<std::string>>(),
+                                           100'000, std::nullopt, nullptr, true);
+        };
+        {
+            auto cache = make();
+            cache->ClearFilesOnDispose = false;
+            for (const char* key : {"a", "b", "c"})
+                ASSERT_TRUE(Store(*cache, key, std::string("bytes of ") + key));
+            cache->Save();
+            bool stored = false;
+            cache->EntryRemoved.Add(
+                [&](Cache& owner, const Cache::EntryView&)
+                {
+                    if (c.store && !stored)
+                    {
+                        stored = true;
+                        owner.MaxLookupFileBytes = 64;  // the store's journal line passes half of it
+                        EXPECT_TRUE(Store(owner, "late", "late bytes"));
+                    }
+                    if (c.save)
+                        owner.Save();
+                });
+            cache->Dispose();
+        }
+        auto next = make();
+        next->ClearFilesOnDispose = false;
+        next->Load();
+        for (const char* key : {"a", "b", "c"})
+        {
+            ASSERT_TRUE(next->ContainsKey(key)) << key;
+            EXPECT_EQ(Read(*next, key), std::string("bytes of ") + key);
+        }
+        if (c.store)
+        {
+            ASSERT_TRUE(next->ContainsKey("late"));
+            EXPECT_EQ(Read(*next, "late"), "late bytes");
+        }
+    }
+}
