@@ -217,33 +217,35 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
     const std::string k = SanitizeCacheKey(key);
     if (bytes.empty() || k.empty())
         return;
-    // A clear with files deleted the version file, and the next start wipes a folder without
-    // one as stale: what is stored from here on would go with it. The version file comes back
-    // with the first store after the clear (an emptied folder stays as the clear left it).
-    if (_versionFileCleared.exchange(false))
-    {
-        try
-        {
-            Engine::File::WriteAllText(DataCachePath() / VersionFileName, GetCachePreferences().CacheVersion);
-        }
-        catch (const std::exception& e)
-        {
-            _versionFileCleared = true;
-            VEXOLogger::LogWarning(Category,
-                                   std::string("DataDiskCache: the version file could not be written: ") + e.what());
-        }
-    }
     try
     {
         ByteStreamBuf buffer(bytes);
         std::istream stream(&buffer);
         // The write runs on a pool thread and never needs this one, so waiting cannot deadlock
         // (called on a pool thread, an event handler of the cache, it runs there at once).
-        Require()->TrySetValueAsync(k, stream).Result();
+        if (!Require()->TrySetValueAsync(k, stream).Result())
+            return;
     }
     catch (const std::exception& e)
     {
         Warn("Failed To Save Data to: " + k, e.what());
+        return;
+    }
+    // A clear with files deleted the version file, and the next start wipes a folder without one
+    // as stale. Looked at after the store: a store that a clear overlapped (begun before it, filed
+    // after it) is kept too.
+    const auto versionFile = DataCachePath() / VersionFileName;
+    if (!Engine::File::Exists(versionFile))
+    {
+        try
+        {
+            Engine::File::WriteAllText(versionFile, GetCachePreferences().CacheVersion);
+        }
+        catch (const std::exception& e)
+        {
+            VEXOLogger::LogWarning(Category,
+                                   std::string("DataDiskCache: the version file could not be written: ") + e.what());
+        }
     }
 }
 
@@ -350,14 +352,9 @@ void DataDiskCache::Delete(const std::string& key)
     }
 }
 
-void DataDiskCache::DeleteAll() { ClearTextures(true); }
+void DataDiskCache::DeleteAll() { Require()->Clear(true); }
 
-void DataDiskCache::ClearTextures(bool withFiles)
-{
-    Require()->Clear(withFiles);
-    if (withFiles)
-        _versionFileCleared = true;
-}
+void DataDiskCache::ClearTextures(bool withFiles) { Require()->Clear(withFiles); }
 
 void DataDiskCache::SetCacheSize(std::uint64_t size)
 {

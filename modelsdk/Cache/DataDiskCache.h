@@ -140,8 +140,5 @@ private:
     mutable std::mutex _diskCacheMutex;  // held only to copy or swap the pointer
     std::shared_ptr<DiskCacheType> _diskCache;
     std::atomic<bool> _bundleCachingInitialized{false};
-    // A clear with files took the version file along; the next store writes it again (see
-    // SaveRawData).
-    std::atomic<bool> _versionFileCleared{false};
 };
 }  // namespace VEXO::ModelSDK

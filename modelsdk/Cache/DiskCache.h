@@ -451,6 +451,10 @@ public:
                 std::lock_guard saveLock(_saveMutex);
                 std::lock_guard lock(_mutex);
                 const bool force = std::chrono::steady_clock::now() - started >= timeout;
+                std::vector<std::string> keptNames;
+                if (!clearFiles && _savesStopped.load())
+                    for (const auto& [k, name] : _fileLookup)
+                        keptNames.push_back(name);
                 std::vector<TKey> keys;
                 keys.reserve(_entryLookup.size());
                 for (const auto& [k, e] : _entryLookup)
@@ -485,7 +489,15 @@ public:
                     _ranked.clear();
                     _rankOf.clear();
                     _fileLookup.clear();
-                    _usedNames.clear();
+                    // Emptied by Dispose with the files kept, the lookup files it wrote still give
+                    // these names to their rows: a store made from here on takes none of them
+                    // (its journal line would give the name to its key, and the next Load would
+                    // drop the row that holds it).
+                    if (clearFiles || !_savesStopped.load())
+                        _usedNames.clear();
+                    else
+                        for (const auto& name : keptNames)
+                            _usedNames.insert(name);
                     _totalSize = 0;
                     // The lookup files and the journal still give the tables as they were here
                     // (a read or store since the save above, or a save that failed, left its
@@ -594,8 +606,9 @@ public:
             // From here the tables only empty: the lookup files written above (or the folder
             // emptied with them) are what the next start reads. A save asked for by a removal
             // handler of the clear, or by a store that would fold the journal in, would write the
-            // emptied tables over them and the next Load would delete every content file; what
-            // is stored meanwhile stays in the journal, which Load reads as well.
+            // emptied tables over them and the next Load would delete every content file. What
+            // is stored meanwhile stays in the journal, which Load reads as well, under a name
+            // the saved files give to no entry (see Clear).
             _savesStopped.store(true);
             Clear(ClearFilesOnDispose.load());
         }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -343,5 +344,73 @@ TEST_F(DataDiskCacheTest, StoresAfterAClearWithFilesSurviveTheNextStart)
         EXPECT_EQ(cache->LoadRawBytes("http://host/after"), B("beta"));
         EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "1.0.0");
         cache->DeleteAll();
+    }
+}
+
+// A store made while DeleteAll raises its removals (from a listener, or from another thread
+// meanwhile) ends after the clear took the version file: it must survive the next start too.
+TEST_F(DataDiskCacheTest, StoresWhileTheClearRaisesItsRemovalsSurviveTheNextStart)
+{
+    for (const bool otherThread : {false, true})
+    {
+        SCOPED_TRACE(otherThread ? "another thread" : "a listener");
+        auto cache = DataDiskCache::Instance();
+        cache->SaveRawData("http://host/before", B("alpha"));
+        bool once = false;
+        const auto handle = cache->OnDataRemove.Add(
+            [&](const std::string&)
+            {
+                if (std::exchange(once, true))
+                    return;
+                if (otherThread)
+                    std::thread([&] { cache->SaveRawData("http://host/during", B("gamma")); }).join();
+                else
+                    cache->SaveRawData("http://host/during", B("gamma"));
+            });
+        cache->DeleteAll();
+        cache->OnDataRemove.Remove(handle);
+        ASSERT_TRUE(cache->Exists("http://host/during"));
+        cache.reset();
+        Restart();
+        cache = DataDiskCache::Instance();
+        EXPECT_TRUE(cache->Exists("http://host/during"));
+        // The next case starts from a folder with its version file.
+        cache->DeleteAll();
+        cache->SaveRawData("http://host/x", B("x"));
+    }
+}
+
+// A store that DeleteAll overlaps on another thread (begun before the clear, filed after it): what
+// exists after both must exist after a restart.
+TEST_F(DataDiskCacheTest, AStoreThatDeleteAllOverlapsSurvivesTheNextStart)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        auto cache = DataDiskCache::Instance();
+        for (int i = 0; i < 10; ++i)
+            cache->SaveRawData("http://host/pre" + std::to_string(i), B("pre" + std::to_string(i)));
+        std::atomic<bool> go{false};
+        std::thread writer(
+            [&]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                cache->SaveRawData("http://host/r" + std::to_string(round), B("post"));
+            });
+        go = true;
+        cache->DeleteAll();
+        writer.join();
+        std::vector<std::string> present;
+        for (const auto& [k, e] : cache->CacheEntries())
+            present.push_back(k);
+        cache.reset();
+        Restart();
+        cache = DataDiskCache::Instance();
+        for (const auto& k : present)
+            EXPECT_TRUE(cache->Exists(k)) << k;
+        // The next round starts from a folder with its version file.
+        cache->DeleteAll();
+        cache->SaveRawData("http://host/x", B("x"));
     }
 }
