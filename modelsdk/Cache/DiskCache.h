@@ -616,7 +616,12 @@ public:
         {
             Detail::LogWarning(std::string("DiskCache: disposing failed: ") + e.what());
         }
-        _disposed.store(true);
+        {
+            // A store on another thread that is filing now finishes first (its journal line is in
+            // the folder before the folder is let go); a later one finds the cache disposed.
+            std::lock_guard lock(_mutex);
+            _disposed.store(true);
+        }
         _folderLease.reset();
     }
     bool IsDisposed() const { return _disposed.load(); }
@@ -735,6 +740,12 @@ public:
         {
             std::lock_guard lock(_mutex);
             ThrowIfDisposed();
+            // While Dispose clears, nothing folds the journal in (see Dispose): a store that would
+            // take it past half of what the next Load reads of it is refused as one made after
+            // the disposal (its temporary file goes), so the journal never grows past the bound
+            // and every store reported done is read back.
+            if (_savesStopped.load() && _journalBytes > MaxLookupFileBytes.load() / 2)
+                throw ObjectDisposedException("DiskCache");
             const bool existed = _entryLookup.count(key) != 0;
             std::string currentName;
             if (auto it = _fileLookup.find(key); it != _fileLookup.end())

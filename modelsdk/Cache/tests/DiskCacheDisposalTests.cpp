@@ -2,13 +2,19 @@
 // start.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +62,36 @@ void ExpectAllBack(const TempDir& folder, const std::map<std::string, std::strin
             EXPECT_EQ(Read(*next, key), bytes) << key;
         }
     }
+}
+
+std::size_t ContentFiles(const fs::path& folder)
+{
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().filename().string().size() >= 67 &&
+            e.path().filename().string().find('.') == std::string::npos)
+            ++n;
+    return n;
+}
+
+// Loads the folder anew (with that read bound): exactly `stored` (key -> bytes) is there, and
+// every content file is named.
+void ExpectExactly(const TempDir& folder, const std::map<std::string, std::string>& stored,
+                   std::uintmax_t bound = 64u * 1024u * 1024u)
+{
+    auto next = Open(folder);
+    next->MaxLookupFileBytes = bound;
+    next->Load();
+    for (const auto& [key, bytes] : stored)
+    {
+        EXPECT_TRUE(next->ContainsKey(key)) << key;
+        if (next->ContainsKey(key))
+        {
+            EXPECT_EQ(Read(*next, key), bytes) << key;
+        }
+    }
+    EXPECT_EQ(next->Count(), stored.size());
+    EXPECT_EQ(ContentFiles(folder.path()), next->Count()) << "content files no record names";
 }
 }  // namespace
 
@@ -302,4 +338,200 @@ TEST(DiskCacheDisposal, SavesOutsideDisposalBehaveAsBefore)
         third->Load();
         EXPECT_FALSE(third->ContainsKey("a"));
     }
+}
+
+// Handlers of disposal's removals that store keys the saved lookup files hold (same bytes, other
+// bytes, many keys with one digest), remove them again, or remove a saved key.
+TEST(DiskCacheDisposal, HandlerStoresAndRemovalsOfSavedKeys)
+{
+    using Action = std::function<void(Cache&)>;
+    struct Case
+    {
+        const char* name;
+        Action during;                                 // run by the first removal handler
+        std::map<std::string, std::string> expected;  // after the next start
+    };
+    const std::map<std::string, std::string> saved = {{"a", "bytes of a"}, {"b", "bytes of b"}, {"c", "bytes of c"}};
+    auto with = [&](std::map<std::string, std::string> changes, std::set<std::string> gone = {})
+    {
+        auto m = saved;
+        for (auto& [k, v] : changes)
+            m[k] = v;
+        for (auto& k : gone)
+            m.erase(k);
+        return m;
+    };
+    const Case cases[] = {
+        {"a again, same bytes", [](Cache& c) { EXPECT_TRUE(Store(c, "a", "bytes of a")); }, with({})},
+        {"a again, other bytes", [](Cache& c) { EXPECT_TRUE(Store(c, "a", "new a")); }, with({{"a", "new a"}})},
+        {"a twice, other then same bytes",
+         [](Cache& c)
+         {
+             EXPECT_TRUE(Store(c, "a", "new a"));
+             EXPECT_TRUE(Store(c, "a", "bytes of a"));
+         },
+         with({})},
+        {"six keys with the bytes of a",
+         [](Cache& c)
+         {
+             for (int i = 0; i < 6; ++i)
+                 EXPECT_TRUE(Store(c, "s" + std::to_string(i), "bytes of a"));
+         },
+         with({{"s0", "bytes of a"}, {"s1", "bytes of a"}, {"s2", "bytes of a"},
+               {"s3", "bytes of a"}, {"s4", "bytes of a"}, {"s5", "bytes of a"}})},
+        {"a stored, then removed",
+         [](Cache& c)
+         {
+             EXPECT_TRUE(Store(c, "a", "new a"));
+             c.Remove("a");
+         },
+         with({}, {"a"})},
+        {"new key stored then removed, another takes its name",
+         [](Cache& c)
+         {
+             EXPECT_TRUE(Store(c, "n", "bytes of a"));
+             c.Remove("n");
+             EXPECT_TRUE(Store(c, "m", "bytes of a"));
+         },
+         with({{"m", "bytes of a"}})},
+        // The tables are already empty here: the removal finds nothing (as after any Clear(false)).
+        {"b removed (not in the emptied tables)", [](Cache& c) { c.Remove("b"); }, with({})},
+        {"Load, then a store",
+         [](Cache& c)
+         {
+             c.Load();
+             EXPECT_TRUE(Store(c, "z", "bytes of b"));
+         },
+         with({{"z", "bytes of b"}})},
+        {"Clear(false) again, then a store",
+         [](Cache& c)
+         {
+             c.Clear(false);
+             EXPECT_TRUE(Store(c, "z", "bytes of c"));
+         },
+         with({{"z", "bytes of c"}})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        {
+            auto cache = Open(folder);
+            for (const auto& [k, v] : saved)
+                ASSERT_TRUE(Store(*cache, k, v));
+            cache->Save();
+            bool done = false;
+            cache->EntryRemoved.Add(
+                [&](Cache& owner, const Cache::EntryView&)
+                {
+                    if (!std::exchange(done, true))
+                        c.during(owner);
+                });
+            cache->Dispose();
+        }
+        ExpectExactly(folder, c.expected);
+    }
+}
+
+// While disposal clears, nothing folds the journal in: stores made then (here a handler that
+// stores five keys again and again) are taken only while the journal stays within half of what
+// the next start reads of it, and refused as made after the disposal past that. Every store
+// reported done is back at the next start, and no content file is left unnamed.
+TEST(DiskCacheDisposal, StoresDuringDisposalStayWithinWhatTheNextStartReads)
+{
+    const std::uintmax_t bound = 16 * 1024;
+    TempDir folder;
+    std::map<std::string, std::string> expected;
+    int refused = 0;
+    {
+        auto cache = Open(folder);
+        cache->MaxLookupFileBytes = bound;
+        for (int i = 0; i < 20; ++i)
+        {
+            const std::string key = "http://host/saved/" + std::to_string(i);
+            ASSERT_TRUE(Store(*cache, key, "saved " + std::to_string(i)));
+            expected[key] = "saved " + std::to_string(i);
+        }
+        cache->Save();
+        int n = 0;
+        cache->EntryRemoved.Add(
+            [&](Cache& owner, const Cache::EntryView&)
+            {
+                for (int j = 0; j < 10; ++j, ++n)
+                {
+                    const std::string key = "http://host/late/" + std::to_string(j % 5);
+                    try
+                    {
+                        EXPECT_TRUE(Store(owner, key, "late " + std::to_string(n)));
+                        expected[key] = "late " + std::to_string(n);
+                    }
+                    catch (const ObjectDisposedException&)
+                    {
+                        ++refused;
+                    }
+                }
+            });
+        cache->Dispose();
+        EXPECT_LE(fs::file_size(folder.path() / "cachejournal.log"), bound);
+    }
+    EXPECT_GT(refused, 0);
+    ExpectExactly(folder, expected, bound);
+}
+
+// A store on another thread that is inside its filing when Dispose returns: Dispose has released
+// the folder by then, and another process that opens it meanwhile deletes the store's content
+// file as unnamed; the store still reports success.
+TEST(DiskCacheDisposal, AStoreStillFilingWhenDisposeReturns)
+{
+    TempDir folder;
+    {
+        auto cache = Open(folder);
+        ASSERT_TRUE(Store(*cache, "a", "bytes of a"));
+        cache->Save();
+        std::atomic<bool> inside{false};
+        std::atomic<bool> reported{false};
+        std::atomic<bool> childDone{false};
+        cache->SetFaultHookForTests(
+            [&](const std::string& point)
+            {
+                // Filing takes a while (a slow device): at most 300 ms, or until the other process
+                // has been and gone.
+                if (point == "content-stored" && !inside.exchange(true))
+                    for (int i = 0; i < 300 && !childDone.load(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        std::thread late;
+        cache->EntryRemoved.Add(
+            [&](Cache& owner, const Cache::EntryView&)
+            {
+                late = std::thread([&] { reported = Store(owner, "late", "late bytes"); });
+                while (!inside.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        cache->Dispose();
+        // Another process opens the folder now (its lock is free), loads it and leaves.
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            ::alarm(30);
+            int code = 1;
+            try
+            {
+                auto other = Open(folder);
+                other->Load();
+                code = other->ContainsKey("a") ? 0 : 2;
+            }
+            catch (...)
+            {
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        childDone = true;
+        late.join();
+        EXPECT_TRUE(reported.load());
+    }
+    ExpectExactly(folder, {{"a", "bytes of a"}, {"late", "late bytes"}});
 }
