@@ -598,7 +598,7 @@ public:
         StopLoop();
         // Called from inside one of the cache's own tasks (an event handler of an asynchronous
         // store, say), that task cannot end before this call returns: it is not waited for.
-        WaitForTasks(t_taskOf == this ? 1 : 0);
+        WaitForTasks(TasksOnThisThread(this));
         try
         {
             if (!ClearFilesOnDispose.load())
@@ -740,12 +740,6 @@ public:
         {
             std::lock_guard lock(_mutex);
             ThrowIfDisposed();
-            // While Dispose clears, nothing folds the journal in (see Dispose): a store that would
-            // take it past half of what the next Load reads of it is refused as one made after
-            // the disposal (its temporary file goes), so the journal never grows past the bound
-            // and every store reported done is read back.
-            if (_savesStopped.load() && _journalBytes > MaxLookupFileBytes.load() / 2)
-                throw ObjectDisposedException("DiskCache");
             const bool existed = _entryLookup.count(key) != 0;
             std::string currentName;
             if (auto it = _fileLookup.find(key); it != _fileLookup.end())
@@ -763,6 +757,17 @@ public:
                 // The first index no row names; a file left there by an earlier run is replaced.
                 targetName = Detail::ContentFileName(digest, _usedNames.FirstFreeIndex(digest));
             }
+            auto entry = std::make_shared<Entry>(key, total);
+            entry->SetOutsideRefreshes(_outsideRefreshes);
+            const Detail::JournalRecord record{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName};
+            // While Dispose clears, nothing folds the journal in (see Dispose): a store whose line
+            // would take it past half of what the next Load reads of it is refused as one made
+            // after the disposal (its temporary file goes). Counted with its own line, the stores
+            // stay within half, and the removals that may follow them (one shorter line per key
+            // stored) within the other half: every store reported done is read back.
+            if (_savesStopped.load() &&
+                _journalBytes + Detail::JournalLine(record).size() + 1 > MaxLookupFileBytes.load() / 2)
+                throw ObjectDisposedException("DiskCache");
             const auto target = _cachePath / targetName;
             // Also over the key's own file: it may have been changed on disk (same name, same
             // bytes as the entry says, so a failure below leaves nothing wrong).
@@ -770,12 +775,9 @@ public:
             temp.Release();
             FaultPoint("content-stored");
 
-            auto entry = std::make_shared<Entry>(key, total);
-            entry->SetOutsideRefreshes(_outsideRefreshes);
             try
             {
-                AppendJournalLocked(Detail::JournalRecord{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName},
-                                    true);
+                AppendJournalLocked(record, true);
             }
             catch (...)
             {
@@ -1012,6 +1014,16 @@ private:
                 }
             } done{this};
             t_taskOf = this;
+            ++t_taskDepth[this];
+            struct Depth
+            {
+                const DiskCache* self;
+                ~Depth()
+                {
+                    if (--t_taskDepth[self] == 0)
+                        t_taskDepth.erase(self);
+                }
+            } depth{this};
             return work();
         };
         // Called on a pool worker (from a handler of another task, say), the work runs there at
@@ -1030,6 +1042,14 @@ private:
     }
     // The cache whose task this thread is running, if any.
     static inline thread_local const DiskCache* t_taskOf = nullptr;
+    // How many tasks of each cache this thread is inside (a task run in place on a pool thread,
+    // from a handler of another, nests in it).
+    static inline thread_local std::unordered_map<const DiskCache*, int> t_taskDepth;
+    static int TasksOnThisThread(const DiskCache* cache)
+    {
+        const auto it = t_taskDepth.find(cache);
+        return it == t_taskDepth.end() ? 0 : it->second;
+    }
 
     std::filesystem::path FullFilePathLocked(const TKey& key) const
     {

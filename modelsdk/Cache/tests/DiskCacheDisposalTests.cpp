@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -93,6 +95,28 @@ void ExpectExactly(const TempDir& folder, const std::map<std::string, std::strin
     EXPECT_EQ(next->Count(), stored.size());
     EXPECT_EQ(ContentFiles(folder.path()), next->Count()) << "content files no record names";
 }
+
+// Runs `work` on a thread of its own; false when it has not ended within `seconds` (the thread
+// and what it holds are then left behind).
+bool EndsWithin(std::function<void()> work, int seconds)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread t(
+        [work = std::move(work), done]
+        {
+            work();
+            *done = true;
+        });
+    for (int i = 0; i < seconds * 100 && !*done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!*done)
+    {
+        t.detach();
+        return false;
+    }
+    t.join();
+    return true;
+}
 }  // namespace
 
 // Disposal empties the tables of a cache that keeps its files and raises a removal per entry. A
@@ -137,16 +161,22 @@ TEST(DiskCacheDisposal, SavesAndStoresFromHandlersDuringDisposalLoseNoEntry)
                 {
                     if (c.key && !std::exchange(stored, true))
                     {
+                        // A bound that no journal line fits half of: the store is refused (it
+                        // could not be read back), and nothing is folded over the lookup files.
                         if (c.fold)
+                        {
                             owner.MaxLookupFileBytes = 64;
-                        EXPECT_TRUE(Store(owner, c.key, c.bytes));
+                            EXPECT_THROW(Store(owner, c.key, c.bytes), ObjectDisposedException);
+                        }
+                        else
+                            EXPECT_TRUE(Store(owner, c.key, c.bytes));
                     }
                     if (c.save)
                         owner.Save();
                 });
             cache->Dispose();
         }
-        if (c.key)
+        if (c.key && !c.fold)
             expected[c.key] = c.bytes;
         ExpectAllBack(folder, expected);
     }
@@ -534,4 +564,175 @@ TEST(DiskCacheDisposal, AStoreStillFilingWhenDisposeReturns)
         EXPECT_TRUE(reported.load());
     }
     ExpectExactly(folder, {{"a", "bytes of a"}, {"late", "late bytes"}});
+}
+
+// The refusal while Dispose clears keeps the journal within what the next start reads only if
+// it counts the line a store is about to add, and the removal lines that may follow the last
+// store it lets in. With a long key one line alone is past the bound; the next start then sets the
+// whole journal aside, and every store made during the disposal (reported done) is gone.
+TEST(DiskCacheDisposal, LongJournalLinesDuringDisposalStayWithinTheReadBound)
+{
+    const std::uintmax_t bound = 16 * 1024;
+    struct Case
+    {
+        const char* name;
+        std::size_t keyLength;  // of each key the handler stores
+        int stores;             // how many keys it stores
+        int removes;            // how many of them it removes again (the first ones)
+    };
+    const Case cases[] = {
+        {"one store whose line is longer than the bound", 9000, 1, 0},
+        {"two stores, then a removal of the first", 3500, 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        std::map<std::string, std::string> expected;
+        {
+            auto cache = Open(folder);
+            cache->MaxLookupFileBytes = bound;
+            ASSERT_TRUE(Store(*cache, "a", "bytes of a"));
+            expected["a"] = "bytes of a";
+            cache->Save();
+            bool once = false;
+            cache->EntryRemoved.Add(
+                [&](Cache& owner, const Cache::EntryView&)
+                {
+                    if (std::exchange(once, true))
+                        return;
+                    std::vector<std::string> keys;
+                    for (int i = 0; i < c.stores; ++i)
+                    {
+                        const std::string key = "http://host/" + std::to_string(i) + "/" + std::string(c.keyLength, 'x');
+                        try
+                        {
+                            if (Store(owner, key, "late " + std::to_string(i)))
+                            {
+                                keys.push_back(key);
+                                expected[key] = "late " + std::to_string(i);
+                            }
+                        }
+                        catch (const ObjectDisposedException&)
+                        {
+                        }
+                    }
+                    for (int i = 0; i < c.removes && i < static_cast<int>(keys.size()); ++i)
+                    {
+                        owner.Remove(keys[i]);
+                        expected.erase(keys[i]);
+                    }
+                });
+            cache->Dispose();
+            const auto journal = folder.path() / "cachejournal.log";
+            EXPECT_LE(fs::exists(journal) ? fs::file_size(journal) : 0, bound);
+        }
+        ExpectExactly(folder, expected, bound);
+    }
+}
+
+// Asynchronous stores started by a removal handler while Dispose clears are not waited for by
+// Dispose; each must end as a task that either succeeded (its value is back at the next start) or
+// failed with ObjectDisposedException (a refusal), never hang or crash, also when the cache is
+// destroyed right after.
+TEST(DiskCacheDisposal, AsynchronousStoresDuringDisposalSucceedOrFail)
+{
+    for (const bool small : {false, true})
+    {
+        SCOPED_TRACE(small ? "a small read bound (refusals)" : "the default read bound");
+        TempDir folder;
+        std::map<std::string, std::string> expected{{"a", "bytes of a"}, {"b", "bytes of b"}};
+        std::vector<std::pair<std::string, Engine::PoolTask<bool>>> tasks;
+        std::vector<std::unique_ptr<std::istringstream>> streams;
+        {
+            auto cache = Open(folder);
+            if (small)
+                cache->MaxLookupFileBytes = 4096;
+            ASSERT_TRUE(Store(*cache, "a", "bytes of a"));
+            ASSERT_TRUE(Store(*cache, "b", "bytes of b"));
+            cache->Save();
+            cache->EntryRemoved.Add(
+                [&](Cache& owner, const Cache::EntryView&)
+                {
+                    for (int i = 0; i < 40; ++i)
+                    {
+                        const std::string key = "late" + std::to_string(tasks.size());
+                        streams.push_back(std::make_unique<std::istringstream>(key + " bytes"));
+                        tasks.emplace_back(key, owner.TrySetValueAsync(key, *streams.back()));
+                    }
+                });
+            cache->Dispose();
+        }
+        int succeeded = 0;
+        int refused = 0;
+        for (auto& [key, task] : tasks)
+        {
+            // The destructor waited for the cache's part of the task; the task itself completes
+            // right after.
+            ASSERT_TRUE(task.Wait(5000)) << key;
+            try
+            {
+                if (task.Result())
+                {
+                    expected[key] = key + " bytes";
+                    ++succeeded;
+                }
+            }
+            catch (const ObjectDisposedException&)
+            {
+                ++refused;
+            }
+        }
+        EXPECT_EQ(succeeded + refused, static_cast<int>(tasks.size()));
+        if (small)
+        {
+            EXPECT_GT(refused, 0);
+        }
+        ExpectExactly(folder, expected, small ? 4096 : 64u * 1024u * 1024u);
+    }
+}
+
+// Dispose from a handler of a store that runs inside another store's task on the same pool
+// thread (a handler of the first store stores again; on a pool thread that runs in place): the
+// disposal waits for every task but the innermost, and the outer one cannot end before it returns.
+TEST(DiskCacheDisposal, DisposeFromAStoreNestedInAnotherStoreOfItsOwn)
+{
+    TempDir folder;
+    auto cache = Open(folder);
+    Cache* raw = cache.get();
+    std::atomic<bool> disposed{false};
+    raw->EntryAdded.Add(
+        [&](Cache& owner, const Cache::EntryView& entry)
+        {
+            if (entry->Key() == "outer")
+            {
+                std::istringstream in("inner bytes");
+                owner.TrySetValueAsync("inner", in).Result();
+            }
+            else if (entry->Key() == "inner")
+            {
+                owner.Dispose();
+                disposed = true;
+            }
+        });
+    const bool ended = EndsWithin(
+        [raw]
+        {
+            std::istringstream in("outer bytes");
+            try
+            {
+                raw->TrySetValueAsync("outer", in).Result();
+            }
+            catch (const std::exception&)
+            {
+            }
+        },
+        10);
+    EXPECT_TRUE(ended) << "Dispose never returned (it waits for the outer store's task)";
+    if (!ended)
+    {
+        (void)cache.release();  // still in use by the stuck thread
+        return;
+    }
+    EXPECT_TRUE(disposed.load());
 }
