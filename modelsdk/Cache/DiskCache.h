@@ -596,8 +596,9 @@ public:
         if (_disposing.exchange(true))
             return;
         StopLoop();
-        // Called from inside one of the cache's own tasks (an event handler of an asynchronous
-        // store, say), that task cannot end before this call returns: it is not waited for.
+        // Called from inside tasks of the cache's own (an event handler of an asynchronous store,
+        // say, and a store that handler started, run in place inside it), those tasks cannot end
+        // before this call returns: they are not waited for.
         WaitForTasks(TasksOnThisThread(this));
         try
         {
@@ -1004,26 +1005,18 @@ private:
             struct Done
             {
                 DiskCache* self;
-                const DiskCache* outer = t_taskOf;
+                TaskFrame frame;
                 ~Done()
                 {
-                    t_taskOf = outer;
+                    t_innermostTask = frame.outer;
                     std::lock_guard lock(self->_tasksMutex);
-                    if (--self->_tasksInFlight == 0)
-                        self->_tasksCv.notify_all();
+                    --self->_tasksInFlight;
+                    // At every end, not only the last: a Dispose from inside tasks of its own
+                    // waits for all but those.
+                    self->_tasksCv.notify_all();
                 }
-            } done{this};
-            t_taskOf = this;
-            ++t_taskDepth[this];
-            struct Depth
-            {
-                const DiskCache* self;
-                ~Depth()
-                {
-                    if (--t_taskDepth[self] == 0)
-                        t_taskDepth.erase(self);
-                }
-            } depth{this};
+            } done{this, TaskFrame{this, t_innermostTask}};
+            t_innermostTask = &done.frame;
             return work();
         };
         // Called on a pool worker (from a handler of another task, say), the work runs there at
@@ -1040,15 +1033,24 @@ private:
         std::unique_lock lock(_tasksMutex);
         _tasksCv.wait(lock, [this, running] { return _tasksInFlight <= running; });
     }
-    // The cache whose task this thread is running, if any.
-    static inline thread_local const DiskCache* t_taskOf = nullptr;
-    // How many tasks of each cache this thread is inside (a task run in place on a pool thread,
-    // from a handler of another, nests in it).
-    static inline thread_local std::unordered_map<const DiskCache*, int> t_taskDepth;
+    // The tasks this thread is inside, innermost first (a task run in place on a pool thread, from
+    // a handler of another, nests in it), as frames on the tasks' own stacks: nothing here needs
+    // destroying, so a Dispose from an exit handler, after the thread's own objects are gone, reads
+    // no destroyed object.
+    struct TaskFrame
+    {
+        const DiskCache* cache;
+        const TaskFrame* outer;
+    };
+    static inline thread_local const TaskFrame* t_innermostTask = nullptr;
+    // How many tasks of `cache` this thread is inside.
     static int TasksOnThisThread(const DiskCache* cache)
     {
-        const auto it = t_taskDepth.find(cache);
-        return it == t_taskDepth.end() ? 0 : it->second;
+        int count = 0;
+        for (const TaskFrame* frame = t_innermostTask; frame; frame = frame->outer)
+            if (frame->cache == cache)
+                ++count;
+        return count;
     }
 
     std::filesystem::path FullFilePathLocked(const TKey& key) const
@@ -1081,7 +1083,10 @@ private:
         {
             try
             {
-                AppendJournalLocked(Detail::JournalRecord{false, KeyTraits<TKey>::ToText(key), {}, {}});
+                // The key as the entry's last store wrote it (a comparer may take longer texts for
+                // the same key): the line is no longer than that store's, which the refusal during
+                // a disposal counts on.
+                AppendJournalLocked(Detail::JournalRecord{false, KeyTraits<TKey>::ToText(entry->Key()), {}, {}});
             }
             catch (const std::exception& e)
             {

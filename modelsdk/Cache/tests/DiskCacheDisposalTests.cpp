@@ -736,3 +736,89 @@ TEST(DiskCacheDisposal, DisposeFromAStoreNestedInAnotherStoreOfItsOwn)
     }
     EXPECT_TRUE(disposed.load());
 }
+
+// A Dispose from a handler of one asynchronous store while another store of the cache runs on
+// another pool thread: Dispose waits for the other one's end (it missed it, waiting only for the
+// last task's).
+TEST(DiskCacheDisposal, DisposeFromAHandlerWhileAnotherTaskRuns)
+{
+    TempDir folder;
+    auto c = Open(folder);
+    std::atomic<bool> slowIn{false}, slowEnded{false}, disposed{false};
+    c->EntryAdded.Add(
+        [&](Cache& owner, const Cache::EntryView& e)
+        {
+            if (e->Key() == "slow")
+            {
+                slowIn = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                slowEnded = true;
+            }
+            else
+            {
+                owner.Dispose();
+                disposed = true;
+            }
+        });
+    std::istringstream s1("slow bytes"), s2("other bytes");
+    auto slow = c->TrySetValueAsync("slow", s1);
+    while (!slowIn)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto other = c->TrySetValueAsync("other", s2);
+    const bool ended = other.Wait(5000);
+    EXPECT_TRUE(slow.Wait(5000));
+    EXPECT_TRUE(ended) << "Dispose still waits, " << slowEnded.load() << " the other task ended";
+    if (!ended)
+    {
+        (void)c.release();  // its task is stuck in Dispose
+        return;
+    }
+    EXPECT_TRUE(disposed.load());
+}
+
+// A comparer under which a long key equals a short one: a removal's journal line, were it written
+// in the caller's spelling of the key, would be longer than the store's line it undoes, and a
+// removal during disposal would take the journal past what the next start reads.
+namespace
+{
+class UpToHash : public IEqualityComparer<std::string>
+{
+public:
+    static std::string Head(const std::string& k) { return k.substr(0, k.find('#')); }
+    bool Equals(const std::string& a, const std::string& b) const override { return Head(a) == Head(b); }
+    std::size_t GetHashCode(const std::string& k) const override { return std::hash<std::string>{}(Head(k)); }
+};
+}  // namespace
+TEST(DiskCacheDisposal, ALongerSpellingOfAKeyInARemovalDuringDisposal)
+{
+    const std::uintmax_t bound = 16 * 1024;
+    TempDir folder;
+    auto open = [&]
+    {
+        auto c = std::make_unique<Cache>(folder.path(), std::make_shared<LruCachePolicy<std::string>>(), 1'000'000,
+                                         std::nullopt, std::make_shared<UpToHash>(), true);
+        c->ClearFilesOnDispose = false;
+        c->MaxLookupFileBytes = bound;
+        return c;
+    };
+    {
+        auto c = open();
+        ASSERT_TRUE(Store(*c, "a", "bytes of a"));
+        bool once = false;
+        c->EntryRemoved.Add(
+            [&](Cache& owner, const Cache::EntryView&)
+            {
+                if (std::exchange(once, true))
+                    return;
+                EXPECT_TRUE(Store(owner, "late", "late bytes"));
+                EXPECT_TRUE(Store(owner, "gone", "gone bytes"));
+                owner.Remove("gone#" + std::string(20000, 'x'));
+            });
+        c->Dispose();
+        EXPECT_LE(fs::file_size(folder.path() / "cachejournal.log"), bound);
+    }
+    auto next = open();
+    next->Load();
+    EXPECT_TRUE(next->ContainsKey("a"));
+    EXPECT_TRUE(next->ContainsKey("late")) << "a store reported done during the disposal is gone";
+}
