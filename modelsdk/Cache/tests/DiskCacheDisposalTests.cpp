@@ -119,69 +119,6 @@ bool EndsWithin(std::function<void()> work, int seconds)
 }
 }  // namespace
 
-// Disposal empties the tables of a cache that keeps its files and raises a removal per entry. A
-// removal handler that saves then, or stores (with a journal bound that folds the journal in at
-// once, or with the bytes of an entry the lookup files hold), must not write the emptied tables
-// over the lookup files nor take a saved entry's content file: the next start would delete or
-// drop the saved entries. What the handler stores is back as well.
-TEST(DiskCacheDisposal, SavesAndStoresFromHandlersDuringDisposalLoseNoEntry)
-{
-    struct Case
-    {
-        const char* name;
-        bool save;          // the handler calls Save() at every removal
-        const char* key;    // the handler stores this key once (none: no store)
-        const char* bytes;  // with these bytes
-        bool fold;          // with a journal bound its line passes half of
-    };
-    const Case cases[] = {
-        {"save", true, nullptr, nullptr, false},
-        {"a store that folds the journal", false, "late", "late bytes", true},
-        {"both", true, "late", "late bytes", true},
-        {"another key, the bytes of a", false, "late", "bytes of a", false},
-        {"key a, the bytes of b", false, "a", "bytes of b", false},
-        {"new bytes", false, "late", "bytes of nobody", false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        TempDir folder;
-        std::map<std::string, std::string> expected;
-        {
-            auto cache = Open(folder);
-            for (const char* key : {"a", "b", "c"})
-            {
-                ASSERT_TRUE(Store(*cache, key, std::string("bytes of ") + key));
-                expected[key] = std::string("bytes of ") + key;
-            }
-            cache->Save();
-            bool stored = false;
-            cache->EntryRemoved.Add(
-                [&](Cache& owner, const Cache::EntryView&)
-                {
-                    if (c.key && !std::exchange(stored, true))
-                    {
-                        // A bound that no journal line fits half of: the store is refused (it
-                        // could not be read back), and nothing is folded over the lookup files.
-                        if (c.fold)
-                        {
-                            owner.MaxLookupFileBytes = 64;
-                            EXPECT_THROW(Store(owner, c.key, c.bytes), ObjectDisposedException);
-                        }
-                        else
-                            EXPECT_TRUE(Store(owner, c.key, c.bytes));
-                    }
-                    if (c.save)
-                        owner.Save();
-                });
-            cache->Dispose();
-        }
-        if (c.key && !c.fold)
-            expected[c.key] = c.bytes;
-        ExpectAllBack(folder, expected);
-    }
-}
-
 // Stores from other threads racing the disposal, with bytes of their own and with the bytes of
 // saved entries: every store reported done is back at the next start.
 TEST(DiskCacheDisposal, StoresFromOtherThreadsDuringDisposalAreAllBack)
@@ -370,9 +307,13 @@ TEST(DiskCacheDisposal, SavesOutsideDisposalBehaveAsBefore)
     }
 }
 
-// Handlers of disposal's removals that store keys the saved lookup files hold (same bytes, other
-// bytes, many keys with one digest), remove them again, or remove a saved key.
-TEST(DiskCacheDisposal, HandlerStoresAndRemovalsOfSavedKeys)
+// Disposal empties the tables of a cache that keeps its files and raises a removal per entry.
+// Handlers of those removals that save, store (keys the saved lookup files hold, with the same or
+// other bytes, many keys with one digest, a store whose journal line could not be read back),
+// remove what they stored, or remove a saved key: no save may write the emptied tables over the
+// lookup files, no store may take a saved entry's content file, and the next start has exactly
+// what was reported stored, with every content file named.
+TEST(DiskCacheDisposal, HandlerSavesStoresAndRemovalsLoseNoEntry)
 {
     using Action = std::function<void(Cache&)>;
     struct Case
@@ -380,6 +321,7 @@ TEST(DiskCacheDisposal, HandlerStoresAndRemovalsOfSavedKeys)
         const char* name;
         Action during;                                 // run by the first removal handler
         std::map<std::string, std::string> expected;  // after the next start
+        bool saveAtEveryRemoval = false;
     };
     const std::map<std::string, std::string> saved = {{"a", "bytes of a"}, {"b", "bytes of b"}, {"c", "bytes of c"}};
     auto with = [&](std::map<std::string, std::string> changes, std::set<std::string> gone = {})
@@ -392,6 +334,22 @@ TEST(DiskCacheDisposal, HandlerStoresAndRemovalsOfSavedKeys)
         return m;
     };
     const Case cases[] = {
+        {"Save() at every removal", nullptr, with({}), true},
+        // A bound that no journal line fits half of: the store is refused (it could not be read
+        // back), and nothing is folded over the lookup files.
+        {"a store past the journal's bound, then saves",
+         [](Cache& c)
+         {
+             c.MaxLookupFileBytes = 64;
+             EXPECT_THROW(Store(c, "late", "late bytes"), ObjectDisposedException);
+         },
+         with({}), true},
+        {"another key, the bytes of a", [](Cache& c) { EXPECT_TRUE(Store(c, "late", "bytes of a")); },
+         with({{"late", "bytes of a"}})},
+        {"a again, the bytes of b", [](Cache& c) { EXPECT_TRUE(Store(c, "a", "bytes of b")); },
+         with({{"a", "bytes of b"}})},
+        {"a new key, new bytes", [](Cache& c) { EXPECT_TRUE(Store(c, "late", "bytes of nobody")); },
+         with({{"late", "bytes of nobody"}})},
         {"a again, same bytes", [](Cache& c) { EXPECT_TRUE(Store(c, "a", "bytes of a")); }, with({})},
         {"a again, other bytes", [](Cache& c) { EXPECT_TRUE(Store(c, "a", "new a")); }, with({{"a", "new a"}})},
         {"a twice, other then same bytes",
@@ -454,8 +412,10 @@ TEST(DiskCacheDisposal, HandlerStoresAndRemovalsOfSavedKeys)
             cache->EntryRemoved.Add(
                 [&](Cache& owner, const Cache::EntryView&)
                 {
-                    if (!std::exchange(done, true))
+                    if (!std::exchange(done, true) && c.during)
                         c.during(owner);
+                    if (c.saveAtEveryRemoval)
+                        owner.Save();
                 });
             cache->Dispose();
         }
