@@ -431,7 +431,8 @@ public:
 
     // Empties the tables; with `clearFiles` also the folder (sub-folders, every file, the lookup
     // files). Files that a reader holds open are waited for, up to ClearLockedFileTimeoutTicks,
-    // then removed anyway with a warning (the reader keeps its open file).
+    // then removed anyway with a warning (the reader keeps its open file). A cache disposed
+    // meanwhile ends the wait with ObjectDisposedException, the folder left as Dispose left it.
     void Clear(bool clearFiles) override
     {
         ThrowIfDisposed();
@@ -450,6 +451,10 @@ public:
             {
                 std::lock_guard saveLock(_saveMutex);
                 std::lock_guard lock(_mutex);
+                // Disposed while this waited for a file: the folder may be another cache's by now
+                // (Dispose lets it go once its own clear is done), and emptying it would delete
+                // what that cache stores.
+                ThrowIfDisposed();
                 const bool force = std::chrono::steady_clock::now() - started >= timeout;
                 std::vector<std::string> keptNames;
                 if (!clearFiles && _savesStopped.load())

@@ -782,3 +782,55 @@ TEST(DiskCacheDisposal, ALongerSpellingOfAKeyInARemovalDuringDisposal)
     EXPECT_TRUE(next->ContainsKey("a"));
     EXPECT_TRUE(next->ContainsKey("late")) << "a store reported done during the disposal is gone";
 }
+
+// A clear with the files, waiting on another thread for a file a reader holds, when the cache is
+// disposed: once Dispose has returned the folder is another owner's (a cache opened over it
+// after), and the clear must not go on to empty it when the reader lets the file go. It fails
+// as any call on a disposed cache does.
+TEST(DiskCacheDisposal, AClearWaitingForAHeldFileWhenDisposeReturns)
+{
+    TempDir folder;
+    auto cache = Open(folder);
+    ASSERT_TRUE(Store(*cache, "held", "bytes held"));
+    ASSERT_TRUE(Store(*cache, "free", "free bytes"));
+    cache->ClearLockedFileTimeoutTicks = 20 * 10'000'000LL;  // 20 s
+    auto reader = std::make_unique<Engine::ReadStream>(cache->GetValue("held"));
+    std::atomic<bool> refused{false};
+    std::atomic<bool> ended{false};
+    std::thread clearing(
+        [&]
+        {
+            try
+            {
+                cache->Clear(true);
+            }
+            catch (const ObjectDisposedException&)
+            {
+                refused = true;
+            }
+            ended = true;
+        });
+    // The clear has removed what it could and waits for the held file.
+    for (int i = 0; i < 500 && cache->ContainsKey("free"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(cache->ContainsKey("free"));
+    EXPECT_TRUE(cache->ContainsKey("held"));
+    cache->Dispose();
+
+    auto next = Open(folder);
+    next->Load();
+    EXPECT_TRUE(next->ContainsKey("held"));  // Dispose saved it: the clear had not finished
+    ASSERT_TRUE(Store(*next, "new", "new bytes"));
+    next->Save();
+    reader.reset();
+    for (int i = 0; i < 500 && !ended.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    clearing.join();
+    EXPECT_TRUE(refused.load());
+    EXPECT_TRUE(next->ContainsKey("new"));
+    EXPECT_EQ(Read(*next, "new"), "new bytes");
+    next->Dispose();
+    next.reset();
+    cache.reset();
+    ExpectExactly(folder, {{"held", "bytes held"}, {"new", "new bytes"}});
+}
