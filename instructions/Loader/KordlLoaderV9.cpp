@@ -246,7 +246,6 @@ void KordlUuidLoader::ReadBoneOverrides(const XmlNode& node, BrickMap* biBrickMa
 
 std::vector<BaseNode*> KordlUuidLoader::ReadGraphNodes(const XmlNode& containingNode, BaseNode* parent, int depth)
 {
-    CheckDepth(depth, "Graph nodes");
     std::vector<BaseNode*> list;
     for (Engine::XmlNode element : containingNode.Native().ChildElements())
     {
@@ -255,6 +254,8 @@ std::vector<BaseNode*> KordlUuidLoader::ReadGraphNodes(const XmlNode& containing
         const std::string_view name = element.Name();
         if ((name != "GraphNode" && name != "ChoiceNode" && name != "BINode") || !element.IsInNoNamespace())
             continue;
+        // Counted by the nodes there are: a group at the deepest level without children is read.
+        CheckDepth(depth, "Graph nodes");
         const XmlNode node(element);
         const TextView uuid = GenericParser::ReadStringView(node, "uuid");
         BaseNode* result = nullptr;

@@ -822,8 +822,9 @@ ModelList<Explode*> KordlReaderCore<Reader>::ReadExplosions(const XmlNode& paren
                                                             BrickMap* biBrickMap, int depth)
 {
     ModelList<Explode*> list;
-    CheckDepth(depth, "Explodes");
     parentNode.ForEachChild("Explode", [&](XmlNode node) {
+        // Counted by the explodes there are: a leaf explode at the deepest level asks for none.
+        CheckDepth(depth, "Explodes");
         Explode* explode = ReadExplode(node, parent, biBrickMap);
         if (explode->Parent == parent)
         {

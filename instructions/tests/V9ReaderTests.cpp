@@ -1,6 +1,8 @@
 // The readers of versions 8 and 9: version dispatch, the document sections, overrides
 // with their per-instruction copies, reference resolution and its deferred queue, views,
 // explosions and arrows, the flow graph, and the fixed error texts.
+#include <functional>
+
 #include "TestSupport.h"
 #include "instructions/Loader/KordlLoaderV9.h"
 #include "instructions/Log.h"
@@ -768,6 +770,63 @@ TEST(V9ReaderTest, NestingIsBounded)
         end += "</SubBuild></Step>";
     }
     EXPECT_EQ(FormatError(UuidDoc(9, "", OneBi(steps + end))), "Sub-builds nested deeper than 64 levels");
+}
+
+// Each kind of nesting admits its deepest level, 64, whether or not the deepest element has
+// children of its own, and refuses one level more.
+TEST(V9ReaderTest, NestingBoundsAdmitTheirDeepestLevel)
+{
+    const std::string bricks = R"(<Bricks><Brick uuid="b"><Part uuid="p"/></Brick></Bricks>)";
+    auto nested = [](int levels, const std::string& open, const std::string& close)
+    {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += open + std::to_string(i) + "\">";
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    auto explodes = [&](int n)
+    {
+        return UuidDoc(9, bricks,
+                       OneBi("<Step uuid=\"s\">" + nested(n, "<Explode uuid=\"e", "</Explode>") + "</Step>"));
+    };
+    auto graph = [&](int n)
+    {
+        return UuidDoc(9, bricks, OneBi(""), "<BIGraph>" + nested(n, "<GraphNode uuid=\"g", "</GraphNode>") + "</BIGraph>");
+    };
+    auto subBuilds = [&](int n)
+    {
+        std::string steps;
+        for (int i = 0; i < n; ++i)
+            steps += "<Step uuid=\"s" + std::to_string(i) + "\"><SubBuild uuid=\"b" + std::to_string(i) + "\">";
+        steps += "<Step uuid=\"leaf\"/>";
+        for (int i = 0; i < n; ++i)
+            steps += "</SubBuild></Step>";
+        return UuidDoc(9, bricks, OneBi(steps));
+    };
+    auto builds = [&](int n)
+    {
+        return UuidDoc(9, bricks + R"(<Configurations><Configuration type="design">)" +
+                              nested(n, "<Build uuid=\"u", "</Build>") + "</Configuration></Configurations>",
+                       OneBi(""));
+    };
+    const struct
+    {
+        const char* kind;
+        std::function<std::string(int)> doc;
+        const char* message;
+    } cases[] = {
+        {"explodes", explodes, "Explodes nested deeper than 64 levels"},
+        {"graph nodes", graph, "Graph nodes nested deeper than 64 levels"},
+        {"sub-builds", subBuilds, "Sub-builds nested deeper than 64 levels"},
+        {"builds", builds, "Builds nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_NO_THROW(Read(c.doc(64))) << c.kind;
+        EXPECT_EQ(FormatError(c.doc(65)), c.message) << c.kind;
+    }
 }
 }  // namespace
 }  // namespace QuibTest
