@@ -1,8 +1,9 @@
 // Flow analysis on large graphs: the whole flow validation (base, archetype and additional
 // validity), the build order with its assembly steps and the nodes connected to the first, on
 // chains, on graphs where each instruction leads to the next two, on a fan-in into a group and
-// on a chain inside a group that comes before it or before many others, and on a chain of nodes
-// that all name one instruction, from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
+// on a chain inside a group that comes before it or before many others, on a chain of nodes
+// that all name one instruction, and on choices whose options' dependencies start at the root,
+// from 100 to 3,200 instructions. The cost per instruction should stay flat (within 1.5x from
 // 800 to 3,200): compare the "per_instruction" counters of one shape across sizes.
 #include <benchmark/benchmark.h>
 
@@ -294,6 +295,36 @@ std::unique_ptr<BuildingExperience> GroupLinkedToMany(int count)
     return experience;
 }
 
+// `count` choices under the root, each with one option: a group of one instruction whose own
+// dependency starts at the root (a file may name any node read before it). The archetype asks of
+// every choice whether it is a modulize one, which looks at the one BI node of what each option's
+// dependencies start at: here the whole flow, at every option.
+std::unique_ptr<BuildingExperience> ChoicesStartingAtTheRoot(int count)
+{
+    std::shared_ptr<ModelArena> arena;
+    auto experience = NewExperience(arena);
+    GraphNode* root = experience->Graph;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* choice = arena->Make<ChoiceNode>();
+        choice->PersistentId = "c" + std::to_string(i);
+        choice->Parent = root;
+        root->Children.push_back(choice);
+        auto* option = arena->Make<GraphNode>();
+        option->PersistentId = "o" + std::to_string(i);
+        option->Parent = choice;
+        choice->Children.push_back(option);
+        BINode* only = AddInstruction(*experience, *arena, option, "y" + std::to_string(i), {}, i == 0);
+        AddDependency(*arena, option, root, only);
+    }
+    return experience;
+}
+
+void BM_FlowChoicesStartingAtTheRoot(benchmark::State& state)
+{
+    RunAdditionalValidity(state, *ChoicesStartingAtTheRoot(static_cast<int>(state.range(0))));
+}
+
 void BM_FlowGroupLinkedToMany(benchmark::State& state)
 {
     Run(state, *GroupLinkedToMany(static_cast<int>(state.range(0))));
@@ -312,6 +343,7 @@ BENCHMARK(BM_FlowFanInToAGroup)->Arg(101)->Arg(201)->Arg(401)->Arg(801)->Arg(160
 BENCHMARK(BM_FlowSameBricksEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowGroupBeforeItsOwnChain)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowOneInstructionEverywhere)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowChoicesStartingAtTheRoot)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlowGroupLinkedToMany)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

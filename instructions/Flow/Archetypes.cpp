@@ -23,8 +23,9 @@ Validities OrValid(Validities list)
 // The first non-modulize choice node of the graph, pre-order.
 ChoiceNode* FirstCountedChoice(GraphNode* graph)
 {
+    const SoleBINodes sole(graph);
     for (ChoiceNode* choice : GraphNodeExtensions::GetAllNodes<ChoiceNode>(graph))
-        if (!ChoiceNodeExtensions::IsModulizeChoiceNode(choice))
+        if (!ChoiceNodeExtensions::IsModulizeChoiceNode(choice, &sole))
             return choice;
     return nullptr;
 }
@@ -91,8 +92,9 @@ bool StandardProgressionArchetypeFactory::CheckIfGraphIsLinear() const
     const auto& deps = _graph->Dependencies;
     // Sets: a root may hold many modulize choices and many dependencies into them.
     std::unordered_set<const BaseNode*> modulize;
+    const SoleBINodes sole(_graph);
     for (const BaseNode* child : _graph->Children)
-        if (auto* choice = dynamic_cast<const ChoiceNode*>(child); choice && ChoiceNodeExtensions::IsModulizeChoiceNode(choice))
+        if (auto* choice = dynamic_cast<const ChoiceNode*>(child); choice && ChoiceNodeExtensions::IsModulizeChoiceNode(choice, &sole))
             modulize.insert(choice);
     auto contains = [](const std::unordered_set<const BaseNode*>& set, const BaseNode* node) {
         return set.count(node) != 0;

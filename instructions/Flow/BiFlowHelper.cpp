@@ -899,8 +899,9 @@ bool BiFlowHelper::hasNestedAssemblySteps(const BuildingExperience& experience)
 std::unique_ptr<IBiFlowArchetype> BiFlowHelper::CreateBiFlowArchetype(GraphNode* graph)
 {
     std::vector<ChoiceNode*> choices;
+    const SoleBINodes sole(graph);
     for (ChoiceNode* choice : GraphNodeExtensions::GetAllNodes<ChoiceNode>(graph))
-        if (!ChoiceNodeExtensions::IsModulizeChoiceNode(choice))
+        if (!ChoiceNodeExtensions::IsModulizeChoiceNode(choice, &sole))
             choices.push_back(choice);
     if (choices.size() == 1)
     {

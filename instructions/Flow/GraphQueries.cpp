@@ -672,7 +672,50 @@ bool ChoiceNodeExtensions::HasEOAHViews(const ChoiceNode* choice)
     return !GetEOAHBiNodes(choice).empty();
 }
 
-BINode* ChoiceNodeExtensions::GetFirstBIInDependencyChain(BaseNode* node)
+SoleBINodes::SoleBINodes(BaseNode* rootNode)
+{
+    // Pre-order, then in reverse: in a tree every node comes after its contents. A node held by
+    // two containers, or inside itself (graphs built in code), can come before a container that
+    // holds it; that container is left out, and asking of it walks its contents as before.
+    std::vector<BaseNode*> order;
+    GraphNodeExtensions::ForEachPreOrder(rootNode, [&](BaseNode* node) { order.push_back(node); });
+    _sole.reserve(order.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+    {
+        BaseNode* node = *it;
+        Entry entry;
+        if (auto* bi = dynamic_cast<BINode*>(node))
+            entry.bi = bi;
+        else if (const auto* children = ChildrenOf(node))
+            for (const BaseNode* child : *children)
+            {
+                if (!child)
+                    continue;
+                const auto c = _sole.find(child);
+                if (c == _sole.end())
+                {
+                    entry.known = false;
+                    break;
+                }
+                if (c->second.several || (c->second.bi && entry.bi))
+                    entry.several = true;
+                else if (c->second.bi)
+                    entry.bi = c->second.bi;
+            }
+        if (entry.known)
+            _sole.emplace(node, entry);
+    }
+}
+
+bool SoleBINodes::Knows(const BaseNode* node) const { return _sole.count(node) != 0; }
+
+BINode* SoleBINodes::Of(const BaseNode* node) const
+{
+    const auto it = _sole.find(node);
+    return it == _sole.end() || it->second.several ? nullptr : it->second.bi;
+}
+
+BINode* ChoiceNodeExtensions::GetFirstBIInDependencyChain(BaseNode* node, const SoleBINodes* sole)
 {
     if (!node)
         return nullptr;
@@ -684,6 +727,8 @@ BINode* ChoiceNodeExtensions::GetFirstBIInDependencyChain(BaseNode* node)
     const std::vector<BaseNode*> starts = GraphNodeExtensions::GetStartNodes(deps);
     if (starts.size() != 1)
         return nullptr;
+    if (sole && sole->Knows(starts.front()))
+        return sole->Of(starts.front());
     auto biNodes = GraphNodeExtensions::GetAllNodes<BINode>(starts.front());
     return biNodes.size() == 1 ? biNodes.front() : nullptr;
 }
@@ -694,12 +739,24 @@ bool ChoiceNodeExtensions::CanBeModulizeOptionNode(const BINode* biNode)
            biNode->BI->ChronologicalSteps.front()->ExtraViews.size() == 1;
 }
 
-bool ChoiceNodeExtensions::IsModulizeChoiceNode(const ChoiceNode* choice)
+bool ChoiceNodeExtensions::IsModulizeChoiceNode(const ChoiceNode* choice, const SoleBINodes* sole)
 {
     if (!choice)
         return false;
+    if (!sole && choice->Children.size() > 1)
+    {
+        // Options may all start at one large node (the root, say): one pass over the flow the
+        // choice is in, rather than a walk of that node for each option.
+        BaseNode* top = const_cast<ChoiceNode*>(choice);
+        GraphNodeExtensions::ForEachAncestor(choice, [&](BaseNode* ancestor) {
+            top = ancestor;
+            return true;
+        });
+        const SoleBINodes own(top);
+        return IsModulizeChoiceNode(choice, &own);
+    }
     for (BaseNode* child : choice->Children)
-        if (!CanBeModulizeOptionNode(GetFirstBIInDependencyChain(child)))
+        if (!CanBeModulizeOptionNode(GetFirstBIInDependencyChain(child, sole)))
             return false;
     return true;
 }

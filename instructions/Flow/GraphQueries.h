@@ -163,6 +163,28 @@ public:
     static void ForEachAncestor(const BaseNode* node, const std::function<bool(BaseNode*)>& f);
 };
 
+// For every node under a root, its only BI node (itself, or the one BI node it holds through
+// groups and choices); null when it holds none or several. Made in one pass over the tree, so
+// that asking it of the starts of many choices' options costs one lookup each rather than a walk
+// of each start (a file's options may all start at the root).
+class SoleBINodes
+{
+public:
+    explicit SoleBINodes(BaseNode* rootNode);
+    // False for a node the pass did not settle (not under the root); ask GetAllNodes then.
+    bool Knows(const BaseNode* node) const;
+    BINode* Of(const BaseNode* node) const;
+
+private:
+    struct Entry
+    {
+        BINode* bi = nullptr;
+        bool several = false;
+        bool known = true;
+    };
+    std::unordered_map<const BaseNode*, Entry> _sole;
+};
+
 class ChoiceNodeExtensions
 {
 public:
@@ -173,9 +195,11 @@ public:
     // Each option and its EOAH BI node (null when it has none), in option order.
     static IdentityMap<BaseNode, BINode*> GetEoahForChoices(const ChoiceNode* choice);
     // Options that each start with one single-step BI with one extra view.
-    static bool IsModulizeChoiceNode(const ChoiceNode* choice);
+    // With `sole` (made for the graph), a start's BI nodes are looked up, not collected; without
+    // it, a choice of several options makes one for the flow it is in.
+    static bool IsModulizeChoiceNode(const ChoiceNode* choice, const SoleBINodes* sole = nullptr);
     // The single BI node that starts the dependencies inside the node (itself for a BI node).
-    static BINode* GetFirstBIInDependencyChain(BaseNode* node);
+    static BINode* GetFirstBIInDependencyChain(BaseNode* node, const SoleBINodes* sole = nullptr);
     static bool CanBeModulizeOptionNode(const BINode* biNode);
 
 private:

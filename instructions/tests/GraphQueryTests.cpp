@@ -1,5 +1,7 @@
 // Flow-graph queries: traversal orders, parents, connections and closures, final nodes,
 // choices, and the arrows of explosions.
+#include <random>
+
 #include "FlowTestSupport.h"
 #include "instructions/Flow/GraphQueries.h"
 
@@ -204,6 +206,92 @@ TEST(GraphQueryTest, ExplodeArrowsIncludeNestedExplodes)
     EXPECT_TRUE(Extensions::ExplodeExtension::HasArrows(explosions[0]));
     EXPECT_FALSE(Extensions::ExplodeExtension::HasArrows(explosions[1]));
     EXPECT_FALSE(Extensions::ExplodeExtension::HasArrows(nullptr));
+}
+// The table of each node's sole BI node, which the archetype's choice checks ask for every
+// option's start, answers as the walk of that start does: on random trees of groups, choices and
+// BI nodes (options that start at the root, at a group of many, or at one instruction among empty
+// groups), and on graphs built in code with a node held by two groups or a group inside itself.
+TEST(GraphQueryTest, SoleBINodesAnswerAsTheWalkOfEachStart)
+{
+    std::mt19937 random(7);
+    auto check = [](GraphNode* root)
+    {
+        const SoleBINodes sole(root);
+        for (BaseNode* node : GraphNodeExtensions::GetAllNodes<BaseNode>(root))
+        {
+            if (sole.Knows(node))
+            {
+                const auto walked = GraphNodeExtensions::GetAllNodes<BINode>(node);
+                EXPECT_EQ(sole.Of(node), walked.size() == 1 ? walked.front() : nullptr) << node->PersistentId.value_or("");
+            }
+            EXPECT_EQ(ChoiceNodeExtensions::GetFirstBIInDependencyChain(node, &sole),
+                      ChoiceNodeExtensions::GetFirstBIInDependencyChain(node));
+            if (auto* choice = dynamic_cast<ChoiceNode*>(node))
+            {
+                // Every option starts with one single-step instruction with one extra view, each
+                // start walked.
+                bool walked = true;
+                for (BaseNode* option : choice->Children)
+                    walked = walked && ChoiceNodeExtensions::CanBeModulizeOptionNode(
+                                           ChoiceNodeExtensions::GetFirstBIInDependencyChain(option));
+                EXPECT_EQ(ChoiceNodeExtensions::IsModulizeChoiceNode(choice, &sole), walked);
+                EXPECT_EQ(ChoiceNodeExtensions::IsModulizeChoiceNode(choice), walked);
+            }
+        }
+    };
+    int modulize = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        GraphBuilder g;
+        GraphNode* root = g.Experience->Graph;
+        std::vector<BaseNode*> containers{root};
+        std::vector<GraphNode*> groups{root};
+        std::vector<BaseNode*> nodes{root};
+        const int count = 2 + static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i)
+        {
+            BaseNode* parent = containers[random() % containers.size()];
+            const std::string id = "n" + std::to_string(i);
+            BaseNode* node = nullptr;
+            switch (random() % 5)
+            {
+            case 0:
+                groups.push_back(g.Group(parent, id));
+                containers.push_back(node = groups.back());
+                break;
+            case 1:
+                containers.push_back(node = g.Choice(parent, id));
+                break;
+            default:
+            {
+                BINode* bi = g.Bi(parent, id, 1 + static_cast<int>(random() % 2), false);
+                if (random() % 2 == 0)
+                    bi->BI->ChronologicalSteps.front()->ExtraViews.push_back(nullptr);
+                node = bi;
+            }
+            }
+            nodes.push_back(node);
+        }
+        for (int d = static_cast<int>(random() % (2 * count)); d > 0; --d)
+            g.Link(groups[random() % groups.size()], nodes[random() % nodes.size()], nodes[random() % nodes.size()]);
+        check(root);
+        for (ChoiceNode* choice : GraphNodeExtensions::GetAllNodes<ChoiceNode>(root))
+            modulize += !choice->Children.empty() && ChoiceNodeExtensions::IsModulizeChoiceNode(choice);
+    }
+    EXPECT_GT(modulize, 50);  // the options' checks were reached, not only their empty cases
+
+    // Built in code: a BI node held by two groups, and a group inside itself.
+    GraphBuilder g;
+    GraphNode* root = g.Experience->Graph;
+    GraphNode* a = g.Group(root, "a");
+    GraphNode* b = g.Group(root, "b");
+    BINode* x = g.Bi(a, "x", 1, false);
+    b->Children.push_back(x);  // b's sole BI node, met first under a
+    a->Children.push_back(a);
+    ChoiceNode* c = g.Choice(root, "c");
+    GraphNode* option = g.Group(c, "o");
+    g.Link(option, b, g.Bi(option, "z", 1, false));
+    check(root);
 }
 }  // namespace
 }  // namespace QuibTest
