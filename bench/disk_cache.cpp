@@ -137,6 +137,32 @@ void BM_StoreSameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_StoreSameBytes)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The same small body under N keys, then N / 10 rounds of removing one of the first keys and
+// storing the body under a new key (the new key takes the freed index): us_per_round should stay
+// flat from 2k to 8k keys.
+void BM_SameBytesRemoveAndStore(benchmark::State& state)
+{
+    Quiet();
+    const int count = static_cast<int>(state.range(0));
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        Folder folder;
+        auto cache = MakeCache(folder.path, 1ull << 40);
+        for (int i = 0; i < count; ++i)
+            StoreBlocking(*cache, "https://content/empty/" + std::to_string(i), "{}");
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count / 10; ++i)
+        {
+            cache->Remove("https://content/empty/" + std::to_string(i));
+            StoreBlocking(*cache, "https://content/again/" + std::to_string(i), "{}");
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["us_per_round"] = seconds * 1e6 / (double(count / 10) * state.iterations());
+}
+BENCHMARK(BM_SameBytesRemoveAndStore)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_EvictFullCache(benchmark::State& state)
 {
     Quiet();
@@ -384,6 +410,57 @@ void BM_OpenAndLoad(benchmark::State& state)
     state.counters["median_us_per_entry"] = Median(perEntry);
 }
 BENCHMARK(BM_OpenAndLoad)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+// A folder of `count` entries of one body (one digest, indexes 0, 1, 3, 4, ...: the file at index
+// 2 is gone), and count / 2 more rows that name the missing index 2 (a folder a crash or a copy
+// left): Load drops those rows. median_us_per_entry should stay flat from 5k to 20k.
+void BM_LoadRowsNamingAMissingFile(benchmark::State& state)
+{
+    Quiet();
+    namespace D = Plodd::DiskCache::Detail;
+    const int count = static_cast<int>(state.range(0));
+    Folder folder;
+    std::vector<D::LookupRecord> entries;
+    std::vector<D::LookupRecord> files;
+    const std::string digest(64, 'B');
+    auto add = [&](const std::string& key, const std::string& name)
+    {
+        entries.push_back({key, Plodd::DiskCache::CacheEntry<std::string>(key, 2).SaveToString()});
+        files.push_back({key, name});
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string name = D::ContentFileName(digest, i < 2 ? i : i + 1);
+        std::ofstream(folder.path / name, std::ios::binary) << "{}";
+        add("https://content/item/" + std::to_string(i), name);
+    }
+    for (int i = 0; i < count / 2; ++i)
+        add("https://content/gone/" + std::to_string(i), D::ContentFileName(digest, 2));
+    Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, D::WriteLookupDocument(entries, true));
+    Engine::File::WriteAllText(folder.path / D::FileLookupFileName, D::WriteLookupDocument(files, false));
+    const std::string entryText = Engine::File::ReadAllText(folder.path / D::EntryLookupFileName);
+    const std::string fileText = Engine::File::ReadAllText(folder.path / D::FileLookupFileName);
+    std::vector<double> perEntry;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // Load rewrites the lookup files without the dropped rows: each round starts from the same folder.
+        Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, entryText);
+        Engine::File::WriteAllText(folder.path / D::FileLookupFileName, fileText);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto cache = MakeCache(folder.path, 1ull << 40);
+        cache->Load();
+        perEntry.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                           (count + count / 2));
+        if (cache->Count() != static_cast<std::size_t>(count))
+            state.SkipWithError("the cache did not load every entry with a file");
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["median_us_per_entry"] = Median(perEntry);
+}
+BENCHMARK(BM_LoadRowsNamingAMissingFile)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

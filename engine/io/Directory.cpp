@@ -221,8 +221,8 @@ std::optional<std::int64_t> OpenFolder::FileLength(const std::string& name) cons
     struct stat st
     {
     };
-    const int result =
-        _fd >= 0 ? ::fstatat(_fd, name.c_str(), &st, 0) : ::stat((_folder / name).c_str(), &st);
+    const int result = _fd >= 0 ? ::fstatat(_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                                : ::lstat((_folder / name).c_str(), &st);
     if (result != 0 || !S_ISREG(st.st_mode))
     {
         return std::nullopt;
@@ -230,7 +230,7 @@ std::optional<std::int64_t> OpenFolder::FileLength(const std::string& name) cons
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::vector<std::string> OpenFolder::FileNames() const
+std::vector<std::string> OpenFolder::FileNames(std::vector<std::string>* others) const
 {
     std::vector<std::string> names;
     if (_fd < 0)
@@ -238,6 +238,18 @@ std::vector<std::string> OpenFolder::FileNames() const
         for (const auto& file : GetFiles(_folder))
         {
             names.push_back(file.filename().string());
+        }
+        if (others != nullptr)
+        {
+            std::error_code error;
+            for (fs::directory_iterator it(_folder, error), end; !error && it != end; it.increment(error))
+            {
+                std::error_code statusError;
+                if (!fs::is_regular_file(it->status(statusError)))
+                {
+                    others->push_back(it->path().filename().string());
+                }
+            }
         }
         return names;
     }
@@ -272,6 +284,10 @@ std::vector<std::string> OpenFolder::FileNames() const
         if (isFile)
         {
             names.emplace_back(name);
+        }
+        else if (others != nullptr)
+        {
+            others->emplace_back(name);
         }
         errno = 0;
     }

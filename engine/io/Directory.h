@@ -42,13 +42,16 @@ public:
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     // The length of the regular file `name` (a name without folder parts) in the folder; none
-    // when there is no such file.
+    // when there is no such file, also when `name` is a link (a link is not followed: a folder's
+    // owner reading its own files by it would read whatever it points at).
     std::optional<std::int64_t> FileLength(const std::string& name) const;
 
     // The names of the regular files directly in the folder (links followed, as GetFiles does),
     // in no set order: one read of the folder, with a status call only for an entry whose kind
-    // the listing does not tell. Throws Engine::IOException when the folder cannot be listed.
-    std::vector<std::string> FileNames() const;
+    // the listing does not tell. With `others`, the names of every other entry (folders, links
+    // to anything but a regular file, devices) are appended to it from the same read. Throws
+    // Engine::IOException when the folder cannot be listed.
+    std::vector<std::string> FileNames(std::vector<std::string>* others = nullptr) const;
 
 private:
     std::filesystem::path _folder;

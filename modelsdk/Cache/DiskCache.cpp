@@ -194,6 +194,13 @@ std::vector<JournalRecord> ReadJournal(const std::string& text, std::size_t& ski
         start = end + 1;
         if (line.find_first_not_of(" \t\r") == std::string_view::npos)
             continue;
+        // Every line the cache writes is one object: anything else is skipped unparsed (a journal
+        // of short lines that are not, within the read bound, cost a failed parse each).
+        if (line[line.find_first_not_of(" \t\r")] != '{' || line[line.find_last_not_of(" \t\r")] != '}')
+        {
+            ++skipped;
+            continue;
+        }
         auto doc = Engine::TryParseJson(line);
         if (!doc || !doc->is_object())
         {
@@ -466,6 +473,35 @@ std::string FileNamePart(const std::string& stored)
     return name;
 }
 
+void RemoveNonFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+        return;
+    LogWarning("DiskCache: removed '" + path.string() + "', which is not a file, from a name the cache's own files use.");
+    // A link goes, never what it points at (remove_all does not follow links).
+    std::filesystem::remove_all(path, error);
+    if (error)
+        LogWarning("DiskCache: could not remove '" + path.string() + "': " + error.message());
+}
+
+void RemoveNonFilesAtContentNames(const std::filesystem::path& folder)
+{
+    try
+    {
+        std::vector<std::string> others;
+        Engine::Directory::OpenFolder(folder).FileNames(&others);
+        for (const auto& name : others)
+            if (IsCacheOwnedFileName(name))
+                RemoveNonFile(folder / name);
+    }
+    catch (const std::exception&)
+    {
+        // No folder yet, or one that cannot be listed: the store that needs it will say so.
+    }
+}
+
 void DeleteFolderContents(const std::filesystem::path& folder)
 {
     try
@@ -498,7 +534,17 @@ std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
     std::size_t count = 0;
     try
     {
-        for (const auto& name : opened.FileNames())
+        // Not a file but at a name only the cache gives its files (a folder left there, say): no
+        // value could ever be stored at that name, so it goes, whatever it holds.
+        std::vector<std::string> others;
+        const auto names = opened.FileNames(&others);
+        for (const auto& name : others)
+            if (IsCacheOwnedFileName(name) && !used.count(name) && !alsoUsed.count(name))
+            {
+                RemoveNonFile(folder / name);
+                ++count;
+            }
+        for (const auto& name : names)
         {
             // No record names a temporary file (nor a leftover of an atomic write), so those go even
             // while a damaged lookup file keeps the content files no record names.

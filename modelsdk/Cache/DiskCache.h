@@ -46,6 +46,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -154,8 +155,13 @@ std::vector<JournalRecord> ReadJournalFile(const std::filesystem::path& path, st
 void WriteLookupFiles(const std::filesystem::path& folder, const std::string& entryText, const std::string& fileText);
 // Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
 void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
+// Removes what is at `path` when it is not a regular file (a folder with all it holds, a link,
+// a device), with a warning; a regular file or nothing there is left alone.
+void RemoveNonFile(const std::filesystem::path& path);
+// The same for every entry of the folder at a content or temporary name that is not a file.
+void RemoveNonFilesAtContentNames(const std::filesystem::path& folder);
 // Deletes content and temporary files of the folder (held open as `opened`) that `used` does not
-// name; returns how many.
+// name, and anything else at such a name that is not a file; returns how many.
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
                               const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
@@ -168,9 +174,10 @@ void DeleteFolderContents(const std::filesystem::path& folder);
 void LogWarning(const std::string& message);
 
 // The content-file names the file table holds. For a digest held under two names or more it also
-// keeps an index below which every name of that digest is held, so that the first free index of
-// bytes that many keys hold (the same empty body under many addresses) is found from there, not
-// by testing every index from 0.
+// keeps the end of the run of indexes held from 0 (every index below it is held but those in
+// `gaps`, which a removal freed), so that the first free index of bytes that many keys hold (the
+// same empty body under many addresses) is found at once, not by testing every index from 0 or
+// from the last freed one.
 class UsedNames
 {
 public:
@@ -198,7 +205,7 @@ public:
     void clear()
     {
         _names.clear();
-        _heldBelow.clear();
+        _runs.clear();
     }
     void reserve(std::size_t count) { _names.reserve(count); }
     Set::iterator end() { return _names.end(); }
@@ -207,11 +214,10 @@ public:
     // The first index of `digest` whose content name is not held.
     int FirstFreeIndex(const std::string& digest) const
     {
-        const auto it = _heldBelow.find(digest);
-        int index = it == _heldBelow.end() ? 0 : it->second;
-        while (_names.count(ContentFileName(digest, index)) != 0)
-            ++index;
-        return index;
+        const auto it = _runs.find(digest);
+        if (it != _runs.end())
+            return it->second.gaps.empty() ? it->second.end : *it->second.gaps.begin();
+        return WalkFrom(digest, 0);
     }
 
 private:
@@ -220,6 +226,17 @@ private:
         std::string digest;
         int index = 0;
     };
+    struct Run
+    {
+        int end = 0;          // not held; every index below it is held but the gaps
+        std::set<int> gaps;   // indexes below `end` that are not held
+    };
+    int WalkFrom(const std::string& digest, int index) const
+    {
+        while (_names.count(ContentFileName(digest, index)) != 0)
+            ++index;
+        return index;
+    }
     // The digest and index of a name as `ContentFileName` makes it; none for any other name.
     static std::optional<NameParts> Split(const std::string& name)
     {
@@ -239,28 +256,38 @@ private:
     void Advance(const std::string& name)
     {
         const auto parts = Split(name);
-        // Only a name at the first free index moves it (without a kept index: 0 or 1, where the
-        // second name of the digest may close the gap).
-        const auto it = parts ? _heldBelow.find(parts->digest) : _heldBelow.end();
-        if (!parts || (it == _heldBelow.end() ? parts->index > 1 : parts->index != it->second))
+        if (!parts)
             return;
-        if (const int below = FirstFreeIndex(parts->digest); below >= 2)
-            _heldBelow[parts->digest] = below;
+        const auto it = _runs.find(parts->digest);
+        if (it == _runs.end())
+        {
+            // Without a run the digest holds no run of two from 0: only a name at 0 or 1 may make one.
+            if (parts->index > 1)
+                return;
+            if (const int end = WalkFrom(parts->digest, 0); end >= 2)
+                _runs[parts->digest].end = end;
+            return;
+        }
+        Run& run = it->second;
+        if (parts->index < run.end)
+            run.gaps.erase(parts->index);
+        else if (parts->index == run.end)
+            run.end = WalkFrom(parts->digest, run.end);  // each held index is passed once: `end` never goes back
     }
     void Lower(const std::string& name)
     {
         const auto parts = Split(name);
-        const auto it = parts ? _heldBelow.find(parts->digest) : _heldBelow.end();
-        if (it == _heldBelow.end() || parts->index >= it->second)
+        const auto it = parts ? _runs.find(parts->digest) : _runs.end();
+        if (it == _runs.end() || parts->index >= it->second.end)
             return;
-        if (parts->index >= 2)
-            it->second = parts->index;
-        else
-            _heldBelow.erase(it);
+        Run& run = it->second;
+        run.gaps.insert(parts->index);
+        if (run.gaps.size() == static_cast<std::size_t>(run.end))
+            _runs.erase(it);  // nothing of the run is held any more
     }
 
     Set _names;
-    std::unordered_map<std::string, int> _heldBelow;
+    std::unordered_map<std::string, Run> _runs;
 };
 }  // namespace Detail
 
@@ -1666,9 +1693,18 @@ void DiskCache<TKey>::LoadLocked()
     const auto entryPath = _cachePath / Detail::EntryLookupFileName;
     const auto filePath = _cachePath / Detail::FileLookupFileName;
     const auto journalPath = _cachePath / Detail::JournalFileName;
+    // A folder (or a link, a device) where the lookup files or the journal go would make every
+    // save or every store fail for ever; the cache alone writes these names.
+    for (const auto& path : {entryPath, filePath, journalPath})
+        Detail::RemoveNonFile(path);
     const bool hasJournal = Detail::FileExists(journalPath);
     if (!Detail::FileExists(entryPath) && !hasJournal)
+    {
+        // Nothing recorded: the files stay, but not a folder at a content name (see
+        // DeleteOrphanFiles), where no value could be stored.
+        Detail::RemoveNonFilesAtContentNames(_cachePath);
         return;
+    }
 
     EntryMap entries(0, ComparerHash<TKey>{_keyComparer}, ComparerEqual<TKey>{_keyComparer});
     std::unordered_map<TKey, std::string, ComparerHash<TKey>, ComparerEqual<TKey>> files(

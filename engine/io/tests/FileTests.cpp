@@ -57,11 +57,11 @@ TEST(Files, WriteReadReplaceAndMetadata)
     EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 1u);
 }
 
-// An open folder answers by name as GetFiles, File::Exists and File::Length do by path: lengths
-// of regular files (links followed), and the names of the regular files directly in it (links to
-// files count; folders, their contents and dangling links do not). A folder that could not be
-// opened (here: made after it was opened) answers by path; one that is not there at all cannot
-// be listed.
+// An open folder answers by name: lengths of regular files (a link is none, not followed), and,
+// as GetFiles does by path, the names of the regular files directly in it (links to files count;
+// folders, their contents and dangling links do not), with the names of the other entries when
+// asked for. A folder that could not be opened (here: made after it was opened) answers by path;
+// one that is not there at all cannot be listed.
 TEST(Files, AnOpenFolderAnswersLengthsAndNamesAsPathsDo)
 {
     TempFolder tmp;
@@ -86,7 +86,7 @@ TEST(Files, AnOpenFolderAnswersLengthsAndNamesAsPathsDo)
     const Case cases[] = {
         {&opened, "five", 5},
         {&opened, "empty", 0},
-        {&opened, "link", 5},
+        {&opened, "link", std::nullopt},
         {&opened, "absent", std::nullopt},
         {&opened, "sub", std::nullopt},
         {&opened, "", std::nullopt},
@@ -105,10 +105,17 @@ TEST(Files, AnOpenFolderAnswersLengthsAndNamesAsPathsDo)
     for (const auto& path : Engine::Directory::GetFiles(tmp.path()))
         listed.push_back(path.filename().string());
     EXPECT_EQ(listed, expected);
-    std::vector<std::string> names = opened.FileNames();
+    std::vector<std::string> others;
+    std::vector<std::string> names = opened.FileNames(&others);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, expected);
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(others, (std::vector<std::string>{"dangling", "later", "sub"}));
     EXPECT_EQ(missing.FileNames(), std::vector<std::string>{"three"});
+    others.clear();
+    Engine::Directory::CreateDirectory(tmp / "later" / "deeper");
+    EXPECT_EQ(missing.FileNames(&others), std::vector<std::string>{"three"});
+    EXPECT_EQ(others, std::vector<std::string>{"deeper"});
     EXPECT_THROW(Engine::Directory::OpenFolder(tmp / "absent").FileNames(), Engine::IOException);
 }
 

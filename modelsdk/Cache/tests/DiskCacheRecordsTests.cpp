@@ -195,3 +195,134 @@ TEST_F(DiskCacheRecordsTest, AFailedStoreWhoseLineWasWrittenKeepsThePreviousValu
     EXPECT_EQ(Get(*next, "k"), "previous value");
     EXPECT_TRUE(fs::exists(crashed.path() / (Digest("previous value") + "000")));
 }
+
+// The first free index of a digest's content names, kept as the run of indexes held from 0 and
+// the indexes freed below its end, is the lowest index not held, through any order of stores and
+// removals (names of other digests and names that are not content names mixed in).
+TEST(DiskCacheUsedNames, TheFirstFreeIndexIsTheLowestIndexNotHeld)
+{
+    std::mt19937 random(11);
+    const std::string digests[] = {std::string(64, 'A'), std::string(64, 'B')};
+    Detail::UsedNames names;
+    std::set<int> held[2];
+    for (int step = 0; step < 40000; ++step)
+    {
+        const int d = static_cast<int>(random() % 2);
+        // Mostly near the front, where the runs and their gaps are.
+        const int index = static_cast<int>(random() % 8 == 0 ? random() % 400 : random() % 40);
+        const std::string name = Detail::ContentFileName(digests[d], index);
+        switch (random() % 5)
+        {
+        case 0:
+        case 1:
+            names.insert(name);
+            held[d].insert(index);
+            break;
+        case 2:
+            names.erase(name);
+            held[d].erase(index);
+            break;
+        case 3:
+        {
+            // A store at the first free index, as the cache makes one.
+            const int free = names.FirstFreeIndex(digests[d]);
+            names.insert(Detail::ContentFileName(digests[d], free));
+            held[d].insert(free);
+            break;
+        }
+        default:
+            names.insert("not-a-content-name-" + std::to_string(index));
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            int lowest = 0;
+            while (held[k].count(lowest) != 0)
+                ++lowest;
+            ASSERT_EQ(names.FirstFreeIndex(digests[k]), lowest) << "step " << step << ", digest " << k;
+        }
+    }
+}
+
+// Something that is not a file at a name only the cache writes (the lookup files, the journal, a
+// content file) is removed at Load, with a warning: left there, every store failed (the journal),
+// every save (a lookup file; the stores reported done were then lost once the journal outgrew what
+// a start reads), or every store of those bytes (a content name). A link there goes, never what it
+// points at.
+TEST_F(DiskCacheRecordsTest, WhatIsNotAFileAtTheCachesOwnNamesGoesAtLoad)
+{
+    const std::string bytes = "hello";
+    const std::string contentName = Digest(bytes) + "000";
+    TempDir outside;
+    WriteFile(outside.path() / "kept.txt", "outside");
+    const struct
+    {
+        const char* title;
+        std::string name;
+        bool link;
+    } cases[] = {
+        {"a folder at the journal", Detail::JournalFileName, false},
+        {"a folder at the entry lookup file", Detail::EntryLookupFileName, false},
+        {"a folder at the file lookup file", Detail::FileLookupFileName, false},
+        {"a folder at a content name", contentName, false},
+        {"a link to a folder at a content name", contentName, true},
+        {"a link to a folder at the journal", Detail::JournalFileName, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        TempDir folder;
+        const auto at = folder.path() / c.name;
+        if (c.link)
+            fs::create_directory_symlink(outside.path(), at);
+        else
+        {
+            fs::create_directories(at / "inner");
+            WriteFile(at / "inner" / "file", "x");
+        }
+        logs.Clear();
+        {
+            auto cache = Make(folder.path(), 1ull << 30);
+            cache->MaxLookupFileBytes = 64 * 1024;
+            cache->Load();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(at)) && !fs::is_regular_file(fs::symlink_status(at)));
+            // Past what folds the journal in (a quarter of the read bound): a save runs.
+            for (int i = 0; i < 200; ++i)
+                ASSERT_TRUE(Put(*cache, "key/" + std::to_string(i), "v" + std::to_string(i)));
+            ASSERT_TRUE(Put(*cache, "a", bytes));
+            cache->Save();
+        }
+        EXPECT_FALSE(logs.Warnings().empty());
+        auto next = Make(folder.path(), 1ull << 30);
+        next->MaxLookupFileBytes = 64 * 1024;
+        next->Load();
+        EXPECT_EQ(next->Count(), 201u);
+        EXPECT_EQ(Get(*next, "a"), bytes);
+        EXPECT_EQ(Get(*next, "key/199"), "v199");
+        EXPECT_EQ(ReadFile(outside.path() / "kept.txt"), "outside");
+    }
+}
+
+// A link at a content name, to a file outside the folder with the size the row records, is not
+// read as the key's value: the row is dropped at Load and the link deleted as a name no record
+// keeps; the file it pointed at stays.
+TEST_F(DiskCacheRecordsTest, ALinkAtAContentNameIsNotReadThrough)
+{
+    TempDir outside;
+    const std::string secret = "bytes that live outside the cache";
+    WriteFile(outside.path() / "secret.txt", secret);
+    const std::string name = Digest(secret) + "000";
+    {
+        auto cache = Make(dir.path());
+        ASSERT_TRUE(Put(*cache, "k", secret));
+        cache->Save();
+        ASSERT_EQ(cache->GetFullFilePath("k").filename().string(), name);
+    }
+    fs::remove(dir.path() / name);
+    fs::create_symlink(outside.path() / "secret.txt", dir.path() / name);
+    auto cache = Make(dir.path());
+    cache->Load();
+    EXPECT_FALSE(cache->ContainsKey("k"));
+    EXPECT_EQ(Get(*cache, "k"), "<absent>");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / name)));
+    EXPECT_EQ(ReadFile(outside.path() / "secret.txt"), secret);
+}
