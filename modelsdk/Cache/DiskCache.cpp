@@ -1,5 +1,6 @@
 #include "modelsdk/Cache/DiskCache.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <thread>
@@ -80,7 +81,11 @@ std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& read
 {
     std::vector<LookupRecord> out;
     readable = false;
-    auto doc = Engine::TryParseJson(text);
+    // The caller has read the text within its own bound, which may be set above the JSON
+    // layer's default one.
+    Engine::JsonLimits limits;
+    limits.maxBytes = std::max(limits.maxBytes, text.size());
+    auto doc = Engine::TryParseJson(text, limits);
     if (!doc)
         return out;
     // "$type" members are labels only; the document is read as a list of Key/Value records.

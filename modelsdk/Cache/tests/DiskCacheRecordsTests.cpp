@@ -326,3 +326,17 @@ TEST_F(DiskCacheRecordsTest, ALinkAtAContentNameIsNotReadThrough)
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / name)));
     EXPECT_EQ(ReadFile(outside.path() / "secret.txt"), secret);
 }
+
+// A lookup file larger than the JSON layer's own default bound (64 MiB) is read when the cache's
+// read bound is set above it: the bound that the cache's saves keep to is the one its loads use.
+TEST_F(DiskCacheRecordsTest, ALookupFileWithinARaisedReadBoundIsRead)
+{
+    const std::string big(65u * 1024u * 1024u, 'x');
+    bool readable = false;
+    const auto records = Detail::ReadLookupDocument(
+        Detail::WriteLookupDocument({{"small", "s"}, {"big", big}}, false), readable);
+    EXPECT_TRUE(readable);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].key, "big");
+    EXPECT_EQ(records[1].value.size(), big.size());
+}
