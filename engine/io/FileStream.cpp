@@ -154,7 +154,19 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept
 
 bool File::IsLocked(const std::filesystem::path& path)
 {
-    return !FileLock::TryAcquire(path).has_value();
+    // Opened for reading only, so that a file without write permission is free when nobody holds
+    // it: an exclusive flock needs no writable descriptor, and it fails while a ReadStream holds its
+    // shared lock or a FileLock its exclusive one (each on its own open file). O_NONBLOCK keeps the
+    // open of a FIFO from waiting for a writer. A file that cannot be opened (or is missing) counts
+    // as locked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        return true;
+    }
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
 }
 
 }  // namespace Engine

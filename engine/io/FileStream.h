@@ -58,8 +58,9 @@ private:
 
 namespace File
 {
-// The lock test: true when the file cannot be opened exclusively right now. A missing file counts
-// as locked.
+// The lock test: true when the file cannot be opened for reading with no sharing right now (a
+// reader or a FileLock holds it). Write permission is not needed. A missing file, or one that
+// cannot be opened for reading, counts as locked.
 bool IsLocked(const std::filesystem::path& path);
 }  // namespace File
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "testing/TempFolder.h"
 #include "engine/io/Directory.h"
@@ -277,6 +279,65 @@ TEST(FileLocks, ExclusiveLockAndReadSharing)
         EXPECT_THROW(Engine::ReadStream{file}, IOException);
     }
     EXPECT_FALSE(Engine::File::IsLocked(file));
+}
+
+// A file the process may read but not write is free when nobody holds it: the lock test must not
+// need write access (a read-only content file would otherwise count as in use for ever, and the
+// disk cache would never remove or evict it). Root ignores permission bits, so as root the test
+// runs in a child that has given up root.
+TEST(FileLocks, AReadOnlyFileIsLockedOnlyWhileHeld)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "entry.bin";
+    Engine::File::WriteAllText(file, "data");
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);  // an unprivileged child must reach the file
+
+    constexpr int Unreachable = 77;
+    // Whether IsLocked says the file is locked, asked without root when the process has it.
+    auto lockedWithoutRoot = [&]() -> int
+    {
+        if (::geteuid() != 0)
+            return Engine::File::IsLocked(file) ? 1 : 0;
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::access(file.c_str(), R_OK) != 0)
+                ::_exit(Unreachable);
+            ::_exit(Engine::File::IsLocked(file) ? 1 : 0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    };
+
+    struct Case
+    {
+        const char* holder;
+        bool locked;
+    };
+    const Case cases[] = {{"nobody", false}, {"a reader", true}, {"an exclusive lock", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.holder);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);  // writable while the holder opens it
+        std::optional<Engine::ReadStream> reader;
+        std::optional<Engine::FileLock> lock;
+        if (c.holder == std::string("a reader"))
+        {
+            reader.emplace(file);
+        }
+        else if (c.holder == std::string("an exclusive lock"))
+        {
+            lock = Engine::FileLock::TryAcquire(file);
+            ASSERT_TRUE(lock.has_value());
+        }
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        const int result = lockedWithoutRoot();
+        if (result == Unreachable)
+            GTEST_SKIP() << "no unprivileged user (65534) can read " << file;
+        EXPECT_EQ(result, c.locked ? 1 : 0);
+    }
 }
 
 TEST(Paths, SafeJoinKeepsOutsideNamesInside)
