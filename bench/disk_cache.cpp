@@ -6,7 +6,8 @@
 // BM_StoreAgainstBare alternates chunks of cache stores and bare stores, so both see the same
 // load of a shared machine, and reports the median of the chunks' ratios (x_bare). BM_OpenAndLoad
 // opens a cache folder of 5k, 50k and 100k entries (lookup files written beforehand) and loads it.
-// BM_StoreSameBytes stores one small body under 2k and 8k keys.
+// BM_StoreSameBytes stores one small body under 2k and 8k keys. BM_LoadJournalOfMalformedLines
+// loads a journal of many malformed lines.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -461,6 +462,40 @@ void BM_LoadRowsNamingAMissingFile(benchmark::State& state)
     state.counters["median_us_per_entry"] = Median(perEntry);
 }
 BENCHMARK(BM_LoadRowsNamingAMissingFile)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Many malformed lines: a journal of 1M short lines that are no JSON object ("x" and "{x}", as a
+// damaged or crafted file holds them), within the read bound, loaded by a new cache. Each line is
+// tried as JSON and skipped; us_per_line should stay well under a microsecond (a failed try threw
+// and caught an exception per line, and a 63 MB journal of such lines took 70 s to load).
+void BM_LoadJournalOfMalformedLines(benchmark::State& state)
+{
+    Quiet();
+    constexpr int kLines = 1000000;
+    std::string journal;
+    journal.reserve(kLines * 4);
+    for (int i = 0; i < kLines; ++i)
+        journal += i % 2 ? "{x}\n" : "x\n";
+    Folder folder;
+    std::vector<double> perLine;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Engine::File::WriteAllText(folder.path / Plodd::DiskCache::Detail::JournalFileName, journal);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto cache = MakeCache(folder.path, 1ull << 40);
+        cache->Load();
+        perLine.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                          kLines);
+        if (cache->Count() != 0)
+            state.SkipWithError("the cache loaded an entry from malformed lines");
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["median_us_per_line"] = Median(perLine);
+}
+BENCHMARK(BM_LoadJournalOfMalformedLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

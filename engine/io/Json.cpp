@@ -31,8 +31,9 @@ namespace
 {
 // The deepest nesting of arrays and objects in the text, outside strings. The library's callback
 // parser would bound it too, but it rescans the parent container at every value it ends, which
-// makes long arrays quadratic; one pass here keeps the parse linear.
-void CheckNesting(std::string_view text, int maxDepth)
+// makes long arrays quadratic; one pass here keeps the parse linear. False when it is deeper than
+// maxDepth.
+bool NestingWithin(std::string_view text, int maxDepth)
 {
     int depth = 0;
     bool inString = false;
@@ -58,7 +59,7 @@ void CheckNesting(std::string_view text, int maxDepth)
             case '{':
                 if (++depth > maxDepth)
                 {
-                    throw JsonException("The JSON text is nested deeper than " + std::to_string(maxDepth) + " levels.");
+                    return false;
                 }
                 break;
             case ']':
@@ -66,6 +67,7 @@ void CheckNesting(std::string_view text, int maxDepth)
             default: break;
         }
     }
+    return true;
 }
 
 // Builds the document as the library's own parser does (a repeated member name keeps its first
@@ -108,10 +110,14 @@ public:
         _member = &object.back().second;
         return true;
     }
+    // The parse stops here and the reason is kept: a malformed text costs no exception, so a caller
+    // that only tries (a journal read line by line) pays for none.
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
     {
-        throw JsonException(e.what());
+        _error = e.what();
+        return false;
     }
+    const std::optional<std::string>& Error() const { return _error; }
 
 private:
     // Objects up to this many members are searched at each member, as the library does.
@@ -173,41 +179,60 @@ private:
     }
 
     Json& _root;
+    std::optional<std::string> _error;  // why the parse stopped
     std::vector<Json*> _open;  // the arrays and objects being read, innermost last
     Json* _member = nullptr;   // the open object's member whose value comes next
 };
-}  // namespace
 
-Json ParseJson(std::string_view text, const JsonLimits& limits)
+// The document, or none with the reason in `why`. Nothing is thrown for a text that is malformed,
+// too large or too deep.
+std::optional<Json> ParseOrExplain(std::string_view text, const JsonLimits& limits, std::string& why)
 {
     if (text.size() > limits.maxBytes)
     {
-        throw JsonException("The JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes.");
+        why = "The JSON text is larger than " + std::to_string(limits.maxBytes) + " bytes.";
+        return std::nullopt;
     }
-    CheckNesting(text, limits.maxDepth);
+    if (!NestingWithin(text, limits.maxDepth))
+    {
+        why = "The JSON text is nested deeper than " + std::to_string(limits.maxDepth) + " levels.";
+        return std::nullopt;
+    }
     try
     {
         Json document;
         DocumentBuilder builder(document);
         Json::sax_parse(text.begin(), text.end(), &builder);
+        if (builder.Error())
+        {
+            why = *builder.Error();
+            return std::nullopt;
+        }
         return document;
     }
-    catch (const Json::exception& e)
+    catch (const Json::exception& e)  // a library failure outside the builder's events
     {
-        throw JsonException(e.what());
+        why = e.what();
+        return std::nullopt;
     }
+}
+}  // namespace
+
+Json ParseJson(std::string_view text, const JsonLimits& limits)
+{
+    std::string why;
+    auto document = ParseOrExplain(text, limits, why);
+    if (!document)
+    {
+        throw JsonException(why);
+    }
+    return std::move(*document);
 }
 
 std::optional<Json> TryParseJson(std::string_view text, const JsonLimits& limits)
 {
-    try
-    {
-        return ParseJson(text, limits);
-    }
-    catch (const JsonException&)
-    {
-        return std::nullopt;
-    }
+    std::string why;
+    return ParseOrExplain(text, limits, why);
 }
 
 std::string WriteJson(const Json& value, bool indented)

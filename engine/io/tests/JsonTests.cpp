@@ -344,6 +344,37 @@ TEST(JsonRecords, DerivedListsBaseMembersFirst)
     EXPECT_EQ(Engine::JsonConvert::DeserializeObject<Derived>(R"({"ID":4})").id, 4);
 }
 
+// A text past a bound fails with a message naming the bound, and a try gives none.
+TEST(JsonDom, BoundsFailWithTheirMessage)
+{
+    struct Case
+    {
+        const char* text;
+        Engine::JsonLimits limits;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[1,2,3]", {4, 256}, "The JSON text is larger than 4 bytes."},
+        {"[[[[1]]]]", {1024, 3}, "The JSON text is nested deeper than 3 levels."},
+        {"[[[[1", {1024, 3}, "The JSON text is nested deeper than 3 levels."},  // before the parse
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(Engine::TryParseJson(c.text, c.limits).has_value());
+        try
+        {
+            Engine::ParseJson(c.text, c.limits);
+            ADD_FAILURE() << "parsed";
+        }
+        catch (const Engine::JsonException& e)
+        {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.Path(), "");
+        }
+    }
+}
+
 TEST(JsonDom, ParseBoundsAndHelpers)
 {
     Engine::JsonLimits limits;
@@ -596,9 +627,12 @@ TEST(JsonParse, SameDocumentAsTheLibrarysParser)
         const Engine::Json expected = Engine::Json::parse(text);
         EXPECT_EQ(Engine::ParseJson(text).dump(), expected.dump());
     }
-    for (const char* bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "1 2", "\xEF\xBB\xBF"})
+    // Among them the lines a damaged journal holds (torn, or not JSON at all); a try gives none.
+    for (const char* bad : {"", "{", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "1 2", "\xEF\xBB\xBF", "x", "{x}",
+                            "{\"op\":\"put\",\"Key\":\"a", "\"\xFF\"", "1e999999"})
     {
         SCOPED_TRACE(bad);
+        EXPECT_FALSE(Engine::TryParseJson(bad).has_value());
         std::string library;
         try
         {
