@@ -2,7 +2,9 @@
 #include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <streambuf>
+#include <system_error>
 
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
@@ -142,9 +144,17 @@ void DataDiskCache::Initialize()
         limitMB = CachePreferences{}.DataDiskCacheLimitMB;
     }
     const auto folder = DataCachePath();
+    // Whatever is named "Images" goes, looked at without following a link: a link or a file is
+    // unlinked (a link's target, outside the cache, is never touched) and only a real folder is
+    // deleted with its content. Following a link to a folder here and then refusing to delete it as
+    // a folder made every start fail.
     const auto images = folder / "Images";
-    if (Engine::Directory::Exists(images))
+    std::error_code imagesError;
+    const auto imagesStatus = std::filesystem::symlink_status(images, imagesError);
+    if (std::filesystem::is_directory(imagesStatus))
         Engine::Directory::Delete(images, true);
+    else if (std::filesystem::exists(imagesStatus))
+        Engine::File::Delete(images);
 
     const auto versionFile = folder / VersionFileName;
     if (Engine::Directory::Exists(folder))

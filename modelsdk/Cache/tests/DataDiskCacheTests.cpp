@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -104,6 +105,50 @@ TEST_F(DataDiskCacheTest, ANewVersionWipesTheFolderAndAnUnchangedOneDoesNot)
     EXPECT_FALSE(DataDiskCache::Instance()->Exists("http://host/a"));
     EXPECT_FALSE(fs::exists(root.path() / "datacache" / "bundles"));
     EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "2.0.0");
+}
+
+// Whatever is named "Images" in the folder goes at the start, and only it: a link is unlinked (its
+// target, outside the cache, is left as it is), a file is deleted, a real folder is deleted with
+// its content. A link to a folder made every start fail ("Not a folder"), for ever.
+TEST_F(DataDiskCacheTest, AnythingNamedImagesIsRemovedAtTheStartButNotWhatALinkPointsAt)
+{
+    DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+    DataDiskCache::DestroyInstance();
+    const auto images = root.path() / "datacache" / "Images";
+    TempDir outside;
+    fs::create_directories(outside.path() / "folder");
+    WriteFile(outside.path() / "folder" / "keep.png", "png");
+    WriteFile(outside.path() / "keep.txt", "text");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a link to a folder", [&] { fs::create_directory_symlink(outside.path() / "folder", images); }},
+        {"a link to a file", [&] { fs::create_symlink(outside.path() / "keep.txt", images); }},
+        {"a dangling link", [&] { fs::create_symlink(outside.path() / "missing", images); }},
+        {"a file", [&] { WriteFile(images, "stale"); }},
+        {"a folder",
+         [&]
+         {
+             fs::create_directories(images / "inner");
+             WriteFile(images / "inner" / "old.png", "old");
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_NO_THROW(EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/a"), B("alpha")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(images)));
+        EXPECT_EQ(ReadFile(outside.path() / "folder" / "keep.png"), "png");
+        EXPECT_EQ(ReadFile(outside.path() / "keep.txt"), "text");
+        DataDiskCache::DestroyInstance();
+        std::error_code ec;
+        fs::remove_all(images, ec);  // a case that failed leaves nothing to the next
+    }
 }
 
 TEST_F(DataDiskCacheTest, AnEmptyVersionDoesNotWipeTheCacheOnEveryStart)
