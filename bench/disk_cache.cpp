@@ -119,9 +119,18 @@ void BM_Read10000(benchmark::State& state)
 }
 BENCHMARK(BM_Read10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The same small body stored under N keys (an empty answer or one placeholder under many
-// addresses): each store takes the first index of that digest no key holds. us_per_store should
-// stay flat from 2k to 8k keys.
+// The same small body stored under `count` keys (an empty answer or one placeholder under many
+// addresses); the microseconds the stores blocked.
+double StoreSameBody(Cache& cache, int count)
+{
+    double blocked = 0;
+    for (int i = 0; i < count; ++i)
+        blocked += StoreBlocking(cache, "https://content/empty/" + std::to_string(i), "{}");
+    return blocked;
+}
+
+// Each store of the same body takes the first index of that digest no key holds. us_per_store
+// should stay flat from 2k to 8k keys.
 void BM_StoreSameBytes(benchmark::State& state)
 {
     Quiet();
@@ -131,8 +140,7 @@ void BM_StoreSameBytes(benchmark::State& state)
     {
         Folder folder;
         auto cache = MakeCache(folder.path, 1ull << 40);
-        for (int i = 0; i < count; ++i)
-            blocked += StoreBlocking(*cache, "https://content/empty/" + std::to_string(i), "{}");
+        blocked += StoreSameBody(*cache, count);
     }
     state.counters["us_per_store"] = blocked / (double(count) * state.iterations());
 }
@@ -150,8 +158,7 @@ void BM_SameBytesRemoveAndStore(benchmark::State& state)
     {
         Folder folder;
         auto cache = MakeCache(folder.path, 1ull << 40);
-        for (int i = 0; i < count; ++i)
-            StoreBlocking(*cache, "https://content/empty/" + std::to_string(i), "{}");
+        StoreSameBody(*cache, count);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < count / 10; ++i)
         {
