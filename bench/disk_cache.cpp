@@ -503,6 +503,40 @@ void BM_LoadJournalOfMalformedLines(benchmark::State& state)
     state.counters["median_us_per_line"] = Median(perLine);
 }
 BENCHMARK(BM_LoadJournalOfMalformedLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// An entry lookup file of N empty objects (a crafted or damaged file within the read bound): each
+// is an unreadable record. Read as its events come, it keeps none of them; read whole first, a
+// 63 MB file of them took 39 s and 3.1 GB. ns_per_item should stay flat from 1M to 4M items.
+void BM_LoadLookupFileOfEmptyObjects(benchmark::State& state)
+{
+    Quiet();
+    namespace D = Plodd::DiskCache::Detail;
+    const int count = static_cast<int>(state.range(0));
+    std::string text = "{\"$values\":[";
+    text.reserve(static_cast<std::size_t>(count) * 3 + 16);
+    for (int i = 0; i < count; ++i)
+        text += i ? ",{}" : "{}";
+    text += "]}";
+    Folder folder;
+    std::vector<double> perItem;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, text);  // Load rewrites it
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto cache = MakeCache(folder.path, 1ull << 40);
+        cache->Load();
+        perItem.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                          count);
+        if (cache->Count() != 0)
+            state.SkipWithError("the cache loaded an entry from empty objects");
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ns_per_item"] = Median(perItem);
+}
+BENCHMARK(BM_LoadLookupFileOfEmptyObjects)->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

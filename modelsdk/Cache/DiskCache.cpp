@@ -77,44 +77,149 @@ std::string WriteLookupDocument(const std::vector<LookupRecord>& records, bool e
     return Engine::WriteJson(doc);
 }
 
+namespace
+{
+// Reads a lookup document as its events come, keeping only the records' two strings: a document
+// read whole first took some fifty times its size (a 63 MB file of empty objects, about 3 GB).
+// It reads what the document would say read whole: the top value is the list of records, or an
+// object whose "$values" member is (of a repeated member, the last value counts, as for "Key" and
+// "Value" in a record); a record is an object whose "Key" and "Value" are strings; items of the
+// list that are no object are passed over, objects without the two strings counted as unreadable.
+class LookupDocumentReader
+{
+public:
+    static constexpr int MaxDepth = 256;  // as the JSON layer bounds a document's nesting
+
+    std::vector<LookupRecord> records;
+    std::size_t unreadable = 0;
+    bool listFound = false;
+
+    bool null() { return Scalar(nullptr); }
+    bool boolean(bool) { return Scalar(nullptr); }
+    bool number_integer(Engine::Json::number_integer_t) { return Scalar(nullptr); }
+    bool number_unsigned(Engine::Json::number_unsigned_t) { return Scalar(nullptr); }
+    bool number_float(Engine::Json::number_float_t, const Engine::Json::string_t&) { return Scalar(nullptr); }
+    bool binary(Engine::Json::binary_t&) { return Scalar(nullptr); }
+    bool string(Engine::Json::string_t& value) { return Scalar(&value); }
+    bool start_object(std::size_t) { return Open(true); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(Engine::Json::string_t& name)
+    {
+        _member = Member::Other;
+        if (_depth == 1 && _topIsObject && name == "$values")
+            _member = Member::Values;
+        else if (_inRecord && _depth == _listDepth + 1)
+            _member = name == "Key" ? Member::Key : name == "Value" ? Member::Value : Member::Other;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    enum class Member
+    {
+        Other,
+        Values,  // "$values" of the top object
+        Key,     // "Key" of a record
+        Value,   // "Value" of a record
+    };
+
+    // A value starts at the current depth (a scalar, or a container about to open).
+    void Begin(bool container, bool object)
+    {
+        if (_depth == 0)
+        {
+            _topIsObject = container && object;
+            if (container && !object)
+                StartList(1);
+            return;
+        }
+        if (_depth == 1 && _topIsObject && _member == Member::Values)
+        {
+            // A later "$values" replaces what an earlier one gave.
+            records.clear();
+            unreadable = 0;
+            listFound = false;
+            _listDepth = -1;
+            if (container && !object)
+                StartList(2);
+            return;
+        }
+        if (_listDepth > 0 && _depth == _listDepth && container && object)
+        {
+            _inRecord = true;
+            _key.reset();
+            _value.reset();
+            return;
+        }
+        if (_inRecord && _depth == _listDepth + 1 && (_member == Member::Key || _member == Member::Value))
+            (_member == Member::Key ? _key : _value).reset();  // not a string: a later string may still come
+    }
+    void StartList(int depth)
+    {
+        listFound = true;
+        _listDepth = depth;
+    }
+    bool Scalar(Engine::Json::string_t* text)
+    {
+        Begin(false, false);
+        if (text && _inRecord && _depth == _listDepth + 1)
+        {
+            if (_member == Member::Key)
+                _key = std::move(*text);
+            else if (_member == Member::Value)
+                _value = std::move(*text);
+        }
+        return true;
+    }
+    bool Open(bool object)
+    {
+        Begin(true, object);
+        return ++_depth <= MaxDepth;
+    }
+    bool Close()
+    {
+        --_depth;
+        if (_inRecord && _depth == _listDepth)
+        {
+            _inRecord = false;
+            if (_key && _value)
+                records.push_back(LookupRecord{std::move(*_key), std::move(*_value)});
+            else
+                ++unreadable;
+        }
+        else if (_depth == _listDepth - 1)
+            _listDepth = _topIsObject ? -1 : _listDepth;  // the list ended; a later "$values" may start another
+        return true;
+    }
+
+    int _depth = 0;
+    bool _topIsObject = false;
+    int _listDepth = -1;  // the depth of the list's items; -1 outside it
+    bool _inRecord = false;
+    Member _member = Member::Other;
+    std::optional<std::string> _key;
+    std::optional<std::string> _value;
+};
+}  // namespace
+
+std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable, std::size_t& unreadable)
+{
+    readable = false;
+    unreadable = 0;
+    LookupDocumentReader reader;
+    if (!Engine::Json::sax_parse(text.begin(), text.end(), &reader) || !reader.listFound)
+        return {};
+    readable = true;
+    unreadable = reader.unreadable;
+    return std::move(reader.records);
+}
+
 std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable)
 {
-    std::vector<LookupRecord> out;
-    readable = false;
-    // The caller has read the text within its own bound, which may be set above the JSON
-    // layer's default one.
-    Engine::JsonLimits limits;
-    limits.maxBytes = std::max(limits.maxBytes, text.size());
-    auto doc = Engine::TryParseJson(text, limits);
-    if (!doc)
-        return out;
-    // "$type" members are labels only; the document is read as a list of Key/Value records.
-    const Engine::Json* list = nullptr;
-    if (doc->is_array())
-        list = &*doc;
-    else if (doc->is_object())
-    {
-        auto it = doc->find("$values");
-        if (it != doc->end() && it->is_array())
-            list = &*it;
-    }
-    if (!list)
-        return out;
-    readable = true;
-    for (const auto& item : *list)
-    {
-        if (!item.is_object())
-            continue;
-        auto k = item.find("Key");
-        auto v = item.find("Value");
-        if (k == item.end() || v == item.end() || !k->is_string() || !v->is_string())
-        {
-            out.push_back(LookupRecord{"", ""});  // unreadable: the caller skips and counts it
-            continue;
-        }
-        out.push_back(LookupRecord{k->get<std::string>(), v->get<std::string>()});
-    }
-    return out;
+    std::size_t unreadable = 0;
+    return ReadLookupDocument(text, readable, unreadable);
 }
 
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes)
@@ -125,7 +230,15 @@ std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std:
 
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged)
 {
+    std::size_t unreadable = 0;
+    return ReadLookupFile(path, maxBytes, damaged, unreadable);
+}
+
+std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged,
+                                         std::size_t& unreadable)
+{
     damaged = false;
+    unreadable = 0;
     bool ok = false;
     const std::string text = ReadCapped(path, maxBytes, ok);
     if (!ok)
@@ -134,7 +247,7 @@ std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std:
         return {};
     }
     bool readable = false;
-    auto records = ReadLookupDocument(text, readable);
+    auto records = ReadLookupDocument(text, readable, unreadable);
     if (!readable)
     {
         damaged = true;

@@ -94,7 +94,9 @@ struct LookupRecord
     std::string value;
 };
 std::string WriteLookupDocument(const std::vector<LookupRecord>& records, bool entries);
-// Records of a lookup document; an unreadable document gives none (and `readable` false).
+// Records of a lookup document; an unreadable document gives none (and `readable` false). Records
+// without a string "Key" and "Value" are left out and counted in `unreadable`.
+std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable, std::size_t& unreadable);
 std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable);
 
 struct JournalRecord
@@ -133,6 +135,9 @@ std::string FileNamePart(const std::string& stored);
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 // The same; `damaged` tells a file that exists but could not be read as a lookup document.
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged);
+// The same, counting the records left out for want of a string "Key" and "Value".
+std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged,
+                                         std::size_t& unreadable);
 // A damaged lookup file is kept beside the cache as "<name>.damaged" (replacing an older copy), so
 // a repair can still read what it held; while such a copy lies in the folder, Load deletes no
 // content file that no record names (it may belong to a record of the damaged file).
@@ -1743,13 +1748,16 @@ void DiskCache<TKey>::LoadLocked()
 
     bool entryFileDamaged = false;
     bool fileFileDamaged = false;
-    const auto entryRecords = Detail::ReadLookupFile(entryPath, maxBytes, entryFileDamaged);
+    std::size_t unreadable = 0;
+    const auto entryRecords = Detail::ReadLookupFile(entryPath, maxBytes, entryFileDamaged, unreadable);
+    skipped += unreadable;
     entries.reserve(entryRecords.size());
     order.reserve(entryRecords.size());
     for (const auto& record : entryRecords)
         if (!parseEntry(record.key, record.value))
             ++skipped;
-    const auto fileRecords = Detail::ReadLookupFile(filePath, maxBytes, fileFileDamaged);
+    const auto fileRecords = Detail::ReadLookupFile(filePath, maxBytes, fileFileDamaged, unreadable);
+    skipped += unreadable;
     files.reserve(fileRecords.size());
     // The writer gives each key one record; a key named twice comes from damage (one of the two is
     // another key's record with its key text changed), so neither of its names is trusted.

@@ -340,3 +340,181 @@ TEST_F(DiskCacheRecordsTest, ALookupFileWithinARaisedReadBoundIsRead)
     EXPECT_EQ(records[1].key, "big");
     EXPECT_EQ(records[1].value.size(), big.size());
 }
+
+namespace
+{
+// What a lookup document says read whole (the reader before it read events as they come): the
+// reference for the one that keeps only the records.
+std::vector<Detail::LookupRecord> ReadWhole(const std::string& text, bool& readable, std::size_t& unreadable)
+{
+    readable = false;
+    unreadable = 0;
+    std::vector<Detail::LookupRecord> out;
+    auto doc = Engine::TryParseJson(text);
+    if (!doc)
+        return out;
+    const Engine::Json* list = nullptr;
+    if (doc->is_array())
+        list = &*doc;
+    else if (doc->is_object())
+    {
+        auto it = doc->find("$values");
+        if (it != doc->end() && it->is_array())
+            list = &*it;
+    }
+    if (!list)
+        return out;
+    readable = true;
+    for (const auto& item : *list)
+    {
+        if (!item.is_object())
+            continue;
+        auto k = item.find("Key");
+        auto v = item.find("Value");
+        if (k == item.end() || v == item.end() || !k->is_string() || !v->is_string())
+            ++unreadable;
+        else
+            out.push_back({k->get<std::string>(), v->get<std::string>()});
+    }
+    return out;
+}
+
+std::string RandomJsonValue(std::mt19937& random, int depth)
+{
+    switch (random() % (depth > 3 ? 4 : 7))
+    {
+    case 0: return "\"s" + std::to_string(random() % 5) + "\"";
+    case 1: return std::to_string(static_cast<int>(random() % 100) - 50);
+    case 2: return random() % 2 ? "null" : "true";
+    case 3: return "\"\\u00e9\\\"\"";
+    case 4:
+    {
+        std::string text = "[";
+        for (int i = static_cast<int>(random() % 3); i > 0; --i)
+            text += RandomJsonValue(random, depth + 1) + (i > 1 ? "," : "");
+        return text + "]";
+    }
+    default:
+    {
+        static const char* names[] = {"Key", "Value", "$type", "$values", "x"};
+        std::string text = "{";
+        for (int i = static_cast<int>(random() % 4); i > 0; --i)
+            text += std::string("\"") + names[random() % 5] + "\":" + RandomJsonValue(random, depth + 1) + (i > 1 ? "," : "");
+        return text + "}";
+    }
+    }
+}
+
+// A record-like item: "Key" and "Value" each a string, another value, repeated or missing.
+std::string RandomRecord(std::mt19937& random)
+{
+    std::vector<std::string> members;
+    for (const char* name : {"$type", "Key", "Value", "Key", "Value", "other"})
+        if (random() % 3 != 0 && (std::string(name) != "Key" || members.size() < 5))
+        {
+            const bool plain = random() % 4 != 0;
+            members.push_back(std::string("\"") + name + "\":" +
+                              (plain ? "\"" + std::string(name) + std::to_string(random() % 9) + "\""
+                                     : RandomJsonValue(random, 2)));
+        }
+    std::shuffle(members.begin(), members.end(), random);
+    std::string text = "{";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        text += (i ? "," : "") + members[i];
+    return text + "}";
+}
+
+std::string RandomLookupDocument(std::mt19937& random)
+{
+    auto list = [&]
+    {
+        std::string text = "[";
+        for (int i = static_cast<int>(random() % 6); i > 0; --i)
+            text += (random() % 5 == 0 ? RandomJsonValue(random, 1) : RandomRecord(random)) + (i > 1 ? "," : "");
+        return text + "]";
+    };
+    std::string text;
+    switch (random() % 5)
+    {
+    case 0: text = list(); break;
+    case 1: text = RandomJsonValue(random, 0); break;
+    default:
+    {
+        std::vector<std::string> members{"\"$type\":\"t\""};
+        for (int i = 1 + static_cast<int>(random() % 2); i > 0; --i)
+            members.push_back("\"$values\":" + (random() % 4 == 0 ? RandomJsonValue(random, 1) : list()));
+        if (random() % 2)
+            members.push_back("\"other\":" + list());
+        std::shuffle(members.begin(), members.end(), random);
+        text = "{";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            text += (i ? "," : "") + members[i];
+        text += "}";
+    }
+    }
+    switch (random() % 10)
+    {
+    case 0: text = text.substr(0, random() % (text.size() + 1)); break;  // cut short
+    case 1: text = "\xEF\xBB\xBF" + text; break;                          // a byte-order mark
+    case 2: text += " x"; break;                                           // text after the value
+    default: break;
+    }
+    return text;
+}
+}  // namespace
+
+// The lookup files are read as their events come, keeping only the records (a document read whole
+// first took some fifty times its size). On random documents (lists at the top or under one or two
+// "$values", items that are no object, records with members repeated, missing or of another kind,
+// cut short, with a byte-order mark or text after the value, nested past the bound) it reads what
+// the document read whole says.
+TEST(DiskCacheLookupFiles, ReadAsTheyComeTheyGiveWhatTheWholeDocumentSays)
+{
+    std::mt19937 random(5);
+    std::size_t readableSeen = 0;
+    std::size_t recordsSeen = 0;
+    std::size_t unreadableSeen = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        const std::string text = RandomLookupDocument(random);
+        bool wholeReadable = false;
+        std::size_t wholeUnreadable = 0;
+        const auto whole = ReadWhole(text, wholeReadable, wholeUnreadable);
+        bool readable = false;
+        std::size_t unreadable = 0;
+        const auto records = Detail::ReadLookupDocument(text, readable, unreadable);
+        ASSERT_EQ(readable, wholeReadable) << text;
+        ASSERT_EQ(unreadable, wholeUnreadable) << text;
+        ASSERT_EQ(records.size(), whole.size()) << text;
+        for (std::size_t i = 0; i < records.size(); ++i)
+        {
+            ASSERT_EQ(records[i].key, whole[i].key) << text;
+            ASSERT_EQ(records[i].value, whole[i].value) << text;
+        }
+        readableSeen += readable;
+        recordsSeen += records.size();
+        unreadableSeen += unreadable;
+    }
+    // The table reached every kind of answer.
+    EXPECT_GT(readableSeen, 5000u);
+    EXPECT_GT(recordsSeen, 5000u);
+    EXPECT_GT(unreadableSeen, 5000u);
+
+    // Nesting: at the JSON layer's bound read, one level past it unreadable.
+    for (const int depth : {255, 256})
+    {
+        const std::string text = "[{\"Key\":\"k\",\"Value\":\"v\",\"x\":" + std::string(depth - 2, '[') +
+                                 std::string(depth - 2, ']') + "}]";
+        bool readable = false;
+        std::size_t unreadable = 0;
+        bool wholeReadable = false;
+        std::size_t wholeUnreadable = 0;
+        ReadWhole(text, wholeReadable, wholeUnreadable);
+        Detail::ReadLookupDocument(text, readable, unreadable);
+        EXPECT_EQ(readable, wholeReadable) << depth;
+    }
+    bool readable = false;
+    std::size_t unreadable = 0;
+    Detail::ReadLookupDocument("[" + std::string(300, '[') + std::string(300, ']') + "]", readable, unreadable);
+    EXPECT_FALSE(readable);
+}
