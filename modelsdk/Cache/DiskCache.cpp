@@ -216,24 +216,6 @@ std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& read
     return std::move(reader.records);
 }
 
-std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable)
-{
-    std::size_t unreadable = 0;
-    return ReadLookupDocument(text, readable, unreadable);
-}
-
-std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes)
-{
-    bool damaged = false;
-    return ReadLookupFile(path, maxBytes, damaged);
-}
-
-std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged)
-{
-    std::size_t unreadable = 0;
-    return ReadLookupFile(path, maxBytes, damaged, unreadable);
-}
-
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged,
                                          std::size_t& unreadable)
 {
@@ -604,15 +586,27 @@ void RemoveNonFile(const std::filesystem::path& path)
         LogWarning("DiskCache: could not remove '" + path.string() + "': " + error.message());
 }
 
+std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others)
+{
+    // Not a file but at a name only the cache gives its files (a folder left there, say): no value
+    // could ever be stored at that name, so it goes, whatever it holds.
+    std::size_t count = 0;
+    for (const auto& name : others)
+        if (IsCacheOwnedFileName(name))
+        {
+            RemoveNonFile(folder / name);
+            ++count;
+        }
+    return count;
+}
+
 void RemoveNonFilesAtContentNames(const std::filesystem::path& folder)
 {
     try
     {
         std::vector<std::string> others;
         Engine::Directory::OpenFolder(folder).FileNames(&others);
-        for (const auto& name : others)
-            if (IsCacheOwnedFileName(name))
-                RemoveNonFile(folder / name);
+        RemoveNonFilesAtContentNames(folder, others);
     }
     catch (const std::exception&)
     {
@@ -652,16 +646,10 @@ std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
     std::size_t count = 0;
     try
     {
-        // Not a file but at a name only the cache gives its files (a folder left there, say): no
-        // value could ever be stored at that name, so it goes, whatever it holds.
+        // (`used` names only regular files: Load keeps a row only when its name is one.)
         std::vector<std::string> others;
         const auto names = opened.FileNames(&others);
-        for (const auto& name : others)
-            if (IsCacheOwnedFileName(name) && !used.count(name) && !alsoUsed.count(name))
-            {
-                RemoveNonFile(folder / name);
-                ++count;
-            }
+        count += RemoveNonFilesAtContentNames(folder, others);
         for (const auto& name : names)
         {
             // No record names a temporary file (nor a leftover of an atomic write), so those go even

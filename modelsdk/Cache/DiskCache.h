@@ -97,7 +97,6 @@ std::string WriteLookupDocument(const std::vector<LookupRecord>& records, bool e
 // Records of a lookup document; an unreadable document gives none (and `readable` false). Records
 // without a string "Key" and "Value" are left out and counted in `unreadable`.
 std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable, std::size_t& unreadable);
-std::vector<LookupRecord> ReadLookupDocument(const std::string& text, bool& readable);
 
 struct JournalRecord
 {
@@ -132,10 +131,8 @@ std::string NewTemporaryFileName();
 // not a content file's name.
 std::string FileNamePart(const std::string& stored);
 // Records of a lookup file; a missing, oversized or unreadable file gives none (with a warning).
-std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
-// The same; `damaged` tells a file that exists but could not be read as a lookup document.
-std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged);
-// The same, counting the records left out for want of a string "Key" and "Value".
+// `damaged` tells a file that exists but could not be read as a lookup document; `unreadable`
+// counts the records left out for want of a string "Key" and "Value".
 std::vector<LookupRecord> ReadLookupFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool& damaged,
                                          std::size_t& unreadable);
 // A damaged lookup file is kept beside the cache as "<name>.damaged" (replacing an older copy), so
@@ -163,8 +160,11 @@ void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
 // Removes what is at `path` when it is not a regular file (a folder with all it holds, a link,
 // a device), with a warning; a regular file or nothing there is left alone.
 void RemoveNonFile(const std::filesystem::path& path);
-// The same for every entry of the folder at a content or temporary name that is not a file.
+// The same for every entry of the folder at a content or temporary name that is not a file; the
+// second form takes the names of the folder's entries that are not files (`OpenFolder::FileNames`)
+// and returns how many it removed.
 void RemoveNonFilesAtContentNames(const std::filesystem::path& folder);
+std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others);
 // Deletes content and temporary files of the folder (held open as `opened`) that `used` does not
 // name, and anything else at such a name that is not a file; returns how many.
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,

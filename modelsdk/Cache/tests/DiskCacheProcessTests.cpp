@@ -368,7 +368,8 @@ TEST(DiskCacheLookupFiles, AHundredThousandEntryLookupFileReadsBackWhole)
     for (int i = 0; i < 100'000; ++i)
         written.push_back({"https://content/item/" + std::to_string(i), "value \"" + std::to_string(i) + "\" [{"});
     bool readable = false;
-    const auto read = D::ReadLookupDocument(D::WriteLookupDocument(written, true), readable);
+    std::size_t unreadable = 0;
+    const auto read = D::ReadLookupDocument(D::WriteLookupDocument(written, true), readable, unreadable);
     ASSERT_TRUE(readable);
     ASSERT_EQ(read.size(), written.size());
     for (std::size_t i = 0; i < read.size(); i += 997)

@@ -333,9 +333,11 @@ TEST_F(DiskCacheRecordsTest, ALookupFileWithinARaisedReadBoundIsRead)
 {
     const std::string big(65u * 1024u * 1024u, 'x');
     bool readable = false;
+    std::size_t unreadable = 0;
     const auto records = Detail::ReadLookupDocument(
-        Detail::WriteLookupDocument({{"small", "s"}, {"big", big}}, false), readable);
+        Detail::WriteLookupDocument({{"small", "s"}, {"big", big}}, false), readable, unreadable);
     EXPECT_TRUE(readable);
+    EXPECT_EQ(unreadable, 0u);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].key, "big");
     EXPECT_EQ(records[1].value.size(), big.size());
