@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -394,28 +395,43 @@ void BM_ReadAgainstBare(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Each iteration opens a new cache over the folder and loads it, timed, after `restore` (not
+// timed) puts back what the last Load rewrote; a load that does not end with `expected` entries
+// fails the benchmark. The median time over the iterations, in microseconds per `units`.
+double MedianLoadMicroseconds(benchmark::State& state, const fs::path& folder, std::size_t expected, double units,
+                              const std::function<void()>& restore = {})
+{
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        if (restore)
+        {
+            state.PauseTiming();
+            restore();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        auto cache = MakeCache(folder, 1ull << 40);
+        cache->Load();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                        units);
+        if (cache->Count() != expected)
+            state.SkipWithError("the cache did not load the entries it should");
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    return Median(times);
+}
+
 void BM_OpenAndLoad(benchmark::State& state)
 {
     Quiet();
     const int count = static_cast<int>(state.range(0));
     Folder folder;
     FillFolder(folder.path, count);
-    std::vector<double> perEntry;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        auto cache = MakeCache(folder.path, 1ull << 40);
-        cache->Load();
-        perEntry.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                           count);
-        if (cache->Count() != static_cast<std::size_t>(count))
-            state.SkipWithError("the cache did not load every entry");
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
-    }
     // Linear loading keeps this flat from 5k to 100k entries.
-    state.counters["median_us_per_entry"] = Median(perEntry);
+    state.counters["median_us_per_entry"] = MedianLoadMicroseconds(state, folder.path, count, count);
 }
 BENCHMARK(BM_OpenAndLoad)->Arg(5000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 // A folder of `count` entries of one body (one digest, indexes 0, 1, 3, 4, ...: the file at index
@@ -447,26 +463,14 @@ void BM_LoadRowsNamingAMissingFile(benchmark::State& state)
     Engine::File::WriteAllText(folder.path / D::FileLookupFileName, D::WriteLookupDocument(files, false));
     const std::string entryText = Engine::File::ReadAllText(folder.path / D::EntryLookupFileName);
     const std::string fileText = Engine::File::ReadAllText(folder.path / D::FileLookupFileName);
-    std::vector<double> perEntry;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        // Load rewrites the lookup files without the dropped rows: each round starts from the same folder.
-        Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, entryText);
-        Engine::File::WriteAllText(folder.path / D::FileLookupFileName, fileText);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        auto cache = MakeCache(folder.path, 1ull << 40);
-        cache->Load();
-        perEntry.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                           (count + count / 2));
-        if (cache->Count() != static_cast<std::size_t>(count))
-            state.SkipWithError("the cache did not load every entry with a file");
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
-    }
-    state.counters["median_us_per_entry"] = Median(perEntry);
+    // Load rewrites the lookup files without the dropped rows: each round starts from the same folder.
+    state.counters["median_us_per_entry"] =
+        MedianLoadMicroseconds(state, folder.path, count, count + count / 2,
+                               [&]
+                               {
+                                   Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, entryText);
+                                   Engine::File::WriteAllText(folder.path / D::FileLookupFileName, fileText);
+                               });
 }
 BENCHMARK(BM_LoadRowsNamingAMissingFile)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -483,24 +487,9 @@ void BM_LoadJournalOfMalformedLines(benchmark::State& state)
     for (int i = 0; i < kLines; ++i)
         journal += i % 2 ? "{x}\n" : "x\n";
     Folder folder;
-    std::vector<double> perLine;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        Engine::File::WriteAllText(folder.path / Plodd::DiskCache::Detail::JournalFileName, journal);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        auto cache = MakeCache(folder.path, 1ull << 40);
-        cache->Load();
-        perLine.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                          kLines);
-        if (cache->Count() != 0)
-            state.SkipWithError("the cache loaded an entry from malformed lines");
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
-    }
-    state.counters["median_us_per_line"] = Median(perLine);
+    state.counters["median_us_per_line"] = MedianLoadMicroseconds(
+        state, folder.path, 0, kLines,
+        [&] { Engine::File::WriteAllText(folder.path / Plodd::DiskCache::Detail::JournalFileName, journal); });
 }
 BENCHMARK(BM_LoadJournalOfMalformedLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 // An entry lookup file of N empty objects (a crafted or damaged file within the read bound): each
@@ -517,24 +506,10 @@ void BM_LoadLookupFileOfEmptyObjects(benchmark::State& state)
         text += i ? ",{}" : "{}";
     text += "]}";
     Folder folder;
-    std::vector<double> perItem;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, text);  // Load rewrites it
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        auto cache = MakeCache(folder.path, 1ull << 40);
-        cache->Load();
-        perItem.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                          count);
-        if (cache->Count() != 0)
-            state.SkipWithError("the cache loaded an entry from empty objects");
-        state.PauseTiming();
-        cache.reset();
-        state.ResumeTiming();
-    }
-    state.counters["ns_per_item"] = Median(perItem);
+    // Load rewrites the file.
+    state.counters["ns_per_item"] =
+        1e3 * MedianLoadMicroseconds(state, folder.path, 0, count,
+                                     [&] { Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, text); });
 }
 BENCHMARK(BM_LoadLookupFileOfEmptyObjects)->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 }  // namespace

@@ -684,6 +684,7 @@ SoleBINodes::SoleBINodes(BaseNode* rootNode)
     {
         BaseNode* node = *it;
         Entry entry;
+        bool known = true;
         if (auto* bi = dynamic_cast<BINode*>(node))
             entry.bi = bi;
         else if (const auto* children = ChildrenOf(node))
@@ -694,7 +695,7 @@ SoleBINodes::SoleBINodes(BaseNode* rootNode)
                 const auto c = _sole.find(child);
                 if (c == _sole.end())
                 {
-                    entry.known = false;
+                    known = false;
                     break;
                 }
                 if (c->second.several || (c->second.bi && entry.bi))
@@ -702,7 +703,7 @@ SoleBINodes::SoleBINodes(BaseNode* rootNode)
                 else if (c->second.bi)
                     entry.bi = c->second.bi;
             }
-        if (entry.known)
+        if (known)
             _sole.emplace(node, entry);
     }
 }

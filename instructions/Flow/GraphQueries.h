@@ -180,7 +180,6 @@ private:
     {
         BINode* bi = nullptr;
         bool several = false;
-        bool known = true;
     };
     std::unordered_map<const BaseNode*, Entry> _sole;
 };
