@@ -775,8 +775,9 @@ public:
 
         std::vector<Pending> pending;
         bool foldNow = false;
+        for (;;)
         {
-            std::lock_guard lock(_mutex);
+            std::unique_lock lock(_mutex);
             ThrowIfDisposed();
             const bool existed = _entryLookup.count(key) != 0;
             std::string currentName;
@@ -797,15 +798,34 @@ public:
             }
             auto entry = std::make_shared<Entry>(key, total);
             entry->SetOutsideRefreshes(_outsideRefreshes);
-            const Detail::JournalRecord record{true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName};
+            std::string line =
+                Detail::JournalLine({true, KeyTraits<TKey>::ToText(key), entry->SaveToString(), targetName});
             // While Dispose clears, nothing folds the journal in (see Dispose): a store whose line
             // would take it past half of what the next Load reads of it is refused as one made
             // after the disposal (its temporary file goes). Counted with its own line, the stores
             // stay within half, and the removals that may follow them (one shorter line per key
             // stored) within the other half: every store reported done is read back.
-            if (_savesStopped.load() &&
-                _journalBytes + Detail::JournalLine(record).size() + 1 > MaxLookupFileBytes.load() / 2)
+            const std::uint64_t lineBytes = line.size() + 1;
+            if (_savesStopped.load() && _journalBytes + lineBytes > MaxLookupFileBytes.load() / 2)
                 throw ObjectDisposedException("DiskCache");
+            // Stores fold the journal in once it passes half of what Load reads of it; a journal
+            // that reaches three quarters has had its folds fail (the lookup files cannot be
+            // written). One more fold is tried; if it fails too, the store is refused: reported
+            // done, it would be set aside with the journal at the next start. (An empty journal
+            // takes any line: no fold can make room for it.)
+            if (_journalBytes > 0 && _journalBytes + lineBytes > MaxLookupFileBytes.load() / 4 * 3)
+            {
+                lock.unlock();
+                std::string failure;
+                if (!TrySaveNow(failure))
+                    throw Engine::IOException(Engine::IOErrorKind::IO,
+                                              "The store is refused: the journal holds as much as the "
+                                              "next start reads of it, and the lookup files could not be "
+                                              "written to take it in (" +
+                                                  failure + ").",
+                                              _cachePath.string());
+                continue;  // the tables may have changed meanwhile
+            }
             const auto target = _cachePath / targetName;
             // Also over the key's own file: it may have been changed on disk (same name, same
             // bytes as the entry says, so a failure below leaves nothing wrong).
@@ -815,7 +835,7 @@ public:
 
             try
             {
-                AppendJournalLocked(record, true);
+                AppendJournalLocked(std::move(line), true);
             }
             catch (...)
             {
@@ -846,6 +866,7 @@ public:
             ApplyCachePolicyLocked(pending, false);
             RequestSaveLocked();
             foldNow = _journalBytes > MaxLookupFileBytes.load() / 2;
+            break;
         }
         Raise(pending);
         // The fold asked for above runs on the background loop; where stores come faster than it
@@ -1116,14 +1137,21 @@ private:
         _totalSize -= std::min(_totalSize, entry->Size());
         UnrankLocked(*entry);
         _entryLookup.erase(it);
+        // The key as the entry's last store wrote it (a comparer may take longer texts for the
+        // same key): the line is no longer than that store's, which the refusal during a disposal
+        // counts on.
+        std::string line =
+            journal ? Detail::JournalLine({false, KeyTraits<TKey>::ToText(entry->Key()), {}, {}}) : std::string();
+        // A line that would take the journal past what the next start reads of it (the lookup
+        // files could not take it in) is left out: it would have the whole journal set aside, and
+        // with the key's file gone the next start drops its record without it.
+        if (journal && _journalBytes + line.size() + 1 > MaxLookupFileBytes.load())
+            journal = false;
         if (journal)
         {
             try
             {
-                // The key as the entry's last store wrote it (a comparer may take longer texts for
-                // the same key): the line is no longer than that store's, which the refusal during
-                // a disposal counts on.
-                AppendJournalLocked(Detail::JournalRecord{false, KeyTraits<TKey>::ToText(entry->Key()), {}, {}});
+                AppendJournalLocked(std::move(line));
             }
             catch (const std::exception& e)
             {
@@ -1364,12 +1392,12 @@ private:
     // A store's line is synced before the store reports success (and the folder with it, so the
     // renamed content file is there too); a removal's line is not: losing one only brings back an
     // entry whose file is gone or still whole.
-    void AppendJournalLocked(const Detail::JournalRecord& record, bool durable = false)
+    // Appends a record's line (Detail::JournalLine).
+    void AppendJournalLocked(std::string line, bool durable = false)
     {
         // After an append that failed part-way, its piece may end the journal without a line
         // break: the next line then starts on a line of its own (a blank line is skipped), so the
         // piece does not take it along.
-        std::string line = Detail::JournalLine(record);
         const bool wasTorn = _journalTorn;
         if (wasTorn)
             line.insert(line.begin(), '\n');
@@ -1415,6 +1443,8 @@ private:
     // SaveNow for a caller that goes on without it: a failure is logged ("DiskCache: <failure>:
     // <reason>"), and the journal still holds every change.
     void SaveNowOrWarn(const char* failure);
+    // SaveNow, false with the reason in `failure` when it throws.
+    bool TrySaveNow(std::string& failure);
     // SaveNow's work under the save lock; entries it evicts are added to `evicted`, raised by
     // SaveNow once both locks are released.
     void SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>& evicted);
@@ -1610,13 +1640,23 @@ void DiskCache<TKey>::SaveLocked()
 template <class TKey>
 void DiskCache<TKey>::SaveNowOrWarn(const char* failure)
 {
+    std::string reason;
+    if (!TrySaveNow(reason))
+        Detail::LogWarning(std::string("DiskCache: ") + failure + ": " + reason);
+}
+
+template <class TKey>
+bool DiskCache<TKey>::TrySaveNow(std::string& failure)
+{
     try
     {
         SaveNow();
+        return true;
     }
     catch (const std::exception& e)
     {
-        Detail::LogWarning(std::string("DiskCache: ") + failure + ": " + e.what());
+        failure = e.what();
+        return false;
     }
 }
 

@@ -302,6 +302,75 @@ TEST_F(DiskCacheRecordsTest, WhatIsNotAFileAtTheCachesOwnNamesGoesAtLoad)
     }
 }
 
+// Lookup files that cannot be written for as long as the cache runs (here a folder put at one
+// of their names after Load) leave every change in the journal. Stores go on while the journal
+// stays within what the next start reads; past that a store fails with an error instead of
+// reporting a value the next start would set aside with the journal. Every store reported done
+// and not removed is read back after a restart, and once the files can be written again stores
+// go on.
+TEST_F(DiskCacheRecordsTest, StoresFailRatherThanOutgrowTheJournalWhileSavesFail)
+{
+    constexpr std::uintmax_t bound = 16 * 1024;
+    const auto blocker = dir.path() / Detail::EntryLookupFileName;
+    // Long keys: a removal's line is about as long as its store's.
+    const std::string assets = "http://host/" + std::string(200, 'a') + "/";
+    std::vector<std::string> stored;
+    // Stores until `count` were refused (or 300 tried); the keys reported stored are kept.
+    auto storeUntilRefused = [&](RecordsCache& cache, const std::string& prefix, int count)
+    {
+        int refused = 0;
+        for (int i = 0; i < 300 && refused < count; ++i)
+        {
+            const std::string key = prefix + std::to_string(i);
+            try
+            {
+                ASSERT_TRUE(Put(cache, key, "value " + std::to_string(i)));
+                stored.push_back(key);
+            }
+            catch (const Engine::IOException& e)
+            {
+                ++refused;
+                EXPECT_NE(std::string(e.what()).find("journal"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(refused, count);
+        EXPECT_LE(fs::file_size(dir.path() / Detail::JournalFileName), bound);
+    };
+    {
+        auto cache = Make(dir.path(), 1ull << 30);
+        cache->MaxLookupFileBytes = bound;
+        cache->Load();
+        fs::create_directories(blocker / "inner");
+        storeUntilRefused(*cache, assets, 5);
+        EXPECT_GT(stored.size(), 12u);
+        // Removals past what a start reads leave no line (their files are gone, so the next start
+        // drops the keys' records all the same).
+        while (stored.size() > 3)
+        {
+            cache->Remove(stored.front());
+            stored.erase(stored.begin());
+        }
+        EXPECT_LE(fs::file_size(dir.path() / Detail::JournalFileName), bound);
+    }  // its last save fails too
+    auto next = Make(dir.path(), 1ull << 30);
+    next->MaxLookupFileBytes = bound;
+    next->Load();  // the folder at the lookup file's name goes
+    EXPECT_FALSE(fs::exists(dir.path() / (std::string(Detail::JournalFileName) + ".damaged")));
+    EXPECT_EQ(next->Count(), stored.size());
+    for (const auto& key : stored)
+        EXPECT_NE(Get(*next, key), "<absent>") << key;
+    EXPECT_FALSE(next->ContainsKey(assets + "0"));
+
+    // Writable again after stores were refused: the next store folds the journal in and is kept.
+    fs::remove(blocker);
+    fs::create_directories(blocker / "inner");
+    storeUntilRefused(*next, "http://host/second/", 1);
+    fs::remove_all(blocker);
+    ASSERT_TRUE(Put(*next, "after", "after"));
+    EXPECT_TRUE(fs::is_regular_file(blocker));
+    EXPECT_EQ(Get(*next, "after"), "after");
+}
+
 // A link at a content name, to a file outside the folder with the size the row records, is not
 // read as the key's value: the row is dropped at Load and the link deleted as a name no record
 // keeps; the file it pointed at stays.
