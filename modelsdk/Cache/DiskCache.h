@@ -775,6 +775,7 @@ public:
 
         std::vector<Pending> pending;
         bool foldNow = false;
+        std::optional<std::uint64_t> foldedAt;  // the journal's length when this store last folded it
         for (;;)
         {
             std::unique_lock lock(_mutex);
@@ -810,21 +811,26 @@ public:
                 throw ObjectDisposedException("DiskCache");
             // Stores fold the journal in once it passes half of what Load reads of it; a journal
             // that reaches three quarters has had its folds fail (the lookup files cannot be
-            // written). One more fold is tried; if it fails too, the store is refused: reported
-            // done, it would be set aside with the journal at the next start. (An empty journal
-            // takes any line: no fold can make room for it.)
+            // written). One more fold is tried; if it fails too, or leaves the journal no shorter,
+            // the store is refused: reported done, it would be set aside with the journal at the
+            // next start. (An empty journal takes any line: no fold can make room for it.)
             if (_journalBytes > 0 && _journalBytes + lineBytes > MaxLookupFileBytes.load() / 4 * 3)
             {
-                lock.unlock();
-                std::string failure;
-                if (!TrySaveNow(failure))
-                    throw Engine::IOException(Engine::IOErrorKind::IO,
-                                              "The store is refused: the journal holds as much as the "
-                                              "next start reads of it, and the lookup files could not be "
-                                              "written to take it in (" +
-                                                  failure + ").",
-                                              _cachePath.string());
-                continue;  // the tables may have changed meanwhile
+                std::string failure = "the journal could not be shortened";
+                // Again only after a fold that made the journal shorter.
+                const bool fold = !foldedAt || _journalBytes < *foldedAt;
+                foldedAt = _journalBytes;
+                if (fold)
+                {
+                    lock.unlock();
+                    if (TrySaveNow(failure, /*evenUnchanged=*/true))
+                        continue;  // the tables may have changed meanwhile
+                }
+                throw Engine::IOException(Engine::IOErrorKind::IO,
+                                          "The store is refused: the journal holds as much as the next start "
+                                          "reads of it, and the lookup files could not be written to take it in (" +
+                                              failure + ").",
+                                          _cachePath.string());
             }
             const auto target = _cachePath / targetName;
             // Also over the key's own file: it may have been changed on disk (same name, same
@@ -1444,7 +1450,7 @@ private:
     // <reason>"), and the journal still holds every change.
     void SaveNowOrWarn(const char* failure);
     // SaveNow, false with the reason in `failure` when it throws.
-    bool TrySaveNow(std::string& failure);
+    bool TrySaveNow(std::string& failure, bool evenUnchanged = false);
     // SaveNow's work under the save lock; entries it evicts are added to `evicted`, raised by
     // SaveNow once both locks are released.
     void SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>& evicted);
@@ -1646,11 +1652,11 @@ void DiskCache<TKey>::SaveNowOrWarn(const char* failure)
 }
 
 template <class TKey>
-bool DiskCache<TKey>::TrySaveNow(std::string& failure)
+bool DiskCache<TKey>::TrySaveNow(std::string& failure, bool evenUnchanged)
 {
     try
     {
-        SaveNow();
+        SaveNow(evenUnchanged);
         return true;
     }
     catch (const std::exception& e)

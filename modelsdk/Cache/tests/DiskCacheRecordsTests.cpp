@@ -351,7 +351,11 @@ TEST_F(DiskCacheRecordsTest, StoresFailRatherThanOutgrowTheJournalWhileSavesFail
             stored.erase(stored.begin());
         }
         EXPECT_LE(fs::file_size(dir.path() / Detail::JournalFileName), bound);
-    }  // its last save fails too
+        // A clear without the files leaves nothing marked to save: the store after it still folds
+        // the journal in (and fails), rather than taking a save of nothing for a fold.
+        cache->Clear(false);
+        EXPECT_THROW(Put(*cache, "after the clear", "bytes"), Engine::IOException);
+    }  // its last save fails too; the clear kept the entries for the next start
     auto next = Make(dir.path(), 1ull << 30);
     next->MaxLookupFileBytes = bound;
     next->Load();  // the folder at the lookup file's name goes
