@@ -237,11 +237,20 @@ void WriteAllText(const fs::path& path, std::string_view utf8Text)
 
 void AppendAllText(const fs::path& path, std::string_view utf8Text)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    // Without O_NONBLOCK the open of a FIFO waits for a reader.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
     if (fd.get() < 0)
     {
         throw MakeIOException(errno, "Cannot open", path.string());
     }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        throw MakeIOException(EINVAL, "Not a file", path.string());
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     WriteFully(fd.get(), reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size(), path);
     if (!fd.Close())
     {
@@ -251,7 +260,8 @@ void AppendAllText(const fs::path& path, std::string_view utf8Text)
 
 void Sync(const fs::path& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO at the name fails at fsync rather than waiting in the open.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
     {
         throw MakeIOException(errno, "Cannot open", path.string());

@@ -26,7 +26,8 @@ std::string ReadAllText(const std::filesystem::path& path);
 // the old or the new content. The folder must exist.
 void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> data);
 void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
-// Appends; creates the file when missing.
+// Appends to a regular file, created when missing; a link at the name is not followed, and
+// anything else there (a folder, a FIFO) fails with IOException without waiting.
 void AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
 // Flushes the file's (or folder's) data to the storage device; IOException when that fails.
 void Sync(const std::filesystem::path& path);

@@ -12,12 +12,27 @@
 namespace Engine
 {
 
-ReadStream::ReadStream(const std::filesystem::path& path) : _path(path)
+ReadStream::ReadStream(const std::filesystem::path& path, bool regularFileOnly) : _path(path)
 {
-    _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO waits for a writer.
+    _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularFileOnly ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (_fd < 0)
     {
-        throw MakeIOException(errno, "Cannot open", path.string());
+        const int error = errno;
+        throw MakeIOException(regularFileOnly && error == ELOOP ? ENOENT : error, "Cannot open", path.string());
+    }
+    if (regularFileOnly)
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode))
+        {
+            ::close(_fd);
+            _fd = -1;
+            throw MakeIOException(ENOENT, "Not a file", path.string());
+        }
+        ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
     }
     if (::flock(_fd, LOCK_SH | LOCK_NB) != 0)
     {

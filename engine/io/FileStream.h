@@ -16,7 +16,9 @@ namespace Engine
 class ReadStream
 {
 public:
-    explicit ReadStream(const std::filesystem::path& path);
+    // With `regularFileOnly`, a link is not followed and anything but a regular file (a folder, a
+    // FIFO, a device) fails as a missing file does (NotFound), without waiting on a FIFO.
+    explicit ReadStream(const std::filesystem::path& path, bool regularFileOnly = false);
     ~ReadStream();
     ReadStream(ReadStream&& other) noexcept;
     ReadStream& operator=(ReadStream&& other) noexcept;

@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/FileStream.h"
@@ -476,6 +478,8 @@ std::uint64_t FileLength(const std::filesystem::path& path)
     }
 }
 
+void DeleteFile(const std::filesystem::path& path) { Engine::File::Delete(path); }
+
 void DeleteFileQuiet(const std::filesystem::path& path)
 {
     try
@@ -522,10 +526,23 @@ class FolderLease
 {
 public:
     explicit FolderLease(Engine::FileLock lock) : _lock(std::move(lock)) {}
+    int Handle() const { return _lock.NativeHandle(); }
 
 private:
     Engine::FileLock _lock;
 };
+
+bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(lease.Handle(), &held) == 0 && ::stat(folder.c_str(), &named) == 0 && S_ISDIR(named.st_mode) &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
 std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, std::int64_t waitMilliseconds)
 {
@@ -573,17 +590,18 @@ std::string FileNamePart(const std::string& stored)
     return name;
 }
 
-void RemoveNonFile(const std::filesystem::path& path)
+bool RemoveNonFile(const std::filesystem::path& path)
 {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
     if (error || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
-        return;
+        return false;
     LogWarning("DiskCache: removed '" + path.string() + "', which is not a file, from a name the cache's own files use.");
     // A link goes, never what it points at (remove_all does not follow links).
     std::filesystem::remove_all(path, error);
     if (error)
         LogWarning("DiskCache: could not remove '" + path.string() + "': " + error.message());
+    return true;
 }
 
 std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others)

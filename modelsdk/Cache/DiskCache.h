@@ -79,6 +79,9 @@ class FolderLease;
 // The process's hold on a cache folder, shared by every cache of the process over it; waits up
 // to `waitMilliseconds` for another process to let go, then throws IOException.
 std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, std::int64_t waitMilliseconds);
+// Whether `folder` still names the folder the lease holds (not another one put in its place, or
+// a link to another).
+bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder);
 // Flushes a file or folder to the device.
 void SyncFile(const std::filesystem::path& path);
 // Whether the stream's bytes hash to the digest that the content file name starts with; reads
@@ -124,6 +127,7 @@ bool FolderExists(const std::filesystem::path& path);
 std::filesystem::path FullPath(const std::filesystem::path& path);
 std::uint64_t FileLength(const std::filesystem::path& path);  // 0 when unreadable
 void DeleteFileQuiet(const std::filesystem::path& path);      // logs a failure
+void DeleteFile(const std::filesystem::path& path);           // IOException on a failure
 void MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 void AppendText(const std::filesystem::path& path, const std::string& text);
 std::string NewTemporaryFileName();
@@ -158,8 +162,9 @@ void WriteLookupFiles(const std::filesystem::path& folder, const std::string& en
 // Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
 void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
 // Removes what is at `path` when it is not a regular file (a folder with all it holds, a link,
-// a device), with a warning; a regular file or nothing there is left alone.
-void RemoveNonFile(const std::filesystem::path& path);
+// a FIFO, a device), with a warning, and returns true; a regular file or nothing there is left
+// alone.
+bool RemoveNonFile(const std::filesystem::path& path);
 // The same for every entry of the folder at a content or temporary name that is not a file; the
 // second form takes the names of the folder's entries that are not files (`OpenFolder::FileNames`)
 // and returns how many it removed.
@@ -439,7 +444,9 @@ public:
     }
 
     // Deletes the key's content file and both table rows. Nothing happens when the key is
-    // absent or a reader holds the file open; a key whose file is missing is dropped.
+    // absent or a reader holds the file open; a key whose file is missing is dropped. A deletion
+    // that fails (a read-only folder, say) throws IOException and keeps the entry, as its file
+    // stays and would bring it back at the next start.
     void Remove(const TKey& key)
     {
         std::vector<Pending> pending;
@@ -454,8 +461,9 @@ public:
                 const auto path = _cachePath / fileIt->second;
                 if (Detail::FileExists(path) && Detail::IsFileLocked(path))
                     return;
+                Detail::DeleteFile(path);
             }
-            RemoveEntryLocked(key, true, pending);
+            RemoveEntryLocked(key, false, pending);
             RequestSaveLocked();
         }
         Raise(pending);
@@ -487,6 +495,13 @@ public:
                 // (Dispose lets it go once its own clear is done), and emptying it would delete
                 // what that cache stores.
                 ThrowIfDisposed();
+                // The folder replaced while the cache runs (by a link to another, say): emptying
+                // the path would empty whatever it names now.
+                if (clearFiles && !Detail::IsLeasedFolder(*_folderLease, _cachePath))
+                    throw Engine::IOException(Engine::IOErrorKind::IO,
+                                              "The cache folder '" + _cachePath.string() +
+                                                  "' is no longer the folder the cache opened; it is not emptied.",
+                                              _cachePath.string());
                 const bool force = std::chrono::steady_clock::now() - started >= timeout;
                 std::vector<std::string> keptNames;
                 if (!clearFiles && _savesStopped.load())
@@ -833,6 +848,9 @@ public:
                                           _cachePath.string());
             }
             const auto target = _cachePath / targetName;
+            // A folder put at the name while the cache runs would fail every store of these bytes
+            // (a link or a FIFO is replaced by the move itself): it goes, as Load removes it.
+            Detail::RemoveNonFile(target);
             // Also over the key's own file: it may have been changed on disk (same name, same
             // bytes as the entry says, so a failure below leaves nothing wrong).
             Detail::MoveReplacing(temp.path, target);
@@ -914,7 +932,9 @@ private:
             const auto path = FullFilePathLocked(key);
             try
             {
-                stream.emplace(path);
+                // Only the file the cache wrote: a link put at its name is not followed (its bytes
+                // may be anything outside the folder), and a FIFO is not waited on.
+                stream.emplace(path, /*regularFileOnly=*/true);
             }
             catch (const Engine::IOException& e)
             {
@@ -924,6 +944,8 @@ private:
             if (!stream)
             {
                 // Deleted from outside: forget the entry so the value can be fetched and stored again.
+                // Something else put at its name goes with it, as Load removes it.
+                Detail::RemoveNonFile(path);
                 missingPath = path.string();
                 RemoveEntryLocked(key, false, pending);
                 RequestSaveLocked();
@@ -1408,7 +1430,7 @@ private:
         if (wasTorn)
             line.insert(line.begin(), '\n');
         const auto journal = _cachePath / Detail::JournalFileName;
-        const std::uint64_t before = Detail::FileLength(journal);
+        std::uint64_t before = Detail::FileLength(journal);
         // A line that failed (in part or whole, or could not be synced) is taken back, so that no
         // later Load reads a record of a store that reported failure.
         // Cut back to `before`, the journal ends as it did then: in a torn piece when it did.
@@ -1419,8 +1441,26 @@ private:
         }
         catch (...)
         {
-            takeBack();
-            throw;
+            // Something else put at the journal's name while the cache runs (a link, a folder, a
+            // FIFO), which the append does not write to: it goes, as Load removes it, and the
+            // lines it took the place of are in the tables, which the save asked for here writes.
+            if (!Detail::RemoveNonFile(journal))
+            {
+                takeBack();
+                throw;
+            }
+            RequestSaveLocked();
+            before = 0;
+            _journalBytes = 0;
+            try
+            {
+                Detail::AppendText(journal, line);
+            }
+            catch (...)
+            {
+                takeBack();
+                throw;
+            }
         }
         _journalTorn = false;
         _journalBytes += line.size();
@@ -1734,7 +1774,15 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
     std::lock_guard lock(_mutex);
     _foldBytes = snapshot.entryText.size() + snapshot.fileText.size();
     // Lines appended while the files were written stay for the next save.
-    Detail::DropJournalHead(_cachePath, snapshot.journalLength);
+    try
+    {
+        Detail::DropJournalHead(_cachePath, snapshot.journalLength);
+    }
+    catch (...)
+    {
+        _dirty = true;  // the journal is still to be folded in
+        throw;
+    }
     _journalBytes = Detail::FileLength(_cachePath / Detail::JournalFileName);
 }
 

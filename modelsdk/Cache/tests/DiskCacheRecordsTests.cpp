@@ -1,6 +1,10 @@
 // The disk cache's records against what is on disk: a store of a key's own bytes over a content
 // file changed behind the cache's back, a content-file name given to a new key while an older
 // record still names it, and a store that fails after its journal line was written whole.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
 #include <random>
@@ -373,6 +377,146 @@ TEST_F(DiskCacheRecordsTest, StoresFailRatherThanOutgrowTheJournalWhileSavesFail
     ASSERT_TRUE(Put(*next, "after", "after"));
     EXPECT_TRUE(fs::is_regular_file(blocker));
     EXPECT_EQ(Get(*next, "after"), "after");
+}
+
+// What something else puts at the cache's names while it runs is never read through, written
+// through or waited on: a FIFO (whose open would wait for a writer, under the cache's lock), a
+// link to a file outside the folder, a folder. At a content name the read finds the value
+// missing and the thing goes, so the same bytes store again; at the journal's name the next store
+// takes its place, and a restart has every store.
+TEST_F(DiskCacheRecordsTest, WhatIsPutAtTheCachesNamesWhileItRunsIsNeitherFollowedNorWaitedOn)
+{
+    TempDir outside;
+    const std::string secret = "bytes that live outside the cache";  // the stored value's size
+    const std::string value = "bytes that live inside  the cache";
+    ASSERT_EQ(secret.size(), value.size());
+    enum class Kind
+    {
+        Fifo,
+        Link,
+        Folder
+    };
+    const struct
+    {
+        const char* title;
+        Kind kind;
+        bool journal;
+    } cases[] = {
+        {"a FIFO at a content name", Kind::Fifo, false},   {"a link at a content name", Kind::Link, false},
+        {"a folder at a content name", Kind::Folder, false}, {"a FIFO at the journal", Kind::Fifo, true},
+        {"a link at the journal", Kind::Link, true},       {"a folder at the journal", Kind::Folder, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        TempDir folder;
+        WriteFile(outside.path() / "secret.txt", secret);
+        {
+            auto cache = Make(folder.path());
+            cache->Load();
+            ASSERT_TRUE(Put(*cache, "k", value));
+            const fs::path at = c.journal ? folder.path() / Detail::JournalFileName : cache->GetFullFilePath("k");
+            fs::remove(at);
+            if (c.kind == Kind::Fifo)
+                ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+            else if (c.kind == Kind::Link)
+                fs::create_symlink(outside.path() / "secret.txt", at);
+            else
+                fs::create_directories(at / "inner");
+            if (!c.journal)
+            {
+                EXPECT_EQ(Get(*cache, "k").find(secret), std::string::npos);
+                EXPECT_FALSE(cache->ContainsKey("k"));
+                EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+                ASSERT_TRUE(Put(*cache, "k", value));  // the same name again
+            }
+            ASSERT_TRUE(Put(*cache, "next", "next value"));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+            EXPECT_EQ(Get(*cache, "k"), value);
+        }  // saved at the disposal
+        EXPECT_EQ(ReadFile(outside.path() / "secret.txt"), secret);
+        auto next = Make(folder.path());
+        next->Load();
+        EXPECT_EQ(Get(*next, "k"), value);
+        EXPECT_EQ(Get(*next, "next"), "next value");
+    }
+}
+
+// A cache folder replaced while the cache runs (here by a link to another folder) is not emptied
+// by a clear with the files: the path names another folder now.
+TEST_F(DiskCacheRecordsTest, AClearWithTheFilesLeavesAFolderPutInTheCachesPlace)
+{
+    TempDir root;
+    TempDir other;
+    WriteFile(other.path() / "kept.txt", "kept");
+    const fs::path folder = root.path() / "cache";
+    fs::create_directories(folder);
+    auto cache = Make(folder);
+    cache->Load();
+    ASSERT_TRUE(Put(*cache, "k", "value"));
+    fs::rename(folder, root.path() / "moved");
+    fs::create_directory_symlink(other.path(), folder);
+    EXPECT_THROW(cache->Clear(true), Engine::IOException);
+    EXPECT_EQ(ReadFile(other.path() / "kept.txt"), "kept");
+}
+
+// A removal whose deletion fails (the folder made read-only) throws and keeps the entry, which
+// its file would bring back at the next start anyway. Run without root (a child drops to an
+// unprivileged user), since root may delete in a read-only folder.
+TEST_F(DiskCacheRecordsTest, ARemovalThatCannotDeleteItsFileFailsAndKeepsTheEntry)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the folder to an unprivileged user";
+    TempDir root;
+    const fs::path folder = root.path() / "cache";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    constexpr int Unreachable = 77;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(Unreachable);
+        int result = 0;
+        try
+        {
+            auto cache = Make(folder);
+            cache->Load();
+            if (!Put(*cache, "k", "value"))
+                ::_exit(10);
+            const auto file = cache->GetFullFilePath("k");
+            ::chmod(folder.c_str(), 0555);
+            try
+            {
+                cache->Remove("k");
+                result = 11;  // reported nothing
+            }
+            catch (const Engine::IOException&)
+            {
+            }
+            if (result == 0 && (!cache->ContainsKey("k") || Get(*cache, "k") != "value" || !fs::exists(file)))
+                result = 12;
+            ::chmod(folder.c_str(), 0755);
+            cache->Remove("k");
+            if (result == 0 && (cache->ContainsKey("k") || fs::exists(file)))
+                result = 13;
+        }
+        catch (...)
+        {
+            result = 14;
+        }
+        std::fflush(nullptr);
+        ::_exit(result);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == Unreachable)
+        GTEST_SKIP() << "no unprivileged user (65534)";
+    // 11: the removal reported nothing; 12: the entry or its file went; 13: the removal after it
+    // did not remove; 14: another error.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A link at a content name, to a file outside the folder with the size the row records, is not
