@@ -250,7 +250,7 @@ void AppendAllText(const fs::path& path, std::string_view utf8Text)
     {
         throw MakeIOException(EINVAL, "Not a file", path.string());
     }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file's writes.
     WriteFully(fd.get(), reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size(), path);
     if (!fd.Close())
     {

@@ -32,7 +32,7 @@ ReadStream::ReadStream(const std::filesystem::path& path, bool regularFileOnly) 
             _fd = -1;
             throw MakeIOException(ENOENT, "Not a file", path.string());
         }
-        ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
+        // O_NONBLOCK stays: it changes nothing for a regular file's reads.
     }
     if (::flock(_fd, LOCK_SH | LOCK_NB) != 0)
     {
