@@ -2009,8 +2009,10 @@ void DiskCache<TKey>::LoadLocked()
         catch (const std::exception& e)
         {
             _dirty = true;
-            // The journal stays as it was found, which may end in a torn line.
+            // The journal stays as it was found, which may end in a torn line, and counts as it
+            // is towards what the next start reads of it.
             _journalTorn = true;
+            _journalBytes = Detail::FileLength(journalPath);
             Detail::LogWarning(std::string("DiskCache: could not rewrite the lookup files: ") + e.what());
         }
     }

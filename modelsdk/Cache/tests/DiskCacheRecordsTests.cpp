@@ -379,6 +379,51 @@ TEST_F(DiskCacheRecordsTest, StoresFailRatherThanOutgrowTheJournalWhileSavesFail
     EXPECT_EQ(Get(*next, "after"), "after");
 }
 
+// The same across a restart whose own save fails (the lookup files still cannot be replaced):
+// the journal counts from what that start found in it, so the second run's stores stop where the
+// first run's would have, and the start after both reads the journal whole.
+TEST_F(DiskCacheRecordsTest, AStartWhoseSaveFailsCountsTheJournalItFound)
+{
+    constexpr std::uintmax_t bound = 16 * 1024;
+    const std::string assets = "http://host/" + std::string(100, 'a') + "/";
+    Engine::File::SetBeforeReplaceHookForTests(
+        [](const fs::path& target)
+        {
+            if (target.filename() == Detail::EntryLookupFileName)
+                throw std::runtime_error("the lookup file cannot be replaced");
+        });
+    struct HookReset
+    {
+        ~HookReset() { Engine::File::SetBeforeReplaceHookForTests(nullptr); }
+    } hookReset;
+    std::vector<std::string> stored;
+    for (const std::string run : {"first/", "second/"})
+    {
+        auto cache = Make(dir.path(), 1ull << 30);
+        cache->MaxLookupFileBytes = bound;
+        cache->Load();
+        for (int i = 0; i < 300; ++i)
+        {
+            try
+            {
+                ASSERT_TRUE(Put(*cache, assets + run + std::to_string(i), "value"));
+                stored.push_back(assets + run + std::to_string(i));
+            }
+            catch (const Engine::IOException&)
+            {
+                break;
+            }
+        }
+        EXPECT_LE(fs::file_size(dir.path() / Detail::JournalFileName), bound);
+    }
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    auto next = Make(dir.path(), 1ull << 30);
+    next->MaxLookupFileBytes = bound;
+    next->Load();
+    EXPECT_FALSE(fs::exists(dir.path() / (std::string(Detail::JournalFileName) + ".damaged")));
+    EXPECT_EQ(next->Count(), stored.size());
+}
+
 // What something else puts at the cache's names while it runs is never read through, written
 // through or waited on: a FIFO (whose open would wait for a writer, under the cache's lock), a
 // link to a file outside the folder, a folder. At a content name the read finds the value
