@@ -1431,6 +1431,11 @@ private:
             line.insert(line.begin(), '\n');
         const auto journal = _cachePath / Detail::JournalFileName;
         std::uint64_t before = Detail::FileLength(journal);
+        // Shorter than the lines written to it: the journal was cut or replaced from outside
+        // (deleted, say). Its lines are newer than any snapshot a running save took, which must
+        // not drop its own length from this journal's head; the lines lost are in the tables.
+        if (before < _journalBytes)
+            BeginNewJournalLocked(before);
         // A line that failed (in part or whole, or could not be synced) is taken back, so that no
         // later Load reads a record of a store that reported failure.
         // Cut back to `before`, the journal ends as it did then: in a torn piece when it did.
@@ -1449,9 +1454,8 @@ private:
                 takeBack();
                 throw;
             }
-            RequestSaveLocked();
             before = 0;
-            _journalBytes = 0;
+            BeginNewJournalLocked(0);
             try
             {
                 Detail::AppendText(journal, line);
@@ -1480,6 +1484,15 @@ private:
         }
     }
 
+    // The journal file is not the one the lines counted so far went to: a save running now keeps
+    // it whole, and the next save writes the tables.
+    void BeginNewJournalLocked(std::uint64_t length)
+    {
+        ++_journalGeneration;
+        _journalBytes = length;
+        RequestSaveLocked();
+    }
+
     // Writes both lookup files from the tables and empties the journal, all under the mutex
     // (Load, with the save mutex held).
     void SaveLocked();
@@ -1499,6 +1512,7 @@ private:
         std::string entryText;
         std::string fileText;
         std::uint64_t journalLength = 0;  // the journal's bytes that the snapshot holds
+        std::uint64_t journalGeneration = 0;  // which journal file those bytes are in
     };
     Snapshot SnapshotLocked();
     void LoadLocked();
@@ -1625,6 +1639,7 @@ private:
     std::uint64_t _rankSequence = 0;
     std::shared_ptr<Detail::OutsideRefreshes> _outsideRefreshes = std::make_shared<Detail::OutsideRefreshes>();
     std::uint64_t _journalBytes = 0;
+    std::uint64_t _journalGeneration = 0;  // counts the journal files begun anew (BeginNewJournalLocked)
     std::uint64_t _foldBytes = 0;  // size of the lookup files last written
     // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).
     bool _journalTorn = false;
@@ -1669,6 +1684,7 @@ typename DiskCache<TKey>::Snapshot DiskCache<TKey>::SnapshotLocked()
     snapshot.entryText = Detail::WriteLookupDocument(entries, true);
     snapshot.fileText = Detail::WriteLookupDocument(files, false);
     snapshot.journalLength = Detail::FileLength(_cachePath / Detail::JournalFileName);
+    snapshot.journalGeneration = _journalGeneration;
     return snapshot;
 }
 
@@ -1773,10 +1789,12 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
     }
     std::lock_guard lock(_mutex);
     _foldBytes = snapshot.entryText.size() + snapshot.fileText.size();
-    // Lines appended while the files were written stay for the next save.
+    // Lines appended while the files were written stay for the next save; a journal begun anew
+    // meanwhile (see AppendJournalLocked) holds only such lines.
     try
     {
-        Detail::DropJournalHead(_cachePath, snapshot.journalLength);
+        if (snapshot.journalGeneration == _journalGeneration)
+            Detail::DropJournalHead(_cachePath, snapshot.journalLength);
     }
     catch (...)
     {

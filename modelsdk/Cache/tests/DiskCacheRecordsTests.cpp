@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -422,6 +423,39 @@ TEST_F(DiskCacheRecordsTest, AStartWhoseSaveFailsCountsTheJournalItFound)
     next->Load();
     EXPECT_FALSE(fs::exists(dir.path() / (std::string(Detail::JournalFileName) + ".damaged")));
     EXPECT_EQ(next->Count(), stored.size());
+}
+
+// The journal deleted from outside while a save writes the lookup files, and a store made then:
+// the store begins a new journal, which the save does not cut by the length of the journal its
+// snapshot held, so a crash right after keeps every store reported done.
+TEST_F(DiskCacheRecordsTest, AJournalBegunAnewDuringASaveKeepsTheStoresMadeMeanwhile)
+{
+    auto cache = Make(dir.path());
+    cache->Load();
+    ASSERT_TRUE(Put(*cache, "saved", "saved value"));
+    cache->Save();
+    ASSERT_TRUE(Put(*cache, "in the snapshot", "a value with a longer line than the next"));
+    bool once = true;
+    Engine::File::SetBeforeReplaceHookForTests(
+        [&](const fs::path&)
+        {
+            if (!std::exchange(once, false))
+                return;
+            fs::remove(dir.path() / Detail::JournalFileName);
+            EXPECT_TRUE(Put(*cache, "later", "later"));
+        });
+    struct HookReset
+    {
+        ~HookReset() { Engine::File::SetBeforeReplaceHookForTests(nullptr); }
+    } hookReset;
+    cache->Save();
+    TempDir crashed;
+    CopyAsACrashLeavesIt(dir.path(), crashed);
+    auto next = Make(crashed.path());
+    next->Load();
+    EXPECT_EQ(Get(*next, "saved"), "saved value");
+    EXPECT_EQ(Get(*next, "in the snapshot"), "a value with a longer line than the next");
+    EXPECT_EQ(Get(*next, "later"), "later");
 }
 
 // What something else puts at the cache's names while it runs is never read through, written
