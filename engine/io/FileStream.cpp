@@ -18,8 +18,15 @@ ReadStream::ReadStream(const std::filesystem::path& path, bool regularFileOnly) 
     _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularFileOnly ? O_NOFOLLOW | O_NONBLOCK : 0));
     if (_fd < 0)
     {
-        const int error = errno;
-        throw MakeIOException(regularFileOnly && error == ELOOP ? ENOENT : error, "Cannot open", path.string());
+        int error = errno;
+        // A link (ELOOP), a socket (ENXIO) or anything else but a file at the name: missing, as a
+        // file.
+        struct stat st
+        {
+        };
+        if (regularFileOnly && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = ENOENT;
+        throw MakeIOException(error, "Cannot open", path.string());
     }
     if (regularFileOnly)
     {

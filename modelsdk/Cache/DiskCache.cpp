@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
@@ -532,6 +536,53 @@ private:
     Engine::FileLock _lock;
 };
 
+namespace
+{
+// Deletes what the folder open as `fd` holds, through that descriptor: no path is looked up
+// again, so a folder or link put at the cache's path meanwhile is never entered; links are
+// unlinked, never followed.
+void DeleteContentsAt(int fd, const std::string& shown)
+{
+    const int listFd = ::dup(fd);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir)
+    {
+        ::close(listFd);
+        return;
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const auto& name : names)
+    {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno == EISDIR || errno == EPERM)
+        {
+            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+            {
+                DeleteContentsAt(sub, shown + "/" + name);
+                ::close(sub);
+                if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
+                    continue;
+            }
+        }
+        LogWarning("DiskCache: could not delete '" + shown + "/" + name + "': " + std::strerror(errno));
+    }
+}
+}  // namespace
+
+void DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown)
+{
+    DeleteContentsAt(lease.Handle(), shown.string());
+}
+
 bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder)
 {
     struct stat held
@@ -599,9 +650,23 @@ bool RemoveNonFile(const std::filesystem::path& path)
     LogWarning("DiskCache: removed '" + path.string() + "', which is not a file, from a name the cache's own files use.");
     // A link goes, never what it points at (remove_all does not follow links).
     std::filesystem::remove_all(path, error);
-    if (error)
-        LogWarning("DiskCache: could not remove '" + path.string() + "': " + error.message());
-    return true;
+    if (!error)
+        return true;
+    LogWarning("DiskCache: could not remove '" + path.string() + "': " + error.message());
+    return false;
+}
+
+bool TruncateRegularFile(const std::filesystem::path& path, std::uint64_t length)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    const bool done = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+    ::close(fd);
+    return done;
 }
 
 std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others)
@@ -629,30 +694,6 @@ void RemoveNonFilesAtContentNames(const std::filesystem::path& folder)
     catch (const std::exception&)
     {
         // No folder yet, or one that cannot be listed: the store that needs it will say so.
-    }
-}
-
-void DeleteFolderContents(const std::filesystem::path& folder)
-{
-    try
-    {
-        for (const auto& d : Engine::Directory::GetDirectories(folder))
-        {
-            try
-            {
-                Engine::Directory::Delete(d, true);
-            }
-            catch (const std::exception& e)
-            {
-                LogWarning("DiskCache: could not delete '" + d.string() + "': " + e.what());
-            }
-        }
-        for (const auto& f : Engine::Directory::GetFiles(folder))
-            DeleteFileQuiet(f);
-    }
-    catch (const std::exception& e)
-    {
-        LogWarning("DiskCache: could not empty '" + folder.string() + "': " + e.what());
     }
 }
 

@@ -82,6 +82,9 @@ std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, 
 // Whether `folder` still names the folder the lease holds (not another one put in its place, or
 // a link to another).
 bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder);
+// Empties the folder the lease holds, through the lock's descriptor (`shown` names it in
+// warnings): a folder or link put at the folder's path is never entered.
+void DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown);
 // Flushes a file or folder to the device.
 void SyncFile(const std::filesystem::path& path);
 // Whether the stream's bytes hash to the digest that the content file name starts with; reads
@@ -162,9 +165,12 @@ void WriteLookupFiles(const std::filesystem::path& folder, const std::string& en
 // Drops the first `length` bytes of the journal (all of it when it has no more), atomically.
 void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length);
 // Removes what is at `path` when it is not a regular file (a folder with all it holds, a link,
-// a FIFO, a device), with a warning, and returns true; a regular file or nothing there is left
-// alone.
+// a FIFO, a device), with a warning, and returns true once it is gone; a regular file or nothing
+// there is left alone.
 bool RemoveNonFile(const std::filesystem::path& path);
+// Cuts the regular file at `path` to `length` (a link is not followed); false when that fails or
+// something else is there.
+bool TruncateRegularFile(const std::filesystem::path& path, std::uint64_t length);
 // The same for every entry of the folder at a content or temporary name that is not a file; the
 // second form takes the names of the folder's entries that are not files (`OpenFolder::FileNames`)
 // and returns how many it removed.
@@ -179,8 +185,6 @@ std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
                               bool contentFilesToo = true);
 // True for the names of a store's temporary files.
 bool IsTemporaryFileName(const std::string& name);
-// Sub-folders with their contents, then every file.
-void DeleteFolderContents(const std::filesystem::path& folder);
 void LogWarning(const std::string& message);
 
 // The content-file names the file table holds. For a digest held under two names or more it also
@@ -461,7 +465,9 @@ public:
                 const auto path = _cachePath / fileIt->second;
                 if (Detail::FileExists(path) && Detail::IsFileLocked(path))
                     return;
-                Detail::DeleteFile(path);
+                // Something else put at the name goes as a read removes it (it brings nothing back).
+                if (!Detail::RemoveNonFile(path))
+                    Detail::DeleteFile(path);
             }
             RemoveEntryLocked(key, false, pending);
             RequestSaveLocked();
@@ -1412,7 +1418,7 @@ private:
 
     void DeleteFolderContentsLocked()
     {
-        Detail::DeleteFolderContents(_cachePath);
+        Detail::DeleteLeasedFolderContents(*_folderLease, _cachePath);
         _journalBytes = 0;
         _dirty = false;
     }
@@ -1439,7 +1445,8 @@ private:
         // A line that failed (in part or whole, or could not be synced) is taken back, so that no
         // later Load reads a record of a store that reported failure.
         // Cut back to `before`, the journal ends as it did then: in a torn piece when it did.
-        auto takeBack = [&] { _journalTorn = ::truncate(journal.c_str(), static_cast<off_t>(before)) != 0 || wasTorn; };
+        // Never through a link put at the name.
+        auto takeBack = [&] { _journalTorn = !Detail::TruncateRegularFile(journal, before) || wasTorn; };
         try
         {
             Detail::AppendText(journal, line);

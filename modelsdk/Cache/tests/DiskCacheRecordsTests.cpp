@@ -1,11 +1,16 @@
 // The disk cache's records against what is on disk: a store of a key's own bytes over a content
 // file changed behind the cache's back, a content-file name given to a new key while an older
 // record still names it, and a store that fails after its journal line was written whole.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -473,7 +478,8 @@ TEST_F(DiskCacheRecordsTest, WhatIsPutAtTheCachesNamesWhileItRunsIsNeitherFollow
     {
         Fifo,
         Link,
-        Folder
+        Folder,
+        Socket
     };
     const struct
     {
@@ -484,6 +490,7 @@ TEST_F(DiskCacheRecordsTest, WhatIsPutAtTheCachesNamesWhileItRunsIsNeitherFollow
         {"a FIFO at a content name", Kind::Fifo, false},   {"a link at a content name", Kind::Link, false},
         {"a folder at a content name", Kind::Folder, false}, {"a FIFO at the journal", Kind::Fifo, true},
         {"a link at the journal", Kind::Link, true},       {"a folder at the journal", Kind::Folder, true},
+        {"a socket at a content name", Kind::Socket, false},
     };
     for (const auto& c : cases)
     {
@@ -500,8 +507,18 @@ TEST_F(DiskCacheRecordsTest, WhatIsPutAtTheCachesNamesWhileItRunsIsNeitherFollow
                 ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
             else if (c.kind == Kind::Link)
                 fs::create_symlink(outside.path() / "secret.txt", at);
-            else
+            else if (c.kind == Kind::Folder)
                 fs::create_directories(at / "inner");
+            else
+            {
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(at.string().size(), sizeof address.sun_path);
+                std::strcpy(address.sun_path, at.c_str());
+                const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+                ::close(socket);
+            }
             if (!c.journal)
             {
                 EXPECT_EQ(Get(*cache, "k").find(secret), std::string::npos);
@@ -519,6 +536,88 @@ TEST_F(DiskCacheRecordsTest, WhatIsPutAtTheCachesNamesWhileItRunsIsNeitherFollow
         EXPECT_EQ(Get(*next, "k"), value);
         EXPECT_EQ(Get(*next, "next"), "next value");
     }
+}
+
+// A removal of a key whose content name holds something else (a folder put there) removes the
+// entry and the thing: nothing there could bring the key back.
+TEST_F(DiskCacheRecordsTest, ARemovalOverAFolderAtItsContentNameRemovesTheEntry)
+{
+    auto cache = Make(dir.path());
+    cache->Load();
+    ASSERT_TRUE(Put(*cache, "k", "value"));
+    const auto at = cache->GetFullFilePath("k");
+    fs::remove(at);
+    fs::create_directories(at / "inner");
+    EXPECT_NO_THROW(cache->Remove("k"));
+    EXPECT_FALSE(cache->ContainsKey("k"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+}
+
+// The journal's cut-back after a failed line goes only to a regular file at the name: never
+// through a link (to a file outside the folder), and never into a FIFO or a folder.
+TEST(DiskCacheFiles, TheCutBackTruncatesOnlyARegularFile)
+{
+    TempDir folder;
+    TempDir outside;
+    const auto victim = outside.path() / "victim.txt";
+    const auto at = folder.path() / "journal";
+    WriteFile(at, "0123456789");
+    EXPECT_TRUE(Detail::TruncateRegularFile(at, 4));
+    EXPECT_EQ(ReadFile(at), "0123");
+    fs::remove(at);
+    WriteFile(victim, "outside");
+    fs::create_symlink(victim, at);
+    EXPECT_FALSE(Detail::TruncateRegularFile(at, 0));
+    EXPECT_EQ(ReadFile(victim), "outside");
+    fs::remove(at);
+    ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    EXPECT_FALSE(Detail::TruncateRegularFile(at, 0));  // without waiting for a writer
+    fs::remove(at);
+    fs::create_directories(at);
+    EXPECT_FALSE(Detail::TruncateRegularFile(at, 0));
+}
+
+// A clear with the files while something swaps the cache's folder and a link to another folder
+// back and forth (one rename call each time): the clear deletes through the folder it holds
+// locked, so the other folder is never emptied, whenever the swap falls.
+TEST_F(DiskCacheRecordsTest, AClearWithTheFilesNeverEntersAFolderSwappedInMeanwhile)
+{
+    TempDir root;
+    TempDir other;
+    const fs::path folder = root.path() / "cache";
+    const fs::path link = root.path() / "link";
+    fs::create_directories(folder);
+    fs::create_directory_symlink(other.path(), link);
+    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the file system cannot exchange two names";
+    ASSERT_EQ(::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+    auto cache = Make(folder);
+    cache->Load();
+    std::atomic<bool> stop{false};
+    std::thread swapper(
+        [&]
+        {
+            while (!stop.load())
+                ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+        });
+    WriteFile(other.path() / "kept.txt", "kept");
+    int cleared = 0;
+    for (int i = 0; i < 2000 && fs::exists(other.path() / "kept.txt"); ++i)
+    {
+        try
+        {
+            cache->Clear(true);
+            ++cleared;
+        }
+        catch (const Engine::IOException&)
+        {
+            // the path named the other folder when the clear looked
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_TRUE(fs::exists(other.path() / "kept.txt"));
+    EXPECT_GT(cleared, 0);
 }
 
 // A cache folder replaced while the cache runs (here by a link to another folder) is not emptied
