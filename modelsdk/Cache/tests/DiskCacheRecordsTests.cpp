@@ -63,6 +63,12 @@ std::string Digest(const std::string& bytes)
     return Detail::UpperHex(Engine::Sha256::Compute(std::string_view(bytes)));
 }
 
+// Clears the file layer's replace hook when it goes (a failed assertion leaves the test early).
+struct ReplaceHookReset
+{
+    ~ReplaceHookReset() { Engine::File::SetBeforeReplaceHookForTests(nullptr); }
+};
+
 class DiskCacheRecordsTest : public ::testing::Test
 {
 protected:
@@ -398,10 +404,7 @@ TEST_F(DiskCacheRecordsTest, AStartWhoseSaveFailsCountsTheJournalItFound)
             if (target.filename() == Detail::EntryLookupFileName)
                 throw std::runtime_error("the lookup file cannot be replaced");
         });
-    struct HookReset
-    {
-        ~HookReset() { Engine::File::SetBeforeReplaceHookForTests(nullptr); }
-    } hookReset;
+    const ReplaceHookReset hookReset;
     std::vector<std::string> stored;
     for (const std::string run : {"first/", "second/"})
     {
@@ -449,10 +452,7 @@ TEST_F(DiskCacheRecordsTest, AJournalBegunAnewDuringASaveKeepsTheStoresMadeMeanw
             fs::remove(dir.path() / Detail::JournalFileName);
             EXPECT_TRUE(Put(*cache, "later", "later"));
         });
-    struct HookReset
-    {
-        ~HookReset() { Engine::File::SetBeforeReplaceHookForTests(nullptr); }
-    } hookReset;
+    const ReplaceHookReset hookReset;
     cache->Save();
     TempDir crashed;
     CopyAsACrashLeavesIt(dir.path(), crashed);
