@@ -235,27 +235,52 @@ void WriteAllText(const fs::path& path, std::string_view utf8Text)
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size()));
 }
 
-void AppendAllText(const fs::path& path, std::string_view utf8Text)
+namespace
 {
-    // Without O_NONBLOCK the open of a FIFO waits for a reader.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
-    if (fd.get() < 0)
+// Opens `path` with `flags` only when it is a regular file: a link is not followed, and a FIFO is
+// not waited on (O_NONBLOCK, kept: it changes nothing for a regular file). -1 with `error` set
+// otherwise (EINVAL for another kind of file).
+int OpenRegularFile(const fs::path& path, int flags, int& error)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0)
     {
-        throw MakeIOException(errno, "Cannot open", path.string());
+        error = errno;
+        return -1;
     }
     struct stat st
     {
     };
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
-        throw MakeIOException(EINVAL, "Not a file", path.string());
+        ::close(fd);
+        error = EINVAL;
+        return -1;
     }
-    // O_NONBLOCK stays: it changes nothing for a regular file's writes.
+    return fd;
+}
+}  // namespace
+
+void AppendAllText(const fs::path& path, std::string_view utf8Text)
+{
+    int error = 0;
+    Fd fd(OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, error));
+    if (fd.get() < 0)
+    {
+        throw MakeIOException(error, error == EINVAL ? "Not a file" : "Cannot open", path.string());
+    }
     WriteFully(fd.get(), reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size(), path);
     if (!fd.Close())
     {
         throw MakeIOException(errno, "Cannot write", path.string());
     }
+}
+
+bool TruncateRegularFile(const fs::path& path, uint64_t length)
+{
+    int error = 0;
+    Fd fd(OpenRegularFile(path, O_WRONLY, error));
+    return fd.get() >= 0 && ::ftruncate(fd.get(), static_cast<off_t>(length)) == 0;
 }
 
 void Sync(const fs::path& path)

@@ -29,6 +29,9 @@ void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);
 // Appends to a regular file, created when missing; a link at the name is not followed, and
 // anything else there (a folder, a FIFO) fails with IOException without waiting.
 void AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
+// Cuts the regular file at `path` to `length` bytes; false when that fails or something else is
+// there (a link is not followed, a FIFO not waited on).
+bool TruncateRegularFile(const std::filesystem::path& path, uint64_t length);
 // Flushes the file's (or folder's) data to the storage device; IOException when that fails.
 void Sync(const std::filesystem::path& path);
 

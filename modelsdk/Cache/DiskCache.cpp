@@ -658,15 +658,7 @@ bool RemoveNonFile(const std::filesystem::path& path)
 
 bool TruncateRegularFile(const std::filesystem::path& path, std::uint64_t length)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    const bool done = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, static_cast<off_t>(length)) == 0;
-    ::close(fd);
-    return done;
+    return Engine::File::TruncateRegularFile(path, length);
 }
 
 std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others)
