@@ -369,7 +369,20 @@ void DropJournalHead(const std::filesystem::path& folder, std::uint64_t length)
         Engine::File::Delete(journal);
         return;
     }
-    const auto bytes = Engine::File::ReadAllBytes(journal);
+    // Only the journal itself: anything else put at its name (a link to a file elsewhere, say)
+    // is no journal of this cache and is not read; it goes, as an append removes it.
+    std::vector<std::uint8_t> bytes;
+    try
+    {
+        bytes = Engine::ReadStream(journal, /*regularFileOnly=*/true).ReadToEnd();
+    }
+    catch (const Engine::IOException& e)
+    {
+        if (e.Kind() != Engine::IOErrorKind::NotFound)
+            throw;
+        RemoveNonFile(journal);
+        return;
+    }
     const std::size_t head = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(length));
     Engine::File::WriteAllBytes(journal, std::span<const std::uint8_t>(bytes.data() + head, bytes.size() - head));
 }
@@ -433,7 +446,17 @@ void ValidateHash(const std::string& hash)
                 "hash");
 }
 
-bool IsFileLocked(const std::filesystem::path& path) { return Engine::File::IsLocked(path); }
+bool IsFileLocked(const std::filesystem::path& path)
+{
+    // Only a regular file at the name is one of the cache's files that a reader may hold; a link
+    // put there is not followed to a file elsewhere that someone else holds open.
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    return Engine::File::IsLocked(path);
+}
 
 std::size_t ReadBlock(std::istream& in, std::vector<std::uint8_t>& buffer)
 {
@@ -538,42 +561,102 @@ private:
 
 namespace
 {
-// Deletes what the folder open as `fd` holds, through that descriptor: no path is looked up
-// again, so a folder or link put at the cache's path meanwhile is never entered; links are
-// unlinked, never followed.
-void DeleteContentsAt(int fd, const std::string& shown)
+// The names a folder open as `fd` holds, but "." and "..".
+std::vector<std::string> NamesAt(int fd)
 {
+    std::vector<std::string> names;
     const int listFd = ::dup(fd);
     if (listFd < 0)
-        return;
+        return names;
     DIR* dir = ::fdopendir(listFd);
     if (!dir)
     {
         ::close(listFd);
-        return;
+        return names;
     }
     ::rewinddir(dir);
-    std::vector<std::string> names;
     while (const dirent* e = ::readdir(dir))
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
     ::closedir(dir);
-    for (const auto& name : names)
+    return names;
+}
+
+// Deletes what the folder open as `top` holds, through that descriptor: no path is looked up
+// again, so a folder or link put at the cache's path meanwhile is never entered; links are
+// unlinked, never followed. Sub-folders are walked on a stack of their own, not the call stack,
+// and a name is put together only for a warning: a deep tree put in the folder costs neither the
+// thread's stack nor memory that grows with its depth squared.
+void DeleteContentsAt(int top, const std::string& shown)
+{
+    struct Level
     {
-        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT)
+        int fd;  // closed when the level is done, but for the top's
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{top, NamesAt(top)});
+    struct CloseLevels
+    {
+        std::vector<Level>& levels;
+        ~CloseLevels()
+        {
+            for (std::size_t i = 1; i < levels.size(); ++i)
+                ::close(levels[i].fd);
+        }
+    } const closeLevels{levels};
+    // The name of `name` in the deepest level, for a warning.
+    auto shownName = [&](const std::string& name)
+    {
+        std::string text = shown;
+        for (std::size_t i = 0; i + 1 < levels.size(); ++i)
+            text += "/" + levels[i].names[levels[i].next - 1];
+        return text + "/" + name;
+    };
+    while (true)
+    {
+        Level& level = levels.back();
+        if (level.next == level.names.size())
+        {
+            if (levels.size() == 1)
+                return;
+            const int fd = level.fd;
+            levels.pop_back();
+            ::close(fd);
+            const Level& parent = levels.back();
+            const std::string& name = parent.names[parent.next - 1];
+            if (::unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) != 0)
+            {
+                const int error = errno;
+                LogWarning("DiskCache: could not delete '" + shownName(name) + "': " + std::strerror(error));
+            }
+            continue;
+        }
+        const std::string& name = level.names[level.next++];
+        if (::unlinkat(level.fd, name.c_str(), 0) == 0 || errno == ENOENT)
             continue;
         if (errno == EISDIR || errno == EPERM)
         {
-            const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub = ::openat(level.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0)
             {
-                DeleteContentsAt(sub, shown + "/" + name);
-                ::close(sub);
-                if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) == 0)
-                    continue;
+                // `level` and `name` are not used again once the level is pushed.
+                try
+                {
+                    levels.push_back(Level{sub, {}});
+                }
+                catch (...)
+                {
+                    ::close(sub);
+                    throw;
+                }
+                levels.back().names = NamesAt(sub);
+                continue;
             }
         }
-        LogWarning("DiskCache: could not delete '" + shown + "/" + name + "': " + std::strerror(errno));
+        const int error = errno;
+        LogWarning("DiskCache: could not delete '" + shownName(name) + "': " + std::strerror(error));
     }
 }
 }  // namespace

@@ -1429,19 +1429,29 @@ private:
     // Appends a record's line (Detail::JournalLine).
     void AppendJournalLocked(std::string line, bool durable = false)
     {
+        const auto journal = _cachePath / Detail::JournalFileName;
+        std::uint64_t before = Detail::FileLength(journal);
+        // Shorter than the lines written to it: the journal was cut or replaced from outside
+        // (deleted, say). Its new lines are newer than any snapshot a running save took, which
+        // must not drop its own length from this journal's head; the lines lost are in the
+        // tables. What is left of the old journal holds only lines of the generation before,
+        // which a save whose snapshot is of that generation drops (the tables it writes hold
+        // them, and played again over newer tables they would undo later stores). The cut may
+        // have fallen inside a line, which then ends the journal as a torn piece does.
+        if (before < _journalBytes)
+        {
+            const std::uint64_t cutGeneration = _journalGeneration;
+            BeginNewJournalLocked(before);
+            _journalHeadGeneration = cutGeneration;
+            _journalHeadBytes = before;
+            _journalTorn = _journalTorn || before > 0;
+        }
         // After an append that failed part-way, its piece may end the journal without a line
         // break: the next line then starts on a line of its own (a blank line is skipped), so the
         // piece does not take it along.
         const bool wasTorn = _journalTorn;
         if (wasTorn)
             line.insert(line.begin(), '\n');
-        const auto journal = _cachePath / Detail::JournalFileName;
-        std::uint64_t before = Detail::FileLength(journal);
-        // Shorter than the lines written to it: the journal was cut or replaced from outside
-        // (deleted, say). Its lines are newer than any snapshot a running save took, which must
-        // not drop its own length from this journal's head; the lines lost are in the tables.
-        if (before < _journalBytes)
-            BeginNewJournalLocked(before);
         // A line that failed (in part or whole, or could not be synced) is taken back, so that no
         // later Load reads a record of a store that reported failure.
         // Cut back to `before`, the journal ends as it did then: in a torn piece when it did.
@@ -1496,6 +1506,8 @@ private:
     void BeginNewJournalLocked(std::uint64_t length)
     {
         ++_journalGeneration;
+        _journalHeadGeneration = NoGeneration;
+        _journalHeadBytes = 0;
         _journalBytes = length;
         RequestSaveLocked();
     }
@@ -1647,6 +1659,11 @@ private:
     std::shared_ptr<Detail::OutsideRefreshes> _outsideRefreshes = std::make_shared<Detail::OutsideRefreshes>();
     std::uint64_t _journalBytes = 0;
     std::uint64_t _journalGeneration = 0;  // counts the journal files begun anew (BeginNewJournalLocked)
+    // A journal begun anew over what a cut from outside left of the previous one: that
+    // generation, and the bytes left (see AppendJournalLocked).
+    static constexpr std::uint64_t NoGeneration = UINT64_MAX;
+    std::uint64_t _journalHeadGeneration = NoGeneration;
+    std::uint64_t _journalHeadBytes = 0;
     std::uint64_t _foldBytes = 0;  // size of the lookup files last written
     // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).
     bool _journalTorn = false;
@@ -1797,11 +1814,15 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
     std::lock_guard lock(_mutex);
     _foldBytes = snapshot.entryText.size() + snapshot.fileText.size();
     // Lines appended while the files were written stay for the next save; a journal begun anew
-    // meanwhile (see AppendJournalLocked) holds only such lines.
+    // meanwhile (see AppendJournalLocked) holds only such lines, after what a cut from outside
+    // left of the journal this snapshot was of, which goes.
     try
     {
         if (snapshot.journalGeneration == _journalGeneration)
             Detail::DropJournalHead(_cachePath, snapshot.journalLength);
+        else if (snapshot.journalGeneration + 1 == _journalGeneration &&
+                 snapshot.journalGeneration == _journalHeadGeneration)
+            Detail::DropJournalHead(_cachePath, std::min(snapshot.journalLength, _journalHeadBytes));
     }
     catch (...)
     {

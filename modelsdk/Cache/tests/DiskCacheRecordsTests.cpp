@@ -2,7 +2,9 @@
 // file changed behind the cache's back, a content-file name given to a new key while an older
 // record still names it, and a store that fails after its journal line was written whole.
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -433,34 +436,94 @@ TEST_F(DiskCacheRecordsTest, AStartWhoseSaveFailsCountsTheJournalItFound)
     EXPECT_EQ(next->Count(), stored.size());
 }
 
-// The journal deleted from outside while a save writes the lookup files, and a store made then:
-// the store begins a new journal, which the save does not cut by the length of the journal its
-// snapshot held, so a crash right after keeps every store reported done.
-TEST_F(DiskCacheRecordsTest, AJournalBegunAnewDuringASaveKeepsTheStoresMadeMeanwhile)
+// The journal changed from outside while a save writes the lookup files: deleted, cut after a
+// line or inside one (what is left is older than the tables the save writes, and played again
+// over them at a start it undid the later store of "k"), or replaced by a link to a file
+// elsewhere (which the save's drop of the journal's head read as the journal). A store made
+// meanwhile, every store before the save and the file outside are all kept through a crash.
+TEST_F(DiskCacheRecordsTest, AJournalChangedFromOutsideDuringASaveLosesNoStore)
+{
+    TempDir outside;
+    struct Case
+    {
+        const char* what;
+        // Given the journal and its length after the first store of "k", changes it.
+        std::function<void(const fs::path&, std::uintmax_t)> change;
+        bool storeMeanwhile;
+    };
+    const std::string foreign = std::string(4096, '#') + "\n" + Detail::JournalLine({false, "saved", {}, {}});
+    const Case cases[] = {
+        {"deleted", [](const fs::path& journal, std::uintmax_t) { fs::remove(journal); }, true},
+        {"cut after a line",
+         [](const fs::path& journal, std::uintmax_t firstLine) { fs::resize_file(journal, firstLine); }, true},
+        {"cut inside a line",
+         [](const fs::path& journal, std::uintmax_t firstLine) { fs::resize_file(journal, firstLine / 2); }, true},
+        {"replaced by a link to a file elsewhere",
+         [&](const fs::path& journal, std::uintmax_t)
+         {
+             fs::remove(journal);
+             fs::create_symlink(outside.path() / "foreign.log", journal);
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        WriteFile(outside.path() / "foreign.log", foreign);
+        const fs::path journal = folder.path() / Detail::JournalFileName;
+        auto cache = Make(folder.path());
+        cache->Load();
+        ASSERT_TRUE(Put(*cache, "saved", "saved value"));
+        cache->Save();
+        ASSERT_TRUE(Put(*cache, "k", "first value"));
+        const auto firstLine = fs::file_size(journal);
+        ASSERT_TRUE(Put(*cache, "k", "second value, with a longer line than the first"));
+        bool once = true;
+        Engine::File::SetBeforeReplaceHookForTests(
+            [&](const fs::path&)
+            {
+                if (!std::exchange(once, false))
+                    return;
+                c.change(journal, firstLine);
+                if (c.storeMeanwhile)
+                {
+                    EXPECT_TRUE(Put(*cache, "later", "later"));
+                }
+            });
+        const ReplaceHookReset hookReset;
+        cache->Save();
+        Engine::File::SetBeforeReplaceHookForTests(nullptr);
+        EXPECT_EQ(Get(*cache, "k"), "second value, with a longer line than the first");
+        TempDir crashed;
+        CopyAsACrashLeavesIt(folder.path(), crashed);
+        auto next = Make(crashed.path());
+        next->Load();
+        EXPECT_EQ(Get(*next, "saved"), "saved value");
+        EXPECT_EQ(Get(*next, "k"), "second value, with a longer line than the first");
+        if (c.storeMeanwhile)
+        {
+            EXPECT_EQ(Get(*next, "later"), "later");
+        }
+        EXPECT_EQ(ReadFile(outside.path() / "foreign.log"), foreign);
+    }
+}
+
+// A store after the journal was cut inside its last line starts a line of its own: glued to the
+// piece, it was not read back at a start.
+TEST_F(DiskCacheRecordsTest, AStoreAfterTheJournalWasCutInsideALineIsKept)
 {
     auto cache = Make(dir.path());
     cache->Load();
-    ASSERT_TRUE(Put(*cache, "saved", "saved value"));
-    cache->Save();
-    ASSERT_TRUE(Put(*cache, "in the snapshot", "a value with a longer line than the next"));
-    bool once = true;
-    Engine::File::SetBeforeReplaceHookForTests(
-        [&](const fs::path&)
-        {
-            if (!std::exchange(once, false))
-                return;
-            fs::remove(dir.path() / Detail::JournalFileName);
-            EXPECT_TRUE(Put(*cache, "later", "later"));
-        });
-    const ReplaceHookReset hookReset;
-    cache->Save();
+    ASSERT_TRUE(Put(*cache, "a", "a value"));
+    const fs::path journal = dir.path() / Detail::JournalFileName;
+    fs::resize_file(journal, fs::file_size(journal) / 2);
+    ASSERT_TRUE(Put(*cache, "b", "b value"));
     TempDir crashed;
     CopyAsACrashLeavesIt(dir.path(), crashed);
     auto next = Make(crashed.path());
     next->Load();
-    EXPECT_EQ(Get(*next, "saved"), "saved value");
-    EXPECT_EQ(Get(*next, "in the snapshot"), "a value with a longer line than the next");
-    EXPECT_EQ(Get(*next, "later"), "later");
+    EXPECT_EQ(Get(*next, "b"), "b value");
 }
 
 // What something else puts at the cache's names while it runs is never read through, written
@@ -618,6 +681,111 @@ TEST_F(DiskCacheRecordsTest, AClearWithTheFilesNeverEntersAFolderSwappedInMeanwh
     swapper.join();
     EXPECT_TRUE(fs::exists(other.path() / "kept.txt"));
     EXPECT_GT(cleared, 0);
+}
+
+// A clear with the files over a deep tree of folders put in the cache's folder: the walk keeps
+// its own stack (it recursed once a level, each level holding the path shown so far, so a tree
+// of a few thousand levels took the thread's stack and memory growing with the depth squared).
+// Run on a thread with a small stack.
+TEST_F(DiskCacheRecordsTest, AClearWithTheFilesEmptiesADeepTreeOnASmallStack)
+{
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    files.rlim_cur = files.rlim_max;  // the walk holds one descriptor a level
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const int depth = static_cast<int>(std::min<rlim_t>(3000, files.rlim_cur > 300 ? files.rlim_cur - 200 : 0));
+    if (depth < 500)
+        GTEST_SKIP() << "too few open files allowed for a deep tree";
+    auto cache = Make(dir.path());
+    cache->Load();
+    ASSERT_TRUE(Put(*cache, "k", "value"));
+    // Made through descriptors: the tree's paths pass the longest a path may be.
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth && fd >= 0; ++i)
+    {
+        ASSERT_EQ(::mkdirat(fd, "level", 0755), 0);
+        const int sub = ::openat(fd, "level", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = sub;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    struct Run
+    {
+        RecordsCache* cache;
+        bool threw = false;
+    } run{cache.get()};
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(::pthread_create(
+                  &thread, &attributes,
+                  [](void* p) -> void*
+                  {
+                      auto* r = static_cast<Run*>(p);
+                      try
+                      {
+                          r->cache->Clear(true);
+                      }
+                      catch (...)
+                      {
+                          r->threw = true;
+                      }
+                      return nullptr;
+                  },
+                  &run),
+              0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    EXPECT_FALSE(run.threw);
+    EXPECT_FALSE(fs::exists(dir.path() / "level"));
+    EXPECT_FALSE(cache->ContainsKey("k"));
+    EXPECT_TRUE(logs.Warnings().empty());
+}
+
+// A link put at a content name, to a file elsewhere that someone holds open, is not taken for a
+// file of the cache's that a reader holds: a removal removes the entry and the link (it did
+// nothing), eviction takes the entry (it never did), a clear with the files removes it at once
+// (it waited for the file out of its time first).
+TEST_F(DiskCacheRecordsTest, ALinkAtAContentNameToAHeldFileIsNotWaitedOn)
+{
+    TempDir outside;
+    WriteFile(outside.path() / "held.txt", "held elsewhere");
+    const Engine::ReadStream held(outside.path() / "held.txt");
+    struct Case
+    {
+        const char* what;
+        std::function<void(RecordsCache&)> run;
+    };
+    const Case cases[] = {
+        {"a removal", [](RecordsCache& c) { c.Remove("k"); }},
+        {"a clear with the files", [](RecordsCache& c) { c.Clear(true); }},
+        {"eviction",
+         [](RecordsCache& c)
+         {
+             ASSERT_TRUE(Put(c, "j", std::string(60, 'j')));  // past the capacity: "k" is the oldest
+             c.ApplyCachePolicy();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        auto cache = Make(folder.path(), 100);
+        cache->Load();
+        // The clear once waited this long for the file the link names.
+        cache->ClearLockedFileTimeoutTicks = 2 * Engine::TimeSpan::TicksPerSecond;
+        ASSERT_TRUE(Put(*cache, "k", std::string(60, 'k')));
+        const auto at = cache->GetFullFilePath("k");
+        fs::remove(at);
+        fs::create_symlink(outside.path() / "held.txt", at);
+        EXPECT_NO_THROW(c.run(*cache));
+        EXPECT_FALSE(cache->ContainsKey("k"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(at)));
+        EXPECT_EQ(ReadFile(outside.path() / "held.txt"), "held elsewhere");
+    }
 }
 
 // A cache folder replaced while the cache runs (here by a link to another folder) is not emptied
