@@ -261,7 +261,7 @@ int OpenRegularFile(const fs::path& path, int flags, int& error)
 }
 }  // namespace
 
-void AppendAllText(const fs::path& path, std::string_view utf8Text)
+uint64_t AppendAllText(const fs::path& path, std::string_view utf8Text)
 {
     int error = 0;
     Fd fd(OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, error));
@@ -270,10 +270,15 @@ void AppendAllText(const fs::path& path, std::string_view utf8Text)
         throw MakeIOException(error, error == EINVAL ? "Not a file" : "Cannot open", path.string());
     }
     WriteFully(fd.get(), reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size(), path);
+    // Where the write ended on this descriptor: the file's end when it was written, whatever
+    // another process did to the file before.
+    const off_t end = ::lseek(fd.get(), 0, SEEK_CUR);
     if (!fd.Close())
     {
         throw MakeIOException(errno, "Cannot write", path.string());
     }
+    const auto size = static_cast<uint64_t>(utf8Text.size());
+    return end < 0 || static_cast<uint64_t>(end) < size ? 0 : static_cast<uint64_t>(end) - size;
 }
 
 bool TruncateRegularFile(const fs::path& path, uint64_t length)

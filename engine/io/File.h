@@ -28,7 +28,9 @@ void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> d
 void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
 // Appends to a regular file, created when missing; a link at the name is not followed, and
 // anything else there (a folder, a FIFO) fails with IOException without waiting.
-void AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
+// Returns where the text went: the file's length when it was written (an append goes to the end
+// the file has then, which another process may have changed since it was last looked at).
+uint64_t AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
 // Cuts the regular file at `path` to `length` bytes; false when that fails or something else is
 // there (a link is not followed, a FIFO not waited on).
 bool TruncateRegularFile(const std::filesystem::path& path, uint64_t length);

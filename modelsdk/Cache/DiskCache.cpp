@@ -526,7 +526,10 @@ void MoveReplacing(const std::filesystem::path& from, const std::filesystem::pat
     Engine::File::Move(from, to, true);
 }
 
-void AppendText(const std::filesystem::path& path, const std::string& text) { Engine::File::AppendAllText(path, text); }
+std::uint64_t AppendText(const std::filesystem::path& path, const std::string& text)
+{
+    return Engine::File::AppendAllText(path, text);
+}
 
 void SyncFile(const std::filesystem::path& path) { Engine::File::Sync(path); }
 

@@ -132,7 +132,7 @@ std::uint64_t FileLength(const std::filesystem::path& path);  // 0 when unreadab
 void DeleteFileQuiet(const std::filesystem::path& path);      // logs a failure
 void DeleteFile(const std::filesystem::path& path);           // IOException on a failure
 void MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
-void AppendText(const std::filesystem::path& path, const std::string& text);
+std::uint64_t AppendText(const std::filesystem::path& path, const std::string& text);  // where it went
 std::string NewTemporaryFileName();
 // The file-name part of a stored name (any folder part dropped); empty when unusable or when it is
 // not a content file's name.
@@ -1432,20 +1432,9 @@ private:
         const auto journal = _cachePath / Detail::JournalFileName;
         std::uint64_t before = Detail::FileLength(journal);
         // Shorter than the lines written to it: the journal was cut or replaced from outside
-        // (deleted, say). Its new lines are newer than any snapshot a running save took, which
-        // must not drop its own length from this journal's head; the lines lost are in the
-        // tables. What is left of the old journal holds only lines of the generation before,
-        // which a save whose snapshot is of that generation drops (the tables it writes hold
-        // them, and played again over newer tables they would undo later stores). The cut may
-        // have fallen inside a line, which then ends the journal as a torn piece does.
+        // (deleted, say); the lines lost are in the tables.
         if (before < _journalBytes)
-        {
-            const std::uint64_t cutGeneration = _journalGeneration;
-            BeginNewJournalLocked(before);
-            _journalHeadGeneration = cutGeneration;
-            _journalHeadBytes = before;
-            _journalTorn = _journalTorn || before > 0;
-        }
+            JournalCutLocked(before);
         // After an append that failed part-way, its piece may end the journal without a line
         // break: the next line then starts on a line of its own (a blank line is skipped), so the
         // piece does not take it along.
@@ -1456,10 +1445,13 @@ private:
         // later Load reads a record of a store that reported failure.
         // Cut back to `before`, the journal ends as it did then: in a torn piece when it did.
         // Never through a link put at the name.
-        auto takeBack = [&] { _journalTorn = !Detail::TruncateRegularFile(journal, before) || wasTorn; };
+        bool tornAtBefore = wasTorn;
+        auto takeBack = [&] { _journalTorn = !Detail::TruncateRegularFile(journal, before) || tornAtBefore; };
+        FaultPoint("journal-append");
+        std::uint64_t at = 0;  // where the line went
         try
         {
-            Detail::AppendText(journal, line);
+            at = Detail::AppendText(journal, line);
         }
         catch (...)
         {
@@ -1472,10 +1464,10 @@ private:
                 throw;
             }
             before = 0;
-            BeginNewJournalLocked(0);
+            BeginNewJournalLocked();
             try
             {
-                Detail::AppendText(journal, line);
+                at = Detail::AppendText(journal, line);
             }
             catch (...)
             {
@@ -1483,8 +1475,32 @@ private:
                 throw;
             }
         }
+        std::uint64_t end = at + line.size();
+        // Cut from outside between the length taken above and the write, which went to the end
+        // the file had then: as a cut found before the write. Where the cut left a piece of a
+        // line, the line is glued to it: it goes once more, on a line of its own (the glued
+        // copy is skipped at a start, and a record read twice gives what it gives once).
+        if (at < before)
+        {
+            JournalCutLocked(at);
+            before = at;
+            tornAtBefore = tornAtBefore || at > 0;
+            if (at > 0 && !wasTorn)
+            {
+                line.insert(line.begin(), '\n');
+                try
+                {
+                    end = Detail::AppendText(journal, line) + line.size();
+                }
+                catch (...)
+                {
+                    takeBack();
+                    throw;
+                }
+            }
+        }
         _journalTorn = false;
-        _journalBytes += line.size();
+        _journalBytes = end;
         if (durable)
         {
             FaultPoint("journal-written");
@@ -1501,14 +1517,27 @@ private:
         }
     }
 
+    // The journal found shorter than the lines written to it (cut from outside, or replaced) at
+    // `length` bytes: a running save's snapshot holds no more of its head than that, so the save
+    // drops no line written since; what is left is older than the snapshot, and the save drops
+    // it (played again over the newer tables it writes, at a start, it would undo later stores).
+    // The cut may have fallen inside a line, which then ends the journal as a torn piece does.
+    void JournalCutLocked(std::uint64_t length)
+    {
+        if (_savedJournalHead)
+            *_savedJournalHead = std::min(*_savedJournalHead, length);
+        _journalTorn = _journalTorn || length > 0;
+        _journalBytes = length;
+        RequestSaveLocked();
+    }
+
     // The journal file is not the one the lines counted so far went to: a save running now keeps
     // it whole, and the next save writes the tables.
-    void BeginNewJournalLocked(std::uint64_t length)
+    void BeginNewJournalLocked()
     {
-        ++_journalGeneration;
-        _journalHeadGeneration = NoGeneration;
-        _journalHeadBytes = 0;
-        _journalBytes = length;
+        if (_savedJournalHead)
+            *_savedJournalHead = 0;
+        _journalBytes = 0;
         RequestSaveLocked();
     }
 
@@ -1531,7 +1560,6 @@ private:
         std::string entryText;
         std::string fileText;
         std::uint64_t journalLength = 0;  // the journal's bytes that the snapshot holds
-        std::uint64_t journalGeneration = 0;  // which journal file those bytes are in
     };
     Snapshot SnapshotLocked();
     void LoadLocked();
@@ -1658,12 +1686,9 @@ private:
     std::uint64_t _rankSequence = 0;
     std::shared_ptr<Detail::OutsideRefreshes> _outsideRefreshes = std::make_shared<Detail::OutsideRefreshes>();
     std::uint64_t _journalBytes = 0;
-    std::uint64_t _journalGeneration = 0;  // counts the journal files begun anew (BeginNewJournalLocked)
-    // A journal begun anew over what a cut from outside left of the previous one: that
-    // generation, and the bytes left (see AppendJournalLocked).
-    static constexpr std::uint64_t NoGeneration = UINT64_MAX;
-    std::uint64_t _journalHeadGeneration = NoGeneration;
-    std::uint64_t _journalHeadBytes = 0;
+    // While a save writes the lookup files: the journal's leading bytes its snapshot holds, which
+    // it drops once they are written (less when the journal is cut or replaced meanwhile).
+    std::optional<std::uint64_t> _savedJournalHead;
     std::uint64_t _foldBytes = 0;  // size of the lookup files last written
     // The journal may end in the piece of a line whose append failed (see AppendJournalLocked).
     bool _journalTorn = false;
@@ -1708,7 +1733,6 @@ typename DiskCache<TKey>::Snapshot DiskCache<TKey>::SnapshotLocked()
     snapshot.entryText = Detail::WriteLookupDocument(entries, true);
     snapshot.fileText = Detail::WriteLookupDocument(files, false);
     snapshot.journalLength = Detail::FileLength(_cachePath / Detail::JournalFileName);
-    snapshot.journalGeneration = _journalGeneration;
     return snapshot;
 }
 
@@ -1800,6 +1824,7 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
             snapshot = SnapshotLocked();
         }
         _dirty = false;
+        _savedJournalHead = snapshot.journalLength;
     }
     try
     {
@@ -1808,21 +1833,20 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
     catch (...)
     {
         std::lock_guard lock(_mutex);
+        _savedJournalHead.reset();
         _dirty = true;  // the journal still holds every change
         throw;
     }
     std::lock_guard lock(_mutex);
     _foldBytes = snapshot.entryText.size() + snapshot.fileText.size();
-    // Lines appended while the files were written stay for the next save; a journal begun anew
-    // meanwhile (see AppendJournalLocked) holds only such lines, after what a cut from outside
-    // left of the journal this snapshot was of, which goes.
+    // Lines appended while the files were written stay for the next save: the head dropped is
+    // what the snapshot holds, or less when the journal was cut or replaced meanwhile (see
+    // AppendJournalLocked).
+    const std::uint64_t head = std::exchange(_savedJournalHead, std::nullopt).value_or(0);
     try
     {
-        if (snapshot.journalGeneration == _journalGeneration)
-            Detail::DropJournalHead(_cachePath, snapshot.journalLength);
-        else if (snapshot.journalGeneration + 1 == _journalGeneration &&
-                 snapshot.journalGeneration == _journalHeadGeneration)
-            Detail::DropJournalHead(_cachePath, std::min(snapshot.journalLength, _journalHeadBytes));
+        if (head > 0)
+            Detail::DropJournalHead(_cachePath, head);
     }
     catch (...)
     {

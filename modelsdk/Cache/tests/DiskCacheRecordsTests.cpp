@@ -437,29 +437,42 @@ TEST_F(DiskCacheRecordsTest, AStartWhoseSaveFailsCountsTheJournalItFound)
 }
 
 // The journal changed from outside while a save writes the lookup files: deleted, cut after a
-// line or inside one (what is left is older than the tables the save writes, and played again
-// over them at a start it undid the later store of "k"), or replaced by a link to a file
-// elsewhere (which the save's drop of the journal's head read as the journal). A store made
-// meanwhile, every store before the save and the file outside are all kept through a crash.
+// line or inside one, or twice with a store between (what is left is older than the tables the
+// save writes, and played again over them at a start it undid the later store of "k"), or
+// replaced by a link to a file elsewhere (which the save's drop of the journal's head read as the
+// journal). A store made meanwhile, every store before the save and the file outside are all
+// kept through a crash.
 TEST_F(DiskCacheRecordsTest, AJournalChangedFromOutsideDuringASaveLosesNoStore)
 {
     TempDir outside;
     struct Case
     {
         const char* what;
-        // Given the journal and its length after the first store of "k", changes it.
-        std::function<void(const fs::path&, std::uintmax_t)> change;
+        // Given the cache, its journal and the journal's length after the first store of "k",
+        // changes the journal.
+        std::function<void(RecordsCache&, const fs::path&, std::uintmax_t)> change;
         bool storeMeanwhile;
     };
     const std::string foreign = std::string(4096, '#') + "\n" + Detail::JournalLine({false, "saved", {}, {}});
     const Case cases[] = {
-        {"deleted", [](const fs::path& journal, std::uintmax_t) { fs::remove(journal); }, true},
+        {"deleted", [](RecordsCache&, const fs::path& journal, std::uintmax_t) { fs::remove(journal); }, true},
         {"cut after a line",
-         [](const fs::path& journal, std::uintmax_t firstLine) { fs::resize_file(journal, firstLine); }, true},
+         [](RecordsCache&, const fs::path& journal, std::uintmax_t firstLine) { fs::resize_file(journal, firstLine); },
+         true},
         {"cut inside a line",
-         [](const fs::path& journal, std::uintmax_t firstLine) { fs::resize_file(journal, firstLine / 2); }, true},
+         [](RecordsCache&, const fs::path& journal, std::uintmax_t firstLine)
+         { fs::resize_file(journal, firstLine / 2); },
+         true},
+        {"cut twice, a store after each",
+         [](RecordsCache& cache, const fs::path& journal, std::uintmax_t firstLine)
+         {
+             fs::resize_file(journal, firstLine);
+             EXPECT_TRUE(Put(cache, "between", "between"));
+             fs::resize_file(journal, firstLine + 10);  // a piece of that store's line left
+         },
+         true},
         {"replaced by a link to a file elsewhere",
-         [&](const fs::path& journal, std::uintmax_t)
+         [&](RecordsCache&, const fs::path& journal, std::uintmax_t)
          {
              fs::remove(journal);
              fs::create_symlink(outside.path() / "foreign.log", journal);
@@ -485,7 +498,7 @@ TEST_F(DiskCacheRecordsTest, AJournalChangedFromOutsideDuringASaveLosesNoStore)
             {
                 if (!std::exchange(once, false))
                     return;
-                c.change(journal, firstLine);
+                c.change(*cache, journal, firstLine);
                 if (c.storeMeanwhile)
                 {
                     EXPECT_TRUE(Put(*cache, "later", "later"));
@@ -506,6 +519,75 @@ TEST_F(DiskCacheRecordsTest, AJournalChangedFromOutsideDuringASaveLosesNoStore)
             EXPECT_EQ(Get(*next, "later"), "later");
         }
         EXPECT_EQ(ReadFile(outside.path() / "foreign.log"), foreign);
+    }
+}
+
+// The journal deleted or cut from outside between a store's look at its length and its append
+// (while a save writes the lookup files): the line goes to the end the file has then, which the
+// save's drop of the journal's head must not reach; where the cut left a piece of a line, the
+// line is not lost glued to it.
+TEST_F(DiskCacheRecordsTest, AJournalCutJustBeforeAnAppendKeepsThatStore)
+{
+    struct Case
+    {
+        const char* what;
+        std::uintmax_t keep;  // what the cut leaves (0: the journal is deleted)
+        bool storeAfter;
+    };
+    const Case cases[] = {
+        {"deleted, then another store", 0, true},
+        {"deleted, nothing after", 0, false},
+        {"cut to a piece, then another store", 5, true},
+        {"cut to a piece, nothing after", 5, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const fs::path journal = folder.path() / Detail::JournalFileName;
+        auto cache = Make(folder.path());
+        cache->Load();
+        ASSERT_TRUE(Put(*cache, "saved", "saved value"));
+        cache->Save();
+        ASSERT_TRUE(Put(*cache, "a", std::string(50, 'a')));
+        ASSERT_TRUE(Put(*cache, "b", std::string(50, 'b')));
+        bool once = true;
+        Engine::File::SetBeforeReplaceHookForTests(
+            [&](const fs::path&)
+            {
+                if (!std::exchange(once, false))
+                    return;
+                bool armed = true;
+                cache->SetFaultHookForTests(
+                    [&](const std::string& point)
+                    {
+                        if (point != "journal-append" || !std::exchange(armed, false))
+                            return;
+                        if (c.keep == 0)
+                            fs::remove(journal);
+                        else
+                            fs::resize_file(journal, c.keep);
+                    });
+                EXPECT_TRUE(Put(*cache, "x", "x value, stored after the cut"));
+                cache->SetFaultHookForTests(nullptr);
+                if (c.storeAfter)
+                {
+                    EXPECT_TRUE(Put(*cache, "y", "y value"));
+                }
+            });
+        const ReplaceHookReset hookReset;
+        cache->Save();
+        Engine::File::SetBeforeReplaceHookForTests(nullptr);
+        TempDir crashed;
+        CopyAsACrashLeavesIt(folder.path(), crashed);
+        auto next = Make(crashed.path());
+        next->Load();
+        EXPECT_EQ(Get(*next, "a"), std::string(50, 'a'));
+        EXPECT_EQ(Get(*next, "x"), "x value, stored after the cut");
+        if (c.storeAfter)
+        {
+            EXPECT_EQ(Get(*next, "y"), "y value");
+        }
     }
 }
 
