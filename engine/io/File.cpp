@@ -285,7 +285,20 @@ bool TruncateRegularFile(const fs::path& path, uint64_t length)
 {
     int error = 0;
     Fd fd(OpenRegularFile(path, O_WRONLY, error));
-    return fd.get() >= 0 && ::ftruncate(fd.get(), static_cast<off_t>(length)) == 0;
+    struct stat st
+    {
+    };
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+    {
+        return false;
+    }
+    // Never longer: a file found shorter than `length` (cut by someone else) is not grown back
+    // with zeros, and was not cut to that length.
+    if (static_cast<uint64_t>(st.st_size) <= length)
+    {
+        return static_cast<uint64_t>(st.st_size) == length;
+    }
+    return ::ftruncate(fd.get(), static_cast<off_t>(length)) == 0;
 }
 
 void Sync(const fs::path& path)

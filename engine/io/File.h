@@ -31,8 +31,9 @@ void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);
 // Returns where the text went: the file's length when it was written (an append goes to the end
 // the file has then, which another process may have changed since it was last looked at).
 uint64_t AppendAllText(const std::filesystem::path& path, std::string_view utf8Text);
-// Cuts the regular file at `path` to `length` bytes; false when that fails or something else is
-// there (a link is not followed, a FIFO not waited on).
+// Cuts the regular file at `path` to `length` bytes; false when that fails, when the file is
+// already shorter (it is never grown) or when something else is there (a link is not followed, a
+// FIFO not waited on).
 bool TruncateRegularFile(const std::filesystem::path& path, uint64_t length);
 // Flushes the file's (or folder's) data to the storage device; IOException when that fails.
 void Sync(const std::filesystem::path& path);

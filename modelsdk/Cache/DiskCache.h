@@ -1490,7 +1490,16 @@ private:
                 line.insert(line.begin(), '\n');
                 try
                 {
-                    end = Detail::AppendText(journal, line) + line.size();
+                    const std::uint64_t again = Detail::AppendText(journal, line);
+                    // Cut once more before this copy: it starts a line of its own, and a running
+                    // save drops nothing of it.
+                    if (again < end)
+                    {
+                        JournalCutLocked(again);
+                        before = again;
+                        tornAtBefore = tornAtBefore || again > 0;
+                    }
+                    end = again + line.size();
                 }
                 catch (...)
                 {

@@ -733,3 +733,90 @@ TEST(DiskCacheJournal, AStoreAfterTwoFailedAppendsSurvivesAKill)
     EXPECT_FALSE(reopened->ContainsKey("b"));
     EXPECT_FALSE(reopened->ContainsKey("c"));
 }
+
+// The journal cut from outside right around a store's append: just before it with the write then
+// failing (the cut-back grew the file back to the length it had looked at, with zeros and no line
+// break, and the next store, reported stored, was glued to them), and just before it during a
+// save, then again right after the line went (the copy that a line possibly glued to the piece
+// gets was not looked at, and the save's drop took its first bytes). Each store reported stored
+// survives a kill.
+TEST(DiskCacheJournal, CutsAroundAnAppendLoseNoStoreReportedStored)
+{
+    using SystemCalls::Failure;
+    struct Case
+    {
+        const char* what;
+        bool failTheWrite;  // else: during a save, with a second cut right after the write
+        std::uintmax_t secondCut;
+    };
+    const Case cases[] = {
+        {"cut at a line end, the write failing", true, 0},
+        {"cut inside a line, the write failing", true, 0},
+        {"during a save, cut again to nothing after the write", false, 0},
+        {"during a save, cut again to a piece after the write", false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        TempDir crash;
+        LogCapture logs;
+        auto cache = Open(dir.path());
+        const fs::path journalPath = dir.path() / Detail::JournalFileName;
+        const std::string journal = dir.path().filename().string() + "/" + Detail::JournalFileName;
+        ASSERT_TRUE(Store(*cache, "saved", ValueOf("saved", 100)));
+        cache->Save();
+        ASSERT_TRUE(Store(*cache, "a", ValueOf("a", 100)));
+        const auto firstLine = fs::file_size(journalPath);
+        ASSERT_TRUE(Store(*cache, "b", ValueOf("b", 100)));
+        bool armed = true;
+        if (c.failTheWrite)
+        {
+            const std::uintmax_t cut = std::string_view(c.what).find("inside") != std::string_view::npos
+                                           ? firstLine / 2
+                                           : firstLine;
+            cache->SetFaultHookForTests(
+                [&](const std::string& point)
+                {
+                    if (point != "journal-append" || !std::exchange(armed, false))
+                        return;
+                    fs::resize_file(journalPath, cut);
+                    SystemCalls::FailOnThisThread({Failure{"write", journal, 1, ENOSPC}});
+                });
+            EXPECT_ANY_THROW(Store(*cache, "c", ValueOf("c", 100)));
+            cache->SetFaultHookForTests(nullptr);
+            SystemCalls::FailOnThisThread({});
+            ASSERT_TRUE(Store(*cache, "d", ValueOf("d", 100)));
+        }
+        else
+        {
+            bool once = true;
+            Engine::File::SetBeforeReplaceHookForTests(
+                [&](const fs::path&)
+                {
+                    if (!std::exchange(once, false))
+                        return;
+                    cache->SetFaultHookForTests(
+                        [&](const std::string& point)
+                        {
+                            if (point != "journal-append" || !std::exchange(armed, false))
+                                return;
+                            fs::resize_file(journalPath, 5);
+                            SystemCalls::Arm(1, [&] { fs::resize_file(journalPath, c.secondCut); });
+                        });
+                    EXPECT_TRUE(Store(*cache, "d", ValueOf("d", 100)));
+                    cache->SetFaultHookForTests(nullptr);
+                    SystemCalls::Disarm();
+                });
+            cache->Save();
+            Engine::File::SetBeforeReplaceHookForTests(nullptr);
+        }
+
+        // A kill now, before the lookup files are saved again: the folder as it is.
+        fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        auto reopened = Open(crash.path());
+        EXPECT_EQ(Read(*reopened, "saved"), ValueOf("saved", 100));
+        EXPECT_EQ(Read(*reopened, "d"), ValueOf("d", 100)) << "reported stored";
+        EXPECT_FALSE(reopened->ContainsKey("c"));
+    }
+}

@@ -709,6 +709,10 @@ TEST(DiskCacheFiles, TheCutBackTruncatesOnlyARegularFile)
     WriteFile(at, "0123456789");
     EXPECT_TRUE(Detail::TruncateRegularFile(at, 4));
     EXPECT_EQ(ReadFile(at), "0123");
+    EXPECT_TRUE(Detail::TruncateRegularFile(at, 4));
+    // Found shorter than the length (cut by someone else meanwhile): not grown back with zeros.
+    EXPECT_FALSE(Detail::TruncateRegularFile(at, 9));
+    EXPECT_EQ(ReadFile(at), "0123");
     fs::remove(at);
     WriteFile(victim, "outside");
     fs::create_symlink(victim, at);
