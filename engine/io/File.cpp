@@ -235,11 +235,6 @@ void WriteAllText(const fs::path& path, std::string_view utf8Text)
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size()));
 }
 
-namespace
-{
-// Opens `path` with `flags` only when it is a regular file: a link is not followed, and a FIFO is
-// not waited on (O_NONBLOCK, kept: it changes nothing for a regular file). -1 with `error` set
-// otherwise (EINVAL for another kind of file).
 int OpenRegularFile(const fs::path& path, int flags, int& error)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
@@ -259,7 +254,6 @@ int OpenRegularFile(const fs::path& path, int flags, int& error)
     }
     return fd;
 }
-}  // namespace
 
 uint64_t AppendAllText(const fs::path& path, std::string_view utf8Text)
 {

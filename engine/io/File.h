@@ -56,6 +56,12 @@ void SetBeforeReplaceHookForTests(std::function<void(const std::filesystem::path
 // with the path flushed; a power-loss test keeps what was flushed and drops the rest. nullptr removes.
 void SetSyncHookForTests(std::function<void(const std::filesystem::path& path)> hook);
 
+// Opens `path` with the `open` flags given (O_CLOEXEC added) only when it is a regular file: a
+// link is not followed and a FIFO is not waited on (O_NOFOLLOW | O_NONBLOCK, kept: they change
+// nothing for a regular file). The descriptor, or -1 with `error` set (EINVAL for another kind of
+// file). Does not throw.
+int OpenRegularFile(const std::filesystem::path& path, int flags, int& error);
+
 // Whether a file name is a leftover temporary file of an atomic write.
 bool IsAtomicWriteLeftover(const std::filesystem::path& path);
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "engine/io/File.h"
 #include "engine/io/IOError.h"
 
 namespace Engine
@@ -14,32 +15,21 @@ namespace Engine
 
 ReadStream::ReadStream(const std::filesystem::path& path, bool regularFileOnly) : _path(path)
 {
-    // Without O_NONBLOCK the open of a FIFO waits for a writer.
-    _fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularFileOnly ? O_NOFOLLOW | O_NONBLOCK : 0));
+    int error = 0;
+    _fd = regularFileOnly ? File::OpenRegularFile(path, O_RDONLY, error) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (_fd < 0)
     {
-        int error = errno;
-        // A link (ELOOP), a socket (ENXIO) or anything else but a file at the name: missing, as a
-        // file.
+        if (!regularFileOnly)
+            error = errno;
+        // Another kind of file (EINVAL), or one that fails to open as such: a link (ELOOP), a
+        // socket (ENXIO): missing, as a file.
+        const char* what = regularFileOnly && error == EINVAL ? "Not a file" : "Cannot open";
         struct stat st
         {
         };
-        if (regularFileOnly && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (regularFileOnly && (error == EINVAL || (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))))
             error = ENOENT;
-        throw MakeIOException(error, "Cannot open", path.string());
-    }
-    if (regularFileOnly)
-    {
-        struct stat st
-        {
-        };
-        if (::fstat(_fd, &st) != 0 || !S_ISREG(st.st_mode))
-        {
-            ::close(_fd);
-            _fd = -1;
-            throw MakeIOException(ENOENT, "Not a file", path.string());
-        }
-        // O_NONBLOCK stays: it changes nothing for a regular file's reads.
+        throw MakeIOException(error, what, path.string());
     }
     if (::flock(_fd, LOCK_SH | LOCK_NB) != 0)
     {

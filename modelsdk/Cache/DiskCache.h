@@ -1447,11 +1447,26 @@ private:
         // Never through a link put at the name.
         bool tornAtBefore = wasTorn;
         auto takeBack = [&] { _journalTorn = !Detail::TruncateRegularFile(journal, before) || tornAtBefore; };
+        // Appends the line where the file ends. Gone short of `expected`, the journal was cut from
+        // outside between the look at its length and the write: as a cut found there. True when
+        // the cut left a piece of a line, which the line may be glued to.
+        std::uint64_t end = 0;
+        auto append = [&](std::uint64_t expected)
+        {
+            const std::uint64_t at = Detail::AppendText(journal, line);
+            end = at + line.size();
+            if (at >= expected)
+                return false;
+            JournalCutLocked(at);
+            before = at;
+            tornAtBefore = tornAtBefore || at > 0;
+            return at > 0;
+        };
         FaultPoint("journal-append");
-        std::uint64_t at = 0;  // where the line went
+        bool glued = false;
         try
         {
-            at = Detail::AppendText(journal, line);
+            glued = append(before);
         }
         catch (...)
         {
@@ -1467,7 +1482,7 @@ private:
             BeginNewJournalLocked();
             try
             {
-                at = Detail::AppendText(journal, line);
+                append(0);
             }
             catch (...)
             {
@@ -1475,37 +1490,20 @@ private:
                 throw;
             }
         }
-        std::uint64_t end = at + line.size();
-        // Cut from outside between the length taken above and the write, which went to the end
-        // the file had then: as a cut found before the write. Where the cut left a piece of a
-        // line, the line is glued to it: it goes once more, on a line of its own (the glued
-        // copy is skipped at a start, and a record read twice gives what it gives once).
-        if (at < before)
+        // Glued to a piece a cut left: the line goes once more, on a line of its own (the glued
+        // copy is skipped at a start, and a record read twice gives what it gives once); a cut
+        // again before this copy is found as the first was.
+        if (glued && !wasTorn)
         {
-            JournalCutLocked(at);
-            before = at;
-            tornAtBefore = tornAtBefore || at > 0;
-            if (at > 0 && !wasTorn)
+            line.insert(line.begin(), '\n');
+            try
             {
-                line.insert(line.begin(), '\n');
-                try
-                {
-                    const std::uint64_t again = Detail::AppendText(journal, line);
-                    // Cut once more before this copy: it starts a line of its own, and a running
-                    // save drops nothing of it.
-                    if (again < end)
-                    {
-                        JournalCutLocked(again);
-                        before = again;
-                        tornAtBefore = tornAtBefore || again > 0;
-                    }
-                    end = again + line.size();
-                }
-                catch (...)
-                {
-                    takeBack();
-                    throw;
-                }
+                append(end);
+            }
+            catch (...)
+            {
+                takeBack();
+                throw;
             }
         }
         _journalTorn = false;

@@ -747,13 +747,14 @@ TEST(DiskCacheJournal, CutsAroundAnAppendLoseNoStoreReportedStored)
     {
         const char* what;
         bool failTheWrite;  // else: during a save, with a second cut right after the write
+        bool insideALine;   // the first cut, with the write failing
         std::uintmax_t secondCut;
     };
     const Case cases[] = {
-        {"cut at a line end, the write failing", true, 0},
-        {"cut inside a line, the write failing", true, 0},
-        {"during a save, cut again to nothing after the write", false, 0},
-        {"during a save, cut again to a piece after the write", false, 2},
+        {"cut at a line end, the write failing", true, false, 0},
+        {"cut inside a line, the write failing", true, true, 0},
+        {"during a save, cut again to nothing after the write", false, false, 0},
+        {"during a save, cut again to a piece after the write", false, false, 2},
     };
     for (const auto& c : cases)
     {
@@ -772,9 +773,7 @@ TEST(DiskCacheJournal, CutsAroundAnAppendLoseNoStoreReportedStored)
         bool armed = true;
         if (c.failTheWrite)
         {
-            const std::uintmax_t cut = std::string_view(c.what).find("inside") != std::string_view::npos
-                                           ? firstLine / 2
-                                           : firstLine;
+            const std::uintmax_t cut = c.insideALine ? firstLine / 2 : firstLine;
             cache->SetFaultHookForTests(
                 [&](const std::string& point)
                 {
