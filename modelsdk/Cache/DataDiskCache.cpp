@@ -156,6 +156,24 @@ void DataDiskCache::Initialize()
     else if (std::filesystem::exists(imagesStatus))
         Engine::File::Delete(images);
 
+    // The folder may be a link to a folder elsewhere: the cache lives there while it is current.
+    // Anything else at its name (a file, a link to a file or to nothing) would make every start
+    // fail to create the folder, and a stale cache is never deleted through a link (its target
+    // may hold more than the cache): such a name is unlinked, its target left as it is, and a new
+    // folder made in its place.
+    const auto unlinkFolderName = [&folder](const char* what)
+    {
+        VEXOLogger::LogWarning(Category, "DataDiskCache: '" + folder.string() + "' " + what +
+                                             "; it is removed (not what it names) and a new cache folder made.");
+        Engine::File::Delete(folder);
+    };
+    std::error_code folderError;
+    const auto folderStatus = std::filesystem::symlink_status(folder, folderError);
+    const bool folderIsLink = std::filesystem::is_symlink(folderStatus);
+    if (std::filesystem::exists(folderStatus) && !std::filesystem::is_directory(folderStatus) &&
+        !(folderIsLink && Engine::Directory::Exists(folder)))
+        unlinkFolderName(folderIsLink ? "is a link to no folder" : "is not a folder");
+
     const auto versionFile = folder / VersionFileName;
     if (Engine::Directory::Exists(folder))
     {
@@ -173,7 +191,10 @@ void DataDiskCache::Initialize()
         }
         if (stale)
         {
-            Engine::Directory::Delete(folder, true);
+            if (folderIsLink)
+                unlinkFolderName("is a link to a folder and the cache there is stale");
+            else
+                Engine::Directory::Delete(folder, true);
             Engine::Directory::CreateDirectory(folder);
             Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
         }

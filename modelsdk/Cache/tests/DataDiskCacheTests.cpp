@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -148,6 +149,121 @@ TEST_F(DataDiskCacheTest, AnythingNamedImagesIsRemovedAtTheStartButNotWhatALinkP
         DataDiskCache::DestroyInstance();
         std::error_code ec;
         fs::remove_all(images, ec);  // a case that failed leaves nothing to the next
+    }
+}
+
+// The cache's folder may be a link to a folder elsewhere, where the cache then lives. Anything
+// else at its name, and a link to a folder whose cache is stale, made every start fail ("Not a
+// folder", "Cannot create folder"), for ever: the name is unlinked now and a new folder made,
+// and nothing the link named is touched (a stale cache is never deleted through a link).
+TEST_F(DataDiskCacheTest, ALinkOrAFileAtTheCacheFolderNeverStopsAStartNorLosesWhatItNames)
+{
+    const auto folder = root.path() / "datacache";
+    enum class At
+    {
+        LinkToFolder,
+        LinkToFile,
+        DanglingLink,
+        File
+    };
+    struct Case
+    {
+        const char* what;
+        At at;
+        const char* versionThere;  // of the cache in the folder a link names ("": no version file)
+        bool keepsTheLink;
+    };
+    const Case cases[] = {
+        {"a link to a folder with a current cache", At::LinkToFolder, "1.0.0", true},
+        {"a link to a folder with a stale cache", At::LinkToFolder, "0.9.0", false},
+        {"a link to a folder without a version file", At::LinkToFolder, "", false},
+        {"a link to a file", At::LinkToFile, nullptr, false},
+        {"a dangling link", At::DanglingLink, nullptr, false},
+        {"a file", At::File, nullptr, false},
+    };
+    // Every name and file text under the folder outside, to show that nothing there changed.
+    const auto listing = [](const fs::path& at)
+    {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(at, ec))
+            names.push_back(fs::relative(e.path(), at).string() + "=" +
+                            (e.is_regular_file() ? ReadFile(e.path()) : std::string("/")));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir outside;
+        switch (c.at)
+        {
+            case At::LinkToFolder:
+            {
+                // A cache made in a folder of its own, then moved out and linked to.
+                Engine::Application::SetPersistentDataPath(outside.path());
+                DataDiskCache::Instance()->SaveRawData("http://host/old", B("old"));
+                DataDiskCache::DestroyInstance();
+                Engine::Application::SetPersistentDataPath(root.path());
+                fs::rename(outside.path() / "datacache", outside.path() / "cache");
+                if (*c.versionThere)
+                    WriteFile(outside.path() / "cache" / "cache_version.txt", c.versionThere);
+                else
+                    fs::remove(outside.path() / "cache" / "cache_version.txt");
+                WriteFile(outside.path() / "cache" / "mine.txt", "mine");
+                fs::create_directory_symlink(outside.path() / "cache", folder);
+                break;
+            }
+            case At::LinkToFile:
+                WriteFile(outside.path() / "keep.txt", "keep");
+                fs::create_symlink(outside.path() / "keep.txt", folder);
+                break;
+            case At::DanglingLink:
+                fs::create_symlink(outside.path() / "missing", folder);
+                break;
+            case At::File:
+                WriteFile(folder, "not a folder");
+                break;
+        }
+        const auto before = listing(outside.path());
+        const auto warningsBefore = logs.Warnings().size();
+
+        // Each case leaves nothing to the next, also one whose start fails.
+        struct Cleanup
+        {
+            fs::path folder;
+            ~Cleanup()
+            {
+                DataDiskCache::DestroyInstance();
+                std::error_code ec;
+                fs::remove(folder, ec);  // a link
+                fs::remove_all(folder, ec);
+            }
+        } cleanup{folder};
+        try
+        {
+            DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+        }
+        catch (const std::exception& e)
+        {
+            ADD_FAILURE() << "the start failed: " << e.what();
+            continue;
+        }
+        Restart();
+        EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/a"), B("alpha"));
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(folder)), c.keepsTheLink);
+        EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
+        if (c.keepsTheLink)
+        {
+            EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/old"), B("old"));
+            EXPECT_EQ(logs.Warnings().size(), warningsBefore);
+        }
+        else
+        {
+            EXPECT_FALSE(DataDiskCache::Instance()->Exists("http://host/old"));
+            EXPECT_EQ(logs.Warnings().size(), warningsBefore + 1);
+            EXPECT_EQ(listing(outside.path()), before);
+        }
     }
 }
 
