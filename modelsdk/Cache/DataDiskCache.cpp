@@ -144,18 +144,6 @@ void DataDiskCache::Initialize()
         limitMB = CachePreferences{}.DataDiskCacheLimitMB;
     }
     const auto folder = DataCachePath();
-    // Whatever is named "Images" goes, looked at without following a link: a link or a file is
-    // unlinked (a link's target, outside the cache, is never touched) and only a real folder is
-    // deleted with its content. Following a link to a folder here and then refusing to delete it as
-    // a folder made every start fail.
-    const auto images = folder / "Images";
-    std::error_code imagesError;
-    const auto imagesStatus = std::filesystem::symlink_status(images, imagesError);
-    if (std::filesystem::is_directory(imagesStatus))
-        Engine::Directory::Delete(images, true);
-    else if (std::filesystem::exists(imagesStatus))
-        Engine::File::Delete(images);
-
     // The folder may be a link to a folder elsewhere: the cache lives there while it is current.
     // Anything else at its name (a file, a link to a file or to nothing) would make every start
     // fail to create the folder, and a stale cache is never deleted through a link (its target
@@ -204,6 +192,19 @@ void DataDiskCache::Initialize()
         Engine::Directory::CreateDirectory(folder);
         Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
     }
+
+    // Only now, in the cache's own folder (a link to a stale cache is gone by here, and what it
+    // named was not looked into): whatever is named "Images" goes, looked at without following a
+    // link: a link or a file is unlinked (a link's target, outside the cache, is never touched) and
+    // only a real folder is deleted with its content. Following a link to a folder here and then
+    // refusing to delete it as a folder made every start fail.
+    const auto images = folder / "Images";
+    std::error_code imagesError;
+    const auto imagesStatus = std::filesystem::symlink_status(images, imagesError);
+    if (std::filesystem::is_directory(imagesStatus))
+        Engine::Directory::Delete(images, true);
+    else if (std::filesystem::exists(imagesStatus))
+        Engine::File::Delete(images);
 
     auto policy = DataDiskCachePolicyFactory::Create(prefs.CachePolicy);
     auto cache = std::make_shared<DiskCacheType>(folder, std::move(policy), limitMB * BytesPerMB, std::nullopt,

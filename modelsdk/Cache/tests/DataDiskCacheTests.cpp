@@ -155,7 +155,8 @@ TEST_F(DataDiskCacheTest, AnythingNamedImagesIsRemovedAtTheStartButNotWhatALinkP
 // The cache's folder may be a link to a folder elsewhere, where the cache then lives. Anything
 // else at its name, and a link to a folder whose cache is stale, made every start fail ("Not a
 // folder", "Cannot create folder"), for ever: the name is unlinked now and a new folder made,
-// and nothing the link named is touched (a stale cache is never deleted through a link).
+// and nothing the link named is touched (a stale cache is never deleted through a link, nor an
+// "Images" folder in it, which the start removed before it looked at the link).
 TEST_F(DataDiskCacheTest, ALinkOrAFileAtTheCacheFolderNeverStopsAStartNorLosesWhatItNames)
 {
     const auto folder = root.path() / "datacache";
@@ -211,6 +212,8 @@ TEST_F(DataDiskCacheTest, ALinkOrAFileAtTheCacheFolderNeverStopsAStartNorLosesWh
                 else
                     fs::remove(outside.path() / "cache" / "cache_version.txt");
                 WriteFile(outside.path() / "cache" / "mine.txt", "mine");
+                fs::create_directories(outside.path() / "cache" / "Images" / "album");
+                WriteFile(outside.path() / "cache" / "Images" / "album" / "photo.png", "png");
                 fs::create_directory_symlink(outside.path() / "cache", folder);
                 break;
             }
@@ -255,8 +258,11 @@ TEST_F(DataDiskCacheTest, ALinkOrAFileAtTheCacheFolderNeverStopsAStartNorLosesWh
         EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
         if (c.keepsTheLink)
         {
+            // The folder it names is the cache's own: its "Images" goes, what is not the cache's stays.
             EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/old"), B("old"));
             EXPECT_EQ(logs.Warnings().size(), warningsBefore);
+            EXPECT_FALSE(fs::exists(outside.path() / "cache" / "Images"));
+            EXPECT_EQ(ReadFile(outside.path() / "cache" / "mine.txt"), "mine");
         }
         else
         {
