@@ -127,12 +127,24 @@ std::optional<FileLock> FileLock::TryAcquire(const std::filesystem::path& path, 
     }
     if (fd < 0)
     {
-        return std::nullopt;
+        // Missing is no lock to take; any other failure (no permission to open, a link loop) is
+        // said as it is, not taken for a lock someone else holds (a caller waiting for that would
+        // wait for nothing and then blame another process).
+        if (errno == ENOENT || errno == ENOTDIR)
+        {
+            return std::nullopt;
+        }
+        throw MakeIOException(errno, "Cannot open", path.string());
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
+        const int error = errno;
         ::close(fd);
-        return std::nullopt;
+        if (error == EWOULDBLOCK)
+        {
+            return std::nullopt;
+        }
+        throw MakeIOException(error, "Cannot lock", path.string());
     }
     return FileLock(fd);
 }

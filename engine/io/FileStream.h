@@ -41,8 +41,10 @@ private:
 class FileLock
 {
 public:
-    // Opens (creating when `create`) and locks the file; nullopt when it is missing or already locked.
-    // A folder can be locked too (it is never created); the lock then covers the folder as a whole.
+    // Opens (creating when `create`) and locks the file; nullopt when it is missing or already
+    // locked, an IOException when it cannot be opened or locked for another reason (no
+    // permission, say). A folder can be locked too (it is never created); the lock then covers
+    // the folder as a whole.
     static std::optional<FileLock> TryAcquire(const std::filesystem::path& path, bool create = false);
     ~FileLock();
     FileLock(FileLock&& other) noexcept;

@@ -340,6 +340,84 @@ TEST(FileLocks, AReadOnlyFileIsLockedOnlyWhileHeld)
     }
 }
 
+// A lock that cannot be taken for another reason than someone holding it says so: a folder
+// without read permission was taken for one held by another process, and the disk cache over
+// it waited out its whole wait and then blamed that process. Missing stays "no lock" (nullopt).
+// Root ignores permission bits, so as root the cases run in a child that has given up root.
+TEST(FileLocks, ALockThatCannotBeOpenedIsAnErrorNotAHeldLock)
+{
+    TempFolder tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);  // an unprivileged child must reach inside
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        bool made;     // a folder at the name, of that mode, owned by the unprivileged user
+        mode_t mode;
+        int expected;  // 0 a lock, 1 nullopt, 2 an IOException naming the permission
+    };
+    const Case cases[] = {
+        {"a folder that may be read", "readable", true, 0500, 0},
+        {"a folder without read permission", "unreadable", true, 0300, 2},
+        {"a folder without any permission", "closed", true, 0000, 2},
+        {"a missing folder", "missing", false, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = tmp / c.name;
+        if (c.made)
+        {
+            ASSERT_TRUE(fs::create_directory(folder));
+            if (::geteuid() == 0)
+            {
+                ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            }
+            ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        }
+        auto attempt = [&]() -> int
+        {
+            try
+            {
+                return Engine::FileLock::TryAcquire(folder) ? 0 : 1;
+            }
+            catch (const IOException& e)
+            {
+                return std::string_view(e.what()).find("ermission denied") != std::string_view::npos ? 2 : 3;
+            }
+        };
+        int result = -1;
+        if (::geteuid() != 0)
+        {
+            result = attempt();
+        }
+        else
+        {
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                {
+                    ::_exit(77);
+                }
+                ::_exit(attempt());
+            }
+            int status = 0;
+            if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+                result = WEXITSTATUS(status);
+        }
+        if (result == 77)
+            GTEST_SKIP() << "no unprivileged user (65534) to run as";
+        EXPECT_EQ(result, c.expected);
+    }
+    // Held by another lock: nullopt, as before.
+    const fs::path held = tmp / "held";
+    ASSERT_TRUE(fs::create_directory(held));
+    auto first = Engine::FileLock::TryAcquire(held);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(Engine::FileLock::TryAcquire(held).has_value());
+}
+
 TEST(Paths, SafeJoinKeepsOutsideNamesInside)
 {
     const fs::path base = "/data/cache";
