@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CacheTestSupport.h"
 #include "engine/core/ThreadPool.h"
@@ -270,6 +274,69 @@ TEST_F(DataDiskCacheTest, ALinkOrAFileAtTheCacheFolderNeverStopsAStartNorLosesWh
             EXPECT_EQ(logs.Warnings().size(), warningsBefore + 1);
             EXPECT_EQ(listing(outside.path()), before);
         }
+    }
+}
+
+// A cache folder that the process may not list (its permissions changed from outside) fails the
+// start at once, with the reason: it was taken for a folder held by another process, so every
+// start waited out the whole wait (10 s) and then blamed that process. Root ignores permission
+// bits, so as root the start runs in a child that has given up root.
+TEST_F(DataDiskCacheTest, AFolderThatCannotBeListedFailsTheStartAtOnceWithTheReason)
+{
+    const auto folder = root.path() / "datacache";
+    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    for (const mode_t mode : {0300, 0100})
+    {
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "mode %03o", static_cast<unsigned>(mode));
+        SCOPED_TRACE(shown);
+        fs::create_directories(folder);
+        WriteFile(folder / "cache_version.txt", "1.0.0");  // current: no wipe is tried
+        ASSERT_EQ(::chmod((folder / "cache_version.txt").c_str(), 0644), 0);
+        if (::geteuid() == 0)
+        {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        // 0: failed at once naming the permission; 1: started; 2: blamed another process; 3: other.
+        auto start = []() -> int
+        {
+            try
+            {
+                DataDiskCache::Instance();
+                return 1;
+            }
+            catch (const std::exception& e)
+            {
+                const std::string_view text = e.what();
+                if (text.find("in use by another process") != std::string_view::npos)
+                    return 2;
+                return text.find("ermission denied") != std::string_view::npos ? 0 : 3;
+            }
+        };
+        int result = -1;
+        if (::geteuid() != 0)
+        {
+            result = start();
+        }
+        else
+        {
+            const pid_t child = ::fork();
+            if (child == 0)
+            {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(77);
+                ::_exit(start());
+            }
+            int status = 0;
+            if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+                result = WEXITSTATUS(status);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        fs::remove_all(folder);
+        if (result == 77)
+            GTEST_SKIP() << "no unprivileged user (65534) to run as";
+        EXPECT_EQ(result, 0);
     }
 }
 
