@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "testing/TempFolder.h"
+#include "testing/Unprivileged.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/FileStream.h"
@@ -292,23 +293,15 @@ TEST(FileLocks, AReadOnlyFileIsLockedOnlyWhileHeld)
     Engine::File::WriteAllText(file, "data");
     ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);  // an unprivileged child must reach the file
 
-    constexpr int Unreachable = 77;
-    // Whether IsLocked says the file is locked, asked without root when the process has it.
-    auto lockedWithoutRoot = [&]() -> int
+    // Whether IsLocked says the file is locked, asked without root.
+    auto lockedWithoutRoot = [&]
     {
-        if (::geteuid() != 0)
-            return Engine::File::IsLocked(file) ? 1 : 0;
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::access(file.c_str(), R_OK) != 0)
-                ::_exit(Unreachable);
-            ::_exit(Engine::File::IsLocked(file) ? 1 : 0);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        return ZorvTesting::RunUnprivileged(
+            [&] {
+                if (::access(file.c_str(), R_OK) != 0)
+                    return ZorvTesting::NoUnprivilegedUser;
+                return Engine::File::IsLocked(file) ? 1 : 0;
+            });
     };
 
     struct Case
@@ -334,8 +327,8 @@ TEST(FileLocks, AReadOnlyFileIsLockedOnlyWhileHeld)
         }
         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
         const int result = lockedWithoutRoot();
-        if (result == Unreachable)
-            GTEST_SKIP() << "no unprivileged user (65534) can read " << file;
+        if (result == ZorvTesting::NoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user can read " << file;
         EXPECT_EQ(result, c.locked ? 1 : 0);
     }
 }
@@ -371,7 +364,7 @@ TEST(FileLocks, ALockThatCannotBeOpenedIsAnErrorNotAHeldLock)
             ASSERT_TRUE(fs::create_directory(folder));
             if (::geteuid() == 0)
             {
-                ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chown(folder.c_str(), ZorvTesting::UnprivilegedUser, ZorvTesting::UnprivilegedUser), 0);
             }
             ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
         }
@@ -386,28 +379,9 @@ TEST(FileLocks, ALockThatCannotBeOpenedIsAnErrorNotAHeldLock)
                 return std::string_view(e.what()).find("ermission denied") != std::string_view::npos ? 2 : 3;
             }
         };
-        int result = -1;
-        if (::geteuid() != 0)
-        {
-            result = attempt();
-        }
-        else
-        {
-            const pid_t child = ::fork();
-            if (child == 0)
-            {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                {
-                    ::_exit(77);
-                }
-                ::_exit(attempt());
-            }
-            int status = 0;
-            if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-                result = WEXITSTATUS(status);
-        }
-        if (result == 77)
-            GTEST_SKIP() << "no unprivileged user (65534) to run as";
+        const int result = ZorvTesting::RunUnprivileged(attempt);
+        if (result == ZorvTesting::NoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user to run as";
         EXPECT_EQ(result, c.expected);
     }
     // Held by another lock: nullopt, as before.

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CacheTestSupport.h"
@@ -19,6 +18,7 @@
 #include "engine/io/Application.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Cache/SpikeCache.h"
+#include "testing/Unprivileged.h"
 
 using namespace VEXO::ModelSDK;
 using namespace CacheTests;
@@ -295,7 +295,7 @@ TEST_F(DataDiskCacheTest, AFolderThatCannotBeListedFailsTheStartAtOnceWithTheRea
         ASSERT_EQ(::chmod((folder / "cache_version.txt").c_str(), 0644), 0);
         if (::geteuid() == 0)
         {
-            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(folder.c_str(), ZorvTesting::UnprivilegedUser, ZorvTesting::UnprivilegedUser), 0);
         }
         ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
         // 0: failed at once naming the permission; 1: started; 2: blamed another process; 3: other.
@@ -314,28 +314,11 @@ TEST_F(DataDiskCacheTest, AFolderThatCannotBeListedFailsTheStartAtOnceWithTheRea
                 return text.find("ermission denied") != std::string_view::npos ? 0 : 3;
             }
         };
-        int result = -1;
-        if (::geteuid() != 0)
-        {
-            result = start();
-        }
-        else
-        {
-            const pid_t child = ::fork();
-            if (child == 0)
-            {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(77);
-                ::_exit(start());
-            }
-            int status = 0;
-            if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-                result = WEXITSTATUS(status);
-        }
+        const int result = ZorvTesting::RunUnprivileged(start);
         ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
         fs::remove_all(folder);
-        if (result == 77)
-            GTEST_SKIP() << "no unprivileged user (65534) to run as";
+        if (result == ZorvTesting::NoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user to run as";
         EXPECT_EQ(result, 0);
     }
 }
