@@ -385,9 +385,25 @@ std::string InputCopy(const std::string& file)
     return bytes;
 }
 
-// One bare parse of the bytes (pugixml's own copy, a new document): the floor, in processor
-// seconds.
+// One bare parse of the bytes: the floor, in processor seconds. The bytes are copied as the read
+// copies its own (InputCopy) and pugixml parses them in place into a new document, so both sides
+// pay the same for their input and the ratio is the reader's work over pugixml's. pugixml's own
+// copy (load_buffer) is no fair floor past glibc's largest mapping threshold (32 MiB): each call
+// maps fresh small pages for it, faulted in one by one, where the read's copy asks for large
+// pages (the 200k-brick floor was a quarter slower for it).
 double BareParseOnce(const std::string& file)
+{
+    return MedianSeconds(1,
+                         [&]
+                         {
+                             std::string bytes = InputCopy(file);
+                             pugi::xml_document doc;
+                             benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes.data(), bytes.size()));
+                         });
+}
+
+// pugixml's own copy and parse (load_buffer), a new document, in processor seconds.
+double LoadBufferOnce(const std::string& file)
 {
     return MedianSeconds(1,
                          [&]
@@ -399,13 +415,14 @@ double BareParseOnce(const std::string& file)
 
 // Counters: x_bare, the median over the iterations of a read over a bare parse of the same
 // bytes just before it (processor time; the goal: at most 3); ns_brick, the median read per brick (flat within 20% from 10k bricks up);
-// x_file, the peak heap during one read (document and model) over the file size; x_model, the
-// heap the finished model keeps over the file size (at most 4); bare_ms and read_ms, the two
+// x_file, the peak heap during one read (document and model) over the file size (at most 4);
+// x_model, the heap the finished model keeps over the file size; bare_ms and read_ms, the two
 // medians; bare_ns_brick, the floor per brick (how much of ns_brick's growth the parse alone
 // shows on this machine); allocs_brick, the heap blocks one read asks for per brick; release_ms,
 // releasing one finished model. Heap figures include the large blocks (mapped apart from the
-// heap). The floor runs on a heap the previous read left warm, so it pays almost no page
-// faults (the separate BM_BarePugixmlParseV9 loop pays them and is slower).
+// heap). The floor's copy is made as the read's (see BareParseOnce) and its tree goes on a heap
+// the previous read left warm (the separate BM_BarePugixmlParseV9 loop, pugixml's own copy on a
+// heap nothing warmed, is slower).
 void FullReadV9(benchmark::State& state, bool uuids)
 {
     using VEXO::QUIBLib::BuildingExperienceFactory;
@@ -468,33 +485,27 @@ void FullReadV9(benchmark::State& state, bool uuids)
     state.counters["bare_ns_brick"] = floor * 1e9 / bricks;
 }
 
-// The parse's share of BM_FullReadV9: in turn with the same floor, the input's copy alone
-// (x_copy), pugixml's parse in place of such a copy (x_in_place) and the engine's parse in place
-// of one, with its checks (x_engine; see Engine::XmlDocument::ParseInPlace), each over the floor.
-// What a read costs past x_engine is the reader's own walk and the model.
+// The parse's share of BM_FullReadV9: in turn with the same floor (the input's copy, parsed in
+// place by pugixml), the copy alone (x_copy), pugixml's own copy and parse (x_load_buffer) and the
+// engine's parse in place of a copy, with its checks (x_engine; see
+// Engine::XmlDocument::ParseInPlace), each over the floor. What a read costs past x_engine is the
+// reader's own walk and the model.
 void BM_ParseV9(benchmark::State& state)
 {
     const int bricks = static_cast<int>(state.range(0));
     const std::string& file = FileV9(bricks);
-    std::vector<double> bare, copy, inPlace, engine;
+    std::vector<double> bare, copy, loadBuffer, engine;
     for (auto _ : state)
     {
         bare.push_back(BareParseOnce(file));
         copy.push_back(MedianSeconds(1, [&] { benchmark::DoNotOptimize(InputCopy(file)); }));
-        inPlace.push_back(MedianSeconds(1,
-                                        [&]
-                                        {
-                                            std::string bytes = InputCopy(file);
-                                            pugi::xml_document doc;
-                                            benchmark::DoNotOptimize(
-                                                doc.load_buffer_inplace(bytes.data(), bytes.size()));
-                                        }));
+        loadBuffer.push_back(LoadBufferOnce(file));
         engine.push_back(MedianSeconds(
             1, [&] { benchmark::DoNotOptimize(Engine::XmlDocument::ParseInPlace(InputCopy(file))); }));
     }
     const double floor = MedianOf(bare);
     state.counters["x_copy"] = MedianOf(copy) / floor;
-    state.counters["x_in_place"] = MedianOf(inPlace) / floor;
+    state.counters["x_load_buffer"] = MedianOf(loadBuffer) / floor;
     state.counters["x_engine"] = MedianOf(engine) / floor;
     state.counters["bare_ns_brick"] = floor * 1e9 / bricks;
 }
@@ -532,7 +543,7 @@ BENCHMARK(BM_FullReadV9)
     ->Arg(60000)
     ->Arg(200000);
 BENCHMARK(BM_FullReadV9Uuids)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(10000)->Arg(60000);
-BENCHMARK(BM_ParseV9)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(1000)->Arg(10000)->Arg(60000);
+BENCHMARK(BM_ParseV9)->Unit(benchmark::kMillisecond)->MinTime(2)->Arg(1000)->Arg(10000)->Arg(60000)->Arg(200000);
 }  // namespace
 
 void* operator new(std::size_t size)
@@ -566,9 +577,11 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::string_view(argv[1]) == "--bare-parse")
     {
-        const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(argv[2]);
+        // Read as the model tools read a file, then parsed in place (as pugixml's load_file does):
+        // one copy of the bytes, as a model read makes (load_buffer would copy them once more).
+        std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(argv[2]);
         pugi::xml_document doc;
-        const auto parsed = doc.load_buffer(text.data(), text.size());
+        const auto parsed = doc.load_buffer_inplace(text.data(), text.size());
         std::printf("%s\n", parsed.description());
         return parsed ? 0 : 1;
     }
