@@ -53,6 +53,9 @@ public:
     std::shared_ptr<ZORVPlatform::IUISortingManager> GetSortingManager() override { return nullptr; }
 };
 
+// Views placed, two moves, then every view removed from the bottom up: each removal renumbers
+// and tells every view above it (the list is numbered 1..n), so ns_view grows with the list; the
+// cost per view of use shaped as an experience's is BM_SortingPerView.
 void BM_SortingPlaceMoveRemove(benchmark::State& state)
 {
     VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});  // placement logs go nowhere
@@ -74,7 +77,7 @@ void BM_SortingPlaceMoveRemove(benchmark::State& state)
         benchmark::DoNotOptimize(manager.MaxSortingOrder());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
-    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
+    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SortingPlaceMoveRemove)->Arg(20)->Arg(100)->Arg(500);
@@ -110,7 +113,7 @@ void BM_SortingPerView(benchmark::State& state)
         benchmark::DoNotOptimize(manager.MaxSortingOrder());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
-    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
+    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SortingPerView)->Arg(20)->Arg(100)->Arg(500);
@@ -138,7 +141,7 @@ void BM_SortingRemoveRepeated(benchmark::State& state)
         manager.Remove(&repeated);
         benchmark::DoNotOptimize(manager.MaxSortingOrder());
     }
-    state.counters["ns_entry"] = benchmark::Counter(static_cast<double>(state.iterations() * 2 * count) * 1e-9,
+    state.counters["ns_entry"] = benchmark::Counter(static_cast<double>(state.iterations() * 2 * count),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SortingRemoveRepeated)->Arg(500)->Arg(4000)->Arg(16000)->Iterations(50);
@@ -190,7 +193,7 @@ void BM_SortingPerViewEngineViews(benchmark::State& state)
         benchmark::DoNotOptimize(manager.MaxSortingOrder());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
-    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
+    state.counters["ns_view"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SortingPerViewEngineViews)->Arg(20)->Arg(100)->Arg(500)->Arg(2000);
