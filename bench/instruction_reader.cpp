@@ -419,7 +419,8 @@ double LoadBufferOnce(const std::string& file)
 // x_model, the heap the finished model keeps over the file size; bare_ms and read_ms, the two
 // medians; bare_ns_brick, the floor per brick (how much of ns_brick's growth the parse alone
 // shows on this machine); allocs_brick, the heap blocks one read asks for per brick; release_ms,
-// releasing one finished model. Heap figures include the large blocks (mapped apart from the
+// the median release of a finished model after each read, and x_release, that over the floor
+// (what x_bare would add if the release were counted). Heap figures include the large blocks (mapped apart from the
 // heap). The floor's copy is made as the read's (see BareParseOnce) and its tree goes on a heap
 // the previous read left warm (the separate BM_BarePugixmlParseV9 loop, pugixml's own copy on a
 // heap nothing warmed, is slower).
@@ -432,6 +433,7 @@ void FullReadV9(benchmark::State& state, bool uuids)
     std::vector<double> times;
     std::vector<double> ratios;
     std::vector<double> bares;
+    std::vector<double> releases;
     for (auto _ : state)
     {
         // The floor in turn with each read (a new document, as a read makes one), so that a
@@ -449,22 +451,20 @@ void FullReadV9(benchmark::State& state, bool uuids)
         bares.push_back(bare);
         benchmark::DoNotOptimize(experience.get());
         state.PauseTiming();
+        const double released = CpuSeconds();
         experience.reset();  // releasing the model is not part of the read
+        releases.push_back(CpuSeconds() - released);
         state.ResumeTiming();
     }
     const int64_t before = Live();
     double model = 0;
     g_peak = before;
     const int64_t allocationsBefore = g_allocations;
-    double release = 0;
     {
         auto experience = BuildingExperienceFactory::Create(InputCopy(file), version,
                                                             BuildingExperienceFactory::Options::None);
         benchmark::DoNotOptimize(experience.get());
         model = static_cast<double>(Live() - before);
-        const double start = CpuSeconds();
-        experience.reset();
-        release = CpuSeconds() - start;
     }
     const double peak = static_cast<double>(g_peak - before);
     // Heap blocks one read asks for, per brick (the file's copy and pugixml's pages included).
@@ -479,8 +479,9 @@ void FullReadV9(benchmark::State& state, bool uuids)
     const double floor = MedianOf(bares);
     state.counters["bare_ms"] = floor * 1e3;
     state.counters["read_ms"] = median * 1e3;
-    // Releasing the model once (not part of the read, but paid by every caller that drops one).
-    state.counters["release_ms"] = release * 1e3;
+    // Releasing the model (not part of the read, but paid by every caller that drops one).
+    state.counters["release_ms"] = MedianOf(releases) * 1e3;
+    state.counters["x_release"] = MedianOf(releases) / floor;
     // The floor's own cost per brick, to set the growth of ns_brick against the parse's.
     state.counters["bare_ns_brick"] = floor * 1e9 / bricks;
 }
