@@ -162,6 +162,27 @@ TEST(FlowShapeTest, ValidityAndArchetypeByGraphShape)
          {B::missingEOAHView}, "", {D::invalid}},
         {"BI node without instruction", {Bi("A", true)},
          N("A") + "<BINode uuid=\"Z\"/>" + Dep("Z", "A"), true, {B::valid}, "NonLinearProgressionArchetype", {D::valid}},
+        // Once the graph has dependencies, a choice counts as connected only through them.
+        {"a flow and a choice beside it", {Bi("A"), Bi("B", true), Bi("X", true), Bi("Y", true)},
+         N("A") + N("B") + "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "</ChoiceNode>" + Dep("A", "B"), true,
+         {B::disconnected}, "", {D::invalid}},
+        // One instruction leading to two is not a line.
+        {"one into two", {Bi("A"), Bi("B"), Bi("C", true)}, N("A") + N("B") + N("C") + Dep("A", "B") + Dep("A", "C"),
+         true, {B::valid}, "MixedProgressionWithoutChoiceGroupArchetype", {D::missingEoahViewInFinalNode}},
+        // A modulize choice at the end of a line, and one after a group, leave it a line.
+        {"chain into a modulize choice", {Bi("A"), Bi("B", true), Option("P"), Option("Q")},
+         N("A") + N("B") + "<ChoiceNode uuid=\"M\">" + N("P") + N("Q") + "</ChoiceNode>" + Dep("A", "B") +
+             Dep("B", "M"),
+         true, {B::valid}, "LinearProgressionArchetype", {D::finalNodeIsNotBiNode, D::missingEoahViewInFinalNode}},
+        {"group into a modulize choice", {Bi("A"), Bi("B", true), Option("P"), Option("Q")},
+         N("A") + "<GraphNode uuid=\"G\">" + N("B") + "</GraphNode><ChoiceNode uuid=\"M\">" + N("P") + N("Q") +
+             "</ChoiceNode>" + Dep("A", "G") + Dep("G", "M"),
+         true, {B::valid}, "LinearProgressionArchetype", {D::finalNodeIsNotBiNode, D::missingEoahViewInFinalNode}},
+        // An option that is itself a (modulize) choice needs end-on-a-high views too.
+        {"upfront choice with a modulize choice among its options", {Bi("X", true), Bi("Y", true), Option("P"), Option("Q")},
+         "<ChoiceNode uuid=\"C\">" + N("X") + N("Y") + "<ChoiceNode uuid=\"M\">" + N("P") + N("Q") +
+             "</ChoiceNode></ChoiceNode>",
+         true, {B::valid}, "UpfrontChoiceArchetype", {D::missingEoahViewInFinalNodeForSpecificArchetypes}},
     };
     QuietLog quiet;
     for (const ShapeCase& c : cases)
@@ -414,6 +435,76 @@ TEST(FlowAdditionalTest, ParallelReuseOverMoreMembersThanOneBlock)
     }
 }
 
+// Shapes where what joins two instructions lies several groups up, or where the users of one
+// brick are more than a word of the check's sets: the answer is the exact walk's.
+TEST(FlowAdditionalTest, ParallelReuseThroughNestedGroupsAndManyUsers)
+{
+    QuietLog quiet;
+    struct Row
+    {
+        const char* title;
+        std::function<void(GraphBuilder&)> build;
+        bool reused;
+    };
+    // X placing k sits in G2 inside G1; Y places k too and comes before G1. `linkG2` gives G2 a
+    // link of its own (from Z, which places nothing), so that X's joined set is G2's links and,
+    // above them, G1's.
+    auto nested = [](bool linkG2, bool linkG1)
+    {
+        return [=](GraphBuilder& g)
+        {
+            GraphNode* root = g.Experience->Graph;
+            GraphNode* g1 = g.Group(root, "G1");
+            GraphNode* g2 = g.Group(g1, "G2");
+            g.Bi(g2, "X", 1, false, {"k"});
+            BINode* y = g.Bi(root, "Y", 1, false, {"k"});
+            if (linkG1)
+                g.Link(root, y, g1);
+            if (linkG2)
+                g.Link(root, g.Bi(root, "Z", 1, false), g2);
+        };
+    };
+    // A chain of 64 instructions placing k, then two more placing k after its last one (beside
+    // each other unless `ordered`): the users of k fill more than one word.
+    auto wide = [](bool ordered)
+    {
+        return [=](GraphBuilder& g)
+        {
+            GraphNode* root = g.Experience->Graph;
+            BINode* previous = nullptr;
+            for (int i = 0; i < 64; ++i)
+            {
+                BINode* node = g.Bi(root, "c" + std::to_string(i), 1, false, {"k"});
+                if (previous)
+                    g.Link(root, previous, node);
+                previous = node;
+            }
+            BINode* p = g.Bi(root, "P", 1, false, {"k"});
+            BINode* q = g.Bi(root, "Q", 1, false, {"k"});
+            g.Link(root, previous, p);
+            g.Link(root, previous, q);
+            if (ordered)
+                g.Link(root, p, q);
+        };
+    };
+    const std::vector<Row> rows{
+        {"joined two groups up, the inner group linked too", nested(true, true), false},
+        {"joined two groups up, the inner group without links", nested(false, true), false},
+        {"the groups not linked to Y", nested(true, false), true},
+        {"many users, two of them side by side", wide(false), true},
+        {"many users, all in order", wide(true), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.title);
+        GraphBuilder g;
+        row.build(g);
+        const auto additional = BiFlowHelper(g.Experience.get()).AdditionalValidityList();
+        EXPECT_EQ(std::count(additional.begin(), additional.end(), AdditionalValidity::parallelBricksWithoutChoice),
+                  row.reused ? 1 : 0);
+    }
+}
+
 std::vector<std::pair<std::string, int>> Order(const BuildingExperience& e)
 {
     std::vector<std::pair<std::string, int>> out;
@@ -489,12 +580,91 @@ TEST(BuildOrderTest, LevelsAndOrder)
              N("Z") + "</GraphNode></ChoiceNode>" + Dep("C", "Y") + Dep("C", "G") + Dep("C", "G") + Dep("X", "Y2") +
              Dep("X", "Y") + Dep("Y", "C") + Dep("S", "G") + Dep("S", "Y") + Dep("S", "G"),
          {{"S", 0}, {"Y", 2}, {"X", 3}}},
+        // A choice reached through a group after the group's dependency, and later as a start of
+        // its own: it is walked at the higher of the two levels.
+        {"a choice in a group, and a start",
+         {Bi("X"), Bi("Y")},
+         "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G4\"><ChoiceNode uuid=\"C5\">" + N("X") +
+             "</ChoiceNode></GraphNode></GraphNode>" + N("Y") + Dep("G1", "G4") + Dep("C5", "Y"),
+         {{"Y", 2}}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Experience e = Read(FlowDoc(c.bis, c.graph));
         EXPECT_EQ(Order(*e.Value), c.order);
+    }
+}
+
+// Among equal levels an instruction named by several nodes takes the place of the one a walk
+// entering each node once meets first (the starts in order, a group's children, then the
+// successors), whichever of its nodes that is: on random graphs of groups, choices and
+// instructions, some named by more than one node.
+TEST(BuildOrderTest, AnInstructionNamedTwiceTakesThePlaceOfItsFirstNode)
+{
+    QuietLog quiet;
+    std::mt19937 random(4242);
+    for (int round = 0; round < 4000; ++round)
+    {
+        SCOPED_TRACE(round);
+        GraphBuilder g;
+        GraphNode* root = g.Experience->Graph;
+        std::vector<BaseNode*> containers{root};
+        std::vector<BaseNode*> nodes;
+        std::vector<BINode*> bis;
+        const int count = 3 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+        {
+            BaseNode* parent = containers[random() % containers.size()];
+            const std::string id = "n" + std::to_string(i);
+            const unsigned kind = random() % 6;
+            BaseNode* node = nullptr;
+            if (kind == 0)
+                containers.push_back(node = g.Group(parent, id));
+            else if (kind == 1)
+                containers.push_back(node = g.Choice(parent, id));
+            else
+            {
+                BINode* bi = g.Bi(parent, id, 1, false);
+                if (!bis.empty() && random() % 4 == 0)
+                    bi->BI = bis[random() % bis.size()]->BI;
+                bis.push_back(bi);
+                node = bi;
+            }
+            nodes.push_back(node);
+        }
+        for (int d = static_cast<int>(random() % (3 * count)); d > 0; --d)
+            g.Link(root, nodes[random() % nodes.size()], nodes[random() % nodes.size()]);
+        // The walk entering each node once, with the first meeting of each instruction.
+        std::unordered_map<const BaseNode*, std::vector<BaseNode*>> successors;
+        for (const Dependency* d : root->Dependencies)
+            successors[d->Predecessor].push_back(d->Successor);
+        std::unordered_set<const BaseNode*> met;
+        std::unordered_map<std::string, size_t> firstMet;
+        std::function<void(BaseNode*)> meet = [&](BaseNode* node)
+        {
+            if (!met.insert(node).second)
+                return;
+            if (auto* bi = dynamic_cast<BINode*>(node))
+                firstMet.try_emplace(bi->BI->PersistentId, firstMet.size());
+            if (auto* group = dynamic_cast<GraphNode*>(node))
+                for (BaseNode* child : group->Children)
+                    meet(child);
+            for (BaseNode* next : successors[node])
+                meet(next);
+        };
+        for (BaseNode* start : GraphNodeExtensions::GetStartNodes(root->Dependencies))
+            meet(start);
+        const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*g.Experience);
+        for (size_t k = 1; k < ordered.size(); ++k)
+        {
+            const std::string& before = ordered[k - 1].Current->PersistentId;
+            const std::string& after = ordered[k].Current->PersistentId;
+            if (ordered[k - 1].Level == ordered[k].Level)
+            {
+                EXPECT_LT(firstMet.at(before), firstMet.at(after)) << before << " " << after;
+            }
+        }
     }
 }
 
@@ -816,6 +986,53 @@ TEST(BuildOrderTest, AssemblyStepDependencies)
         EXPECT_EQ(deps[0].SubBuild.SubBuild, expected);
         EXPECT_EQ(deps[0].SubBuild.BiPersistentId, "BI1");
         EXPECT_EQ(deps[0].DependantBrickPersistentIds, c.ids);
+    }
+}
+
+// A step that takes all of an instruction's root sub-build, brought in by two sub-builds of one
+// step, depends on that sub-build once; a brick a multi-build stands for (its original) counts
+// as one of the sub-build the multi-build is in.
+TEST(BuildOrderTest, AssemblyStepDependenciesOncePerSubBuildAndThroughMultiBuilds)
+{
+    struct Case
+    {
+        const char* name;
+        const char* first;   // BI1's steps
+        const char* placed;  // what BI2's step brings in
+        const char* subBuild;  // the sub-build BI2's step depends on: "root" or a sub-build's id
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"two sub-builds of one step",
+         R"(<Step uuid="s1"><SubBuild uuid="SB1"><Step uuid="a"><In brickRef="b1"/></Step></SubBuild>
+            <SubBuild uuid="SB2"><Step uuid="b"><In brickRef="b2"/></Step></SubBuild></Step>)",
+         R"(<In brickRef="b1"/><In brickRef="b2"/>)", "root", {"b1", "b2"}},
+        {"the original brick of a multi-build",
+         R"(<Step uuid="s0"><In brickRef="b3"/></Step><Step uuid="s1"><SubBuild uuid="SB"><Step uuid="a"><In brickRef="b1"/>
+            <MultiBuild masterSubBuildRef="SB"><MultiBuildBrick actualBrickRef="b3" originalBrickRef="b2"/></MultiBuild></Step></SubBuild></Step>)",
+         R"(<In brickRef="b2"/>)", "SB", {"b1", "b3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Experience e = Read(Doc(9, 0, std::string(R"(<Bricks><Brick uuid="b1"/><Brick uuid="b2"/><Brick uuid="b3"/></Bricks>
+            <BuildingInstructions><BuildingInstruction uuid="BI1"><Steps>)") + c.first +
+                                          R"(</Steps></BuildingInstruction>
+            <BuildingInstruction uuid="BI2"><Steps><Step uuid="t1">)" + c.placed +
+                                          R"(</Step></Steps></BuildingInstruction>
+          </BuildingInstructions><BIGraph><GraphNode uuid="root">)" + N("BI1") + N("BI2") + Dep("BI1", "BI2") +
+                                          "</GraphNode></BIGraph>"));
+        ASSERT_TRUE(e.Value);
+        const auto steps = BiDependencyHelper::CalculateSubBuildDependenciesAcrossBiNodes(
+            BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*e.Value));
+        const auto* deps = steps.Find(e->BuildingInstructions[1]->RootSubBuild->Steps[0]);
+        ASSERT_NE(deps, nullptr);
+        ASSERT_EQ(deps->size(), 1u);
+        const SubBuild* root = e->BuildingInstructions[0]->RootSubBuild;
+        const SubBuild* expected = std::string(c.subBuild) == "root" ? root : root->Steps.back()->SubBuilds[0];
+        EXPECT_EQ((*deps)[0].SubBuild.SubBuild, expected);
+        EXPECT_EQ((*deps)[0].SubBuild.BiPersistentId, "BI1");
+        EXPECT_EQ((*deps)[0].DependantBrickPersistentIds, c.ids);
     }
 }
 

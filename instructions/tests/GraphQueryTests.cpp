@@ -67,7 +67,9 @@ TEST(GraphQueryTest, FinalNodesAndEndOnAHigh)
         const char* last;  // "" for none
     };
     for (const Case& c : {Case{Dep("A", "B") + Dep("B", "C"), "C"}, Case{Dep("A", "C") + Dep("B", "D"), "C"},
-                          Case{"", ""}, Case{Dep("A", "B") + Dep("B", "A"), ""}})
+                          Case{"", ""}, Case{Dep("A", "B") + Dep("B", "A"), ""},
+                          // A node's dependency on itself does not lead on to another.
+                          Case{Dep("A", "C") + Dep("C", "C"), "C"}})
     {
         Experience e = Read(FlowDoc({BiSpec{"A"}, BiSpec{"B"}, BiSpec{"C", 2, true}, BiSpec{"D"}},
                                     BiNode("A") + BiNode("B") + BiNode("C") + BiNode("D") + c.deps));
@@ -76,6 +78,7 @@ TEST(GraphQueryTest, FinalNodesAndEndOnAHigh)
         const auto [step, view] = GraphNodeExtensions::GetEOAHViewAndStepInfo(e->Graph);
         if (std::string(c.last) == "C")
         {
+            ASSERT_NE(step, nullptr);
             EXPECT_EQ(step, e->BuildingInstructions[2]->ChronologicalSteps.back());
             EXPECT_EQ(view, step->EndOnHighViews.back());
             EXPECT_TRUE(GraphNodeExtensions::HasEOAHView(e->Graph));
@@ -153,7 +156,7 @@ TEST(GraphQueryTest, ChoicesAndModulizeOptions)
         const char* first;
     };
     for (const ChainCase& c : {ChainCase{Dep("X", "Y") + Dep("Y", "Z"), "X"}, ChainCase{Dep("X", "Z") + Dep("Y", "Z"), ""},
-                               ChainCase{"", ""}})
+                               ChainCase{"", ""}, ChainCase{Dep("X", "Y") + Dep("X", "Z"), "X"}})
     {
         Experience e = Read(FlowDoc({BiSpec{"X"}, BiSpec{"Y"}, BiSpec{"Z"}},
                                     "<GraphNode uuid=\"G\">" + BiNode("X") + BiNode("Y") + BiNode("Z") + c.deps + "</GraphNode>"));
@@ -176,11 +179,31 @@ TEST(GraphQueryTest, ChoicesAndModulizeOptions)
     EXPECT_EQ(eoah.begin()->second, Find(root, "X"));
     EXPECT_EQ((eoah.begin() + 1)->second, nullptr);
     EXPECT_EQ(Ids(ChoiceNodeExtensions::GetAllBINodesWithSteps(choice)), (std::vector<std::string>{"X", "Y"}));
+    // Instructions of a single step are not counted as having steps.
+    EXPECT_TRUE(ChoiceNodeExtensions::GetAllBINodesWithSteps(FindAs<ChoiceNode>(root, "M")).empty());
     EXPECT_FALSE(ChoiceNodeExtensions::IsModulizeChoiceNode(choice));
     EXPECT_TRUE(ChoiceNodeExtensions::IsModulizeChoiceNode(FindAs<ChoiceNode>(root, "M")));
     EXPECT_FALSE(ChoiceNodeExtensions::IsModulizeChoiceNode(FindAs<ChoiceNode>(root, "N")));  // BI node without BI
     EXPECT_TRUE(ChoiceNodeExtensions::IsModulizeChoiceNode(FindAs<ChoiceNode>(root, "E")));
     EXPECT_FALSE(ChoiceNodeExtensions::IsModulizeChoiceNode(FindAs<ChoiceNode>(root, "O")));  // no extra view
+
+    // A modulize option is an instruction of one step with exactly one extra view.
+    struct OptionCase
+    {
+        int steps;
+        int extraViews;  // on each step
+        bool modulize;
+    };
+    for (const OptionCase& c : {OptionCase{1, 1, true}, OptionCase{1, 0, false}, OptionCase{1, 2, false},
+                                OptionCase{2, 1, false}})
+    {
+        GraphBuilder g;
+        ChoiceNode* options = g.Choice(g.Experience->Graph, "options");
+        for (const char* id : {"p", "q"})
+            for (Step* step : g.Bi(options, id, c.steps, false)->BI->ChronologicalSteps)
+                step->ExtraViews.assign(c.extraViews, nullptr);
+        EXPECT_EQ(ChoiceNodeExtensions::IsModulizeChoiceNode(options), c.modulize) << c.steps << " " << c.extraViews;
+    }
 
     // The root choice: the single choice child, else the final node when it is a choice.
     EXPECT_EQ(GraphNodeExtensions::GetRootChoiceNode(root), nullptr);

@@ -345,6 +345,14 @@ TEST(KordlValidatorTest, Messages)
         </Steps></BuildingInstruction></BuildingInstructions>)"));
     EXPECT_TRUE(validator.Validate(clean.Value.get()).empty());
 
+    // An explosion without arrows in an extra view counts as one in the step's own view.
+    Experience extra = Read(Doc(9, 0, R"(<Bricks><Brick uuid="b" designID="3001;1" itemNos="1"><Part uuid="p"/></Brick></Bricks>
+        <BuildingInstructions><BuildingInstruction uuid="bi"><Steps>
+          <Step uuid="s1" name="one"><In brickRef="b"/><EndOnHighView/><ExtraView><Explode uuid="e"><Part partRef="p"/></Explode></ExtraView></Step>
+        </Steps></BuildingInstruction></BuildingInstructions>)"));
+    EXPECT_EQ(Texts(validator.Validate(extra.Value.get())),
+              std::vector<std::string>{"Explosions without arrows found in a step. | one"});
+
     Experience e = Read(Doc(9, 0, R"(<Bricks>
           <Brick uuid="f" designID="3001;1" itemNos="1"/><Brick uuid="n" designID="3001;" itemNos="2"/>
           <Brick uuid="d" designID="3001;2.1"/><Brick uuid="p"><Part uuid="pp"/></Brick></Bricks>
