@@ -246,8 +246,9 @@ TEST(LoadMapKeysTest, KeysKeptInTheDocumentText)
         EXPECT_EQ(map.GetPart(Text("brick-1"s)), parts[0]);
         EXPECT_EQ(map.GetPart(Text("other"s)), copied);
     }
-    // A key with a NUL inside is not a kept key that the NUL would end, even when their hashes
-    // share the bits a slot keeps (these two do), so that only the compare tells them apart.
+    // A key with a NUL inside is not a kept key that the NUL would end (the hash is seeded per
+    // process, so these two share a slot's bits only by chance; KeysWhoseSlotBitsMatchAreToldApart-
+    // ByTheirBytes makes the lookups reach the kept key's slot).
     const std::string kept = "a\0qzYXHB\0"s;
     LoadMap map{std::make_shared<ModelArena>()};
     map.KeepKeysIn(kept);
@@ -379,6 +380,116 @@ TEST(QueuedActionTest, ActionsKeepTheirCapturesThroughMovesAndAreDestroyedOnce)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(ran[i], i);
     EXPECT_EQ(ran[50], 61);
+}
+// A refID is filed under its decimal text: a number and its text as std::to_string writes it are
+// one key, found and refused as a repeat both ways, at the edges of the int32 range and of the
+// digit counts. Any other text of digits (leading zeros, "-0", past the range) is a key of its
+// own. A number filed apart from the dense index, which then grows up to it, is still a repeat.
+TEST(LoadMapKeysTest, NumbersAndTheirDecimalTextsAreOneKey)
+{
+    for (const int32_t k : {0, 7, 10, 999999999, 1000000000, INT32_MAX, -5, INT32_MIN})
+    {
+        SCOPED_TRACE(k);
+        LoadMap byNumber{std::make_shared<ModelArena>()};
+        Step* step = byNumber.AddStep(k);
+        EXPECT_EQ(byNumber.GetStep(k), step);
+        EXPECT_EQ(byNumber.GetStep(Text(std::to_string(k))), step);
+        EXPECT_THROW(byNumber.AddStep(Text(std::to_string(k))), DuplicateKeyException);
+        LoadMap byText{std::make_shared<ModelArena>()};
+        Step* named = byText.AddStep(Text(std::to_string(k)));
+        EXPECT_EQ(byText.GetStep(k), named);
+        EXPECT_THROW(byText.AddStep(k), DuplicateKeyException);
+    }
+
+    LoadMap map{std::make_shared<ModelArena>()};
+    for (const int32_t k : {0, 7, INT32_MIN})
+        map.AddStep(k);
+    const std::vector<std::string> others = {"07", "00", "-0", "-07", "+7", "7 ", "2147483648", "4294967296", "4294967303"};
+    for (const std::string& text : others)
+    {
+        SCOPED_TRACE(text);
+        Step* step = map.AddStep(Text(text));
+        EXPECT_EQ(map.GetStep(Text(text)), step);
+    }
+    EXPECT_EQ(map.steps().size(), 3 + others.size());
+
+    LoadMap grown{std::make_shared<ModelArena>()};
+    grown.AddStep(2000);
+    for (int32_t k = 0; k < 1000; ++k)
+        grown.AddStep(k);
+    EXPECT_THROW(grown.AddStep(2000), DuplicateKeyException);
+    EXPECT_THROW(grown.AddStep(Text("2000")), DuplicateKeyException);
+}
+
+// An id of white space alone (blanks, tabs, line ends, vertical tabs, form feeds) is blank: refused
+// when filed, and a lookup of it names nothing, also where a lookup must find its key.
+TEST_F(LoadMapTest, WhiteSpaceIdsAreBlank)
+{
+    for (const char* blank : {" ", "\t", "\n", "\r", "\v", "\f", " \r\n\t "})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::string(blank)));
+        EXPECT_EQ(ErrorOf<FormatException>([&] { map.AddStep(Text(blank)); }), "Empty UUID for step");
+        EXPECT_EQ(ErrorOf<FormatException>([&] { map.AddPart(Text(blank)); }), "Empty UUID for part");
+        EXPECT_EQ(map.GetStep(Text(blank)), nullptr);
+        EXPECT_EQ(map.GetCamera(Text(blank)), nullptr);
+    }
+    EXPECT_NE(map.AddStep(Text("\nx")), nullptr);
+}
+
+// A brick whose refID is taken is refused before anything is filed: its uuid stays free.
+TEST_F(LoadMapTest, BrickOfARepeatedRefIdFilesNothing)
+{
+    Brick* first = map.AddBrick(7);
+    EXPECT_THROW(map.AddBrick(7, Text("u7")), DuplicateKeyException);
+    EXPECT_EQ(map.GetBrick(Text("u7")), nullptr);
+    EXPECT_EQ(map.GetBricks(), std::vector<Brick*>{first});
+}
+
+// A kept key and a looked-up text whose hashes share the bits a slot keeps are told apart by
+// their bytes alone: the lookup is given the kept key's own hash, so that the probe reaches its
+// slot and compares. Lengths on each side of the compare's words (8 bytes, the overlapping last
+// word, 64 bytes and the library past it), a difference at the first and last byte and across
+// the first word, a NUL inside the looked-up text (a kept key ends at the NUL after it in the
+// document), one a prefix of the other; keys kept in the text and keys copied.
+TEST(LoadMapKeysTest, KeysWhoseSlotBitsMatchAreToldApartByTheirBytes)
+{
+    auto digits = [](size_t n)
+    {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += static_cast<char>('a' + i % 26);
+        return out;
+    };
+    auto flip = [](std::string text, size_t at)
+    {
+        text[at] = text[at] == 'z' ? 'y' : 'z';
+        return text;
+    };
+    for (const size_t n : {1, 3, 7, 8, 9, 15, 16, 17, 36, 63, 64, 65, 100})
+        for (const bool inText : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << n << (inText ? " kept in the text" : " copied"));
+            const std::string key = digits(n);
+            // The document text: the key and its NUL, then a short and a long piece, each ending
+            // at a NUL: a looked-up text with a NUL inside that runs on to one of those NULs is
+            // the text's bytes up to a NUL, as a kept key is, and still not the key.
+            const std::string text = key + '\0' + "xy" + '\0' + digits(80) + '\0';
+            TextIndex<int> index;
+            index.KeepKeysIn(text);
+            int value = 1;
+            ASSERT_TRUE(index.TryAdd(inText ? std::string_view(text).substr(0, n) : std::string_view(key), &value));
+            const uint64_t hash = HashText(key);
+            EXPECT_EQ(index.Find(key, hash), &value);
+            std::vector<std::string> others{flip(key, 0), flip(key, n - 1), key + 'a', key.substr(0, n - 1),
+                                            key + '\0', key + '\0' + 'x', key + '\0' + "xy",
+                                            text.substr(0, text.size() - 1), text};
+            if (n > 8)
+                others.push_back(flip(key, 7));
+            if (n > 1)
+                others.push_back(key.substr(0, n - 1) + '\0');
+            for (const std::string& other : others)
+                EXPECT_EQ(index.Find(other, hash), nullptr) << testing::PrintToString(other);
+        }
 }
 }  // namespace
 }  // namespace QuibTest

@@ -49,6 +49,11 @@ std::string Order(const UISortingManager& m)
     for (const SortUIObject& e : m.Entries())
     {
         auto* v = dynamic_cast<FakeView*>(e.UIObject);
+        if (v == nullptr)
+        {
+            out += (out.empty() ? "" : " ") + std::string("null") + std::to_string(e.SortOrder);
+            continue;
+        }
         out += (out.empty() ? "" : " ") + v->name + std::to_string(e.SortOrder);
         if (v->told != e.SortOrder)
         {
@@ -534,4 +539,71 @@ TEST_F(SortingTest, NumberOnlyPlacementsOfNoViewDoNothing)
     manager.Process(nullptr, &force);
     ASSERT_EQ(manager.Entries().size(), 1u);
     EXPECT_EQ(a.told, 1);
+}
+
+// A fake view that is an engine object, destroyed (as an asset is) while its memory stays.
+class EngineFakeView : public Engine::Object, public FakeView
+{
+public:
+    using FakeView::FakeView;
+};
+
+// Null views and destroyed engine-object views take no number: they leave the list at the change
+// that placed them (also when the manager looked at its views since the last destruction), and a
+// view placed next to a destroyed one goes on top, as next to a view that is not listed.
+TEST_F(SortingTest, NullAndDestroyedViewsTakeNoNumber)
+{
+    struct Case
+    {
+        const char* title;
+        std::function<void(UISortingManager&, Views&, EngineFakeView&)> operation;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"a null view placed", [](auto& m, auto& v, auto&)
+         {
+             m.Process(nullptr, nullptr);
+             m.InsertTop(v["B"]);
+         },
+         "A1 E2 B3"},
+        {"a null view placed at the bottom", [](auto& m, auto&, auto&) { m.InsertBottom(nullptr); }, "A1 E2"},
+        {"a view destroyed before it is placed",
+         [](auto& m, auto& v, auto& d)
+         {
+             d.ReleaseAsset();
+             m.InsertTop(&d);
+             m.InsertTop(v["B"]);
+         },
+         "A1 E2 B3"},
+        {"placed above a destroyed view",
+         [](auto& m, auto& v, auto& d)
+         {
+             m.InsertTop(&d);
+             m.InsertTop(v["B"]);
+             d.ReleaseAsset();
+             m.InsertAbove(v["X"], &d);
+         },
+         "A1 E2 B3 X4"},
+        {"placed below a destroyed view",
+         [](auto& m, auto& v, auto& d)
+         {
+             m.InsertTop(&d);
+             m.InsertTop(v["B"]);
+             d.ReleaseAsset();
+             m.InsertBellow(v["X"], &d);
+         },
+         "A1 E2 B3 X4"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        Views views;
+        EngineFakeView alive("E");
+        EngineFakeView destroyed("D");
+        UISortingManager manager;
+        manager.Process(views["A"], nullptr);
+        manager.InsertTop(&alive);  // the manager has looked at its engine-object views since
+        c.operation(manager, views, destroyed);
+        EXPECT_EQ(Order(manager), c.expected);
+    }
 }
