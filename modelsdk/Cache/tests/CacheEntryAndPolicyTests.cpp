@@ -185,6 +185,12 @@ TEST(CachePolicies, EachPolicyOnOneTable)
          {{"future", 1, 0, 0, -600}, {"fresh", 1, 0, 0, 5}}, 1000, {}},
         {"Sliding span: recently read stays however old", MakeSpan<SlidingTimespanCachePolicy<S>>(60),
          {{"ancient-but-read", 1, 1, 0, 100000}, {"idle", 1, 61, 0, 10}}, 1000, {"idle"}},
+        {"Fixed span: a creation time further ahead of the clock than the span is age 0 too",
+         MakeSpan<FixedTimespanCachePolicy<S>>(3600), {{"far-future", 1, 0, 0, -7200}}, 1000, {}},
+        {"Sliding span: idle exactly the span stays, a second more goes", MakeSpan<SlidingTimespanCachePolicy<S>>(60),
+         {{"edge", 1, 60}, {"over", 1, 61}}, 1000, {"over"}},
+        {"LRU: an entry whose key a kept entry has is not evicted", Make<LruCachePolicy<S>>(),
+         {{"a", 60, 9}, {"a", 60, 1}, {"b", 10, 5}, {"c", 60, 7}}, 100, {"c"}},
         {"empty input", Make<LruCachePolicy<S>>(), {}, 10, {}},
         {"never expire", Make<VEXO::ModelSDK::NeverExpireCachePolicy<S>>(), {{"a", 500, 0}}, 10, {}},
     };

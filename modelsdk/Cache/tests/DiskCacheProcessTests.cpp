@@ -568,6 +568,12 @@ int fdatasync(int fd)
 int ftruncate(int fd, off_t length) noexcept
 {
     static const auto next = SystemCalls::Next<int (*)(int, off_t)>("ftruncate");
+    if (!SystemCalls::failures.empty())
+        if (const int error = SystemCalls::Failing("truncate", SystemCalls::PathOf(fd)))
+        {
+            errno = error;
+            return -1;
+        }
     const int result = next(fd, length);
     SystemCalls::After(fd);
     return result;
@@ -706,32 +712,60 @@ TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
 }
 
 // A journal append torn part-way whose cut-back fails leaves a piece at the journal's end; a later
-// append cut back after its sync failed ends the journal in that piece again, so the next store
-// must still start on a line of its own: reported stored, it survives a kill.
+// append cut back after its write or its sync failed ends the journal in that piece again, so the
+// next store must still start on a line of its own: reported stored, it survives a kill.
 TEST(DiskCacheJournal, AStoreAfterTwoFailedAppendsSurvivesAKill)
+{
+    using SystemCalls::Failure;
+    const std::pair<const char*, int> secondFailures[] = {{"fsync", EIO}, {"write", ENOSPC}};
+    for (const auto& [op, error] : secondFailures)
+    {
+        SCOPED_TRACE(std::string("the second append's ") + op + " fails");
+        TempDir dir;
+        TempDir crash;
+        LogCapture logs;
+        auto cache = Open(dir.path());
+        ASSERT_TRUE(Store(*cache, "a", ValueOf("a", 100)));
+        cache->Save();
+        const std::string journal = dir.path().filename().string() + "/cachejournal.log";
+        SystemCalls::FailOnThisThread(
+            {Failure{"write", journal, 2, ENOSPC, true}, Failure{"truncate", journal, 1, EIO}});
+        EXPECT_ANY_THROW(Store(*cache, "b", ValueOf("b", 100)));
+        SystemCalls::FailOnThisThread({Failure{op, journal, 1, error}});
+        EXPECT_ANY_THROW(Store(*cache, "c", ValueOf("c", 100)));
+        SystemCalls::FailOnThisThread({});
+        ASSERT_TRUE(Store(*cache, "d", ValueOf("d", 100)));
+
+        // A kill now, before the lookup files are saved: the folder as it is.
+        fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        auto reopened = Open(crash.path());
+        EXPECT_EQ(Read(*reopened, "a"), ValueOf("a", 100));
+        EXPECT_EQ(Read(*reopened, "d"), ValueOf("d", 100)) << "reported stored";
+        EXPECT_FALSE(reopened->ContainsKey("b"));
+        EXPECT_FALSE(reopened->ContainsKey("c"));
+    }
+}
+
+// A store over a stored key whose journal line cannot be flushed fails, and its line is taken back:
+// its new content file is gone, so a line left behind would drop the key at the next start.
+TEST(DiskCacheJournal, AStoreWhoseLineCannotBeFlushedKeepsThePreviousValueAfterAKill)
 {
     TempDir dir;
     TempDir crash;
     LogCapture logs;
     auto cache = Open(dir.path());
-    ASSERT_TRUE(Store(*cache, "a", ValueOf("a", 100)));
+    ASSERT_TRUE(Store(*cache, "k", ValueOf("k", 100)));
     cache->Save();
-    const std::string journal = dir.path().filename().string() + "/cachejournal.log";
-    using SystemCalls::Failure;
-    SystemCalls::FailOnThisThread({Failure{"write", journal, 2, ENOSPC, true}, Failure{"truncate", journal, 1, EIO}});
-    EXPECT_ANY_THROW(Store(*cache, "b", ValueOf("b", 100)));
-    SystemCalls::FailOnThisThread({Failure{"fsync", journal, 1, EIO}});
-    EXPECT_ANY_THROW(Store(*cache, "c", ValueOf("c", 100)));
+    const std::string journal = dir.path().filename().string() + "/" + Detail::JournalFileName;
+    SystemCalls::FailOnThisThread({SystemCalls::Failure{"fsync", journal, 1, EIO}});
+    EXPECT_ANY_THROW(Store(*cache, "k", ValueOf("k", 200)));
     SystemCalls::FailOnThisThread({});
-    ASSERT_TRUE(Store(*cache, "d", ValueOf("d", 100)));
+    EXPECT_EQ(Read(*cache, "k"), ValueOf("k", 100));
 
-    // A kill now, before the lookup files are saved: the folder as it is.
+    // A kill now, before the lookup files are saved again: the folder as it is.
     fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     auto reopened = Open(crash.path());
-    EXPECT_EQ(Read(*reopened, "a"), ValueOf("a", 100));
-    EXPECT_EQ(Read(*reopened, "d"), ValueOf("d", 100)) << "reported stored";
-    EXPECT_FALSE(reopened->ContainsKey("b"));
-    EXPECT_FALSE(reopened->ContainsKey("c"));
+    EXPECT_EQ(Read(*reopened, "k"), ValueOf("k", 100)) << "the failed store changed nothing";
 }
 
 // The journal cut from outside right around a store's append: just before it with the write then

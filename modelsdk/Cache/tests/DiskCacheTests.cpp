@@ -386,15 +386,23 @@ TEST_F(DiskCacheTest, ASaveKeepsTheLookupFilesWithinTheBoundThatLoadReads)
 {
     constexpr std::uintmax_t bound = 4000;
     // Small values alone; then six large ones stored first, which go first and free bytes but
-    // little of the files, so the save must go on until the files fit.
-    for (const int large : {0, 6})
+    // little of the files, so the save must go on until the files fit; the same with the bound
+    // set only before the save (no fold ran while the values were stored), so one save takes
+    // the files from well over the bound to within it.
+    struct Case
     {
-        SCOPED_TRACE(large);
+        int large;
+        std::uintmax_t boundWhileStoring;
+        std::size_t moreThan;  // entries kept
+    };
+    for (const auto [large, boundWhileStoring, moreThan] : {Case{0, bound, 5}, Case{6, bound, 5}, Case{6, 1u << 20, 0}})
+    {
+        SCOPED_TRACE(std::to_string(large) + " large, bound while storing " + std::to_string(boundWhileStoring));
         std::vector<std::string> kept;
         {
             auto cache = Make(1'000'000);
             cache->ClearFilesOnDispose = false;
-            cache->MaxLookupFileBytes = bound;
+            cache->MaxLookupFileBytes = boundWhileStoring;
             for (int i = 0; i < large; ++i)
             {
                 ASSERT_TRUE(Store(*cache, "large " + std::to_string(i), Bytes(30'000, static_cast<char>('a' + i))));
@@ -405,10 +413,11 @@ TEST_F(DiskCacheTest, ASaveKeepsTheLookupFilesWithinTheBoundThatLoadReads)
                 ASSERT_TRUE(Store(*cache, "http://host/asset/" + std::to_string(i), "bytes " + std::to_string(i)));
                 clock.AdvanceSeconds(1);
             }
+            cache->MaxLookupFileBytes = bound;
             cache->Save();
             EXPECT_LE(fs::file_size(dir.path() / "entrylookups.json"), bound);
             EXPECT_LE(fs::file_size(dir.path() / "filelookups.json"), bound);
-            EXPECT_GT(cache->Count(), 5u);
+            EXPECT_GT(cache->Count(), moreThan);
             EXPECT_LT(cache->Count(), 60u);
             EXPECT_TRUE(cache->ContainsKey("http://host/asset/59"));
             EXPECT_FALSE(cache->ContainsKey("http://host/asset/0"));
@@ -497,11 +506,38 @@ TEST_F(DiskCacheTest, ACrashBetweenContentAndLookupFilesLosesNothingReportedStor
     TempDir unused;
     auto second = std::make_unique<Cache>(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
     second->Load();
+    // The journal it replayed is folded into the lookup files at once.
+    EXPECT_TRUE(fs::exists(dir.path() / "entrylookups.json"));
+    EXPECT_FALSE(fs::exists(dir.path() / "cachejournal.log"));
     EXPECT_TRUE(second->ContainsKey("reported"));
     EXPECT_EQ(Read(*second, "reported"), "hello");
     EXPECT_FALSE(second->ContainsKey("unreported"));
     EXPECT_EQ(ContentFiles(), std::vector<std::string>{kHelloDigest + "000"});  // the orphan is gone
     first->SetFaultHookForTests(nullptr);
+}
+
+// Before a store reports success its bytes, its record and its name are on the device: the content
+// file is flushed while it still has its temporary name (before the rename), then the journal
+// line, then the folder, which holds the renamed file's name.
+TEST_F(DiskCacheTest, AStoreFlushesItsFileThenItsJournalLineThenTheFolder)
+{
+    auto cache = Make();
+    std::mutex mutex;
+    std::vector<std::string> flushed;
+    Engine::File::SetSyncHookForTests(
+        [&](const fs::path& p)
+        {
+            const std::string name = p.filename().string();
+            std::lock_guard lock(mutex);
+            flushed.push_back(fs::is_directory(p)                   ? "folder"
+                              : name == Detail::JournalFileName     ? "journal"
+                              : Detail::IsTemporaryFileName(name)   ? "temporary file"
+                                                                    : name);
+        });
+    const bool stored = Store(*cache, "a", "hello");
+    Engine::File::SetSyncHookForTests(nullptr);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(flushed, (std::vector<std::string>{"temporary file", "journal", "folder"}));
 }
 
 TEST_F(DiskCacheTest, ACrashWhileSavingTheLookupFilesKeepsTheJournal)
@@ -843,6 +879,7 @@ TEST_F(DiskCacheTest, AJournalsRemovalsAndPutsAgainOverSavedLookupFiles)
     EXPECT_EQ(Read(*second, "again"), "second bytes");
     EXPECT_EQ(Read(*second, "new"), "new bytes");
     EXPECT_EQ(ContentFiles().size(), 3u);
+    EXPECT_EQ(logs.Count("without a content file"), 0) << "a removal the journal holds is no missing file";
 }
 
 TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
@@ -859,6 +896,63 @@ TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
     while (ReadFile(dir.path() / "entrylookups.json") == saved && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(ReadFile(dir.path() / "entrylookups.json").find("k|5|0|5|"), std::string::npos);
+}
+
+// Reads that never pause for the debounce interval are still saved within about that interval
+// of the first of them.
+TEST_F(DiskCacheTest, ReadsWithoutAPauseAreSavedAllTheSame)
+{
+    auto cache = Make();
+    cache->SaveDebounceTicks = 50 * 10'000;  // 50 ms
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    cache->Save();
+    const std::string saved = ReadFile(dir.path() / "entrylookups.json");
+    bool savedWhileReading = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!savedWhileReading && std::chrono::steady_clock::now() < end)
+    {
+        Read(*cache, "k");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        savedWhileReading = ReadFile(dir.path() / "entrylookups.json") != saved;
+    }
+    EXPECT_TRUE(savedWhileReading);
+}
+
+// A journal past its fold length is folded into the lookup files at once, not after the debounce.
+TEST_F(DiskCacheTest, ALongJournalIsFoldedWithoutWaitingForTheDebounce)
+{
+    auto cache = Make(100'000);
+    cache->MaxLookupFileBytes = 40'000;  // folded past a quarter of it
+    cache->SaveDebounceTicks = Engine::TimeSpan::TicksPerHour;
+    const fs::path journal = dir.path() / Detail::JournalFileName;
+    for (int i = 0; i < 90; ++i)
+        ASSERT_TRUE(Store(*cache, "http://host/asset/" + std::to_string(i), "bytes " + std::to_string(i)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fs::exists(journal) && fs::file_size(journal) > 10'000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(!fs::exists(journal) || fs::file_size(journal) <= 10'000);
+    EXPECT_TRUE(fs::exists(dir.path() / "entrylookups.json"));
+}
+
+// A Load while a store is copying its bytes leaves the store's temporary file alone: the store
+// goes on and succeeds.
+TEST_F(DiskCacheTest, ALoadDuringAStoreLeavesItsTemporaryFile)
+{
+    auto cache = Make();
+    ASSERT_TRUE(Store(*cache, "saved", "hello"));
+    cache->Save();  // lookup files to load, so the Load sweeps the folder
+    bool loaded = false;
+    cache->SetFaultHookForTests(
+        [&](const std::string& point)
+        {
+            if (point == "content-written" && !std::exchange(loaded, true))
+                cache->Load();
+        });
+    EXPECT_TRUE(Store(*cache, "new", "new bytes"));
+    cache->SetFaultHookForTests(nullptr);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Read(*cache, "new"), "new bytes");
+    EXPECT_EQ(Read(*cache, "saved"), "hello");
 }
 
 namespace
