@@ -596,6 +596,38 @@ TEST(BuildOrderTest, LevelsAndOrder)
     }
 }
 
+// `count` random nodes in the graph's root, each under a container made before it: a group (one
+// in six), a choice (one in six, where `choices`) or an instruction of one step; where
+// `shareOneIn` is not 0, one instruction in that many names the instruction of an earlier one.
+std::vector<BaseNode*> RandomNodes(GraphBuilder& g, std::mt19937& random, int count, bool choices,
+                                   unsigned shareOneIn)
+{
+    std::vector<BaseNode*> containers{g.Experience->Graph};
+    std::vector<BaseNode*> nodes;
+    std::vector<BINode*> bis;
+    for (int i = 0; i < count; ++i)
+    {
+        BaseNode* parent = containers[random() % containers.size()];
+        const std::string id = "n" + std::to_string(i);
+        const unsigned kind = random() % 6;
+        BaseNode* node = nullptr;
+        if (kind == 0)
+            containers.push_back(node = g.Group(parent, id));
+        else if (kind == 1 && choices)
+            containers.push_back(node = g.Choice(parent, id));
+        else
+        {
+            BINode* bi = g.Bi(parent, id, 1, false);
+            if (shareOneIn != 0 && !bis.empty() && random() % shareOneIn == 0)
+                bi->BI = bis[random() % bis.size()]->BI;
+            bis.push_back(bi);
+            node = bi;
+        }
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
 // Among equal levels an instruction named by several nodes takes the place of the one a walk
 // entering each node once meets first (the starts in order, a group's children, then the
 // successors), whichever of its nodes that is: on random graphs of groups, choices and
@@ -609,30 +641,8 @@ TEST(BuildOrderTest, AnInstructionNamedTwiceTakesThePlaceOfItsFirstNode)
         SCOPED_TRACE(round);
         GraphBuilder g;
         GraphNode* root = g.Experience->Graph;
-        std::vector<BaseNode*> containers{root};
-        std::vector<BaseNode*> nodes;
-        std::vector<BINode*> bis;
         const int count = 3 + static_cast<int>(random() % 12);
-        for (int i = 0; i < count; ++i)
-        {
-            BaseNode* parent = containers[random() % containers.size()];
-            const std::string id = "n" + std::to_string(i);
-            const unsigned kind = random() % 6;
-            BaseNode* node = nullptr;
-            if (kind == 0)
-                containers.push_back(node = g.Group(parent, id));
-            else if (kind == 1)
-                containers.push_back(node = g.Choice(parent, id));
-            else
-            {
-                BINode* bi = g.Bi(parent, id, 1, false);
-                if (!bis.empty() && random() % 4 == 0)
-                    bi->BI = bis[random() % bis.size()]->BI;
-                bis.push_back(bi);
-                node = bi;
-            }
-            nodes.push_back(node);
-        }
+        const std::vector<BaseNode*> nodes = RandomNodes(g, random, count, true, 4);
         for (int d = static_cast<int>(random() % (3 * count)); d > 0; --d)
             g.Link(root, nodes[random() % nodes.size()], nodes[random() % nodes.size()]);
         // The walk entering each node once, with the first meeting of each instruction.
@@ -774,23 +784,8 @@ TEST(BuildOrderTest, WhatLeadsToAnInstructionComesFirst)
     {
         GraphBuilder g;
         GraphNode* root = g.Experience->Graph;
-        std::vector<BaseNode*> containers{root};
-        std::vector<BaseNode*> nodes;
         const int count = 3 + static_cast<int>(random() % 10);
-        for (int i = 0; i < count; ++i)
-        {
-            BaseNode* parent = containers[random() % containers.size()];
-            const std::string id = "n" + std::to_string(i);
-            const unsigned kind = random() % 6;
-            BaseNode* node = nullptr;
-            if (kind == 0)
-                containers.push_back(node = g.Group(parent, id));
-            else if (kind == 1 && round % 2 == 0)
-                containers.push_back(node = g.Choice(parent, id));
-            else
-                node = g.Bi(parent, id, 1, false);
-            nodes.push_back(node);
-        }
+        const std::vector<BaseNode*> nodes = RandomNodes(g, random, count, round % 2 == 0, 0);
         for (int d = static_cast<int>(random() % (2 * count)); d > 0; --d)
         {
             const size_t a = random() % nodes.size();
