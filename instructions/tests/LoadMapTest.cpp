@@ -381,6 +381,7 @@ TEST(QueuedActionTest, ActionsKeepTheirCapturesThroughMovesAndAreDestroyedOnce)
         EXPECT_EQ(ran[i], i);
     EXPECT_EQ(ran[50], 61);
 }
+
 // A refID is filed under its decimal text: a number and its text as std::to_string writes it are
 // one key, found and refused as a repeat both ways, at the edges of the int32 range and of the
 // digit counts. Any other text of digits (leading zeros, "-0", past the range) is a key of its
