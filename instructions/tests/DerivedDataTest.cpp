@@ -126,6 +126,24 @@ TEST(DerivedDataTest, ABoneInAnExplodeIsCarriedToItsExplodedPosition)
     ExpectNear3(e.Root().Steps[0]->View->ModelTransformation.Position.Value, Vector3{0, 0, -4});
 }
 
+TEST(DerivedDataTest, ABoneInANestedExplodeIsCarriedThroughItsParents)
+{
+    // 5.4: M = inverse(B'), B' = B * inverse(rig) * X(child) * X(parent). The bone at (0, 0, 5)
+    // moves by the child's (0, 2, 0), then turns a quarter about z with the parent and moves by
+    // its (1, 0, 0).
+    Experience e = Read(StepsDoc(5, 4, R"(
+        <Step refID="1" originRef="7">
+          <Explode refID="1" explosionPosition="1,0,0" explosionRotation="0,0,0.70710678,0.70710678"/>
+          <Explode refID="2" parentRef="1" explosionPosition="0,2,0"><Parts partRefs="1"/></Explode>
+        </Step>)",
+                                 R"(<Bricks><Brick refID="1" designID="1"><Part refID="1" designID="1"><Bone refID="7" position="0,0,5"/></Part></Brick></Bricks>)"));
+    const Transformation& m = e.Root().Steps[0]->View->ModelTransformation;
+    // B' = turn by +90 degrees about z at (-1, 0, 5); its inverse turns back and sits at (0, -1, -5).
+    ExpectNear3(m.Position.Value, Vector3{0, -1, -5});
+    EXPECT_NEAR(m.Rotation.Value.Z, -0.70710678f, 1e-5f);
+    EXPECT_NEAR(m.Rotation.Value.W, 0.70710678f, 1e-5f);
+}
+
 TEST(DerivedDataTest, OrientationReferencesInheritUntilAStepSetsOne)
 {
     Experience e = Read(StepsDoc(7, 0, R"(
@@ -146,7 +164,9 @@ TEST(DerivedDataTest, ArrowDesignsAndFunctionArrowColoursPassDown)
         <Step refID="1" explosionArrowColor="4">
           <SubBuild refID="10">
             <Step refID="2">
-              <Explode refID="1"><Parts partRefs="1"/><Arrow boneRef="1" style="2"/></Explode>
+              <Explode refID="1"><Parts partRefs="1"/><Arrow boneRef="1" style="2"/>
+                <Explode refID="2"><Parts partRefs="1"/><Arrow boneRef="1"/></Explode>
+              </Explode>
             </Step>
           </SubBuild>
           <FunctionArrows><StraightArrow/><ArcArrow color="9"/></FunctionArrows>
@@ -160,6 +180,10 @@ TEST(DerivedDataTest, ArrowDesignsAndFunctionArrowColoursPassDown)
     const Arrow* arrow = inner->View->Explosions[0]->ExplodedParts[0]->Arrows[0];
     EXPECT_EQ(arrow->ColorId(), 4);
     EXPECT_EQ(arrow->Style(), 2);
+    // Arrows of nested explodes take the step's design too.
+    const Arrow* nestedArrow = inner->View->Explosions[0]->Explosions.at(0)->ExplodedParts.at(0)->Arrows.at(0);
+    EXPECT_EQ(nestedArrow->ColorId(), 4);
+    EXPECT_EQ(nestedArrow->Style(), 1);
     EXPECT_EQ(steps[0]->View->StraightFunctionArrows[0]->ColorId(), 1);
     EXPECT_EQ(steps[0]->View->ArcFunctionArrows[0]->ColorId(), 9);
     EXPECT_EQ(steps[1]->View->BarrelFunctionArrows[0]->ColorId(), 6);
@@ -178,6 +202,25 @@ TEST(DerivedDataTest, PreferredFittingFollowsThePreferenceUnlessARangeIsGiven)
     EXPECT_EQ(steps[1]->View->PreferredFitting.Max.Value.X, 1.0f);
     EXPECT_EQ(steps[2]->View->PreferredFitting.Max.Value.X, 9.0f);
     EXPECT_EQ(steps[3]->View->PreferredFitting.Max.Value.X, 2.0f);
+
+    // A step's preference passes to the steps of its sub-builds (unless a sub-build sets its
+    // own); end-on-high views, like the other named views, fit their visible elements.
+    Experience nested = Read(StepsDoc(7, 0, R"(
+        <Step refID="1" preferredFitting="inBrick">
+          <SubBuild refID="10">
+            <Step refID="2" inBricksFitting="0,0,0,1,1,1" visibleFitting="0,0,0,2,2,2" subBuildFitting="0,0,0,3,3,3"/>
+          </SubBuild>
+          <SubBuild refID="11" preferredFitting="subBuild">
+            <Step refID="3" inBricksFitting="0,0,0,1,1,1" visibleFitting="0,0,0,2,2,2" subBuildFitting="0,0,0,3,3,3"/>
+          </SubBuild>
+          <EndOnHighView name="eoh" inBricksFitting="0,0,0,1,1,1" visibleFitting="0,0,0,5,5,5"/>
+        </Step>)",
+                                          "", R"(preferredFitting="visible")"));
+    const Step& outer = *nested.Root().Steps[0];
+    EXPECT_EQ(outer.SubBuilds[0]->Steps[0]->View->PreferredFitting.Max.Value.X, 1.0f);
+    EXPECT_EQ(outer.SubBuilds[1]->Steps[0]->View->PreferredFitting.Max.Value.X, 3.0f);
+    ASSERT_EQ(outer.EndOnHighViews.size(), 1u);
+    EXPECT_EQ(outer.EndOnHighViews[0]->View->PreferredFitting.Max.Value.X, 5.0f);
 }
 
 std::string BagDoc(int major, const char* groups)

@@ -170,6 +170,8 @@ TEST(ReaderErrorTest, FixedErrorTexts)
         {StepsDoc(7, 0, R"(<Step refID="1" cameraRef="4"/>)"),
          "The given key '4' was not present in the dictionary."},
         {StepsDoc(7, 0, R"(<Step/>)"), "Invalid refId for step: -1"},
+        {StepsDoc(7, 0, R"(<Step refID="1"><Explode refID="4" parentRef="4"/></Step>)"),
+         "Explode 4 names itself as its parent"},
         {StepsDoc(7, 0, R"(<Step refID="1"/><Step refID="1"/>)"),
          "An item with the same key has already been added. Key: 1"},
         {StepsDoc(7, 0, R"(<Step refID="1" inBricksFitting="1,2,x,4,5,6"/>)"),
@@ -253,6 +255,15 @@ TEST(ReaderErrorTest, NestingIsBounded)
         chain += "<Explode refID=\"" + std::to_string(i) + "\" parentRef=\"" + std::to_string(i - 1) + "\"/>";
     EXPECT_EQ(FormatError(StepsDoc(5, 5, "<Step refID=\"1\">" + chain + "</Step>")),
               "Explodes nested deeper than 64 levels");
+    // The chain's bound admits its deepest level: 64 explodes read, 65 do not.
+    auto flatChain = [](int n) {
+        std::string text = "<Explode refID=\"0\"/>";
+        for (int i = 1; i < n; ++i)
+            text += "<Explode refID=\"" + std::to_string(i) + "\" parentRef=\"" + std::to_string(i - 1) + "\"/>";
+        return StepsDoc(5, 5, "<Step refID=\"1\">" + text + "</Step>");
+    };
+    EXPECT_NO_THROW(Read(flatChain(64)));
+    EXPECT_EQ(FormatError(flatChain(65)), "Explodes nested deeper than 64 levels");
 
     // Element nesting beyond the XML layer's bound.
     EXPECT_FALSE(FormatError(Doc(7, 0, nested("<a>", "</a>", 300))).empty());

@@ -195,6 +195,9 @@ TEST(V9ReaderErrorTest, FixedErrorTexts)
                  OneBi(R"(<Step uuid="s"><MultiBuild masterSubBuildRef="root"><MultiBuildBrick actualBrickRef="b" originalBrickRef="b"/></MultiBuild></Step>)",
                        "", R"(uuid="root")")),
          "The given key 'root' was not present in the dictionary."},
+        {UuidDoc(9, R"(<Bricks><Brick uuid="b"/><Brick uuid="c"/></Bricks>)",
+                 OneBi(R"(<Step uuid="s"><MultiBuild masterSubBuildRef="x"><MultiBuildBrick actualBrickRef="b" originalBrickRef="c"/><MultiBuildBrick actualBrickRef="b" originalBrickRef="b"/></MultiBuild></Step>)")),
+         "An item with the same key has already been added. Key: b"},
         {UuidDoc(9, "", OneBi(R"(<Step uuid="s"/>)", R"(<VisibilityRanges><VisibilityRange name="v"/></VisibilityRanges>)")),
          "String () is not an encoded enum of type (VEXO.QUIBLib.VisibilityRange+VisibilityState)"},
         {UuidDoc(9, "", OneBi(R"(<CameraFittingRange range="3,1"/>)")), "Beginning of range must not be after the end"},
@@ -290,6 +293,29 @@ TEST(V9ReaderTest, StepTreeAndCameraDefaults)
         EXPECT_EQ(s->View->LocalOrientationReference->ReferenceBone, nullptr);
         EXPECT_FALSE(s->View->LocalOrientationReference->Inherit);
     }
+}
+
+TEST(V9ReaderTest, FittingRangesAndGroupIdsAreKept)
+{
+    const std::string sections = std::string(Bricks) + R"(<GroupSystems><BrickGroupSystem name="sys">
+        <Group name="g1" uuid="u1"><Brick brickRef="b2"/><Brick brickRef="b1"/></Group><Group name="g2"/>
+      </BrickGroupSystem></GroupSystems>)";
+    Experience e = Read(UuidDoc(9, sections, OneBi(R"(<Step uuid="s"><SubBuild uuid="sb"><Step uuid="n"/>
+        <CameraFittingRange name="c" range="0,0"/></SubBuild></Step>
+        <CameraFittingRange name="a" range="0,1"/><CameraFittingRange name="b" range="2,2"/>)")));
+    const auto& ranges = e.Root().CameraFittingRanges;
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0]->Range, (std::pair<int32_t, int32_t>{0, 1}));
+    EXPECT_EQ(ranges[1]->Range, (std::pair<int32_t, int32_t>{2, 2}));
+    EXPECT_EQ(e.Root().Steps[0]->SubBuilds[0]->CameraFittingRanges.size(), 1u);
+
+    ASSERT_EQ(e->BrickGroupsSystems.size(), 1u);
+    const auto& groups = e->BrickGroupsSystems[0]->Groups;
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->PersistentId, "u1");
+    EXPECT_EQ(groups[1]->PersistentId, "");
+    ASSERT_EQ(groups[0]->Bricks.size(), 2u);
+    EXPECT_EQ(groups[0]->Bricks[0]->PersistentId, "b2");
 }
 
 TEST(V9ReaderTest, ExplosionsArrowsViewBricksAndFunctionArrows)
@@ -438,6 +464,23 @@ TEST(V9ReaderTest, LargeExplodesAndManyVariantsAnswerAsTheWalk)
     EXPECT_NE(FormatError(UuidDoc(9, bricks,
                                   OneBi(R"(<Step uuid="s">)" + explode + R"(<Arrow boneRef="v3"/></Explode></Step>)"))),
               "");
+    // Nor does it pass when the bone's part is exploded but its current shape (here the design,
+    // which holds no bone) is not the variant holding the bone.
+    EXPECT_EQ(FormatError(UuidDoc(9, bricks,
+                                  OneBi(R"(<Step uuid="s">)" + explode +
+                                        R"(<Part partRef="pv"/><Arrow boneRef="v3"/></Explode></Step>)"))),
+              "Arrow of explode x names a bone of no part exploded in it");
+
+    // A small explode (walked, no tables) also gives a part's contents to its first exploded part.
+    Experience small = Read(UuidDoc(
+        9, bricks,
+        OneBi(R"(<Step uuid="s"><Explode uuid="z"><Part partRef="p1"/><Part partRef="p1"/><PartVariant partRef="p1" variantID="7;1"/><Arrow boneRef="k1_2"/></Explode></Step>)")));
+    const Explode& z = *small.Root().Steps[0]->View->Explosions.at(0);
+    ASSERT_EQ(z.ExplodedParts.size(), 2u);
+    EXPECT_EQ(z.ExplodedParts[0]->Variant, Identifier(7, ModelText("1")));
+    EXPECT_FALSE(z.ExplodedParts[1]->Variant.has_value());
+    EXPECT_EQ(z.ExplodedParts[0]->Arrows.size(), 1u);
+    EXPECT_TRUE(z.ExplodedParts[1]->Arrows.empty());
 }
 
 // Overrides: private copies per instruction, variants, decorations, stickers, bones.
