@@ -30,6 +30,9 @@ TEST(GenericParserTest, NumbersAreInvariantAndTolerateWhiteSpace)
     EXPECT_EQ(GP::ReadInt(e.Node(), "small"), INT32_MIN);
     EXPECT_THROW(GP::ReadInt(e.Node(), "big"), OverflowException);
     EXPECT_THROW(GP::ReadInt(e.Node(), "bad"), FormatException);
+    // White space is any of space, tab, line feed, vertical tab, form feed and carriage return.
+    EXPECT_EQ(GP::ParseInt("\t7\r\n"), 7);
+    EXPECT_EQ(GP::ParseFloat("\v1.5\f"), 1.5f);
     // A locale with a decimal comma changes nothing.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
@@ -133,6 +136,9 @@ TEST(GenericParserTest, IntListsKeepOrderAndAreBounded)
         huge[i] = ',';
     Element big("l=\"" + huge + "\"");
     EXPECT_THROW(GP::ReadIntList(big.Node(), "l"), FormatException);
+    huge.resize(MaxIntListEntries * 2 - 1);  // exactly at the bound
+    Element full("l=\"" + huge + "\"");
+    EXPECT_EQ(GP::ReadIntList(full.Node(), "l").size(), MaxIntListEntries);
 }
 
 TEST(GenericParserTest, TransformationPrefersTheMatrixAttribute)
@@ -142,6 +148,7 @@ TEST(GenericParserTest, TransformationPrefersTheMatrixAttribute)
     Transformation plain = GP::ReadTransformation(e.Node());
     EXPECT_EQ(plain.Position.Value, (Vector3{1, 2, 3}));
     EXPECT_EQ(plain.Rotation.Value, (Quaternion{0, 0, 1, 0}));
+    EXPECT_EQ(GP::ReadTransformation(e.Node(), "").Position.Value, (Vector3{1, 2, 3}));
     Element malformed(R"(explosionTransformation="1,2,3" explosionPosition="5,5,5")");
     Transformation zero = GP::ReadTransformation(malformed.Node(), "explosion");
     EXPECT_EQ(zero.Position.Value, (Vector3{0, 0, 0}));
@@ -173,11 +180,17 @@ TEST(GenericParserTest, OrientationOfStepsAndSubBuilds)
     EXPECT_EQ(o->Rotation, (Vector3{0, 0, 0}));
     Element turned(R"(rotation="90,0,0")");
     EXPECT_NEAR(GP::ReadBIOrientation(turned.Node(), true, arena)->Rotation.X, 1.5707964f, 1e-6f);
+    // A step with any one of the three attributes has an orientation.
+    for (const char* attribute : {R"(pivot="1,2,3")", R"(rotation="1,2,3")", R"(position="1,2,3")"})
+    {
+        Element step(attribute);
+        EXPECT_NE(GP::ReadBIOrientation(step.Node(), true, arena), nullptr) << attribute;
+    }
 }
 
 TEST(GenericParserTest, SurfacesAndDecorations)
 {
-    Element e(R"(m="26:ShinyPlastic,junk,21:1" bad="26:Chrome" d="img;3:front,nocolon,plain:back")");
+    Element e(R"(m="26:ShinyPlastic,junk,1:2:3,21:1" bad="26:Chrome" d="img;3:front,nocolon,plain:back,a;b;c:top,x:y:z")");
     auto surfaces = GP::ReadSurfaceDescriptions(e.Node(), "m");
     ASSERT_EQ(surfaces.size(), 2u);
     EXPECT_EQ(surfaces[0], (SurfaceDescription{26, SurfaceDescription::Shader::ShinyPlastic}));
@@ -185,9 +198,11 @@ TEST(GenericParserTest, SurfacesAndDecorations)
     EXPECT_EQ(ErrorOf<FormatException>([&] { GP::ReadSurfaceDescriptions(e.Node(), "bad"); }),
               "String (Chrome) is not an encoded enum of type (VEXO.QUIBLib.SurfaceDescription+Shader)");
     auto decorations = GP::ReadDecorationDescriptions(e.Node(), "d");
-    ASSERT_EQ(decorations.size(), 2u);
+    ASSERT_EQ(decorations.size(), 3u);
     EXPECT_EQ(decorations[0], (DecorationDescription{"img;3", "front", "img", "3"}));
     EXPECT_EQ(decorations[1], (DecorationDescription{"plain", "back", "plain", ""}));
+    // Two semicolons: the whole is the name, without a revision.
+    EXPECT_EQ(decorations[2], (DecorationDescription{"a;b;c", "top", "a;b;c", ""}));
 }
 
 TEST(GenericParserTest, EnumerationsByNameOrNumber)
@@ -314,6 +329,28 @@ TEST(XmlExtensionsTest, ElementViewMatchesNamesExactly)
     EXPECT_EQ(children("StepsAbcde"), "");
     EXPECT_EQ(*e.Child(std::string_view("StepsAbcd")).Attribute("n"), "4");
     EXPECT_FALSE(e.Child(std::string_view("StepsAbc\0", 9)));
+}
+
+// A view given another element by assignment answers for that element; a gathered view skips
+// a child of that name in a namespace, as the walking one does.
+TEST(XmlExtensionsTest, ElementViewAnswersForWhatItHoldsNow)
+{
+    auto doc = Engine::XmlDocument::Parse(
+        R"(<E xmlns:k="urn:k"><A n="1"/><B n="2"/><In xmlns="urn:x" n="3"/><In n="4"/></E>)");
+    const XmlNode e(doc.DocumentElement());
+    XmlNode view = e.Child("A");
+    ASSERT_EQ(*view.Attribute("n"), "1");
+    view = e.Child("B");
+    EXPECT_EQ(*view.Attribute("n"), "2");
+    EXPECT_EQ(*e.Child("In").Attribute("n"), "4");
+    std::string numbers;
+    e.ForEachChild("In", [&](XmlNode child) { numbers += *child.Attribute("n"); });
+    EXPECT_EQ(numbers, "4");
+    // A name of eight bytes after a longer one that begins with it.
+    auto later = Engine::XmlDocument::Parse(R"(<E cameraRef="3" cameraRe="2"><StepsAbcd n="4"/><StepsAbc n="3"/></E>)");
+    const XmlNode l(later.DocumentElement());
+    EXPECT_EQ(l.Attribute(std::string_view("cameraRe")), "2");
+    EXPECT_EQ(*l.Child(std::string_view("StepsAbc")).Attribute("n"), "3");
 }
 }  // namespace
 }  // namespace QuibTest

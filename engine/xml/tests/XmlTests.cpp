@@ -173,6 +173,9 @@ TEST(Xml, ParsingInPlaceReportsTheSamePositionsAsACopyingParse)
         {"<r>\n<b a='1'", {}, 2},
         {"<r>\n</", {}, 2},
         {"<!-- c -->\n", {}, 2},
+        // reported at a line feed: the position is the end of that line
+        {"<r\n", {}, 1},
+        {"<r>\n</r\n", {}, 2},
     };
     for (const auto& c : cases)
     {
@@ -434,6 +437,9 @@ TEST(Xml, DocumentsAtTheEdges)
          {},
          "Invalid character reference (NUL)"},
         {"literal in comment, CDATA and PI", "<r><!-- &#0; --><![CDATA[&#0;]]><?p &#0;?></r>", {}, nullptr},
+        {"literal in comment, CDATA and PI after a '>'", "<r><!-- > &#0; --><![CDATA[>&#0;]]><?p > &#0;?></r>", {},
+         nullptr},
+        {"references without digits are kept as text", "<r a='&#;' b='&#x;'>&#;</r>", {}, nullptr},
         {"a literal NUL reference, then other references",
          "<r><!--&#0;--><b v='&a0;&#x30;'/></r>",
          {},
@@ -451,6 +457,7 @@ TEST(Xml, DocumentsAtTheEdges)
          R"(<r><!--&#0;--><b v="<!--" w='&a0;&#x30;>'/><?p &#0;?></r>)", {}, nullptr},
         {"other references", "<r a='&#10;&#x30;&#100;'/>", {}, nullptr},
         {"two root elements", "<a/>\n<b/>", {}, "More than one root element"},
+        {"two root elements with a comment between", "<a/><!--c--><b/>", {}, "More than one root element"},
         {"one root with comments and PIs around", "<?p?><!--c--><a/><!--c--><?q?>", {}, nullptr},
         {"UTF-16 little-endian", "\xFF\xFE<\0r\0/\0>\0"s, {}, "UTF-16 (little-endian)"},
         {"UTF-16 big-endian", "\xFE\xFF\0<\0r\0/\0>"s, {}, "UTF-16 (big-endian)"},
@@ -519,6 +526,10 @@ TEST(Xml, ChildLookupsAndTexts)
     EXPECT_EQ(root.Name(), "Root");
     EXPECT_EQ(root.Child("Step").Attribute("n").Value(), "1");
     EXPECT_FALSE(root.Child("STEP"));
+    // Names are matched whole, not by their beginning.
+    EXPECT_FALSE(root.Child("Ste"));
+    EXPECT_EQ(root.ChildElements("Ste").Count(), 0u);
+    EXPECT_FALSE(root.Child("Step").HasAttribute(""));
     std::vector<std::string> ns;
     for (XmlNode s : root.ChildElements("Step"))
     {
@@ -623,6 +634,7 @@ TEST(Xml, NamespacedElementsAreNotFoundByExactName)
         {R"(<Doc><!-- xmlns="urn:kordl" --><KORDL/></Doc>)", true},
         {R"(<Doc xmlns="" a="1"><KORDL b="2"/></Doc>)", true},
         {R"(<Doc a="1" xmlns:k="urn:k" xmlns="urn:kordl" b="2"><KORDL c="3"/></Doc>)", false},
+        {R"(<Doc xmlns="urn:kordl" xmlns:k="urn:k"><KORDL/></Doc>)", false},
     };
     for (const auto& c : cases)
     {
@@ -642,6 +654,10 @@ TEST(Xml, NamespacedElementsAreNotFoundByExactName)
     EXPECT_EQ(rotations.AsNode().ChildByLocalName("rotations"), rotations.DocumentElement());
     EXPECT_EQ(rotations.DocumentElement().NamespaceURI(), "urn:rot");
     EXPECT_EQ(rotations.DocumentElement().Prefix(), "r");
+    // Each prefix is looked up among several declarations.
+    const auto prefixes = XmlDocument::Parse(R"(<r xmlns:j="urn:j" xmlns:k="urn:k"><k:c/><j:c/></r>)");
+    EXPECT_EQ(prefixes.DocumentElement().FirstChildElement().NamespaceURI(), "urn:k");
+    EXPECT_EQ(prefixes.DocumentElement().LastChild().NamespaceURI(), "urn:j");
 }
 
 // An element's default namespace comes from the nearest "xmlns" on it or above it, through
@@ -878,6 +894,37 @@ TEST(Xml, LargeRemovedElementsGiveTheirMemoryBack)
         }
         EXPECT_EQ(ParserMemory::Live(), 0) << (inPlace ? "in place" : "apart");
     }
+}
+
+// Elements of a page or two, each removed: the removal frees their objects (nothing of them is
+// kept until the document goes).
+TEST(Xml, SmallRemovedElementsGiveTheirMemoryBack)
+{
+    std::string text = "<r>";
+    for (int c = 0; c < 200; ++c)
+    {
+        text += "<c>";
+        for (int i = 0; i < 200; ++i)
+            text += "<e i='" + std::to_string(i) + "' j='x'/>";
+        text += "</c>";
+    }
+    text += "<z a='3'/></r>";
+    const ParserMemory memory;
+    long long small = 0;
+    {
+        const XmlDocument doc = XmlDocument::ParseInPlace("<r><z a='3'/></r>");
+        small = ParserMemory::Live();
+    }
+    {
+        XmlDocument doc = XmlDocument::ParseInPlace(std::string(text));
+        const long long whole = ParserMemory::Live();
+        const XmlNode root = doc.DocumentElement();
+        while (const XmlNode c = root.Child("c"))
+            c.Remove();
+        EXPECT_EQ(ElementsWith(root, "a"), "z=3;");
+        EXPECT_LT(ParserMemory::Live() - small, (whole - small) / 10);
+    }
+    EXPECT_EQ(ParserMemory::Live(), 0);
 }
 
 // ---- writer -------------------------------------------------------------------------------------
