@@ -40,6 +40,14 @@ std::unique_ptr<Cache> Open(const fs::path& dir, std::uint64_t capacity = 1u << 
     return cache;
 }
 
+// A kill now, before anything more is written: the cache's folder as it is, copied into `crash`,
+// and a cache opened there as the next start opens it.
+std::unique_ptr<Cache> OpenAfterAKill(const fs::path& dir, const TempDir& crash)
+{
+    CopyAsACrashLeavesIt(dir, crash);
+    return Open(crash.path());
+}
+
 bool Store(Cache& c, const std::string& key, const std::string& bytes)
 {
     std::istringstream in(bytes);
@@ -737,8 +745,7 @@ TEST(DiskCacheJournal, AStoreAfterTwoFailedAppendsSurvivesAKill)
         ASSERT_TRUE(Store(*cache, "d", ValueOf("d", 100)));
 
         // A kill now, before the lookup files are saved: the folder as it is.
-        fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        auto reopened = Open(crash.path());
+        auto reopened = OpenAfterAKill(dir.path(), crash);
         EXPECT_EQ(Read(*reopened, "a"), ValueOf("a", 100));
         EXPECT_EQ(Read(*reopened, "d"), ValueOf("d", 100)) << "reported stored";
         EXPECT_FALSE(reopened->ContainsKey("b"));
@@ -763,8 +770,7 @@ TEST(DiskCacheJournal, AStoreWhoseLineCannotBeFlushedKeepsThePreviousValueAfterA
     EXPECT_EQ(Read(*cache, "k"), ValueOf("k", 100));
 
     // A kill now, before the lookup files are saved again: the folder as it is.
-    fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    auto reopened = Open(crash.path());
+    auto reopened = OpenAfterAKill(dir.path(), crash);
     EXPECT_EQ(Read(*reopened, "k"), ValueOf("k", 100)) << "the failed store changed nothing";
 }
 
@@ -846,8 +852,7 @@ TEST(DiskCacheJournal, CutsAroundAnAppendLoseNoStoreReportedStored)
         }
 
         // A kill now, before the lookup files are saved again: the folder as it is.
-        fs::copy(dir.path(), crash.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        auto reopened = Open(crash.path());
+        auto reopened = OpenAfterAKill(dir.path(), crash);
         EXPECT_EQ(Read(*reopened, "saved"), ValueOf("saved", 100));
         EXPECT_EQ(Read(*reopened, "d"), ValueOf("d", 100)) << "reported stored";
         EXPECT_FALSE(reopened->ContainsKey("c"));

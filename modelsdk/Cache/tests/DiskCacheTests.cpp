@@ -68,6 +68,16 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
+    // A cache whose saves wait 50 ms after a change, holding "k" ("hello"), saved.
+    std::unique_ptr<Cache> SavedWithADebounceOf50Ms()
+    {
+        auto cache = Make();
+        cache->SaveDebounceTicks = 50 * 10'000;
+        EXPECT_TRUE(Store(*cache, "k", "hello"));
+        cache->Save();
+        return cache;
+    }
+
     // What a crash leaves of the test's folder, copied into `to`.
     void CopyAsACrashLeavesIt(const TempDir& to) const { CacheTests::CopyAsACrashLeavesIt(dir.path(), to); }
 
@@ -884,10 +894,7 @@ TEST_F(DiskCacheTest, AJournalsRemovalsAndPutsAgainOverSavedLookupFiles)
 
 TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
 {
-    auto cache = Make();
-    cache->SaveDebounceTicks = 50 * 10'000;  // 50 ms
-    ASSERT_TRUE(Store(*cache, "k", "hello"));
-    cache->Save();
+    auto cache = SavedWithADebounceOf50Ms();
     const std::string saved = ReadFile(dir.path() / "entrylookups.json");
     for (int i = 0; i < 5; ++i)
         Read(*cache, "k");
@@ -902,10 +909,7 @@ TEST_F(DiskCacheTest, ReadsAreSavedDebouncedNotOnEveryRead)
 // of the first of them.
 TEST_F(DiskCacheTest, ReadsWithoutAPauseAreSavedAllTheSame)
 {
-    auto cache = Make();
-    cache->SaveDebounceTicks = 50 * 10'000;  // 50 ms
-    ASSERT_TRUE(Store(*cache, "k", "hello"));
-    cache->Save();
+    auto cache = SavedWithADebounceOf50Ms();
     const std::string saved = ReadFile(dir.path() / "entrylookups.json");
     bool savedWhileReading = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
