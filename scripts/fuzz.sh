@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a bounded time, about a
-# minute in all, over the fixtures and the sample content as seed corpus. A crash, a leak, a slow
-# input or an allocation over the memory limit fails the run; the input is left in build/fuzz/.
+# minute and a quarter in all, over the fixtures, the sample content and the cache's seed folders
+# as seed corpus. A crash, a leak, a slow input or an allocation over the memory limit fails the
+# run; the input is left in build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${FUZZ_JOBS:-$(nproc)}
@@ -22,7 +23,8 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DZORV_FUZZ=ON -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_instruction_reader fuzz_bundle_reader fuzz_json_records
+cmake --build "$build" -j "$jobs" --target fuzz_instruction_reader fuzz_bundle_reader fuzz_json_records \
+  fuzz_cache_records
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -64,3 +66,4 @@ run() {
 run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions"
 run fuzz_bundle_reader "${FUZZ_SECONDS_BUNDLES:-25}" "$seeds/bundles"
 run fuzz_json_records "${FUZZ_SECONDS_RECORDS:-10}" "$seeds/records"
+run fuzz_cache_records "${FUZZ_SECONDS_CACHE:-15}" modelsdk/Cache/fuzz/seeds

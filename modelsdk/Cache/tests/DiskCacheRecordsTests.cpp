@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "CacheTestSupport.h"
+#include "LookupDocumentReference.h"
 #include "engine/io/Digest.h"
 #include "engine/io/File.h"
 #include "engine/io/Json.h"
@@ -997,42 +998,6 @@ TEST_F(DiskCacheRecordsTest, ALookupFileWithinARaisedReadBoundIsRead)
 
 namespace
 {
-// What a lookup document says read whole (the reader before it read events as they come): the
-// reference for the one that keeps only the records.
-std::vector<Detail::LookupRecord> ReadWhole(const std::string& text, bool& readable, std::size_t& unreadable)
-{
-    readable = false;
-    unreadable = 0;
-    std::vector<Detail::LookupRecord> out;
-    auto doc = Engine::TryParseJson(text);
-    if (!doc)
-        return out;
-    const Engine::Json* list = nullptr;
-    if (doc->is_array())
-        list = &*doc;
-    else if (doc->is_object())
-    {
-        auto it = doc->find("$values");
-        if (it != doc->end() && it->is_array())
-            list = &*it;
-    }
-    if (!list)
-        return out;
-    readable = true;
-    for (const auto& item : *list)
-    {
-        if (!item.is_object())
-            continue;
-        auto k = item.find("Key");
-        auto v = item.find("Value");
-        if (k == item.end() || v == item.end() || !k->is_string() || !v->is_string())
-            ++unreadable;
-        else
-            out.push_back({k->get<std::string>(), v->get<std::string>()});
-    }
-    return out;
-}
-
 std::string RandomJsonValue(std::mt19937& random, int depth)
 {
     switch (random() % (depth > 3 ? 4 : 7))
