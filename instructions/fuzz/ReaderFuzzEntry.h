@@ -1,8 +1,11 @@
 #pragma once
 // One fuzz input for the model-format readers: any bytes must end in a finished model
-// or a format or version error, never in a crash or another kind of error.
+// or a format or version error, never in a crash or another kind of error. The bytes are read
+// twice, copied (a view) and in place (handed over), and both reads must end alike: the same
+// model, or the same error.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,32 +15,64 @@
 
 namespace VEXO::QUIBLib::Fuzz
 {
+// A read's end: the model's dump, or the kind and message of its error.
+struct ReadOutcome
+{
+    bool read = false;
+    std::string text;
+
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+template <class Read>
+ReadOutcome OutcomeOf(Read&& read)
+{
+    try
+    {
+        return {true, read()};
+    }
+    catch (const VersionException& e)
+    {
+        return {false, std::string("version: ") + e.what()};
+    }
+    catch (const FormatException& e)
+    {
+        return {false, std::string("format: ") + e.what()};
+    }
+}
+
+// Thrown when the two reads of one input end apart (libFuzzer stops on it as on a crash).
+class ReadsDisagree : public std::logic_error
+{
+public:
+    using std::logic_error::logic_error;
+};
+
+inline void Agree(const ReadOutcome& copied, const ReadOutcome& inPlace, const char* what)
+{
+    if (copied == inPlace)
+        return;
+    throw ReadsDisagree(std::string(what) + ": the read of a copy ended in\n" + copied.text.substr(0, 400) +
+                        "\nthe read in place in\n" + inPlace.text.substr(0, 400));
+}
+
+// The building instructions of the bytes, walked as a consumer would: a view is copied, a string
+// is parsed in place.
+template <class Bytes>
+std::string ReadAndDump(Bytes&& bytes)
+{
+    std::pair<int32_t, int32_t> version;
+    const auto read = BuildingExperienceFactory::Create(std::forward<Bytes>(bytes), version,
+                                                        BuildingExperienceFactory::Options::None);
+    return ModelDump::ToJson(*read, version);
+}
+
 inline void ReadInstructionFile(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    try
-    {
-        std::pair<int32_t, int32_t> version;
-        auto experience = BuildingExperienceFactory::Create(bytes, version, BuildingExperienceFactory::Options::None);
-        // Walk the finished model as a consumer would.
-        (void)ModelDump::ToJson(*experience, version);
-    }
-    catch (const VersionException&)
-    {
-    }
-    catch (const FormatException&)
-    {
-    }
-    try
-    {
-        // The model through the in-place parse (bytes handed over).
-        (void)ModelDump::ToJson(*ModelFactory::Create(std::string(bytes)));
-    }
-    catch (const VersionException&)
-    {
-    }
-    catch (const FormatException&)
-    {
-    }
+    Agree(OutcomeOf([&] { return ReadAndDump(bytes); }),
+          OutcomeOf([&] { return ReadAndDump(std::string(bytes)); }), "building instructions");
+    Agree(OutcomeOf([&] { return ModelDump::ToJson(*ModelFactory::Create(bytes)); }),
+          OutcomeOf([&] { return ModelDump::ToJson(*ModelFactory::Create(std::string(bytes))); }), "model");
 }
 }  // namespace VEXO::QUIBLib::Fuzz

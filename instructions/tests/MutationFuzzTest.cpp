@@ -1,6 +1,7 @@
 // A bounded, deterministic mutation run over the fixtures through the fuzz entry of the
 // readers (the same entry the libFuzzer target uses). Every input must end in a model
-// or a format or version error; the sanitizer build checks the memory side.
+// or a format or version error, the same whether it is read from a copy or in place; the
+// sanitizer build checks the memory side.
 #include <random>
 
 #include "TestSupport.h"
@@ -63,7 +64,8 @@ TEST(MutationFuzzTest, MutatedFixturesEndInAModelOrAFormatError)
 {
     Log::Delegate.push_back([](Log::Severity, const std::string&) {});
     std::mt19937 rng(20261226);
-    const char* fixtures[] = {"v5_4.xml", "v5_5.xml", "v5_13.xml", "v5_14.xml", "v6_bags.xml", "v7_full.xml"};
+    const char* fixtures[] = {"v5_4.xml",    "v5_5.xml",    "v5_13.xml",  "v5_14.xml",
+                              "v6_bags.xml", "v7_full.xml", "v8_full.xml", "v9_full.xml"};
     constexpr int iterationsPerFixture = 400;
     for (const char* name : fixtures)
     {
