@@ -24,7 +24,7 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DZORV_FUZZ=ON -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz_instruction_reader fuzz_bundle_reader fuzz_json_records \
-  fuzz_cache_records fuzz_id_tables
+  fuzz_cache_records fuzz_cache_folder fuzz_id_tables
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -56,15 +56,17 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run() {
   local target=$1 seconds=$2 corpus=${3:-}
+  shift $(($# < 3 ? $# : 3))  # what is left: the target's own options
   local binary
   binary=$(find "$build" -name "$target" -type f -perm -u+x | head -n 1)
   mkdir -p "$build/corpus/$target" "$build/crashes"
   echo "fuzz: $target for ${seconds}s" >&2
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
-    -artifact_prefix="$build/crashes/$target-" "$build/corpus/$target" ${corpus:+"$corpus"}
+    -artifact_prefix="$build/crashes/$target-" "$@" "$build/corpus/$target" ${corpus:+"$corpus"}
 }
 run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions"
 run fuzz_bundle_reader "${FUZZ_SECONDS_BUNDLES:-25}" "$seeds/bundles"
 run fuzz_json_records "${FUZZ_SECONDS_RECORDS:-10}" "$seeds/records"
-run fuzz_cache_records "${FUZZ_SECONDS_CACHE:-15}" modelsdk/Cache/fuzz/seeds
+run fuzz_cache_records "${FUZZ_SECONDS_CACHE:-10}" modelsdk/Cache/fuzz/seeds -dict=modelsdk/Cache/fuzz/cache.dict
+run fuzz_cache_folder "${FUZZ_SECONDS_CACHE_FOLDER:-10}" modelsdk/Cache/fuzz/seeds -dict=modelsdk/Cache/fuzz/cache.dict
 run fuzz_id_tables "${FUZZ_SECONDS_ID_TABLES:-10}"

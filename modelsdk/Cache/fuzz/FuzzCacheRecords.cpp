@@ -1,13 +1,15 @@
-// libFuzzer target of the disk cache's own files (built with clang and -DZORV_FUZZ=ON): the two
+// libFuzzer targets of the disk cache's own files (built with clang and -DZORV_FUZZ=ON): the two
 // lookup files, the journal and the entry texts they hold, as a cache folder left by a crash, a
 // full disk or another program would have them.
-// - The lookup reader, which keeps only the records, agrees with the document read whole, and
-//   what it reads is written and read back unchanged; so are journal lines and entry texts.
-// - A cache opened over such a folder starts, reads what it can, keeps a value stored in it
-//   across a restart and touches nothing outside its folder.
+// - fuzz_cache_records: the lookup reader, which keeps only the records, agrees with the document
+//   read whole, and what it reads is written and read back unchanged; so are journal lines and
+//   entry texts.
+// - fuzz_cache_folder (FUZZ_CACHE_FOLDER=1): the same, and a cache opened over such a folder
+//   starts, reads what it can, keeps a value stored in it across a restart and touches nothing
+//   outside its folder. Opening a cache costs a hundred times the rest, hence two targets.
 // The input is split at NUL bytes: the entry lookup file, the file lookup file, the journal and
 // the names of content files to put in the folder (one a line, each holding one byte).
-// Run: fuzz_cache_records -max_total_time=60
+// Run: fuzz_cache_records -max_total_time=60 -dict=modelsdk/Cache/fuzz/cache.dict modelsdk/Cache/fuzz/seeds
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,7 +151,7 @@ bool Holds(const fs::path& path, std::string_view text)
     return in && s.str() == text;
 }
 
-void CheckOpenedFolder(const std::vector<std::string>& parts)
+[[maybe_unused]] void CheckOpenedFolder(const std::vector<std::string>& parts)
 {
     const Folders folders;
     fs::create_directories(folders.cache);
@@ -225,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckLookupDocument(parts[1]);
     if (parts.size() > 2)
         CheckJournal(parts[2]);
-    CheckOpenedFolder(parts);
+    if constexpr (FUZZ_CACHE_FOLDER)
+        CheckOpenedFolder(parts);
     return 0;
 }
