@@ -1,8 +1,8 @@
 #pragma once
-// One fuzz input for the model-format readers: any bytes must end in a finished model
-// or a format or version error, never in a crash or another kind of error. The bytes are read
-// twice, copied (a view) and in place (handed over), and both reads must end alike: the same
-// model, or the same error.
+// One fuzz input for the model-format readers and the flow analysis of what they read: any bytes
+// must end in a finished model or a format or version error, never in a crash or another kind of
+// error. The bytes are read twice, copied (a view) and in place (handed over), and both reads
+// must end alike: the same model, or the same error.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "instructions/BuildingExperienceFactory.h"
+#include "instructions/Flow/BiDependencyHelper.h"
+#include "instructions/Flow/BiFlowHelper.h"
+#include "instructions/Flow/KordlValidator.h"
 #include "instructions/ModelDump.h"
 
 namespace VEXO::QUIBLib::Fuzz
@@ -56,22 +59,37 @@ inline void Agree(const ReadOutcome& copied, const ReadOutcome& inPlace, const c
                         "\nthe read in place in\n" + inPlace.text.substr(0, 400));
 }
 
+// The flow analysis a product's load runs on its building instructions: validity, archetype,
+// build order and the authoring validator, on whatever graph the file gives.
+inline void AnalyseFlow(const BuildingExperience& experience)
+{
+    BiFlowHelper flow(&experience);
+    (void)flow.BaseGraphValidityList();
+    (void)flow.DerivedGraphValidityList();
+    (void)flow.AdditionalValidityList();
+    (void)flow.Archetype();
+    (void)BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(experience);
+    (void)KordlValidator().Validate(&experience);
+}
+
 // The building instructions of the bytes, walked as a consumer would: a view is copied, a string
-// is parsed in place.
+// is parsed in place. The flow analysis runs on one of the two (they give one model).
 template <class Bytes>
-std::string ReadAndDump(Bytes&& bytes)
+std::string ReadAndDump(Bytes&& bytes, bool analyseFlow)
 {
     std::pair<int32_t, int32_t> version;
     const auto read = BuildingExperienceFactory::Create(std::forward<Bytes>(bytes), version,
                                                         BuildingExperienceFactory::Options::None);
+    if (analyseFlow)
+        AnalyseFlow(*read);
     return ModelDump::ToJson(*read, version);
 }
 
 inline void ReadInstructionFile(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Agree(OutcomeOf([&] { return ReadAndDump(bytes); }),
-          OutcomeOf([&] { return ReadAndDump(std::string(bytes)); }), "building instructions");
+    Agree(OutcomeOf([&] { return ReadAndDump(bytes, true); }),
+          OutcomeOf([&] { return ReadAndDump(std::string(bytes), false); }), "building instructions");
     Agree(OutcomeOf([&] { return ModelDump::ToJson(*ModelFactory::Create(bytes)); }),
           OutcomeOf([&] { return ModelDump::ToJson(*ModelFactory::Create(std::string(bytes))); }), "model");
 }
