@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the source checks, then builds the project twice (Release with -Werror; ASan+UBSan) and
-# runs ctest on both.
+# runs ctest on both, then the disk cache's tests under ThreadSanitizer and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -36,6 +36,13 @@ if ! ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600 2>
   fi
 fi
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# ThreadSanitizer over the disk cache's tests: the cache's own thread (loads, saves, eviction)
+# against the threads of its callers. Only that program is built so.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON \
+  -DZORV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target modelsdk_Cache_tests
+TSAN_OPTIONS=halt_on_error=1 ./build/tsan/modelsdk_Cache_tests
 
 # The libFuzzer targets (clang), a bounded run over the fixtures as seed corpus.
 bash scripts/fuzz.sh

@@ -104,3 +104,12 @@ private:
     rlimit _old{};
 };
 }  // namespace CacheTests
+
+// ThreadSanitizer stops a child forked from a threaded process as soon as the child starts a
+// thread (a cache's own thread, say): the tests whose children open a cache skip under it.
+#ifdef __SANITIZE_THREAD__
+#define SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS() \
+    GTEST_SKIP() << "ThreadSanitizer stops a forked child of a threaded process that starts threads"
+#else
+#define SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS() static_cast<void>(0)
+#endif

@@ -473,6 +473,7 @@ TEST(DiskCacheDisposal, StoresDuringDisposalStayWithinWhatTheNextStartReads)
 // file as unnamed; the store still reports success.
 TEST(DiskCacheDisposal, AStoreStillFilingWhenDisposeReturns)
 {
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     TempDir folder;
     {
         auto cache = Open(folder);

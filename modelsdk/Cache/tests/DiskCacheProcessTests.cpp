@@ -100,6 +100,7 @@ std::string ValueOf(const std::string& key, std::size_t size) { return std::stri
 
 TEST(DiskCacheProcesses, FourProcessesStoringAtOnceLoseNothingReportedStored)
 {
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     TempDir dir;
     LogCapture logs;
     constexpr int kProcesses = 4;
@@ -150,6 +151,7 @@ TEST(DiskCacheProcesses, FourProcessesStoringAtOnceLoseNothingReportedStored)
 
 TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
 {
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     TempDir dir;
     int ready[2];
     int release[2];
@@ -332,6 +334,7 @@ private:
 // names.
 TEST(DiskCacheProcesses, TemporaryFilesOfKilledStoresGoAtTheNextStartEvenBesideADamagedLookupFile)
 {
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     for (const bool damaged : {false, true})
     {
         SCOPED_TRACE(damaged ? "with a damaged file lookup file set aside" : "no damaged file");
@@ -658,6 +661,7 @@ void ExpectNothingReportedLost(const fs::path& dir, bool newReported)
 
 TEST(DiskCachePowerLoss, APowerCutAfterEachSystemCallOfAStoreAndItsSaveLeavesNoEntryOnAShortFile)
 {
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     // The store of "new" and the save that then writes it into the lookup files, cut after their
     // first, second, ... file-changing system call until a run passes its last one.
     int cuts = 0;
@@ -694,6 +698,7 @@ TEST(DiskCachePowerLoss, APowerCutAfterEachSystemCallOfAStoreAndItsSaveLeavesNoE
 
 TEST(DiskCachePowerLoss, APowerCutAtEachStepOfAStoreLeavesNoEntryOnAShortFile)
 {
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     // Each step of a store, the last one right after it reported success.
     const std::string points[] = {"content-written", "content-stored", "journal-written", "reported"};
     for (const auto& point : points)

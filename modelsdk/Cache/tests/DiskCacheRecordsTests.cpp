@@ -898,9 +898,7 @@ TEST_F(DiskCacheRecordsTest, AClearWithTheFilesLeavesAFolderPutInTheCachesPlace)
 // unprivileged user), since root may delete in a read-only folder.
 TEST_F(DiskCacheRecordsTest, ARemovalThatCannotDeleteItsFileFailsAndKeepsTheEntry)
 {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "ThreadSanitizer stops a forked child of a threaded process that starts threads";
-#endif
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to hand the folder to an unprivileged user";
     TempDir root;
