@@ -37,7 +37,7 @@ struct Run
     Table table;
     std::map<std::string, int*> expected;  // by text: a number is one key with its decimal text
     std::deque<int> values;
-    std::vector<std::string> added;  // text keys added, for lookups near them
+    std::vector<std::string> added;  // keys added as texts, for lookups near them
 
     int* NewValue()
     {

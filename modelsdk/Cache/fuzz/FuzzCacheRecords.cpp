@@ -34,7 +34,7 @@ using namespace Plodd::DiskCache;
 
 [[noreturn]] void Fail(const char* what, std::string_view text)
 {
-    std::fprintf(stderr, "fuzz_cache_records: %s\n%.*s\n", what, static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "fuzz_cache: %s\n%.*s\n", what, static_cast<int>(text.size()), text.data());
     std::abort();
 }
 
@@ -205,8 +205,7 @@ bool Holds(const fs::path& path, std::string_view text)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Damaged files are the normal case here: keep the cache's warnings out of the console.
-    if (!std::getenv("FUZZ_CACHE_LOG"))
-        VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});
+    VEXO::ModelSDK::Logging::LogManager::SetConfiguration({});
     return 0;
 }
 
