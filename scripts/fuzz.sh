@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a bounded time, about a
-# minute and a half in all, over the fixtures, the sample content and the cache's seed folders
+# minute and a half in all, over the fixtures, the sample content and the cache's seeds
 # as seed corpus. A crash, a leak, a slow input or an allocation over the memory limit fails the
 # run; the input is left in build/fuzz/.
 set -euo pipefail

@@ -1,6 +1,6 @@
 #pragma once
 // What a lookup document says read whole (the reader before it read events as they come): the
-// reference for the one that keeps only the records, shared by the tests and the fuzz target.
+// reference for the one that keeps only the records, shared by the tests and the fuzz targets.
 #include <cstddef>
 #include <string>
 #include <vector>
