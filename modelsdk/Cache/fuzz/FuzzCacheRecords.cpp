@@ -6,7 +6,7 @@
 //   entry texts.
 // - fuzz_cache_folder (FUZZ_CACHE_FOLDER=1): the same, and a cache opened over such a folder
 //   starts, reads what it can, keeps a value stored in it across a restart and touches nothing
-//   outside its folder. Opening a cache costs a hundred times the rest, hence two targets.
+//   outside its folder. Opening a cache costs about fifty times the rest, hence two targets.
 // The input is split at NUL bytes: the entry lookup file, the file lookup file, the journal and
 // the names of content files to put in the folder (one a line, each holding one byte).
 // Run: fuzz_cache_records -max_total_time=60 -dict=modelsdk/Cache/fuzz/cache.dict modelsdk/Cache/fuzz/seeds
