@@ -740,7 +740,7 @@ TEST(DiskCacheJournal, AStoreAfterTwoFailedAppendsSurvivesAKill)
         auto cache = Open(dir.path());
         ASSERT_TRUE(Store(*cache, "a", ValueOf("a", 100)));
         cache->Save();
-        const std::string journal = dir.path().filename().string() + "/cachejournal.log";
+        const std::string journal = dir.path().filename().string() + "/" + Detail::JournalFileName;
         SystemCalls::FailOnThisThread(
             {Failure{"write", journal, 2, ENOSPC, true}, Failure{"truncate", journal, 1, EIO}});
         EXPECT_ANY_THROW(Store(*cache, "b", ValueOf("b", 100)));
