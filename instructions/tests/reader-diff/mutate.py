@@ -1,0 +1,115 @@
+"""Edits of a model file for scripts/reader-diff.sh: attribute values turned into edge forms
+(numbers with signs, exponents, spaces and too many digits, lists with empty or extra pieces,
+ids and enum names spelled otherwise), values taken from other attributes, attributes dropped,
+and elements or lines repeated, dropped or swapped; one to six edits a file.
+
+    python3 mutate.py SOURCE OUT_DIR COUNT SEED
+
+writes COUNT files named SOURCE's name.SEED.K into OUT_DIR. Small files take their edits from
+the list of all their attributes; large ones (past 100 kB) at random places.
+"""
+import os
+import random
+import re
+import sys
+
+FLOATS = ['0', '-0', '1.', '.5', '+.5', '+1', '-1.5', '1e3', '1E-3', '1e40', '-1e40', '1e-50',
+          '3.4028235e38', '3.4028236e38', '1.2345678', '12345678', '0.00000001', '00000001.5', '1.5 ',
+          ' 1.5', '1,5', 'nan', 'NaN', 'inf', '-Infinity', '0x10', '1_0', '', ' ', '1.0000001', '9999999',
+          '10000000', '0.1234567', '.', '-', '+', '1e', '1e+', '5e-324', '2.2250738585072014e-308',
+          '\u0663', '1.5\t', '\t1', '-.0', '123456789012345678901234567890']
+INTS = ['0', '-0', '+5', ' 5', '5 ', '007', '2147483647', '2147483648', '-2147483648', '-2147483649',
+        '999999999', '1000000000', '4294967296', '', '1.0', '1e2', '0x1F', '-1', '12a', '\u0663']
+IDS = ['', ' ', 'a b', ' x', 'x ', 'X', 'dup', '0', '-1', '00', '\u00e9', 'a;b', 'a,b', 'a:b', '\t', 'a\u00a0']
+ATTRIBUTE = re.compile(r'(\s)([A-Za-z_][\w:.-]*)="([^"<]*)"')
+ELEMENT = re.compile(r'<[A-Za-z][^<>]*/>')
+
+
+def variants(rng, value):
+    out = []
+    if re.fullmatch(r'-?\d+', value):
+        out += INTS + [str(int(value) + 1), str(int(value) - 1), ' ' + value, value + ' ', '0' + value, '+' + value]
+    if re.fullmatch(r'-?[\d.]+(e-?\d+)?', value):
+        out += FLOATS
+    if ',' in value:
+        parts = value.split(',')
+        one = list(parts)
+        one[rng.randrange(len(one))] = rng.choice(FLOATS)
+        out += [value + ',', ',' + value, value.replace(',', ', '), value.replace(',', ' ,'), ','.join(parts[:-1]),
+                value + ',' + parts[-1], value.replace(',', ',,', 1), ','.join(rng.choice(FLOATS) for _ in parts),
+                ','.join(one)]
+    if ';' in value or ':' in value:
+        out += [value + ';', ';' + value, value.replace(';', ';;'), value.replace(':', '::'),
+                value.replace(';', ' ; '), value.split(';')[0], value + ';' + value, value.replace(':', ''),
+                value.upper(), value.lower()]
+    if re.fullmatch(r'[A-Za-z]+', value):
+        out += [value.lower(), value.upper(), value.swapcase(), value + ' ', ' ' + value, value[:-1], value + 'x',
+                value.capitalize()]
+    return out + IDS + [value * 2, value[:1], value[1:]]
+
+
+def new_value(rng, match, other):
+    r = rng.random()
+    if r < 0.08:
+        return ''  # the attribute dropped
+    value = other() if r < 0.2 else rng.choice(variants(rng, match.group(3)))
+    return match.group(1) + match.group(2) + '="' + value + '"'
+
+
+def edit_small(rng, text):
+    matches = list(ATTRIBUTE.finditer(text))
+    if rng.random() < 0.75 and matches:
+        m = rng.choice(matches)
+        value = new_value(rng, m, lambda: rng.choice(matches).group(3))
+        return text[:m.start()] + value + text[m.end():]
+    lines = text.split('\n')
+    if len(lines) < 3:
+        return text
+    i, j = rng.randrange(1, len(lines)), rng.randrange(1, len(lines))
+    r = rng.random()
+    if r < 0.4:
+        lines.insert(i, lines[j])
+    elif r < 0.7:
+        del lines[i]
+    else:
+        lines[i], lines[j] = lines[j], lines[i]
+    return '\n'.join(lines)
+
+
+def edit_large(rng, text):
+    at = rng.randrange(len(text))
+    r = rng.random()
+    if r < 0.8:
+        m = ATTRIBUTE.search(text, at)
+        if not m:
+            return text
+
+        def other():
+            o = ATTRIBUTE.search(text, rng.randrange(len(text)))
+            return o.group(3) if o else ''
+        return text[:m.start()] + new_value(rng, m, other) + text[m.end():]
+    m = ELEMENT.search(text, at)
+    if not m:
+        return text
+    if r < 0.9:
+        return text[:m.start()] + m.group(0) + text[m.start():]  # the element twice
+    return text[:m.start()] + text[m.end():]
+
+
+def main():
+    source, out, count, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    with open(source, encoding='utf-8', errors='surrogateescape') as f:
+        text = f.read()
+    edit = edit_large if len(text) > 100_000 else edit_small
+    rng = random.Random(seed)
+    for k in range(count):
+        t = text
+        for _ in range(rng.choice([1, 1, 2, 2, 3, 4, 6])):
+            t = edit(rng, t)
+        name = os.path.join(out, f'{os.path.basename(source)}.{seed}.{k}')
+        with open(name, 'w', encoding='utf-8', errors='surrogateescape') as f:
+            f.write(t)
+
+
+if __name__ == '__main__':
+    main()
