@@ -38,18 +38,25 @@ build_side() {
   commit=$(git rev-parse --verify "$1^{commit}")
   dir=$work/${commit:0:12}
   [ -z "$patch" ] || dir=$dir-$(sha1sum < "$patch" | cut -c1-8)
-  if [ ! -f "$dir/build/build.ninja" ]; then
+  if [ ! -f "$dir/src/CMakeLists.txt.orig" ]; then
     rm -rf "$dir"
     mkdir -p "$dir/src"
     git archive "$commit" | tar -x -C "$dir/src"
     # Applied as outside any repository (inside one, git takes the paths from its top).
     [ -z "$patch" ] || (cd "$dir/src" && GIT_DIR=/nonexistent git apply -p1 "$patch")
+    cp "$dir/src/CMakeLists.txt" "$dir/src/CMakeLists.txt.orig"
+  fi
+  # The driver of this tree, as a program of the commit's tree (written again only when it moved,
+  # so that the build is not configured again for nothing); built every time, as it may have changed.
+  local lists
+  lists=$(cat "$dir/src/CMakeLists.txt.orig"
     printf '\nadd_executable(reader_diff_driver %s)\ntarget_link_libraries(reader_diff_driver PRIVATE instructions)\n' \
-      "$root/instructions/tests/reader-diff/driver.cpp" >> "$dir/src/CMakeLists.txt"
+      "$root/instructions/tests/reader-diff/driver.cpp")
+  [ "$lists" = "$(cat "$dir/src/CMakeLists.txt")" ] || printf '%s\n' "$lists" > "$dir/src/CMakeLists.txt"
+  if [ ! -f "$dir/build/build.ninja" ]; then
     CCACHE_BASEDIR="$dir" cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DZORV_BUILD_BENCH=OFF > "$dir/cmake.log" 2>&1 || { cat "$dir/cmake.log" >&2; rm -rf "$dir/build"; exit 1; }
   fi
-  # Built every time: the driver may have changed since.
   CCACHE_BASEDIR="$dir" cmake --build "$dir/build" -j "$jobs" --target reader_diff_driver > "$dir/build.log" 2>&1 ||
     { tail -40 "$dir/build.log" >&2; exit 1; }
   echo "$dir/build/reader_diff_driver"
@@ -83,6 +90,13 @@ compare() {
   wait
   cat "$parts"/list.*.base > "$parts/base"
   cat "$parts"/list.*.head > "$parts/head"
+  # A driver that stopped early (a crash) leaves lines out.
+  for side in base head; do
+    if [ "$(wc -l < "$parts/$side")" -ne "$(wc -l < "$parts/all")" ]; then
+      echo "reader-diff: the $side driver did not read every file of $folder" >&2
+      exit 1
+    fi
+  done
   paste "$parts/base" "$parts/head" > "$parts/both"
   awk -F'\t' '$2 != $7 || $3 != $8 { print $1 "\t" $5 "\t" $10 }' "$parts/both" > "$parts/reads"
   awk -F'\t' '$2 == $7 && $3 == $8 && $4 != $9 { print $1 }' "$parts/both" > "$parts/flows"
@@ -99,6 +113,7 @@ note "unedited: $(compare "$seeds")"
 for round in $(seq 1 "$rounds"); do
   rm -rf "$work/round"
   mkdir -p "$work/round"
+  pids=()
   for f in "$seeds"/*; do
     size=$(stat -c %s "$f")
     count=2000
@@ -106,8 +121,11 @@ for round in $(seq 1 "$rounds"); do
     [ "$size" -gt 1000000 ] && count=40
     [ "$size" -gt 10000000 ] && count=3
     python3 instructions/tests/reader-diff/mutate.py "$f" "$work/round" "$count" "$round" &
+    pids+=($!)
   done
-  wait
+  for pid in "${pids[@]}"; do
+    wait "$pid" || { echo "reader-diff: the edits of round $round failed" >&2; exit 1; }
+  done
   note "round $round: $(compare "$work/round")"
   rm -rf "$work/round"
 done
