@@ -9,16 +9,18 @@
 #   BASE_PATCH=FILE scripts/reader-diff.sh BASE     (FILE applied to BASE's tree first)
 #
 # Deliberate changes since BASE go into BASE_PATCH, so that only the others show:
-# instructions/tests/reader-diff/before-speed-work.patch holds the two reader changes made since
+# instructions/tests/reader-diff/before-speed-work.patch holds the three reader changes made since
 # 17c56ff, the readers before the speed work (a brick whose uuid is its refID's text is a
-# duplicate; the JSON dump names the steps of later instructions). The build order was mended
+# duplicate; a number too small even for a double reads as zero, not infinity; the JSON dump
+# names the steps of later instructions). The build order was mended
 # since as well (what a dependency's successor holds, a group's or a choice's instructions,
 # comes after what its predecessor holds), so against 17c56ff a few edited flows with choices
 # differ in their levels.
 #
 # ROUNDS (default 5) rounds of edited files (instructions/tests/reader-diff/mutate.py) of the
 # test fixtures, the sample products' models and generated files of 300 to 40,000 bricks (the
-# reader benches' files), after one round over those files unedited. JOBS (default: the
+# reader benches' files), and of random flow graphs over twelve instructions, after one round
+# over those files unedited. JOBS (default: the
 # processors) bounds the builds and the reads. Each commit is unpacked (git archive) and its
 # reader built in build/reader-diff/<commit>; the files that differ are copied to
 # build/reader-diff/differ and listed in reads.txt (with the first line of each read) and
@@ -75,6 +77,7 @@ for kind in v7 v9 v9u; do
     "$head" --generate "$kind" "$bricks" "$seeds/generated-$kind-$bricks.xml"
   done
 done
+"$head" --generate flows 60 "$seeds/generated-flows.xml"
 
 # Both readers over the files of one folder, in JOBS parts; prints the count of files that differ.
 compare() {
@@ -123,6 +126,8 @@ for round in $(seq 1 "$rounds"); do
     python3 instructions/tests/reader-diff/mutate.py "$f" "$work/round" "$count" "$round" &
     pids+=($!)
   done
+  python3 instructions/tests/reader-diff/mutate.py --flows "$seeds/generated-flows.xml" "$work/round" 4000 "$round" &
+  pids+=($!)
   for pid in "${pids[@]}"; do
     wait "$pid" || { echo "reader-diff: the edits of round $round failed" >&2; exit 1; }
   done

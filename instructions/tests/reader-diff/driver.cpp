@@ -2,8 +2,9 @@
 //   reader_diff_driver < LIST       one line per listed file: path, the hashes of its three outcomes,
 //                                   and the first line of the first one
 //   reader_diff_driver -v < LIST    the outcomes themselves
-//   reader_diff_driver --generate v7|v9|v9u BRICKS FILE
-//                                   writes a generated model file (the reader benches' files)
+//   reader_diff_driver --generate v7|v9|v9u|flows BRICKS FILE
+//                                   writes a generated model file (the reader benches' files;
+//                                   "flows": one of twelve small instructions)
 // The outcomes of a file: what the building instructions' read gives (their JSON dump and the
 // messages the reader logged, or the kind of error and its message); the same for the model
 // reader; and what the flow analysis of a load makes of the instructions read. Only calls that
@@ -85,8 +86,10 @@ std::string Flow(const BuildingExperience& experience)
 int Generate(const std::string& kind, int bricks, const std::string& path)
 {
     const int subBuilds = std::max(1, bricks / 100);
-    const std::string text = kind == "v7" ? BenchModels::GenerateFile(bricks, subBuilds, 12)
-                                          : BenchModels::GenerateFileV9(bricks, 5, subBuilds, 12, kind == "v9u");
+    // "flows": twelve small instructions, for flow graphs of their own (mutate.py --flows).
+    const std::string text = kind == "v7"      ? BenchModels::GenerateFile(bricks, subBuilds, 12)
+                             : kind == "flows" ? BenchModels::GenerateFileV9(bricks, 12, 1, 2, false)
+                                               : BenchModels::GenerateFileV9(bricks, 5, subBuilds, 12, kind == "v9u");
     std::ofstream(path, std::ios::binary) << text;
     return 0;
 }

@@ -4,9 +4,14 @@ ids and enum names spelled otherwise), values taken from other attributes, attri
 and elements or lines repeated, dropped or swapped; one to six edits a file.
 
     python3 mutate.py SOURCE OUT_DIR COUNT SEED
+    python3 mutate.py --flows SOURCE OUT_DIR COUNT SEED
 
 writes COUNT files named SOURCE's name.SEED.K into OUT_DIR. Small files take their edits from
-the list of all their attributes; large ones (past 100 kB) at random places.
+the list of all their attributes; large ones (past 100 kB) at random places. With --flows, each
+copy has a random flow graph instead of SOURCE's own, over SOURCE's building instructions:
+groups and choices three levels deep, instruction nodes naming an instruction (some none, some
+the same one as another), and dependencies between the nodes of a group, now and then to a
+node elsewhere or to itself, so that some flows have cycles.
 """
 import os
 import random
@@ -99,7 +104,55 @@ def edit_large(rng, text):
     return text[:m.start()] + text[m.end():]
 
 
+def random_flow(rng, instructions):
+    made = []
+
+    def dependencies(ids, anywhere):
+        text = ''
+        for _ in range(rng.randrange(0, 2 * len(ids) + 1)):
+            a = rng.choice(ids if rng.random() < anywhere else made)
+            b = rng.choice(ids if rng.random() < anywhere else made)
+            if a != b or rng.random() < 0.03:
+                text += f'<Dependency predecessorRef="{a}" successorRef="{b}" />'
+        return text
+
+    def node(depth):
+        uid = f'n{len(made) + 1}'
+        made.append(uid)
+        r = rng.random()
+        if depth < 3 and r < 0.4:
+            kind = 'GraphNode' if r < 0.25 else 'ChoiceNode'
+            children = [node(depth + 1) for _ in range(rng.randrange(0 if rng.random() < 0.1 else 1, 4))]
+            inner = ''.join(text for _, text in children)
+            if kind == 'GraphNode' and children:
+                inner += dependencies([uid for uid, _ in children], 0.8)
+            return uid, f'<{kind} uuid="{uid}">{inner}</{kind}>'
+        ref = rng.choice(instructions) if rng.random() < 0.9 else None
+        return uid, f'<BINode uuid="{uid}"' + (f' buildingInstructionRef="{ref}"' if ref else '') + ' />'
+
+    top = [node(1) for _ in range(rng.randrange(1, 7))]
+    return ('<BIGraph><GraphNode uuid="root">' + ''.join(text for _, text in top) +
+            dependencies([uid for uid, _ in top], 0.8) + '</GraphNode></BIGraph>\n')
+
+
+def flows_main(source, out, count, seed):
+    with open(source, encoding='utf-8') as f:
+        text = f.read()
+    instructions = re.findall(r'<BuildingInstruction uuid="([^"]+)"', text)
+    start = text.find('<BIGraph>')
+    end = text.find('</BIGraph>')
+    if start < 0 or end < 0 or not instructions:
+        sys.exit(f'{source}: no flow graph or no building instructions to replace')
+    rng = random.Random(seed)
+    for k in range(count):
+        with open(os.path.join(out, f'{os.path.basename(source)}.flow.{seed}.{k}'), 'w', encoding='utf-8') as f:
+            f.write(text[:start] + random_flow(rng, instructions) + text[end + len('</BIGraph>'):])
+
+
 def main():
+    if sys.argv[1] == '--flows':
+        flows_main(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
+        return
     source, out, count, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     with open(source, encoding='utf-8', errors='surrogateescape') as f:
         text = f.read()
