@@ -25,11 +25,11 @@
 
 #include <pugixml.hpp>
 
-#include "testing/GeneratedModels.h"
 #include "engine/core/LargeBlocks.h"
 #include "engine/xml/Xml.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Log.h"
+#include "testing/GeneratedModels.h"
 
 namespace
 {

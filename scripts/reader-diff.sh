@@ -79,7 +79,8 @@ for kind in v7 v9 v9u; do
 done
 "$head" --generate flows 60 "$seeds/generated-flows.xml"
 
-# Both readers over the files of one folder, in JOBS parts; prints the count of files that differ.
+# Both readers over the files of one folder, in JOBS parts; prints how many files there were, read
+# and differ.
 compare() {
   local folder=$1 parts=$work/parts
   rm -rf "$parts"
