@@ -4,7 +4,7 @@
 //   reader_diff_driver -v < LIST    the outcomes themselves
 //   reader_diff_driver --generate v7|v9|v9u|flows BRICKS FILE
 //                                   writes a generated model file (the reader benches' files;
-//                                   "flows": one of twelve small instructions)
+//                                   "flows": a file of twelve small instructions)
 // The outcomes of a file: what the building instructions' read gives (their JSON dump and the
 // messages the reader logged, or the kind of error and its message); the same for the model
 // reader; and what the flow analysis of a load makes of the instructions read. Only calls that
@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+// By its place beside this file: built in another commit's tree, the include paths are that tree's.
 #include "../../../testing/GeneratedModels.h"
 #include "instructions/BuildingExperienceFactory.h"
 #include "instructions/Exceptions.h"
