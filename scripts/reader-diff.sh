@@ -48,20 +48,21 @@ build_side() {
     [ -z "$patch" ] || (cd "$dir/src" && GIT_DIR=/nonexistent git apply -p1 "$patch")
     cp "$dir/src/CMakeLists.txt" "$dir/src/CMakeLists.txt.orig"
   fi
-  # The driver of this tree, as a program of the commit's tree (written again only when it moved,
-  # so that the build is not configured again for nothing); built every time, as it may have changed.
+  # The driver of this tree, as a program of the commit's tree of its own name (a commit may build
+  # its own copy as reader_diff_driver); written again only when it moved, so that the build is
+  # not configured again for nothing; built every time, as it may have changed.
   local lists
   lists=$(cat "$dir/src/CMakeLists.txt.orig"
-    printf '\nadd_executable(reader_diff_driver %s)\ntarget_link_libraries(reader_diff_driver PRIVATE instructions)\n' \
+    printf '\nadd_executable(reader_diff_run %s)\ntarget_link_libraries(reader_diff_run PRIVATE instructions)\n' \
       "$root/instructions/tests/reader-diff/driver.cpp")
   [ "$lists" = "$(cat "$dir/src/CMakeLists.txt")" ] || printf '%s\n' "$lists" > "$dir/src/CMakeLists.txt"
   if [ ! -f "$dir/build/build.ninja" ]; then
     CCACHE_BASEDIR="$dir" cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DZORV_BUILD_BENCH=OFF > "$dir/cmake.log" 2>&1 || { cat "$dir/cmake.log" >&2; rm -rf "$dir/build"; exit 1; }
   fi
-  CCACHE_BASEDIR="$dir" cmake --build "$dir/build" -j "$jobs" --target reader_diff_driver > "$dir/build.log" 2>&1 ||
+  CCACHE_BASEDIR="$dir" cmake --build "$dir/build" -j "$jobs" --target reader_diff_run > "$dir/build.log" 2>&1 ||
     { tail -40 "$dir/build.log" >&2; exit 1; }
-  echo "$dir/build/reader_diff_driver"
+  echo "$dir/build/reader_diff_run"
 }
 patch=${BASE_PATCH:-}
 [ -z "$patch" ] || patch=$(realpath "$patch")
@@ -137,6 +138,6 @@ for round in $(seq 1 "$rounds"); do
 done
 if [ "$failed" -ne 0 ]; then
   echo "differing files in $work/differ (reads.txt: file and the first line of each read; flows.txt:" \
-    "files read alike whose flow analysis differs); see one with: reader_diff_driver -v <<< FILE"
+    "files read alike whose flow analysis differs); see one with: reader_diff_run -v <<< FILE"
   exit 1
 fi

@@ -1,4 +1,5 @@
-// The reader side of scripts/reader-diff.sh, built once in each of the two trees it compares.
+// The reader side of scripts/reader-diff.sh, built once in each of the two trees it compares (and
+// in the project's own build, so that it keeps compiling).
 //   reader_diff_driver < LIST       one line per listed file: path, the hashes of its three outcomes,
 //                                   and the first line of the first one
 //   reader_diff_driver -v < LIST    the outcomes themselves
