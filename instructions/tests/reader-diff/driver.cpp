@@ -7,9 +7,10 @@
 //                                   writes a generated model file (the reader benches' files;
 //                                   "flows": a file of twelve small instructions)
 // The outcomes of a file: what the building instructions' read gives (their JSON dump and the
-// messages the reader logged, or the kind of error and its message); the same for the model
-// reader; and what the flow analysis of a load makes of the instructions read. Only calls that
-// both trees have are used.
+// messages the reader logged, or the kind of error and its message), with what a read in place
+// gave where it ended otherwise; the same for the model reader; and what the flow analysis of a
+// load makes of the instructions read. Only calls that both trees have are used (a tree whose
+// reader takes no string to parse in place reads a copy twice).
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -125,6 +126,17 @@ int main(int argc, char** argv)
             return text;
         });
         instructions += "\n-- log\n" + TakeLog();
+        // The same bytes handed over as a string, which the reader parses in place: it must end
+        // as the read of the view did (the fuzz target checks this on small inputs only).
+        std::string inPlace = Outcome([&] {
+            std::pair<int32_t, int32_t> version;
+            auto experience = BuildingExperienceFactory::Create(std::string(bytes), version,
+                                                                BuildingExperienceFactory::Options::None);
+            return ModelDump::ToJson(*experience, version) + "\n-- log\n" + TakeLog();
+        });
+        inPlace += "\n-- log\n" + TakeLog();
+        if (inPlace != instructions)
+            instructions += "\n-- the read in place ended otherwise:\n" + inPlace;
         std::string model = Outcome([&] { return ModelDump::ToJson(*ModelFactory::Create(std::string_view(bytes))); });
         model += "\n-- log\n" + TakeLog();
         if (verbose)
