@@ -1,7 +1,8 @@
 """Edits of a model file for scripts/reader-diff.sh: attribute values turned into edge forms
 (numbers with signs, exponents, spaces and too many digits, lists with empty or extra pieces,
 ids and enum names spelled otherwise), values taken from other attributes, attributes dropped,
-and elements or lines repeated, dropped or swapped; one to six edits a file.
+and elements or lines repeated, dropped or swapped; one to six edits a file, and now and then
+the file cut short.
 
     python3 mutate.py SOURCE OUT_DIR COUNT SEED
     python3 mutate.py --flows SOURCE OUT_DIR COUNT SEED
@@ -162,6 +163,8 @@ def main():
         t = text
         for _ in range(rng.choice([1, 1, 2, 2, 3, 4, 6])):
             t = edit(rng, t)
+        if rng.random() < 0.03:
+            t = t[:rng.randrange(1, len(t))]  # cut short, as a download that stopped
         name = os.path.join(out, f'{os.path.basename(source)}.{seed}.{k}')
         with open(name, 'w', encoding='utf-8', errors='surrogateescape') as f:
             f.write(t)
