@@ -11,6 +11,46 @@
 
 namespace BenchModels
 {
+// An element id of the generated files: "brick-12" or, in version 9 as product files have them, a
+// 36-character uuid (past the short-string buffer of a std::string), unique per kind and number.
+inline std::string Id(bool uuids, std::string_view kind, int n)
+{
+    if (!uuids)
+        return std::string(kind) + "-" + std::to_string(n);
+    uint32_t tag = 2166136261u;
+    for (char c : kind)
+        tag = (tag ^ static_cast<unsigned char>(c)) * 16777619u;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-1b2d-4c3e-8f4a-%012d", tag, n);
+    return text;
+}
+
+// The bags section's twenty numbered bags: brick b is in bag b % 20.
+inline void AppendNumberedBags(std::string& s, int bricks, bool uuids)
+{
+    for (int bag = 0; bag < 20; ++bag)
+    {
+        s += "<NumberedBag uuid=\"bag" + std::to_string(bag) + "\" name=\"" + std::to_string(bag + 1) + "\">";
+        for (int b = bag; b < bricks; b += 20)
+            s += "<Brick brickRef=\"" + Id(uuids, "brick", b) + "\"/>";
+        s += "</NumberedBag>";
+    }
+}
+
+// A sub-build of `steps` steps (`open` is its start tag) and the step that holds it:
+// `emitStep(inner)` appends one step to `s` with `inner` inside it.
+template <class EmitStep>
+void AppendSubBuildInAStep(std::string& s, std::string open, int steps, EmitStep&& emitStep)
+{
+    std::string saved;
+    saved.swap(s);
+    for (int i = 0; i < steps; ++i)
+        emitStep("");
+    open += s + "</SubBuild>";
+    s.swap(saved);
+    emitStep(open);
+}
+
 inline std::string GenerateFile(int bricks, int subBuilds, int stepsPerSubBuild)
 {
     std::string s;
@@ -43,13 +83,7 @@ inline std::string GenerateFile(int bricks, int subBuilds, int stepsPerSubBuild)
         s += "</Brick>\n";
     }
     s += "</Bricks>\n<Bags>";
-    for (int bag = 0; bag < 20; ++bag)
-    {
-        s += "<NumberedBag uuid=\"bag" + std::to_string(bag) + "\" name=\"" + std::to_string(bag + 1) + "\">";
-        for (int b = bag; b < bricks; b += 20)
-            s += "<Brick brickRef=\"brick-" + std::to_string(b) + "\"/>";
-        s += "</NumberedBag>";
-    }
+    AppendNumberedBags(s, bricks, false);
     s += "</Bags>\n<BuildingInstruction><Steps name=\"root\" cameraType=\"Standard\" cameraDistance=\"50\">\n";
     int step = 0;
     int explode = 0;
@@ -75,32 +109,11 @@ inline std::string GenerateFile(int bricks, int subBuilds, int stepsPerSubBuild)
         s += "</Step>\n";
     };
     for (int sb = 0; sb < subBuilds; ++sb)
-    {
-        std::string inner = "<SubBuild refID=\"" + std::to_string(sb) + "\" name=\"sub " + std::to_string(sb) + "\">";
-        std::string saved;
-        saved.swap(s);
-        for (int i = 0; i < stepsPerSubBuild; ++i)
-            emitStep("");
-        inner += s + "</SubBuild>";
-        s.swap(saved);
-        emitStep(inner);
-    }
+        AppendSubBuildInAStep(
+            s, "<SubBuild refID=\"" + std::to_string(sb) + "\" name=\"sub " + std::to_string(sb) + "\">",
+            stepsPerSubBuild, emitStep);
     s += "</Steps></BuildingInstruction>\n</KORDL>\n";
     return s;
-}
-
-// An element id of the generated version-9 files: "brick-12" or, as product files have them, a
-// 36-character uuid (past the short-string buffer of a std::string), unique per kind and number.
-inline std::string Id(bool uuids, std::string_view kind, int n)
-{
-    if (!uuids)
-        return std::string(kind) + "-" + std::to_string(n);
-    uint32_t tag = 2166136261u;
-    for (char c : kind)
-        tag = (tag ^ static_cast<unsigned char>(c)) * 16777619u;
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x-1b2d-4c3e-8f4a-%012d", tag, n);
-    return text;
 }
 
 // The same kind of content in the version 9 form: uuid references, several instructions
@@ -135,13 +148,7 @@ inline std::string GenerateFileV9(int bricks, int instructions, int subBuilds, i
         s += "</Brick>\n";
     }
     s += "</Bricks>\n<Bags>";
-    for (int bag = 0; bag < 20; ++bag)
-    {
-        s += "<NumberedBag uuid=\"bag" + std::to_string(bag) + "\" name=\"" + std::to_string(bag + 1) + "\">";
-        for (int b = bag; b < bricks; b += 20)
-            s += "<Brick brickRef=\"" + Id(uuids, "brick", b) + "\"/>";
-        s += "</NumberedBag>";
-    }
+    AppendNumberedBags(s, bricks, uuids);
     s += "</Bags>\n<BuildingInstructions>\n";
     int step = 0;
     int explode = 0;
@@ -159,7 +166,8 @@ inline std::string GenerateFileV9(int bricks, int instructions, int subBuilds, i
                  ";1:top\"/>";
         }
         s += "</Configuration><Steps name=\"root\" cameraType=\"Standard\" cameraDistance=\"50\">\n";
-        auto emitStep = [&](const std::string& inner) {
+        auto emitStep = [&](const std::string& inner)
+        {
             const int b = step;
             const std::string id = std::to_string(step++);
             s += "<Step uuid=\"" + Id(uuids, "step", b) + "\" name=\"step " + id +
@@ -179,19 +187,11 @@ inline std::string GenerateFileV9(int bricks, int instructions, int subBuilds, i
             }
             s += "</Step>\n";
         };
-        for (int sb = 0; sb < subBuilds; ++sb)
-        {
-            std::string inner = "<SubBuild uuid=\"" + Id(uuids, "sb", subBuild) + "\" name=\"sub " +
-                                std::to_string(subBuild) + "\">";
-            ++subBuild;
-            std::string saved;
-            saved.swap(s);
-            for (int i = 0; i < stepsPerSubBuild; ++i)
-                emitStep("");
-            inner += s + "</SubBuild>";
-            s.swap(saved);
-            emitStep(inner);
-        }
+        for (int sb = 0; sb < subBuilds; ++sb, ++subBuild)
+            AppendSubBuildInAStep(s,
+                                  "<SubBuild uuid=\"" + Id(uuids, "sb", subBuild) + "\" name=\"sub " +
+                                      std::to_string(subBuild) + "\">",
+                                  stepsPerSubBuild, emitStep);
         s += "</Steps></BuildingInstruction>\n";
     }
     s += "</BuildingInstructions>\n<BIGraph><GraphNode uuid=\"root\">";
