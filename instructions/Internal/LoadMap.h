@@ -466,12 +466,7 @@ public:
     BaseNode* GetNode(TextView uuid) const;
     BuildingInstruction* GetBuildingInstruction(TextView uuid) const;
     const std::vector<Brick*>& GetBricks() const { return brickList; }
-    // Hints that the brick or part of that id is looked up or filed soon (no effect on results).
-    void PrefetchBrick(TextView id) const
-    {
-        if (id && !id->empty())
-            _bricks.Prefetch(*id);
-    }
+    // Hints that the brick of that id is looked up soon (no effect on results).
     void PrefetchBrick(const HashedText& id) const
     {
         if (!id.Text.empty())
@@ -483,16 +478,6 @@ public:
     {
         if (!id.Text.empty())
             _bricks.PrefetchKey(id);
-    }
-    void PrefetchPart(TextView id) const
-    {
-        if (id && !id->empty())
-            _parts.Prefetch(*id);
-    }
-    void PrefetchStep(TextView id) const
-    {
-        if (id && !id->empty())
-            _steps.Prefetch(*id);
     }
 
     // The per-file lists, handed to the model as they are.

@@ -125,8 +125,6 @@ protected:
     // Document-wide sections.
     void ReadCameras(const XmlNode& root);
     void ReadBricks(const XmlNode& root);
-    // A hint only: asks for the table slots the next "Brick" sibling and its first part will use.
-    void PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const;
     ModelList<Part*> ReadParts(const XmlNode& brickNode, Brick* parent);
     // The "Bone" children, appended to the part's bones of that shape; `linkParent` records
     // the part as each bone's Parent.
@@ -143,12 +141,6 @@ protected:
     void ReadSubuild(SubBuild* target, const XmlNode& sourceNode, Step* parent, BrickMap* biBrickMap, int depth);
     // The steps a read of ReadSubuild(…, stepsParent, …) files (for sizing the step table).
     static size_t CountSteps(const XmlNode& stepsParent);
-    // A hint only: asks for the table slots of the bricks the step's own lists name, and of the
-    // next step's id.
-    void PrefetchSlotsOfStep(const XmlNode& stepNode) const;
-    // A hint only: asks for the ids' bytes of the bricks the view's lists name, whose slots
-    // PrefetchSlotsOfStep asked for (read at the end of the view, after its other contents).
-    void PrefetchKeysOfViewBricks(const XmlNode& viewNode) const;
     ModelList<Step*> ReadSteps(const XmlNode& parentNode, SubBuild* parent, BrickMap* biBrickMap, int depth);
     ModelList<SubBuild*> ReadSubBuilds(const XmlNode& stepNode, Step* step, BrickMap* biBrickMap, int depth);
     ModelList<InBrick*> ReadInBricks(const XmlNode& stepNode, BrickMap* biBrickMap);
@@ -176,9 +168,6 @@ protected:
     std::vector<QueuedAction> _actions;
     // The bones of the parts' current shapes, for the explodes' arrows.
     CurrentBones _currentBones;
-    // The slot prefetches (PrefetchSlotsOf*) pay only once the id tables outgrow the caches;
-    // below that the walk they make costs more than the waits they save (see ReadBricks).
-    bool _prefetchSlots = false;
     KordlVersion _version;
     FormatFeatures _features;
 

@@ -25,7 +25,6 @@ void KordlReaderCore<Reader>::Cleanup()
     // the document are still held: the two sets of tables would add to that peak).
     _loaded.reset();
     _loaded = std::make_unique<LoadMap>(std::make_shared<ModelArena>());
-    _prefetchSlots = false;
     _actions.clear();
     _actions.shrink_to_fit();
     _currentBones.Clear();
@@ -187,16 +186,7 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
     size_t count = 0;
     bricks.ForEachChild("Brick", [&](XmlNode) { ++count; });
     _loaded->Reserve(count, Reader::UuidKeys);
-    // Past this many bricks the brick, part and step tables hold 1 MiB of slots each or more, more
-    // than a core's second-level cache: asking for the next brick's slots ahead then saves about
-    // 5 % of a 60k-brick read. At 10k bricks (256 KiB each) the requests cost more than they save.
-    constexpr size_t PrefetchFromBricks = 32768;
-    _prefetchSlots = Reader::UuidKeys && count > PrefetchFromBricks;
     bricks.ForEachChild("Brick", [&](XmlNode node) {
-        // Each brick is filed under its id, its parts under theirs: the next brick's slots are
-        // asked for while this one is read.
-        if (_prefetchSlots)
-            PrefetchSlotsOfNextBrick(node);
         Brick* brick = Self().AddBrick(node);
         brick->Design = ReadIdentifier(node, "designID", "version");
         brick->DecorationBrief = ReadIdentifier(node, "decorationBriefId", "decorationBriefVersion");
@@ -217,99 +207,7 @@ inline bool IsElementNamed(pugi::xml_node node, const char* name)
     const char* text = node.name();
     return text[0] == name[0] && std::strcmp(text, name) == 0;
 }
-
-// The first of `node` and its next siblings that is an element named exactly `name` (null when
-// none is).
-inline pugi::xml_node ElementFrom(pugi::xml_node node, const char* name)
-{
-    while (node && !IsElementNamed(node, name))
-        node = node.next_sibling();
-    return node;
-}
-
-// The value of the element's attribute named exactly `name` ("" when it has none), each name's
-// first byte tested before the call that compares the rest.
-inline const char* AttributeText(pugi::xml_node node, const char* name)
-{
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-    {
-        const char* text = a.name();
-        if (text[0] == name[0] && std::strcmp(text, name) == 0)
-            return a.value();
-    }
-    return "";
-}
-
-// Whether an element of this name is one of a view's brick lists.
-inline bool IsViewBrickList(const char* name)
-{
-    return (name[0] == 'A' && std::strcmp(name, "Added") == 0) ||
-           (name[0] == 'R' && std::strcmp(name, "Removed") == 0) ||
-           (name[0] == 'G' && std::strcmp(name, "Ghosted") == 0);
-}
-
-// Calls f(id text) for the "brickRef" of each "Brick" element of the list.
-template <class F>
-void ForEachListedBrickRef(pugi::xml_node list, F&& f)
-{
-    for (pugi::xml_node brick = ElementFrom(list.first_child(), "Brick"); brick;
-         brick = ElementFrom(brick.next_sibling(), "Brick"))
-        f(AttributeText(brick, "brickRef"));
-}
 }  // namespace Detail
-
-template <class Reader>
-void KordlReaderCore<Reader>::PrefetchSlotsOfNextBrick(const XmlNode& brickNode) const
-{
-    pugi::xml_node next = brickNode.Native().Native().next_sibling();
-    while (next && next.type() != pugi::node_element)
-        next = next.next_sibling();
-    if (!next)
-        return;
-    _loaded->PrefetchBrick(Detail::AttributeText(next, Reader::IdAttribute.Text()));
-    if (pugi::xml_node part = Detail::ElementFrom(next.first_child(), "Part"))
-        _loaded->PrefetchPart(Detail::AttributeText(part, Reader::IdAttribute.Text()));
-}
-
-template <class Reader>
-void KordlReaderCore<Reader>::PrefetchSlotsOfStep(const XmlNode& stepNode) const
-{
-    for (pugi::xml_node child = stepNode.Native().Native().first_child(); child; child = child.next_sibling())
-    {
-        if (child.type() != pugi::node_element)
-            continue;
-        const char* name = child.name();
-        if (name[0] == 'I' && std::strcmp(name, "In") == 0)
-        {
-            _loaded->PrefetchBrick(Detail::AttributeText(child, "brickRef"));
-        }
-        else if (Detail::IsViewBrickList(name))
-        {
-            Detail::ForEachListedBrickRef(child, [&](const char* id) { _loaded->PrefetchBrick(id); });
-        }
-    }
-    for (pugi::xml_node next = stepNode.Native().Native().next_sibling(); next; next = next.next_sibling())
-    {
-        if (next.type() == pugi::node_element)
-        {
-            _loaded->PrefetchStep(Detail::AttributeText(next, Reader::IdAttribute.Text()));
-            break;
-        }
-    }
-}
-
-template <class Reader>
-void KordlReaderCore<Reader>::PrefetchKeysOfViewBricks(const XmlNode& viewNode) const
-{
-    for (pugi::xml_node child = viewNode.Native().Native().first_child(); child; child = child.next_sibling())
-    {
-        if (child.type() != pugi::node_element)
-            continue;
-        if (Detail::IsViewBrickList(child.name()))
-            Detail::ForEachListedBrickRef(child,
-                                          [&](const char* id) { _loaded->PrefetchBrickKey(HashedText(id)); });
-    }
-}
 
 template <class Reader>
 ModelList<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Brick* parent)
@@ -563,8 +461,6 @@ ModelList<Step*> KordlReaderCore<Reader>::ReadSteps(const XmlNode& parentNode, S
 {
     ModelList<Step*> list;
     parentNode.ForEachChild("Step", [&](XmlNode node) {
-        if (_prefetchSlots)
-            PrefetchSlotsOfStep(node);
         Step* step = _loaded->AddStep(Reader::ReadRef(node, Reader::IdAttribute));
         list.push_back(step);
         step->Name = GenericParser::ReadStringView(node, "name");
@@ -696,8 +592,6 @@ template <class Reader>
 View* KordlReaderCore<Reader>::ReadView(const XmlNode& viewNode, Step* step, ModelObject* parent,
                                         BrickMap* biBrickMap)
 {
-    if (_prefetchSlots && _features.ViewBricks)
-        PrefetchKeysOfViewBricks(viewNode);
     ModelArena& arena = _loaded->Arena();
     auto* view = arena.Make<View>(step, parent, arena);
     view->Explosions = ReadExplosions(viewNode, nullptr, biBrickMap, 1);
