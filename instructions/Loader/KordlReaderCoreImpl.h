@@ -196,19 +196,6 @@ void KordlReaderCore<Reader>::ReadBricks(const XmlNode& root)
     });
 }
 
-namespace Detail
-{
-// An element named exactly `name` (its first byte tested before the call that compares the rest:
-// most of a step's children are not sub-builds).
-inline bool IsElementNamed(pugi::xml_node node, const char* name)
-{
-    if (node.type() != pugi::node_element)
-        return false;
-    const char* text = node.name();
-    return text[0] == name[0] && std::strcmp(text, name) == 0;
-}
-}  // namespace Detail
-
 template <class Reader>
 ModelList<Part*> KordlReaderCore<Reader>::ReadParts(const XmlNode& brickNode, Brick* parent)
 {
@@ -399,6 +386,16 @@ void KordlReaderCore<Reader>::ReadGroupSystems(const XmlNode& root)
 
 namespace Detail
 {
+// An element named exactly `name` (its first byte tested before the call that compares the rest:
+// most of a step's children are not sub-builds).
+inline bool IsElementNamed(pugi::xml_node node, const char* name)
+{
+    if (node.type() != pugi::node_element)
+        return false;
+    const char* text = node.name();
+    return text[0] == name[0] && std::strcmp(text, name) == 0;
+}
+
 // The Step children of `parent`, and those of the sub-builds they hold, straight over the
 // elements (no lookup tables). Deeper nesting than a read accepts is left to the read to refuse.
 inline void CountSteps(pugi::xml_node parent, size_t& count, int depth)
