@@ -47,10 +47,8 @@ public:
         }
     }
 
-    // Asks the processor for the key's first slot, for an insert or lookup soon after (the
-    // tables of a large model do not fit its caches).
-    void Prefetch(std::string_view key) const { Prefetch(Hash(key)); }
-    // The same with the key's HashText already at hand.
+    // Asks the processor for the first slot of the key with this HashText, for a lookup soon
+    // after (the tables of a large model do not fit its caches).
     void Prefetch(uint64_t hash) const
     {
         if (_slots.empty())
@@ -335,12 +333,6 @@ public:
         if (IsIntegerKey(key.Text, number))
             return Find(number);
         return _text.Find(key.Text, key.Hash);
-    }
-    void Prefetch(std::string_view key) const
-    {
-        int32_t number = 0;
-        if (!IsIntegerKey(key, number))
-            _text.Prefetch(key);
     }
     void Prefetch(const HashedText& key) const
     {

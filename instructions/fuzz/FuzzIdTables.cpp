@@ -77,7 +77,7 @@ struct Run
     }
     void Look(std::string_view key) const
     {
-        table.Prefetch(key);
+        table.Prefetch(HashedText(key));
         if (table.Find(key) != Expected(key))
             Fail("a lookup differs", key);
         if (table.Find(HashedText(key)) != Expected(key))
