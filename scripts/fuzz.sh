@@ -64,7 +64,8 @@ run() {
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
     -artifact_prefix="$build/crashes/$target-" "$@" "$build/corpus/$target" ${corpus:+"$corpus"}
 }
-run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions"
+run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions" \
+  -dict=instructions/fuzz/reader.dict
 run fuzz_bundle_reader "${FUZZ_SECONDS_BUNDLES:-25}" "$seeds/bundles"
 run fuzz_json_records "${FUZZ_SECONDS_RECORDS:-10}" "$seeds/records"
 run fuzz_cache_records "${FUZZ_SECONDS_CACHE:-10}" modelsdk/Cache/fuzz/seeds -dict=modelsdk/Cache/fuzz/cache.dict
