@@ -51,6 +51,26 @@ for f in sorted(pathlib.Path("samples/content").rglob("*")):
     elif f.suffix == ".json":
         (seeds / "records" / f"{n}.json").write_bytes(f.read_bytes())
 PY
+# A dictionary for the reader target, made from the readers' own one-word literals: each name the
+# fixtures use as an element as an open and a close tag, each they use as an attribute as the
+# start of one, every other (enum texts, flags) as it stands. The mutations then write the names
+# the readers ask for, which they would rarely reach byte by byte.
+python3 - "$seeds/reader.dict" <<'PY'
+import pathlib, re, sys
+sources = [*pathlib.Path("instructions/Loader").glob("*.[ch]*"),
+           *pathlib.Path("instructions/Internal").glob("*.[ch]*"),
+           pathlib.Path("instructions/BuildingExperienceFactory.cpp")]
+words = sorted({m for f in sources for m in re.findall(r'"([A-Za-z][A-Za-z0-9]{2,40})"', f.read_text())})
+fixtures = "".join(f.read_text(errors="replace") for f in pathlib.Path("instructions/tests/fixtures").glob("*.xml"))
+entries = ['"<?xml version=\\"1.0\\" encoding=\\"utf-8\\"?>"']
+for w in words:
+    entries.append(f'"{w}"')
+    if re.search(rf"<{w}[\s/>]", fixtures):
+        entries += [f'"<{w}"', f'"</{w}>"']
+    if re.search(rf"\s{w}=\"", fixtures):
+        entries.append(f'" {w}=\\""')
+pathlib.Path(sys.argv[1]).write_text("\n".join(entries) + "\n")
+PY
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -65,7 +85,7 @@ run() {
     -artifact_prefix="$build/crashes/$target-" "$@" "$build/corpus/$target" ${corpus:+"$corpus"}
 }
 run fuzz_instruction_reader "${FUZZ_SECONDS_INSTRUCTIONS:-25}" "$seeds/instructions" \
-  -dict=instructions/fuzz/reader.dict
+  -dict="$seeds/reader.dict"
 run fuzz_bundle_reader "${FUZZ_SECONDS_BUNDLES:-25}" "$seeds/bundles"
 run fuzz_json_records "${FUZZ_SECONDS_RECORDS:-10}" "$seeds/records"
 run fuzz_cache_records "${FUZZ_SECONDS_CACHE:-10}" modelsdk/Cache/fuzz/seeds -dict=modelsdk/Cache/fuzz/cache.dict
