@@ -1,6 +1,7 @@
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Utils/Texture2DExtensions.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <streambuf>
@@ -19,6 +20,10 @@ namespace
 {
 std::mutex g_padlock;
 std::shared_ptr<DataDiskCache> g_instance;
+// The disk cache DestroyInstance is disposing: until its disposal (with its last save) is over,
+// no new instance opens the folder, which would have that save drop the new one's stores.
+std::shared_ptr<DataDiskCache::DiskCacheType> g_disposing;
+std::condition_variable g_disposed;
 
 std::mutex g_settingsMutex;
 CachePreferences g_preferences;
@@ -68,7 +73,15 @@ std::shared_ptr<DataDiskCache> DataDiskCache::Instance()
                        VEXOLogger::Instance();
                        std::atexit([] { DestroyInstance(); });
                    });
-    std::lock_guard lock(g_padlock);
+    std::unique_lock lock(g_padlock);
+    if (!g_instance && g_disposing)
+    {
+        // Asked from inside one of the old cache's own tasks, which its disposal waits for (or
+        // runs inside): waiting here would never end.
+        if (g_disposing->RunsOnThisThread())
+            throw ObjectDisposedException("DataDiskCache");
+        g_disposed.wait(lock, [] { return !g_disposing; });
+    }
     if (!g_instance)
     {
         std::shared_ptr<DataDiskCache> created(new DataDiskCache());
@@ -84,9 +97,23 @@ void DataDiskCache::DestroyInstance()
     {
         std::lock_guard lock(g_padlock);
         old = std::move(g_instance);
+        if (!old)
+            return;
+        std::lock_guard cacheLock(old->_diskCacheMutex);
+        g_disposing = old->_diskCache;
     }
-    if (old)
-        old->Dispose();
+    struct Done
+    {
+        ~Done()
+        {
+            {
+                std::lock_guard lock(g_padlock);
+                g_disposing.reset();
+            }
+            g_disposed.notify_all();
+        }
+    } done;
+    old->Dispose();
 }
 
 CachePreferences DataDiskCache::GetCachePreferences()

@@ -397,20 +397,20 @@ bool IsContentNameOfDigest(const std::string& name, const std::string& digest)
     return true;
 }
 
-bool IsCacheOwnedFileName(const std::string& name)
+bool IsContentFileName(const std::string& name)
 {
-    if (name.size() >= 67)
-    {
-        bool content = true;
-        for (std::size_t i = 0; i < 64 && content; ++i)
-            content = IsHex(name[i]);
-        for (std::size_t i = 64; i < name.size() && content; ++i)
-            content = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
-        if (content)
-            return true;
-    }
-    return IsTemporaryFileName(name);
+    if (name.size() < 67)
+        return false;
+    for (std::size_t i = 0; i < 64; ++i)
+        if (!IsHex(name[i]))
+            return false;
+    for (std::size_t i = 64; i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
 }
+
+bool IsCacheOwnedFileName(const std::string& name) { return IsContentFileName(name) || IsTemporaryFileName(name); }
 
 bool IsTemporaryFileName(const std::string& name)
 {
@@ -419,10 +419,12 @@ bool IsTemporaryFileName(const std::string& name)
 
 std::string ContentFileName(const std::string& digest, int index)
 {
-    std::string n = std::to_string(index);
+    // At least three digits, the sign before them ("-005"), as "{1:D3}" writes an index.
+    const long long magnitude = index < 0 ? -static_cast<long long>(index) : index;
+    std::string n = std::to_string(magnitude);
     if (n.size() < 3)
         n.insert(0, 3 - n.size(), '0');
-    return digest + n;
+    return digest + (index < 0 ? "-" : "") + n;
 }
 
 std::string UpperHex(const Engine::Sha256::Value& digest)
@@ -460,9 +462,19 @@ bool IsFileLocked(const std::filesystem::path& path)
 
 std::size_t ReadBlock(std::istream& in, std::vector<std::uint8_t>& buffer)
 {
+    // A stream whose source failed (its buffer threw, or reported an error) is not a value that
+    // ended there: storing what came before would keep a cut value as if it were whole.
+    const auto failed = []
+    {
+        return Engine::IOException(Engine::IOErrorKind::IO, "The value's stream failed while it was read.", "");
+    };
+    if (in.bad())
+        throw failed();
     if (!in.good())
         return 0;
     in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    if (in.bad())
+        throw failed();
     return static_cast<std::size_t>(in.gcount());
 }
 
@@ -749,11 +761,13 @@ bool TruncateRegularFile(const std::filesystem::path& path, std::uint64_t length
 
 std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others)
 {
-    // Not a file but at a name only the cache gives its files (a folder left there, say): no value
-    // could ever be stored at that name, so it goes, whatever it holds.
+    // Not a file but at a content file's name (a folder left there, say): no value could ever be
+    // stored at that name, so it goes, whatever it holds. A temporary file's name is a new GUID
+    // at every store, so nothing at such a name is in a store's way; a folder there may be one of
+    // the owner's and stays.
     std::size_t count = 0;
     for (const auto& name : others)
-        if (IsCacheOwnedFileName(name))
+        if (IsContentFileName(name))
         {
             RemoveNonFile(folder / name);
             ++count;

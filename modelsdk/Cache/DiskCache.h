@@ -117,6 +117,8 @@ std::vector<JournalRecord> ReadJournal(const std::string& text, std::size_t& ski
 
 // True for names the cache itself creates: content files and temporary files.
 bool IsCacheOwnedFileName(const std::string& name);
+// True for content files' names alone: 64 hexadecimal digits, then at least three decimal ones.
+bool IsContentFileName(const std::string& name);
 bool IsContentNameOfDigest(const std::string& name, const std::string& digest);
 std::string ContentFileName(const std::string& digest, int index);
 std::string UpperHex(const Engine::Sha256::Value& digest);
@@ -171,13 +173,13 @@ bool RemoveNonFile(const std::filesystem::path& path);
 // Cuts the regular file at `path` to `length` (a link is not followed); false when that fails or
 // something else is there.
 bool TruncateRegularFile(const std::filesystem::path& path, std::uint64_t length);
-// The same for every entry of the folder at a content or temporary name that is not a file; the
+// The same for every entry of the folder at a content file's name that is not a file; the
 // second form takes the names of the folder's entries that are not files (`OpenFolder::FileNames`)
 // and returns how many it removed.
 void RemoveNonFilesAtContentNames(const std::filesystem::path& folder);
 std::size_t RemoveNonFilesAtContentNames(const std::filesystem::path& folder, const std::vector<std::string>& others);
 // Deletes content and temporary files of the folder (held open as `opened`) that `used` does not
-// name, and anything else at such a name that is not a file; returns how many.
+// name, and anything at a content file's name that is not a file; returns how many.
 std::size_t DeleteOrphanFiles(const std::filesystem::path& folder,
                               const Engine::Directory::OpenFolder& opened,
                               const std::unordered_set<std::string>& used,
@@ -613,10 +615,17 @@ public:
     void ApplyCachePolicy()
     {
         std::vector<Pending> pending;
+        try
         {
             std::lock_guard lock(_mutex);
             ThrowIfDisposed();
             ApplyCachePolicyLocked(pending, false);
+        }
+        catch (...)
+        {
+            // Entries the pass removed before it failed are gone: their events still come.
+            Raise(pending);
+            throw;
         }
         Raise(pending);
     }
@@ -684,6 +693,10 @@ public:
         _folderLease.reset();
     }
     bool IsDisposed() const { return _disposed.load(); }
+    // Whether the calling thread runs one of this cache's tasks (an event handler of an
+    // asynchronous store, say): Dispose does not wait for such a task, nor may the task wait for
+    // Dispose.
+    bool RunsOnThisThread() const { return TasksOnThisThread(this) > 0; }
 
     // ---- tasks -----------------------------------------------------------------------------
     Engine::PoolTask<bool> ContainsKeyAsync(const TKey& key) override
@@ -893,7 +906,18 @@ public:
                 Detail::DeleteFileQuiet(_cachePath / currentName);
             }
             pending.push_back(Pending{existed ? EventKind::Updated : EventKind::Added, entry});
-            ApplyCachePolicyLocked(pending, false);
+            try
+            {
+                ApplyCachePolicyLocked(pending, false);
+            }
+            catch (...)
+            {
+                // The value is stored (and journalled) whatever the pass did: its event, and
+                // those of the entries the pass removed before it failed, still come.
+                lock.unlock();
+                Raise(pending);
+                throw;
+            }
             RequestSaveLocked();
             foldNow = _journalBytes > MaxLookupFileBytes.load() / 2;
             break;
@@ -1134,7 +1158,9 @@ private:
         const DiskCache* cache;
         const TaskFrame* outer;
     };
-    static inline thread_local const TaskFrame* t_innermostTask = nullptr;
+    // (constinit: read from other files' code too, which would otherwise call a thread-local
+    // initialiser that GCC only refers to, weakly, and never makes.)
+    static inline constinit thread_local const TaskFrame* t_innermostTask = nullptr;
     // How many tasks of `cache` this thread is inside.
     static int TasksOnThisThread(const DiskCache* cache)
     {

@@ -538,6 +538,68 @@ TEST_F(DataDiskCacheTest, DestroyedWhileOtherThreadsUseIt)
     EXPECT_THROW(cache->Exists("http://host/a"), Plodd::DiskCache::ObjectDisposedException);
 }
 
+// Asked for while the exit's DestroyInstance is still disposing the old instance (here held up
+// by a store whose handler has not returned), the instance comes only once that disposal, with
+// its last save, is over: a second cache over the folder meanwhile had that save drop what it
+// stored, lost at the next crash. From inside the old cache's own store the call is refused, as
+// waiting there would hold up the disposal for ever.
+TEST_F(DataDiskCacheTest, AnInstanceAskedForDuringItsPredecessorsDisposalWaitsForIt)
+{
+    auto old = DataDiskCache::Instance();
+    old->SaveRawData("http://host/a", B("alpha"));
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> refusedInside{false};
+    old->EntryAdded.Add(
+        [&](const DataDiskCache::EntryView& e)
+        {
+            if (e->Key() != "http://host/late")
+                return;
+            entered = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            try
+            {
+                (void)DataDiskCache::Instance();
+            }
+            catch (const Plodd::DiskCache::ObjectDisposedException&)
+            {
+                refusedInside = true;
+            }
+        });
+    std::thread storing([&] { old->SaveRawData("http://host/late", B("late")); });
+    while (!entered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread destroying([] { DataDiskCache::DestroyInstance(); });
+    while (old->Cache() != nullptr)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::atomic<bool> asked{false};
+    std::thread worker(
+        [&]
+        {
+            auto next = DataDiskCache::Instance();
+            asked = true;
+            next->SaveRawData("http://host/b", B("bravo"));
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(asked) << "a second instance opened while the first was being disposed";
+    release = true;
+    storing.join();
+    destroying.join();
+    worker.join();
+    EXPECT_TRUE(refusedInside);
+
+    // A crash now, with the new instance live: everything reported stored comes back.
+    TempDir crashed;
+    CopyAsACrashLeavesIt(DataDiskCache::DataCachePath(), crashed);
+    Plodd::DiskCache::DiskCache<std::string> restarted(
+        crashed.path(), std::make_shared<Plodd::DiskCache::LruCachePolicy<std::string>>(), 1 << 20);
+    restarted.Load();
+    for (const char* key : {"http://host/a", "http://host/late", "http://host/b"})
+        EXPECT_TRUE(restarted.ContainsKey(key)) << key;
+}
+
 // A clear with files takes the version file along; what is stored after it must survive the
 // next start, which wipes a folder without a version file as stale.
 TEST_F(DataDiskCacheTest, StoresAfterAClearWithFilesSurviveTheNextStart)

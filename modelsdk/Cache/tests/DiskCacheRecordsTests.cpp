@@ -322,6 +322,33 @@ TEST_F(DiskCacheRecordsTest, WhatIsNotAFileAtTheCachesOwnNamesGoesAtLoad)
     }
 }
 
+// A folder of the owner's whose name has a temporary file's form (a GUID) is in no store's way,
+// as every store takes a new GUID: Load leaves it and what it holds, with or without records.
+TEST_F(DiskCacheRecordsTest, AnOwnersFolderAtATemporaryFilesNameStaysAtLoad)
+{
+    for (const bool records : {false, true})
+    {
+        SCOPED_TRACE(records ? "with records" : "without records");
+        TempDir folder;
+        const auto owned = folder.path() / "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+        fs::create_directories(owned / "inner");
+        WriteFile(owned / "inner" / "file", "the owner's");
+        if (records)
+        {
+            auto first = Make(folder.path(), 1ull << 30);
+            ASSERT_TRUE(Put(*first, "a", "hello"));
+            first->Save();
+        }
+        auto cache = Make(folder.path(), 1ull << 30);
+        cache->Load();
+        EXPECT_EQ(ReadFile(owned / "inner" / "file"), "the owner's");
+        if (records)
+        {
+            EXPECT_EQ(Get(*cache, "a"), "hello");
+        }
+    }
+}
+
 // Lookup files that cannot be written for as long as the cache runs (here a folder put at one
 // of their names after Load) leave every change in the journal. Stores go on while the journal
 // stays within what the next start reads; past that a store fails with an error instead of

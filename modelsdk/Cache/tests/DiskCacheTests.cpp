@@ -282,13 +282,26 @@ private:
 
 TEST_F(DiskCacheTest, AFailedCopyLeavesNoTemporaryFile)
 {
+    // A source that fails within the first block or after several, on a stream that throws its
+    // error and on one that only marks it (as streams do by default): the store fails, and
+    // nothing of the bytes before the failure is kept as the value.
     auto cache = Make(1 << 20);
-    FailingBuf buf(9000);
-    std::istream in(&buf);
-    in.exceptions(std::ios::badbit);
-    EXPECT_ANY_THROW(cache->TrySetValue("k", in));
-    EXPECT_TRUE(dir.Files().empty());
-    EXPECT_FALSE(cache->ContainsKey("k"));
+    for (const std::size_t good : {500, 9000})
+        for (const bool rethrows : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(good) + (rethrows ? " bytes, rethrown" : " bytes, marked"));
+            FailingBuf buf(good);
+            std::istream in(&buf);
+            if (rethrows)
+            {
+                in.exceptions(std::ios::badbit);
+                EXPECT_ANY_THROW(cache->TrySetValue("k", in));
+            }
+            else
+                EXPECT_THROW(cache->TrySetValue("k", in), Engine::IOException);
+            EXPECT_TRUE(dir.Files().empty());
+            EXPECT_FALSE(cache->ContainsKey("k"));
+        }
 }
 
 TEST_F(DiskCacheTest, AStoreOntoALeftoverFileReplacesIt)
@@ -998,6 +1011,22 @@ TEST_F(DiskCacheTest, TheEvictionLoopLogsAFailedPassAndGoesOn)
     EXPECT_EQ(policy->calls.load(), after);  // no pass after Dispose
 }
 
+TEST_F(DiskCacheTest, AStoreWhosePassFailsIsKeptAndRaisesItsEvent)
+{
+    {
+        auto policy = std::make_shared<FlakyPolicy>();
+        Cache cache(dir.path(), policy, 1000);
+        events.Attach(cache);
+        std::istringstream in("hello");
+        EXPECT_THROW(cache.TrySetValue("k", in), std::runtime_error);  // the pass's own error
+        EXPECT_TRUE(cache.ContainsKey("k"));
+        EXPECT_EQ(events.log, std::vector<std::string>{"added k"});
+    }
+    Cache restarted(dir.path(), std::make_shared<LruCachePolicy<std::string>>(), 1000);
+    restarted.Load();
+    EXPECT_EQ(Read(restarted, "k"), "hello");
+}
+
 TEST_F(DiskCacheTest, CapacityIsAtLeastOneByte)
 {
     auto cache = Make(100);
@@ -1183,6 +1212,7 @@ TEST_F(DiskCacheTest, ConstructorAndPathChecks)
     EXPECT_EQ(cache.GetPath(kHelloDigest, -1).filename().string(), kHelloDigest);
     EXPECT_EQ(cache.GetPath(kHelloDigest, 12).filename().string(), kHelloDigest + "012");
     EXPECT_EQ(cache.GetPath(kHelloDigest, 1234).filename().string(), kHelloDigest + "1234");
+    EXPECT_EQ(cache.GetPath(kHelloDigest, -5).filename().string(), kHelloDigest + "-005");
     EXPECT_THROW(cache.GetPath("", 0), Engine::ArgumentNullException);
     EXPECT_THROW(cache.GetPath("ABC", 0), Engine::ArgumentException);
     EXPECT_THROW(cache.GetPath(std::string(63, 'A') + "G", 0), Engine::ArgumentException);
