@@ -694,8 +694,8 @@ public:
     }
     bool IsDisposed() const { return _disposed.load(); }
     // Whether the calling thread runs one of this cache's tasks (an event handler of an
-    // asynchronous store, say): Dispose does not wait for such a task, nor may the task wait for
-    // Dispose.
+    // asynchronous store, say). Dispose waits for the tasks that run on other threads, so such a
+    // task must never wait for a Dispose to end.
     bool RunsOnThisThread() const { return TasksOnThisThread(this) > 0; }
 
     // ---- tasks -----------------------------------------------------------------------------
@@ -1158,8 +1158,8 @@ private:
         const DiskCache* cache;
         const TaskFrame* outer;
     };
-    // (constinit: read from other files' code too, which would otherwise call a thread-local
-    // initialiser that GCC only refers to, weakly, and never makes.)
+    // constinit: without it, code of other files that reads the frame calls GCC's thread-local
+    // initialiser for it through a weak reference that nothing defines (a call to address 0).
     static inline constinit thread_local const TaskFrame* t_innermostTask = nullptr;
     // How many tasks of `cache` this thread is inside.
     static int TasksOnThisThread(const DiskCache* cache)
