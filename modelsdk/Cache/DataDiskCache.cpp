@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
+#include <vector>
 
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
@@ -24,6 +25,10 @@ std::shared_ptr<DataDiskCache> g_instance;
 // no new instance opens the folder, which would have that save drop the new one's stores.
 std::shared_ptr<DataDiskCache::DiskCacheType> g_disposing;
 std::condition_variable g_disposed;
+// Instances DestroyInstance disposed, kept allocated to the process's end: the assets reach the
+// instance through a plain pointer (`Asset::ProcessDiskCache`), which a worker may still hold, and
+// a disposed instance only fails its calls. Each keeps a few locks and its event lists.
+std::vector<std::shared_ptr<DataDiskCache>> g_retired;
 
 std::mutex g_settingsMutex;
 CachePreferences g_preferences;
@@ -114,6 +119,8 @@ void DataDiskCache::DestroyInstance()
         }
     } done;
     old->Dispose();
+    std::lock_guard lock(g_padlock);
+    g_retired.push_back(std::move(old));
 }
 
 CachePreferences DataDiskCache::GetCachePreferences()

@@ -600,6 +600,18 @@ TEST_F(DataDiskCacheTest, AnInstanceAskedForDuringItsPredecessorsDisposalWaitsFo
         EXPECT_TRUE(restarted.ContainsKey(key)) << key;
 }
 
+// The assets reach the instance through a plain pointer (their cache provider), which a worker
+// may still hold when the exit's DestroyInstance runs: the instance stays allocated, disposed,
+// so the call fails as disposed instead of reaching freed memory.
+TEST_F(DataDiskCacheTest, APointerTakenBeforeDestroyInstanceReachesADisposedInstance)
+{
+    DataDiskCache* raw = DataDiskCache::Instance().get();
+    raw->SaveRawData("http://host/a", B("alpha"));
+    DataDiskCache::DestroyInstance();
+    EXPECT_THROW((void)raw->Exists("http://host/a"), Plodd::DiskCache::ObjectDisposedException);
+    EXPECT_TRUE(DataDiskCache::Instance()->Exists("http://host/a"));
+}
+
 // A clear with files takes the version file along; what is stored after it must survive the
 // next start, which wipes a folder without a version file as stale.
 TEST_F(DataDiskCacheTest, StoresAfterAClearWithFilesSurviveTheNextStart)
