@@ -32,6 +32,8 @@ public:
 
 protected:
     void OnEnable() override;
+    /// Destroyed, the item leaves its manager (as a view does), so the items above move down at once.
+    void OnDestroy() override { Destroy(); }
 
 private:
     Engine::Ref<Engine::Canvas> _canvas;

@@ -272,6 +272,76 @@ TEST_F(SortingTest, DestroyedViewsLeaveTheListAtTheNextRenumbering)
     sorting->Remove(v["X"]);  // the fake view goes with this test
 }
 
+namespace
+{
+/// A view that reacts once to the next number it is told, and leaves its manager when destroyed.
+class ReactingView : public FakeView
+{
+public:
+    ReactingView(std::string n, UISortingManager& m) : FakeView(std::move(n)), manager(m) {}
+    ~ReactingView() override { manager.Remove(this); }
+    void SetSortOrder(int sortOrder) override
+    {
+        FakeView::SetSortOrder(sortOrder);
+        if (auto react = std::move(onTold))
+        {
+            onTold = nullptr;
+            react();
+        }
+    }
+    UISortingManager& manager;
+    std::function<void()> onTold;
+};
+}  // namespace
+
+// A view that changes the list from inside its SetSortOrder (places a view, removes one, closes
+// one whose destruction removes it): every view still listed ends with its own number, told to
+// it, and a view that left the list is not told again (a closed one would be called destroyed).
+TEST_F(SortingTest, ChangesMadeWhileViewsAreToldTheirNumbersKeepTheOrderWhole)
+{
+    const struct
+    {
+        const char* title;
+        std::function<void(UISortingManager&, std::map<std::string, std::unique_ptr<ReactingView>>&)> react;
+        const char* expected;
+    } cases[] = {
+        {"A places X at the bottom", [](UISortingManager& m, auto& v) { m.InsertBottom(v["X"].get()); },
+         "X1 Y2 A3 B4 C5"},
+        {"A places X on top", [](UISortingManager& m, auto& v) { m.InsertTop(v["X"].get()); }, "Y1 A2 B3 C4 X5"},
+        {"A removes Y", [](UISortingManager& m, auto& v) { m.Remove(v["Y"].get()); }, "A1 B2 C3"},
+        {"A closes B", [](UISortingManager&, auto& v) { v["B"].reset(); }, "Y1 A2 C3"},
+        {"A moves C to the front", [](UISortingManager& m, auto& v) { m.MoveBellow(v["C"].get(), v["A"].get()); },
+         "C1 Y2 A3 B4"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        UISortingManager m;
+        std::map<std::string, std::unique_ptr<ReactingView>> v;
+        for (const char* n : {"A", "B", "C", "X", "Y"})
+        {
+            v[n] = std::make_unique<ReactingView>(n, m);
+        }
+        for (const char* n : {"A", "B", "C"})
+        {
+            m.Process(v[n].get(), nullptr);
+        }
+        v["A"]->onTold = [&] { c.react(m, v); };
+        m.InsertBottom(v["Y"].get());  // A is told 2, and reacts
+        std::string order;
+        for (const SortUIObject& e : m.Entries())
+        {
+            auto* view = static_cast<ReactingView*>(e.UIObject);
+            order += (order.empty() ? "" : " ") + view->name + std::to_string(e.SortOrder);
+            if (view->told != e.SortOrder)
+            {
+                order += "(told " + std::to_string(view->told) + ")";
+            }
+        }
+        EXPECT_EQ(order, c.expected);
+    }
+}
+
 // A view that is a bare engine object: destroying it does not make it leave the list (as for
 // views under a parent that never became active, which get no OnDestroy).
 class EngineView : public Engine::Object, public IUIPresentationSortOrder
@@ -350,6 +420,16 @@ TEST_F(SortingTest, UIItemSortOrderDrivesItsCanvas)
     EXPECT_EQ(canvas->sortingOrder, 1);
     item->Destroy();
     EXPECT_TRUE(sorting->Entries().empty());
+
+    // Destroyed by the engine, the item leaves the list at once: the view above it is told 1.
+    sorting->Process(item, nullptr);
+    Views v;
+    sorting->InsertTop(v["X"]);
+    ASSERT_EQ(sorting->Entries().size(), 2u);
+    Engine::DestroyImmediate(go);
+    ASSERT_EQ(sorting->Entries().size(), 1u);
+    EXPECT_EQ(v["X"]->told, 1);
+    sorting->Remove(v["X"]);
 }
 
 // The manager renumbers only from the changed position up and finds views from the top; a

@@ -151,9 +151,24 @@ void UISortingManager::Renumber(std::size_t from)
         _entries[i].SortOrder = static_cast<int>(i) + SORTORDER_START;
         _entries[i].forced = false;
     }
-    const std::vector<SortUIObject> touched(_entries.begin() + static_cast<std::ptrdiff_t>(from), _entries.end());
-    for (const SortUIObject& e : touched)
+    // The views are told from the live list: a change made from inside a view's SetSortOrder
+    // (a view placed, moved, or destroyed and so removed) has numbered the list already and only
+    // moves the position back, so every view is told its final number, and a view that left the
+    // list is not told at all.
+    if (_telling)
     {
+        _telling = std::min(*_telling, from);
+        return;
+    }
+    _telling = from;
+    struct Done
+    {
+        std::optional<std::size_t>& telling;
+        ~Done() { telling.reset(); }
+    } done{_telling};
+    while (*_telling < _entries.size())
+    {
+        const SortUIObject e = _entries[(*_telling)++];  // a copy: the call may change the list
         if (!e.IsNull())
         {
             e.UIObject->SetSortOrder(e.SortOrder);

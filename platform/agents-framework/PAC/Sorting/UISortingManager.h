@@ -3,6 +3,7 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +105,9 @@ private:
     std::size_t _tracked = 0;
     std::size_t _nullViews = 0;
     uint64_t _destroyedSeen = 0;
+    /// While views are told their numbers: the next position to tell. A change made from inside
+    /// a view's `SetSortOrder` renumbers the list and only moves this back.
+    std::optional<std::size_t> _telling;
 };
 
 }  // namespace ZORVPlatform
