@@ -107,20 +107,21 @@ void DataDiskCache::DestroyInstance()
         std::lock_guard cacheLock(old->_diskCacheMutex);
         g_disposing = old->_diskCache;
     }
+    // However the disposal ends: the instance is retired and the callers waiting go on.
     struct Done
     {
+        std::shared_ptr<DataDiskCache>& old;
         ~Done()
         {
             {
                 std::lock_guard lock(g_padlock);
                 g_disposing.reset();
+                g_retired.push_back(std::move(old));
             }
             g_disposed.notify_all();
         }
-    } done;
+    } done{old};
     old->Dispose();
-    std::lock_guard lock(g_padlock);
-    g_retired.push_back(std::move(old));
 }
 
 CachePreferences DataDiskCache::GetCachePreferences()

@@ -328,17 +328,7 @@ TEST_F(SortingTest, ChangesMadeWhileViewsAreToldTheirNumbersKeepTheOrderWhole)
         }
         v["A"]->onTold = [&] { c.react(m, v); };
         m.InsertBottom(v["Y"].get());  // A is told 2, and reacts
-        std::string order;
-        for (const SortUIObject& e : m.Entries())
-        {
-            auto* view = static_cast<ReactingView*>(e.UIObject);
-            order += (order.empty() ? "" : " ") + view->name + std::to_string(e.SortOrder);
-            if (view->told != e.SortOrder)
-            {
-                order += "(told " + std::to_string(view->told) + ")";
-            }
-        }
-        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(Order(m), c.expected);
     }
 }
 
