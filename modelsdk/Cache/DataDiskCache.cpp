@@ -198,8 +198,15 @@ void DataDiskCache::Initialize()
         unlinkFolderName(folderIsLink ? "is a link to no folder" : "is not a folder");
 
     const auto versionFile = folder / VersionFileName;
+    // A real folder's lease is taken before the version is looked at and held until the disk
+    // cache has taken it too (the same lease, within this process): a cache of another version
+    // that another process runs there is live, and is waited for, never emptied under it. (A link
+    // to a stale cache is only unlinked, which leaves what it names as it is.)
+    std::shared_ptr<Detail::FolderLease> lease;
     if (Engine::Directory::Exists(folder))
     {
+        if (!folderIsLink)
+            lease = Detail::AcquireFolder(Detail::FullPath(folder), FolderLockWaitMilliseconds.load());
         bool stale = true;
         if (Engine::File::Exists(versionFile))
         {
@@ -215,10 +222,15 @@ void DataDiskCache::Initialize()
         if (stale)
         {
             if (folderIsLink)
+            {
                 unlinkFolderName("is a link to a folder and the cache there is stale");
+                Engine::Directory::CreateDirectory(folder);
+            }
             else
-                Engine::Directory::Delete(folder, true);
-            Engine::Directory::CreateDirectory(folder);
+            {
+                // Emptied through the lease: the folder the lease holds is the one that stays.
+                Detail::DeleteLeasedFolderContents(*lease, folder);
+            }
             Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
         }
     }

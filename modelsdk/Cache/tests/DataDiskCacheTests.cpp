@@ -16,6 +16,7 @@
 #include "CacheTestSupport.h"
 #include "engine/core/ThreadPool.h"
 #include "engine/io/Application.h"
+#include "engine/io/FileStream.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Cache/SpikeCache.h"
 #include "testing/Unprivileged.h"
@@ -110,6 +111,51 @@ TEST_F(DataDiskCacheTest, ANewVersionWipesTheFolderAndAnUnchangedOneDoesNot)
     EXPECT_FALSE(DataDiskCache::Instance()->Exists("http://host/a"));
     EXPECT_FALSE(fs::exists(root.path() / "datacache" / "bundles"));
     EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "2.0.0");
+}
+
+// A cache of another version that another process runs in the folder is live: a start of this
+// version waits for it, then fails as the folder is in use, and never empties the folder under it.
+// Once that process lets go, the stale folder is emptied as at any start.
+TEST_F(DataDiskCacheTest, AStaleFolderAnotherProcessHoldsIsWaitedForNotEmptied)
+{
+    DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+    DataDiskCache::DestroyInstance();
+    const auto folder = root.path() / "datacache";
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(folder))
+        before.push_back(entry.path().filename().string());
+    std::sort(before.begin(), before.end());
+
+    // A lock on its own open of the folder conflicts with the cache's as another process's does.
+    auto held = Engine::FileLock::TryAcquire(folder);
+    ASSERT_TRUE(held);
+    Prefs([](CachePreferences& p) { p.CacheVersion = "2.0.0"; });
+    const auto savedWait = Plodd::DiskCache::FolderLockWaitMilliseconds.load();
+    Plodd::DiskCache::FolderLockWaitMilliseconds = 200;
+    try
+    {
+        DataDiskCache::Instance();
+        ADD_FAILURE() << "a start went on in a folder another process holds";
+    }
+    catch (const Engine::IOException& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("is in use by another process"), std::string::npos) << e.what();
+    }
+    Plodd::DiskCache::FolderLockWaitMilliseconds = savedWait;
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(folder))
+        after.push_back(entry.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
+
+    held.reset();
+    auto cache = DataDiskCache::Instance();
+    EXPECT_FALSE(cache->Exists("http://host/a"));
+    EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "2.0.0");
+    cache->SaveRawData("http://host/b", B("beta"));
+    Restart();
+    EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/b"), B("beta"));
 }
 
 // Whatever is named "Images" in the folder goes at the start, and only it: a link is unlinked (its
