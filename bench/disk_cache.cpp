@@ -7,8 +7,10 @@
 // load of a shared machine, and reports the median of the chunks' ratios (x_bare). BM_OpenAndLoad
 // opens a cache folder of 5k, 50k and 100k entries (lookup files written beforehand) and loads it.
 // BM_StoreSameBytes stores one small body under 2k and 8k keys. BM_LoadJournalOfMalformedLines
-// loads a journal of many malformed lines.
+// loads a journal of many malformed lines. BM_QuestionsDuringTimedPass times the timed pass over
+// 10k and 100k entries and the longest wait of another thread's lookups meanwhile.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -512,6 +515,50 @@ void BM_LoadLookupFileOfEmptyObjects(benchmark::State& state)
                                      [&] { Engine::File::WriteAllText(folder.path / D::EntryLookupFileName, text); });
 }
 BENCHMARK(BM_LoadLookupFileOfEmptyObjects)->Arg(1 << 20)->Arg(1 << 22)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The timed pass over a folder of `count` entries (it drops entries whose content file is gone)
+// while another thread asks the cache whether it holds keys, as stores and reads do meanwhile:
+// pass_ms is the pass (with its save), longest_wait_ms the longest one question took during it.
+void BM_QuestionsDuringTimedPass(benchmark::State& state)
+{
+    Quiet();
+    const int count = static_cast<int>(state.range(0));
+    Folder folder;
+    FillFolder(folder.path, count);
+    auto cache = MakeCache(folder.path, 1ull << 40);
+    cache->Load();
+    std::vector<double> passes;
+    std::vector<double> waits;
+    for (auto _ : state)
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> started{false};
+        double longest = 0;
+        std::thread asker(
+            [&]
+            {
+                for (int i = 0; !stop.load(std::memory_order_relaxed); ++i)
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    benchmark::DoNotOptimize(cache->ContainsKey("https://content/item/" + std::to_string(i % count)));
+                    longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - start).count());
+                    started.store(true, std::memory_order_relaxed);
+                }
+            });
+        while (!started.load())
+            std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        cache->RunMaintenanceForTests();
+        passes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        stop.store(true);
+        asker.join();
+        waits.push_back(longest);
+    }
+    state.counters["pass_ms"] = Median(passes);
+    state.counters["longest_wait_ms"] = Median(waits);
+}
+BENCHMARK(BM_QuestionsDuringTimedPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -48,6 +48,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -619,7 +620,7 @@ public:
         {
             std::lock_guard lock(_mutex);
             ThrowIfDisposed();
-            ApplyCachePolicyLocked(pending, false);
+            ApplyCachePolicyLocked(pending);
         }
         catch (...)
         {
@@ -908,7 +909,7 @@ public:
             pending.push_back(Pending{existed ? EventKind::Updated : EventKind::Added, entry});
             try
             {
-                ApplyCachePolicyLocked(pending, false);
+                ApplyCachePolicyLocked(pending);
             }
             catch (...)
             {
@@ -1222,26 +1223,31 @@ private:
         pending.push_back(Pending{EventKind::Removed, entry});
     }
 
-    void ApplyCachePolicyLocked(std::vector<Pending>& pending, bool sweepMissing)
+    void ApplyCachePolicyLocked(std::vector<Pending>& pending) { ApplyCachePolicyLocked(pending, _capacity.load()); }
+
+    // Drops the entries whose content file is gone. `listed` holds the folder's regular files as
+    // listed before the lock was taken: only an entry whose file it lacks (stored since, or gone)
+    // is looked up on the disk, so the lock is not held over a status call for every entry.
+    void DropEntriesWithoutFilesLocked(std::vector<Pending>& pending, const std::unordered_set<std::string_view>* listed)
     {
-        ApplyCachePolicyLocked(pending, sweepMissing, _capacity.load());
+        std::vector<TKey> missing;
+        // Every entry has its file's row (stores, removals and Load change both tables together),
+        // so the rows are walked, without a lookup by key; tables of different sizes would break
+        // that, and then the entries without a row are looked for too.
+        if (_fileLookup.size() != _entryLookup.size())
+            for (const auto& [k, e] : _entryLookup)
+                if (!_fileLookup.contains(k))
+                    missing.push_back(k);
+        for (const auto& [k, name] : _fileLookup)
+            if ((!listed || !listed->contains(name)) && !Detail::FileExists(_cachePath / name))
+                missing.push_back(k);
+        for (const auto& k : missing)
+            RemoveEntryLocked(k, false, pending);
     }
 
     // The same pass against another capacity (the lookup files' bound, see SaveNow).
-    void ApplyCachePolicyLocked(std::vector<Pending>& pending, bool sweepMissing, std::uint64_t capacity)
+    void ApplyCachePolicyLocked(std::vector<Pending>& pending, std::uint64_t capacity)
     {
-        if (sweepMissing)
-        {
-            std::vector<TKey> missing;
-            for (const auto& [k, e] : _entryLookup)
-            {
-                auto fileIt = _fileLookup.find(k);
-                if (fileIt == _fileLookup.end() || !Detail::FileExists(_cachePath / fileIt->second))
-                    missing.push_back(k);
-            }
-            for (const auto& k : missing)
-                RemoveEntryLocked(k, false, pending);
-        }
         if (_policy->EvictsOnlyOverCapacity() && _totalSize <= capacity)
             return;
         EntryList<TKey> expired;
@@ -1659,13 +1665,34 @@ private:
     void RunMaintenance(bool pass, bool save = true)
     {
         std::vector<Pending> pending;
+        // The folder's files, listed before the lock (one read of the folder, on this thread).
+        std::vector<std::string> names;
+        std::unordered_set<std::string_view> listed;
+        bool haveListing = false;
+        if (pass)
+        {
+            try
+            {
+                names = Engine::Directory::OpenFolder(_cachePath).FileNames();
+                listed.reserve(names.size());
+                listed.insert(names.begin(), names.end());
+                haveListing = true;
+            }
+            catch (const std::exception&)
+            {
+                // Unlistable: each entry's file is looked up on its own, as without a listing.
+            }
+        }
         try
         {
             std::lock_guard lock(_mutex);
             if (_disposed.load())
                 return;
             if (pass)
-                ApplyCachePolicyLocked(pending, true);
+            {
+                DropEntriesWithoutFilesLocked(pending, haveListing ? &listed : nullptr);
+                ApplyCachePolicyLocked(pending);
+            }
         }
         catch (const std::exception& e)
         {
@@ -1848,7 +1875,7 @@ void DiskCache<TKey>::SaveUnderSaveLock(bool evenUnchanged, std::vector<Pending>
                 std::pow(0.9 * static_cast<double>(bound) / static_cast<double>(larger), round + 1);
             const auto capacity =
                 std::max<std::uint64_t>(1, static_cast<std::uint64_t>(static_cast<double>(_totalSize) * keep));
-            ApplyCachePolicyLocked(evicted, false, capacity);
+            ApplyCachePolicyLocked(evicted, capacity);
             Detail::LogWarning("DiskCache: the lookup files would take " + std::to_string(larger) +
                                " bytes, more than the " + std::to_string(bound) + " that are read back; " +
                                std::to_string(before - _entryLookup.size()) + " entries were evicted.");

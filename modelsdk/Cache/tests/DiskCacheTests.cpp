@@ -377,6 +377,40 @@ TEST_F(DiskCacheTest, EntriesWhoseFilesVanishStopCountingAndAreSwept)
     fs::remove(cache->GetFullFilePath("gone"));
     cache->RunMaintenanceForTests();
     EXPECT_FALSE(cache->ContainsKey("gone"));
+
+    // The timed pass over what is at each entry's file name, all in one pass: only a regular
+    // file (a link to one too) keeps its entry.
+    TempDir elsewhere;
+    WriteFile(elsewhere.path() / "value", std::string(5, 'v'));
+    struct Case
+    {
+        const char* key;
+        std::function<void(const fs::path&)> change;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"kept", [](const fs::path&) {}, true},
+        {"removed", [](const fs::path& p) { fs::remove(p); }, false},
+        {"a folder", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); }, false},
+        {"a link to a file", [&](const fs::path& p) { fs::remove(p); fs::create_symlink(elsewhere.path() / "value", p); }, true},
+        {"a link to nothing", [&](const fs::path& p) { fs::remove(p); fs::create_symlink(elsewhere.path() / "none", p); }, false},
+    };
+    cache->SetMaximumCapacity(1000);
+    for (const auto& c : cases)
+        ASSERT_TRUE(Store(*cache, c.key, Bytes(5, 'x')));
+    std::vector<fs::path> paths;
+    for (const auto& c : cases)
+        paths.push_back(cache->GetFullFilePath(c.key));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i].change(paths[i]);
+    cache->RunMaintenanceForTests();
+    for (const auto& c : cases)
+        EXPECT_EQ(cache->ContainsKey(c.key), c.kept) << c.key;
+    for (const auto& c : cases)
+        cache->Remove(c.key);
+    for (const auto& p : paths)
+        fs::remove_all(p);
+    cache->SetMaximumCapacity(100);
     EXPECT_TRUE(Store(*cache, "new", Bytes(90, 'b')));
     EXPECT_TRUE(cache->ContainsKey("new"));
 
