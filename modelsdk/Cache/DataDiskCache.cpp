@@ -226,10 +226,16 @@ void DataDiskCache::Initialize()
                 unlinkFolderName("is a link to a folder and the cache there is stale");
                 Engine::Directory::CreateDirectory(folder);
             }
-            else
+            else if (!Detail::DeleteLeasedFolderContents(*lease, folder))
             {
-                // Emptied through the lease: the folder the lease holds is the one that stays.
-                Detail::DeleteLeasedFolderContents(*lease, folder);
+                // Emptied through the lease: the folder the lease holds is the one that stays. What
+                // could not be deleted would be read as this version's: the start fails instead,
+                // and the next start finds the folder stale again (its version file is the old one
+                // or gone).
+                throw Engine::IOException(Engine::IOErrorKind::IO,
+                                          "The stale cache folder '" + folder.string() +
+                                              "' could not be emptied; the cache is not started over what is left of it.",
+                                          folder.string());
             }
             Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
         }

@@ -576,17 +576,22 @@ private:
 
 namespace
 {
-// The names a folder open as `fd` holds, but "." and "..".
-std::vector<std::string> NamesAt(int fd)
+// The names a folder open as `fd` holds, but "." and ".."; `failed` is set when it cannot be
+// listed.
+std::vector<std::string> NamesAt(int fd, bool& failed)
 {
     std::vector<std::string> names;
     const int listFd = ::dup(fd);
     if (listFd < 0)
+    {
+        failed = true;
         return names;
+    }
     DIR* dir = ::fdopendir(listFd);
     if (!dir)
     {
         ::close(listFd);
+        failed = true;
         return names;
     }
     ::rewinddir(dir);
@@ -601,9 +606,11 @@ std::vector<std::string> NamesAt(int fd)
 // again, so a folder or link put at the cache's path meanwhile is never entered; links are
 // unlinked, never followed. Sub-folders are walked on a stack of their own, not the call stack,
 // and a name is put together only for a warning: a deep tree put in the folder costs neither the
-// thread's stack nor memory that grows with its depth squared.
-void DeleteContentsAt(int top, const std::string& shown)
+// thread's stack nor memory that grows with its depth squared. Each name that stays is warned
+// about; the result is whether everything went.
+bool DeleteContentsAt(int top, const std::string& shown)
 {
+    bool failed = false;
     struct Level
     {
         int fd;  // closed when the level is done, but for the top's
@@ -611,7 +618,7 @@ void DeleteContentsAt(int top, const std::string& shown)
         std::size_t next = 0;
     };
     std::vector<Level> levels;
-    levels.push_back(Level{top, NamesAt(top)});
+    levels.push_back(Level{top, NamesAt(top, failed)});
     struct CloseLevels
     {
         std::vector<Level>& levels;
@@ -635,7 +642,11 @@ void DeleteContentsAt(int top, const std::string& shown)
         if (level.next == level.names.size())
         {
             if (levels.size() == 1)
-                return;
+            {
+                if (failed)
+                    LogWarning("DiskCache: '" + shown + "' could not be emptied.");
+                return !failed;
+            }
             const int fd = level.fd;
             levels.pop_back();
             ::close(fd);
@@ -644,6 +655,7 @@ void DeleteContentsAt(int top, const std::string& shown)
             if (::unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) != 0)
             {
                 const int error = errno;
+                failed = true;
                 LogWarning("DiskCache: could not delete '" + shownName(name) + "': " + std::strerror(error));
             }
             continue;
@@ -651,7 +663,8 @@ void DeleteContentsAt(int top, const std::string& shown)
         const std::string& name = level.names[level.next++];
         if (::unlinkat(level.fd, name.c_str(), 0) == 0 || errno == ENOENT)
             continue;
-        if (errno == EISDIR || errno == EPERM)
+        const int unlinkError = errno;
+        if (unlinkError == EISDIR || unlinkError == EPERM)
         {
             const int sub = ::openat(level.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0)
@@ -666,19 +679,21 @@ void DeleteContentsAt(int top, const std::string& shown)
                     ::close(sub);
                     throw;
                 }
-                levels.back().names = NamesAt(sub);
+                levels.back().names = NamesAt(sub, failed);
                 continue;
             }
         }
-        const int error = errno;
+        // Not a folder after all (a file that may not be unlinked, say): the unlink's reason.
+        const int error = errno == ENOTDIR ? unlinkError : errno;
+        failed = true;
         LogWarning("DiskCache: could not delete '" + shownName(name) + "': " + std::strerror(error));
     }
 }
 }  // namespace
 
-void DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown)
+bool DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown)
 {
-    DeleteContentsAt(lease.Handle(), shown.string());
+    return DeleteContentsAt(lease.Handle(), shown.string());
 }
 
 bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder)

@@ -84,8 +84,9 @@ std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, 
 // a link to another).
 bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folder);
 // Empties the folder the lease holds, through the lock's descriptor (`shown` names it in
-// warnings): a folder or link put at the folder's path is never entered.
-void DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown);
+// warnings): a folder or link put at the folder's path is never entered. False when something
+// could not be deleted (each such name is warned about).
+bool DeleteLeasedFolderContents(const FolderLease& lease, const std::filesystem::path& shown);
 // Flushes a file or folder to the device.
 void SyncFile(const std::filesystem::path& path);
 // Whether the stream's bytes hash to the digest that the content file name starts with; reads
@@ -357,7 +358,16 @@ public:
         _pollingInterval = interval;
         ClearFilesOnDispose = !persistent;
         ClearFilesOnStart = !persistent;
-        Clear(!persistent);
+        try
+        {
+            Clear(!persistent);
+        }
+        catch (const Engine::IOException& e)
+        {
+            // A cache that keeps nothing across starts goes on, with the warning, over what it
+            // could not delete, as a store or a save may still replace it.
+            Detail::LogWarning(std::string("DiskCache: ") + e.what());
+        }
         _loop = std::thread([this] { RunLoop(); });
     }
 
@@ -497,6 +507,7 @@ public:
         {
             std::vector<Pending> pending;
             bool remaining = false;
+            bool notEmptied = false;
             {
                 std::lock_guard saveLock(_saveMutex);
                 std::lock_guard lock(_mutex);
@@ -544,8 +555,8 @@ public:
                 }
                 if (!remaining)
                 {
-                    if (clearFiles)
-                        DeleteFolderContentsLocked();
+                    if (clearFiles && !DeleteFolderContentsLocked())
+                        notEmptied = true;
                     _entryLookup.clear();
                     _ranked.clear();
                     _rankOf.clear();
@@ -568,6 +579,13 @@ public:
                 }
             }
             Raise(pending);
+            // The tables are empty, but what could not be deleted (its lookup files, say) would
+            // bring entries back at the next start: the clear has not done what it was asked.
+            if (notEmptied)
+                throw Engine::IOException(Engine::IOErrorKind::IO,
+                                          "The cache folder '" + _cachePath.string() +
+                                              "' could not be emptied; what is left of it may be read again at the next start.",
+                                          _cachePath.string());
             if (!remaining)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1448,11 +1466,13 @@ private:
         }
     }
 
-    void DeleteFolderContentsLocked()
+    // False when something in the folder could not be deleted.
+    bool DeleteFolderContentsLocked()
     {
-        Detail::DeleteLeasedFolderContents(*_folderLease, _cachePath);
+        const bool emptied = Detail::DeleteLeasedFolderContents(*_folderLease, _cachePath);
         _journalBytes = 0;
         _dirty = false;
+        return emptied;
     }
 
     // A store's line is synced before the store reports success (and the folder with it, so the

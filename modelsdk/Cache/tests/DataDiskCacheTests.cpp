@@ -369,6 +369,103 @@ TEST_F(DataDiskCacheTest, AFolderThatCannotBeListedFailsTheStartAtOnceWithTheRea
     }
 }
 
+// What an emptying cannot delete: a cache folder of the user the start runs as, holding a folder
+// ("bundles") that the user may not change, with a file in it. Returns the file.
+static fs::path PutAFolderTheStartCannotEmpty(const fs::path& root, const fs::path& folder)
+{
+    EXPECT_EQ(::chmod(root.c_str(), 0755), 0);
+    const auto kept = folder / "bundles" / "bundle.bin";
+    fs::create_directories(kept.parent_path());
+    WriteFile(kept, "old");
+    EXPECT_EQ(::chmod((folder / "bundles").c_str(), 0555), 0);
+    if (::geteuid() == 0)
+    {
+        EXPECT_EQ(::chown(folder.c_str(), ZorvTesting::UnprivilegedUser, ZorvTesting::UnprivilegedUser), 0);
+    }
+    return kept;
+}
+
+// A stale folder that cannot be emptied whole fails the start with the reason: what is left of
+// the old version (its bundle here) would be read as the new one's. It started before, with the
+// new version written over the rest. Once the folder can be emptied, the next start does it.
+TEST_F(DataDiskCacheTest, AStaleFolderThatCannotBeEmptiedFailsTheStart)
+{
+    DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+    DataDiskCache::DestroyInstance();
+    const auto folder = root.path() / "datacache";
+    const auto kept = PutAFolderTheStartCannotEmpty(root.path(), folder);
+    Prefs([](CachePreferences& p) { p.CacheVersion = "2.0.0"; });
+    // 0: failed naming the folder that could not be emptied; 1: started; 2: failed otherwise.
+    const int result = ZorvTesting::RunUnprivileged(
+        []
+        {
+            try
+            {
+                DataDiskCache::Instance();
+                return 1;
+            }
+            catch (const Engine::IOException& e)
+            {
+                return std::string(e.what()).find("could not be emptied") != std::string::npos ? 0 : 2;
+            }
+        });
+    ASSERT_EQ(::chmod(kept.parent_path().c_str(), 0755), 0);
+    if (result == ZorvTesting::NoUnprivilegedUser)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(ReadFile(folder / "cache_version.txt"), "2.0.0");
+    EXPECT_TRUE(fs::exists(kept));
+
+    auto cache = DataDiskCache::Instance();
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_FALSE(cache->Exists("http://host/a"));
+    EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "2.0.0");
+}
+
+// DeleteAll over a folder that cannot be emptied says so; it returned as if all were gone.
+TEST_F(DataDiskCacheTest, ADeleteAllThatCannotEmptyTheFolderFails)
+{
+    SKIP_IF_FORKED_CHILDREN_CANNOT_START_THREADS();
+    // Stored here: a forked child has none of the pool's threads that a store waits for.
+    DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
+    DataDiskCache::DestroyInstance();
+    const auto folder = root.path() / "datacache";
+    const auto kept = PutAFolderTheStartCannotEmpty(root.path(), folder);
+    if (::geteuid() == 0)
+    {
+        for (const auto& entry : fs::directory_iterator(folder))
+        {
+            if (entry.path().filename() != "bundles")
+            {
+                EXPECT_EQ(::lchown(entry.path().c_str(), ZorvTesting::UnprivilegedUser, ZorvTesting::UnprivilegedUser), 0);
+            }
+        }
+    }
+    // 0: DeleteAll failed naming the folder and the value is gone; 1: it returned; 2: otherwise.
+    const int result = ZorvTesting::RunUnprivileged(
+        []
+        {
+            auto cache = DataDiskCache::Instance();
+            if (!cache->Exists("http://host/a"))
+                return 2;
+            try
+            {
+                cache->DeleteAll();
+                return 1;
+            }
+            catch (const Engine::IOException& e)
+            {
+                const bool named = std::string(e.what()).find("could not be emptied") != std::string::npos;
+                return named && !cache->Exists("http://host/a") ? 0 : 2;
+            }
+        });
+    ASSERT_EQ(::chmod(kept.parent_path().c_str(), 0755), 0);
+    if (result == ZorvTesting::NoUnprivilegedUser)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST_F(DataDiskCacheTest, AnEmptyVersionDoesNotWipeTheCacheOnEveryStart)
 {
     Prefs([](CachePreferences& p) { p.CacheVersion = ""; });
