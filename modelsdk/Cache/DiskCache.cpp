@@ -710,20 +710,39 @@ bool IsLeasedFolder(const FolderLease& lease, const std::filesystem::path& folde
 
 std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, std::int64_t waitMilliseconds)
 {
+    // The leases by the folder they hold (device and inode), not by the path's text: the folder
+    // written another way ("dir/", a link to it) is the same folder, and a folder put at the path
+    // of a held one is another. A held folder's inode stays its own while the lease keeps it open.
     static std::mutex mutex;
-    static std::map<std::string, std::weak_ptr<FolderLease>> held;
-    const std::string key = folder.lexically_normal().string();
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FolderLease>> held;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<std::int64_t>(0, waitMilliseconds));
     for (;;)
     {
         {
             std::lock_guard lock(mutex);
-            if (auto lease = held[key].lock())
-                return lease;
+            struct stat named
+            {
+            };
+            if (::stat(folder.c_str(), &named) == 0)
+                if (const auto it = held.find({named.st_dev, named.st_ino}); it != held.end())
+                    if (auto lease = it->second.lock())
+                        return lease;
             if (auto fileLock = Engine::FileLock::TryAcquire(folder))
             {
                 auto lease = std::make_shared<FolderLease>(std::move(*fileLock));
-                held[key] = lease;
+                struct stat opened
+                {
+                };
+                if (::fstat(lease->Handle(), &opened) != 0)
+                {
+                    const int error = errno;
+                    throw Engine::IOException(Engine::IOErrorKind::IO,
+                                              "Cannot read the status of the cache folder '" + folder.string() +
+                                                  "': " + std::strerror(error),
+                                              folder.string());
+                }
+                std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
+                held[{opened.st_dev, opened.st_ino}] = lease;
                 return lease;
             }
         }

@@ -77,8 +77,9 @@ namespace Detail
 {
 // Non-template parts of the cache (files, lookup-file text, logging).
 class FolderLease;
-// The process's hold on a cache folder, shared by every cache of the process over it; waits up
-// to `waitMilliseconds` for another process to let go, then throws IOException.
+// The process's hold on a cache folder, shared by every cache of the process over that folder
+// (however its path is written); waits up to `waitMilliseconds` for another process to let go,
+// then throws IOException.
 std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, std::int64_t waitMilliseconds);
 // Whether `folder` still names the folder the lease holds (not another one put in its place, or
 // a link to another).

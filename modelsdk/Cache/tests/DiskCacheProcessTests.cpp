@@ -24,6 +24,7 @@
 
 #include "CacheTestSupport.h"
 #include "engine/io/File.h"
+#include "engine/io/FileStream.h"
 #include "modelsdk/Cache/DiskCache.h"
 
 using namespace Plodd::DiskCache;
@@ -199,6 +200,54 @@ TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
     FolderLockWaitMilliseconds = savedWait;
     for (int fd : {ready[0], release[1]})
         ::close(fd);
+}
+
+// Caches of one process over one folder share its lease however the path is written; a folder
+// put at a held folder's path is another folder, which a cache opened there holds itself. A lock
+// taken on an open of its own stands for another process (such locks conflict within a process).
+TEST(DiskCacheProcesses, OneProcessSharesAFoldersLeaseByTheFolderNotByThePathsText)
+{
+    TempDir dir;
+    TempDir links;
+    fs::create_symlink(dir.path(), links.path() / "link");
+    const auto savedWait = FolderLockWaitMilliseconds.load();
+    FolderLockWaitMilliseconds = 200;
+    {
+        auto first = Open(dir.path());
+        ASSERT_TRUE(Store(*first, "k", "v"));
+        for (const fs::path& spelling : {fs::path(dir.path().string() + "/"), dir.path() / ".",
+                                         fs::path(dir.path().string() + "//"), links.path() / "link"})
+        {
+            SCOPED_TRACE(spelling.string());
+            try
+            {
+                auto second = Open(spelling);
+                EXPECT_EQ(Read(*second, "k"), "v");
+            }
+            catch (const std::exception& e)
+            {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+    {
+        auto first = Open(dir.path());
+        ASSERT_TRUE(Store(*first, "k", "v"));
+        TempDir aside;
+        fs::rename(dir.path(), aside.path() / "old");
+        fs::create_directory(dir.path());
+        auto second = Open(dir.path());
+        EXPECT_FALSE(Engine::FileLock::TryAcquire(dir.path())) << "another process could lock the new folder";
+        EXPECT_FALSE(Read(*second, "k"));
+        ASSERT_TRUE(Store(*second, "n", "new"));
+        EXPECT_NO_THROW(second->Clear(true));
+        EXPECT_FALSE(Engine::FileLock::TryAcquire(aside.path() / "old")) << "the first cache let go of its folder";
+        first.reset();
+        second.reset();
+        fs::rename(aside.path() / "old", aside.path() / "moved");  // TempDir removes its own path only
+        fs::remove_all(aside.path() / "moved");
+    }
+    FolderLockWaitMilliseconds = savedWait;
 }
 
 TEST(DiskCacheIntegrity, ADamagedContentFileIsAMissThatDropsTheEntryOnce)
