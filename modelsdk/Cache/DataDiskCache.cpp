@@ -198,51 +198,51 @@ void DataDiskCache::Initialize()
         unlinkFolderName(folderIsLink ? "is a link to no folder" : "is not a folder");
 
     const auto versionFile = folder / VersionFileName;
+    // A first start makes the folder, then goes on as over a stale one (it has no version file).
+    if (!Engine::Directory::Exists(folder))
+        Engine::Directory::CreateDirectory(folder);
+    std::error_code linkError;
+    const bool throughLink = std::filesystem::is_symlink(std::filesystem::symlink_status(folder, linkError));
     // A real folder's lease is taken before the version is looked at and held until the disk
     // cache has taken it too (the same lease, within this process): a cache of another version
-    // that another process runs there is live, and is waited for, never emptied under it. (A link
-    // to a stale cache is only unlinked, which leaves what it names as it is.)
+    // that another process runs there is live, and is waited for, never emptied under it, nor is
+    // its version file written over by a first start at the same moment. (A link to a stale cache
+    // is only unlinked, which leaves what it names as it is.)
+    const auto takeLease = [&folder]
+    { return Detail::AcquireFolder(Detail::FullPath(folder), FolderLockWaitMilliseconds.load()); };
     std::shared_ptr<Detail::FolderLease> lease;
-    if (Engine::Directory::Exists(folder))
+    if (!throughLink)
+        lease = takeLease();
+    bool stale = true;
+    if (Engine::File::Exists(versionFile))
     {
-        if (!folderIsLink)
-            lease = Detail::AcquireFolder(Detail::FullPath(folder), FolderLockWaitMilliseconds.load());
-        bool stale = true;
-        if (Engine::File::Exists(versionFile))
+        try
         {
-            try
-            {
-                stale = Engine::File::ReadAllText(versionFile) != prefs.CacheVersion;
-            }
-            catch (const std::exception& e)
-            {
-                VEXOLogger::LogWarning(Category, std::string("DataDiskCache: the version file is unreadable: ") + e.what());
-            }
+            stale = Engine::File::ReadAllText(versionFile) != prefs.CacheVersion;
         }
-        if (stale)
+        catch (const std::exception& e)
         {
-            if (folderIsLink)
-            {
-                unlinkFolderName("is a link to a folder and the cache there is stale");
-                Engine::Directory::CreateDirectory(folder);
-            }
-            else if (!Detail::DeleteLeasedFolderContents(*lease, folder))
-            {
-                // Emptied through the lease: the folder the lease holds is the one that stays. What
-                // could not be deleted would be read as this version's: the start fails instead,
-                // and the next start finds the folder stale again (its version file is the old one
-                // or gone).
-                throw Engine::IOException(Engine::IOErrorKind::IO,
-                                          "The stale cache folder '" + folder.string() +
-                                              "' could not be emptied; the cache is not started over what is left of it.",
-                                          folder.string());
-            }
-            Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
+            VEXOLogger::LogWarning(Category, std::string("DataDiskCache: the version file is unreadable: ") + e.what());
         }
     }
-    else
+    if (stale)
     {
-        Engine::Directory::CreateDirectory(folder);
+        if (throughLink)
+        {
+            unlinkFolderName("is a link to a folder and the cache there is stale");
+            Engine::Directory::CreateDirectory(folder);
+            lease = takeLease();
+        }
+        else if (!Detail::DeleteLeasedFolderContents(*lease, folder))
+        {
+            // Emptied through the lease: the folder the lease holds is the one that stays. What
+            // could not be deleted would be read as this version's: the start fails instead, and
+            // the next start finds the folder stale again (its version file is the old one or gone).
+            throw Engine::IOException(Engine::IOErrorKind::IO,
+                                      "The stale cache folder '" + folder.string() +
+                                          "' could not be emptied; the cache is not started over what is left of it.",
+                                      folder.string());
+        }
         Engine::File::WriteAllText(versionFile, prefs.CacheVersion);
     }
 
