@@ -302,13 +302,16 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
     const std::string k = SanitizeCacheKey(key);
     if (bytes.empty() || k.empty())
         return;
+    std::filesystem::path folder;
     try
     {
+        const auto cache = Require();
+        folder = cache->CachePath();
         ByteStreamBuf buffer(bytes);
         std::istream stream(&buffer);
         // The write runs on a pool thread and never needs this one, so waiting cannot deadlock
         // (called on a pool thread, an event handler of the cache, it runs there at once).
-        if (!Require()->TrySetValueAsync(k, stream).Result())
+        if (!cache->TrySetValueAsync(k, stream).Result())
             return;
     }
     catch (const std::exception& e)
@@ -318,8 +321,8 @@ void DataDiskCache::SaveRawData(const std::string& key, const std::vector<std::u
     }
     // A clear with files deleted the version file, and the next start wipes a folder without one
     // as stale. Looked at after the store: a store that a clear overlapped (begun before it, filed
-    // after it) is kept too.
-    const auto versionFile = DataCachePath() / VersionFileName;
+    // after it) is kept too. In the folder the cache holds, whatever the persistent path says now.
+    const auto versionFile = folder / VersionFileName;
     if (!Engine::File::Exists(versionFile))
     {
         try

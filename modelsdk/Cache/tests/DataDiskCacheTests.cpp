@@ -570,6 +570,20 @@ TEST_F(DataDiskCacheTest, DeleteAllRemovesTheVersionFileAndTheNextStartWritesItA
     EXPECT_FALSE(cache->Exists("http://host/a"));
     Restart();
     EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "1.0.0");
+
+    // A store after a clear writes the file into the folder the cache holds, also when the
+    // persistent path has moved since the start (it went to the new path's folder, and the next
+    // start wiped the store).
+    cache = DataDiskCache::Instance();
+    cache->DeleteAll();
+    TempDir other;
+    Engine::Application::SetPersistentDataPath(other.path());
+    cache->SaveRawData("http://host/b", B("beta"));
+    EXPECT_EQ(ReadFile(root.path() / "datacache" / "cache_version.txt"), "1.0.0");
+    EXPECT_FALSE(fs::exists(other.path() / "datacache"));
+    Engine::Application::SetPersistentDataPath(root.path());
+    Restart();
+    EXPECT_EQ(DataDiskCache::Instance()->LoadRawBytes("http://host/b"), B("beta"));
 }
 
 TEST_F(DataDiskCacheTest, TexturesDecodeAndWarnWhenNotCompressible)
