@@ -369,7 +369,12 @@ public:
             // could not delete, as a store or a save may still replace it.
             Detail::LogWarning(std::string("DiskCache: ") + e.what());
         }
-        _loop = std::thread([this] { RunLoop(); });
+        _loop = std::thread(
+            [this]
+            {
+                t_loopOf = this;
+                RunLoop();
+            });
     }
 
     ~DiskCache() override
@@ -681,7 +686,27 @@ public:
     void Dispose() override
     {
         if (_disposing.exchange(true))
+        {
+            WaitForTheDisposal();
             return;
+        }
+        {
+            std::lock_guard lock(_disposalMutex);
+            _disposingThread = std::this_thread::get_id();
+        }
+        // However this ends, a Dispose waiting for it goes on.
+        struct Over
+        {
+            DiskCache& cache;
+            ~Over()
+            {
+                {
+                    std::lock_guard lock(cache._disposalMutex);
+                    cache._disposalOver = true;
+                }
+                cache._disposalCv.notify_all();
+            }
+        } const over{*this};
         StopLoop();
         // Called from inside tasks of the cache's own (an event handler of an asynchronous store,
         // say, and a store that handler started, run in place inside it), those tasks cannot end
@@ -1732,6 +1757,20 @@ private:
         }
     }
 
+    // A Dispose made while another one is under way returns once that one is over, so that the
+    // cache is disposed when it returns (a destructor after it freed the cache under the first).
+    // Not on the thread running that Dispose (a handler of its clear), on the background thread
+    // it stops, nor in one of the cache's tasks, which it waits for: each would wait for itself.
+    void WaitForTheDisposal()
+    {
+        if (t_loopOf == this || RunsOnThisThread())
+            return;
+        std::unique_lock lock(_disposalMutex);
+        if (_disposingThread == std::this_thread::get_id())
+            return;
+        _disposalCv.wait(lock, [this] { return _disposalOver; });
+    }
+
     void StopLoop()
     {
         {
@@ -1781,12 +1820,19 @@ private:
     // Set by Dispose once its own save is written: no save after it (see Dispose).
     std::atomic<bool> _savesStopped{false};
 
+    std::mutex _disposalMutex;
+    std::condition_variable _disposalCv;
+    std::thread::id _disposingThread;
+    bool _disposalOver = false;
+
     std::mutex _loopMutex;
     std::condition_variable _loopCv;
     bool _stopLoop = false;
     bool _loopChanged = false;
     std::optional<std::chrono::steady_clock::time_point> _saveDeadline;
     std::thread _loop;
+    // The cache whose background thread this is (a thread's id may be reused once it is joined).
+    static inline constinit thread_local const DiskCache* t_loopOf = nullptr;
 
     std::mutex _tasksMutex;
     std::condition_variable _tasksCv;

@@ -737,6 +737,46 @@ TEST(DiskCacheDisposal, DisposeFromAHandlerWhileAnotherTaskRuns)
     EXPECT_TRUE(disposed.load());
 }
 
+// A Dispose made while another is under way returns when that one is over (it returned at once,
+// the cache not yet disposed, and a destructor after it freed the cache under the first); one made
+// from a handler of the disposal itself returns at once, as it would wait for itself.
+TEST(DiskCacheDisposal, ASecondDisposeReturnsOnceTheFirstIsOver)
+{
+    TempDir folder;
+    auto c = Open(folder);
+    ASSERT_TRUE(Store(*c, "k", "v"));
+    std::atomic<bool> inHandler{false}, release{false}, nestedReturned{false}, secondReturned{false};
+    std::atomic<bool> disposedWhenSecondReturned{false};
+    c->EntryRemoved.Add(
+        [&](Cache& owner, const Cache::EntryView&)
+        {
+            owner.Dispose();
+            nestedReturned = true;
+            inHandler = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    std::thread first([&] { c->Dispose(); });
+    while (!inHandler)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread second(
+        [&]
+        {
+            c->Dispose();
+            disposedWhenSecondReturned = c->IsDisposed();
+            secondReturned = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(nestedReturned.load());
+    EXPECT_FALSE(secondReturned.load()) << "a second Dispose returned while the first was under way";
+    release = true;
+    first.join();
+    second.join();
+    EXPECT_TRUE(disposedWhenSecondReturned.load());
+    c.reset();
+    ExpectAllBack(folder, {{"k", "v"}});
+}
+
 // A comparer under which a long key equals a short one: a removal's journal line, were it written
 // in the caller's spelling of the key, would be longer than the store's line it undoes, and a
 // removal during disposal would take the journal past what the next start reads.
