@@ -1758,7 +1758,7 @@ private:
     }
 
     // A Dispose made while another one is under way returns once that one is over, so that the
-    // cache is disposed when it returns (a destructor after it freed the cache under the first).
+    // cache is disposed when it returns (a destructor after it could free the cache under the first).
     // Not on the thread running that Dispose (a handler of its clear), on the background thread
     // it stops, nor in one of the cache's tasks, which it waits for: each would wait for itself.
     void WaitForTheDisposal()
