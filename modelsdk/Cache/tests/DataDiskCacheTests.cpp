@@ -121,10 +121,15 @@ TEST_F(DataDiskCacheTest, AStaleFolderAnotherProcessHoldsIsWaitedForNotEmptied)
     DataDiskCache::Instance()->SaveRawData("http://host/a", B("alpha"));
     DataDiskCache::DestroyInstance();
     const auto folder = root.path() / "datacache";
-    std::vector<std::string> before;
-    for (const auto& entry : fs::directory_iterator(folder))
-        before.push_back(entry.path().filename().string());
-    std::sort(before.begin(), before.end());
+    const auto names = [&folder]
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto before = names();
 
     // A lock on its own open of the folder conflicts with the cache's as another process's does.
     auto held = Engine::FileLock::TryAcquire(folder);
@@ -142,11 +147,7 @@ TEST_F(DataDiskCacheTest, AStaleFolderAnotherProcessHoldsIsWaitedForNotEmptied)
         EXPECT_NE(std::string(e.what()).find("is in use by another process"), std::string::npos) << e.what();
     }
     Plodd::DiskCache::FolderLockWaitMilliseconds = savedWait;
-    std::vector<std::string> after;
-    for (const auto& entry : fs::directory_iterator(folder))
-        after.push_back(entry.path().filename().string());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(names(), before);
     EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
 
     held.reset();
