@@ -2,6 +2,7 @@
 // real (fork); a child reports through a pipe and never returns into the test framework.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,16 @@ TEST(DiskCacheProcesses, OneProcessSharesAFoldersLeaseByTheFolderNotByThePathsTe
         fs::remove_all(aside.path() / "moved");
     }
     FolderLockWaitMilliseconds = savedWait;
+}
+
+// A folder gone by the time its lock is taken (removed after the cache looked for it) is said to
+// be missing at once; it was waited for and then blamed on another process.
+TEST(DiskCacheProcesses, AFolderGoneBeforeItsLockIsTakenIsSaidToBeMissing)
+{
+    TempDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(Detail::AcquireFolder(dir.path() / "gone", 10'000), DirectoryNotFoundException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(DiskCacheIntegrity, ADamagedContentFileIsAMissThatDropsTheEntryOnce)
