@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/ScopeExit.h"
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
@@ -108,10 +109,8 @@ void DataDiskCache::DestroyInstance()
         g_disposing = old->_diskCache;
     }
     // However the disposal ends: the instance is retired and the callers waiting go on.
-    struct Done
-    {
-        std::shared_ptr<DataDiskCache>& old;
-        ~Done()
+    const Engine::ScopeExit done(
+        [&old]
         {
             {
                 std::lock_guard lock(g_padlock);
@@ -119,8 +118,7 @@ void DataDiskCache::DestroyInstance()
                 g_retired.push_back(std::move(old));
             }
             g_disposed.notify_all();
-        }
-    } done{old};
+        });
     old->Dispose();
 }
 

@@ -723,14 +723,15 @@ std::shared_ptr<FolderLease> AcquireFolder(const std::filesystem::path& folder, 
             struct stat named
             {
             };
-            if (::stat(folder.c_str(), &named) == 0)
+            const int statError = ::stat(folder.c_str(), &named) == 0 ? 0 : errno;
+            if (statError == 0)
                 if (const auto it = held.find({named.st_dev, named.st_ino}); it != held.end())
                     if (auto lease = it->second.lock())
                         return lease;
             auto fileLock = Engine::FileLock::TryAcquire(folder);
             // Nothing to lock (the folder removed since the cache looked for it, say): no other
             // process holds it, and waiting would not bring it back.
-            if (!fileLock && ::stat(folder.c_str(), &named) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            if (!fileLock && (statError == ENOENT || statError == ENOTDIR))
                 throw DirectoryNotFoundException(
                     "The cache directory does not exist. The directory at '" + folder.string() + "' must be present.",
                     folder.string());

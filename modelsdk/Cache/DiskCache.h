@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,7 @@
 #include <unistd.h>
 
 #include "engine/core/Event.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/core/ThreadPool.h"
 #include "engine/io/DateTime.h"
 #include "engine/io/Digest.h"
@@ -695,18 +697,15 @@ public:
             _disposingThread = std::this_thread::get_id();
         }
         // However this ends, a Dispose waiting for it goes on.
-        struct Over
-        {
-            DiskCache& cache;
-            ~Over()
+        const Engine::ScopeExit over(
+            [this]
             {
                 {
-                    std::lock_guard lock(cache._disposalMutex);
-                    cache._disposalOver = true;
+                    std::lock_guard lock(_disposalMutex);
+                    _disposalOver = true;
                 }
-                cache._disposalCv.notify_all();
-            }
-        } const over{*this};
+                _disposalCv.notify_all();
+            });
         StopLoop();
         // Called from inside tasks of the cache's own (an event handler of an asynchronous store,
         // say, and a store that handler started, run in place inside it), those tasks cannot end
@@ -1272,7 +1271,7 @@ private:
     // Drops the entries whose content file is gone. `listed` holds the folder's regular files as
     // listed before the lock was taken: only an entry whose file it lacks (stored since, or gone)
     // is looked up on the disk, so the lock is not held over a status call for every entry.
-    void DropEntriesWithoutFilesLocked(std::vector<Pending>& pending, const std::unordered_set<std::string_view>* listed)
+    void DropEntriesWithoutFilesLocked(std::vector<Pending>& pending, const std::unordered_set<std::string>* listed)
     {
         std::vector<TKey> missing;
         // Every entry has its file's row (stores, removals and Load change both tables together),
@@ -1712,17 +1711,13 @@ private:
     {
         std::vector<Pending> pending;
         // The folder's files, listed before the lock (one read of the folder, on this thread).
-        std::vector<std::string> names;
-        std::unordered_set<std::string_view> listed;
-        bool haveListing = false;
+        std::optional<std::unordered_set<std::string>> listed;
         if (pass)
         {
             try
             {
-                names = Engine::Directory::OpenFolder(_cachePath).FileNames();
-                listed.reserve(names.size());
-                listed.insert(names.begin(), names.end());
-                haveListing = true;
+                auto names = Engine::Directory::OpenFolder(_cachePath).FileNames();
+                listed.emplace(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
             }
             catch (const std::exception&)
             {
@@ -1736,7 +1731,7 @@ private:
                 return;
             if (pass)
             {
-                DropEntriesWithoutFilesLocked(pending, haveListing ? &listed : nullptr);
+                DropEntriesWithoutFilesLocked(pending, listed ? &*listed : nullptr);
                 ApplyCachePolicyLocked(pending);
             }
         }

@@ -18,6 +18,7 @@
 #include "engine/core/Time.h"
 #include "engine/io/DateTime.h"
 #include "modelsdk/Cache/CacheClock.h"
+#include "modelsdk/Cache/DiskCache.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "testing/ModelSdkLogCapture.h"
@@ -102,6 +103,19 @@ public:
 
 private:
     rlimit _old{};
+};
+
+// How long opening a cache waits for a held folder, for one test (however the test ends).
+class FolderLockWait
+{
+public:
+    explicit FolderLockWait(std::int64_t milliseconds) { Plodd::DiskCache::FolderLockWaitMilliseconds = milliseconds; }
+    ~FolderLockWait() { Plodd::DiskCache::FolderLockWaitMilliseconds = _old; }
+    FolderLockWait(const FolderLockWait&) = delete;
+    FolderLockWait& operator=(const FolderLockWait&) = delete;
+
+private:
+    std::int64_t _old = Plodd::DiskCache::FolderLockWaitMilliseconds.load();
 };
 }  // namespace CacheTests
 

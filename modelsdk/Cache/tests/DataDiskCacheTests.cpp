@@ -135,10 +135,9 @@ TEST_F(DataDiskCacheTest, AStaleFolderAnotherProcessHoldsIsWaitedForNotEmptied)
     auto held = Engine::FileLock::TryAcquire(folder);
     ASSERT_TRUE(held);
     Prefs([](CachePreferences& p) { p.CacheVersion = "2.0.0"; });
-    const auto savedWait = Plodd::DiskCache::FolderLockWaitMilliseconds.load();
-    Plodd::DiskCache::FolderLockWaitMilliseconds = 200;
     try
     {
+        const FolderLockWait shortWait(200);
         DataDiskCache::Instance();
         ADD_FAILURE() << "a start went on in a folder another process holds";
     }
@@ -146,7 +145,6 @@ TEST_F(DataDiskCacheTest, AStaleFolderAnotherProcessHoldsIsWaitedForNotEmptied)
     {
         EXPECT_NE(std::string(e.what()).find("is in use by another process"), std::string::npos) << e.what();
     }
-    Plodd::DiskCache::FolderLockWaitMilliseconds = savedWait;
     EXPECT_EQ(names(), before);
     EXPECT_EQ(ReadFile(folder / "cache_version.txt"), "1.0.0");
 

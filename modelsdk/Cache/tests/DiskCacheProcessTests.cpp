@@ -176,8 +176,7 @@ TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
-    const auto savedWait = FolderLockWaitMilliseconds.load();
-    FolderLockWaitMilliseconds = 200;
+    const FolderLockWait shortWait(200);
     const auto start = std::chrono::steady_clock::now();
     try
     {
@@ -198,7 +197,6 @@ TEST(DiskCacheProcesses, AFolderHeldByAnotherProcessIsWaitedForThenRefused)
     auto cache = Open(dir.path());
     EXPECT_EQ(Read(*cache, "held"), "by the child");
     EXPECT_EQ(Wait(holder), 0);
-    FolderLockWaitMilliseconds = savedWait;
     for (int fd : {ready[0], release[1]})
         ::close(fd);
 }
@@ -211,8 +209,7 @@ TEST(DiskCacheProcesses, OneProcessSharesAFoldersLeaseByTheFolderNotByThePathsTe
     TempDir dir;
     TempDir links;
     fs::create_symlink(dir.path(), links.path() / "link");
-    const auto savedWait = FolderLockWaitMilliseconds.load();
-    FolderLockWaitMilliseconds = 200;
+    const FolderLockWait shortWait(200);
     {
         auto first = Open(dir.path());
         ASSERT_TRUE(Store(*first, "k", "v"));
@@ -248,7 +245,6 @@ TEST(DiskCacheProcesses, OneProcessSharesAFoldersLeaseByTheFolderNotByThePathsTe
         fs::rename(aside.path() / "old", aside.path() / "moved");  // TempDir removes its own path only
         fs::remove_all(aside.path() / "moved");
     }
-    FolderLockWaitMilliseconds = savedWait;
 }
 
 // A folder gone by the time its lock is taken (removed after the cache looked for it) is said to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ScopeExit.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
@@ -161,11 +162,7 @@ void UISortingManager::Renumber(std::size_t from)
         return;
     }
     _telling = from;
-    struct Done
-    {
-        std::optional<std::size_t>& telling;
-        ~Done() { telling.reset(); }
-    } done{_telling};
+    const Engine::ScopeExit done([this] { _telling.reset(); });
     while (*_telling < _entries.size())
     {
         const SortUIObject e = _entries[(*_telling)++];  // a copy: the call may change the list
