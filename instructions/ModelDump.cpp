@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <ostream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,6 +123,106 @@ std::string Label(const char* prefix, size_t number)
     return label;
 }
 
+// Writes a JSON document piece by piece, in the layout of nlohmann's dump with an indent of one
+// space, so that a large model's text never exists as one tree: containers are opened and closed
+// here, and whole values inside them are laid out by nlohmann's serializer at their depth. The
+// text gathers in a buffer, handed to `out` (when given) each time it passes a megabyte.
+class JsonStream
+{
+public:
+    explicit JsonStream(std::ostream* out)
+        : _out(out),
+          _serializer(nlohmann::detail::output_adapter<char>(_buffer), ' ', Json::error_handler_t::replace)
+    {
+    }
+
+    void BeginObject() { Open('{'); }
+    void BeginArray() { Open('['); }
+    void End()
+    {
+        const Level level = _levels.back();
+        _levels.pop_back();
+        if (!level.Empty)
+        {
+            _buffer += '\n';
+            _buffer.append(_levels.size(), ' ');
+        }
+        _buffer += level.Close;
+        if (_levels.empty())
+            _buffer += '\n';
+        Drain(_levels.empty());
+    }
+    // The next member's name, inside an object.
+    void Key(std::string_view key)
+    {
+        Next();
+        _serializer.dump(Json(key), true, false, 1, 0);
+        _buffer += ": ";
+        _afterKey = true;
+    }
+    // A whole value: an array's next element, or the value of the member just named.
+    void Value(const Json& value)
+    {
+        if (!_afterKey)
+            Next();
+        _afterKey = false;
+        _serializer.dump(value, true, false, 1, static_cast<unsigned>(_levels.size()));
+        Drain(false);
+    }
+    void Member(std::string_view key, const Json& value)
+    {
+        Key(key);
+        Value(value);
+    }
+    std::string Take() { return std::move(_buffer); }
+
+private:
+    struct Level
+    {
+        char Close;
+        bool Empty;
+    };
+
+    void Open(char bracket)
+    {
+        if (!_afterKey && !_levels.empty())
+            Next();
+        _afterKey = false;
+        _buffer += bracket;
+        _levels.push_back({bracket == '{' ? '}' : ']', true});
+    }
+    // The separator and indent before an element or a member.
+    void Next()
+    {
+        Level& level = _levels.back();
+        _buffer += level.Empty ? "\n" : ",\n";
+        level.Empty = false;
+        _buffer.append(_levels.size(), ' ');
+    }
+    void Drain(bool all)
+    {
+        if (_out && (all || _buffer.size() >= (1u << 20)))
+        {
+            _out->write(_buffer.data(), static_cast<std::streamsize>(_buffer.size()));
+            _buffer.clear();
+        }
+    }
+
+    std::ostream* _out;
+    std::string _buffer;
+    nlohmann::detail::serializer<Json> _serializer;
+    std::vector<Level> _levels;
+    bool _afterKey = false;
+};
+
+// Opens an object with the members of `head`, for the caller to write the rest and close it.
+void OpenObject(JsonStream& out, const Json& head)
+{
+    out.BeginObject();
+    for (const auto& [key, value] : head.get_ref<const Json::object_t&>())
+        out.Member(key, value);
+}
+
 class Writer
 {
 public:
@@ -173,9 +274,9 @@ public:
         return out;
     }
 
-    Json Bricks()
+    void Bricks(JsonStream& out)
     {
-        Json out = Json::array();
+        out.BeginArray();
         for (const Brick* brick : _bricks)
         {
             Json parts = Json::array();
@@ -214,16 +315,16 @@ public:
                 p["shapes"] = std::move(shapes);
                 parts.push_back(std::move(p));
             }
-            out.push_back(Json{{"label", Ref(brick)},
-                               {"persistentId", T(brick->PersistentId)},
-                               {"design", V(brick->Design)},
-                               {"decorationBrief", V(brick->DecorationBrief)},
-                               {"itemNos", T(brick->ItemNos)},
-                               {"originalBrick", Ref(brick->OriginalBrick)},
-                               {"behaviors", Entries(brick->Behaviors)},
-                               {"parts", std::move(parts)}});
+            out.Value(Json{{"label", Ref(brick)},
+                           {"persistentId", T(brick->PersistentId)},
+                           {"design", V(brick->Design)},
+                           {"decorationBrief", V(brick->DecorationBrief)},
+                           {"itemNos", T(brick->ItemNos)},
+                           {"originalBrick", Ref(brick->OriginalBrick)},
+                           {"behaviors", Entries(brick->Behaviors)},
+                           {"parts", std::move(parts)}});
         }
-        return out;
+        out.End();
     }
 
     Json Cameras()
@@ -444,43 +545,45 @@ public:
         return out;
     }
 
-    Json SubBuildJson(const SubBuild* s)
+    // A sub-build's steps, and a step's sub-builds, are written one at a time.
+    void SubBuildJson(JsonStream& out, const SubBuild* s)
     {
-        Json steps = Json::array();
-        for (const Step* t : s->Steps)
-            steps.push_back(StepJson(t));
         Json ranges = Json::array();
         for (const CameraFittingRange* r : s->CameraFittingRanges)
             ranges.push_back(Json{{"name", T(r->Name)}, {"range", Json::array({r->Range.first, r->Range.second})}});
         Json multi = Json::array();
         for (const MultiBuild* m : s->MultiBuilds)
             multi.push_back(Ref(m->Parent));
-        return Json{{"name", T(s->Name)},
-                    {"persistentId", T(s->PersistentId)},
-                    {"multiplier", s->Multiplier()},
-                    {"multiBuildSteps", std::move(multi)},
-                    {"biCamera", BICameraJson(s->BICamera)},
-                    {"orientation", OrientationJson(s->Orientation)},
-                    {"orientationReference", ReferenceJson(s->OrientationReference)},
-                    {"arrowDesign", Design(s->ArrowDesign)},
-                    {"functionArrowColorId", Opt(s->FunctionArrowColorId)},
-                    {"preferredFitting", OptEnum(s->InternalPreferredFitting)},
-                    {"visibleFitting", V(s->VisibleElementsCameraFitting)},
-                    {"behaviors", Entries(s->Behaviors)},
-                    {"cameraFittingRanges", std::move(ranges)},
-                    {"chronologicalSteps", Refs(s->ChronologicalSteps)},
-                    {"startImageViews", Holders(s->StartImageViews)},
-                    {"steps", std::move(steps)}};
+        Json head{{"name", T(s->Name)},
+                  {"persistentId", T(s->PersistentId)},
+                  {"multiplier", s->Multiplier()},
+                  {"multiBuildSteps", std::move(multi)},
+                  {"biCamera", BICameraJson(s->BICamera)},
+                  {"orientation", OrientationJson(s->Orientation)},
+                  {"orientationReference", ReferenceJson(s->OrientationReference)},
+                  {"arrowDesign", Design(s->ArrowDesign)},
+                  {"functionArrowColorId", Opt(s->FunctionArrowColorId)},
+                  {"preferredFitting", OptEnum(s->InternalPreferredFitting)},
+                  {"visibleFitting", V(s->VisibleElementsCameraFitting)},
+                  {"behaviors", Entries(s->Behaviors)},
+                  {"cameraFittingRanges", std::move(ranges)},
+                  {"chronologicalSteps", Refs(s->ChronologicalSteps)},
+                  {"startImageViews", Holders(s->StartImageViews)}};
+        OpenObject(out, head);
+        out.Key("steps");
+        out.BeginArray();
+        for (const Step* t : s->Steps)
+            StepJson(out, t);
+        out.End();
+        out.End();
     }
 
-    Json StepJson(const Step* t)
+    void StepJson(JsonStream& out, const Step* t)
     {
         Json in = Json::array();
         for (const InBrick* b : t->InBricks)
-            in.push_back(Json{{"name", T(b->Name)}, {"brick", Ref(b->Brick)}, {"behaviors", Entries(b->Behaviors)}});
-        Json subBuilds = Json::array();
-        for (const SubBuild* s : t->SubBuilds)
-            subBuilds.push_back(SubBuildJson(s));
+            in.push_back(
+                Json{{"name", T(b->Name)}, {"brick", Ref(b->Brick)}, {"behaviors", Entries(b->Behaviors)}});
         Json multi = Json::array();
         for (const MultiBuild* m : t->MultiBuilds)
         {
@@ -492,24 +595,30 @@ public:
                                  {"bricks", Refs(m->Bricks)},
                                  {"brickMap", std::move(map)}});
         }
-        return Json{{"label", Ref(t)},
-                    {"name", T(t->Name)},
-                    {"localIndex", t->LocalIndex},
-                    {"chronologicalIndex", t->ChronologicalIndex},
-                    {"arrowDesign", Design(t->ArrowDesign)},
-                    {"functionArrowColorId", Opt(t->FunctionArrowColorId)},
-                    {"preferredFitting", OptEnum(t->InternalPreferredFitting)},
-                    {"behaviors", Entries(t->Behaviors)},
-                    {"flags", Json{{"dontShootInEye", t->DontShootInEye()},
-                                   {"rightVsWrong", t->RightVsWrong()},
-                                   {"customization", t->Customization()}}},
-                    {"inBricks", std::move(in)},
-                    {"view", ViewJson(t->View)},
-                    {"extraViews", Holders(t->ExtraViews)},
-                    {"realSizeViews", Holders(t->RealSizeViews)},
-                    {"endOnHighViews", Holders(t->EndOnHighViews)},
-                    {"multiBuilds", std::move(multi)},
-                    {"subBuilds", std::move(subBuilds)}};
+        Json head{{"label", Ref(t)},
+                  {"name", T(t->Name)},
+                  {"localIndex", t->LocalIndex},
+                  {"chronologicalIndex", t->ChronologicalIndex},
+                  {"arrowDesign", Design(t->ArrowDesign)},
+                  {"functionArrowColorId", Opt(t->FunctionArrowColorId)},
+                  {"preferredFitting", OptEnum(t->InternalPreferredFitting)},
+                  {"behaviors", Entries(t->Behaviors)},
+                  {"flags", Json{{"dontShootInEye", t->DontShootInEye()},
+                                 {"rightVsWrong", t->RightVsWrong()},
+                                 {"customization", t->Customization()}}},
+                  {"inBricks", std::move(in)},
+                  {"view", ViewJson(t->View)},
+                  {"extraViews", Holders(t->ExtraViews)},
+                  {"realSizeViews", Holders(t->RealSizeViews)},
+                  {"endOnHighViews", Holders(t->EndOnHighViews)},
+                  {"multiBuilds", std::move(multi)}};
+        OpenObject(out, head);
+        out.Key("subBuilds");
+        out.BeginArray();
+        for (const SubBuild* s : t->SubBuilds)
+            SubBuildJson(out, s);
+        out.End();
+        out.End();
     }
 
     // Steps are named "i<instruction>.s<chronological index>"; every instruction's steps are named
@@ -526,7 +635,7 @@ public:
         }
     }
 
-    Json Instruction(const BuildingInstruction* bi)
+    void Instruction(JsonStream& out, const BuildingInstruction* bi)
     {
         Json ranges = Json::array();
         for (const VisibilityRange* r : bi->VisibilityRanges)
@@ -538,13 +647,19 @@ public:
         Json order = Json::array();
         for (const SubBuild* s : ModelDump::ChronologicalSubBuilds(*bi))
             order.push_back(T(s->Name));
-        return Json{{"name", T(bi->Name)},
-                    {"persistentId", bi->PersistentId},
-                    {"metas", Entries(bi->Metas)},
-                    {"behaviors", Entries(bi->Behaviors)},
-                    {"chronologicalSubBuilds", std::move(order)},
-                    {"visibilityRanges", std::move(ranges)},
-                    {"rootSubBuild", SubBuildJson(bi->RootSubBuild)}};
+        Json head{{"name", T(bi->Name)},
+                  {"persistentId", bi->PersistentId},
+                  {"metas", Entries(bi->Metas)},
+                  {"behaviors", Entries(bi->Behaviors)},
+                  {"chronologicalSubBuilds", std::move(order)},
+                  {"visibilityRanges", std::move(ranges)}};
+        OpenObject(out, head);
+        out.Key("rootSubBuild");
+        if (bi->RootSubBuild)
+            SubBuildJson(out, bi->RootSubBuild);
+        else
+            out.Value(nullptr);
+        out.End();
     }
 
     Json Groups(const std::vector<BrickGroupSystem*>& systems)
@@ -593,6 +708,41 @@ void CollectSubBuilds(const SubBuild& s, std::vector<const SubBuild*>& out)
         if (i == 0)
             out.push_back(&s);
     }
+}
+
+// The experience as JSON: into `stream` as it is made, or returned when there is none.
+std::string WriteExperience(std::ostream* stream, const BuildingExperience& experience,
+                            std::pair<int32_t, int32_t> version)
+{
+    Writer w(experience.Arena());
+    w.LabelSteps(experience.BuildingInstructions);
+    const ModelDump::Counts c = ModelDump::Count(experience);
+    JsonStream out(stream);
+    out.BeginObject();
+    out.Member("version", std::to_string(version.first) + "." + std::to_string(version.second));
+    out.Member("counts", Json{{"bricks", c.Bricks},
+                              {"parts", c.Parts},
+                              {"buildingInstructions", c.BuildingInstructions},
+                              {"subBuilds", c.SubBuilds},
+                              {"steps", c.Steps},
+                              {"views", c.Views},
+                              {"bags", c.Bags}});
+    out.Member("name", T(experience.Name));
+    out.Member("metas", Entries(experience.Metas));
+    out.Member("cameras", w.Cameras());
+    out.Key("bricks");
+    w.Bricks(out);
+    out.Member("configurations", w.Configurations(experience.Configurations));
+    out.Member("bags", w.Bags(experience.Bags));
+    out.Member("brickGroupSystems", w.Groups(experience.BrickGroupsSystems));
+    out.Member("graph", experience.Graph ? Json("present") : Json(nullptr));
+    out.Key("buildingInstructions");
+    out.BeginArray();
+    for (const BuildingInstruction* bi : experience.BuildingInstructions)
+        w.Instruction(out, bi);
+    out.End();
+    out.End();
+    return out.Take();
 }
 }  // namespace
 
@@ -649,43 +799,30 @@ std::string ModelDump::Summary(const BuildingExperience& experience, std::pair<i
     return out;
 }
 
+void ModelDump::WriteJson(std::ostream& stream, const BuildingExperience& experience,
+                          std::pair<int32_t, int32_t> version)
+{
+    WriteExperience(&stream, experience, version);
+}
+
 std::string ModelDump::ToJson(const BuildingExperience& experience, std::pair<int32_t, int32_t> version)
 {
-    Writer w(experience.Arena());
-    w.LabelSteps(experience.BuildingInstructions);
-    Json instructions = Json::array();
-    for (const BuildingInstruction* bi : experience.BuildingInstructions)
-        instructions.push_back(w.Instruction(bi));
-    const Counts c = Count(experience);
-    Json j{{"version", std::to_string(version.first) + "." + std::to_string(version.second)},
-           {"counts", Json{{"bricks", c.Bricks},
-                           {"parts", c.Parts},
-                           {"buildingInstructions", c.BuildingInstructions},
-                           {"subBuilds", c.SubBuilds},
-                           {"steps", c.Steps},
-                           {"views", c.Views},
-                           {"bags", c.Bags}}},
-           {"name", T(experience.Name)},
-           {"metas", Entries(experience.Metas)},
-           {"cameras", w.Cameras()},
-           {"bricks", w.Bricks()},
-           {"configurations", w.Configurations(experience.Configurations)},
-           {"bags", w.Bags(experience.Bags)},
-           {"brickGroupSystems", w.Groups(experience.BrickGroupsSystems)},
-           {"graph", experience.Graph ? Json("present") : Json(nullptr)},
-           {"buildingInstructions", std::move(instructions)}};
-    return j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    return WriteExperience(nullptr, experience, version);
 }
 
 std::string ModelDump::ToJson(const Model& model)
 {
     Writer w(model.Arena());
-    Json j{{"name", T(model.Name)},
-           {"metas", Entries(model.Metas)},
-           {"bricks", w.Bricks()},
-           {"modelBricks", w.Refs(model.Bricks)},
-           {"configurations", w.Configurations(model.Configurations)},
-           {"bags", w.Bags(model.Bags)}};
-    return j.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    JsonStream out(nullptr);
+    out.BeginObject();
+    out.Member("name", T(model.Name));
+    out.Member("metas", Entries(model.Metas));
+    out.Key("bricks");
+    w.Bricks(out);
+    out.Member("modelBricks", w.Refs(model.Bricks));
+    out.Member("configurations", w.Configurations(model.Configurations));
+    out.Member("bags", w.Bags(model.Bags));
+    out.End();
+    return out.Take();
 }
 }  // namespace VEXO::QUIBLib

@@ -2,6 +2,7 @@
 // Text forms of a finished model for developer tools and tests: the counts, the
 // chronological order of sub-builds, and the whole model as JSON.
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     // The whole finished model as indented JSON. Objects reached from several places are
     // written once and referred to by label ("b3" a brick, "b3.p0" its part, ...).
     static std::string ToJson(const BuildingExperience& experience, std::pair<int32_t, int32_t> version);
+    // The same text written to `stream` as it is made, so that no more than a piece of it is
+    // held at once (a large model's text as one tree took several times the model).
+    static void WriteJson(std::ostream& stream, const BuildingExperience& experience,
+                          std::pair<int32_t, int32_t> version);
     static std::string ToJson(const Model& model);
 };
 }  // namespace VEXO::QUIBLib

@@ -78,7 +78,7 @@ int RunModel(const std::vector<std::string>& args)
         auto experience =
             BuildingExperienceFactory::Create(std::move(text), version, BuildingExperienceFactory::Options::None);
         if (json)
-            std::cout << VEXO::QUIBLib::ModelDump::ToJson(*experience, version);
+            VEXO::QUIBLib::ModelDump::WriteJson(std::cout, *experience, version);
         else
             std::cout << VEXO::QUIBLib::ModelDump::Summary(*experience, version);
         return 0;

@@ -2,9 +2,12 @@
 // ZORV_UPDATE_GOLDENS=1 rewrites the goldens from the current reader.
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 
+#include "../../testing/GeneratedModels.h"
 #include "TestSupport.h"
 #include "instructions/ModelDump.h"
 
@@ -72,6 +75,9 @@ TEST_P(GoldenTest, DumpMatchesGolden)
     {
         Experience e = Read(xml, c.Options);
         dump = ModelDump::ToJson(*e.Value, e.Version);
+        std::ostringstream streamed;
+        ModelDump::WriteJson(streamed, *e.Value, e.Version);
+        EXPECT_EQ(streamed.str(), dump) << "fixture " << c.Fixture << " written to a stream";
     }
     const std::string goldenPath = TestDir() + "/goldens/" + c.Golden;
     if (std::getenv("ZORV_UPDATE_GOLDENS"))
@@ -112,6 +118,28 @@ TEST(DumpTest, StepsOfLaterInstructionsAreNamed)
     EXPECT_EQ(json.find("(unlabelled)"), std::string::npos);
     EXPECT_NE(json.find(R"("startStep": "i1.s0")"), std::string::npos);
     EXPECT_NE(json.find(R"("endStep": "i0.s0")"), std::string::npos);
+}
+
+// A large model's text goes out in pieces as it is made, and the pieces make the same text.
+TEST(DumpTest, AStreamGetsTheTextInPieces)
+{
+    struct Pieces : std::stringbuf
+    {
+        int Writes = 0;
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            ++Writes;
+            return std::stringbuf::xsputn(s, n);
+        }
+    };
+    Experience e = Read(BenchModels::GenerateFileV9(2000, 2, 20, 12, false));
+    const std::string whole = ModelDump::ToJson(*e.Value, e.Version);
+    ASSERT_GT(whole.size(), 3u << 20);
+    Pieces pieces;
+    std::ostream stream(&pieces);
+    ModelDump::WriteJson(stream, *e.Value, e.Version);
+    EXPECT_GE(pieces.Writes, 3);
+    EXPECT_EQ(pieces.str(), whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenTest, ::testing::ValuesIn(Cases),
