@@ -552,8 +552,11 @@ void RequestOperator::DecAssetLock(const std::string& argsID)
 {
     if (argsID.empty())
         return;
-    int& count = _assetLocks[argsID];
-    count = std::max(0, count - 1);
+    // An id whose count comes back to zero leaves the table, which would otherwise keep every id
+    // ever completed for the operator's life.
+    auto it = _assetLocks.find(argsID);
+    if (it != _assetLocks.end() && --it->second <= 0)
+        _assetLocks.erase(it);
 }
 
 int RequestOperator::GetAssetLock(const std::string& argsID) const
