@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <ios>
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
@@ -205,6 +206,8 @@ private:
         {
             _out->write(_buffer.data(), static_cast<std::streamsize>(_buffer.size()));
             _buffer.clear();
+            if (!*_out)
+                throw std::ios_base::failure("cannot write the model's text");
         }
     }
 

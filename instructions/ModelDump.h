@@ -35,7 +35,8 @@ public:
     // written once and referred to by label ("b3" a brick, "b3.p0" its part, ...).
     static std::string ToJson(const BuildingExperience& experience, std::pair<int32_t, int32_t> version);
     // The same text written to `stream` as it is made, so that no more than a piece of it is
-    // held at once (a large model's text as one tree took several times the model).
+    // held at once (a large model's text as one tree took several times the model). A stream
+    // that fails stops the writing with std::ios_base::failure.
     static void WriteJson(std::ostream& stream, const BuildingExperience& experience,
                           std::pair<int32_t, int32_t> version);
     static std::string ToJson(const Model& model);

@@ -5,7 +5,10 @@
 // Prints the format version, the counts and the building order of the sub-builds, or with
 // --json the whole finished model. A format or version error exits with status 2 and the
 // reader's message on standard error.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ios>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -82,6 +85,12 @@ int RunModel(const std::vector<std::string>& args)
         else
             std::cout << VEXO::QUIBLib::ModelDump::Summary(*experience, version);
         return 0;
+    }
+    catch (const std::ios_base::failure&)
+    {
+        // Standard output failed part-way (see main).
+        std::fprintf(stderr, "zorv-tool: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
     }
     catch (const VEXO::QUIBLib::VersionException& e)
     {

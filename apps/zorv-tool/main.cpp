@@ -1,6 +1,9 @@
 // zorv-tool: developer commands (inspect instruction files, load a product, caches, ...).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
@@ -40,7 +43,15 @@ int main(int argc, char** argv)
             // A command's failure ends in a message and a status, never in an abort.
             try
             {
-                return c.run(args);
+                const int status = c.run(args);
+                // Output that could not be written (a full disk, say) is a failure, not a result.
+                std::cout.flush();
+                if ((std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) && status == 0)
+                {
+                    std::fprintf(stderr, "zorv-tool: cannot write the output: %s\n", std::strerror(errno));
+                    return 1;
+                }
+                return status;
             }
             catch (const std::bad_alloc&)
             {
