@@ -2,9 +2,12 @@
 // Developer commands of zorv-tool. Each command group lives in its own source file in
 // this folder and registers itself with ZORV_TOOL_COMMAND; main.cpp dispatches.
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ZorvTool
@@ -28,6 +31,27 @@ inline bool IsPlainName(const std::string& text)
     for (char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
             return false;
+    return true;
+}
+
+/// A whole number written in decimal digits only (no sign, no suffix, no spaces) that fits.
+inline bool ParseWholeNumber(const std::string& text, std::uint64_t& value)
+{
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() &&
+           std::isdigit(static_cast<unsigned char>(text[0]));
+}
+
+/// A whole number from `min` to `max`, as ParseWholeNumber reads it.
+inline bool ParseCount(const std::string& text, int& value, int min, int max)
+{
+    std::uint64_t number = 0;
+    if (!ParseWholeNumber(text, number) || number < static_cast<std::uint64_t>(min) ||
+        number > static_cast<std::uint64_t>(max))
+        return false;
+    value = static_cast<int>(number);
     return true;
 }
 

@@ -26,7 +26,7 @@ int Usage()
 
 void Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    Engine::File::WriteAllBytes(path, bytes);
+    Engine::File::WriteOutputFile(path, bytes);
     std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
 }
 

@@ -12,6 +12,7 @@
 #include "Command.h"
 #include "engine/io/DateTime.h"
 #include "engine/io/Directory.h"
+#include "engine/io/File.h"
 #include "modelsdk/Cache/DiskCache.h"
 
 namespace
@@ -42,11 +43,8 @@ int Run(const std::vector<std::string>& args)
             dir = args[++i];
         else if (args[i] == "--capacity" && i + 1 < args.size())
         {
-            try
-            {
-                capacity = std::stoull(args[++i]);
-            }
-            catch (const std::exception&)
+            // Digits only: "10k" read as 10 bytes would evict the whole cache.
+            if (!ZorvTool::ParseWholeNumber(args[++i], capacity))
             {
                 std::fprintf(stderr, "zorv-tool cache: --capacity needs a number of bytes\n");
                 return 2;
@@ -103,11 +101,13 @@ int Run(const std::vector<std::string>& args)
         auto bytes = stream->ReadToEnd();
         if (words.size() == 3)
         {
-            std::ofstream out(words[2], std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out)
+            try
             {
-                std::fprintf(stderr, "zorv-tool cache: cannot write '%s'\n", words[2].c_str());
+                Engine::File::WriteOutputFile(words[2], bytes);
+            }
+            catch (const std::exception& e)
+            {
+                std::fprintf(stderr, "zorv-tool cache: %s\n", e.what());
                 return 1;
             }
         }

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Command.h"
@@ -62,6 +63,7 @@ int Render(const std::vector<std::string>& a)
     std::string content, resources, step, size, out, tierText, device;
     bool visualizer = false;
     bool freeCamera = false;
+    bool stepGiven = false;
     for (size_t i = 0; i < a.size(); ++i)
     {
         auto value = [&](std::string& target)
@@ -71,10 +73,12 @@ int Render(const std::vector<std::string>& a)
             target = a[++i];
             return true;
         };
-        if ((a[i] == "--product" && value(options.product)) || (a[i] == "--sub-model" && value(options.subModel)) ||
-            (a[i] == "--content" && value(content)) || (a[i] == "--resources" && value(resources)) ||
-            (a[i] == "--step" && value(step)) || (a[i] == "--size" && value(size)) || (a[i] == "--out" && value(out)) ||
-            (a[i] == "--tier" && value(tierText)) || (a[i] == "--device" && value(device)))
+        if ((a[i] == "--product" && value(options.product)) ||
+            (a[i] == "--sub-model" && value(options.subModel)) || (a[i] == "--content" && value(content)) ||
+            (a[i] == "--resources" && value(resources)) ||
+            (a[i] == "--step" && value(step) && (stepGiven = true)) || (a[i] == "--size" && value(size)) ||
+            (a[i] == "--out" && value(out)) || (a[i] == "--tier" && value(tierText)) ||
+            (a[i] == "--device" && value(device)))
             continue;
         if (a[i] == "--visualizer")
         {
@@ -92,17 +96,9 @@ int Render(const std::vector<std::string>& a)
         return Usage();
     if (!size.empty() && !ZorvTool::ParseSize(size, options.width, options.height))
         return Usage();
-    if (!step.empty())
-    {
-        try
-        {
-            options.step = std::stoi(step);
-        }
-        catch (const std::exception&)
-        {
-            return Usage();
-        }
-    }
+    // A step from 1 up (the last one when none is given); "-3" or "2abc" is no step.
+    if (stepGiven && !ZorvTool::ParseCount(step, options.step, 1, std::numeric_limits<int>::max()))
+        return Usage();
     std::optional<ZORVPlatform::Rendering::SrpGraphicsTier> tier;
     if (!tierText.empty())
     {

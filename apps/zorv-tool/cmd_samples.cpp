@@ -6,10 +6,9 @@
 // steps) for benchmarks; --wall BRICKS adds the wall product 79998 of that many 2x4 bricks and the
 // same wall as products/79998/wall.glb, to compare renders with other renderers. The generator is
 // ZORVPlatform::Tools::WriteSampleContent.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,27 +22,39 @@ namespace fs = std::filesystem;
 
 int RunSamples(const std::vector<std::string>& args)
 {
-    if (args.empty() || args[0] != "write")
+    auto usage = [](std::FILE* to, int status)
     {
-        std::fprintf(stderr, "usage: zorv-tool samples write [--out DIR] [--large BRICKS] [--wall BRICKS]\n");
-        return 1;
-    }
+        std::fprintf(to, "usage: zorv-tool samples write [--out DIR] [--large BRICKS] [--wall BRICKS]\n");
+        return status;
+    };
+    if (args.empty() || args[0] != "write")
+        return usage(stderr, 1);
     fs::path out = fs::path(ZORV_SOURCE_DIR) / "samples" / "content";
     int large = 0;
     int wall = 0;
-    for (size_t i = 1; i + 1 < args.size(); i += 2)
+    // Every option takes a value; a word left over (a value forgotten, "--help") is an error, not
+    // a reason to write into the default folder, the content checked in with the sources.
+    for (size_t i = 1; i < args.size(); i += 2)
     {
+        if (args[i] == "--help" || args[i] == "-h")
+            return usage(stdout, 0);
+        if (i + 1 >= args.size())
+        {
+            std::fprintf(stderr, "%s needs a value\n", args[i].c_str());
+            return 1;
+        }
         if (args[i] == "--out")
         {
             out = args[i + 1];
         }
-        else if (args[i] == "--large")
+        else if (args[i] == "--large" || args[i] == "--wall")
         {
-            large = std::max(0, std::atoi(args[i + 1].c_str()));
-        }
-        else if (args[i] == "--wall")
-        {
-            wall = std::max(0, std::atoi(args[i + 1].c_str()));
+            if (!ZorvTool::ParseCount(args[i + 1], args[i] == "--large" ? large : wall, 0,
+                                      std::numeric_limits<int>::max()))
+            {
+                std::fprintf(stderr, "%s needs a number of bricks\n", args[i].c_str());
+                return 1;
+            }
         }
         else
         {

@@ -3,16 +3,16 @@
 // without a GPU) and written as a PNG where the caller asks.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Command.h"
-#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
 #include "engine/core/Debug.h"
+#include "engine/io/File.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/scene/GameObject.h"  // before the instruction headers (see SceneBrick.h)
 #include "engine/scene/Resources.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
@@ -184,11 +184,13 @@ int Snapshot(const std::vector<std::string>& a)
     // The caller's own file: written here, not through the application's folders.
     const auto picture = ZORVPlatform::Utils::TextureExtensions::ToTexture2D(*texture);
     const std::vector<uint8_t> png = picture->EncodeToPNG();
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!file)
+    try
     {
-        std::fprintf(stderr, "zorv-tool snapshot: could not write %s\n", out.c_str());
+        Engine::File::WriteOutputFile(out, png);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "zorv-tool snapshot: %s\n", e.what());
         return 1;
     }
     std::printf("%s: %s, %dx%d (%s)\n", out.c_str(), what.c_str(), texture->width(), texture->height(),

@@ -229,6 +229,30 @@ void WriteAllBytes(const fs::path& path, std::span<const uint8_t> data)
     ReplaceAtomically(path, [&](int fd) { WriteFully(fd, data.data(), data.size(), path); });
 }
 
+void WriteOutputFile(const fs::path& path, std::span<const uint8_t> data)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    {
+        WriteAllBytes(path, data);
+        return;
+    }
+    // A device, FIFO or socket that the caller named to take the bytes: written into, never
+    // replaced (a rename would put a regular file in place of /dev/null, say).
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+    {
+        throw MakeIOException(errno, "Cannot open", path.string());
+    }
+    WriteFully(fd.get(), data.data(), data.size(), path);
+    if (!fd.Close())
+    {
+        throw MakeIOException(errno, "Cannot write", path.string());
+    }
+}
+
 void WriteAllText(const fs::path& path, std::string_view utf8Text)
 {
     WriteAllBytes(

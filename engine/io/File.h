@@ -26,6 +26,10 @@ std::string ReadAllText(const std::filesystem::path& path);
 // the old or the new content. The folder must exist.
 void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> data);
 void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
+// A file that a person named to receive output (a picture, a bundle, a value): replaced as
+// WriteAllBytes does, but a device, FIFO or socket at the name (a link followed to one, such as
+// /dev/stdout) is written into instead of being replaced by a regular file.
+void WriteOutputFile(const std::filesystem::path& path, std::span<const uint8_t> data);
 // Appends to a regular file, created when missing; a link at the name is not followed, and
 // anything else there (a folder, a FIFO) fails with IOException without waiting.
 // Returns where the text went: the file's length when it was written (an append goes to the end

@@ -58,7 +58,7 @@ bool WritePng(const Texture2D& texture, const std::string& path)
         {
             return false;
         }
-        File::WriteAllBytes(path, png);
+        File::WriteOutputFile(path, png);
         return true;
     }
     catch (const std::exception&)

@@ -16,7 +16,7 @@ class Texture2D;
 std::shared_ptr<Texture2D> ReadBackbuffer(IRenderBackend& backend);
 /// A shared graph texture's picture; null when the backend keeps no pixels.
 std::shared_ptr<Texture2D> ReadGraphTexture(IRenderBackend& backend, const RenderGraph& graph, TextureHandle texture);
-/// Writes the texture as a PNG file; false when it cannot be written.
+/// Writes the texture as a PNG file (File::WriteOutputFile); false when it cannot be written.
 bool WritePng(const Texture2D& texture, const std::string& path);
 
 }  // namespace Engine

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
+#include <thread>
 
 #include "testing/TempFolder.h"
 #include "testing/Unprivileged.h"
@@ -58,6 +60,42 @@ TEST(Files, WriteReadReplaceAndMetadata)
 
     // No temporary files are left behind.
     EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 1u);
+}
+
+// An output file is replaced as WriteAllBytes replaces it, but a FIFO or device at its name (or a
+// link to one) takes the bytes and stays what it is. (A device takes the FIFO's path; the tool's
+// tests write into device nodes of their own.)
+TEST(Files, AnOutputFileAtAFifoOrDeviceIsWrittenIntoNotReplaced)
+{
+    TempFolder tmp;
+    const fs::path fifo = tmp / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, tmp / "link");
+    const std::string text = "picture";
+    const auto bytes = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const char* name : {"fifo", "link"})
+    {
+        SCOPED_TRACE(name);
+        std::string received;
+        std::thread reader([&] { received = Engine::File::ReadAllText(fifo); });
+        Engine::File::WriteOutputFile(tmp / name, bytes);
+        reader.join();
+        EXPECT_EQ(received, text);
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(fs::is_symlink(tmp / "link"));
+    }
+
+    const fs::path file = tmp / "out.png";
+    Engine::File::WriteOutputFile(file, bytes);
+    EXPECT_EQ(Engine::File::ReadAllText(file), text);
+    Engine::File::WriteOutputFile(file, bytes.first(3));
+    EXPECT_EQ(Engine::File::ReadAllText(file), "pic");
+    EXPECT_EQ(KindOf([&] { Engine::File::WriteOutputFile(tmp / "no" / "out.png", bytes); }),
+              IOErrorKind::NotFound);
 }
 
 // An open folder answers by name: lengths of regular files (a link is none, not followed), and,

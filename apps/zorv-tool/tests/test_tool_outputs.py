@@ -1,0 +1,143 @@
+"""zorv-tool's outputs and the values of its options.
+
+A command whose output goes nowhere (a full disk, here /dev/full) fails with status 1 and says
+so on standard error; the same command into a file succeeds and writes its whole text. An output
+file named at a device is written into, never replaced by a regular file. An option value that
+is not what the option takes is a usage error, and nothing is done with it.
+
+Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
+"""
+
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = None
+FILE = None
+
+
+class OutputFailure(unittest.TestCase):
+    COMMANDS = [
+        ["model", "dump"],
+        ["model", "dump", "--json"],
+        ["model", "flow"],
+    ]
+
+    def run_into(self, command, out):
+        return subprocess.run([TOOL, *command, FILE], stdout=out, stderr=subprocess.PIPE, timeout=120)
+
+    def test_a_full_output_is_a_failure(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for command in self.COMMANDS:
+            with self.subTest(command=" ".join(command)):
+                with open("/dev/full", "wb") as full:
+                    result = self.run_into(command, full)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"cannot write the output: No space left on device", result.stderr)
+                self.assertEqual(result.stderr.count(b"cannot write the output"), 1)
+
+    def test_the_same_command_into_a_file_succeeds(self):
+        for command in self.COMMANDS:
+            with self.subTest(command=" ".join(command)):
+                with tempfile.TemporaryFile() as out:
+                    result = self.run_into(command, out)
+                    out.seek(0)
+                    text = out.read()
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(text.endswith(b"\n"))
+                if "--json" in command:
+                    self.assertTrue(text.startswith(b"{\n") and text.endswith(b"}\n"))
+
+
+class Work(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def tool(self, *args):
+        return subprocess.run([TOOL, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+    def cache_with(self, keys):
+        value = self.path("value.txt")
+        with open(value, "w") as f:
+            f.write("hello\n")
+        cache = self.path("cache")
+        for key in keys:
+            self.assertEqual(self.tool("cache", "put", key, value, "--dir", cache).returncode, 0)
+        return cache
+
+    def cache_keys(self, cache):
+        result = self.tool("cache", "ls", "--dir", cache)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return [line.split(b"\t")[0].decode() for line in result.stdout.splitlines()]
+
+
+class OutputIntoDevices(Work):
+    def device(self, name, minor):
+        node = self.path(name)
+        try:
+            os.mknod(node, 0o666 | stat.S_IFCHR, os.makedev(1, minor))
+        except PermissionError:
+            self.skipTest("no permission to make a device node")
+        return node
+
+    def test_a_device_named_as_output_is_written_into(self):
+        cache = self.cache_with(["k"])
+        # (what it writes, the device: 3 is "null", 7 is "full", the status)
+        cases = [
+            (["bundle", "brick", "3001", "1", "1", "1"], 3, 0),
+            (["bundle", "brick", "3001", "1", "1", "1"], 7, 1),
+            (["cache", "get", "k", "--dir", cache], 3, 0),
+            (["cache", "get", "k", "--dir", cache], 7, 1),
+        ]
+        for words, minor, status in cases:
+            with self.subTest(command=" ".join(words[:2]), device=minor):
+                node = self.device("out-%d" % minor, minor)
+                args = words[:3] + [node] + words[3:] if words[0] == "cache" else words + [node]
+                result = self.tool(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status:
+                    self.assertIn(b"No space left on device", result.stderr)
+                self.assertTrue(stat.S_ISCHR(os.lstat(node).st_mode), "the device was replaced")
+                os.remove(node)
+
+
+class Arguments(Work):
+    def test_a_capacity_that_is_not_a_number_of_bytes_evicts_nothing(self):
+        cache = self.cache_with(["a", "b", "c", "d"])
+        value = self.path("value.txt")
+        for capacity in ["10k", "5x", "-1", " 5", ""]:
+            with self.subTest(capacity=capacity):
+                result = self.tool("cache", "put", "e", value, "--dir", cache, "--capacity", capacity)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b"--capacity needs a number of bytes", result.stderr)
+                self.assertEqual(self.cache_keys(cache), ["a", "b", "c", "d"])
+
+    def test_sample_content_options_need_their_values(self):
+        out = self.path("samples")
+        for args in [["--out", out, "--large"], ["--out", out, "--large", "12x"], ["--out", out, "--wall", "-1"]]:
+            with self.subTest(args=" ".join(args[2:])):
+                result = self.tool("samples", "write", *args)
+                self.assertEqual(result.returncode, 1)
+                self.assertFalse(os.path.exists(out))
+
+    def test_a_step_to_render_is_a_number_from_one(self):
+        out = self.path("step.png")
+        for step in ["-3", "2abc", "0", ""]:
+            with self.subTest(step=step):
+                result = self.tool("render", "--product", "70001", "--sub-model", "CRATE1", "--size", "8x8",
+                                   "--out", out, "--step", step)
+                self.assertEqual(result.returncode, 2)
+                self.assertFalse(os.path.exists(out))
+
+
+if __name__ == "__main__":
+    TOOL, FILE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
