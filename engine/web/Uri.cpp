@@ -398,6 +398,26 @@ std::string Uri::EscapeDataString(std::string_view text)
     return out;
 }
 
+std::string Uri::FileUrl(std::string_view path)
+{
+    std::string out = "file://";
+    out.reserve(out.size() + path.size());
+    for (char c : path)
+    {
+        // A path segment's own characters (RFC 3986 pchar) and the separator stay as they are.
+        if (IsUnreserved(c) || c == '/' ||
+            std::string_view("!$&'()*+,;=:@").find(c) != std::string_view::npos)
+        {
+            out += c;
+        }
+        else
+        {
+            AppendEscaped(out, static_cast<unsigned char>(c));
+        }
+    }
+    return out;
+}
+
 std::string Uri::UnescapeDataString(std::string_view text)
 {
     std::string out;

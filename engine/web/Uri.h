@@ -74,6 +74,11 @@ public:
     // an empty value; empty pieces are skipped.
     static Engine::QueryParameters ParseQuery(std::string_view query);
 
+    // The file URL of a path on disk: "file://" and the path with every byte a path may not hold
+    // as it is ('%', '#', '?', spaces, non-ASCII, ...) percent-encoded, so that LocalPath of the
+    // URL gives the same path back ("/tmp/a b#1" gives "file:///tmp/a%20b%231").
+    static std::string FileUrl(std::string_view path);
+
     // Joins a base URL and a relative path with exactly one '/' between them: trailing '/' and '\' of
     // `base` and leading '/' and '\' of `path` are dropped. An empty base gives `path`, an empty path
     // gives `base`.

@@ -235,8 +235,9 @@ std::string Asset::AddQueries(std::string url) const
 std::optional<std::string> Asset::BuildUrl() const
 {
     // An absolute local path (the streaming-assets and data folders) is read
-    // as a file URL.
-    const std::string text = !Args.FullUrl.empty() && Args.FullUrl[0] == '/' ? "file://" + Args.FullUrl : Args.FullUrl;
+    // as a file URL, its bytes encoded where a path in a URL may not hold them ("#", "%", "?").
+    const std::string text =
+        !Args.FullUrl.empty() && Args.FullUrl[0] == '/' ? Engine::Uri::FileUrl(Args.FullUrl) : Args.FullUrl;
     auto uri = Engine::Uri::TryCreate(text);
     if (!uri)
         return std::nullopt;

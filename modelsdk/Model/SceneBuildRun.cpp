@@ -5,6 +5,7 @@
 
 #include "engine/scene/Resources.h"
 #include "engine/scene/bundles/AssetBundle.h"
+#include "engine/web/Uri.h"
 #include "engine/web/WebRequestTransport.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Bundles/AssetCache.h"
@@ -27,7 +28,7 @@ namespace
 {
 std::string FileUrl(const std::filesystem::path& path)
 {
-    return "file://" + std::filesystem::absolute(path).lexically_normal().string();
+    return Engine::Uri::FileUrl(std::filesystem::absolute(path).lexically_normal().string());
 }
 }  // namespace
 

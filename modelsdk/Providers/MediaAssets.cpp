@@ -4,6 +4,7 @@
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/Hash128.h"
+#include "engine/web/Uri.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -42,7 +43,7 @@ void AudioAsset::CreateRequest(const std::string& url)
     {
         if (auto* cache = dynamic_cast<DataDiskCache*>(DiskCache()))
         {
-            CreateWebRequest("file://" + cache->GetEntryFilePath(OriginalURL).string());
+            CreateWebRequest(Engine::Uri::FileUrl(cache->GetEntryFilePath(OriginalURL).string()));
             return;
         }
     }

@@ -3,7 +3,8 @@
 A command whose output goes nowhere (a full disk, here /dev/full) fails with status 1 and says
 so on standard error; the same command into a file succeeds and writes its whole text. An output
 file named at a device is written into, never replaced by a regular file. An option value that
-is not what the option takes is a usage error, and nothing is done with it.
+is not what the option takes is a usage error, and nothing is done with it. A content folder is
+read whatever its name holds ('#', '?', '%').
 
 Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 """
@@ -136,6 +137,21 @@ class Arguments(Work):
                                    "--out", out, "--step", step)
                 self.assertEqual(result.returncode, 2)
                 self.assertFalse(os.path.exists(out))
+
+
+class ContentFolders(Work):
+    def test_a_content_folder_of_any_name_is_read_and_only_it(self):
+        for name in ["h#sh", "q?m", "pc%20t", "sp ace", "\u00fc x", "semi;colon"]:
+            with self.subTest(folder=name):
+                folder = self.path(name)
+                self.assertEqual(self.tool("samples", "write", "--out", folder).returncode, 0)
+                result = self.tool("product", "load", "--product", "70001", "--content", folder)
+                self.assertEqual(result.returncode, 0, result.stderr)
+        # "%20" in a folder's name is no space: with only "pc t" there, "pc%20t" is missing.
+        os.rename(self.path("pc%20t"), self.path("pc t"))
+        result = self.tool("product", "load", "--product", "70001", "--content", self.path("pc%20t"))
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(b"no such content folder", result.stderr)
 
 
 if __name__ == "__main__":

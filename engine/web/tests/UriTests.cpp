@@ -69,6 +69,34 @@ TEST(UriTest, FileUriGivesDecodedLocalPath)
     EXPECT_EQ(Uri("file://localhost/tmp/x").LocalPath(), "/tmp/x");
 }
 
+// A path made a file URL reads back as the same path, whatever bytes its names hold.
+TEST(UriTest, FileUrlOfAPathGivesThePathBack)
+{
+    const struct
+    {
+        const char* path;
+        const char* url;
+    } cases[] = {
+        {"/tmp/plain/x.json", "file:///tmp/plain/x.json"},
+        {"/tmp/a b/x", "file:///tmp/a%20b/x"},
+        {"/tmp/pc%20t/x", "file:///tmp/pc%2520t/x"},
+        {"/tmp/h#sh/x", "file:///tmp/h%23sh/x"},
+        {"/tmp/q?m/x", "file:///tmp/q%3Fm/x"},
+        {"/tmp/semi;colon=1,@:+/x", "file:///tmp/semi;colon=1,@:+/x"},
+        {"/tmp/\xc3\xbc x/x", "file:///tmp/%C3%BC%20x/x"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const std::string url = Uri::FileUrl(c.path);
+        EXPECT_EQ(url, c.url);
+        const auto uri = Uri::TryCreate(url);
+        ASSERT_TRUE(uri.has_value());
+        EXPECT_TRUE(uri->IsFile());
+        EXPECT_EQ(uri->LocalPath(), c.path);
+    }
+}
+
 TEST(UriTest, RejectsTextThatIsNotAnAbsoluteUri)
 {
     for (const char* bad : {"", "   ", "example.com/path", "/relative/path", "c:/windows", "1http://x/",

@@ -201,7 +201,8 @@ std::string ContentRootUrl(const std::string& folderOrUrl)
 {
     if (folderOrUrl.find("://") != std::string::npos)
         return WithSlash(folderOrUrl);
-    return WithSlash("file://" + std::filesystem::absolute(folderOrUrl).lexically_normal().string());
+    return WithSlash(
+        Engine::Uri::FileUrl(std::filesystem::absolute(folderOrUrl).lexically_normal().string()));
 }
 
 std::optional<std::string> ContentRequestUrl(const std::string& url, const std::string& placeholder,
@@ -261,10 +262,12 @@ std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> RebasedContentWebRequestFactor
         if (const auto file = ContentServiceFileFor(target.substr(_root.size())))
         {
             target = _root + file->path;
-            const bool folder = _root.rfind("file://", 0) == 0;
+            // The folder's path decoded from the root's address ("%20" a space), as the transport
+            // decodes it.
+            const auto folder = FilePath(_root);
             std::error_code ec;
             if (folder && file->isRecipe &&
-                !std::filesystem::is_regular_file(std::filesystem::path(_root.substr(7)) / file->path, ec))
+                !std::filesystem::is_regular_file(std::filesystem::path(*folder) / file->path, ec))
                 return std::make_unique<VEXO::ModelSDK::CannedAssetWebRequest>(method, target, 204);
         }
     }

@@ -10,6 +10,7 @@
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
 #include "engine/io/JsonSerializer.h"
+#include "engine/web/Uri.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Assets/TextAssets.h"
@@ -137,7 +138,8 @@ bool IsUnderStreamingAssets(const std::string& url)
     const std::string folder = Engine::Application::streamingAssetsPath().string();
     if (folder.empty())
         return false;
-    return url.rfind(folder, 0) == 0 || url.rfind("file://" + folder, 0) == 0;
+    return url.rfind(folder, 0) == 0 || url.rfind("file://" + folder, 0) == 0 ||
+           url.rfind(Engine::Uri::FileUrl(folder), 0) == 0;
 }
 }  // namespace
 
