@@ -23,7 +23,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: zorv-tool cache <command> --dir DIR [--capacity BYTES]\n"
-                 "  ls                 list the entries (key, size, reads, last access, file)\n"
+                 "  ls                 list the entries (key, size, reads, seconds idle, file); the\n"
+                 "                     cache counts idle time only while a program has it open\n"
                  "  get KEY [FILE]     write the stored bytes to FILE or to standard output (checked\n"
                  "                     against their digest)\n"
                  "  put KEY FILE|-     store the bytes of FILE (or standard input); creates DIR\n"
@@ -77,8 +78,11 @@ int Run(const std::vector<std::string>& args)
         {
             const auto& e = entries.at(k);
             total += e->Size();
-            std::printf("%s\t%llu\t%llu\t%s\t%s\n", k.c_str(), static_cast<unsigned long long>(e->Size()),
-                        static_cast<unsigned long long>(e->AccessCount()), e->LastAccessed().ToIsoString().c_str(),
+            // The idle time is what the cache ranks by; as a date ("now" minus it) it moved with
+            // every listing and named no moment the entry was used.
+            std::printf("%s\t%llu\t%llu\t%.1f\t%s\n", k.c_str(), static_cast<unsigned long long>(e->Size()),
+                        static_cast<unsigned long long>(e->AccessCount()),
+                        e->TimeSinceLastAccess().TotalSeconds(),
                         cache.GetFullFilePath(k).filename().string().c_str());
         }
         std::fprintf(stderr, "%zu entries, %llu bytes\n", keys.size(), static_cast<unsigned long long>(total));
