@@ -14,6 +14,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 TOOL = None
@@ -137,6 +138,14 @@ class Arguments(Work):
                                    "--out", out, "--step", step)
                 self.assertEqual(result.returncode, 2)
                 self.assertFalse(os.path.exists(out))
+
+
+class CacheListing(Work):
+    def test_a_listing_says_the_same_of_an_entry_nobody_used(self):
+        cache = self.cache_with(["k"])
+        first = self.tool("cache", "ls", "--dir", cache).stdout
+        time.sleep(1.1)
+        self.assertEqual(self.tool("cache", "ls", "--dir", cache).stdout, first)
 
 
 class ContentFolders(Work):
