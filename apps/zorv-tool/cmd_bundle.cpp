@@ -30,6 +30,8 @@ void Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
     std::printf("%s (%zu bytes)\n", path.c_str(), bytes.size());
 }
 
+constexpr int MaxSide = 64;
+
 int Run(const std::vector<std::string>& a)
 {
     if (a.empty())
@@ -39,9 +41,15 @@ int Run(const std::vector<std::string>& a)
         if (a[0] == "brick" && a.size() == 6)
         {
             CommonParts::GeometryBundleOptions o;
-            o.part.studsX = std::stoi(a[2]);
-            o.part.studsZ = std::stoi(a[3]);
-            o.part.heightPlates = std::stoi(a[4]);
+            // Past the largest plates made (48 x 48) the mesh only grows: 1000 x 1000 studs took
+            // 4.5 GB.
+            if (!ZorvTool::ParseCount(a[2], o.part.studsX, 1, MaxSide) ||
+                !ZorvTool::ParseCount(a[3], o.part.studsZ, 1, MaxSide) ||
+                !ZorvTool::ParseCount(a[4], o.part.heightPlates, 1, MaxSide))
+            {
+                std::fprintf(stderr, "zorv-tool bundle: studs and plates are whole numbers from 1 to %d\n", MaxSide);
+                return 2;
+            }
             Write(a[5], CommonParts::BrickGeometryBundle(a[1], o));
             return 0;
         }

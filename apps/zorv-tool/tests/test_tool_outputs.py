@@ -130,6 +130,16 @@ class Arguments(Work):
                 self.assertEqual(result.returncode, 1)
                 self.assertFalse(os.path.exists(out))
 
+    def test_a_brick_bundle_takes_sizes_from_one_to_64(self):
+        out = self.path("brick.zip")
+        for sizes in [["1000", "1000", "1"], ["abc", "1", "1"], ["0", "2", "1"], ["2", "4", "65"]]:
+            with self.subTest(sizes=" ".join(sizes)):
+                result = self.tool("bundle", "brick", "3001", *sizes, out)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(b"whole numbers from 1 to 64", result.stderr)
+                self.assertFalse(os.path.exists(out))
+        self.assertEqual(self.tool("bundle", "brick", "3001", "64", "64", "1", out).returncode, 0)
+
     def test_a_step_to_render_is_a_number_from_one(self):
         out = self.path("step.png")
         for step in ["-3", "2abc", "0", ""]:
