@@ -59,13 +59,15 @@ StepScene::~StepScene()
         Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);
     }
     _state->pipeline.reset();
+    // The main camera destroys its main light, the sun, with it.
+    const Engine::Ref<Engine::GameObject> sun(_state->sun);
     if (_state->camera != nullptr)
     {
         Engine::DestroyImmediate(_state->camera);
     }
-    if (_state->sun != nullptr)
+    if (Engine::GameObject* left = sun.Get())
     {
-        Engine::DestroyImmediate(_state->sun);
+        Engine::DestroyImmediate(left);
     }
 }
 

@@ -1,6 +1,7 @@
 """zorv-tool render of a step with an exploded view: CRANE1's click step (step 6 as the render counts
-steps) shows the tile lifted off with its red explosion arrow, and matches the stored picture. Exits
-77 (skipped) without a GL device.
+steps) shows the tile lifted off with its red explosion arrow, and matches the stored picture. The
+same step through the main scene camera and its sun (--tier) renders and tears down cleanly (the
+sanitizer build catches a scene freed twice). Exits 77 (skipped) without a GL device.
 
 usage: test_render_explode.py ZORV_TOOL CONTENT_DIR GOLDEN_DIR [--update]
 """
@@ -14,9 +15,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from test_capture import read_png  # noqa: E402
 
 
-def render(tool, content, step, out):
+def render(tool, content, step, out, extra=(), size="800x600"):
     return subprocess.run([tool, "render", "--product", "70001", "--sub-model", "CRANE1", "--content", content,
-                           "--step", str(step), "--size", "800x600", "--out", out],
+                           "--step", str(step), "--size", size, "--out", out, *extra],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
 
 
@@ -45,6 +46,9 @@ def main():
         r = render(tool, content, 5, plain)
         if r.returncode != 0:
             failures.append("render step 5: exit %d\n%s" % (r.returncode, r.stderr[-2000:]))
+        r = render(tool, content, 6, os.path.join(tmp, "tier.png"), ["--tier", "Low"], "64x48")
+        if r.returncode != 0 or "step 6 of 9" not in r.stdout:
+            failures.append("render step 6 --tier Low: exit %d\n%s%s" % (r.returncode, r.stdout, r.stderr[-2000:]))
         if failures:
             for f in failures:
                 print("FAIL: " + f)
