@@ -289,9 +289,10 @@ int Run(const std::vector<std::string>& a)
     Options o;
     for (size_t i = 1; i < a.size(); ++i)
     {
+        // An empty value is none: `--url ""` loaded the sample content in its place.
         const auto value = [&](std::string& out)
         {
-            if (i + 1 >= a.size())
+            if (i + 1 >= a.size() || a[i + 1].empty())
                 return false;
             out = a[++i];
             return true;

@@ -166,6 +166,12 @@ class ContentFolders(Work):
                 self.assertEqual(self.tool("samples", "write", "--out", folder).returncode, 0)
                 result = self.tool("product", "load", "--product", "70001", "--content", folder)
                 self.assertEqual(result.returncode, 0, result.stderr)
+        # An empty address or folder is none given, not the sample content.
+        for option in ["--url", "--content"]:
+            with self.subTest(empty=option):
+                result = self.tool("product", "load", "--product", "70001", option, "")
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(b"usage", result.stderr)
         # "%20" in a folder's name is no space: with only "pc t" there, "pc%20t" is missing.
         os.rename(self.path("pc%20t"), self.path("pc t"))
         result = self.tool("product", "load", "--product", "70001", "--content", self.path("pc%20t"))
