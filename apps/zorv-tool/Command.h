@@ -39,9 +39,9 @@ inline bool ParseWholeNumber(const std::string& text, std::uint64_t& value)
 {
     if (text.empty())
         return false;
+    // from_chars takes no sign for an unsigned type, no leading space and no "0x".
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() &&
-           std::isdigit(static_cast<unsigned char>(text[0]));
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 /// A whole number from `min` to `max`, as ParseWholeNumber reads it.
