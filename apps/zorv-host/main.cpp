@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -115,7 +118,8 @@ double Number(const std::string& flag, const std::string& text)
     {
         std::size_t used = 0;
         const double value = std::stod(text, &used);
-        if (used == text.size())
+        // "nan" and "inf" are no times, steps or ports: a run given one never ended.
+        if (used == text.size() && std::isfinite(value))
         {
             return value;
         }
@@ -157,7 +161,11 @@ Options Parse(int argc, char** argv)
         else if (flag == "--locale")
             o.locale = value;
         else if (flag == "--exit-delay")
+        {
             o.exitDelay = Number(flag, value);
+            if (*o.exitDelay < 0 || *o.exitDelay > 10)
+                Fail("--exit-delay needs a time from 0 to 10 seconds");
+        }
         else if (flag == "--content")
             o.content = value;
         else if (flag == "--device")
@@ -169,13 +177,14 @@ Options Parse(int argc, char** argv)
         else if (flag == "--fixed-step")
         {
             o.fixedStepMs = Number(flag, value);
-            if (*o.fixedStepMs <= 0)
+            // The frame loop steps in float seconds: a step that rounds to nothing never ends.
+            if (*o.fixedStepMs <= 0 || static_cast<float>(*o.fixedStepMs / 1000.0) <= 0.0f)
                 Fail("--fixed-step needs a positive step");
         }
         else if (flag == "--websocket-api")
         {
             const double port = Number(flag, value);
-            if (port < 1 || port > 65535)
+            if (port < 1 || port > 65535 || port != std::floor(port))
                 Fail("--websocket-api needs a port from 1 to 65535");
             o.websocketPort = static_cast<int>(port);
         }
@@ -211,13 +220,19 @@ Options Parse(int argc, char** argv)
 
 std::string ReadFile(const std::string& path)
 {
+    // A folder opens as a stream and reads as nothing: it would pass for an empty file.
+    std::error_code ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in || std::filesystem::is_directory(path, ec))
     {
         Fail("can't read " + path);
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad())
+    {
+        Fail("can't read " + path);
+    }
     return text.str();
 }
 
@@ -245,7 +260,16 @@ Engine::JavaValue FromJson(const Engine::Json& value)
     if (value.is_boolean())
         return value.get<bool>();
     if (value.is_number_integer())
-        return value.get<int>();
+    {
+        // A number past an int's range stays whole and is no int argument (it was cut to 32 bits).
+        const auto whole = value.get<long long>();
+        if (value.is_number_unsigned() &&
+            value.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
+            return value.get<float>();
+        if (whole >= INT_MIN && whole <= INT_MAX)
+            return static_cast<int>(whole);
+        return whole;
+    }
     if (value.is_number())
         return value.get<float>();
     if (value.is_null())
@@ -541,12 +565,28 @@ int main(int argc, char** argv)
         if (!script || !script->is_object())
             Fail("the script " + options.script + " is not a JSON object");
         if (const Engine::Json* answers = Engine::FindMember(*script, "answers"); answers && answers->is_object())
+        {
+            // Checked here: an answer that failed while the module loads would stop the load.
+            for (const auto& [call, answer] : answers->items())
+            {
+                const Engine::Json* method =
+                    answer.is_object() ? Engine::FindMember(answer, "call") : nullptr;
+                if (!answer.is_object() || (method && !method->is_string()))
+                    Fail("the script's answer to " + call + " needs an object with a \"call\" text");
+            }
             app.answers = *answers;
+        }
         if (const Engine::Json* events = Engine::FindMember(*script, "events"); events && events->is_array())
         {
             for (const auto& e : *events)
             {
-                TimedCall t{e.value("at", 0.0), e.value("call", std::string()), {}};
+                const Engine::Json* at = e.is_object() ? Engine::FindMember(e, "at") : nullptr;
+                const Engine::Json* call = e.is_object() ? Engine::FindMember(e, "call") : nullptr;
+                if (!e.is_object() || (at && (!at->is_number() || !std::isfinite(at->get<double>()))) ||
+                    (call && !call->is_string()))
+                    Fail("every script event is an object with a \"call\" text and an \"at\" number");
+                TimedCall t{
+                    at ? at->get<double>() : 0.0, call ? call->get<std::string>() : std::string(), {}};
                 if (const Engine::Json* a = Engine::FindMember(e, "args"); a && a->is_array())
                     for (const auto& v : *a)
                         t.args.push_back(FromJson(v));
@@ -649,7 +689,9 @@ int main(int argc, char** argv)
 
     bool started = false;
     std::size_t nextTimed = 0;
-    std::sort(timed.begin(), timed.end(), [](const TimedCall& a, const TimedCall& b) { return a.at < b.at; });
+    // Events of one time run in the script's order.
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const TimedCall& a, const TimedCall& b) { return a.at < b.at; });
     const bool waitForever = options.experience.empty() && timed.empty() && !options.websocketPort;
     std::optional<float> lastCallAt;
 
@@ -702,5 +744,18 @@ int main(int argc, char** argv)
     Tavro::CompositionRoot::Reset();
     Tavro::AndroidNativeAPI::Reset();
     Engine::AudioSystem::Instance().SetOutput(nullptr);  // closes a WAV file complete
+    for (std::size_t i = nextCapture; i < captures.size(); ++i)
+    {
+        std::cerr << "zorv-host: capture " << captures[i].file << ": the run ended before " << captures[i].at
+                  << " s\n";
+        app.exitCode = 1;
+    }
+    // The reports are the host's output: lost ones (a full disk) fail the run.
+    std::cout.flush();
+    if (!std::cout)
+    {
+        std::cerr << "zorv-host: the reports could not be written to standard output\n";
+        return 1;
+    }
     return app.exitCode;
 }

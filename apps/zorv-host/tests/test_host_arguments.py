@@ -1,0 +1,102 @@
+"""zorv-host's options and scripts: values that are no times, steps, ports or files are refused
+with status 2 before anything runs; a script event or answer of the wrong shape is refused the
+same way; a capture the run never reaches, and reports that cannot be written, fail the run
+(status 1); a whole number too large for a step index is no step index.
+
+usage: test_host_arguments.py ZORV_HOST
+"""
+import json
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HOST = None
+
+
+class Host(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.home = os.path.join(self.dir.name, "home")
+        os.mkdir(self.home)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def host(self, *args, stdout=subprocess.PIPE, timeout=120):
+        env = dict(os.environ, HOME=self.home)
+        return subprocess.run([HOST, "--product", "70001", *args], stdout=stdout, stderr=subprocess.PIPE,
+                              env=env, timeout=timeout)
+
+    def script(self, document):
+        path = self.path("script.json")
+        with open(path, "w") as f:
+            json.dump(document, f)
+        return path
+
+
+class Refused(Host):
+    def test_values_that_are_no_times_steps_or_ports(self):
+        cases = [
+            (["--fixed-step", "nan"], b"--fixed-step needs a number"),
+            (["--fixed-step", "1e-300"], b"--fixed-step needs a positive step"),
+            (["--exit-after", "inf"], b"--exit-after needs a number"),
+            (["--capture", "inf:x.png"], b"--capture needs a number"),
+            (["--exit-delay", "3e6"], b"--exit-delay needs a time from 0 to 10 seconds"),
+            (["--exit-delay", "-1"], b"--exit-delay needs a time from 0 to 10 seconds"),
+            (["--websocket-api", "18081.9"], b"--websocket-api needs a port"),
+            (["--launch", "."], b"can't read ."),
+        ]
+        for args, message in cases:
+            with self.subTest(args=" ".join(args)):
+                result = self.host(*args, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr[-500:])
+                self.assertIn(message, result.stderr)
+
+    def test_script_events_and_answers_of_the_wrong_shape(self):
+        cases = [
+            ({"events": [1]}, b"every script event is an object"),
+            ({"events": [{"at": "5", "call": "StepNext"}]}, b"every script event is an object"),
+            ({"events": [{"at": 1, "call": 5}]}, b"every script event is an object"),
+            ({"answers": {"OnPluvoLoaded": {"call": 5}}}, b"the script's answer to OnPluvoLoaded"),
+            ({"answers": {"OnPluvoLoaded": 3}}, b"the script's answer to OnPluvoLoaded"),
+        ]
+        for document, message in cases:
+            with self.subTest(script=json.dumps(document)):
+                result = self.host("--fixed-step", "33", "--script", self.script(document), timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr[-500:])
+                self.assertIn(message, result.stderr)
+
+
+class Runs(Host):
+    def test_a_capture_the_run_never_reaches_fails_it(self):
+        late = self.path("late.png")
+        result = self.host("--fixed-step", "33", "--exit-after", "1", "--capture", "5:" + late)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"capture " + late.encode() + b": the run ended before 5 s", result.stderr)
+        self.assertFalse(os.path.exists(late))
+
+    def test_reports_that_cannot_be_written_fail_the_run(self):
+        full = self.path("full")
+        try:
+            os.mknod(full, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+        except PermissionError:
+            self.skipTest("no permission to make a device node")
+        with open(full, "wb") as out:
+            result = self.host("--fixed-step", "33", "--exit-after", "1", stdout=out)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"the reports could not be written", result.stderr)
+
+    def test_a_number_past_an_int_is_no_step_index(self):
+        document = {"events": [{"at": 2, "call": "StepSlider", "args": [4294967298]}]}
+        result = self.host("--fixed-step", "33", "--exit-after", "3", "--script", self.script(document))
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+        self.assertIn(b"StepSlider needs a step index", result.stderr)
+
+
+if __name__ == "__main__":
+    HOST = sys.argv[1]
+    unittest.main(argv=sys.argv[:1], verbosity=2)
