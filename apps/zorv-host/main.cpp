@@ -262,10 +262,10 @@ Engine::JavaValue FromJson(const Engine::Json& value)
     if (value.is_number_integer())
     {
         // A number past an int's range stays whole and is no int argument (it was cut to 32 bits).
-        const auto whole = value.get<long long>();
         if (value.is_number_unsigned() &&
             value.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX))
             return value.get<float>();
+        const auto whole = value.get<long long>();
         if (whole >= INT_MIN && whole <= INT_MAX)
             return static_cast<int>(whole);
         return whole;

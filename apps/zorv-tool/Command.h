@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -55,27 +54,12 @@ inline bool ParseCount(const std::string& text, int& value, int min, int max)
     return true;
 }
 
-/// "WxH" with both sides from 1 to `maxSide` pixels.
+/// "WxH" with both sides from 1 to `maxSide` pixels, each read as ParseCount reads it.
 inline bool ParseSize(const std::string& text, int& width, int& height, int maxSide = 8192)
 {
     const auto x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    try
-    {
-        std::size_t used = 0;
-        width = std::stoi(text.substr(0, x), &used);
-        if (used != x)
-            return false;
-        height = std::stoi(text.substr(x + 1), &used);
-        if (used != text.size() - x - 1)
-            return false;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
-    return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
+    return x != std::string::npos && ParseCount(text.substr(0, x), width, 1, maxSide) &&
+           ParseCount(text.substr(x + 1), height, 1, maxSide);
 }
 
 struct CommandRegistration

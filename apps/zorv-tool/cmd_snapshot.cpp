@@ -3,6 +3,7 @@
 // without a GPU) and written as a PNG where the caller asks.
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,20 +71,8 @@ int Snapshot(const std::vector<std::string>& a)
     if (!size.empty() && !ZorvTool::ParseSize(size, width, height))
         return Usage();
     int stepNumber = 0;
-    if (!stepText.empty())
-    {
-        try
-        {
-            std::size_t used = 0;
-            stepNumber = std::stoi(stepText, &used);
-            if (used != stepText.size() || stepNumber < 1)
-                return Usage();
-        }
-        catch (const std::exception&)
-        {
-            return Usage();
-        }
-    }
+    if (!stepText.empty() && !ZorvTool::ParseCount(stepText, stepNumber, 1, std::numeric_limits<int>::max()))
+        return Usage();
     const fs::path contentDir = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
     const fs::path resourceDir = resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources);
 

@@ -92,18 +92,14 @@ class OutputIntoDevices(Work):
 
     def test_a_device_named_as_output_is_written_into(self):
         cache = self.cache_with(["k"])
-        # (what it writes, the device: 3 is "null", 7 is "full", the status)
-        cases = [
-            (["bundle", "brick", "3001", "1", "1", "1"], 3, 0),
-            (["bundle", "brick", "3001", "1", "1", "1"], 7, 1),
-            (["cache", "get", "k", "--dir", cache], 3, 0),
-            (["cache", "get", "k", "--dir", cache], 7, 1),
-        ]
+        # (the command, OUT where the output goes; the device: 3 is "null", 7 is "full"; the status)
+        bundle = ["bundle", "brick", "3001", "1", "1", "1", "OUT"]
+        get = ["cache", "get", "k", "OUT", "--dir", cache]
+        cases = [(bundle, 3, 0), (bundle, 7, 1), (get, 3, 0), (get, 7, 1)]
         for words, minor, status in cases:
             with self.subTest(command=" ".join(words[:2]), device=minor):
                 node = self.device("out-%d" % minor, minor)
-                args = words[:3] + [node] + words[3:] if words[0] == "cache" else words + [node]
-                result = self.tool(*args)
+                result = self.tool(*[node if w == "OUT" else w for w in words])
                 self.assertEqual(result.returncode, status, result.stderr)
                 if status:
                     self.assertIn(b"No space left on device", result.stderr)
