@@ -1,9 +1,11 @@
 #pragma once
 // Developer commands of zorv-tool. Each command group lives in its own source file in
-// this folder and registers itself with ZORV_TOOL_COMMAND; main.cpp dispatches.
+// this folder and registers itself with ZORV_TOOL_COMMAND; main.cpp dispatches and answers
+// "--help" for every group alike.
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -17,6 +19,9 @@ struct Command
     std::string summary;  // one line for --help
     // Receives the words after the group; returns the process exit status.
     std::function<int(const std::vector<std::string>& args)> run;
+    // Prints the group's usage (main prints it to standard output, status 0, when the words
+    // hold "--help" or "-h"; the commands print it to standard error on a usage error).
+    std::function<void(std::FILE* to)> usage;
 };
 
 std::vector<Command>& Commands();

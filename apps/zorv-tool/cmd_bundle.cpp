@@ -14,9 +14,9 @@ namespace
 
 using VEXO::ModelSDK::Bundles::CommonParts;
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: zorv-tool bundle brick <designId> <studsX> <studsZ> <plates> <out.zip>\n"
                  "       zorv-tool bundle decoration <out.zip> <textureName>...\n"
                  "       zorv-tool bundle stickers <sheetId> <out.zip> <sticker>...\n"
@@ -90,4 +90,5 @@ int Run(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("bundle", "write or list content bundles (bricks, decorations, sticker sheets)", Run);
+ZORV_TOOL_COMMAND("bundle", "write or list content bundles (bricks, decorations, sticker sheets)", Run,
+                  [](std::FILE* to) { Usage(to); });

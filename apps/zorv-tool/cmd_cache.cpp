@@ -19,9 +19,9 @@ namespace
 {
 using Cache = Plodd::DiskCache::DiskCache<std::string>;
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: zorv-tool cache <command> --dir DIR [--capacity BYTES]\n"
                  "  ls                 list the entries (key, size, reads, seconds idle, file); the\n"
                  "                     cache counts idle time only while a program has it open\n"
@@ -51,8 +51,6 @@ int Run(const std::vector<std::string>& args)
                 return 2;
             }
         }
-        else if (args[i] == "--help" || args[i] == "-h")
-            return Usage(), 0;
         else
             words.push_back(args[i]);
     }
@@ -182,4 +180,5 @@ int RunSafely(const std::vector<std::string>& args)
 }
 }  // namespace
 
-ZORV_TOOL_COMMAND("cache", "inspect and change a disk-cache folder: ls|get|put|rm|clear --dir DIR", RunSafely);
+ZORV_TOOL_COMMAND("cache", "inspect and change a disk-cache folder: ls|get|put|rm|clear --dir DIR", RunSafely,
+                  [](std::FILE* to) { Usage(to); });

@@ -27,9 +27,14 @@ int RunModelGenerate(const std::vector<std::string>& args);
 
 namespace
 {
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr, "usage: zorv-tool model dump FILE [--json] | model flow FILE | model generate FILE --out DIR\n");
+    std::fprintf(
+        to,
+        "usage: zorv-tool model dump FILE [--json]\n"
+        "       zorv-tool model flow FILE\n"
+        "       zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size WxH] "
+        "[--no-picture]\n");
     return 1;
 }
 
@@ -105,4 +110,7 @@ int RunModel(const std::vector<std::string>& args)
 }
 }  // namespace
 
-ZORV_TOOL_COMMAND("model", "model dump FILE [--json] | model flow FILE: inspect an instruction file; model generate FILE --out DIR: build its scene tree, export its textures and a picture", &RunModel);
+ZORV_TOOL_COMMAND("model",
+                  "model dump FILE [--json] | model flow FILE: inspect an instruction file; model generate "
+                  "FILE --out DIR: build its scene tree, export its textures and a picture",
+                  &RunModel, [](std::FILE* to) { Usage(to); });

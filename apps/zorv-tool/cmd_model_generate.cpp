@@ -23,10 +23,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
-                 "usage: zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size WxH] [--no-picture]\n");
+    std::fprintf(to,
+                 "usage: zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size "
+                 "WxH] [--no-picture]\n");
     return 2;
 }
 

@@ -35,17 +35,18 @@ constexpr const char* kUsage =
     "usage: zorv-tool play --product N --sub-model ID --script \"next,back,slider:7\" [--skip-media] [--content DIR]\n"
     "                      [--size WxH]\n";
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
-                 "%s"
-                 "Opens the sub-model's first building instruction as a deep play list (without the\n"
-                 "enrichment story's media steps and ranges with --skip-media), plays the initial\n"
-                 "transition and then each command of the script (next, back, slider:<step>), and prints per\n"
-                 "change the transitions selected, \"instant\" when it landed at once, \"waiting\" while a bag\n"
-                 "opening waits for the next press, the camera position and the bricks shown/active.\n"
-                 "exit status: 0 played, 1 the load, the build or the script failed, 2 usage error\n",
-                 kUsage);
+    std::fprintf(
+        to,
+        "%s"
+        "Opens the sub-model's first building instruction as a deep play list (without the\n"
+        "enrichment story's media steps and ranges with --skip-media), plays the initial\n"
+        "transition and then each command of the script (next, back, slider:<step>), and prints per\n"
+        "change the transitions selected, \"instant\" when it landed at once, \"waiting\" while a bag\n"
+        "opening waits for the next press, the camera position and the bricks shown/active.\n"
+        "exit status: 0 played, 1 the load, the build or the script failed, 2 usage error\n",
+        kUsage);
     return 2;
 }
 
@@ -150,4 +151,5 @@ int Play(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("play", "play a sub-model's step changes headless and print the transitions selected", Play);
+ZORV_TOOL_COMMAND("play", "play a sub-model's step changes headless and print the transitions selected", Play,
+                  [](std::FILE* to) { Usage(to); });

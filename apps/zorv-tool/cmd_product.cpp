@@ -53,27 +53,28 @@ int Usage()
     return UsageError;
 }
 
-int Help()
+void Help(std::FILE* to)
 {
-    std::printf("%s\n"
-                "Loads a product as a launch does: the configuration and global data, the recipe, and every\n"
-                "sub-model's documents through the request pipeline, then prints what it holds.\n\n"
-                "  --product N     the product number (letters, digits, '-' and '_')\n"
-                "  --content DIR   a content folder (default: the bundled samples/content)\n"
-                "  --url URL       a content service or a server of a content tree instead of a folder\n"
-                "  --ca-file FILE  trust the certificate authority in this PEM file for https (a private\n"
-                "                  deployment or a test server); the system's store is used without it\n"
-                "  --locale L      the locale of the configuration and enrichment (default en-US)\n"
-                "  --json          print the result as one JSON document on standard output\n\n"
-                "Progress and errors go to standard error; standard output holds only the result.\n\n"
-                "exit status:\n"
-                "  0  loaded\n"
-                "  1  the load failed (the error names the file or address and why)\n"
-                "  2  usage error\n"
-                "  3  loaded, but the product is not supported on this device\n"
-                "  4  the product does not exist (\"SkuDoesNotExistPopup\")\n",
-                kUsage);
-    return Loaded;
+    std::fprintf(
+        to,
+        "%s\n"
+        "Loads a product as a launch does: the configuration and global data, the recipe, and every\n"
+        "sub-model's documents through the request pipeline, then prints what it holds.\n\n"
+        "  --product N     the product number (letters, digits, '-' and '_')\n"
+        "  --content DIR   a content folder (default: the bundled samples/content)\n"
+        "  --url URL       a content service or a server of a content tree instead of a folder\n"
+        "  --ca-file FILE  trust the certificate authority in this PEM file for https (a private\n"
+        "                  deployment or a test server); the system's store is used without it\n"
+        "  --locale L      the locale of the configuration and enrichment (default en-US)\n"
+        "  --json          print the result as one JSON document on standard output\n\n"
+        "Progress and errors go to standard error; standard output holds only the result.\n\n"
+        "exit status:\n"
+        "  0  loaded\n"
+        "  1  the load failed (the error names the file or address and why)\n"
+        "  2  usage error\n"
+        "  3  loaded, but the product is not supported on this device\n"
+        "  4  the product does not exist (\"SkuDoesNotExistPopup\")\n",
+        kUsage);
 }
 
 struct Options
@@ -284,8 +285,6 @@ int Run(const std::vector<std::string>& a)
 {
     if (a.empty() || a[0] != "load")
         return Usage();
-    if (a.size() == 2 && (a[1] == "--help" || a[1] == "-h"))
-        return Help();
     Options o;
     for (size_t i = 1; i < a.size(); ++i)
     {
@@ -336,4 +335,4 @@ int Run(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("product", "load a product as a launch does and print its sub-models", Run);
+ZORV_TOOL_COMMAND("product", "load a product as a launch does and print its sub-models", Run, Help);

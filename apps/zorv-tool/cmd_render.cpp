@@ -29,20 +29,22 @@ namespace
 {
 namespace fs = std::filesystem;
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
-                 "usage: zorv-tool render --product N --sub-model ID [--content DIR] [--resources DIR] [--step K] "
-                 "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] [--visualizer] [--free-camera] "
-                 "--out FILE.png\n"
-                 "  the camera is the step's camera of the timeline; --free-camera frames the bricks from a\n"
-                 "  three-quarter view instead\n"
-                 "  --tier, --device: draw with the main scene camera at that quality tier or on that device profile,\n"
-                 "  so each effect pass shows behind its gate\n"
-                 "  --visualizer: show the step through the step visualizer: FILE-before.png (the earlier steps),\n"
-                 "  FILE-fade.png (the step's bricks half faded in) and FILE.png\n"
-                 "  --step K counts the timeline's steps (each copy of a repeated sub-build is a step); with\n"
-                 "  --free-camera or --visualizer it counts the model's building steps (a repeated sub-build once)\n");
+    std::fprintf(
+        to,
+        "usage: zorv-tool render --product N --sub-model ID [--content DIR] [--resources DIR] [--step K] "
+        "[--size WxH] [--tier Low|Medium|High|Ultra] [--device FILE.json] [--visualizer] [--free-camera] "
+        "--out FILE.png\n"
+        "  the camera is the step's camera of the timeline; --free-camera frames the bricks from a\n"
+        "  three-quarter view instead\n"
+        "  --tier, --device: draw with the main scene camera at that quality tier or on that device "
+        "profile,\n"
+        "  so each effect pass shows behind its gate\n"
+        "  --visualizer: show the step through the step visualizer: FILE-before.png (the earlier steps),\n"
+        "  FILE-fade.png (the step's bricks half faded in) and FILE.png\n"
+        "  --step K counts the timeline's steps (each copy of a repeated sub-build is a step); with\n"
+        "  --free-camera or --visualizer it counts the model's building steps (a repeated sub-build once)\n");
     return 2;
 }
 
@@ -242,4 +244,5 @@ int RunRender(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("render", "render a sub-model's bricks up to a step into a PNG", RunRender);
+ZORV_TOOL_COMMAND("render", "render a sub-model's bricks up to a step into a PNG", RunRender,
+                  [](std::FILE* to) { Usage(to); });

@@ -20,24 +20,23 @@ namespace
 
 namespace fs = std::filesystem;
 
+int Usage(std::FILE* to = stderr)
+{
+    std::fprintf(to, "usage: zorv-tool samples write [--out DIR] [--large BRICKS] [--wall BRICKS]\n");
+    return 1;
+}
+
 int RunSamples(const std::vector<std::string>& args)
 {
-    auto usage = [](std::FILE* to, int status)
-    {
-        std::fprintf(to, "usage: zorv-tool samples write [--out DIR] [--large BRICKS] [--wall BRICKS]\n");
-        return status;
-    };
     if (args.empty() || args[0] != "write")
-        return usage(stderr, 1);
+        return Usage();
     fs::path out = fs::path(ZORV_SOURCE_DIR) / "samples" / "content";
     int large = 0;
     int wall = 0;
-    // Every option takes a value; a word left over (a value forgotten, "--help") is an error, not
-    // a reason to write into the default folder, the content checked in with the sources.
+    // Every option takes a value; a word left over (a value forgotten) is an error, not a reason
+    // to write into the default folder, the content checked in with the sources.
     for (size_t i = 1; i < args.size(); i += 2)
     {
-        if (args[i] == "--help" || args[i] == "-h")
-            return usage(stdout, 0);
         if (i + 1 >= args.size())
         {
             std::fprintf(stderr, "%s needs a value\n", args[i].c_str());
@@ -73,4 +72,6 @@ int RunSamples(const std::vector<std::string>& args)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("samples", "write the sample content (samples write [--out DIR] [--large BRICKS] [--wall BRICKS])", &RunSamples);
+ZORV_TOOL_COMMAND("samples",
+                  "write the sample content (samples write [--out DIR] [--large BRICKS] [--wall BRICKS])",
+                  &RunSamples, [](std::FILE* to) { Usage(to); });

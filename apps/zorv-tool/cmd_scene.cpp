@@ -32,11 +32,12 @@ namespace fs = std::filesystem;
 using namespace VEXO::ModelSDK;
 using namespace VEXO::ModelSDK::Model;
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
-                 "usage: zorv-tool scene build --product N --sub-model ID [--content DIR] [--resources DIR] [--json]\n"
-                 "       zorv-tool resources write [--out DIR]\n");
+    std::fprintf(
+        to,
+        "usage: zorv-tool scene build --product N --sub-model ID [--content DIR] [--resources DIR] [--json]\n"
+        "       zorv-tool resources write [--out DIR]\n");
     return 2;
 }
 
@@ -248,5 +249,8 @@ int RunResources(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("scene", "build the scene bricks of a product's model and print them", RunScene);
-ZORV_TOOL_COMMAND("resources", "write the built-in resources (material library, templates, common parts, sounds)", RunResources);
+ZORV_TOOL_COMMAND("scene", "build the scene bricks of a product's model and print them", RunScene,
+                  [](std::FILE* to) { Usage(to); });
+ZORV_TOOL_COMMAND("resources",
+                  "write the built-in resources (material library, templates, common parts, sounds)",
+                  RunResources, [](std::FILE* to) { Usage(to); });

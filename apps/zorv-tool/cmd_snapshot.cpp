@@ -34,14 +34,15 @@ namespace
 {
 namespace fs = std::filesystem;
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
-                 "usage: zorv-tool snapshot --product N --sub-model ID (--brick REF | --step K) --out FILE.png\n"
-                 "       [--size WxH] [--content DIR] [--resources DIR]\n"
-                 "  --brick REF: one brick of the timeline (its scene object name, e.g. 3001-2, or the model brick's\n"
-                 "  persistent id) at the canonical angle; --step K: the bricks of the K-th step (1-based) from its\n"
-                 "  view's camera, framed by their box. The default size is 512x512.\n");
+    std::fprintf(
+        to,
+        "usage: zorv-tool snapshot --product N --sub-model ID (--brick REF | --step K) --out FILE.png\n"
+        "       [--size WxH] [--content DIR] [--resources DIR]\n"
+        "  --brick REF: one brick of the timeline (its scene object name, e.g. 3001-2, or the model brick's\n"
+        "  persistent id) at the canonical angle; --step K: the bricks of the K-th step (1-based) from its\n"
+        "  view's camera, framed by their box. The default size is 512x512.\n");
     return 2;
 }
 
@@ -203,4 +204,5 @@ int RunSnapshot(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("snapshot", "render the snapshot service's picture of a brick or a step into a PNG", RunSnapshot);
+ZORV_TOOL_COMMAND("snapshot", "render the snapshot service's picture of a brick or a step into a PNG",
+                  RunSnapshot, [](std::FILE* to) { Usage(to); });

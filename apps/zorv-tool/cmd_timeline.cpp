@@ -39,16 +39,17 @@ using Engine::Json;
 constexpr const char* kUsage =
     "usage: zorv-tool timeline --product N --sub-model ID [--content DIR] [--size WxH] [--padding L,B,R,T] [--json]\n";
 
-int Usage()
+int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(stderr,
-                 "%s"
-                 "Builds the timeline of every building instruction of the sub-model and prints, per step, its\n"
-                 "bricks (\"designId-counter\"), bags, brick states (active, inactive, ghostable, disabled, extra)\n"
-                 "and the camera of its main view (normal and enlarged) for a viewport of the given size\n"
-                 "(default 1920x1080) and global padding in pixels (default none).\n"
-                 "exit status: 0 built, 1 the load or the build failed, 2 usage error\n",
-                 kUsage);
+    std::fprintf(
+        to,
+        "%s"
+        "Builds the timeline of every building instruction of the sub-model and prints, per step, its\n"
+        "bricks (\"designId-counter\"), bags, brick states (active, inactive, ghostable, disabled, extra)\n"
+        "and the camera of its main view (normal and enlarged) for a viewport of the given size\n"
+        "(default 1920x1080) and global padding in pixels (default none).\n"
+        "exit status: 0 built, 1 the load or the build failed, 2 usage error\n",
+        kUsage);
     return 2;
 }
 
@@ -270,5 +271,6 @@ int Timeline(const std::vector<std::string>& a)
 
 }  // namespace
 
-ZORV_TOOL_COMMAND("timeline", "build a sub-model's timelines and print each step's bricks, bags, states and cameras",
-                  Timeline);
+ZORV_TOOL_COMMAND("timeline",
+                  "build a sub-model's timelines and print each step's bricks, bags, states and cameras",
+                  Timeline, [](std::FILE* to) { Usage(to); });

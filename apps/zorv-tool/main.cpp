@@ -1,4 +1,5 @@
 // zorv-tool: developer commands (inspect instruction files, load a product, caches, ...).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,16 @@ int main(int argc, char** argv)
             // A command's failure ends in a message and a status, never in an abort.
             try
             {
-                const int status = c.run(args);
+                // "--help" or "-h" anywhere among the words asks for the usage, for every command
+                // alike (a file named "--help" can still be given as "./--help").
+                const bool help =
+                    std::any_of(args.begin(), args.end(),
+                                [](const std::string& word) { return word == "--help" || word == "-h"; });
+                if (help && c.usage)
+                    c.usage(stdout);
+                else if (help)
+                    PrintUsage(stdout);
+                const int status = help ? 0 : c.run(args);
                 // Output that could not be written (a full disk, say) is a failure, not a result.
                 std::cout.flush();
                 if ((std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) && status == 0)

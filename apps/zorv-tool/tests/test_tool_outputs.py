@@ -4,7 +4,8 @@ A command whose output goes nowhere (a full disk, here /dev/full) fails with sta
 so on standard error; the same command into a file succeeds and writes its whole text. An output
 file named at a device is written into, never replaced by a regular file. An option value that
 is not what the option takes is a usage error, and nothing is done with it. A content folder is
-read whatever its name holds ('#', '?', '%').
+read whatever its name holds ('#', '?', '%'). "--help" or "-h" among a command's words prints its
+usage on standard output with status 0 and does nothing else.
 
 Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 """
@@ -146,6 +147,37 @@ class Arguments(Work):
                 self.assertFalse(os.path.exists(out))
 
 
+class Help(Work):
+    def test_help_prints_the_usage_and_does_nothing_else(self):
+        out = self.path("out")
+        cache = self.path("cache")
+        # (the words, what the usage names)
+        cases = [
+            (["model", "--help"], b"zorv-tool model dump"),
+            (["model", "dump", "--help"], b"zorv-tool model dump"),
+            (["model", "flow", "-h"], b"zorv-tool model flow"),
+            (["cache", "put", "k", FILE, "--dir", cache, "--help"], b"zorv-tool cache"),
+            (["product", "load", "--product", "70001", "--help"], b"exit status"),
+            (["samples", "write", "--out", out, "--help"], b"zorv-tool samples write"),
+            (["bundle", "brick", "3001", "1", "1", "1", out, "-h"], b"zorv-tool bundle brick"),
+            (["render", "--help"], b"zorv-tool render"),
+            (["resources", "write", "--out", out, "--help"], b"zorv-tool resources write"),
+            (["resources", "write", "--out", "--help"], b"zorv-tool resources write"),
+            (["snapshot", "--help"], b"zorv-tool snapshot"),
+            (["timeline", "--help"], b"zorv-tool timeline"),
+            (["play", "--help"], b"zorv-tool play"),
+        ]
+        for words, usage in cases:
+            with self.subTest(command=" ".join(words[:2])):
+                # Run inside the empty folder: nothing may be written there, nor at "out" or "cache".
+                result = subprocess.run([TOOL, *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        cwd=self.dir.name, timeout=120)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(usage, result.stdout)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(os.listdir(self.dir.name), [])
+
+
 class CacheListing(Work):
     def test_a_listing_says_the_same_of_an_entry_nobody_used(self):
         cache = self.cache_with(["k"])
@@ -176,5 +208,5 @@ class ContentFolders(Work):
 
 
 if __name__ == "__main__":
-    TOOL, FILE = sys.argv[1], sys.argv[2]
+    TOOL, FILE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)
