@@ -358,8 +358,10 @@ float GenericParser::ParseFloat(std::string_view text)
         t.remove_prefix(1);
     }
     // from_chars takes no sign of its own here (a second sign is malformed) and no
-    // leading point-less forms such as ".5" are lost: it accepts them.
-    if (t.empty() || t[0] == '+' || t[0] == '-')
+    // leading point-less forms such as ".5" are lost: it accepts them. It also reads "inf",
+    // "infinity" and "nan" in any case, which are no decimal numbers: a number starts with a
+    // digit or the point.
+    if (t.empty() || !((t[0] >= '0' && t[0] <= '9') || t[0] == '.'))
         ThrowNumberFormat(text);
     float value = 0.0f;
     if (FastParseFloat(t, value))
