@@ -394,7 +394,16 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
     const GraphNode* root = buildingExperience.Graph;
     if (!root)
         return ordered;
-    const auto& deps = root->Dependencies;
+    // A dependency between a node and a group that holds it says nothing on their order, and
+    // the raise pass below leaves it out too. Walked, it led from the group's contents back into
+    // the group, which recorded them again one level up: a group of a chain with every member
+    // linked to it gave levels from N to 2N - 1, and the levels depended on the order in which
+    // the dependencies were written.
+    std::vector<Dependency*> deps;
+    deps.reserve(root->Dependencies.size());
+    for (Dependency* d : root->Dependencies)
+        if (!d || !GraphNodeExtensions::JoinsANodeAndItsContainer(*d))
+            deps.push_back(d);
 
     std::vector<BaseNode*> starts = GraphNodeExtensions::GetStartNodes(deps);
     std::erase(starts, nullptr);  // a dependency without a predecessor starts nothing

@@ -525,6 +525,13 @@ bool EqualsOrEncloses(const BaseNode* outer, const BaseNode* inner)
 }
 }  // namespace
 
+bool GraphNodeExtensions::JoinsANodeAndItsContainer(const Dependency& dependency)
+{
+    const BaseNode* p = dependency.Predecessor;
+    const BaseNode* s = dependency.Successor;
+    return p && s && p != s && (EqualsOrEncloses(p, s) || EqualsOrEncloses(s, p));
+}
+
 FlowPoints FlowPoints::Of(const BaseNode* rootNode, const std::vector<Dependency*>& dependencies)
 {
     FlowPoints points;
@@ -561,8 +568,8 @@ FlowPoints FlowPoints::Of(const BaseNode* rootNode, const std::vector<Dependency
                 }
     }
     for (const Dependency* d : dependencies)
-        if (d && d->Predecessor && d->Successor && !EqualsOrEncloses(d->Predecessor, d->Successor) &&
-            !EqualsOrEncloses(d->Successor, d->Predecessor))
+        if (d && d->Predecessor && d->Successor && d->Predecessor != d->Successor &&
+            !GraphNodeExtensions::JoinsANodeAndItsContainer(*d))
         {
             const size_t p = pointOf(d->Predecessor);
             const size_t s = pointOf(d->Successor);

@@ -101,6 +101,10 @@ public:
     }
     // The enclosing group; null for the root.
     static GraphNode* GetParentGraphNode(const BaseNode* node);
+    // The dependency joins a node and a group (or choice) that holds it, either way round: such
+    // a dependency says nothing on the order of the two (see FlowPoints). A node depending on
+    // itself is not one of these.
+    static bool JoinsANodeAndItsContainer(const Dependency& dependency);
 
     // BI nodes below a node: those of nested groups first, then those of nested choices,
     // then the direct BI children. A BI node gives itself; no node an empty list.

@@ -583,10 +583,26 @@ TEST(BuildOrderTest, LevelsAndOrder)
         // A choice reached through a group after the group's dependency, and later as a start of
         // its own: it is walked at the higher of the two levels.
         {"a choice in a group, and a start",
-         {Bi("X"), Bi("Y")},
-         "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G4\"><ChoiceNode uuid=\"C5\">" + N("X") +
-             "</ChoiceNode></GraphNode></GraphNode>" + N("Y") + Dep("G1", "G4") + Dep("C5", "Y"),
-         {{"Y", 2}}},
+         {Bi("A"), Bi("X"), Bi("Y")},
+         N("A") + "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G4\"><ChoiceNode uuid=\"C5\">" + N("X") +
+             "</ChoiceNode></GraphNode></GraphNode>" + N("Y") + Dep("A", "G4") + Dep("C5", "Y"),
+         {{"A", 0}, {"Y", 2}}},
+        // A dependency between a node and a group that holds it says nothing on their order, in
+        // whichever order the dependencies are written; walked, it raised the levels of what the
+        // group holds (to 2 and 3 for two instructions).
+        {"instructions linked to the group that holds them",
+         {Bi("A"), Bi("B")},
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + Dep("A", "B") + Dep("A", "G") + Dep("B", "G"),
+         {{"A", 0}, {"B", 1}}},
+        {"instructions linked to the group that holds them, written first",
+         {Bi("A"), Bi("B")},
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + Dep("A", "G") + Dep("B", "G") + Dep("A", "B"),
+         {{"A", 0}, {"B", 1}}},
+        {"a group linked to what it holds",
+         {Bi("A"), Bi("B")},
+         "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G2\">" + N("A") + "</GraphNode>" + N("B") + "</GraphNode>" +
+             Dep("G1", "G2") + Dep("G2", "B") + Dep("B", "G1"),
+         {{"A", 0}, {"B", 1}}},
     };
     for (const Case& c : cases)
     {
@@ -645,9 +661,15 @@ TEST(BuildOrderTest, AnInstructionNamedTwiceTakesThePlaceOfItsFirstNode)
         const std::vector<BaseNode*> nodes = RandomNodes(g, random, count, true, 4);
         for (int d = static_cast<int>(random() % (3 * count)); d > 0; --d)
             g.Link(root, nodes[random() % nodes.size()], nodes[random() % nodes.size()]);
-        // The walk entering each node once, with the first meeting of each instruction.
+        // The walk entering each node once, with the first meeting of each instruction. A
+        // dependency between a node and a group that holds it says nothing on their order and
+        // is not walked.
+        std::vector<Dependency*> walked;
+        for (Dependency* d : root->Dependencies)
+            if (!GraphNodeExtensions::JoinsANodeAndItsContainer(*d))
+                walked.push_back(d);
         std::unordered_map<const BaseNode*, std::vector<BaseNode*>> successors;
-        for (const Dependency* d : root->Dependencies)
+        for (const Dependency* d : walked)
             successors[d->Predecessor].push_back(d->Successor);
         std::unordered_set<const BaseNode*> met;
         std::unordered_map<std::string, size_t> firstMet;
@@ -663,7 +685,7 @@ TEST(BuildOrderTest, AnInstructionNamedTwiceTakesThePlaceOfItsFirstNode)
             for (BaseNode* next : successors[node])
                 meet(next);
         };
-        for (BaseNode* start : GraphNodeExtensions::GetStartNodes(root->Dependencies))
+        for (BaseNode* start : GraphNodeExtensions::GetStartNodes(walked))
             meet(start);
         const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*g.Experience);
         for (size_t k = 1; k < ordered.size(); ++k)
@@ -838,12 +860,14 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
         const char* name;
         int count;
         std::vector<int> steps;  // instruction i leads to i + each step
+        bool inAGroup = false;   // the instructions in one group, each also leading to the group
     };
     const Case cases[] = {
         {"chain", 2000, {1}},
         {"two successors", 2000, {1, 2}},
         {"two successors, the far one first", 2000, {2, 1}},
         {"skip ahead by three", 2000, {1, 3}},
+        {"a chain in a group, each linked to the group", 2000, {1}, true},
     };
     for (const Case& c : cases)
     {
@@ -851,13 +875,18 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
         GraphBuilder g;
         GraphNode* root = g.Experience->Graph;
         std::vector<BINode*> bis;
+        BaseNode* holder = c.inAGroup ? static_cast<BaseNode*>(g.Group(root, "group")) : root;
         for (int i = 0; i < c.count; ++i)
-            bis.push_back(g.Bi(root, "bi" + std::to_string(i), 1, i == c.count - 1,
+            bis.push_back(g.Bi(holder, "bi" + std::to_string(i), 1, i == c.count - 1,
                                i == 0 || i == c.count - 1 ? std::vector<std::string>{"shared"} : std::vector<std::string>{}));
         for (int i = 0; i < c.count; ++i)
+        {
             for (int step : c.steps)
                 if (i + step < c.count)
                     g.Link(root, bis[i], bis[i + step]);
+            if (c.inAGroup)
+                g.Link(root, bis[i], holder);
+        }
 
         const auto ordered = BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(*g.Experience);
         ASSERT_EQ(ordered.size(), static_cast<size_t>(c.count));
@@ -875,7 +904,7 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
             ASSERT_EQ(level.at("bi" + std::to_string(i)), i);
         // Along a chain, every instruction before the last is its predecessor, and every one
         // after the first its successor.
-        if (c.steps == std::vector<int>{1})
+        if (c.steps == std::vector<int>{1} && !c.inAGroup)
         {
             EXPECT_EQ(GraphNodeExtensions::GetAllPredecessorNodes(bis.back(), root->Dependencies).size(),
                       static_cast<size_t>(c.count - 1));
