@@ -592,16 +592,18 @@ TEST(BuildOrderTest, LevelsAndOrder)
         // group holds (to 2 and 3 for two instructions).
         {"instructions linked to the group that holds them",
          {Bi("A"), Bi("B")},
-         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + Dep("A", "B") + Dep("A", "G") + Dep("B", "G"),
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + Dep("A", "B") + Dep("A", "G") +
+             Dep("B", "G"),
          {{"A", 0}, {"B", 1}}},
         {"instructions linked to the group that holds them, written first",
          {Bi("A"), Bi("B")},
-         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + Dep("A", "G") + Dep("B", "G") + Dep("A", "B"),
+         "<GraphNode uuid=\"G\">" + N("A") + N("B") + "</GraphNode>" + Dep("A", "G") + Dep("B", "G") +
+             Dep("A", "B"),
          {{"A", 0}, {"B", 1}}},
         {"a group linked to what it holds",
          {Bi("A"), Bi("B")},
-         "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G2\">" + N("A") + "</GraphNode>" + N("B") + "</GraphNode>" +
-             Dep("G1", "G2") + Dep("G2", "B") + Dep("B", "G1"),
+         "<GraphNode uuid=\"G1\"><GraphNode uuid=\"G2\">" + N("A") + "</GraphNode>" + N("B") +
+             "</GraphNode>" + Dep("G1", "G2") + Dep("G2", "B") + Dep("B", "G1"),
          {{"A", 0}, {"B", 1}}},
     };
     for (const Case& c : cases)
@@ -878,7 +880,8 @@ TEST(BuildOrderTest, LongChainsAndTwoSuccessorGraphs)
         BaseNode* holder = c.inAGroup ? static_cast<BaseNode*>(g.Group(root, "group")) : root;
         for (int i = 0; i < c.count; ++i)
             bis.push_back(g.Bi(holder, "bi" + std::to_string(i), 1, i == c.count - 1,
-                               i == 0 || i == c.count - 1 ? std::vector<std::string>{"shared"} : std::vector<std::string>{}));
+                               i == 0 || i == c.count - 1 ? std::vector<std::string>{"shared"}
+                                                          : std::vector<std::string>{}));
         for (int i = 0; i < c.count; ++i)
         {
             for (int step : c.steps)

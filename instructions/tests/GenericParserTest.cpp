@@ -67,8 +67,8 @@ TEST(GenericParserTest, FloatsReadExactlyAsTheStandardConversion)
     }
     // Digits with a point and an exponent only: the words a C library also reads as numbers are
     // malformed here ("nan" was read as NaN, "inf" as infinity).
-    for (const char* bad : {"", ".", "-", "+-1", "1..2", "1.2.3", "0x10", "1,5", "e5", "inf", "-INF", "Infinity",
-                            "nan", "-nan", "NaN", "nan(7)", " nan "})
+    for (const char* bad : {"", ".", "-", "+-1", "1..2", "1.2.3", "0x10", "1,5", "e5", "inf", "-INF",
+                            "Infinity", "nan", "-nan", "NaN", "nan(7)", " nan "})
     {
         EXPECT_THROW(GP::ParseFloat(bad), FormatException) << bad;
         Element list(std::string("v=\"1,") + bad + ",2\"");
