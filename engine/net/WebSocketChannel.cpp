@@ -110,6 +110,11 @@ void Channel::OnRead(beast::error_code ec)
         {
             _onMessage(std::move(text));
         }
+        if (HoldsReading())
+        {
+            _readHeld = true;
+            return;
+        }
         Read();
         return;
     }
@@ -135,6 +140,16 @@ void Channel::OnRead(beast::error_code ec)
         }
         Finish(WebSocketClose{});
     }
+}
+
+void Channel::ResumeReading()
+{
+    if (!_readHeld || HoldsReading() || !_open || _readEnded)
+    {
+        return;
+    }
+    _readHeld = false;
+    Read();
 }
 
 WebSocketClose Channel::ReceivedClose()
@@ -195,7 +210,8 @@ void Channel::SendClose()
                         {
                             self->Abort();
                         }
-                        if (self->_readEnded)
+                        // A read that ended, or none under way (reading held), leaves the end to here.
+                        if (self->_readEnded || self->_readHeld)
                         {
                             self->Finish(*self->_closeResult);
                         }

@@ -69,6 +69,13 @@ public:
     /// Closes the socket at once: pending operations end with an error.
     void Abort();
 
+protected:
+    /// Asked after each message handed on: true stops reading until `ResumeReading` (the owner has
+    /// too much of this peer's input still waiting to be handled).
+    virtual bool HoldsReading() const { return false; }
+    /// Reads on after a hold, unless the owner still holds reading or the channel has ended.
+    void ResumeReading();
+
 private:
     void Read();
     void OnRead(beast::error_code ec);
@@ -89,6 +96,7 @@ private:
     bool _closing = false;       // Close was asked for: nothing more is queued
     bool _closeStarted = false;  // the close frame is on its way
     bool _readEnded = false;
+    bool _readHeld = false;  // a message was handed on and reading waits for ResumeReading
     std::optional<WebSocketClose> _closeResult;  // how our close handshake ended
 };
 

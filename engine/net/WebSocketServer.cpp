@@ -16,6 +16,38 @@ namespace Engine
 using namespace NetDetail;
 namespace http = beast::http;
 
+namespace
+{
+// Input of one connection that may wait for the main thread: past it the connection is read no
+// further until the main thread has handled half of it. Each message counts its bytes and what
+// its post costs besides.
+constexpr std::size_t MaxWaitingInput = std::size_t{16} << 20;
+constexpr std::size_t ResumeBelowInput = MaxWaitingInput / 2;
+constexpr std::size_t CostPerMessage = 256;
+
+bool IsBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// A "Sec-WebSocket-Key" as a client must send it: 16 bytes in base64, 24 characters.
+bool IsWebSocketKey(std::string_view key)
+{
+    if (key.size() != 24 || key.substr(22) != "==")
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < 22; ++i)
+    {
+        if (!IsBase64Character(key[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 // The server: one io thread; every connection a session on it. The sessions and the acceptor are
 // touched on the io thread only; the main thread reaches them through posts.
 class WebSocketServer::Impl : public std::enable_shared_from_this<WebSocketServer::Impl>
@@ -62,6 +94,9 @@ public:
     bool acceptFailureLogged = false;
     std::map<ConnectionId, std::shared_ptr<Session>> sessions;
     std::size_t pendingHandshakes = 0;
+    // Requests accepted whose upgrade is still being answered: they count against the bound of
+    // open connections already.
+    std::size_t upgrading = 0;
     ConnectionId nextId = 1;
     std::atomic<std::size_t> openCount{0};
     std::atomic<std::uint16_t> port{0};
@@ -80,6 +115,7 @@ public:
     {
         _server->pendingHandshakes++;
         _pending = true;
+        _readingRequest = true;
         _deadline.expires_after(_server->settings.handshakeTimeout);
         _deadline.async_wait(
             [self = Self()](beast::error_code ec)
@@ -96,11 +132,29 @@ public:
     /// The handshake deadline no longer applies (the server is stopping).
     void StopDeadline() { EndHandshake(); }
 
+    /// Still waiting for its upgrade request (a client that sent nothing yet, or not all of it).
+    bool ReadingRequest() const { return _readingRequest; }
+
+    void Drop()
+    {
+        EndHandshake();
+        EndUpgrade();
+        Abort();
+        _server->sessions.erase(_id);
+    }
+
+    /// The main thread has handled enough of this peer's input to read on.
+    void ResumeIfDrained() { ResumeReading(); }
+
+protected:
+    bool HoldsReading() const override { return *_waiting >= MaxWaitingInput; }
+
 private:
     std::shared_ptr<Session> Self() { return std::static_pointer_cast<Session>(shared_from_this()); }
 
     void OnRequest(beast::error_code ec)
     {
+        _readingRequest = false;
         if (ec)
         {
             Drop();
@@ -120,7 +174,12 @@ private:
         {
             status = static_cast<int>(http::status::not_found);
         }
-        else if (_server->openCount >= settings.maxConnections)
+        else if (const auto key = _request[http::field::sec_websocket_key];
+                 !IsWebSocketKey({key.data(), key.size()}))
+        {
+            status = static_cast<int>(http::status::bad_request);
+        }
+        else if (_server->openCount + _server->upgrading >= settings.maxConnections)
         {
             status = static_cast<int>(http::status::service_unavailable);
         }
@@ -133,6 +192,8 @@ private:
             Refuse(static_cast<http::status>(status));
             return;
         }
+        _upgrading = true;
+        _server->upgrading++;
         Ws().async_accept(_request,
                           [self = Self(), request = std::move(request)](beast::error_code acceptError) mutable
                           { self->OnAccepted(acceptError, std::move(request)); });
@@ -160,6 +221,7 @@ private:
             return;
         }
         EndHandshake();
+        EndUpgrade();
         _server->openCount++;
         const ConnectionId id = _id;
         _server->ToMain(
@@ -171,14 +233,23 @@ private:
                 }
             });
         Open(
-            [server = _server.get(), id](std::string text)
+            [server = _server.get(), id, waiting = _waiting](std::string text)
             {
+                // Counted until the main thread has handled it: a peer that sends faster than the
+                // main thread handles is read no further meanwhile (HoldsReading).
+                const std::size_t cost = text.size() + CostPerMessage;
+                *waiting += cost;
                 server->ToMain(
-                    [server, id, text = std::move(text)]
+                    [server, id, waiting, cost, text = std::move(text)]
                     {
                         if (server->settings.onMessage)
                         {
                             server->settings.onMessage(id, text);
+                        }
+                        const std::size_t before = waiting->fetch_sub(cost);
+                        if (before >= ResumeBelowInput && before - cost < ResumeBelowInput)
+                        {
+                            server->WithSession(id, [](Session& session) { session.ResumeIfDrained(); });
                         }
                     });
             },
@@ -207,17 +278,23 @@ private:
         }
     }
 
-    void Drop()
+    void EndUpgrade()
     {
-        EndHandshake();
-        Abort();
-        _server->sessions.erase(_id);
+        if (_upgrading)
+        {
+            _upgrading = false;
+            _server->upgrading--;
+        }
     }
 
     std::shared_ptr<Impl> _server;
     const ConnectionId _id;
     asio::steady_timer _deadline;
     bool _pending = false;  // counted in the server's pendingHandshakes
+    bool _readingRequest = false;
+    bool _upgrading = false;  // counted in the server's upgrading
+    // This peer's input posted to the main thread and not handled yet (see MaxWaitingInput).
+    std::shared_ptr<std::atomic<std::size_t>> _waiting = std::make_shared<std::atomic<std::size_t>>(0);
     beast::flat_buffer _buffer;
     http::request<http::string_body> _request;
 };
@@ -244,6 +321,20 @@ void WebSocketServer::Impl::Accept()
                 return;
             }
             self->acceptFailureLogged = false;
+            // Every handshake slot taken: the oldest client that has not sent its whole request
+            // makes room, so that clients which never send a byte cannot keep others out.
+            if (self->pendingHandshakes >= self->settings.maxPendingHandshakes)
+            {
+                for (const auto& [id, session] : self->sessions)
+                {
+                    if (session->ReadingRequest())
+                    {
+                        std::shared_ptr<Session> oldest = session;
+                        oldest->Drop();
+                        break;
+                    }
+                }
+            }
             if (self->pendingHandshakes >= self->settings.maxPendingHandshakes)
             {
                 beast::error_code ignored;

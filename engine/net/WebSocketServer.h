@@ -53,7 +53,8 @@ struct WebSocketServerSettings
     /// Open connections at most: a further upgrade request is refused with 503 ("Service
     /// Unavailable", the body saying there are too many connections).
     std::size_t maxConnections = 64;
-    /// Sockets still in their handshake at most; a further one is closed at once.
+    /// Sockets still in their handshake at most. A further one takes the place of the oldest that
+    /// has not sent its whole upgrade request yet, or is closed at once when there is none.
     std::size_t maxPendingHandshakes = 64;
     /// Decides each upgrade request for `path`, on the server's thread (so it must not touch main-thread
     /// state): 0 accepts, anything else is the HTTP status the client is refused with (401, 403...).
@@ -69,6 +70,10 @@ struct WebSocketServerSettings
 
 /// `onOpen`, `onMessage` and `onClose` run on the main thread (posted with `MainThread::Post`), in the
 /// order their events happened, and never after `Dispose`. Call every member on the main thread.
+/// A connection whose messages waiting for the main thread pass 16 MiB (with a small cost per
+/// message) is read no further until half of that is handled, so a peer that sends faster than
+/// the main thread handles cannot fill the memory. An upgrade request without a valid
+/// "Sec-WebSocket-Key" (16 bytes in base64) is refused with 400.
 /// A refused request is logged as a warning ("WebSocket client refused: Unauthorized"), a connection
 /// that fails while open as an error. When accepting fails (no descriptors left), the server logs it
 /// and tries again shortly, so it accepts again as soon as descriptors free up.

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -434,6 +435,30 @@ public:
             received.append(buffer, static_cast<std::size_t>(n));
         }
     }
+    /// What the server sends up to the end of its answer's head (or until it closes), waiting at
+    /// most `span`.
+    std::string ReadHead(std::chrono::milliseconds span)
+    {
+        std::string received;
+        const auto deadline = std::chrono::steady_clock::now() + span;
+        while (received.find("\r\n\r\n") == std::string::npos)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            {
+                break;
+            }
+            char c = 0;
+            if (::recv(_fd, &c, 1, 0) <= 0)
+            {
+                break;
+            }
+            received.push_back(c);
+        }
+        return received;
+    }
     void Reset()
     {
         if (_fd >= 0)
@@ -447,11 +472,145 @@ private:
     int _fd;
 };
 
-std::string UpgradeRequest(std::uint16_t port)
+std::string UpgradeRequest(std::uint16_t port, const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==")
 {
     return "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-           "Sec-WebSocket-Version: 13\r\n\r\n";
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+           "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
+
+// A client's text frame, masked as a client must (with a zero key, so the bytes stay as they are).
+std::string ClientFrame(const std::string& text)
+{
+    std::string frame("\x81", 1);
+    if (text.size() < 126)
+    {
+        frame.push_back(static_cast<char>(0x80 | text.size()));
+    }
+    else
+    {
+        frame.push_back(static_cast<char>(0x80 | 126));
+        frame.push_back(static_cast<char>(text.size() >> 8));
+        frame.push_back(static_cast<char>(text.size() & 0xff));
+    }
+    frame.append(4, '\0');
+    return frame + text;
+}
+
+TEST_F(WebSocketTest, AnUpgradeNeedsAKeyOfSixteenBytesInBase64)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    // (the key, the answer's status)
+    const std::pair<std::string, std::string> cases[] = {
+        {"dGhlIHNhbXBsZSBub25jZQ==", "101"},
+        {"", "400"},
+        {"abc", "400"},
+        {"!!!!!!!!!!!!!!!!!!!!!!!!", "400"},
+        {"dGhlIHNhbXBsZSBub25j", "400"},      // 15 bytes
+        {"dGhlIHNhbXBsZSBub25jZQ", "400"},    // no padding
+        {"dGhlIHNhbXBsZSBub25jZQZZ", "400"},  // 18 bytes
+        {"dGhlIHNhbXBsZSBub25jZQ===", "400"},
+    };
+    for (const auto& [key, status] : cases)
+    {
+        RawSocket client(port);
+        ASSERT_TRUE(client.Connected());
+        client.Send(UpgradeRequest(port, key));
+        EXPECT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 " + status) << "key '" << key << "'";
+    }
+}
+
+// Upgrade requests that arrive together are held to the bound of open connections: the ones past
+// it while the first were still being answered got in too.
+TEST_F(WebSocketTest, RequestsArrivingTogetherStayWithinTheBound)
+{
+    WebSocketServerSettings settings;
+    settings.maxConnections = 16;
+    RecordingServer server(settings);
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (int i = 0; i < 40; ++i)
+    {
+        clients.push_back(std::make_unique<RawSocket>(port));
+        ASSERT_TRUE(clients.back()->Connected());
+    }
+    std::this_thread::sleep_for(100ms);  // every socket accepted and waiting for its request
+    for (auto& client : clients)
+    {
+        client->Send(UpgradeRequest(port));
+    }
+    int accepted = 0;
+    int refused = 0;
+    for (auto& client : clients)
+    {
+        const std::string head = client->ReadHead(10s).substr(0, 12);
+        accepted += head == "HTTP/1.1 101" ? 1 : 0;
+        refused += head == "HTTP/1.1 503" ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 16);
+    EXPECT_EQ(refused, 24);
+    EXPECT_TRUE(StepUntil([&] { return server.Count("open") == 16; }));
+    EXPECT_EQ(server.server->ConnectionCount(), 16u);
+}
+
+// Clients that hold every handshake slot without sending a byte cannot keep others out: a new
+// client takes the place of the oldest of them (it used to be closed at once, for as long as the
+// silent ones stayed).
+TEST_F(WebSocketTest, SilentClientsMakeRoomForANewOne)
+{
+    WebSocketServerSettings settings;
+    settings.maxPendingHandshakes = 4;
+    RecordingServer server(settings);
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    std::vector<std::unique_ptr<RawSocket>> silent;
+    for (int i = 0; i < 4; ++i)
+    {
+        silent.push_back(std::make_unique<RawSocket>(port));
+        ASSERT_TRUE(silent.back()->Connected());
+        std::this_thread::sleep_for(20ms);  // accepted in this order
+    }
+    RecordingClient client;
+    client.Connect(server.Url());
+    EXPECT_TRUE(client.client.IsOpen());
+    EXPECT_TRUE(silent.front()->ReadUntilClosed(5s).has_value()) << "the oldest silent client stays";
+    // One that is half way through its request is not the one dropped while a silent one is older.
+    EXPECT_FALSE(silent.back()->ReadUntilClosed(200ms).has_value());
+}
+
+// A client that sends faster than the main thread handles is read no further once 16 MiB of its
+// input waits; nothing is lost, and reading goes on as the main thread catches up.
+TEST_F(WebSocketTest, InputWaitingForTheMainThreadIsBounded)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    RawSocket client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Send(UpgradeRequest(port));
+    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    const std::string frame = ClientFrame(std::string(1000, 'x'));
+    constexpr int messages = 48 * 1024;  // 48 MiB in all
+    std::atomic<int> sent{0};
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; i < messages; ++i)
+            {
+                client.Send(frame);  // blocks while the server reads nothing
+                ++sent;
+            }
+        });
+    // The main thread does not run: the server may take in its bound and what the sockets buffer.
+    std::this_thread::sleep_for(3s);
+    const int before = sent.load();
+    EXPECT_LT(before, 40 * 1024) << "the server read on while its messages waited";
+    ASSERT_TRUE(StepUntil([&] { return server.Count("message") == static_cast<std::size_t>(messages); }));
+    writer.join();
+    EXPECT_EQ(sent.load(), messages);
 }
 
 TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
