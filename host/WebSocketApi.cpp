@@ -29,13 +29,24 @@ bool ConstantTimeEquals(const std::string& a, const std::string& b)
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// At most as long as a whole message may be (the server reads no longer one).
+constexpr size_t MaxArgsText = size_t{16} << 20;
+
+// The text of a message's args, indented; refused past MaxArgsText. Indented, a small message of
+// deep lists grew by its depth at every value: 1.2 MB of zeros 250 lists deep made 302 MB.
 std::string ArgsText(const Engine::Json& args)
 {
     if (args.is_string())
     {
         return args.get<std::string>();
     }
-    return Engine::WriteJson(args, true);
+    auto text = Engine::WriteJsonWithin(args, true, MaxArgsText);
+    if (!text)
+    {
+        throw std::invalid_argument("its args take more than " + std::to_string(MaxArgsText >> 20) +
+                                    " MiB as indented text");
+    }
+    return std::move(*text);
 }
 
 bool ParseBool(const std::string& text)

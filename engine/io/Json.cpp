@@ -240,6 +240,56 @@ std::string WriteJson(const Json& value, bool indented)
     return value.dump(indented ? 2 : -1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace
+{
+struct TextTooLong
+{
+};
+
+// Appends to a text and stops (throws TextTooLong) where it would pass its bound.
+class BoundedText final : public nlohmann::detail::output_adapter_protocol<char>
+{
+public:
+    BoundedText(std::string& text, size_t maxBytes) : _text(text), _maxBytes(maxBytes) {}
+    void write_character(char c) override
+    {
+        if (_text.size() >= _maxBytes)
+        {
+            throw TextTooLong{};
+        }
+        _text.push_back(c);
+    }
+    void write_characters(const char* s, std::size_t length) override
+    {
+        if (length > _maxBytes - _text.size())
+        {
+            throw TextTooLong{};
+        }
+        _text.append(s, length);
+    }
+
+private:
+    std::string& _text;
+    const size_t _maxBytes;
+};
+}  // namespace
+
+std::optional<std::string> WriteJsonWithin(const Json& value, bool indented, size_t maxBytes)
+{
+    std::string text;
+    try
+    {
+        nlohmann::detail::serializer<Json> serializer(std::make_shared<BoundedText>(text, maxBytes), ' ',
+                                                      Json::error_handler_t::replace);
+        serializer.dump(value, indented, false, indented ? 2 : 0);
+    }
+    catch (const TextTooLong&)
+    {
+        return std::nullopt;
+    }
+    return text;
+}
+
 Json JsonFloat(float value)
 {
     if (!std::isfinite(value))

@@ -51,6 +51,9 @@ std::optional<Json> TryParseJson(std::string_view text, const JsonLimits& limits
 
 // Compact text, or indented with 2 spaces. Invalid UTF-8 in strings is replaced by U+FFFD.
 std::string WriteJson(const Json& value, bool indented = false);
+// The same text when it takes at most `maxBytes`, else nullopt (written no further than that):
+// indented, a small document of deep lists grows by its depth at every value.
+std::optional<std::string> WriteJsonWithin(const Json& value, bool indented, size_t maxBytes);
 
 // A float stored so that it writes in its shortest 32-bit round-trip form (0.1f writes as 0.1).
 Json JsonFloat(float value);

@@ -208,8 +208,16 @@ TEST(WebSocketApiMessages, BadMessagesCallNothing)
     bool called = false;
     api.ConnectSetUrlPassedCallback([&](bool) { called = true; });
     api.ConnectStartVanillaExperienceCallback([&](const std::string&) { called = true; });
-    for (const char* text : {"not json", "[]", R"({"args":true})", R"({"type":"setUrlPassed","args":"maybe"})",
-                             R"({"type":"startVanillaExperience","args":{}})"})
+    api.ConnectLoginCompleteCallback([&](const std::string&) { called = true; });
+    // A login of 400,000 zeros 250 lists deep: 0.8 MB as sent, past 16 MiB as indented text.
+    std::string deep = R"({"type":"LoginComplete","args":)" + std::string(250, '[');
+    for (int i = 0; i < 400000; ++i)
+        deep += i == 0 ? "0" : ",0";
+    deep += std::string(250, ']') + "}";
+    for (const std::string& text :
+         {std::string("not json"), std::string("[]"), std::string(R"({"args":true})"),
+          std::string(R"({"type":"setUrlPassed","args":"maybe"})"),
+          std::string(R"({"type":"startVanillaExperience","args":{}})"), deep})
     {
         api.HandleMessage(text);
     }

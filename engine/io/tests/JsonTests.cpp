@@ -655,3 +655,26 @@ TEST(JsonParse, SameDocumentAsTheLibrarysParser)
     }
     EXPECT_EQ(Engine::ParseJson("\xEF\xBB\xBF{\"a\":[1,{\"b\":2,\"b\":3}]}").dump(), "{\"a\":[1,{\"b\":3}]}");
 }
+
+// The text of a document within a bound is the same as WriteJson's, and past it there is none:
+// indented, deep lists grow by their depth at every value.
+TEST(JsonWriteTest, TextWithinABound)
+{
+    const Engine::Json doc = Engine::ParseJson(R"({"a":[1,[2,{"b":"ü"}]],"c":null})");
+    for (bool indented : {false, true})
+    {
+        const std::string whole = Engine::WriteJson(doc, indented);
+        EXPECT_EQ(Engine::WriteJsonWithin(doc, indented, whole.size()), whole) << indented;
+        EXPECT_EQ(Engine::WriteJsonWithin(doc, indented, whole.size() - 1), std::nullopt) << indented;
+        EXPECT_EQ(Engine::WriteJsonWithin(doc, indented, 0), std::nullopt) << indented;
+    }
+    // 10,000 zeros 200 lists deep: 20 kB of text, past 4 MB indented.
+    Engine::Json deep = Engine::Json::array();
+    for (int i = 0; i < 10000; ++i)
+        deep.push_back(0);
+    for (int level = 0; level < 199; ++level)
+        deep = Engine::Json::array({deep});
+    EXPECT_LT(Engine::WriteJson(deep).size(), 21000u);
+    EXPECT_EQ(Engine::WriteJsonWithin(deep, true, 1u << 20), std::nullopt);
+    EXPECT_GT(Engine::WriteJson(deep, true).size(), 4000000u);
+}
