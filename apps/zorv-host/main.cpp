@@ -67,7 +67,8 @@ const char* const Usage = R"(usage: zorv-host [options]
   --exit-after S               the host requests the exit after S seconds of frame time
   --fixed-step MS              run as fast as possible with a fixed frame step
   --websocket-api PORT         also offer the host API over a websocket on 127.0.0.1:PORT
-  --websocket-token TOKEN      token a websocket client must send (generated when missing)
+  --websocket-token-file FILE  the token a websocket client must send, read from FILE (its
+                               first line); generated and printed on stderr when missing
   --capture S:FILE.png         write the screen after S seconds of frame time to FILE.png, as
                                drawn with the UI (repeatable; draws on the GL device even with
                                --fixed-step); with neither --exit-after, --script nor
@@ -96,7 +97,7 @@ struct Options
     std::optional<double> exitAfter;
     std::optional<double> fixedStepMs;
     std::optional<int> websocketPort;
-    std::string websocketToken;
+    std::string websocketTokenFile;
     struct Capture
     {
         double at = 0.0;
@@ -189,7 +190,12 @@ Options Parse(int argc, char** argv)
             o.websocketPort = static_cast<int>(port);
         }
         else if (flag == "--websocket-token")
-            o.websocketToken = value;
+            // Every user of the machine can read a process's command line.
+            Fail(
+                "--websocket-token is gone: a token on the command line can be read by every user of "
+                "the machine; put it in a file and give --websocket-token-file FILE");
+        else if (flag == "--websocket-token-file")
+            o.websocketTokenFile = value;
         else if (flag == "--capture")
         {
             const std::size_t colon = value.find(':');
@@ -608,11 +614,19 @@ int main(int argc, char** argv)
     {
         Tavro::WebSocketApiSettings settings;
         settings.port = static_cast<std::uint16_t>(*options.websocketPort);
-        settings.token = options.websocketToken.empty() ? Tavro::WebSocketApi::GenerateToken() : options.websocketToken;
+        std::string token;
+        if (!options.websocketTokenFile.empty())
+        {
+            token = ReadFile(options.websocketTokenFile);
+            token = token.substr(0, token.find_first_of("\r\n"));
+            if (token.empty())
+                Fail(options.websocketTokenFile + " holds no websocket token");
+        }
+        settings.token = token.empty() ? Tavro::WebSocketApi::GenerateToken() : token;
         app.websocket = std::make_unique<Tavro::WebSocketApi>(settings);
         if (!app.websocket->IsListening())
             Fail("the websocket host API can't listen on 127.0.0.1:" + std::to_string(*options.websocketPort));
-        if (options.websocketToken.empty())
+        if (token.empty())
             std::cerr << "zorv-host: websocket token " << settings.token << "\n";
         std::cerr << "zorv-host: websocket host API on ws://127.0.0.1:" << app.websocket->Port() << Tavro::WebSocketApiPath
                   << "\n";

@@ -49,6 +49,8 @@ class Refused(Host):
             (["--exit-delay", "-1"], b"--exit-delay needs a time from 0 to 10 seconds"),
             (["--websocket-api", "18081.9"], b"--websocket-api needs a port"),
             (["--launch", "."], b"can't read ."),
+            (["--websocket-api", "18081", "--websocket-token", "secret"], b"--websocket-token is gone"),
+            (["--websocket-api", "18081", "--websocket-token-file", "."], b"can't read ."),
         ]
         for args, message in cases:
             with self.subTest(args=" ".join(args)):
@@ -72,6 +74,26 @@ class Refused(Host):
 
 
 class Runs(Host):
+    def test_the_websocket_token_comes_from_a_file(self):
+        import socket
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = str(probe.getsockname()[1])
+        token = self.path("token")
+        with open(token, "w") as f:
+            f.write("")
+        result = self.host("--fixed-step", "33", "--exit-after", "1", "--websocket-api", port,
+                           "--websocket-token-file", token)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"holds no websocket token", result.stderr)
+        with open(token, "w") as f:
+            f.write("s3cret-token\n")
+        result = self.host("--fixed-step", "33", "--exit-after", "1", "--websocket-api", port,
+                           "--websocket-token-file", token)
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+        self.assertIn(b"websocket host API on ws://127.0.0.1:" + port.encode(), result.stderr)
+        self.assertNotIn(b"s3cret-token", result.stderr + result.stdout)
+
     def test_a_capture_the_run_never_reaches_fails_it(self):
         late = self.path("late.png")
         result = self.host("--fixed-step", "33", "--exit-after", "1", "--capture", "5:" + late)
