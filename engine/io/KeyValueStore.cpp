@@ -42,60 +42,91 @@ void KeyValueStore::Load()
                           "' and the preferences start empty.");
         return;
     }
+    // Entries (or whole sections) of a type the store doesn't hold: the next save would write the
+    // file without them, so the file as it was is kept beside it first.
+    std::size_t unreadable = 0;
     auto readSection = [&](const char* name, auto&& store)
     {
         const Json* section = FindMember(*document, name);
-        if (section == nullptr || !section->is_object())
+        if (section == nullptr)
         {
+            return;
+        }
+        if (!section->is_object())
+        {
+            ++unreadable;
             return;
         }
         for (auto it = section->begin(); it != section->end(); ++it)
         {
-            store(it.key(), *it);
+            if (!store(it.key(), *it))
+            {
+                ++unreadable;
+            }
         }
     };
     readSection("strings",
                 [&](const std::string& key, const Json& v)
                 {
-                    if (v.is_string())
+                    if (!v.is_string())
                     {
-                        _values[key] = v.get<std::string>();
+                        return false;
                     }
+                    _values[key] = v.get<std::string>();
+                    return true;
                 });
-    readSection(
-        "ints",
-        [&](const std::string& key, const Json& v)
-        {
-            if (v.is_number_integer())
-            {
-                const auto n = v.get<int64_t>();
-                if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+    readSection("ints",
+                [&](const std::string& key, const Json& v)
                 {
+                    if (!v.is_number_integer())
+                    {
+                        return false;
+                    }
+                    const auto n = v.is_number_unsigned() && v.get<uint64_t>() > uint64_t{INT64_MAX}
+                                       ? INT64_MAX
+                                       : v.get<int64_t>();
+                    if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+                    {
+                        return false;
+                    }
                     _values[key] = static_cast<int32_t>(n);
-                }
-            }
-        });
+                    return true;
+                });
     readSection("floats",
                 [&](const std::string& key, const Json& v)
                 {
                     if (v.is_number())
                     {
                         _values[key] = ToFloat(v.get<double>());
+                        return true;
                     }
-                    else if (v.is_string())
+                    if (!v.is_string())
                     {
-                        const auto& text = v.get_ref<const std::string&>();
-                        if (text == "NaN")
-                        {
-                            _values[key] = std::numeric_limits<float>::quiet_NaN();
-                        }
-                        else if (text == "Infinity" || text == "-Infinity")
-                        {
-                            _values[key] =
-                                (text[0] == '-' ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
-                        }
+                        return false;
                     }
+                    const auto& text = v.get_ref<const std::string&>();
+                    if (text == "NaN")
+                    {
+                        _values[key] = std::numeric_limits<float>::quiet_NaN();
+                        return true;
+                    }
+                    if (text == "Infinity" || text == "-Infinity")
+                    {
+                        _values[key] =
+                            (text[0] == '-' ? -1.0f : 1.0f) * std::numeric_limits<float>::infinity();
+                        return true;
+                    }
+                    return false;
                 });
+    if (unreadable > 0)
+    {
+        const std::filesystem::path aside(_file.string() + ".corrupt");
+        File::Copy(_file, aside, true);
+        Debug::LogWarning(
+            "The preferences file '" + _file.string() + "' holds " + std::to_string(unreadable) +
+            " entries that could not be read; they are left out, and the file as it was is kept as '" +
+            aside.string() + "'.");
+    }
 }
 
 void KeyValueStore::SetString(std::string_view key, std::string_view value)

@@ -3,13 +3,14 @@
 #include <cmath>
 #include <thread>
 
-#include "testing/TempFolder.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
 #include "engine/io/Directory.h"
 #include "engine/io/File.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/PlayerPrefs.h"
+#include "testing/EngineLogCapture.h"
+#include "testing/TempFolder.h"
 
 using ZorvTesting::TempFolder;
 
@@ -121,6 +122,47 @@ TEST(KeyValueStore, DamagedFileIsMovedAsideNotOverwritten)
     store.SetInt("b", 1);
     store.Save();
     EXPECT_EQ(Engine::KeyValueStore(file).GetInt("b"), 1);
+}
+
+// Entries of a type the store doesn't hold are left out, with a warning, and the file as it was is
+// kept beside it, so the next save overwrites nothing unseen (they were dropped without a word).
+TEST(KeyValueStore, EntriesOfAnotherTypeAreKeptAside)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"an object as a text", R"({"strings":{"a":"kept","b":{"x":1}}})"},
+        {"a list as the texts", R"({"strings":["b"],"ints":{"n":1}})"},
+        {"an int past 32 bits", R"({"strings":{"a":"kept"},"ints":{"n":4294967296}})"},
+        {"a float that is no number", R"({"floats":{"f":"many"},"ints":{"n":1}})"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const fs::path file = tmp / "prefs.json";
+        Engine::File::WriteAllText(file, c.text);
+        ZorvTesting::EngineLogCapture log;
+        Engine::KeyValueStore store(file);
+        ASSERT_EQ(log.Messages(Engine::LogType::Warning).size(), 1u);
+        EXPECT_NE(log.Messages(Engine::LogType::Warning)[0].find("could not be read"), std::string::npos);
+        EXPECT_EQ(Engine::File::ReadAllText(tmp / "prefs.json.corrupt"), c.text);
+        EXPECT_FALSE(store.HasKey("b"));
+        store.SetInt("z", 2);
+        store.Save();
+        Engine::KeyValueStore reopened(file);
+        EXPECT_EQ(reopened.GetInt("z"), 2);
+        if (c.text.find("\"kept\"") != std::string::npos)
+        {
+            EXPECT_EQ(reopened.GetString("a"), "kept");
+        }
+        if (c.text.find("\"n\":1}") != std::string::npos)
+        {
+            EXPECT_EQ(reopened.GetInt("n"), 1);
+        }
+    }
 }
 
 TEST(KeyValueStore, SafeFromSeveralThreads)
