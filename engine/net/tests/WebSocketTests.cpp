@@ -479,6 +479,20 @@ std::string UpgradeRequest(std::uint16_t port, const std::string& key = "dGhlIHN
            "\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
+// `count` bare clients of the loopback server, connected one after another, `apart` between them.
+std::vector<std::unique_ptr<RawSocket>> RawClients(std::uint16_t port, int count,
+                                                   std::chrono::milliseconds apart = 0ms)
+{
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (int i = 0; i < count; ++i)
+    {
+        clients.push_back(std::make_unique<RawSocket>(port));
+        EXPECT_TRUE(clients.back()->Connected());
+        std::this_thread::sleep_for(apart);
+    }
+    return clients;
+}
+
 // A client's text frame, masked as a client must (with a zero key, so the bytes stay as they are).
 std::string ClientFrame(const std::string& text)
 {
@@ -531,20 +545,15 @@ TEST_F(WebSocketTest, RequestsArrivingTogetherStayWithinTheBound)
     RecordingServer server(settings);
     ASSERT_TRUE(server.started);
     const std::uint16_t port = server.server->Port();
-    std::vector<std::unique_ptr<RawSocket>> clients;
-    for (int i = 0; i < 40; ++i)
-    {
-        clients.push_back(std::make_unique<RawSocket>(port));
-        ASSERT_TRUE(clients.back()->Connected());
-    }
+    const auto clients = RawClients(port, 40);
     std::this_thread::sleep_for(100ms);  // every socket accepted and waiting for its request
-    for (auto& client : clients)
+    for (const auto& client : clients)
     {
         client->Send(UpgradeRequest(port));
     }
     int accepted = 0;
     int refused = 0;
-    for (auto& client : clients)
+    for (const auto& client : clients)
     {
         const std::string head = client->ReadHead(10s).substr(0, 12);
         accepted += head == "HTTP/1.1 101" ? 1 : 0;
@@ -565,19 +574,12 @@ TEST_F(WebSocketTest, SilentClientsMakeRoomForANewOne)
     settings.maxPendingHandshakes = 4;
     RecordingServer server(settings);
     ASSERT_TRUE(server.started);
-    const std::uint16_t port = server.server->Port();
-    std::vector<std::unique_ptr<RawSocket>> silent;
-    for (int i = 0; i < 4; ++i)
-    {
-        silent.push_back(std::make_unique<RawSocket>(port));
-        ASSERT_TRUE(silent.back()->Connected());
-        std::this_thread::sleep_for(20ms);  // accepted in this order
-    }
+    const auto silent = RawClients(server.server->Port(), 4, 20ms);  // accepted in this order
     RecordingClient client;
     client.Connect(server.Url());
     EXPECT_TRUE(client.client.IsOpen());
     EXPECT_TRUE(silent.front()->ReadUntilClosed(5s).has_value()) << "the oldest silent client stays";
-    // One that is half way through its request is not the one dropped while a silent one is older.
+    // Only the oldest made room: the newest silent client is still there.
     EXPECT_FALSE(silent.back()->ReadUntilClosed(200ms).has_value());
 }
 
