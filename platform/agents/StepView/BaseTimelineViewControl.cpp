@@ -801,6 +801,9 @@ void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingCo
     context.Name = step->Name;
     context.Uuid = step->Id;
     context.Index = step->IndexInCurrentTimeline + 1;
+    context.StepType =
+        Tracking::StepTypeNames::GetStepType<DataModels::CustomBiStep, DataModels::KordlStep,
+                                             DataModels::MediaStep, DataModels::MultiBuildOverviewStep>(step);
     if (_elementOverview != nullptr)
     {
         context.ElementOverviewCurrentState = _elementOverview->State();
@@ -825,6 +828,31 @@ void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingCo
     context.HasAlignmentElements = !bi->AlignmentConflicts.empty();
     context.HasConflictingElements = !bi->BrickConflicts.empty();
     context.HasSpecialElements = !bi->SpecialElements.empty();
+    // One entry for each copy of a multi-build the step lies in, in the step's order (the
+    // innermost first).
+    const auto* kordl = dynamic_cast<const DataModels::KordlStep*>(bi);
+    if (kordl != nullptr && !kordl->ParentMultiBuilds().empty())
+    {
+        const auto& parents = kordl->ParentMultiBuilds();
+        if (!context.MultiBuildState || context.MultiBuildState->size() != parents.size())
+            context.MultiBuildState.emplace(parents.size());
+        for (std::size_t i = 0; i < parents.size(); ++i)
+        {
+            const DataModels::MultiBuildInfo& copy = *parents[i];
+            Tracking::MultiBuildTrackingState& entry = (*context.MultiBuildState)[i];
+            entry.MasterSubBuildId =
+                copy.Master != nullptr ? std::optional<std::string>(copy.Master->KordlId()) : std::nullopt;
+            entry.StepCount = copy.Master != nullptr ? static_cast<int>(copy.Master->Steps().size()) : 0;
+            entry.Index = copy.MultiBuildIndex() + 1;
+            entry.Total = copy.MultiBuildCount();
+        }
+    }
+    else
+    {
+        context.MultiBuildState.reset();
+    }
+    context.HasDolletAnimation = bi->MiscData != nullptr && bi->MiscData->dolletAnimationData &&
+                                 !bi->MiscData->dolletAnimationData->empty();
 }
 
 void BaseTimelineViewControl::GoToStep(const std::string& stepName)

@@ -25,8 +25,12 @@
 #include "platform/agents-framework/PAC/ControlFactory.h"
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
+#include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
 #include "platform/agents/AreaRegistration.h"
+#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
+#include "platform/agents/CameraActions/CameraActionsControl.h"
+#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
 #include "platform/agents/StepNavigation/SliderControl.h"
 #include "platform/agents/StepNavigation/StepNavigationPresentation.h"
@@ -34,9 +38,6 @@
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
-#include "platform/agents/AttentionPanel/AttentionPanelControl.h"
-#include "platform/agents/CameraActions/CameraActionsControl.h"
-#include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
 #include "platform/agents/Tutorial/TutorialControl.h"
@@ -111,7 +112,10 @@ protected:
         manager = std::make_unique<BiLoadManager>(ProductTest::LaunchOptions(), nullptr);
         product = LoadProduct(*manager, "70001");
         ASSERT_TRUE(product);
-        const auto& subModel = product->SkuInfo()->SubModels.front();
+        auto subModel = product->SkuInfo()->SubModels.front();
+        for (const auto& each : product->SkuInfo()->SubModels)
+            if (!SubModelFile().empty() && each->KordlUrl.find(SubModelFile()) != std::string::npos)
+                subModel = each;
         auto loader = product->GetSubBuildLoader(subModel);
         auto* experience = subModel->BuildingExperience();
         ASSERT_TRUE(loader && experience && !experience->BuildingInstructions.empty());
@@ -134,6 +138,8 @@ protected:
                                                           nullptr, nullptr, nullptr, nullptr, container, nullptr);
         root = std::make_unique<TestExperience>(agents);
     }
+    /// The sub-model to open, by its file's name ("" for the first).
+    virtual std::string SubModelFile() const { return ""; }
     void TearDown() override
     {
         if (root)
@@ -518,6 +524,65 @@ TEST_F(StepViewTest, NextWhileThePanelIsFullScreenOnlyShrinksIt)
     Send(std::make_shared<BackButtonClickedEventArgument>());
     EXPECT_EQ(panel->State(), ElementOverviewState::Fullscreen);
     EXPECT_EQ(hub.Timeline()->Cursor(), 0);
+}
+
+/// The crane's path, whose arm is built three times (a multi-build).
+class CraneStepViewTest : public StepViewTest
+{
+protected:
+    std::string SubModelFile() const override { return "CRANE1.kordl"; }
+};
+
+/// The step context the step view fills, as the host receives it, at each step of the path: the
+/// step's kind by name, and for a step inside a copy of a multi-build which copy it is (none of
+/// these was filled: "step_type" and "multi_build_state" were always left out).
+TEST_F(CraneStepViewTest, TheStepContextNamesTheStepKindAndTheMultiBuildCopy)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    std::shared_ptr<Tracking::StepTrackingContext> stepContext;
+    ASSERT_TRUE(tracking->TryGetContext(stepContext));
+    std::vector<std::string> copies;  // "index/total" of each step in a copy
+    const int steps = hub.Timeline()->StepCount();
+    for (int i = 0; i < steps; ++i)
+    {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const Engine::Json data = stepContext->TrackingData();
+        auto* step = hub.Timeline()->GetCurrentStep().get();
+        EXPECT_EQ(data.value("index", 0), step->IndexInCurrentTimeline + 1);
+        const std::string type = data.value("step_type", std::string());
+        EXPECT_TRUE(type == "KordlStep" || type == "CustomBiStep_Last" || type == "MultiBuildOverviewStep")
+            << type;
+        auto* kordl = dynamic_cast<DataModels::KordlStep*>(step);
+        EXPECT_EQ(type == "KordlStep", kordl != nullptr);
+        EXPECT_EQ(data.value("has_dollet_animation", true), false);
+        if (kordl != nullptr && !kordl->ParentMultiBuilds().empty())
+        {
+            ASSERT_TRUE(data.contains("multi_build_state"));
+            const Engine::Json& state = data["multi_build_state"];
+            ASSERT_EQ(state.size(), 1u);
+            EXPECT_EQ(state[0].value("master_sub_build_id", std::string()), "CRANE1-sb1");
+            EXPECT_EQ(state[0].value("sub_build_step_count", 0),
+                      static_cast<int>(kordl->ParentMultiBuilds().front()->Master->Steps().size()));
+            EXPECT_GE(state[0].value("sub_build_step_count", 0), 1);
+            copies.push_back(std::to_string(state[0].value("index", 0)) + "/" +
+                             std::to_string(state[0].value("total", 0)));
+        }
+        else
+        {
+            EXPECT_FALSE(data.contains("multi_build_state"));
+        }
+        if (i + 1 < steps)
+        {
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+        }
+    }
+    // Each of the three copies of the arm is seen, first to last.
+    ASSERT_FALSE(copies.empty());
+    EXPECT_EQ(copies.front().substr(0, 2), "1/");
+    EXPECT_EQ(copies.back(), "3/3");
 }
 
 }  // namespace
