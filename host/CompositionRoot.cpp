@@ -15,9 +15,9 @@
 #include "designsystem/Orientation/OrientationManager.h"
 #include "engine/io/Application.h"
 #include "engine/render/GlDevice.h"
-#include "engine/render/ui/UIRenderer.h"
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/ui/UIRenderer.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/EntryPoint.h"
@@ -30,14 +30,15 @@
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
 #include "modelsdk/Assets/Loaders.h"
 #include "modelsdk/Assets/RequestOperatorHost.h"
-#include "modelsdk/Providers/QUIBUrlSanitize.h"
 #include "modelsdk/Cache/DataDiskCache.h"
+#include "modelsdk/Providers/QUIBUrlSanitize.h"
 #include "modelsdk/Providers/Storage.h"
-#include "platform/agents/Audio/AudioManager.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
+#include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/agents/Audio/AudioManager.h"
 #include "platform/directing/Enhancers/StepEnhancerMakers.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Snapshotting/ImageService.h"
@@ -129,6 +130,14 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     // pipeline draws on the GL backend when asked for and a device exists.
     Exp::ExperienceRuntime::Set(std::make_shared<QualityRuntime>());
     VEXO::ModelSDK::PipelineQuality::Set(std::make_shared<HostPipelineQuality>());
+    // The device context of every usage event names the quality manager's target tier ("None"
+    // before a manager exists).
+    ZORVPlatform::Tracking::DeviceContext::GraphicsTierProvider = []
+    {
+        const auto manager = ZORVPlatform::Rendering::QualityManager::Instance();
+        return std::string(manager ? ZORVPlatform::Rendering::ToFriendlyString(manager->TargetQualityTier())
+                                   : "None");
+    };
     InstallRenderBackend(options.glRendering);
     // The overlay canvases draw into the screen after every camera.
     Engine::UIRenderer::InstallFrameOverlay();
@@ -227,6 +236,7 @@ void CompositionRoot::Reset()
     Exp::BaseZorvExperience::SetAudioManagerMaker(nullptr);
     Exp::ExperienceRuntime::Set(nullptr);
     VEXO::ModelSDK::PipelineQuality::Set(nullptr);
+    ZORVPlatform::Tracking::DeviceContext::GraphicsTierProvider = nullptr;
     Engine::RenderPipelineManager::SetFrameOverlay(nullptr);
     // A pipeline still current releases its graph's targets through the backend: it goes first.
     Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);

@@ -10,31 +10,27 @@
 #include <string>
 #include <thread>
 
+#include "FakeHost.h"
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "engine/core/Debug.h"
 #include "engine/io/Application.h"
-#include "engine/scene/GameObject.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/scene/device/Screen.h"
-#include "engine/scene/systems/SceneSystems.h"
-#include "engine/web/WebRequestTransport.h"
-#include "host/CompositionRoot.h"
-#include "platform/directing/Transitions/MediaTransitions.h"
-#include "platform/directing/Loaders/SubBuildLoader.h"
-#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
-#include "host/EntryPoint.h"
-#include "host/HostServiceHandlers.h"
-#include "host/QualityRuntime.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/ReadBack.h"
 #include "engine/render/RecordingBackend.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Texture2D.h"
-#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
-#include "engine/scene/Resources.h"
-#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "engine/web/WebRequestTransport.h"
+#include "host/CompositionRoot.h"
+#include "host/EntryPoint.h"
+#include "host/HostServiceHandlers.h"
+#include "host/QualityRuntime.h"
 #include "host/ZorvExperience.h"
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/EngineAssetWebRequest.h"
@@ -43,15 +39,21 @@
 #include "modelsdk/Assets/RequestOperatorHost.h"
 #include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Providers/Storage.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
 #include "platform/agents-framework/PAC/PresentationFactory.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
+#include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Utils/NetworkUtils.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/Transitions/MediaTransitions.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
+#include "platform/loading/Quality/QualityManager.h"
 #include "testing/TempFolder.h"
-#include "FakeHost.h"
 
 using namespace Tavro;
 namespace Exp = ZORVPlatform::Experience;
@@ -422,6 +424,28 @@ TEST_F(CompositionRootTest, TheRuntimeInstallsTheRenderPipelineAndItsQualitySeam
 
     CompositionRoot::Reset();
     EXPECT_NE(dynamic_cast<VEXO::ModelSDK::FixedPipelineQuality*>(&VEXO::ModelSDK::PipelineQuality::Get()), nullptr);
+}
+
+// The device context that every usage event carries names the quality manager's target tier
+// once composed (it said "None" whatever the tier was).
+TEST_F(CompositionRootTest, TheDeviceContextNamesTheQualityTier)
+{
+    ZORVPlatform::Tracking::DeviceContext device;
+    EXPECT_EQ(device.TrackingData()["graphics_tier"], "None");
+    CompositionOptions options;
+    options.content = SampleContent;
+    CompositionRoot::Compose(options);
+    auto& quality = ZORVPlatform::Rendering::QualityManager::MakeInstance();
+    const auto before = quality.TargetQualityTier();
+    for (const auto& [tier, name] : {std::pair{ZORVPlatform::Rendering::SrpGraphicsTier::High, "High"},
+                                     std::pair{ZORVPlatform::Rendering::SrpGraphicsTier::Low, "Low"}})
+    {
+        quality.SetTargetQualityTier(tier);
+        EXPECT_EQ(device.TrackingData()["graphics_tier"], name);
+    }
+    quality.SetTargetQualityTier(before);
+    CompositionRoot::Reset();
+    EXPECT_EQ(device.TrackingData()["graphics_tier"], "None");
 }
 
 // Composed for the desktop host, the platform pipeline the runtime swaps in draws on the GL
