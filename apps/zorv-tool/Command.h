@@ -67,6 +67,11 @@ inline bool ParseSize(const std::string& text, int& width, int& height, int maxS
            ParseCount(text.substr(x + 1), height, 1, maxSide);
 }
 
+/// The usage lines of `model`'s sub-commands, shared by their own errors and `model --help`.
+inline constexpr const char* ModelFlowUsage = "zorv-tool model flow FILE";
+inline constexpr const char* ModelGenerateUsage =
+    "zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size WxH] [--no-picture]";
+
 struct CommandRegistration
 {
     explicit CommandRegistration(Command command) { Commands().push_back(std::move(command)); }

@@ -29,12 +29,8 @@ namespace
 {
 int Usage(std::FILE* to = stderr)
 {
-    std::fprintf(
-        to,
-        "usage: zorv-tool model dump FILE [--json]\n"
-        "       zorv-tool model flow FILE\n"
-        "       zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size WxH] "
-        "[--no-picture]\n");
+    std::fprintf(to, "usage: zorv-tool model dump FILE [--json]\n       %s\n       %s\n",
+                 ZorvTool::ModelFlowUsage, ZorvTool::ModelGenerateUsage);
     return 1;
 }
 

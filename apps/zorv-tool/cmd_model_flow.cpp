@@ -44,7 +44,7 @@ int RunModelFlow(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
     {
-        std::fprintf(stderr, "usage: zorv-tool model flow FILE\n");
+        std::fprintf(stderr, "usage: %s\n", ModelFlowUsage);
         return 1;
     }
     const std::string& path = args[0];

@@ -23,11 +23,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-int Usage(std::FILE* to = stderr)
+int Usage()
 {
-    std::fprintf(to,
-                 "usage: zorv-tool model generate FILE --out DIR [--content DIR] [--resources DIR] [--size "
-                 "WxH] [--no-picture]\n");
+    std::fprintf(stderr, "usage: %s\n", ModelGenerateUsage);
     return 2;
 }
 
