@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "engine/core/Debug.h"
 #include "engine/render/Light.h"
 #include "engine/render/ReadBack.h"
 #include "engine/render/RenderPipeline.h"
@@ -285,7 +286,24 @@ StepRenderResult DrawOnce(std::unique_ptr<StepScene> scene, const StepRenderOpti
     {
         return result;
     }
+    // The pipeline logs a camera it cannot draw and goes on; a picture drawn so is no success.
+    std::string drawError;
+    const auto handle = Engine::Debug::logMessageReceived.Add(
+        [&drawError](const std::string& message, const std::string&, Engine::LogType type, bool)
+        {
+            if (drawError.empty() && (type == Engine::LogType::Error || type == Engine::LogType::Exception ||
+                                      type == Engine::LogType::Assert))
+            {
+                drawError = message;
+            }
+        });
     scene->Draw();
+    Engine::Debug::logMessageReceived.Remove(handle);
+    if (!drawError.empty())
+    {
+        result.error = "drawing the frame failed: " + drawError;
+        return result;
+    }
     const auto picture = scene->Picture();
     scene.reset();
     if (picture == nullptr)

@@ -5,12 +5,15 @@ so on standard error; the same command into a file succeeds and writes its whole
 file named at a device is written into, never replaced by a regular file. An option value that
 is not what the option takes is a usage error, and nothing is done with it. A content folder is
 read whatever its name holds ('#', '?', '%'). "--help" or "-h" among a command's words prints its
-usage on standard output with status 0 and does nothing else.
+usage on standard output with status 0 and does nothing else. A render whose pipeline asset is
+unfit (a camera kind without passes, a value of the wrong type) fails and names the fault.
 
 Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 """
 
+import json
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -20,6 +23,7 @@ import unittest
 
 TOOL = None
 FILE = None
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "resources")
 
 
 class OutputFailure(unittest.TestCase):
@@ -145,6 +149,57 @@ class Arguments(Work):
                                    "--out", out, "--step", step)
                 self.assertEqual(result.returncode, 2)
                 self.assertFalse(os.path.exists(out))
+
+
+class PipelineAsset(Work):
+    """A render whose pipeline asset is unfit fails and names what is wrong, and writes no picture."""
+
+    def resources_with(self, change):
+        resources = tempfile.mkdtemp(dir=self.dir.name)
+        os.rmdir(resources)
+        shutil.copytree(RESOURCES, resources)
+        asset = os.path.join(resources, "ZORV KRP Pipeline.json")
+        with open(asset) as f:
+            data = json.load(f)
+        change(data["Settings"])
+        with open(asset, "w") as f:
+            json.dump(data, f)
+        return resources
+
+    def render(self, resources, out):
+        return self.tool("render", "--product", "70001", "--sub-model", "TUG1", "--step", "5", "--size", "32x24",
+                         "--resources", resources, "--out", out)
+
+    def test_an_unfit_asset_fails_the_render(self):
+        def empty_main_list(settings):
+            for entry in settings["RenderPassCameraConfigurations"]:
+                entry["RenderPasses"] = []
+
+        def no_lists(settings):
+            for entry in settings["RenderPassCameraConfigurations"]:
+                del entry["RenderPasses"]
+
+        def atlas_as_text(settings):
+            settings["ShadowParameters"]["AtlasSize"] = "_2048"
+
+        cases = [
+            (empty_main_list, b"has no render passes"),
+            (no_lists, b"No camera configuration found!"),
+            (atlas_as_text, b'"ShadowParameters.AtlasSize" of the pipeline asset must be a whole number'),
+        ]
+        for change, message in cases:
+            with self.subTest(change=change.__name__):
+                out = self.path(change.__name__ + ".png")
+                result = self.render(self.resources_with(change), out)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_the_written_asset_renders(self):
+        out = self.path("fine.png")
+        result = self.render(self.resources_with(lambda settings: None), out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(os.path.exists(out))
 
 
 class Help(Work):

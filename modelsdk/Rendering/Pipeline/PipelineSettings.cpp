@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
 
 #include "engine/core/Debug.h"
 #include "engine/scene/device/Screen.h"
@@ -16,6 +20,7 @@ namespace
 
 constexpr std::array<const char*, 6> kCameraTypeNames = {"MainSceneCameraDP", "MainSceneCameraSimple", "EOPCamera",
                                                          "SnapshotCamera",    "SimpleBypassCamera",    "EOPCameraSimple"};
+constexpr std::array<const char*, 2> kTransparencyModeNames = {"Simple", "DepthPeeling"};
 constexpr std::array<const char*, 13> kPassTypeNames = {
     "Opaque",          "AmbientOcclusion", "Transparent",       "Final",   "Tonemapping", "Upscaling",
     "GhostingGeometry", "GhostingTransparent", "GhostingAmbientOcclusion", "GhostingBlend", "Shadows", "Bloom",
@@ -45,6 +50,70 @@ E KindFromJson(const Engine::Json& value, const std::array<const char*, N>& name
         throw std::invalid_argument("Unknown kind \"" + text + "\" in the pipeline asset");
     }
     return static_cast<E>(value.get<std::int32_t>());
+}
+
+// The value under `key` of `object`, or `current` when there is none. A value of another type,
+// or a whole number outside `T`, is refused with the field's name (`where` names the object).
+template <class T>
+T ValueOf(const Engine::Json& object, const char* key, T current, const std::string& where = {})
+{
+    const auto found = object.find(key);
+    if (found == object.end())
+    {
+        return current;
+    }
+    const Engine::Json& value = *found;
+    const std::string field =
+        "\"" + (where.empty() ? std::string() : where + ".") + key + "\" of the pipeline asset";
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        if (!value.is_boolean())
+        {
+            throw std::invalid_argument(field + " must be true or false");
+        }
+        return value.get<bool>();
+    }
+    else if constexpr (std::is_integral_v<T>)
+    {
+        const bool fits =
+            value.is_number_unsigned()
+                ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                : value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<T>::min() &&
+                      value.get<std::int64_t>() <= std::numeric_limits<T>::max();
+        if (!fits)
+        {
+            throw std::invalid_argument(field + " must be a whole number of " +
+                                        std::to_string(sizeof(T) * 8) + " bits");
+        }
+        return static_cast<T>(value.get<std::int64_t>());
+    }
+    else
+    {
+        if (!value.is_number())
+        {
+            throw std::invalid_argument(field + " must be a number");
+        }
+        return value.get<T>();
+    }
+}
+
+// An enumeration's value given as its number: one of `allowed`, or refused.
+template <class E, std::size_t N>
+E EnumValueOf(const Engine::Json& object, const char* key, E current, const std::string& where,
+              const std::array<std::int32_t, N>& allowed)
+{
+    const std::int32_t value = ValueOf<std::int32_t>(object, key, static_cast<std::int32_t>(current), where);
+    if (std::find(allowed.begin(), allowed.end(), value) == allowed.end())
+    {
+        std::string list;
+        for (std::int32_t a : allowed)
+        {
+            list += (list.empty() ? "" : ", ") + std::to_string(a);
+        }
+        throw std::invalid_argument("\"" + where + "." + key + "\" of the pipeline asset is " +
+                                    std::to_string(value) + ", not one of " + list);
+    }
+    return static_cast<E>(value);
 }
 
 std::shared_ptr<Engine::Shader> FindIn(const std::vector<std::shared_ptr<Engine::Shader>>& shaders, const std::string& name)
@@ -152,41 +221,48 @@ void PipelineSettings::OnValidate() const
 
 void PipelineSettings::FromJson(const Engine::Json& json)
 {
-    UseSRPBatcher = json.value("UseSRPBatcher", UseSRPBatcher);
-    DrawSkybox = json.value("DrawSkybox", DrawSkybox);
-    RenderOnlyStandardShader = json.value("RenderOnlyStandardShader", RenderOnlyStandardShader);
-    AutomaticQualityAdjustments = json.value("AutomaticQualityAdjustments", AutomaticQualityAdjustments);
-    ForceUltraQualityInEditor = json.value("ForceUltraQualityInEditor", ForceUltraQualityInEditor);
+    UseSRPBatcher = ValueOf(json, "UseSRPBatcher", UseSRPBatcher);
+    DrawSkybox = ValueOf(json, "DrawSkybox", DrawSkybox);
+    RenderOnlyStandardShader = ValueOf(json, "RenderOnlyStandardShader", RenderOnlyStandardShader);
+    AutomaticQualityAdjustments = ValueOf(json, "AutomaticQualityAdjustments", AutomaticQualityAdjustments);
+    ForceUltraQualityInEditor = ValueOf(json, "ForceUltraQualityInEditor", ForceUltraQualityInEditor);
     if (json.contains("TransparencyRenderingMode"))
     {
-        TransparencyRenderingMode = json.at("TransparencyRenderingMode").is_string() &&
-                                            json.at("TransparencyRenderingMode").get<std::string>() == "Simple"
-                                        ? ::VEXO::ModelSDK::TransparencyRenderingMode::Simple
-                                        : ::VEXO::ModelSDK::TransparencyRenderingMode::DepthPeeling;
+        TransparencyRenderingMode = KindFromJson<::VEXO::ModelSDK::TransparencyRenderingMode>(
+            json.at("TransparencyRenderingMode"), kTransparencyModeNames);
     }
-    GlobalSpecularPower = json.value("GlobalSpecularPower", GlobalSpecularPower);
+    GlobalSpecularPower = ValueOf(json, "GlobalSpecularPower", GlobalSpecularPower);
     if (json.contains("SSAOParameters"))
     {
         const auto& ssao = json.at("SSAOParameters");
-        SSAOParameters.Strength = ssao.value("Strength", SSAOParameters.Strength);
-        SSAOParameters.Radius = ssao.value("Radius", SSAOParameters.Radius);
-        SSAOParameters.Falloff = ssao.value("Falloff", SSAOParameters.Falloff);
-        SSAOParameters.Area = ssao.value("Area", SSAOParameters.Area);
-        SSAOParameters.BlurFactor = ssao.value("BlurFactor", SSAOParameters.BlurFactor);
-        SSAOParameters.DepthFalloff = ssao.value("DepthFalloff", SSAOParameters.DepthFalloff);
+        const std::string where = "SSAOParameters";
+        SSAOParameters.Strength = ValueOf(ssao, "Strength", SSAOParameters.Strength, where);
+        SSAOParameters.Radius = ValueOf(ssao, "Radius", SSAOParameters.Radius, where);
+        SSAOParameters.Falloff = ValueOf(ssao, "Falloff", SSAOParameters.Falloff, where);
+        SSAOParameters.Area = ValueOf(ssao, "Area", SSAOParameters.Area, where);
+        SSAOParameters.BlurFactor = ValueOf(ssao, "BlurFactor", SSAOParameters.BlurFactor, where);
+        SSAOParameters.DepthFalloff = ValueOf(ssao, "DepthFalloff", SSAOParameters.DepthFalloff, where);
     }
     if (json.contains("ShadowParameters"))
     {
         const auto& shadows = json.at("ShadowParameters");
-        ShadowParameters.MaxDistance = shadows.value("MaxDistance", ShadowParameters.MaxDistance);
-        ShadowParameters.DistanceFade = shadows.value("DistanceFade", ShadowParameters.DistanceFade);
-        ShadowParameters.CascadeFade = shadows.value("CascadeFade", ShadowParameters.CascadeFade);
-        ShadowParameters.AtlasSize = static_cast<ShadowAtlasSize>(shadows.value("AtlasSize", static_cast<int>(ShadowParameters.AtlasSize)));
-        ShadowParameters.Filter = static_cast<ShadowFilter>(shadows.value("Filter", static_cast<int>(ShadowParameters.Filter)));
-        ShadowParameters.CascadeCount = shadows.value("CascadeCount", ShadowParameters.CascadeCount);
-        ShadowParameters.CascadeRatio1 = shadows.value("CascadeRatio1", ShadowParameters.CascadeRatio1);
-        ShadowParameters.CascadeRatio2 = shadows.value("CascadeRatio2", ShadowParameters.CascadeRatio2);
-        ShadowParameters.CascadeRatio3 = shadows.value("CascadeRatio3", ShadowParameters.CascadeRatio3);
+        const std::string where = "ShadowParameters";
+        ShadowParameters.MaxDistance = ValueOf(shadows, "MaxDistance", ShadowParameters.MaxDistance, where);
+        ShadowParameters.DistanceFade =
+            ValueOf(shadows, "DistanceFade", ShadowParameters.DistanceFade, where);
+        ShadowParameters.CascadeFade = ValueOf(shadows, "CascadeFade", ShadowParameters.CascadeFade, where);
+        ShadowParameters.AtlasSize = EnumValueOf(shadows, "AtlasSize", ShadowParameters.AtlasSize, where,
+                                                 std::array<std::int32_t, 5>{256, 512, 1024, 2048, 4096});
+        ShadowParameters.Filter = EnumValueOf(shadows, "Filter", ShadowParameters.Filter, where,
+                                              std::array<std::int32_t, 4>{0, 1, 2, 3});
+        ShadowParameters.CascadeCount =
+            ValueOf(shadows, "CascadeCount", ShadowParameters.CascadeCount, where);
+        ShadowParameters.CascadeRatio1 =
+            ValueOf(shadows, "CascadeRatio1", ShadowParameters.CascadeRatio1, where);
+        ShadowParameters.CascadeRatio2 =
+            ValueOf(shadows, "CascadeRatio2", ShadowParameters.CascadeRatio2, where);
+        ShadowParameters.CascadeRatio3 =
+            ValueOf(shadows, "CascadeRatio3", ShadowParameters.CascadeRatio3, where);
     }
     if (json.contains("RenderPassSettings"))
     {

@@ -252,6 +252,13 @@ std::optional<std::vector<std::unique_ptr<IRenderPass>>> RenderPassUtils::Create
         Engine::Debug::LogError("No camera configuration found!");
         return std::nullopt;
     }
+    if (passList->RenderPasses->empty())
+    {
+        // A list without passes would present nothing, and has no last pass to re-present with.
+        Engine::Debug::LogError("The camera configuration of " + ToString(passList->CameraType) +
+                                " has no render passes");
+        return std::nullopt;
+    }
     std::vector<std::unique_ptr<IRenderPass>> passes;
     for (RenderPassType type : *passList->RenderPasses)
     {

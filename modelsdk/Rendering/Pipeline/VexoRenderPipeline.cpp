@@ -238,7 +238,10 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
             results.RenderResolution = usePersistent ? _persistentRenderData->RenderResolution : resolution;
             inputs.previousResults = &results;
             inputs.persistentResults = usePersistent ? _persistentRenderData.get() : nullptr;
-            if (usePersistent)
+            // The final pass of a full frame in the reuse mode keeps its result in the persistent
+            // colour, so the frames after it can re-present it: the frame of the switch, the frame
+            // that refills remade textures, a frame another camera's target texture made full.
+            if (usePersistent && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse)
             {
                 _persistentHoldsImage = true;
             }

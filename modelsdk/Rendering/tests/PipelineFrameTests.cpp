@@ -322,9 +322,11 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
     Frame();
     EXPECT_EQ(TargetsOf("Opaque Pass"), (std::vector<std::string>{"Main_PersistentColor 1001x1001", "Main_PersistentMainDepth 1001x1001"}));
 
+    EXPECT_FALSE(HasTarget("Final Pass", "Main_PersistentColor 1001x1001"));  // not kept while generating
     krp->SetRenderMode(KRPCameraRenderMode::Reuse);  // first frame in reuse: full, cached
     Frame();
     EXPECT_EQ(PassOrder(), full);
+    EXPECT_TRUE(HasTarget("Final Pass", "Main_PersistentColor 1001x1001"));
     krp->SetRenderMode(KRPCameraRenderMode::Reuse);
     Frame();
     EXPECT_EQ(PassOrder(), presentOnly);
@@ -337,6 +339,8 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
     EXPECT_TRUE(HasTarget("Opaque Pass", "Main_Color 800x600"));
     Frame();
     EXPECT_TRUE(HasTarget("Opaque Pass", "Main_PersistentColor 800x600"));
+    // That frame's final pass keeps the whole picture, not the opaque pass's part of it.
+    EXPECT_TRUE(HasTarget("Final Pass", "Main_PersistentColor 800x600"));
     Frame();
     EXPECT_EQ(PassOrder(), presentOnly);
     EXPECT_TRUE(HasTarget("Final Pass", "<backbuffer> 800x600"));
@@ -347,6 +351,36 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
     Frame();
     EXPECT_TRUE(HasTarget("Opaque Pass", "Main_PersistentColor 800x600"));
     EXPECT_TRUE(HasTarget("Opaque Pass", "Offscreen_Color 64x64"));
+    EXPECT_TRUE(HasTarget("Final Pass", "Main_PersistentColor 800x600"));
+    // So the frame after it re-presents that frame's picture.
+    other->LocalCamera()->targetTexture = nullptr;
+    other->LocalCamera()->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(PassOrder(), presentOnly);
+}
+
+TEST_F(FrameTest, ACameraKindWithAnEmptyPassListIsReportedOnceAndNotDrawn)
+{
+    for (auto& list : asset->Settings.RenderPassCameraConfigurations)
+    {
+        if (list.CameraType == KRPCameraType::MainSceneCameraDP)
+        {
+            list.RenderPasses.emplace();
+        }
+    }
+    auto* krp = AddCamera("Main", KRPCameraType::MainSceneCameraDP);
+    AddBrick("Brick");
+    ZorvTesting::EngineLogCapture log;
+    // Generating, switching to reuse, then reusing: the last needs a last pass to present with.
+    Frame();
+    krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+    Frame();
+    krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+    Frame();
+    EXPECT_TRUE(PassOrder().empty());
+    EXPECT_EQ(
+        log.Messages(Engine::LogType::Error),
+        (std::vector<std::string>{"The camera configuration of MainSceneCameraDP has no render passes"}));
 }
 
 TEST_F(FrameTest, KeywordsOfPassesFollowTheirGateAndPassesWithoutKeywordTouchNone)

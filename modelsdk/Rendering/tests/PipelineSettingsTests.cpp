@@ -91,6 +91,77 @@ TEST(PipelineSettings, TheAssetReadsKindsByNameOrNumberAndRefusesAnUnknownName)
                  std::invalid_argument);
 }
 
+TEST(PipelineSettings, TheTransparencyModeIsReadByNameOrNumber)
+{
+    struct Case
+    {
+        const char* json;
+        TransparencyRenderingMode expected;
+    };
+    const Case cases[] = {
+        {R"({"TransparencyRenderingMode": "Simple"})", TransparencyRenderingMode::Simple},
+        {R"({"TransparencyRenderingMode": 0})", TransparencyRenderingMode::Simple},
+        {R"({"TransparencyRenderingMode": "DepthPeeling"})", TransparencyRenderingMode::DepthPeeling},
+        {R"({"TransparencyRenderingMode": 1})", TransparencyRenderingMode::DepthPeeling},
+    };
+    for (const Case& c : cases)
+    {
+        PipelineSettings settings;
+        settings.TransparencyRenderingMode = c.expected == TransparencyRenderingMode::Simple
+                                                 ? TransparencyRenderingMode::DepthPeeling
+                                                 : TransparencyRenderingMode::Simple;
+        settings.FromJson(Engine::Json::parse(c.json));
+        EXPECT_EQ(settings.TransparencyRenderingMode, c.expected) << c.json;
+    }
+}
+
+TEST(PipelineSettings, AValueOfTheWrongTypeOrOutsideItsKindIsRefusedWithItsFieldsName)
+{
+    struct Case
+    {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"TransparencyRenderingMode": "simple"})", "Unknown kind \"simple\" in the pipeline asset"},
+        {R"({"DrawSkybox": 1})", "\"DrawSkybox\" of the pipeline asset must be true or false"},
+        {R"({"GlobalSpecularPower": "2"})", "\"GlobalSpecularPower\" of the pipeline asset must be a number"},
+        {R"({"ShadowParameters": {"AtlasSize": "_2048"}})",
+         "\"ShadowParameters.AtlasSize\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"ShadowParameters": {"AtlasSize": 1e12}})",
+         "\"ShadowParameters.AtlasSize\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"ShadowParameters": {"AtlasSize": 3000000000}})",
+         "\"ShadowParameters.AtlasSize\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"ShadowParameters": {"AtlasSize": 7}})",
+         "\"ShadowParameters.AtlasSize\" of the pipeline asset is 7, not one of 256, 512, 1024, 2048, 4096"},
+        {R"({"ShadowParameters": {"Filter": 9}})",
+         "\"ShadowParameters.Filter\" of the pipeline asset is 9, not one of 0, 1, 2, 3"},
+        {R"({"ShadowParameters": {"CascadeCount": 2.5}})",
+         "\"ShadowParameters.CascadeCount\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"SSAOParameters": {"Radius": null}})",
+         "\"SSAOParameters.Radius\" of the pipeline asset must be a number"},
+    };
+    for (const Case& c : cases)
+    {
+        PipelineSettings settings;
+        try
+        {
+            settings.FromJson(Engine::Json::parse(c.json));
+            ADD_FAILURE() << c.json << " was read";
+        }
+        catch (const std::invalid_argument& e)
+        {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.json;
+        }
+    }
+    PipelineSettings settings;
+    settings.FromJson(
+        Engine::Json::parse(R"({"ShadowParameters": {"AtlasSize": 1024, "Filter": 3, "MaxDistance": 40}})"));
+    EXPECT_EQ(settings.ShadowParameters.AtlasSize, ShadowAtlasSize::_1024);
+    EXPECT_EQ(settings.ShadowParameters.Filter, ShadowFilter::PCF7x7);
+    EXPECT_EQ(settings.ShadowParameters.MaxDistance, 40.0f);
+}
+
 class KRPCameraTest : public ZorvTesting::SceneFixture
 {
 protected:

@@ -91,7 +91,11 @@ std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const Rend
     data->blurMaterial = _blurMaterial.get();
     data->pixelWidth = std::max(1, camera.pixelWidth());
     data->pixelHeight = std::max(1, camera.pixelHeight());
-    data->cacheResult = krp != nullptr && krp->ShouldCacheCurrentResults() && in.persistentResults != nullptr;
+    // Every full frame of a camera in the reuse mode keeps its result, not only the first one:
+    // after a resize or a frame drawn in full for another camera, the persistent colour holds only
+    // what the opaque pass drew into it.
+    data->cacheResult = krp != nullptr && krp->RenderMode() == KRPCameraRenderMode::Reuse &&
+                        in.previousResults != nullptr && in.persistentResults != nullptr;
     if (data->cacheResult && in.persistentResults->ColorBuffer != colour)
     {
         data->PersistentColor = builder.WriteTexture(in.persistentResults->ColorBuffer);
