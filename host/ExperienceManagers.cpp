@@ -269,6 +269,13 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         RequestExperienceExit();
         co_return;
     }
+    if (failure == nullptr && !OpenFirstPath())
+    {
+        // Nothing to build would leave the user on an empty screen with no way back: the load
+        // fails as a product that can't be read does.
+        failure =
+            std::make_exception_ptr(std::runtime_error("The product has no building instruction to show."));
+    }
     if (failure)
     {
         HideLoadingScreen();
@@ -277,12 +284,11 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         co_await handling;
         co_return;
     }
-    OpenFirstPath();
     HideLoadingScreen();
     RaiseOnExperienceStartEvent();
 }
 
-void ProductLoadExperience::OpenFirstPath()
+bool ProductLoadExperience::OpenFirstPath()
 {
     namespace TV = ZORVPlatform::Agents::AbstractTimelineView;
     std::shared_ptr<ZORVPlatform::Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> context;
@@ -302,8 +308,7 @@ void ProductLoadExperience::OpenFirstPath()
     }
     if (context == nullptr || context->TimelineData == nullptr || context->TimelineData->FirstRootSubBuild() == nullptr)
     {
-        Engine::Debug::LogWarning("The product has no building instruction to show.");
-        return;
+        return false;
     }
     auto options = std::make_shared<ZORVPlatform::TimelineOptions>();
     if (AppSettings())
@@ -318,6 +323,7 @@ void ProductLoadExperience::OpenFirstPath()
         [this](TV::IBaseTimelineViewControl& view) { _stepView = &view; }, TV::CreateTimelineViewOptions{options},
         std::make_shared<ZORVPlatform::PAC::SortOrderArgument>(nullptr, ZORVPlatform::PAC::InsertType::Bottom),
         ExperienceRootCanvas);
+    return true;
 }
 
 void ProductLoadExperience::HideLoadingScreen()

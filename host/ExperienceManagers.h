@@ -54,7 +54,8 @@ private:
     /// Hides the loading screen and tells the host.
     void HideLoadingScreen();
     /// The first building instruction's path in the step view.
-    void OpenFirstPath();
+    /// Opens the step view on the first path; false when the product has none.
+    bool OpenFirstPath();
 
     std::unique_ptr<Engine::Progress<float>> _progress;
     // What the loading screen's bar follows: the product load's progress and the root build's

@@ -14,29 +14,30 @@
 
 #include "host/ExperienceManagers.h"
 
+#include "FakeHost.h"
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
+#include "engine/io/File.h"
 #include "engine/io/Json.h"
 #include "engine/io/PlayerPrefs.h"
-#include "engine/scene/SceneManager.h"
-#include "engine/scene/systems/SceneSystems.h"
-#include "engine/scene/device/Screen.h"
-#include "host/CompositionRoot.h"
-#include "host/EntryPoint.h"
-#include "platform/agents/StepView/StepViewDebugRequests.h"
-#include "host/HostServiceHandlers.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "host/CompositionRoot.h"
+#include "host/EntryPoint.h"
+#include "host/HostServiceHandlers.h"
+#include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Model/SceneBrick.h"
-#include "platform/agents/LoadingScreen/LoadingScreenPresentation.h"
-#include "platform/agents/StepView/TimelineViewParts.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
-#include "modelsdk/Assets/RequestOperator.h"
+#include "platform/agents/LoadingScreen/LoadingScreenPresentation.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
+#include "platform/agents/StepView/TimelineViewParts.h"
 #include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
-#include "FakeHost.h"
 
 using namespace Tavro;
 
@@ -225,7 +226,14 @@ std::string RefusingServer()
 struct ContentCase
 {
     const char* name;
-    enum class Root { Samples, MissingFolder, RefusingServer, LoopbackService } root;
+    enum class Root
+    {
+        Samples,
+        MissingFolder,
+        RefusingServer,
+        LoopbackService,
+        SamplesWithoutInstructions
+    } root;
     const char* product;
     const char* popup;  // empty: the product loads
     bool shownInTheExperience = false;  // the experience's popup manager shows it (else the launcher reports it)
@@ -268,6 +276,18 @@ TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
             server.emplace();
             UseContent(server->Base());
             break;
+        case ContentCase::Root::SamplesWithoutInstructions:
+        {
+            // The sample product whose recipe lists no building instruction.
+            const std::filesystem::path copy = data->path() / "no-instructions";
+            std::filesystem::copy(SampleContent, copy, std::filesystem::copy_options::recursive);
+            const auto recipePath = copy / "products" / "70001" / "recipe.json";
+            Engine::Json recipe = Engine::Json::parse(Engine::File::ReadAllText(recipePath.string()));
+            recipe["BuildingInstructions"] = Engine::Json::array();
+            Engine::File::WriteAllText(recipePath.string(), recipe.dump());
+            UseContent(copy.string());
+            break;
+        }
     }
     Boot();
     Launch(std::string(R"({"productNumber":")") + c.product + R"("})");
@@ -302,15 +322,19 @@ TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
 
 INSTANTIATE_TEST_SUITE_P(
     Roots, ContentRootLaunchTest,
-    ::testing::Values(ContentCase{"SampleLoads", ContentCase::Root::Samples, "70001", ""},
-                      ContentCase{"ServiceLoads", ContentCase::Root::LoopbackService, "70001", ""},
-                      ContentCase{"FolderNotThere", ContentCase::Root::MissingFolder, "70001", "SkuFailedNoInternetPopup"},
-                      ContentCase{"ServerDown", ContentCase::Root::RefusingServer, "70001", "SkuFailedNoInternetPopup"},
-                      ContentCase{"FolderLacksProduct", ContentCase::Root::Samples, "12345", "SkuDoesNotExistPopup", true},
-                      // The tree served over https answers 404 for the recipe file: the content is
-                      // reachable, so the load failed, but not for want of internet.
-                      ContentCase{"ServedTreeLacksProduct", ContentCase::Root::LoopbackService, "12345",
-                                  "SkuFailedPopup", true}),
+    ::testing::Values(
+        ContentCase{"SampleLoads", ContentCase::Root::Samples, "70001", ""},
+        ContentCase{"ServiceLoads", ContentCase::Root::LoopbackService, "70001", ""},
+        ContentCase{"FolderNotThere", ContentCase::Root::MissingFolder, "70001", "SkuFailedNoInternetPopup"},
+        ContentCase{"ServerDown", ContentCase::Root::RefusingServer, "70001", "SkuFailedNoInternetPopup"},
+        ContentCase{"FolderLacksProduct", ContentCase::Root::Samples, "12345", "SkuDoesNotExistPopup", true},
+        // The tree served over https answers 404 for the recipe file: the content is
+        // reachable, so the load failed, but not for want of internet.
+        ContentCase{"ServedTreeLacksProduct", ContentCase::Root::LoopbackService, "12345", "SkuFailedPopup",
+                    true},
+        // Nothing to build: a popup and the way out, not an empty screen.
+        ContentCase{"ProductWithoutInstructions", ContentCase::Root::SamplesWithoutInstructions, "70001",
+                    "SkuFailedPopup", true}),
     [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
