@@ -219,7 +219,18 @@ SceneBrickSet TimelineDataBuilder::GetSceneBricks(const std::vector<Brick*>& bri
 {
     SceneBrickSet set;
     for (Brick* brick : bricks)
-        set.insert(bricksMap.at(brick));
+    {
+        const auto found = brick != nullptr ? bricksMap.find(brick) : bricksMap.end();
+        if (found == bricksMap.end())
+        {
+            // The model file names a brick it does not define (its reader keeps such a reference
+            // as no brick), or a brick was never built: say so rather than fail on a bare lookup.
+            throw std::runtime_error(
+                brick == nullptr ? std::string("it names a brick the model file does not define")
+                                 : "brick " + brick->PersistentId.value_or("").Str() + " has no scene brick");
+        }
+        set.insert(found->second);
+    }
     return set;
 }
 
@@ -408,10 +419,18 @@ void TimelineDataBuilder::SetupSteps()
     };
     for (const auto& step : _timelineData->Steps)
     {
-        step->Bricks = GetSceneBricks(step->GetInBricks(), map);
-        step->BricksInSubBuilds = GetSceneBricks(step->GetSubBuildsBricks(), map);
-        step->BricksInMultiBuilds = GetSceneBricks(step->GetMultiBuildsBricks(), map);
-        step->ActualBricksInMultiBuilds = GetSceneBricks(step->GetMultiBuildActualBricks(), map);
+        try
+        {
+            step->Bricks = GetSceneBricks(step->GetInBricks(), map);
+            step->BricksInSubBuilds = GetSceneBricks(step->GetSubBuildsBricks(), map);
+            step->BricksInMultiBuilds = GetSceneBricks(step->GetMultiBuildsBricks(), map);
+            step->ActualBricksInMultiBuilds = GetSceneBricks(step->GetMultiBuildActualBricks(), map);
+        }
+        catch (const std::runtime_error& e)
+        {
+            throw std::runtime_error("Step " + step->KordlId + " (\"" + step->Name +
+                                     "\") can't be shown: " + e.what());
+        }
         if (step->MiscData && step->MiscData->brickAnimationData)
         {
             std::vector<DataModels::SceneBrickAnimationData> animations;

@@ -572,6 +572,32 @@ TEST_F(SmallTimeline, AStageThatThrowsCleansUpItsBricksAndRootThenPassesTheError
     EXPECT_EQ(Engine::GameObject::Find(TB::TimelineDataBuilder::BRICKS_SCENE_ROOT_SCENODE_NAME), nullptr);
 }
 
+// A step that names a brick the model file does not define (the reader keeps the reference as no
+// brick), or a brick that was never built, fails the build with the step's name and the reason.
+TEST_F(SmallTimeline, AStepNamingNoBrickOrABrickNeverBuiltFailsNamingTheStep)
+{
+    auto failure = [this](std::vector<VEXO::QUIBLib::Brick*> built) -> std::string
+    {
+        FixtureBuilder builder(Configuration());
+        builder.bricks = std::move(built);
+        try
+        {
+            TB::TimelineDataBuilderDirector(builder).CreateTimelineContext();
+        }
+        catch (const std::runtime_error& e)
+        {
+            return e.what();
+        }
+        return "the timeline was built";
+    };
+    std::vector<VEXO::QUIBLib::Brick*> allButOne = bricks;
+    allButOne.erase(allButOne.begin() + 3);
+    EXPECT_EQ(failure(allButOne), "Step v3 (\"v3\") can't be shown: brick b3 has no scene brick");
+    model.In(steps[5], nullptr);
+    EXPECT_EQ(failure(bricks),
+              "Step v5 (\"v5\") can't be shown: it names a brick the model file does not define");
+}
+
 // A misc entry goes to the first step of its name; a later entry of that name takes its place.
 TEST_F(SmallTimeline, MiscDataGoesToTheFirstStepOfItsNameAndALaterEntryReplacesIt)
 {
