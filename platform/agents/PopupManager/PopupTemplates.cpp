@@ -1,6 +1,7 @@
 // The popup manager's templates: the layer, the three popup views and the popup button.
 #include "designsystem/Button/ButtonOptions.h"
 #include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/UIElements/ButtonVariants.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
@@ -65,23 +66,27 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     popup->layoutController = controller;
     controller->outerParent = Rect(root);
 
-    // The panel fills a frame of the popup's size; the entry slides it by its offsets.
+    // The panel fills a frame of the popup's size; the entry slides it by its offsets. The panel
+    // draws its background under its own first child, so its layout lives on an inner "Layout"
+    // child that fills it: a layout group on the panel would place the background like a row.
     Engine::GameObject* frame = Child(root, "Frame");
     Sized(*frame, panelWidth, panelHeight);
     Engine::GameObject* panel = Child(*frame, "Panel");
     popup->popupPanel = Stretch(*panel);
     popup->backgroundPanel = panel->AddComponent<Mosskit::Effects::StylizedPanel>();
+    Engine::GameObject* inner = Child(*panel, "Layout");
+    Stretch(*inner);
 
-    Engine::GameObject* column = panel;
-    Engine::GameObject* pictureHolder = panel;
+    Engine::GameObject* column = inner;
+    Engine::GameObject* pictureHolder = inner;
     if (!portrait)
     {
-        auto* row = panel->AddComponent<Engine::HorizontalLayoutGroup>();
+        auto* row = inner->AddComponent<Engine::HorizontalLayoutGroup>();
         row->padding = {24, 24, 24, 24};
         row->spacing = 24;
-        pictureHolder = Child(*panel, "PictureColumn");
+        pictureHolder = Child(*inner, "PictureColumn");
         Sized(*pictureHolder, panelWidth * 0.45f, panelHeight - 48);
-        column = Child(*panel, "RightSide");
+        column = Child(*inner, "RightSide");
         controller->rightSideRectTransform = Sized(*column, panelWidth * 0.55f - 72, panelHeight - 48);
     }
     auto* layout = column->AddComponent<Engine::VerticalLayoutGroup>();
@@ -91,8 +96,12 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     layout->childControlHeight = false;
     controller->parentLayoutGroup = Rect(*column);
 
-    popup->closeButton = Mosskit::Button::ConfigurableButton::GenerateButton(
-                             std::make_shared<Mosskit::Button::ButtonOptions>(), "CloseButton", Rect(*panel), nullptr)
+    // The design system's close button (the cross icon, no label), in an options object of its own:
+    // the popup sets the button's colour style from its background.
+    auto closeOptions = std::make_shared<Mosskit::Button::ButtonOptions>(
+        *ZORVPlatform::UIElements::ButtonVariants::CloseButton());
+    popup->closeButton = Mosskit::Button::ConfigurableButton::GenerateButton(closeOptions, "CloseButton",
+                                                                             Rect(*panel), nullptr)
                              ->GetComponent<Mosskit::Button::ConfigurableButton>();
     Rect(*popup->closeButton->gameObject())->SetRaw({1, 1}, {1, 1}, {-40, -40}, {56, 56}, {0.5f, 0.5f});
     popup->closeButton->gameObject()->AddComponent<Engine::LayoutElement>()->SetIgnoreLayout(true);

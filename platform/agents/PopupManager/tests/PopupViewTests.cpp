@@ -224,4 +224,49 @@ TEST_F(PopupViewTest, ShowingTheLayerWhileItFadesOutKillsTheFadeAndStillReportsT
     EXPECT_EQ(view->backgroundImage->color, view->endColor);
 }
 
+TEST_F(PopupViewTest, ThePanelDrawsItsBackgroundOverItsOwnRectangle)
+{
+    struct Case
+    {
+        const char* templet;
+        bool portrait, tablet;
+    };
+    const Case cases[] = {
+        {"PortraitPopup(Clone)", true, false},
+        {"LandscapePopup(Clone)", false, false},
+        {"PortraitPopupTablet(Clone)", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Engine::DisplayInfo display = Phone(c.portrait);
+        if (c.tablet)
+        {
+            display.width = 1536;
+            display.height = 2048;
+            display.xdpi = display.ydpi = 264.0f;
+        }
+        Engine::Screen::SetDisplay(display);
+        manager->ShowPopup(Request("Both", CustomPopupData{"My title", "", "", ""}));
+        Frames(40);
+        Popup* popup = view->CurrentPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->gameObject()->name, c.templet);
+        Engine::Transform* graphicsRoot = popup->popupPanel->Find("GraphicsRoot");
+        ASSERT_NE(graphicsRoot, nullptr);
+        auto* background = dynamic_cast<Engine::RectTransform*>(graphicsRoot->Find("BaseGraphic"));
+        ASSERT_NE(background, nullptr);
+        const auto drawn = background->GetWorldCorners();
+        const auto panel = popup->popupPanel->GetWorldCorners();
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            EXPECT_NEAR(drawn[corner].x, panel[corner].x, 0.5f) << c.templet << " corner " << corner;
+            EXPECT_NEAR(drawn[corner].y, panel[corner].y, 0.5f) << c.templet << " corner " << corner;
+        }
+        EXPECT_NE(popup->closeButton->GetOptions()->icon, Mosskit::Foundation::Types::Icon::None)
+            << "the close button shows the cross";
+        manager->ClosePopup();
+        Frames(30);
+    }
+}
+
 }  // namespace
