@@ -1,5 +1,6 @@
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/core/Debug.h"
@@ -120,15 +121,13 @@ void PopupManagerControl::ShowPopup(const PopupArguments& popupArguments)
         data.PrimaryButtonCustomText = popupArguments.CustomPopupData->PrimaryText;
         data.SecondaryButtonCustomText = popupArguments.CustomPopupData->SecondaryText;
     }
-    PopupArgumentsAndData entry{popupArguments, std::move(data)};
+    QueuedPopup entry{{popupArguments, std::move(data)}, _nextSerial++};
 
     if (_popupQueue.empty())
     {
         if (view != nullptr)
-        {
             view->Show(nullptr);
-            view->ShowPopup(entry.Data, false);
-        }
+        ShowView(entry);
         SetClearQueueToggleValue(entry.Data.ClearQueueToggle);
     }
 
@@ -139,14 +138,14 @@ void PopupManagerControl::ShowPopup(const PopupArguments& popupArguments)
     if (index == 0 && !_popupQueue.empty())
     {
         // It outranks the popup on screen: that one's view goes (no callbacks) and it waits at 1.
-        if (Insert(0, std::move(entry)) && view != nullptr)
-            view->CloseCurrentPopup([this] { ShowNext(); }, false);
+        if (Insert(0, std::move(entry)))
+            CloseView([this] { ShowNext(); });
         return;
     }
     Insert(index, std::move(entry));
 }
 
-bool PopupManagerControl::Insert(std::size_t index, PopupArgumentsAndData entry)
+bool PopupManagerControl::Insert(std::size_t index, QueuedPopup entry)
 {
     if (entry.Arguments.PopupName != DebugPopupName)
     {
@@ -158,6 +157,33 @@ bool PopupManagerControl::Insert(std::size_t index, PopupArgumentsAndData entry)
     }
     _popupQueue.insert(std::next(_popupQueue.begin(), static_cast<std::ptrdiff_t>(index)), std::move(entry));
     return true;
+}
+
+std::list<PopupManagerControl::QueuedPopup>::iterator PopupManagerControl::Find(std::uint64_t serial)
+{
+    return std::find_if(_popupQueue.begin(), _popupQueue.end(),
+                        [serial](const QueuedPopup& entry) { return entry.Serial == serial; });
+}
+
+void PopupManagerControl::ShowView(const QueuedPopup& entry)
+{
+    _shownSerial = entry.Serial;
+    if (IPopupManagerPresentation* view = Presentation())
+        view->ShowPopup(entry.Data, false);
+}
+
+void PopupManagerControl::CloseView(std::function<void()> onComplete)
+{
+    auto closed = [this, onComplete = std::move(onComplete)]
+    {
+        _shownSerial = 0;
+        if (onComplete)
+            onComplete();
+    };
+    if (IPopupManagerPresentation* view = Presentation())
+        view->CloseCurrentPopup(closed, false);
+    else
+        closed();
 }
 
 void PopupManagerControl::OnPrimaryButton()
@@ -175,7 +201,8 @@ void PopupManagerControl::OnCloseButton()
 
 void PopupManagerControl::OnButton(ButtonType type)
 {
-    if (!_popupQueue.empty())
+    const std::uint64_t serial = HeadSerial();
+    if (serial != 0)
     {
         // Copies: a callback may change the queue.
         const PopupArguments arguments = _popupQueue.front().Arguments;
@@ -194,38 +221,49 @@ void PopupManagerControl::OnButton(ButtonType type)
         Guarded("click callback", arguments.PopupName, clicked);
         if (!close)
             return;
+        if (_shownSerial != serial)
+        {
+            // The click asked for a popup that outranks this one and is on screen now: the clicked
+            // popup closes in the queue and the new one stays.
+            CallOnCloseRemoveAndShowNext(serial, type);
+            return;
+        }
     }
-    if (IPopupManagerPresentation* view = Presentation())
-        view->CloseCurrentPopup([this, type] { CallOnCloseRemoveAndShowNext(type); }, false);
-    else
-        CallOnCloseRemoveAndShowNext(type);
+    CloseView([this, serial, type] { CallOnCloseRemoveAndShowNext(serial, type); });
 }
 
-void PopupManagerControl::CallOnCloseRemoveAndShowNext(ButtonType buttonType)
+void PopupManagerControl::CallOnCloseRemoveAndShowNext(std::uint64_t serial, ButtonType buttonType)
 {
-    if (!_popupQueue.empty())
+    // The entry that was closed, wherever callbacks have moved it since; a popup they ask for is
+    // queued as usual, and the closed entry is the one removed.
+    if (auto closed = Find(serial); closed != _popupQueue.end())
     {
-        const PopupArguments arguments = _popupQueue.front().Arguments;
+        const PopupArguments arguments = closed->Arguments;
         Guarded("OnCloseWithButtonType", arguments.PopupName, arguments.OnCloseWithButtonType, buttonType);
         Guarded("OnClose", arguments.PopupName, arguments.OnClose);
     }
-    RemoveCurrentPopupFromQueue();
+    RemoveFromQueue(serial);
     ShowNext();
 }
 
-void PopupManagerControl::RemoveCurrentPopupFromQueue()
+void PopupManagerControl::RemoveFromQueue(std::uint64_t serial)
 {
-    if (!_popupQueue.empty() && _popupQueue.front().Arguments.ExitApp)
+    auto entry = Find(serial);
+    if (entry != _popupQueue.end() && entry->Arguments.ExitApp)
         return;
-    if (!_popupQueue.empty())
-        _popupQueue.erase(_popupQueue.begin());
+    if (entry != _popupQueue.end())
+    {
+        if (_shownSerial == serial)
+            _shownSerial = 0;
+        _popupQueue.erase(entry);
+    }
     if (_shouldClearQueue)
         ClearQueue(true);
 }
 
 void PopupManagerControl::ClearQueue(bool onlyDebug)
 {
-    std::list<PopupArgumentsAndData> cleared;
+    std::list<QueuedPopup> cleared;
     for (auto it = _popupQueue.begin(); it != _popupQueue.end();)
     {
         if (!onlyDebug || it->Arguments.PopupName == DebugPopupName)
@@ -264,24 +302,23 @@ void PopupManagerControl::ShowNext()
             closed();
         return;
     }
-    if (view != nullptr)
-        view->ShowPopup(_popupQueue.front().Data, false);
+    if (_popupQueue.front().Serial == _shownSerial)
+        return;  // already on screen (asked for by a close callback)
+    ShowView(_popupQueue.front());
     SetClearQueueToggleValue(_popupQueue.front().Data.ClearQueueToggle);
 }
 
 void PopupManagerControl::ClosePopup()
 {
-    if (IPopupManagerPresentation* view = Presentation())
-        view->CloseCurrentPopup([this] { CallOnCloseRemoveAndShowNext(ButtonType::Close); }, false);
-    else
-        CallOnCloseRemoveAndShowNext(ButtonType::Close);
+    const std::uint64_t serial = HeadSerial();
+    CloseView([this, serial] { CallOnCloseRemoveAndShowNext(serial, ButtonType::Close); });
 }
 
 void PopupManagerControl::DismissActivePopup()
 {
-    if (IPopupManagerPresentation* view = Presentation())
-        view->CloseCurrentPopup(nullptr, false);
-    RemoveCurrentPopupFromQueue();
+    const std::uint64_t serial = HeadSerial();
+    CloseView(nullptr);
+    RemoveFromQueue(serial);
     // The next popup shows (or the layer hides), so a dismissed popup never leaves an empty layer.
     ShowNext();
 }
@@ -342,7 +379,7 @@ std::optional<PopupArgumentsAndData> PopupManagerControl::GetFirstPopupArguments
     for (const auto& entry : _popupQueue)
     {
         if (entry.Arguments.PopupName != DebugPopupName)
-            return entry;
+            return static_cast<const PopupArgumentsAndData&>(entry);
     }
     return std::nullopt;
 }

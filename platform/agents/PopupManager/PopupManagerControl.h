@@ -2,6 +2,7 @@
 // The popup manager: one queue of named popups, ordered by priority (higher first, equal ones in
 // arrival order); the head is the popup on screen.
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -48,9 +49,16 @@ public:
     // IBackButtonPopupHandler
     void DismissActivePopup() override;
 
+    /// A queue entry with the number that identifies it while it is queued (callbacks may add and
+    /// remove entries around it, so a close finds its own entry by this number, not by position).
+    struct QueuedPopup : PopupArgumentsAndData
+    {
+        std::uint64_t Serial = 0;
+    };
+
     void SetClearQueueToggleValue(bool value);
     bool ShouldClearQueue() const { return _shouldClearQueue; }
-    const std::list<PopupArgumentsAndData>& Queue() const { return _popupQueue; }
+    const std::list<QueuedPopup>& Queue() const { return _popupQueue; }
 
 protected:
     void OnConstruct() override;
@@ -62,13 +70,19 @@ private:
     void OnSecondaryButton();
     void OnCloseButton();
     void OnButton(ButtonType type);
-    void CallOnCloseRemoveAndShowNext(ButtonType buttonType);
-    void RemoveCurrentPopupFromQueue();
+    void CallOnCloseRemoveAndShowNext(std::uint64_t serial, ButtonType buttonType);
+    void RemoveFromQueue(std::uint64_t serial);
     void ClearQueue(bool onlyDebug);
     void ShowNext();
-    bool Insert(std::size_t index, PopupArgumentsAndData entry);
+    void ShowView(const QueuedPopup& entry);
+    void CloseView(std::function<void()> onComplete);
+    bool Insert(std::size_t index, QueuedPopup entry);
+    std::list<QueuedPopup>::iterator Find(std::uint64_t serial);
+    std::uint64_t HeadSerial() const { return _popupQueue.empty() ? 0 : _popupQueue.front().Serial; }
 
-    std::list<PopupArgumentsAndData> _popupQueue;
+    std::list<QueuedPopup> _popupQueue;
+    std::uint64_t _nextSerial = 1;
+    std::uint64_t _shownSerial = 0;  // the entry whose view is on screen; 0 for none
     bool _shouldClearQueue = false;
     std::shared_ptr<Audio::IAudioManager> _audioManager;
     std::optional<PopupTemplets> _overridePopupTemplets;

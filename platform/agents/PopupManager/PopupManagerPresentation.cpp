@@ -66,6 +66,12 @@ std::string PopupManagerPresentation::GetText(const std::string& term, const std
 
 void PopupManagerPresentation::ShowPopup(const PopupData& popupData, bool immediate)
 {
+    // One view at a time: a view still on screen goes, without its callbacks, before the new one.
+    if (Popup* shown = _currentPopup.Get())
+    {
+        _currentPopup.Reset();
+        Engine::Destroy(shown->gameObject());
+    }
     _currentPopupData.reset();
     _currentPopupData.emplace(popupData);
     PopupData& data = *_currentPopupData;

@@ -269,4 +269,51 @@ TEST_F(PopupViewTest, ThePanelDrawsItsBackgroundOverItsOwnRectangle)
     }
 }
 
+TEST_F(PopupViewTest, APopupAskedForWhileOneClosesShowsAloneAndTheClosedOneGoes)
+{
+    Write("Low", R"({"Priority": 1, "TitleTerm": "Low", "PrimaryButtonTerm": "OK"})");
+    Write("High", R"({"Priority": 5, "TitleTerm": "High", "PrimaryButtonTerm": "OK"})");
+    // Where the request for "High" is made: in the close callback of "Low" or in its click callback.
+    for (const bool fromClose : {true, false})
+    {
+        std::vector<std::string> log;
+        auto askForHigh = [&]
+        {
+            PopupArguments high = Request("High");
+            high.OnClose = [&log] { log.push_back("High OnClose"); };
+            manager->ShowPopup(high);
+        };
+        PopupArguments low = Request("Low");
+        low.OnClose = [&log, &askForHigh, fromClose]
+        {
+            log.push_back("Low OnClose");
+            if (fromClose)
+                askForHigh();
+        };
+        if (!fromClose)
+            low.OnPrimaryButtonClicked = askForHigh;
+        manager->ShowPopup(low);
+        Frames(30);
+        manager->PrimaryAction();
+        Frames(30);
+
+        std::vector<std::string> views;
+        for (int i = 0; i < view->popupParent->childCount(); ++i)
+            if (auto* popup = view->popupParent->GetChild(i)->gameObject()->GetComponent<Popup>())
+                views.push_back(popup->Title()->text());
+        EXPECT_EQ(views, std::vector<std::string>{"High"}) << fromClose;
+        ASSERT_NE(manager->CurrentPopUp(), nullptr);
+        EXPECT_EQ(manager->CurrentPopUp()->Arguments.PopupName, "High") << fromClose;
+        EXPECT_EQ(manager->Queue().size(), 1u) << "the closed popup left the queue";
+        EXPECT_EQ(log, std::vector<std::string>{"Low OnClose"}) << "High is on screen, not closed";
+        EXPECT_EQ(view->CurrentPopup()->Group()->alpha, 1.0f);
+
+        manager->PrimaryAction();
+        Frames(30);
+        EXPECT_EQ(log, (std::vector<std::string>{"Low OnClose", "High OnClose"}));
+        EXPECT_FALSE(manager->HasActivePopup());
+        EXPECT_EQ(view->CurrentPopup(), nullptr);
+    }
+}
+
 }  // namespace
