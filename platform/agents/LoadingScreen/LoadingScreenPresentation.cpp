@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
@@ -175,6 +176,12 @@ Engine::Routine LoadingScreenPresentation::Blink(Engine::Image* brick)
 
 void LoadingScreenPresentation::ShowBar()
 {
+    CancelDelayedHide();
+    // Every show starts from an empty bar, also one that follows a show without a hide.
+    _progress = 0.0f;
+    _blinkIndex = 0;
+    StopBlink();
+    SetProgress(0.0f);
     if (progressSlider != nullptr)
     {
         auto* rect = progressSlider->GetComponent<Engine::RectTransform>();
@@ -234,9 +241,11 @@ void LoadingScreenPresentation::CleanUp()
 
 void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComplete)
 {
+    CancelDelayedHide();
     if (gameObject()->activeInHierarchy() && enabled())
     {
-        StartCoroutine(DelayedHide(std::move(onComplete)));
+        _hideComplete = std::move(onComplete);
+        _hideRoutine = StartCoroutine(DelayedHide());
         return;
     }
     if (onComplete)
@@ -244,11 +253,26 @@ void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComple
     CleanUp();
 }
 
-Engine::Routine LoadingScreenPresentation::DelayedHide(std::function<void()> onComplete)
+void LoadingScreenPresentation::CancelDelayedHide()
+{
+    // A show (or another hide) while a delayed hide waits: the hide stops before its clean-up,
+    // and a completion it had not called yet is called now, so whoever waits on it goes on.
+    if (_hideRoutine)
+    {
+        StopCoroutine(_hideRoutine);
+        _hideRoutine.reset();
+        if (startingBackground != nullptr)  // its fade may have begun
+            startingBackground->color = WithAlpha(startingBackground->color, 1.0f);
+    }
+    if (auto complete = std::exchange(_hideComplete, nullptr))
+        complete();
+}
+
+Engine::Routine LoadingScreenPresentation::DelayedHide()
 {
     co_yield Engine::WaitForSeconds{0.5f};
-    if (onComplete)
-        onComplete();
+    if (auto complete = std::exchange(_hideComplete, nullptr))
+        complete();
     co_yield Engine::WaitForSeconds{3.0f};
     Triggers.push_back("Kickout");
     if (startingBackground != nullptr)

@@ -106,7 +106,8 @@ private:
     void CleanUp();
     void StopBlink();
     Engine::Routine Blink(Engine::Image* brick);
-    Engine::Routine DelayedHide(std::function<void()> onComplete);
+    Engine::Routine DelayedHide();
+    void CancelDelayedHide();
     Engine::Routine FlyIn(Engine::Vector3 startPosition, std::function<void()> onComplete,
                           std::function<void()> onFailed, std::function<bool()> isCancel);
     Engine::Routine FlyBack(Engine::Vector3 targetPosition, std::function<void()> action);
@@ -117,6 +118,8 @@ private:
     int _blinkIndex = 0;
     std::shared_ptr<Engine::Coroutine> _blink;
     std::shared_ptr<Engine::Coroutine> _showRoutine;
+    std::shared_ptr<Engine::Coroutine> _hideRoutine;  // the delayed hide while it waits
+    std::function<void()> _hideComplete;              // its completion until it has been called
     float _pathImageScale = 1.0f;
     Engine::Vector2 _pathTargetPivot{0.5f, 0.5f};
     bool _preloadingDone = false;

@@ -205,6 +205,32 @@ TEST_F(LoadingScreenTest, TheAnimatedShowWaitsForPreloadingAndCanBeCancelledOrFl
     EXPECT_FALSE(view->gameObject()->activeSelf());
 }
 
+TEST_F(LoadingScreenTest, AShowDuringADelayedHideCancelsItAndStartsFromAnEmptyBar)
+{
+    // The new show comes before the hide's completion (0.2 s) or after it, while the hide waits (1 s).
+    for (const int framesBeforeShow : {4, 20})
+    {
+        auto first = std::make_shared<Progress>();
+        control->ShowLoading(first, nullptr);
+        first->Report(1.0f);
+        int completions = 0;
+        control->HideAnimated([&] { ++completions; });
+        Frames(framesBeforeShow);
+
+        auto second = std::make_shared<Progress>();
+        control->ShowLoading(second, nullptr);
+        EXPECT_EQ(completions, 1) << "the hide's completion runs once, before the new show at the latest";
+        EXPECT_FLOAT_EQ(view->ShownProgress(), 0.0f) << framesBeforeShow;
+        EXPECT_EQ(Lit(), (std::vector<int>{0}));
+        second->Report(0.5f);
+        EXPECT_EQ(view->BlinkIndex(), 4);
+        Frames(100);  // 5 s: long past the old hide's end
+        EXPECT_TRUE(view->gameObject()->activeSelf()) << "the second load's screen stays until it is hidden";
+        EXPECT_EQ(completions, 1);
+        control->Hide();
+    }
+}
+
 TEST(RealImageRectTest, TheVisiblePixelsGiveTheBoundsAndThePivot)
 {
     auto texture = std::make_shared<Engine::Texture2D>(10, 10);
