@@ -1,5 +1,7 @@
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 
+#include <cmath>
+
 #include "engine/core/TypeRegistry.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/PAC/AgentFactory.h"
@@ -56,6 +58,8 @@ void LoadingScreenControl::OnProgressReported(float value, int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= _progresses.size())
         return;
+    if (!std::isfinite(value))
+        return;  // one bad report would stay in the running mean for the rest of the load
     const float delta = (value - _progresses[static_cast<std::size_t>(index)]) / static_cast<float>(_progresses.size());
     _progresses[static_cast<std::size_t>(index)] = value;
     _progress += delta;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/graphics/GraphicsResources.h"
@@ -229,6 +232,25 @@ TEST_F(LoadingScreenTest, AShowDuringADelayedHideCancelsItAndStartsFromAnEmptyBa
         EXPECT_EQ(completions, 1);
         control->Hide();
     }
+}
+
+TEST_F(LoadingScreenTest, ANonFiniteReportIsIgnored)
+{
+    auto product = std::make_shared<Progress>();
+    auto build = std::make_shared<Progress>();
+    control->ShowLoading({product, build}, nullptr);
+    product->Report(0.5f);
+    for (const float bad :
+         {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()})
+    {
+        product->Report(bad);
+        build->Report(bad);
+        EXPECT_FLOAT_EQ(control->Progress(), 0.25f) << bad;
+    }
+    product->Report(1.0f);
+    build->Report(1.0f);
+    EXPECT_FLOAT_EQ(control->Progress(), 1.0f);
+    EXPECT_EQ(Lit().size(), view->loadingBricks.size());
 }
 
 TEST(RealImageRectTest, TheVisiblePixelsGiveTheBoundsAndThePivot)
