@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "engine/core/Debug.h"
@@ -61,6 +63,25 @@ void ReadNumber(const Engine::Json& json, const char* key, T& value)
     if (const Engine::Json* m = Engine::FindMember(json, key); m != nullptr && m->is_number())
         value = m->get<T>();
 }
+// A whole number within the range of int; anything else keeps the default (with a warning).
+void ReadInt(const Engine::Json& json, const char* key, int& value, const std::string& asset)
+{
+    const Engine::Json* member = Engine::FindMember(json, key);
+    if (member == nullptr)
+        return;
+    if (member->is_number())
+    {
+        const double n = member->get<double>();
+        if (std::isfinite(n) && n == std::floor(n) &&
+            n >= static_cast<double>(std::numeric_limits<int>::min()) &&
+            n <= static_cast<double>(std::numeric_limits<int>::max()))
+        {
+            value = static_cast<int>(n);
+            return;
+        }
+    }
+    Engine::Debug::LogWarning("Popup data " + asset + ": " + key + " is not a whole number in range");
+}
 void ReadBool(const Engine::Json& json, const char* key, bool& value)
 {
     if (const Engine::Json* m = Engine::FindMember(json, key); m != nullptr && m->is_boolean())
@@ -121,7 +142,7 @@ Engine::GameObject* ReadTemplate(const Engine::Json& json, const char* key, cons
 void PopupData::FromJson(const Engine::Json& json)
 {
     const std::string asset = name;
-    ReadNumber(json, "Priority", Priority);
+    ReadInt(json, "Priority", Priority, asset);
     Templet = ReadTemplate(json, "Templet", asset);
     ReadString(json, "PrimaryButtonTerm", PrimaryButtonTerm);
     ReadString(json, "PrimaryButtonCustomText", PrimaryButtonCustomText);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "designsystem/AreaRegistration.h"
 #include "designsystem/Foundation/ColorConfigurations.h"
@@ -356,6 +357,38 @@ TEST_F(PopupFixture, ARequestCopiesItsDataAndItsOverrides)
     ASSERT_TRUE(manager->GetPopupData("Low"));
     EXPECT_EQ(manager->GetPopupData("Low")->DescriptionTerm, "Low.Text");
     EXPECT_FALSE(manager->GetPopupData("NoSuchPopup"));
+}
+
+TEST_F(PopupFixture, APriorityThatIsNotAWholeNumberInRangeKeepsTheDefaultWithAWarning)
+{
+    struct Case
+    {
+        const char* priority;
+        int expected;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"7", 7, false},
+        {"-2147483648", std::numeric_limits<int>::min(), false},
+        {"2147483647", std::numeric_limits<int>::max(), false},
+        {"3000000000", 0, true},
+        {"-3000000000", 0, true},
+        {"\"10\"", 0, true},
+        {"2.5", 0, true},
+        {"true", 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "Priority" + std::to_string(n++);
+        Write(name, std::string(R"({"PrimaryButtonTerm": "OK", "Priority": )") + c.priority + "}");
+        ZorvTesting::EngineLogCapture logs;
+        const std::optional<PopupData> data = manager->GetPopupData(name);
+        ASSERT_TRUE(data) << c.priority;
+        EXPECT_EQ(data->Priority, c.expected) << c.priority;
+        EXPECT_EQ(logs.Messages(Engine::LogType::Warning).size(), c.warns ? 1u : 0u) << c.priority;
+        EXPECT_EQ(data->PrimaryButtonTerm, "OK") << "the other fields are read";
+    }
 }
 
 }  // namespace
