@@ -64,7 +64,6 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     auto* controller = root.AddComponent<PopUpLayoutContentController>();
     controller->portrait = portrait;
     popup->layoutController = controller;
-    controller->outerParent = Rect(root);
 
     // The panel fills a frame of the popup's size; the entry slides it by its offsets. The panel
     // draws its background under its own first child, so its layout lives on an inner "Layout"
@@ -74,6 +73,7 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     Engine::GameObject* panel = Child(*frame, "Panel");
     popup->popupPanel = Stretch(*panel);
     popup->backgroundPanel = panel->AddComponent<Mosskit::Effects::StylizedPanel>();
+    controller->outerParent = popup->popupPanel;  // the popup's texts and picture fit in its panel
     Engine::GameObject* inner = Child(*panel, "Layout");
     Stretch(*inner);
 
@@ -112,14 +112,27 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     picture->AddComponent<Engine::LayoutElement>();
     picture->AddComponent<ComputePopUpVisualContentHeight>();
 
+    // The scroll view clips its content; the layout controller gives it the content's height up to
+    // the room left in the panel. The content hangs from the scroll view's top and is as high as
+    // its picture and texts.
+    const float columnWidth = portrait ? panelWidth - 48 : panelWidth * 0.55f - 72;
     Engine::GameObject* scroll = Child(*column, "ScrollView");
-    controller->rectTransform = Sized(*scroll, portrait ? panelWidth - 48 : panelWidth * 0.55f - 72, 300);
+    controller->rectTransform = Sized(*scroll, columnWidth, 300);
+    scroll->AddComponent<Engine::RectMask2D>();
     Engine::GameObject* content = Child(*scroll, "Content");
-    controller->contentRectTransform = Sized(*content, portrait ? panelWidth - 48 : panelWidth * 0.55f - 72, 300);
+    controller->contentRectTransform = Rect(*content);
+    controller->contentRectTransform->SetRaw({0.5f, 1}, {0.5f, 1}, {0, 0}, {columnWidth, 0}, {0.5f, 1});
     auto* contentLayout = content->AddComponent<Engine::VerticalLayoutGroup>();
     contentLayout->spacing = 12;
     contentLayout->childControlHeight = false;
     contentLayout->childForceExpandHeight = false;
+    content->AddComponent<Engine::ContentSizeFitter>()->verticalFit =
+        Engine::ContentSizeFitter::FitMode::PreferredSize;
+    auto* scrolling = scroll->AddComponent<Engine::ScrollRect>();
+    scrolling->content = controller->contentRectTransform;
+    scrolling->viewport = controller->rectTransform;
+    scrolling->horizontal = false;
+    scrolling->movementType = Engine::ScrollRect::MovementType::Clamped;
     if (portrait)
         picture->transform()->SetParent(content->transform(), false);
 

@@ -269,6 +269,65 @@ TEST_F(PopupViewTest, ThePanelDrawsItsBackgroundOverItsOwnRectangle)
     }
 }
 
+TEST_F(PopupViewTest, TheTextsScrollWithinThePanelAndAreClippedThere)
+{
+    Write("Texts", R"({"TitleTerm": "CUSTOM", "DescriptionTerm": "CUSTOM", "PrimaryButtonTerm": "OK"})");
+    std::string sixtyLines;
+    for (int i = 0; i < 60; ++i)
+        sixtyLines += "Line " + std::to_string(i) + " of a long message\n";
+    struct Case
+    {
+        bool portrait;
+        std::string description;
+        bool fits;
+    };
+    const Case cases[] = {
+        {true, "One short line.", true},
+        {true, sixtyLines, false},
+        {false, "One short line.", true},
+        {false, sixtyLines, false},
+    };
+    auto bounds = [](const Engine::RectTransform& rect)
+    {
+        const auto corners = rect.GetWorldCorners();
+        return Engine::Rect(corners[0].x, corners[0].y, corners[2].x - corners[0].x,
+                            corners[2].y - corners[0].y);
+    };
+    for (const Case& c : cases)
+    {
+        Engine::Screen::SetDisplay(Phone(c.portrait));
+        manager->ShowPopup(Request("Texts", CustomPopupData{"Title", c.description, "", ""}));
+        Frames(40);
+        Popup* popup = view->CurrentPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->Group()->alpha, 1.0f) << "the layout settled";
+        PopUpLayoutContentController& layout = *popup->layoutController;
+        const float title = popup->Title()->GetComponent<Engine::RectTransform>()->rect().height;
+        const float description = popup->Description()->GetComponent<Engine::RectTransform>()->rect().height;
+        const float content = layout.contentRectTransform->rect().height;
+        const float scroll = layout.rectTransform->rect().height;
+        EXPECT_NEAR(content, title + 12.0f + description, 0.5f) << "the content follows its texts";
+        EXPECT_EQ(content <= layout.GetScrollMaxHeight(), c.fits);
+        if (c.portrait || !c.fits)
+            EXPECT_NEAR(scroll, std::min(content, layout.GetScrollMaxHeight()), 0.5f);
+        else
+            EXPECT_GE(scroll, content) << "landscape keeps its minimum height";
+
+        const Engine::Rect panel = bounds(*popup->popupPanel);
+        const Engine::Rect scrolled = bounds(*layout.rectTransform);
+        const Engine::Rect buttons = bounds(*dynamic_cast<Engine::RectTransform*>(popup->buttonParent));
+        EXPECT_GE(scrolled.yMin(), buttons.yMax() - 0.5f) << "the texts end above the buttons";
+        EXPECT_GE(buttons.yMin(), panel.yMin() - 0.5f) << "the buttons stay in the panel";
+        EXPECT_LE(scrolled.yMax(), panel.yMax() + 0.5f) << "the texts start in the panel";
+        EXPECT_NE(layout.rectTransform->GetComponent<Engine::RectMask2D>(), nullptr)
+            << "what does not fit is clipped";
+        EXPECT_NEAR(bounds(*layout.contentRectTransform).yMax(), scrolled.yMax(), 0.5f)
+            << "the first line shows";
+        manager->ClosePopup();
+        Frames(30);
+    }
+}
+
 TEST_F(PopupViewTest, APopupAskedForWhileOneClosesShowsAloneAndTheClosedOneGoes)
 {
     Write("Low", R"({"Priority": 1, "TitleTerm": "Low", "PrimaryButtonTerm": "OK"})");
