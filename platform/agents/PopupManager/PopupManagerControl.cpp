@@ -47,6 +47,13 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+// Characters (code points) of UTF-8 text: every byte that does not continue a sequence.
+std::size_t CodePoints(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace
 
 PopupManagerControl::PopupManagerControl(IPopupManagerPresentation* presentation,
@@ -339,7 +346,7 @@ void PopupManagerControl::ShowDebugPopup(const std::string& message, const std::
     PopupArguments arguments;
     arguments.PopupName = DebugPopupName;
     CustomPopupData texts;
-    if (lines.size() < 2 || lines.front().size() >= DebugTitleLimit)
+    if (lines.size() < 2 || CodePoints(lines.front()) >= DebugTitleLimit)
     {
         texts.Description = message;
         texts.PrimaryText = primaryText;

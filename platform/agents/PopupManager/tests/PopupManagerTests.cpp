@@ -246,11 +246,20 @@ TEST_F(PopupFixture, DebugMessagesSplitIntoTitleAndTextOrStayWhole)
         bool callbacks;
     };
     const std::string longLine(200, 'x');
+    auto cyrillic = [](int characters)  // U+0416, two bytes each in UTF-8
+    {
+        std::string text;
+        for (int i = 0; i < characters; ++i)
+            text += "\xd0\x96";
+        return text;
+    };
     const Case cases[] = {
         {"Title\nfirst\nsecond\n", "Title", "first\nsecond", "Cancel", true},
         {"just one line", "", "just one line", "", false},
         {longLine + "\nbody\n", "", longLine + "\nbody\n", "", false},
         {std::string(199, 'y') + "\nbody\n", std::string(199, 'y'), "body", "Cancel", true},
+        {cyrillic(120) + "\nbody\n", cyrillic(120), "body", "Cancel", true},  // 240 bytes, 120 characters
+        {cyrillic(200) + "\nbody\n", "", cyrillic(200) + "\nbody\n", "", false},
     };
     for (const Case& c : cases)
     {
