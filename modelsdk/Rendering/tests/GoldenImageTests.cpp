@@ -9,17 +9,18 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "PipelineTestSupport.h"
 #include "engine/io/File.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/ReadBack.h"
-#include "engine/scene/GameObject.h"
 #include "engine/render/ui/UIRenderer.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
-#include "engine/scene/graphics/Texture2D.h"
-#include "PipelineTestSupport.h"
+#include "modelsdk/Rendering/Constants.h"
 #include "testing/GlPipelineFixture.h"
 
 namespace
@@ -118,6 +119,68 @@ TEST_F(GoldenTest, ALitBrick)
     ThreeQuarterCamera();
     ColouredBrick({0.8f, 0.1f, 0.1f, 1.0f}, false);
     ExpectPicture("lit_brick");
+}
+
+// The image-carrying looks of a brick: a decoration or sticker shows its image ("_BaseMap"), a
+// paint material its paint map over the plastic colour, a foil without a visible shell its image
+// through the transparent layers. Each box is seen in the middle of the picture in the image's
+// colour (lit, so only the colour's hue is compared).
+TEST_F(GoldenTest, DecorationsPaintMapsAndFoilsShowTheirImages)
+{
+    struct Case
+    {
+        const char* label;
+        const char* shader;
+        const char* textureProperty;
+        bool transparent;
+        int channel;  // of the image's colour: 0 red, 1 green, 2 blue
+    };
+    const Case cases[] = {
+        {"decoration", "Custom/KRP_Decoration", "_BaseMap", false, 0},
+        {"sticker", "Standard/Decoration", "_BaseMap", false, 2},
+        {"paint map over red plastic", "Custom/KRP_Lit", "_PaintMap", false, 1},
+        {"double-sided foil", Constants::SN_KRP_FOIL_DOUBLE_SIDED, "_BaseMap", true, 2},
+        {"one-sided foil", Constants::SN_KRP_FOIL_ONE_SIDED, "_BaseMap", true, 1},
+    };
+    ThreeQuarterCamera();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Engine::GameObject* brick = ColouredBrick({0.8f, 0.1f, 0.1f, 1.0f}, false);
+        auto material = std::make_shared<Engine::Material>(Engine::Shader::Register(c.shader));
+        material->SetColor("_BaseColor", c.textureProperty == std::string("_PaintMap")
+                                             ? Engine::Color(0.8f, 0.1f, 0.1f, 1.0f)
+                                             : Engine::Color(1, 1, 1, 1));
+        Engine::Color colour(0.05f, 0.05f, 0.05f, 1.0f);
+        (&colour.r)[c.channel] = 0.9f;
+        auto image = std::make_shared<Engine::Texture2D>(2, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                image->SetPixel(x, y, colour);
+        image->Apply();
+        material->SetTexture(c.textureProperty, image);
+        if (c.transparent)
+        {
+            material->SetRenderQueue(3000);
+            brick->layer = RenderConstants::TRANSPARENT_LAYER().GetMask();
+        }
+        brick->GetComponent<Engine::MeshRenderer>()->SetSharedMaterial(material);
+        Engine::RenderPipelineManager::RenderFrame();
+        auto picture = Engine::ReadBackbuffer(*gl);
+        ASSERT_NE(picture, nullptr);
+        const Engine::Color32 centre = picture->GetPixels32()[static_cast<size_t>(
+            picture->height() / 2 * picture->width() + picture->width() / 2)];
+        const int channels[3] = {centre.r, centre.g, centre.b};
+        for (int other = 0; other < 3; ++other)
+        {
+            if (other != c.channel)
+            {
+                EXPECT_LT(channels[other] * 2, channels[c.channel])
+                    << "centre (" << channels[0] << ", " << channels[1] << ", " << channels[2] << ")";
+            }
+        }
+        Engine::DestroyImmediate(brick);
+    }
 }
 
 TEST_F(GoldenTest, TheOutlineOfAMarkedBrick)

@@ -6,6 +6,7 @@
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/scene/graphics/Material.h"
+#include "modelsdk/Rendering/Constants.h"
 #include "modelsdk/Rendering/Pipeline/PipelineSettings.h"
 
 namespace VEXO::ModelSDK
@@ -90,7 +91,17 @@ float ShadowAttenuation(vec3 world, vec3 n)
 #else
 float ShadowAttenuation(vec3 world, vec3 n) { return 1.0; }
 #endif
-vec3 LitColour()
+// A paint material lays its paint map ("_PaintMap") over the plastic colour by the map's alpha. A
+// material without one samples the backend's 1 x 1 white stand-in, which is told apart by its size.
+uniform sampler2D _PaintMap;
+uniform vec4 _PaintMap_TexelSize;
+vec3 PlasticAlbedo()
+{
+    if (_PaintMap_TexelSize.z * _PaintMap_TexelSize.w <= 1.0) return _BaseColor.rgb;
+    vec4 paint = texture(_PaintMap, uv);
+    return mix(_BaseColor.rgb, paint.rgb, clamp(paint.a, 0.0, 1.0));
+}
+vec3 LitColourOf(vec3 albedo)
 {
     vec3 n = normalize(worldNormal);
     if (!gl_FrontFacing) n = -n;
@@ -101,9 +112,10 @@ vec3 LitColour()
     vec3 h = normalize(l + v);
     float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.35 * max(_GlobalSpecularPower, 0.0);
     float shadow = ShadowAttenuation(worldPosition, n);
-    vec3 colour = _BaseColor.rgb * (ambient + _LightColor0.rgb * wrap * shadow) + _LightColor0.rgb * spec * shadow;
-    return colour + _BaseColor.rgb * _GlobalEmissionFactor;
+    vec3 colour = albedo * (ambient + _LightColor0.rgb * wrap * shadow) + _LightColor0.rgb * spec * shadow;
+    return colour + albedo * _GlobalEmissionFactor;
 }
+vec3 LitColour() { return LitColourOf(PlasticAlbedo()); }
 )";
 
 // The opaque plastic. A selection material (stencil value written with "replace") marks its
@@ -116,6 +128,26 @@ layout(location = 1) out vec4 outMark;
 void main()
 {
     outColor = vec4(LitColour(), _BaseColor.a);
+    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
+    outMark = vec4(marked, marked, marked, marked);
+}
+)";
+
+// Decorations and stickers: the decoration image ("_BaseMap", tinted by "_BaseColor") lit like
+// the plastic; the image's see-through texels (alpha below one half) are cut out so the brick
+// below shows.
+const char* kDecorationMain = R"(
+uniform sampler2D _BaseMap;
+uniform vec4 _BaseMap_ST;
+uniform float _Stencil;
+uniform float _StencilOp;
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outMark;
+void main()
+{
+    vec4 image = texture(_BaseMap, uv * _BaseMap_ST.xy + _BaseMap_ST.zw) * _BaseColor;
+    if (image.a < 0.5) discard;
+    outColor = vec4(LitColourOf(image.rgb), image.a);
     float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
     outMark = vec4(marked, marked, marked, marked);
 }
@@ -245,6 +277,57 @@ void main()
     if (BehindOpaque() || AtOrInFrontOfPrevious()) discard;
     float a = clamp(_BaseColor.a, 0.0, 1.0);
     outColor = vec4(LitColour() * a, a);
+}
+)";
+
+// Foil decorations without a visible shell: the decoration image ("_BaseMap", tinted by
+// "_BaseColor") is drawn see-through by its alpha in the transparent layers; texels without
+// coverage take no layer, so what lies behind them stays in the peels.
+const char* kFoilCommon = R"(
+uniform sampler2D _BaseMap;
+uniform vec4 _BaseMap_ST;
+vec4 FoilImage()
+{
+    vec4 image = texture(_BaseMap, uv * _BaseMap_ST.xy + _BaseMap_ST.zw) * _BaseColor;
+    return vec4(image.rgb, clamp(image.a, 0.0, 1.0));
+}
+)";
+
+const char* kFoilDepthFragment = R"(
+layout(location = 0) out vec4 outNormal;
+layout(location = 1) out vec4 outMark;
+uniform float _Stencil;
+uniform float _StencilOp;
+void main()
+{
+    if (BehindOpaque() || FoilImage().a < 0.004) discard;
+    vec3 n = normalize(worldNormal);
+    if (!gl_FrontFacing) n = -n;
+    outNormal = vec4(n * 0.5 + 0.5, 1.0);
+    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
+    outMark = vec4(marked);
+}
+)";
+
+const char* kFoilFirstFragment = R"(
+layout(location = 0) out vec4 outColor;
+layout(location = 1) out vec4 outReflection;
+void main()
+{
+    vec4 image = FoilImage();
+    if (BehindOpaque() || image.a < 0.004) discard;
+    outColor = vec4(LitColourOf(image.rgb) * image.a, image.a);
+    outReflection = vec4(0.0);
+}
+)";
+
+const char* kFoilPeelFragment = R"(
+layout(location = 0) out vec4 outColor;
+void main()
+{
+    vec4 image = FoilImage();
+    if (BehindOpaque() || AtOrInFrontOfPrevious() || image.a < 0.004) discard;
+    outColor = vec4(LitColourOf(image.rgb) * image.a, image.a);
 }
 )";
 
@@ -389,8 +472,29 @@ void RegisterSticker(const std::string& name)
     source.keywords = ShadowKeywords();
     Engine::RenderState state = Opaque();
     state.zTest = Engine::CompareFunction::LessEqual;
-    source.passes.push_back({"VEXO_StickerLitPass", Engine::MeshVertexSource(), LitFragment(), state});
+    static const std::string decoration = std::string(kLitColour) + kDecorationMain;
+    source.passes.push_back({"VEXO_StickerLitPass", Engine::MeshVertexSource(), decoration, state});
     source.passes.push_back({"VEXO_StickerLitFillPass", Engine::MeshVertexSource(), kFillFragment, state});
+    Engine::ShaderLibrary::Register(std::move(source));
+}
+
+/// A foil shader: the transparent passes with the foil image. The double-sided one is drawn from
+/// both sides, so a foil's front and back decorations both show through each other.
+void RegisterFoil(const std::string& name, bool doubleSided)
+{
+    Engine::ShaderSource source;
+    source.name = name;
+    source.keywords = ShadowKeywords();
+    Engine::RenderState state = Opaque();
+    if (doubleSided)
+        state.cull = Engine::CullMode::Off;
+    static const std::string depth = std::string(kPeelCommon) + kLitColour + kFoilCommon + kFoilDepthFragment;
+    static const std::string first = std::string(kPeelCommon) + kLitColour + kFoilCommon + kFoilFirstFragment;
+    static const std::string peel = std::string(kPeelCommon) + kLitColour + kFoilCommon + kFoilPeelFragment;
+    source.passes.push_back({"VEXO_TransparentDepthPass", Engine::MeshVertexSource(), depth, state});
+    source.passes.push_back({"VEXO_TransparentFirstPass", Engine::MeshVertexSource(), first, state});
+    source.passes.push_back({"VEXO_TransparentPeelingPass", Engine::MeshVertexSource(), peel, state});
+    source.passes.push_back({"VEXO_SilhouettePass", Engine::MeshVertexSource(), kSilhouetteFragment, state});
     Engine::ShaderLibrary::Register(std::move(source));
 }
 
@@ -426,6 +530,8 @@ void PassShaders::Register()
                        {
                            RegisterSticker(name);
                        }
+                       RegisterFoil(Constants::SN_KRP_FOIL_ONE_SIDED, false);
+                       RegisterFoil(Constants::SN_KRP_FOIL_DOUBLE_SIDED, true);
                        RegisterFullScreen("Hidden/KRP/TextureClear", kTextureClearFragment);
                        RegisterFullScreen("Hidden/KRP/FinalPass", kFinalFragment);
                        RegisterFullScreen("Hidden/KRP/Blur", kBlurFragment);
