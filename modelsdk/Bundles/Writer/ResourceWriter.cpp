@@ -168,7 +168,12 @@ std::map<std::string, std::vector<std::uint8_t>> BuiltInResources::Files()
                              {"currentColor", {c.r, c.g, c.b, c.a}}});
     }
     library["materials"] = materials;
-    library["specialMaterials"] = Engine::Json::array();
+    // The special looks the sample content's {service}/SpecialMaterials names for single surfaces:
+    // "Metallic", a metal finish for the platform's own pipeline (target 4, KRP).
+    library["specialMaterials"] = Engine::Json::array(
+        {{{"materialId", "Metallic"},
+          {"materials", Engine::Json::array({{{"targetPipeline", 4},
+                                              {"material", "SpecialMaterials/KRPLit/KRP_Metallic_Lit"}}})}}});
     files["VEXOMaterials/MaterialLibraryAsset.json"] = Bytes(library.dump(2) + "\n");
 
     for (int mode = 0; mode < static_cast<int>(std::size(kShaderModes)); ++mode)
@@ -182,6 +187,9 @@ std::map<std::string, std::vector<std::uint8_t>> BuiltInResources::Files()
     }
     files["SpecialMaterials/KRPLit/KRP_DecorationStd_Lit.mat.json"] =
         MaterialFile("KRP_DecorationStd_Lit", "Custom/KRP_Decoration", 2450, {{"_Mode", 1.0f}}, true);
+    files["SpecialMaterials/KRPLit/KRP_Metallic_Lit.mat.json"] =
+        MaterialFile("KRP_Metallic_Lit", "Custom/KRP_Lit", 2000,
+                     {{"_Mode", 0.0f}, {"_Metallic", 0.9f}, {"_Smoothness", 0.8f}}, false);
     files["SpecialMaterials/DecorationStd.mat.json"] = MaterialFile("DecorationStd", "Standard/Decoration", 2450, {{"_Mode", 1.0f}}, true);
     files["SpecialMaterials/Decoration.mat.json"] = MaterialFile("Decoration", "Custom/Decoration", 2450, {{"_Mode", 1.0f}}, true);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/io/File.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -85,6 +86,28 @@ TEST_F(MaterialFactoryTest, PlasticAndDecorationMaterialsAreNamedAndMadeFromTheT
     auto customPlastic = factory.ConstructPlasticMaterial("23", Shader::ShinyPlastic, "t", nullptr);
     EXPECT_EQ(customPlastic->shader(), Template("PhysicalMaterials/ShinyPlastic")->shader());
     EXPECT_EQ(MaterialExtensions::GetMainColor(*customPlastic).a, 1.0f);
+}
+
+TEST_F(MaterialFactoryTest, TheShippedLibraryHoldsTheSpecialMaterialTheSampleContentNames)
+{
+    // The sample content's special bricks over the shipped library: the flat tile's surfaces are
+    // "Metallic", outside batching.
+    auto* library = MaterialFactory::Instance().MaterialLibrary();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(library->ProcessLibraryJson(Engine::File::ReadAllText(
+        std::filesystem::path(ZORV_SOURCE_DIR) / "samples/content/api/v1/SpecialMaterials")));
+    MaterialFactory::brickId = 3069;
+    auto* part = Engine::GameObject::Create("3069-a");
+    auto* shell = Engine::GameObject::Create("Shell", part->transform());
+    shell->AddComponent<Engine::MeshRenderer>()->SetSharedMaterial(
+        MaterialFactory::Instance().ConstructPlasticMaterial("26", Shader::ShinyPlastic, "t", nullptr));
+    MaterialFactory::ChangeMaterials(*part);
+    auto replaced = shell->GetComponent<Engine::Renderer>()->sharedMaterial();
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->name, "26_Replacement_Metallic_3069_3069_*");
+    EXPECT_EQ(replaced->shader()->name, "Custom/KRP_Lit");
+    EXPECT_FLOAT_EQ(replaced->GetFloat("_Metallic"), 0.9f);
+    EXPECT_EQ(MaterialExtensions::GetMainColor(*replaced), MaterialFactory::Instance().GetMaterialColor(26));
 }
 
 // A library with one special brick whose part 1 replaces every surface with "chrome", of which
