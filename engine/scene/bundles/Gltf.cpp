@@ -7,7 +7,9 @@
 #include "engine/scene/bundles/Gltf.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -183,6 +185,12 @@ std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int
             {
             case TINYGLTF_COMPONENT_TYPE_FLOAT:
                 std::memcpy(&f[c], q, 4);
+                // A NaN or infinite position, normal, coordinate or weight is no geometry: it
+                // drops faces and spoils every bounds that takes it in.
+                if (!std::isfinite(f[c]))
+                {
+                    throw std::runtime_error("glTF accessor holds a value that is not a finite number");
+                }
                 // A float index or joint outside int's range (or NaN) is a broken one: -1 is refused.
                 n[c] = f[c] >= -2147483648.0f && f[c] < 2147483648.0f ? static_cast<int>(f[c]) : -1;
                 break;
@@ -388,6 +396,19 @@ std::unique_ptr<GameObject> ReadNode(TreeWalk& walk, int nodeIndex, int depth)
     const tinygltf::Node& node = model.nodes[static_cast<size_t>(nodeIndex)];
     auto object = GameObject::CreateDetached(node.name.empty() ? "Node" + std::to_string(nodeIndex) : node.name);
     Transform* t = object->transform();
+    // Every pose number must be a finite float: beyond the float range a translation or scale
+    // would place the node's meshes nowhere.
+    for (const std::vector<double>* values : {&node.translation, &node.rotation, &node.scale})
+    {
+        for (double v : *values)
+        {
+            if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+            {
+                throw std::runtime_error("glTF node " + std::to_string(nodeIndex) +
+                                         " has a pose that is not finite");
+            }
+        }
+    }
     if (node.translation.size() == 3)
     {
         t->SetLocalPosition(Vector3(static_cast<float>(node.translation[0]), static_cast<float>(node.translation[1]),

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -87,6 +88,7 @@ struct GltfParts
     std::string nodes = R"([{"name":"n","mesh":0}])";
     std::string roots = "[0]";
     std::string extra;
+    std::vector<uint8_t> bin = Triangle();
 
     std::string Json() const
     {
@@ -211,6 +213,14 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
         return nodes;
     };
 
+    // The triangle with its first position's x replaced.
+    auto firstX = [](float x)
+    {
+        std::vector<uint8_t> bytes = Triangle();
+        std::memcpy(bytes.data(), &x, sizeof x);
+        return bytes;
+    };
+
     struct Case
     {
         std::string label;
@@ -219,23 +229,37 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
         std::function<void(BundleLimits&)> limits;
     };
     const std::vector<Case> cases = {
-        {"absolute file", [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":")" + secret + R"("}])"; },
-         "outside its bundle", {}},
-        {"file URL", [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":"file://)" + secret + R"("}])"; },
-         "outside its bundle", {}},
+        {"absolute file",
+         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":")" + secret + R"("}])"; },
+         "outside its bundle",
+         {}},
+        {"file URL",
+         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":"file://)" + secret + R"("}])"; },
+         "outside its bundle",
+         {}},
         {"relative file",
-         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":")" + relativeSecret.string() + R"("}])"; },
-         "outside its bundle", {}},
+         [&](GltfParts& g)
+         { g.buffers = R"([{"byteLength":36,"uri":")" + relativeSecret.string() + R"("}])"; },
+         "outside its bundle",
+         {}},
         {"percent-encoded parent",
-         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":"%2e%2E/ok.txt"}])"; }, "outside its bundle", {}},
-        {"image file", [&](GltfParts& g) { g.extra = R"(,"images":[{"uri":")" + secret + R"("}])"; },
-         "outside its bundle", {}},
+         [&](GltfParts& g) { g.buffers = R"([{"byteLength":36,"uri":"%2e%2E/ok.txt"}])"; },
+         "outside its bundle",
+         {}},
+        {"image file",
+         [&](GltfParts& g) { g.extra = R"(,"images":[{"uri":")" + secret + R"("}])"; },
+         "outside its bundle",
+         {}},
         {"deep JSON", [&](GltfParts& g) { g.extra = R"(,"extras":)" + deep; }, "nested deeper", {}},
         {"view offset wraps",
-         [](GltfParts& g) { g.views = R"([{"buffer":0,"byteOffset":18446744073709551608,"byteLength":44}])"; },
-         "beyond its buffer", {}},
-        {"view beyond buffer", [](GltfParts& g) { g.views = R"([{"buffer":0,"byteOffset":8,"byteLength":36}])"; },
-         "beyond its buffer", {}},
+         [](GltfParts& g)
+         { g.views = R"([{"buffer":0,"byteOffset":18446744073709551608,"byteLength":44}])"; },
+         "beyond its buffer",
+         {}},
+        {"view beyond buffer",
+         [](GltfParts& g) { g.views = R"([{"buffer":0,"byteOffset":8,"byteLength":36}])"; },
+         "beyond its buffer",
+         {}},
         {"stride times count wraps",
          [](GltfParts& g)
          {
@@ -243,21 +267,47 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
              g.accessors =
                  R"([{"bufferView":0,"componentType":5126,"count":1537228672809129302,"type":"VEC3"}])";
          },
-         "beyond its buffer view", {}},
+         "beyond its buffer view",
+         {}},
         {"accessor offset past view",
          [](GltfParts& g)
-         { g.accessors = R"([{"bufferView":0,"byteOffset":18446744073709551612,"componentType":5126,"count":3,"type":"VEC3"}])"; },
-         "beyond its buffer view", {}},
-        {"stride under element", [](GltfParts& g) { g.views = R"([{"buffer":0,"byteLength":36,"byteStride":4}])"; },
-         "stride", {}},
+         {
+             g.accessors =
+                 R"([{"bufferView":0,"byteOffset":18446744073709551612,"componentType":5126,"count":3,"type":"VEC3"}])";
+         },
+         "beyond its buffer view",
+         {}},
+        {"stride under element",
+         [](GltfParts& g) { g.views = R"([{"buffer":0,"byteLength":36,"byteStride":4}])"; },
+         "stride",
+         {}},
         {"shared child", [&](GltfParts& g) { g.nodes = chain(2, true); }, "reached twice", {}},
         {"shared chain", [&](GltfParts& g) { g.nodes = chain(60, true); }, "reached twice", {}},
-        {"cycle", [](GltfParts& g) { g.nodes = R"([{"children":[1]},{"children":[0],"mesh":0}])"; }, "reached twice",
+        {"cycle",
+         [](GltfParts& g) { g.nodes = R"([{"children":[1]},{"children":[0],"mesh":0}])"; },
+         "reached twice",
          {}},
         {"shared root", [](GltfParts& g) { g.roots = "[0,0]"; }, "reached twice", {}},
         {"too many nodes", [&](GltfParts& g) { g.nodes = chain(3, false); }, "nodes",
          [](BundleLimits& l) { l.geometry.maxNodes = 2; }},
-        {"too many vertices", [](GltfParts&) {}, "vertices", [](BundleLimits& l) { l.geometry.maxVertices = 2; }},
+        {"too many vertices", [](GltfParts&) {}, "vertices",
+         [](BundleLimits& l) { l.geometry.maxVertices = 2; }},
+        {"NaN position",
+         [&](GltfParts& g) { g.bin = firstX(std::numeric_limits<float>::quiet_NaN()); },
+         "not a finite number",
+         {}},
+        {"infinite position",
+         [&](GltfParts& g) { g.bin = firstX(-std::numeric_limits<float>::infinity()); },
+         "not a finite number",
+         {}},
+        {"translation beyond floats",
+         [](GltfParts& g) { g.nodes = R"([{"name":"n","mesh":0,"translation":[0,1e39,0]}])"; },
+         "not finite",
+         {}},
+        {"scale beyond floats",
+         [](GltfParts& g) { g.nodes = R"([{"children":[1],"scale":[1,-1e39,1]},{"mesh":0}])"; },
+         "not finite",
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -267,7 +317,7 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
         AssetBundle::SetLimits(limits);
         GltfParts parts;
         c.edit(parts);
-        auto bundle = Bundle({{"g", "geometry", "geo/g.glb"}}, {{"geo/g.glb", Glb(parts.Json(), Triangle())}});
+        auto bundle = Bundle({{"g", "geometry", "geo/g.glb"}}, {{"geo/g.glb", Glb(parts.Json(), parts.bin)}});
         ExpectCorrupted(*bundle, "geometry", "g", c.expected, c.label);
     }
 
