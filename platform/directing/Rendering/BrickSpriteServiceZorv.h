@@ -34,8 +34,7 @@ class BrickSpriteServiceZorv : public VEXO::ModelSDK::BrickSpriteService
 public:
     void SetExplosionsSource(IExplosionsService* explosionsService) { _explosionsService = explosionsService; }
     /// Frames every non-sticker item between its data's pre- and postprocessing, then sizes and
-    /// packs them: 1 when all fit at full size, else the bisected factor (never below
-    /// `MinFitFactor`).
+    /// packs them: 1 when all fit at full size, else the bisected factor (0 when none fits).
     float ComputeViewports(int width, int height, float scale, float brickScale) override;
     /// For item i (negative counts from the end) with platform data.
     void BrickPreprocessing(int i) override;

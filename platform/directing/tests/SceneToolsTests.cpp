@@ -123,7 +123,7 @@ class SpriteServiceTest : public ZorvTesting::SceneFixture
 };
 }  // namespace
 
-TEST_F(SpriteServiceTest, ComputeViewportsFitsWholeBisectedOrAtItsFloor)
+TEST_F(SpriteServiceTest, ComputeViewportsFitsWholeBisectedOrNotAtAll)
 {
     std::vector<std::string> log;
     struct Row
@@ -133,8 +133,8 @@ TEST_F(SpriteServiceTest, ComputeViewportsFitsWholeBisectedOrAtItsFloor)
     };
     // Two bricks without geometry are framed as empty; sized 100 × 100 afterwards they are packed
     // with 2 px paddings into a sheet of the row's width and 104 high: side by side at full size,
-    // at the largest of five halvings that fits (2 × (100 f + 2) <= 150: 23/32), or at the floor.
-    for (const Row& row : std::vector<Row>{{300, 1.0f}, {150, 0.71875f}, {2, 1.0f / 32.0f}})
+    // at the largest of five halvings that fits (2 × (100 f + 2) <= 150: 23/32), or not at all.
+    for (const Row& row : std::vector<Row>{{300, 1.0f}, {150, 0.71875f}, {2, 0.0f}})
     {
         BrickSpriteServiceZorv service;
         for (int i = 0; i < 2; ++i)

@@ -389,8 +389,16 @@ float BrickSpriteService::ComputeViewports(int width, int height, float scale, f
             hi = mid;
         }
     }
-    lo = std::max(lo, MinFitFactor);
-    Fits(sorted, width, height, lo);
+    // The bisection's last fitting factor; 0 when not even a 32nd fits, which leaves every sprite
+    // 0 by 0 pixels. A sheet too small even for that places nothing: no sprite keeps a viewport (a
+    // failed packing would leave pixel rectangles, some overlapping, some never set).
+    if (!Fits(sorted, width, height, lo))
+    {
+        for (BrickSpriteData* item : sorted)
+        {
+            item->viewport = Engine::Rect();
+        }
+    }
     return lo;
 }
 

@@ -134,10 +134,6 @@ private:
 class BrickSpriteService
 {
 public:
-    /// The smallest fit factor: a sheet too small even for it places its sprites at that scale
-    /// rather than as 0 by 0 pixels.
-    static constexpr float MinFitFactor = 1.0f / 32.0f;
-
     virtual ~BrickSpriteService() = default;
 
     virtual void MainPreprocessing() {}
@@ -146,7 +142,9 @@ public:
     virtual void MainPostprocessing(bool) {}
     virtual void AddItem(std::shared_ptr<BrickSpriteData> item) { _items.push_back(std::move(item)); }
     /// Sizes every sprite and packs them tallest first; the fit factor (1 when all fit at full size,
-    /// else the largest of five halvings that fits, never below `MinFitFactor`).
+    /// else the largest of five halvings that fits, 0 when none does: then the sprites are 0 by 0
+    /// pixels, and every viewport is empty when the sheet cannot hold even those). The viewports
+    /// are always fractions of the sheet that do not overlap.
     virtual float ComputeViewports(int width, int height, float scale, float brickScale);
 
     void Reset();

@@ -146,20 +146,45 @@ TEST(SpritePacking, BisectionTable)
     {
         int sheet;
         float spriteSide;
+        int count;
         float factor;
     };
     const Case cases[] = {
-        {100, 50, 1.0f},              // fits at full size: no bisection
-        {40, 70, 0.5f},               // 35 fits in 36, 37.2 does not
-        {40, 100, 0.34375f},          // 34.4 fits after five halvings
-        {4, 100, BrickSpriteService::MinFitFactor},  // nothing fits: bounded, never 0
+        {100, 50, 1, 1.0f},      // fits at full size: no bisection
+        {40, 70, 1, 0.5f},       // 35 fits in 36, 37.2 does not
+        {40, 100, 1, 0.34375f},  // 34.4 fits after five halvings
+        {4, 100, 1, 0.0f},       // not even a 32nd fits: a 0 by 0 sprite at the padding
+        {100, 1000, 6, 0.0f},    // six 0 by 0 sprites side by side
+        {2, 100, 3, 0.0f},       // no room inside the paddings: no viewport at all
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(std::to_string(c.sheet) + " " + std::to_string(c.spriteSide) + " x" +
+                     std::to_string(c.count));
         BrickSpriteService service;
-        service.AddItem(Sprite(c.spriteSide, c.spriteSide));
-        EXPECT_FLOAT_EQ(service.ComputeViewports(c.sheet, c.sheet, 1.0f, 1.0f), c.factor) << c.sheet << " " << c.spriteSide;
-        EXPECT_GT(service.Items()[0]->maxSize.x, 0.0f);
+        for (int i = 0; i < c.count; ++i)
+            service.AddItem(Sprite(c.spriteSide, c.spriteSide));
+        EXPECT_FLOAT_EQ(service.ComputeViewports(c.sheet, c.sheet, 1.0f, 1.0f), c.factor);
+        // Whatever the factor, the viewports are fractions of the sheet, inside it and apart.
+        const auto& items = service.Items();
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const Engine::Rect& v = items[i]->viewport;
+            EXPECT_GE(v.x, 0.0f) << i;
+            EXPECT_GE(v.y, 0.0f) << i;
+            EXPECT_LE(v.x + v.width, 1.0f) << i;
+            EXPECT_LE(v.y + v.height, 1.0f) << i;
+            EXPECT_NEAR(v.width, c.spriteSide * c.factor / static_cast<float>(c.sheet),
+                        1.0f / static_cast<float>(c.sheet))
+                << i;
+            for (size_t j = 0; j < i; ++j)
+            {
+                const Engine::Rect& o = items[j]->viewport;
+                const bool apart = v.x + v.width <= o.x || o.x + o.width <= v.x || v.y + v.height <= o.y ||
+                                   o.y + o.height <= v.y;
+                EXPECT_TRUE(apart) << i << " overlaps " << j;
+            }
+        }
     }
 }
 
