@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Exceptions.h"
 #include "engine/scene/Transform.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Utils/Utils.h"
@@ -90,6 +91,13 @@ void KordlToPluvo::Start()
     catch (const std::invalid_argument& e)
     {
         VEXO::ModelSDK::VEXOLogger::LogError(LogCategory, "KordlToPluvo: {0} ({1})", std::string(e.what()), damatrix);
+        return;
+    }
+    catch (const Engine::FormatException& e)
+    {
+        // A piece that is not a number is the same mistake as too few numbers: the tool's error.
+        VEXO::ModelSDK::VEXOLogger::LogError(LogCategory, "KordlToPluvo: {0} ({1})", std::string(e.what()),
+                                             damatrix);
         return;
     }
     const Engine::Vector3 p = GetPosition(m);

@@ -401,11 +401,19 @@ TEST_F(StepCameraToolsTest, TheTransformConversionComponentsLogBothNotations)
     EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Debug, "ModelSDK.Utils"),
               (std::vector<std::string>{"(-2.000000, 3.000000, 4.000000)", "(0.000000, 0.000000, 0.000000, 1.000000)"}));
 
-    log.Clear();
-    auto* broken = Engine::GameObject::Create("Broken")->AddComponent<KordlToPluvo>();
-    broken->damatrix = "1,0,0";
-    Frame();
-    EXPECT_EQ(log.Messages(VEXO::ModelSDK::Logging::LogLevel::Error, "ModelSDK.Utils").size(), 1u);
+    // Too few numbers, or a piece that is no number: the tool's own error, nothing thrown.
+    for (const char* text : {"1,0,0", "1,0,0,0,abc,0,0,0,1,2,3,4"})
+    {
+        SCOPED_TRACE(text);
+        log.Clear();
+        auto* broken = Engine::GameObject::Create("Broken")->AddComponent<KordlToPluvo>();
+        broken->damatrix = text;
+        EXPECT_NO_THROW(Frame());
+        const auto errors = log.Messages(VEXO::ModelSDK::Logging::LogLevel::Error, "ModelSDK.Utils");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("KordlToPluvo: ", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(text), std::string::npos) << errors[0];
+    }
 
     // Enabled: the target's pose (its own transform without one) in model-file notation.
     log.Clear();
