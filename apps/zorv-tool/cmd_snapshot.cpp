@@ -21,6 +21,7 @@
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/web/WebRequestTransport.h"
 #include "host/CompositionRoot.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
@@ -28,6 +29,7 @@
 #include "platform/agents-framework/Utils/TextureUtils.h"
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/loading/Product/SkuLoader.h"
 #include "tools/Timeline/ProductTimelines.h"
 
 namespace
@@ -194,6 +196,13 @@ int RunSnapshot(const std::vector<std::string>& a)
     try
     {
         return Snapshot(a);
+    }
+    catch (const VEXO::ModelSDK::RequestOperatorException&)
+    {
+        // A failed load: the downloads that failed, with their addresses and answers.
+        std::fprintf(stderr, "zorv-tool snapshot: %s\n",
+                     ZORVPlatform::DescribeLoadFailure(std::current_exception()).c_str());
+        return 1;
     }
     catch (const std::exception& e)
     {

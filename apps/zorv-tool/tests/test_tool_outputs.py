@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 TOOL = None
 FILE = None
@@ -200,6 +201,32 @@ class PipelineAsset(Work):
         result = self.render(self.resources_with(lambda settings: None), out)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(os.path.exists(out))
+
+
+class BrokenBrickBundle(Work):
+    """A snapshot of a product whose brick bundle is corrupt fails and names the bundle."""
+
+    def test_the_failed_bundle_is_named(self):
+        content = self.path("content")
+        self.assertEqual(self.tool("samples", "write", "--out", content).returncode, 0)
+        bundle = os.path.join(content, "api", "v1", "bricks", "3001")
+        with zipfile.ZipFile(bundle) as z:
+            files = {name: z.read(name) for name in z.namelist()}
+        files["geometry/3001.glb"] = b"glTF but not really"
+        with zipfile.ZipFile(bundle, "w") as z:
+            for name, data in files.items():
+                z.writestr(name, data)
+        out = self.path("brick.png")
+        # A home of its own: no bundle cache from other runs stands in for the broken bundle.
+        home = self.path("home")
+        os.mkdir(home)
+        result = subprocess.run([TOOL, "snapshot", "--product", "70001", "--sub-model", "CRATE1", "--brick", "3004-1",
+                                 "--size", "32x32", "--content", content, "--out", out],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, env={**os.environ, "HOME": home})
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn(b"bricks/3001", result.stderr)
+        self.assertNotIn(b"Exception of type", result.stderr)
+        self.assertFalse(os.path.exists(out))
 
 
 class Help(Work):
