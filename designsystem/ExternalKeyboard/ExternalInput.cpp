@@ -1,13 +1,9 @@
 #include "designsystem/ExternalKeyboard/ExternalInput.h"
 
-// g++ 12 reports a false "may be used uninitialized" inside <regex>'s automaton when it inlines it
-// with the sanitizers at -O2; the warning is about the library's own moved-from state.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <regex>
+#include <string_view>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Time.h"
@@ -42,10 +38,56 @@ void RemoveOne(std::vector<UIKeyboardHIDUsage>& list, UIKeyboardHIDUsage usage)
         list.erase(it);
 }
 
-bool ParseInt32(const std::string& digits, std::int32_t& value)
+bool ParseInt32(std::string_view digits, std::int32_t& value)
 {
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return error == std::errc() && end == digits.data() + digits.size();
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/// The length of the run of decimal digits starting at `from`.
+std::size_t DigitRun(std::string_view text, std::size_t from)
+{
+    std::size_t end = from;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
+    return end - from;
+}
+
+struct PressFields
+{
+    std::string_view usage, mask, characters;
+};
+
+/// The first "digits/digits/rest" anywhere in the text, found in one linear scan (a text of any
+/// length is safe): the numbers are whole digit runs and the rest runs to the end of its line.
+bool FindPressFields(std::string_view text, PressFields& fields)
+{
+    for (std::size_t start = 0; start < text.size(); ++start)
+    {
+        if (!IsDigit(text[start]) || (start > 0 && IsDigit(text[start - 1])))
+            continue;
+        const std::size_t usageLength = DigitRun(text, start);
+        std::size_t at = start + usageLength;
+        if (at >= text.size() || text[at] != '/')
+            continue;
+        const std::size_t maskLength = DigitRun(text, at + 1);
+        if (maskLength == 0)
+            continue;
+        at += 1 + maskLength;
+        if (at >= text.size() || text[at] != '/')
+            continue;
+        const std::string_view rest = text.substr(at + 1);
+        fields.usage = text.substr(start, usageLength);
+        fields.mask = text.substr(start + usageLength + 1, maskLength);
+        fields.characters = rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size()));
+        return true;
+    }
+    return false;
 }
 
 /// What a log line may say of a press: the usage and the flags, never the characters typed.
@@ -110,12 +152,10 @@ bool ExternalInput::GetKeyUp(UIKeyboardHIDUsage usage)
 
 UIKey ExternalInput::Parse(const std::string& input)
 {
-    static const std::regex format(R"((\d+)/(\d+)/(.*))");
-    std::smatch match;
+    PressFields fields;
     std::int32_t usage = 0;
     std::int32_t mask = 0;
-    if (!std::regex_search(input, match, format) || !ParseInt32(match[1].str(), usage) ||
-        !ParseInt32(match[2].str(), mask))
+    if (!FindPressFields(input, fields) || !ParseInt32(fields.usage, usage) || !ParseInt32(fields.mask, mask))
     {
         Engine::Debug::LogWarning("Unsupported input: " + std::to_string(input.size()) + " characters");
         return UIKey{};
@@ -125,7 +165,7 @@ UIKey ExternalInput::Parse(const std::string& input)
     for (UIKeyModifierFlags flag : AllModifierFlags)
         if ((mask & static_cast<std::int32_t>(flag)) == static_cast<std::int32_t>(flag))
             key.modifierFlags.push_back(flag);
-    key.characters = match[3].str();
+    key.characters = std::string(fields.characters);
     return key;
 }
 

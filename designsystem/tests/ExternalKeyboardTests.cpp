@@ -62,6 +62,11 @@ TEST_F(KeyboardTest, PressTextsGiveUsageFlagsAndCharacters)
         {"hello", H::keyboardErrorUndefined, {}, std::nullopt},
         {"4294967300/0/a", H::keyboardErrorUndefined, {}, std::nullopt},  // beyond 32 bits
         {"4/99999999999/a", H::keyboardErrorUndefined, {}, std::nullopt},
+        {"12/ab 5/6/x", static_cast<H>(5), {}, "x"},  // a broken start does not hide a later press
+        {"a12/0/b", static_cast<H>(12), {}, "b"},
+        {"4/0/ab\ncd", H::keyboardA, {}, "ab"},  // the characters end at a line break
+        {"1//3/x", H::keyboardErrorUndefined, {}, std::nullopt},
+        {"4/0", H::keyboardErrorUndefined, {}, std::nullopt},
     };
     ZorvTesting::EngineLogCapture log;
     for (const Row& row : rows)
@@ -73,7 +78,22 @@ TEST_F(KeyboardTest, PressTextsGiveUsageFlagsAndCharacters)
     }
     EXPECT_EQ(ExternalInput::Parse("4/131072/A").ToString(),
               "keyCode=keyboardA, modifierFlags=UIKeyModifierShift, characters=A");
-    EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 3u);
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 5u);
+}
+
+TEST_F(KeyboardTest, LongPressTextsParseWithoutExhaustingTheStack)
+{
+    ZorvTesting::EngineLogCapture log;
+    for (const std::string& text : {"4/0/" + std::string(1000000, 'x'), std::string(1000000, '7') + "/"})
+    {
+        Send("pressesBegan", text);
+        Frames(1);
+        Send("pressesEnded", text);
+        Frames(1);
+    }
+    EXPECT_EQ(ExternalInput::Parse("4/0/" + std::string(100000, 'x')).characters, std::string(100000, 'x'));
+    EXPECT_EQ(log.Messages(Engine::LogType::Warning).size(), 2u);  // the second text, press and release
+    EXPECT_FALSE(ExternalInput::anyKey());
 }
 
 TEST_F(KeyboardTest, KeysReadDownHeldAndUpByFrame)
