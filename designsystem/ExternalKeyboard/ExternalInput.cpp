@@ -178,7 +178,10 @@ void ExternalInput::pressesBegan(const std::string& input)
     if (Holds(keys.down, key.keyCode))
         return;
     keys.down.push_back(key.keyCode);
-    keys.pressed.push_back(key.keyCode);
+    // A key pressed again while still held (key repeat, a lost release) is held once, so that its
+    // one release lets it go.
+    if (!Holds(keys.pressed, key.keyCode))
+        keys.pressed.push_back(key.keyCode);
     PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), false});
 }
 

@@ -132,6 +132,20 @@ TEST_F(KeyboardTest, KeysReadDownHeldAndUpByFrame)
     EXPECT_FALSE(ExternalInput::GetKey(KeyCode::B));
 }
 
+TEST_F(KeyboardTest, AKeyPressedAgainWhileHeldIsReleasedByOneRelease)
+{
+    Send("pressesBegan", "4/0/a");
+    Frames(2);
+    Send("pressesBegan", "4/0/a");  // a repeat in a later frame, while held
+    EXPECT_TRUE(ExternalInput::GetKeyDown(H::keyboardA));
+    Frames(2);
+    EXPECT_TRUE(ExternalInput::GetKey(H::keyboardA));
+    Send("pressesEnded", "4/0/a");
+    Frames(1);
+    EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA));
+    EXPECT_FALSE(ExternalInput::anyKey());
+}
+
 TEST_F(KeyboardTest, LogLinesNeverCarryTheTypedCharacters)
 {
     ZorvTesting::EngineLogCapture log;
