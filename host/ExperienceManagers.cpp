@@ -319,10 +319,12 @@ bool ProductLoadExperience::OpenFirstPath()
     options->PopupManagerControl = PopupManager;
     // The story's media steps need the media agents, which this build does not have yet.
     options->SkipMedia = true;
+    // The step view and the bars it creates are laid out in points: the natural-scale canvas
+    // converts them at the display's scale factor and gives their safe zones its scaler.
     ControlFactory->Create<TV::IBaseTimelineViewControl, TV::CreateTimelineViewOptions>(
         [this](TV::IBaseTimelineViewControl& view) { _stepView = &view; }, TV::CreateTimelineViewOptions{options},
         std::make_shared<ZORVPlatform::PAC::SortOrderArgument>(nullptr, ZORVPlatform::PAC::InsertType::Bottom),
-        ExperienceRootCanvas);
+        ExperienceNaturalScaleRootCanvas);
     return true;
 }
 

@@ -14,7 +14,6 @@
 
 #include "host/ExperienceManagers.h"
 
-#include "FakeHost.h"
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
@@ -25,6 +24,8 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/java/DisplayJavaClasses.h"
+#include "engine/scene/java/JavaInterop.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
@@ -34,10 +35,12 @@
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "platform/agents/LoadingScreen/LoadingScreenPresentation.h"
+#include "platform/agents/StepNavigation/StepNavigationPresentation.h"
 #include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/TimelineViewParts.h"
 #include "testing/LoopbackContentServer.h"
 #include "testing/TempFolder.h"
+#include "FakeHost.h"
 
 using namespace Tavro;
 
@@ -187,6 +190,75 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 2; }));
     host.Invoke("OnRequestExperienceExit");
     EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 2; }, 200));
+}
+
+TEST_F(ExperienceManagersTest, TheStepBarIsLaidOutInPointsInsideTheSafeArea)
+{
+    // The application's resources (the bar's safe-zone settings) and a display that answers
+    // through the platform's classes, insets included.
+    Engine::Resources::AddSearchPath(std::string(ZORV_SOURCE_DIR) + "/resources");
+    Engine::RegisterDisplayJavaClasses();
+    struct Profile
+    {
+        const char* name;
+        int width, height;
+        float density;
+        Engine::Rect safeArea;  // pixels, origin lower left; empty: the whole screen
+        float left, bottom;     // where the bar's lower-left corner belongs, in pixels
+    };
+    // The bar's safe zone keeps at least 24 points left and 20 points below, more where the
+    // display's insets reach further (141 px = 47 points left and 63 px = 21 points below).
+    const std::vector<Profile> profiles = {
+        {"desktop, density 1", 1920, 1080, 1.0f, {}, 24.0f, 20.0f},
+        {"phone without insets, density 3", 2532, 1170, 3.0f, {}, 72.0f, 60.0f},
+        {"phone with notch and home bar, density 3",
+         2532,
+         1170,
+         3.0f,
+         {141.0f, 63.0f, 2250.0f, 1107.0f},
+         141.0f,
+         63.0f},
+    };
+    Boot();
+    float pointHeight = 0.0f;
+    int launches = 0;
+    for (const Profile& p : profiles)
+    {
+        Engine::DisplayInfo display;
+        display.width = p.width;
+        display.height = p.height;
+        display.xdpi = display.ydpi = 460.0f;
+        display.density = p.density;
+        display.safeArea = p.safeArea;
+        Engine::Screen::SetDisplay(display);
+        Launch(R"({"productNumber":"70001"})");
+        ++launches;
+        ASSERT_TRUE(RunUntil([&] { return Count("OnExperienceStart") == launches; })) << p.name;
+        Engine::PlayerLoop::Instance().RunFrames(60, 0.016f);
+        const auto bars = Engine::GameObject::FindObjectsOfType<ZORVPlatform::StepNavigationPresentation>();
+        ASSERT_EQ(bars.size(), 1u) << p.name;
+        ASSERT_NE(bars[0]->_previousButton, nullptr);
+        // The bar (the back button's parent) spans the safe zone's width from its lower edge.
+        auto* button = bars[0]->_previousButton->gameObject()->GetComponent<Engine::RectTransform>();
+        const auto bar = dynamic_cast<Engine::RectTransform*>(button->parent())->GetWorldCorners();
+        EXPECT_NEAR(bar[0].x, p.left, 1.0f) << p.name;
+        EXPECT_NEAR(bar[0].y, p.bottom, 1.0f) << p.name;
+        EXPECT_NEAR(button->GetWorldCorners()[0].x, p.left, 1.0f) << p.name;
+        const float height = button->GetWorldCorners()[1].y - button->GetWorldCorners()[0].y;
+        if (p.density == 1.0f)
+            pointHeight = height;
+        else
+            EXPECT_NEAR(height, pointHeight * p.density, 1.0f)
+                << p.name << ": the button keeps its size in points";
+        host.Invoke("OnRequestExperienceExit");
+        ASSERT_TRUE(RunUntil([&] { return Count("OnExperienceExitEnd") == launches; }, 200)) << p.name;
+    }
+    EXPECT_GT(pointHeight, 40.0f);
+    for (const char* name :
+         {"android.util.DisplayMetrics", Engine::AndroidPlayerClassName, "android.app.Activity",
+          "android.view.WindowManager", "android.view.Display", "com.vexo.sdk.zorv.tools.ui.DisplayUtility"})
+        Engine::JavaRegistry::UnregisterClass(name);
+    Engine::Resources::ClearSearchPaths();
 }
 
 TEST_F(ExperienceManagersTest, AnUnsupportedProductEndsWithOnExitZorvOnly)
