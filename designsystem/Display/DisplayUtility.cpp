@@ -202,6 +202,9 @@ float DisplayUtility::GetDisplayAspectRatio()
 float DisplayUtility::GetDisplaySize()
 {
     const float dpi = Engine::Screen::dpi();
+    // A screen that reports no dpi has no known size: 0, which no tablet threshold reaches.
+    if (!(dpi > 0.0f) || !std::isfinite(dpi))
+        return 0.0f;
     const float w = static_cast<float>(StoredWidth()) / dpi;
     const float h = static_cast<float>(StoredHeight()) / dpi;
     return std::sqrt(w * w + h * h);

@@ -117,7 +117,8 @@ public:
 
     /// Longer side over shorter side.
     static float GetDisplayAspectRatio();
-    /// The diagonal in inches.
+    /// The diagonal in inches; 0 when the screen reports no dpi (its size is unknown, and such a
+    /// screen is never taken for a tablet).
     static float GetDisplaySize();
     /// (aspect < 1.61 and diagonal ≥ 6.0 in) or (aspect < 1.8 and diagonal ≥ 6.9 in).
     static bool IsTablet();

@@ -56,6 +56,22 @@ TEST_F(DisplayUtilityTest, TabletTestOverAspectAndDiagonal)
     }
 }
 
+TEST_F(DisplayUtilityTest, AScreenWithoutDpiHasNoKnownSizeAndIsNoTablet)
+{
+    // A tablet-shaped screen (4:3) whose dpi is not reported: its diagonal is unknown.
+    Engine::DisplayInfo info = MosskitTesting::ToDisplay(MosskitTesting::LandscapeTablet);
+    info.xdpi = 0.0f;
+    info.ydpi = 0.0f;
+    Engine::Screen::SetDisplay(info);
+    InterfaceEvents::OnApplicationQuit();
+    DisplayUtility::ResetForTests();
+    InterfaceEvents::Start();
+    EXPECT_EQ(DisplayUtility::GetDisplaySize(), 0.0f);
+    EXPECT_FALSE(DisplayUtility::IsTablet());
+    EXPECT_EQ(BreakpointUtility::GetLayoutForWidth(700), DeviceLayout::Phone);
+    EXPECT_EQ(DisplayUtility::GetLayout(), DeviceLayout::Phone);
+}
+
 struct BreakpointCase
 {
     int points;
