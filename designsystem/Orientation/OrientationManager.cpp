@@ -149,6 +149,8 @@ Engine::Task<void> OrientationManager::RunRefreshes(Engine::InScope scope)
 
 Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
 {
+    // A lock taken while the pass runs stops it before its next request to the handler: the pass
+    // must not turn the screen or re-enable rotation once the orientation is fixed.
     const std::vector<ScreenOrientation> list = GetActiveOrientations();
     if (list.empty())
     {
@@ -157,7 +159,7 @@ Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
     }
     if (list.size() == 1)
     {
-        auto single = SetOrientation(list.front());
+        auto single = RequestInPass(list.front());
         co_await single;
         co_return;
     }
@@ -167,20 +169,22 @@ Engine::Task<void> OrientationManager::RefreshPass(Engine::InScope)
         const ScreenOrientation mirror = Mirror(current);
         if (mirror != ScreenOrientation::Unknown && Contains(list, mirror))
         {
-            auto mirrored = SetOrientation(mirror);
+            auto mirrored = RequestInPass(mirror);
             co_await mirrored;
             co_return;
         }
-        auto first = SetOrientation(list.front());
+        auto first = RequestInPass(list.front());
         co_await first;
     }
+    if (_orientationHandler->GetIsLocked())
+        co_return;
     _orientationHandler
         ->SetAutoRotationModes(Contains(list, ScreenOrientation::Portrait),
                                Contains(list, ScreenOrientation::PortraitUpsideDown),
                                Contains(list, ScreenOrientation::LandscapeLeft),
                                Contains(list, ScreenOrientation::LandscapeRight))
         .Forget();
-    auto rotate = SetOrientation(ScreenOrientation::AutoRotation);
+    auto rotate = RequestInPass(ScreenOrientation::AutoRotation);
     co_await rotate;
 }
 
@@ -188,15 +192,32 @@ Engine::Task<void> OrientationManager::SetOrientation(ScreenOrientation orientat
 {
     if (_orientationHandler->GetCurrentOrientation() == orientation)
         co_return;
-    auto request = SetOrientationWithRetry(orientation, 2);
+    auto request = Request(orientation, 2, /*stopWhenLocked=*/false);
     co_await request;
 }
 
 Engine::Task<void> OrientationManager::SetOrientationWithRetry(ScreenOrientation orientation, int maxRetries)
 {
+    auto request = Request(orientation, maxRetries, /*stopWhenLocked=*/false);
+    co_await request;
+}
+
+Engine::Task<void> OrientationManager::RequestInPass(ScreenOrientation orientation)
+{
+    if (_orientationHandler->GetCurrentOrientation() == orientation)
+        co_return;
+    auto request = Request(orientation, 2, /*stopWhenLocked=*/true);
+    co_await request;
+}
+
+Engine::Task<void> OrientationManager::Request(ScreenOrientation orientation, int maxRetries,
+                                               bool stopWhenLocked)
+{
     for (int retries = 0; retries < maxRetries; ++retries)
     {
         if (_orientationHandler->GetCurrentOrientation() == orientation)
+            co_return;
+        if (stopWhenLocked && _orientationHandler->GetIsLocked())
             co_return;
         auto request = _orientationHandler->SetOrientation(orientation);
         co_await request;

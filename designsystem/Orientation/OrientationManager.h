@@ -50,6 +50,9 @@ private:
     void Refresh(bool afterRunningOne = true);
     Engine::Task<void> RunRefreshes(Engine::InScope scope);
     Engine::Task<void> RefreshPass(Engine::InScope scope);
+    /// A pass's `SetOrientation`: no request goes to the handler once it is locked.
+    Engine::Task<void> RequestInPass(ScreenOrientation orientation);
+    Engine::Task<void> Request(ScreenOrientation orientation, int maxRetries, bool stopWhenLocked);
     bool CanRefresh() const;
 
     Engine::Event<ScreenOrientation> _orientationChanged;

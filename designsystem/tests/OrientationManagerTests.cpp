@@ -165,6 +165,37 @@ TEST_F(OrientationManagerTest, AnUnlockDuringARefreshIsCarriedOutAfterIt)
     EXPECT_EQ(handler->current, O::LandscapeLeft);
 }
 
+TEST_F(OrientationManagerTest, ALockDuringARefreshStopsItBeforeItsNextRequest)
+{
+    struct LockCase
+    {
+        const char* name;
+        std::vector<O> list;
+        ScreenOrientation held;
+        bool follows;
+        Calls calls;
+    };
+    const std::vector<LockCase> cases = {
+        // Locked in the pause after the forced turn: no rotation modes, no AutoRotation.
+        {"list", {O::LandscapeLeft, O::LandscapeRight}, O::Portrait, true, {"set 3", "lock"}},
+        // Locked in the pause before the second request of a single orientation: not asked again.
+        {"single", {O::Portrait}, O::LandscapeLeft, false, {"set 1", "lock"}},
+    };
+    for (const LockCase& c : cases)
+    {
+        handler = std::make_shared<RecordingHandler>();
+        handler->current = c.held;
+        handler->follows = c.follows;
+        DisplayUtility::SetOrientationHandler(handler);
+        OrientationManager manager(c.list);
+        Engine::PlayerLoop::Instance().RunFrames(2, 0.05f);  // 100 ms into the 250 ms pause
+        manager.LockOrientation();
+        Settle(manager);
+        EXPECT_FALSE(manager.IsRefreshing()) << c.name;
+        EXPECT_EQ(handler->calls, c.calls) << c.name;
+    }
+}
+
 TEST_F(OrientationManagerTest, LockInactivityAndUnlockWhenNotLockedStartNoRefresh)
 {
     handler->current = O::LandscapeLeft;
