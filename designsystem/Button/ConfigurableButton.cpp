@@ -220,6 +220,13 @@ void ConfigurableButton::SetEnabled(bool enabled)
 {
     if (enabled == _enabled)
         return;
+    if (enabled && _waiting)
+    {
+        // Enabling a waiting button ends the wait: an enabled face never shows the spinner, and a
+        // button that takes clicks is not waiting.
+        SetWaiting(false);
+        return;
+    }
     _enabled = enabled;
     SetState(enabled ? ButtonState::Enabled : ButtonState::Disabled);
 }

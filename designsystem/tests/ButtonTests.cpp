@@ -339,6 +339,32 @@ TEST_F(ButtonTest, WaitingShowsTheSpinnerAcrossOptionChangesAndItsEndEnables)
     EXPECT_TRUE(parts.Text->gameObject()->activeSelf());
 }
 
+TEST_F(ButtonTest, EnablingAWaitingButtonEndsTheWait)
+{
+    auto options = Options(Appearance::Filled, "Save");
+    options->overwriteSpinnerSpriteData = SquareSprite();
+    ConfigurableButton* button = Make(options);
+    ComponentManager& parts = *button->componentManager();
+    int clicks = 0;
+    button->OnClick.Add([&] { ++clicks; });
+    button->SetWaiting(true);
+    Click(*button);
+    EXPECT_EQ(clicks, 0);
+
+    button->SetEnabled(true);
+    EXPECT_FALSE(button->IsWaiting());
+    EXPECT_TRUE(button->IsEnabled());
+    EXPECT_EQ(button->state(), ButtonState::Enabled);
+    EXPECT_FALSE(parts.Spinner->gameObject()->activeSelf());
+    EXPECT_TRUE(parts.Text->gameObject()->activeSelf());
+    button->SetText("Saved");  // options re-applied: no wait comes back
+    EXPECT_FALSE(parts.Spinner->gameObject()->activeSelf());
+    Down(*button);
+    Up(*button);
+    Click(*button);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(ButtonTest, TimingSettersStoreAtLeastATenthOfASecond)
 {
     ConfigurableButton* button = Make(Options());
