@@ -182,7 +182,8 @@ int Render(const std::vector<std::string>& a)
         const auto& step = *data.Steps[static_cast<std::size_t>(index)];
         if (const auto& camera = step.MainView->CameraData)
             options.stepCamera = ZORVPlatform::Tools::StepRenderOptions::CameraPose{
-                camera->position, camera->rotation, camera->fov, camera->orthographic, camera->orthographicSize};
+                camera->position,     camera->rotation,         camera->fov,
+                camera->orthographic, camera->orthographicSize, camera->FarClipPlane()};
         result.steps = count;
         result.step = index + 1;
         result.bricksBuilt = static_cast<int>(data.SceneBricksList.size());

@@ -227,6 +227,7 @@ std::unique_ptr<StepScene> StepScene::Finish(std::unique_ptr<State> state, const
         camera->fieldOfView = pose.fieldOfView;
         camera->orthographic = pose.orthographic;
         camera->orthographicSize = pose.orthographicSize;
+        camera->farClipPlane = pose.farClipPlane;
         return std::unique_ptr<StepScene>(new StepScene(std::move(state)));
     }
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.

@@ -53,6 +53,7 @@ struct StepRenderOptions
         float fieldOfView = 30.0f;
         bool orthographic = false;
         float orthographicSize = 5.0f;
+        float farClipPlane = 1000.0f;
     };
     std::optional<CameraPose> stepCamera;
 };

@@ -118,6 +118,7 @@ void CameraPositioningBehaviour::Position(std::shared_ptr<StepCameraData> data)
     transform()->SetPositionAndRotation(d.position, d.rotation);
     if (Camera != nullptr)
     {
+        Camera->farClipPlane = d.FarClipPlane();
         Camera->fieldOfView = d.fov;
         Camera->orthographic = d.orthographic;
         if (d.orthographic)
@@ -170,6 +171,8 @@ Engine::Routine CameraPositioningBehaviour::AnimateCameraRoutine(std::shared_ptr
                                         : RenderConstants::PERSPECTIVE_MAIN_LIGHT_ROTATION;
         Camera->orthographic = false;
     }
+    if (Camera != nullptr)
+        Camera->farClipPlane = data->FarClipPlane();
     if (endProjection == Engine::Matrix4x4::zero && Camera != nullptr)
     {
         endProjection = data->orthographic
@@ -236,6 +239,7 @@ void CameraPositioningBehaviour::ForceCompleteAnimateCamera(const std::shared_pt
     if (Camera != nullptr)
     {
         Camera->orthographic = data->orthographic;
+        Camera->farClipPlane = data->FarClipPlane();
         if (std::fabs(data->fov - keptFov) >= 1e-4f)
             Camera->fieldOfView = data->fov;
         if (unset || current)

@@ -54,6 +54,8 @@ public:
 
     void Initialize(std::vector<VEXO::ModelSDK::Model::SceneBrick*> sceneBricks,
                     std::shared_ptr<StepCameraData> stepCameraData);
+    /// Places the camera at the data at once; its far clip plane becomes the data's
+    /// `FarClipPlane()` (animations set it too, when they start and when they complete at once).
     void Position(std::shared_ptr<StepCameraData> data);
     /// Animates to the data; a length of about zero, or an inactive object, completes at once (the
     /// callback still runs). A later move cancels this one without its callback.

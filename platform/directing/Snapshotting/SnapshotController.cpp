@@ -484,7 +484,12 @@ void BrickGroupSnapshotController::PositionCamera(Engine::Camera& camera)
         camera.orthographic = true;
         camera.ResetProjectionMatrix();
         camera.nearClipPlane = Engine::Mathf::Epsilon;
-        t->SetPosition(_fitting->Center() - t->forward() * _fitting->size.magnitude());
+        const float distance = _fitting->size.magnitude();
+        // The camera stands that far from the box centre: the far plane reaches past the box's
+        // far side however the box is turned.
+        camera.farClipPlane =
+            std::max(camera.farClipPlane, distance + Engine::Vector3::Distance(_fitting->min, _fitting->max));
+        t->SetPosition(_fitting->Center() - t->forward() * distance);
         auto vertices = GetBoxVertices(_fitting->min, _fitting->max);
         camera.orthographicSize = GetOrthographicGroupFittingSize(camera, vertices);
         ApplyExtraRotation(camera, _fitting->Center());
@@ -493,6 +498,7 @@ void BrickGroupSnapshotController::PositionCamera(Engine::Camera& camera)
     if (!_referenceCameraData)
         return;
     camera.fieldOfView = _referenceCameraData->fov;
+    camera.farClipPlane = std::max(camera.farClipPlane, _referenceCameraData->FarClipPlane());
     // Camera data that was never framed carries no projection: the camera keeps its own.
     if (_referenceCameraData->projectionMatrix != Engine::Matrix4x4::zero)
         camera.SetProjectionMatrix(_referenceCameraData->projectionMatrix);

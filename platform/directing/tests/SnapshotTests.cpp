@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -103,7 +104,26 @@ struct Seen
     bool clearDepth = false;
     bool keyword = false;
     Engine::Rect rect;
+    Engine::Matrix4x4 projection;
+    Engine::Matrix4x4 view;
 };
+
+/// Every corner of the box from `min` to `max` lies in the clip volume of the projection and view
+/// the probe saw.
+void ExpectInsideTheClipVolume(const Seen& seen, Engine::Vector3 min, Engine::Vector3 max)
+{
+    for (int k = 0; k < 8; ++k)
+    {
+        const Engine::Vector3 corner((k & 4) ? max.x : min.x, (k & 2) ? max.y : min.y,
+                                     (k & 1) ? max.z : min.z);
+        const Engine::Vector3 ndc = seen.projection.MultiplyPoint(seen.view.MultiplyPoint3x4(corner));
+        for (float v : {ndc.x, ndc.y, ndc.z})
+        {
+            EXPECT_GE(v, -1.0f - 1e-4f) << "corner " << k;
+            EXPECT_LE(v, 1.0f + 1e-4f) << "corner " << k;
+        }
+    }
+}
 
 class Snapshots : public ZorvTesting::SceneFixture
 {
@@ -138,6 +158,8 @@ protected:
                 seen.targetHeight = camera.targetTexture ? camera.targetTexture->height() : 0;
                 seen.clearDepth = host->ClearDepthBeforeDefaultAndNonOverlay;
                 seen.rect = camera.rect();
+                seen.projection = camera.projectionMatrix();
+                seen.view = camera.worldToCameraMatrix();
                 seen.keyword = Engine::Shader::IsKeywordEnabled(LOCAL_LIGHTING_KEYWORD);
                 if (throwOnRender)
                     throw std::runtime_error("render failed");
@@ -351,6 +373,25 @@ TEST_F(Snapshots, ACallersTextureIsNeverDestroyed)
 
 // ---------------------------------------------------------------------------------------------
 // Group snapshots
+
+// A group whose box is larger than the host camera's far plane reaches: the snapshot camera stands
+// the box's diagonal away and still sees all of it.
+TEST_F(Snapshots, AGroupFramedFromBeyondTheHostsFarPlaneIsDrawnWhole)
+{
+    auto* tall = Brick("tall", {0, 0, 0}, {10, 1500, 10});
+    auto view = View({tall});
+    const Engine::Vector3 min{-5, -750, -5}, max{5, 750, 5};
+    ImageService service = Service();
+    const float hostFar = host->LocalCamera()->farClipPlane;
+    service.GetViewInfoSnapshot(*view, nullptr,
+                                SnapshotSettings{}
+                                    .WithTextureSize(std::pair{64, 64})
+                                    .WithFittings(std::make_shared<Fitting>(min, max)));
+    ASSERT_EQ(seen.renders, 1);
+    ASSERT_GT(Engine::Vector3::Distance(seen.cameraPosition, Engine::Vector3::zero), hostFar);
+    ExpectInsideTheClipVolume(seen, min, max);
+    EXPECT_FLOAT_EQ(host->LocalCamera()->farClipPlane, hostFar);  // the host camera gets its own back
+}
 
 TEST_F(Snapshots, FittingScalingShrinksSmallGroupsInsideTheirBox)
 {

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "instructions/Model/Model.h"
+#include "platform/directing/Rendering/CameraPositioningBehaviour.h"
 #include "platform/directing/Timeline/CameraPositionSolver.h"
 #include "platform/directing/Timeline/StepCameraProcessor.h"
 #include "platform/directing/Timeline/StepPadding.h"
@@ -278,6 +281,58 @@ TEST_F(StepCameras, AProjectionOfABoxThatFitsKeepsItsHeightAsTheSize)
     // A bottom offset that takes the whole screen cannot make the size infinite.
     processor.ComputeProjectionNoDPI(fits, data, 1e9f);
     EXPECT_TRUE(std::isfinite(data.orthographicSize));
+}
+
+// A model so tall that its step camera stands more than the engine camera's default far plane
+// away: placed at once, animated to and zoomed out as far as the data allows, every corner of the
+// framed box lies between the near and far planes of the projection the camera draws with.
+TEST_F(StepCameras, ATallModelFramedFromFarAwayStaysBetweenTheClipPlanes)
+{
+    auto tall = Make(VEXO::QUIBLib::Box(0, 0, 0, 20, 1500, 20));
+    auto small = Make(VEXO::QUIBLib::Box(0, 0, 0, 1, 1, 1));
+    StepCameraProcessor processor(nullptr, false, {}, false);
+    const auto data = processor.Compute(*tall.step, *tall.view, 1400, 1000, false, std::nullopt, nullptr);
+    const auto smallData =
+        processor.Compute(*small.step, *small.view, 1400, 1000, false, std::nullopt, nullptr);
+    ASSERT_TRUE(data && smallData);
+    ASSERT_GT(data->focusPointDistance, 1000.0f);
+
+    auto* object = Engine::GameObject::Create("StepCamera");
+    auto* stepCamera = object->AddComponent<Engine::Camera>();
+    auto* behaviour = object->AddComponent<ZORVPlatform::Rendering::CameraPositioningBehaviour>();
+    behaviour->Camera = stepCamera;
+    const float nearPlane = stepCamera->nearClipPlane;
+    const Fitting& box = *data->actualFitting;
+    auto expectInside = [&](const char* what)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_FLOAT_EQ(stepCamera->nearClipPlane, nearPlane);
+        const Engine::Matrix4x4 projection = stepCamera->projectionMatrix();
+        const Engine::Matrix4x4 view = stepCamera->worldToCameraMatrix();
+        for (int k = 0; k < 8; ++k)
+        {
+            const Vector3 corner((k & 4) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                                 (k & 1) ? box.max.z : box.min.z);
+            const float depth = projection.MultiplyPoint(view.MultiplyPoint3x4(corner)).z;
+            EXPECT_GE(depth, -1.0f) << "corner " << k;
+            EXPECT_LE(depth, 1.0f) << "corner " << k;
+        }
+    };
+    behaviour->Position(data);
+    expectInside("placed");
+    const Vector3 forward = object->transform()->forward();
+    object->transform()->SetPosition(data->rotationPoint - forward * data->maxZoomOutDistance);
+    expectInside("zoomed out to the limit");
+
+    behaviour->Position(smallData);
+    behaviour->AnimateCamera(data, 0.0f, nullptr);
+    expectInside("animated at once");
+    behaviour->Position(smallData);
+    behaviour->AnimateCamera(data, 0.5f, nullptr);
+    for (int i = 0; i < 8; ++i)
+        Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+    ASSERT_FALSE(behaviour->IsAnimating());
+    expectInside("animated");
 }
 
 }  // namespace

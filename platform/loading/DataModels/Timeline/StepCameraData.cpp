@@ -1,5 +1,7 @@
 #include "platform/loading/DataModels/Timeline/StepCameraData.h"
 
+#include <algorithm>
+
 #include "engine/io/Json.h"
 #include "modelsdk/Model/SceneBrick.h"
 
@@ -91,6 +93,24 @@ std::shared_ptr<Fitting> StepCameraData::GetFittingForType(std::optional<Fitting
     default:
         return nullptr;
     }
+}
+
+float StepCameraData::FarClipPlane() const
+{
+    float radius = 0.0f;
+    for (const auto* fitting :
+         {&visibleFitting, &inbricksFitting, &subbuildFitting, &rangeFitting, &customFitting, &actualFitting})
+    {
+        if (*fitting)
+        {
+            const Fitting& f = **fitting;
+            radius = std::max(radius, Engine::Vector3::Distance(f.Center(), rotationPoint) +
+                                          Engine::Vector3::Distance(f.min, f.max) / 2.0f);
+        }
+    }
+    const float distance = std::max(
+        {focusPointDistance, maxZoomOutDistance, Engine::Vector3::Distance(position, rotationPoint)});
+    return std::max(MinFarClipPlane, distance + 2.0f * radius);
 }
 
 std::string StepCameraData::DumpToString() const

@@ -48,6 +48,10 @@ public:
     Engine::Vector4 paddingExtra;
     float referenceZ = 0.0f;
 
+    /// The far clip plane a step camera needs for this data is never nearer than the engine
+    /// camera's default.
+    static constexpr float MinFarClipPlane = 1000.0f;
+
     /// `focusPointDistance` becomes the distance from `position` to `target`.
     void Reset();
     /// The positions are more than 1e-4 apart or the rotations differ (dot not above 0.999999).
@@ -55,6 +59,11 @@ public:
     bool WillMove(const Engine::Transform& transform) const;
     /// The fitting of a box type; none without a type, for `Actual` and for any other value.
     std::shared_ptr<Fitting> GetFittingForType(std::optional<FittingType> type) const;
+    /// The far clip plane distance at which a camera at `position`, zoomed out as far as
+    /// `maxZoomOutDistance` allows or turned around `rotationPoint`, still sees all of every
+    /// fitting: the farthest of those camera distances plus the diameter of the sphere about
+    /// `rotationPoint` that holds the fittings; at least `MinFarClipPlane`.
+    float FarClipPlane() const;
     /// Every field, in declaration order, as indented JSON: vectors and quaternions as objects of
     /// "x", "y", "z" ("w"), matrices as "e00" ... "e33" (row, column), a fitting as its "min",
     /// "max", "corners" and "size" (null when none), bricks by their ids.
