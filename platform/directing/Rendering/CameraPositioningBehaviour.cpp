@@ -134,7 +134,12 @@ void CameraPositioningBehaviour::AnimateCamera(std::shared_ptr<StepCameraData> c
     StopCameraAnimation(false);
     _onCompleteAnimation = onCompleted;
     if (!cameraData)
+    {
+        // Nothing to move to: the move is over at once.
+        if (onCompleted)
+            onCompleted();
         return;
+    }
     if (ApproximatelyZero(animationLength) || !gameObject()->activeInHierarchy())
     {
         ForceCompleteAnimateCamera(cameraData, onCompleted);

@@ -57,8 +57,8 @@ public:
     /// Places the camera at the data at once; its far clip plane becomes the data's
     /// `FarClipPlane()` (animations set it too, when they start and when they complete at once).
     void Position(std::shared_ptr<StepCameraData> data);
-    /// Animates to the data; a length of about zero, or an inactive object, completes at once (the
-    /// callback still runs). A later move cancels this one without its callback.
+    /// Animates to the data; a length of about zero, an inactive object or no data completes at
+    /// once (the callback still runs). A later move cancels this one without its callback.
     void AnimateCamera(std::shared_ptr<StepCameraData> cameraData, float animationLength, std::function<void()> onCompleted);
     /// A routine for the caller to run: the camera animation, then onComplete.
     Engine::Routine AnimateFocus(std::shared_ptr<StepCameraData> data, float duration, std::function<void()> onComplete);

@@ -163,7 +163,7 @@ TEST_F(CameraPositioningTest, ASecondAnimationCancelsTheFirstWithoutItsCallback)
     EXPECT_EQ(third, 1);
 }
 
-TEST_F(CameraPositioningTest, ZeroLengthOrInactiveCompletesAtOnce)
+TEST_F(CameraPositioningTest, ZeroLengthInactiveOrNoDataCompletesAtOnce)
 {
     behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
     int calls = 0;
@@ -175,6 +175,16 @@ TEST_F(CameraPositioningTest, ZeroLengthOrInactiveCompletesAtOnce)
     behaviour->AnimateCamera(Data({8, 0, -10}, {8, 0, 0}), 1.0f, [&] { ++calls; });
     EXPECT_EQ(calls, 2);
     ExpectNear(behaviour->transform()->position(), {8, 0, -10}, "inactive");
+
+    // No data to move to: the camera stays, the callback runs at once and only once.
+    behaviour->gameObject()->SetActive(true);
+    behaviour->AnimateCamera(nullptr, 1.0f, [&] { ++calls; });
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(behaviour->IsAnimating());
+    for (int i = 0; i < 12; ++i)
+        Frame();
+    EXPECT_EQ(calls, 3);
+    ExpectNear(behaviour->transform()->position(), {8, 0, -10}, "no data");
 }
 
 TEST_F(CameraPositioningTest, PerspectiveToOrthographicTurnsTheLightAndSetsAnOrthographicMatrix)
