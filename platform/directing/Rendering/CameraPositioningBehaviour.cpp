@@ -16,6 +16,9 @@ namespace
 {
 using VEXO::ModelSDK::RenderConstants;
 
+/// The nearest the projection blend lets its near plane come to the camera.
+constexpr float MinBlendNearClipPlane = 0.01f;
+
 float FrameTime()
 {
     return Engine::SceneRuntime::Instance().deltaTime();
@@ -422,7 +425,9 @@ void CameraPositioningBehaviour::InterpolateToPerspective()
         m = std::max({size.x, size.y, size.z});
     }
     const float d = _stepCameraData->focusPointDistance;
-    const float nearPlane = d - 2.0f * m;
+    // A box deep against its distance would put the near plane behind the camera, where no
+    // perspective projection exists: it stays a little in front.
+    const float nearPlane = std::max(d - 2.0f * m, MinBlendNearClipPlane);
     const float farPlane = d + 2.0f * m;
     const Engine::Matrix4x4 o = OrthographicMatrix(Camera->orthographicSize, Aspect(), nearPlane, farPlane);
     const Engine::Matrix4x4 p = Engine::Matrix4x4::Perspective(Camera->fieldOfView, Aspect(), nearPlane, farPlane);

@@ -270,6 +270,31 @@ TEST_F(CameraPositioningTest, ProjectionBlendEndsInPerspectiveAndRestoresClipPla
     EXPECT_FLOAT_EQ(camera->nearClipPlane, 0.3f);
 }
 
+// A box deep against the camera's distance to it would give the blend a near plane behind the
+// camera: it stays in front, and the box's centre is inside the blended projection throughout.
+TEST_F(CameraPositioningTest, ProjectionBlendKeepsTheNearPlaneInFrontOfTheCamera)
+{
+    auto data = Data({0, 0, -10}, {0, 0, 0});
+    data->actualFitting = std::make_shared<Fitting>(Vector3{-4, -1, -1}, Vector3{4, 1, 1});
+    data->orthographic = true;
+    data->orthographicSize = 5.0f;
+    behaviour->Position(data);
+    behaviour->projectionMatrixInterpolationDuration = 0.3f;
+    behaviour->InterpolateToPerspective();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_TRUE(behaviour->IsInterpolating());
+        EXPECT_GT(camera->nearClipPlane, 0.0f);
+        EXPECT_FLOAT_EQ(camera->farClipPlane, 10.0f + 16.0f);
+        const Vector3 centre = camera->projectionMatrix().MultiplyPoint(
+            camera->worldToCameraMatrix().MultiplyPoint3x4({0, 0, 0}));
+        EXPECT_GT(centre.z, -1.0f);
+        EXPECT_LT(centre.z, 1.0f);
+        Frame(0.1f);
+    }
+}
+
 namespace
 {
 VEXO::ModelSDK::Model::SceneBrick* CubeBrick(Vector3 center, float size, VEXO::ModelSDK::Model::SceneBrickVisibility v)
