@@ -78,7 +78,7 @@ std::vector<SnapshotObjectEntry> SnapshotRowPacker::PackObjects(Engine::Camera& 
     _attempts = 0;
     PrepareInitialPositioning(containerSize, rebuildBounds);
     if (maximumOrthoSize)
-        camera.orthographicSize = *maximumOrthoSize;
+        camera.orthographicSize = std::max(*maximumOrthoSize, MIN_ORTHO_SIZE);
     UpdateCurrentBounds();
     if (maximumOrthoSize)
     {
@@ -134,7 +134,7 @@ void SnapshotRowPacker::PrepareInitialPositioning(Engine::Vector2 containerSize,
     }
     if (_maximumOrthoSize)
         s = std::min(s, *_maximumOrthoSize);
-    _camera->orthographicSize = s;
+    _camera->orthographicSize = std::max(s, MIN_ORTHO_SIZE);
 }
 
 Engine::Transform* SnapshotRowPacker::PreProcessEntry(BatchBrickEntry& entry)

@@ -64,6 +64,9 @@ public:
     static constexpr int MAX_ATTEMPTS = 10;
     static constexpr float GROWTH = 1.6f;
     static constexpr float PADDING = 5.0f;
+    /// The smallest orthographic size a batch renders at (entries of no size, or a maximum of 0,
+    /// would leave the projection without extent).
+    static constexpr float MIN_ORTHO_SIZE = 0.01f;
 
     std::vector<SnapshotObjectEntry> PackObjects(Engine::Camera& camera, const BatchEntries& objects,
                                                  Engine::Vector2 containerSize, const DataModels::BiStep* stepInfo,

@@ -698,6 +698,35 @@ TEST_F(Snapshots, BatchPackingGrowsTheOrthographicSizeTenTimesAtMost)
     EXPECT_FLOAT_EQ(at, 3.0f);
 }
 
+// Entries of no size, or a re-render at a maximum of 0 (the size such a batch reported), still
+// render at a positive orthographic size and give finite rectangles.
+TEST_F(Snapshots, ABatchOfNoSizeOrAtAMaximumOfZeroGivesFiniteRectangles)
+{
+    struct Case
+    {
+        const char* name;
+        Engine::Vector3 size;
+        std::optional<float> maximum;
+    };
+    for (const Case& c :
+         {Case{"a brick of no size", {0, 0, 0}, std::nullopt}, Case{"a maximum of 0", {1, 1, 1}, 0.0f}})
+    {
+        SCOPED_TRACE(c.name);
+        auto entry = std::make_shared<BatchBrickEntry>(
+            nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{Brick(c.name, {0, 0, 0}, c.size)}, 1,
+            ElementOverviewGroupType::SingleBrick);
+        ImageService service = Service();
+        const auto result = service.GetBrickGroupBatchSnapshot({entry}, c.maximum, true);
+        EXPECT_TRUE(std::isfinite(result.OrthoSize) && result.OrthoSize > 0.0f) << result.OrthoSize;
+        EXPECT_GT(seen.orthographicSize, 0.0f);
+        ASSERT_EQ(result.SnapshotObjectEntries.size(), 1u);
+        for (const Engine::Rect& r :
+             {result.SnapshotObjectEntries[0].ScreenRect, result.SnapshotObjectEntries[0].UVRect})
+            for (float v : {r.x, r.y, r.width, r.height})
+                EXPECT_TRUE(std::isfinite(v)) << v;
+    }
+}
+
 TEST_F(Snapshots, ABatchGivesEveryBrickBackItsLayerPoseParentAndMeshAlsoWhenTheRenderThrows)
 {
     for (const bool throws : {false, true})
