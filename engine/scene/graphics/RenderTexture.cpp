@@ -9,7 +9,7 @@ namespace Engine
 
 namespace
 {
-constexpr int MaxDimension = 16384;
+constexpr int MaxDimension = RenderTexture::MaxSize;
 RenderTexture* g_active = nullptr;
 }  // namespace
 

@@ -37,6 +37,9 @@ public:
 class RenderTexture : public Texture
 {
 public:
+    /// The largest width or height a render target may have.
+    static constexpr int MaxSize = 16384;
+
     RenderTexture(int width, int height, RenderTextureFormat format = RenderTextureFormat::Default,
                   bool linear = false);
     ~RenderTexture() override;

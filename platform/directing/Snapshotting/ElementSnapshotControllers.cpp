@@ -91,12 +91,22 @@ void ConflictingElementsScreenshotController::SetupSnapshotCamera(Engine::Camera
     const Engine::Vector3 cl = t->InverseTransformPoint(c);
     // Turned extents may point the other way: their lengths frame the brick the right way up.
     const Engine::Vector3 el = Abs(t->InverseTransformDirection(e));
-    camera.SetProjectionMatrix(Engine::Matrix4x4::Ortho(cl.x - el.x, cl.x + el.x, cl.y - el.y, cl.y + el.y,
-                                                        camera.nearClipPlane, camera.farClipPlane));
 
+    // The height follows the brick's shape, up to the largest render target; a brick thinner than
+    // that allows is framed wider than itself, at its full height and undistorted.
     auto& [width, height] = Config.TargetTextureSize;
+    float halfWidth = el.x;
     if (el.x > 0.0f)
-        height = std::max(1, static_cast<int>((2.0f * el.y) / (2.0f * el.x) * static_cast<float>(std::max(width, height))));
+    {
+        const float fitted = (2.0f * el.y) / (2.0f * el.x) * static_cast<float>(std::max(width, height));
+        const float maxHeight = static_cast<float>(Engine::RenderTexture::MaxSize);
+        height = std::max(1, static_cast<int>(std::min(fitted, maxHeight)));
+        if (fitted > maxHeight)
+            halfWidth = el.y * static_cast<float>(width) / static_cast<float>(height);
+    }
+    camera.SetProjectionMatrix(Engine::Matrix4x4::Ortho(cl.x - halfWidth, cl.x + halfWidth, cl.y - el.y,
+                                                        cl.y + el.y, camera.nearClipPlane,
+                                                        camera.farClipPlane));
     RegenerateRenderTexture();
     camera.targetTexture = Config.TargetTexture;
     camera.SetAspect(static_cast<float>(width) / static_cast<float>(height));

@@ -371,6 +371,25 @@ TEST_F(Snapshots, ACallersTextureIsNeverDestroyed)
     EXPECT_TRUE(mine->IsCreated());
 }
 
+// A look-alike element far thinner than high would ask for a texture taller than a render target
+// may be: the height stops at the largest one, and the brick, at its full height, is framed
+// undistorted (as many world units per pixel across as up).
+TEST_F(Snapshots, AThinLookAlikeElementGetsTheTallestTextureAndIsFramedUndistorted)
+{
+    auto* thin = Brick("thin", {0, 0, 0}, {0.001f, 2, 1});
+    ImageService service = Service();
+    auto [texture, size] = service.GetConflictingElementSnapshot(*thin, nullptr, 1.0f, std::pair{512, 512});
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->width(), 512);
+    EXPECT_EQ(texture->height(), Engine::RenderTexture::MaxSize);
+    EXPECT_EQ(seen.targetHeight, Engine::RenderTexture::MaxSize);
+    EXPECT_NEAR(seen.projection(1, 1) / seen.projection(0, 0), 512.0f / Engine::RenderTexture::MaxSize,
+                1e-6f);
+    thin->CalculateBounds(true);
+    const Engine::Bounds bounds = thin->GetBrickBounds();
+    ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Group snapshots
 
