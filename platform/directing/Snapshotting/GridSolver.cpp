@@ -1,6 +1,7 @@
 #include "platform/directing/Snapshotting/GridSolver.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ZORVPlatform::Snapshotting
 {
@@ -141,8 +142,9 @@ void CombineGridSolver::Solve(Engine::Vector2 totalSize)
                 const GridItemData& v = _items[i].GridVariants[static_cast<std::size_t>(working[i])];
                 scale = std::min(scale, (totalSize.y - v.ExtraSize.y) / v.StrippedSize.y);
             }
-            // NaN (items of no size) never compares greater, so it is never chosen.
-            if (scale > _solutionScale)
+            // Items of no size give no scale (infinite, or NaN when nothing is left for them
+            // either): such a combination is never chosen.
+            if (std::isfinite(scale) && scale > _solutionScale)
             {
                 _solutionScale = scale;
                 _solutionIndices = working;

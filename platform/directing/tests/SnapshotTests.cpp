@@ -940,10 +940,12 @@ TEST(ElementGrid, SolvesForTheLargestCommonScale)
         int index;
     };
     const std::vector<Engine::Vector2> four(4, Engine::Vector2(10, 10));
+    const std::vector<Engine::Vector2> none(3, Engine::Vector2(0, 0));
     for (const Case& c : {
              Case{"four squares, one row first of the equal 2.5s", four, 0, 0, {100, 50}, 2.5f, 0},
              Case{"a tall box prefers two rows", four, 0, 0, {40, 80}, 2.0f, 1},
              Case{"paddings larger than the box: nothing fits", four, 0, 60, {100, 50}, 0.0f, -1},
+             Case{"items of no size: nothing to scale", none, 0, 0, {100, 50}, 0.0f, -1},
          })
     {
         SCOPED_TRACE(c.name);
