@@ -2,9 +2,14 @@
 
 #include "modelsdk/Assets/Asset.h"
 #include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Logging/VEXOLogger.h"
 
 namespace VEXO::ModelSDK
 {
+namespace
+{
+constexpr const char* kCategory = ModelSDKLogCategories::Entities;
+}  // namespace
 
 CompoundEntity::CompoundEntity(std::shared_ptr<AssetProvider> provider, bool interruptOnFail)
     : _interruptOnFail(interruptOnFail), assetProvider(std::move(provider))
@@ -66,12 +71,36 @@ void CompoundEntity::CollectConstituentAssets(std::unordered_set<std::shared_ptr
     }
 }
 
+bool CompoundEntity::RunStage(const char* stage, ModelSDK::EntityStatus phase,
+                              const EntityResultHandler& resultCallback, const std::function<void()>& work)
+{
+    try
+    {
+        work();
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        VEXOLogger::LogError(kCategory, "{0} of a '{1}' failed: {2}", stage, TypeName(), error.what());
+    }
+    catch (...)
+    {
+        VEXOLogger::LogError(kCategory, "{0} of a '{1}' failed", stage, TypeName());
+    }
+    // A stage that throws fails the entity like a failed member: the load ends with one report.
+    EntityStatus = phase | ModelSDK::EntityStatus::FailedData;
+    const auto callbacks = EntityResultHandler::Combine(resultCallback, FinishedCallback);
+    callbacks.Invoke(EntityStatus, shared_from_this());
+    return false;
+}
+
 Engine::Routine CompoundEntity::Process(EntityResultHandler resultCallback)
 {
     using S = ModelSDK::EntityStatus;
     if (HasFlag(EntityStatus, S::Init))
     {
-        PopulateBaseEntities();
+        if (!RunStage("PopulateBaseEntities", S::Init, resultCallback, [this] { PopulateBaseEntities(); }))
+            co_return;
         EntityStatus = S::Init | S::Progress;
         // Handlers hold the entity weakly: they end up in the members'
         // callbacks, and the members belong to this entity.
@@ -84,8 +113,14 @@ Engine::Routine CompoundEntity::Process(EntityResultHandler resultCallback)
             if (groupStatus == S::Complete)
             {
                 self->EntityStatus = S::Partial;
-                self->ReadRecipe();
-                self->PopulateDataEntities();
+                // The recipe was not read: a new attempt starts from the base phase again.
+                if (!self->RunStage("Reading the recipe", S::Init, resultCallback,
+                                    [&self]
+                                    {
+                                        self->ReadRecipe();
+                                        self->PopulateDataEntities();
+                                    }))
+                    return;
                 self->DownloadResources(resultCallback);
                 return;
             }
@@ -115,7 +150,8 @@ void CompoundEntity::DownloadResources(EntityResultHandler resultCallback)
         if (groupStatus == S::Complete)
         {
             self->EntityStatus = S::Complete;
-            self->OnComplete();
+            if (!self->RunStage("OnComplete", S::Partial, resultCallback, [&self] { self->OnComplete(); }))
+                return;
         }
         else
         {

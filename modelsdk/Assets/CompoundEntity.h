@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -66,6 +67,10 @@ protected:
     virtual void OnComplete() {}
 
     void DownloadResources(EntityResultHandler resultCallback);
+    // Runs one of the stages above; when it throws, logs the error, sets the status to phase +
+    // FailedData, reports through resultCallback and FinishedCallback and answers false.
+    bool RunStage(const char* stage, ModelSDK::EntityStatus phase, const EntityResultHandler& resultCallback,
+                  const std::function<void()>& work);
 
     std::optional<EntityArray> baseEntities;
     std::optional<EntityArray> dataEntities;

@@ -61,18 +61,23 @@ public:
         {
             // The id and revision come from content: they must stay one file name.
             const std::string file = id + "_" + revision;
+            args.Revision = revision;
+            if (!Engine::Path::IsSafeFileName(file))
+                return Refused(std::move(args), file);
             const auto folder = Engine::Application::streamingAssetsPath() / "AssetBundles" / location.folder /
                                 VEXOApplication::PlatformTag();
-            args.FullUrl = Engine::Path::SafeJoin(folder, file).string();
-            args.Revision = revision;
+            args.FullUrl = (folder / file).string();
             return this->LoadStreamingFileAsset(std::move(args));
         }
         case LoadMethod::FILESYSTEM:
         {
             const std::string file = id + "_" + revision;
-            const auto folder = std::filesystem::path(Utils::DataFolder()) / "OfflineFiles" / location.fileFolder;
-            args.FullUrl = Engine::Path::SafeJoin(folder, file).string();
             args.Revision = revision;
+            if (!Engine::Path::IsSafeFileName(file))
+                return Refused(std::move(args), file);
+            const auto folder =
+                std::filesystem::path(Utils::DataFolder()) / "OfflineFiles" / location.fileFolder;
+            args.FullUrl = (folder / file).string();
             return this->LoadFileAsset(std::move(args));
         }
         default:
@@ -90,6 +95,18 @@ private:
         std::string folder;
         std::string fileFolder;
     };
+
+    // A name from content that is not one safe file name: the error is logged and the asset has no
+    // address; it fails with FailedData when it is run, without a request or a file read.
+    static std::shared_ptr<Asset> Refused(AssetArgs args, const std::string& name)
+    {
+        VEXOLogger::LogError(ModelSDKLogCategories::Providers, "Unsafe path from content rejected: '{0}'",
+                             name);
+        args.FullUrl.clear();
+        auto asset = std::make_shared<T>(std::move(args), std::shared_ptr<typename T::Bundle>());
+        asset->MarkedInvalid = true;
+        return asset;
+    }
 
     Location LocationFor(LoadMethod loadMethod) const
     {

@@ -1,4 +1,5 @@
 #include "PipelineTestSupport.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
 
 namespace PipelineTest
 {
@@ -22,6 +23,8 @@ public:
     int populateData = 0;
     int completed = 0;
     std::vector<S> statusAtReadRecipe;
+    // The stage that throws: "base", "recipe", "data" or "complete".
+    std::string throwIn;
 
     void SetData(EntityArray d) { dataEntities = std::move(d); }
     void SetBase(EntityArray b) { baseEntities = std::move(b); }
@@ -30,19 +33,33 @@ protected:
     void PopulateBaseEntities() override
     {
         ++populateBase;
+        ThrowIf("base");
         baseEntities = base;
     }
     void ReadRecipe() override
     {
         ++readRecipe;
         statusAtReadRecipe.push_back(EntityStatus);
+        ThrowIf("recipe");
     }
     void PopulateDataEntities() override
     {
         ++populateData;
+        ThrowIf("data");
         dataEntities = data;
     }
-    void OnComplete() override { ++completed; }
+    void OnComplete() override
+    {
+        ++completed;
+        ThrowIf("complete");
+    }
+
+private:
+    void ThrowIf(const char* stage) const
+    {
+        if (throwIn == stage)
+            throw std::runtime_error(std::string("bad content in ") + stage);
+    }
 };
 
 class CompoundEntityTest : public PipelineFixture
@@ -123,6 +140,44 @@ TEST_F(CompoundEntityTest, MissingArrayFailsThePhaseWithFailedData)
     Frame();
     ASSERT_EQ(r.statuses.size(), 1u);
     EXPECT_EQ(r.statuses[0], S::Init | S::FailedData);
+}
+
+TEST_F(CompoundEntityTest, AStageThatThrowsFailsTheDraftWithFailedDataAndEndsTheLoad)
+{
+    struct Case
+    {
+        const char* stage;
+        S status;
+    };
+    // A recipe that could not be read is read again on the next attempt; a failed completion
+    // keeps the data phase done.
+    const Case cases[] = {{"base", S::Init | S::FailedData},
+                          {"recipe", S::Init | S::FailedData},
+                          {"data", S::Init | S::FailedData},
+                          {"complete", S::Partial | S::FailedData}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stage);
+        auto recipe = MakeAsset(std::string("http://host/recipe-") + c.stage);
+        auto draft = std::make_shared<TestDraft>();
+        draft->base = CompoundEntity::EntityArray{recipe};
+        draft->throwIn = c.stage;
+        logs.Clear();
+        auto load = RequestOperatorAsync::LoadEntity(draft);
+        Frames(8);
+        ASSERT_TRUE(load.IsCompleted()) << "the load did not end";
+        EXPECT_THROW(load.Result(), RequestOperatorException);
+        EXPECT_EQ(draft->EntityStatus, c.status);
+        EXPECT_EQ(op->TierCount(1), 0u);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(logs.Messages(VEXO::ModelSDK::Logging::LogLevel::Error).size(), 1u);
+
+        draft->throwIn.clear();
+        Recorder again;
+        op->ScheduleSingle(draft, again.Handler(), 1);
+        Frames(8);
+        EXPECT_EQ(again.statuses, std::vector<S>{S::Complete});
+    }
 }
 
 TEST_F(CompoundEntityTest, StoppingAScheduledDraftCancelsIt)

@@ -55,15 +55,41 @@ TEST(BundleAssetProviderTest, StreamingKeepsTheRevisionAndStaysInsideItsFolder)
     const auto folder = Engine::Application::streamingAssetsPath() / "AssetBundles" / "StickerSheetAsset" / "android";
     EXPECT_EQ(asset->Args.FullUrl, (folder / "S1_2").string() + ".assetbundle");
 
-    for (const char* id : {"../../x", "a/b"})
-    {
-        BundleAssetProvider<BrickGeometryAsset> unsafe(Options(id, "1", true));
-        EXPECT_ANY_THROW(unsafe.GetAsset(LoadMethod::STREAMING_ASSETS)) << id;
-        EXPECT_ANY_THROW(unsafe.GetAsset(LoadMethod::FILESYSTEM)) << id;
-    }
     BundleAssetProvider<CompoundDecorationAsset> refused(Options("D", "1", true));
     EXPECT_THROW(refused.GetAsset(LoadMethod::RESOURCES), NotSupportedException);
     EXPECT_THROW(refused.GetAsset(LoadMethod::NONE), NotSupportedException);
+}
+
+// Ids and revisions that are no single file name give an asset without address that fails when it
+// is run; the provider never throws for them.
+TEST(BundleAssetProviderTest, NamesThatLeaveTheirFolderGiveAnInvalidAsset)
+{
+    struct Case
+    {
+        const char* id;
+        const char* revision;
+        LoadMethod method;
+    };
+    const Case cases[] = {{"../../x", "1", LoadMethod::STREAMING_ASSETS},
+                          {"a/b", "1", LoadMethod::STREAMING_ASSETS},
+                          {"3001", "1/2", LoadMethod::STREAMING_ASSETS},
+                          {"../../x", "1", LoadMethod::FILESYSTEM},
+                          {"3001", "1/2", LoadMethod::FILESYSTEM}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.id) + " " + c.revision + " " + std::to_string(static_cast<int>(c.method)));
+        ZorvTesting::ModelSdkLogCapture logs;
+        BundleAssetProvider<BrickGeometryAsset> unsafe(Options(c.id, c.revision, true));
+        std::shared_ptr<Asset> asset;
+        ASSERT_NO_THROW(asset = unsafe.GetAsset(c.method));
+        ASSERT_NE(std::dynamic_pointer_cast<BrickGeometryAsset>(asset), nullptr);
+        EXPECT_TRUE(asset->MarkedInvalid);
+        EXPECT_EQ(asset->Args.FullUrl, "");
+        EXPECT_EQ(asset->Args.ID, c.id);
+        const auto errors = logs.Messages(VEXO::ModelSDK::Logging::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("Unsafe path from content rejected"), std::string::npos);
+    }
 }
 
 }  // namespace

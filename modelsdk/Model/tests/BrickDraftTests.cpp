@@ -109,6 +109,36 @@ TEST_F(BrickDraftTest, AMissingDecorationBriefFailsTheDraft)
     EXPECT_TRUE(draft->IsFailed());
 }
 
+TEST_F(BrickDraftTest, ARevisionThatIsNoFileNameFailsTheDraftFromLocalFolders)
+{
+    const std::string xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="9" versionMinor="3" name="T">
+  <Bricks>
+    <Brick uuid="b1" designID="3001;1/2" itemNos="1">
+      <Part uuid="p1" designID="3001;1/2" materials="1:ShinyPlastic"><Bone uuid="p1-b" position="0,0,0" rotation="0,0,0,1" /></Part>
+    </Brick>
+  </Bricks>
+</KORDL>)";
+    auto unsafe = QUIBLib::ModelFactory::Create(xml);
+    ASSERT_EQ(unsafe->Bricks.size(), 1u);
+    for (LoadMethod method : {LoadMethod::STREAMING_ASSETS, LoadMethod::FILESYSTEM})
+    {
+        SCOPED_TRACE(static_cast<int>(method));
+        Assets::AssetCache::Initialize();
+        auto endpoints = std::make_shared<Storage::BaseEndpoints>(ServiceBackend::PRODUCTION);
+        auto local = std::make_shared<ModelGeneratorAssetProvider>(LoadMethod::WEB, method, nullptr,
+                                                                   endpoints, true, nullptr);
+        ZorvTesting::ModelSdkLogCapture logs;
+        auto draft = std::make_shared<BrickDraft>(local, unsafe->Bricks[0]);
+        EXPECT_EQ(Load(draft), S::Partial | S::FailedData);
+        EXPECT_EQ(op->TierCount(1), 0u);
+        const auto errors = logs.Messages(VEXO::ModelSDK::Logging::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("Unsafe path from content rejected: '3001_1/2'"), std::string::npos)
+            << errors[0];
+    }
+}
+
 TEST_F(BrickDraftTest, ADraftWithItsEntitiesIsCompleteAtOnce)
 {
     auto asset = std::make_shared<Assets::BrickGeometryAsset>(Engine::GameObject::CreateDetached("3001"));
