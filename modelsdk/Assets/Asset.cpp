@@ -323,6 +323,14 @@ Asset::BuildResult Asset::ConstructOp()
     return BuildResult::Request;
 }
 
+void Asset::StopIfDownloading()
+{
+    if (!IsDownloading() || !RequestOperator::HasInstance())
+        return;
+    if (auto self = weak_from_this().lock())
+        RequestOperator::Instance().StopEntities({self});
+}
+
 void Asset::ReportMissingContent()
 {
     if (Args.ID.empty() || Optional || !IsBundleAsset())

@@ -176,6 +176,11 @@ protected:
 
     bool IsExactly(const char* typeName) const { return TypeName() == typeName; }
 
+    // Called first by UnloadResources: an asset that is queued or loading is stopped through the
+    // request operator, which reports it Cancelled once and frees its download slot and tier (its
+    // routine then ends without a second report).
+    void StopIfDownloading();
+
 private:
     enum class BuildResult
     {

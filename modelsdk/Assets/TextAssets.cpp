@@ -45,6 +45,7 @@ XmlAsset::XmlAsset(AssetArgs args, std::optional<std::string> text) : Asset(std:
 
 void XmlAsset::UnloadResources()
 {
+    StopIfDownloading();
     XmlText.clear();
     EntityStatus = ModelSDK::EntityStatus::Init;
 }
@@ -96,6 +97,7 @@ JsonAsset::JsonAsset(AssetArgs args, std::optional<std::string> text, bool force
 
 void JsonAsset::UnloadResources()
 {
+    StopIfDownloading();
     JsonText.clear();
     EntityStatus = ModelSDK::EntityStatus::Init;
 }

@@ -319,6 +319,7 @@ bool BrickGeometryAsset::IsFoil() const
 
 void BrickGeometryAsset::UnloadResources()
 {
+    StopIfDownloading();
     Release(Bundle_);
     if (!CustomGeometry)
     {
@@ -384,6 +385,7 @@ bool DecorationAsset::OnFinishedSuccessful()
 
 void DecorationAsset::UnloadResources()
 {
+    StopIfDownloading();
     DestroyAndForget(Decoration);
     EntityStatus = ModelSDK::EntityStatus::Init;
 }
@@ -447,6 +449,7 @@ std::shared_ptr<Engine::Texture2D> CompoundDecorationAsset::GetAtomicDecoration(
 
 void CompoundDecorationAsset::UnloadResources()
 {
+    StopIfDownloading();
     Release(Bundle_);
     for (auto& texture : Decorations)
         DestroyAndForget(texture);
@@ -542,6 +545,7 @@ std::shared_ptr<Engine::GameObject> StickerSheetAsset::GetStickerGeometry(const 
 
 void StickerSheetAsset::UnloadResources()
 {
+    StopIfDownloading();
     for (auto& texture : _stickerDecorations)
         DestroyAndForget(texture);
     for (auto& geometry : _stickerGeometry)

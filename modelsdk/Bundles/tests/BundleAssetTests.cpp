@@ -2,6 +2,9 @@
 
 #include "BundlesTestSupport.h"
 #include "engine/scene/Transform.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
+#include "modelsdk/Assets/TextAssets.h"
+#include "modelsdk/Assets/tests/PipelineTestSupport.h"
 #include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "modelsdk/Providers/Storage.h"
@@ -288,6 +291,91 @@ TEST_F(BundleAssetTest, RequestsUseTheVersionedBundleCache)
     EXPECT_TRUE(second.Unpack());
     EXPECT_NE(second.FbxGeometry, nullptr);
     std::filesystem::remove_all(root);
+}
+
+// Releasing a bundle or text asset that is queued or downloading (the asset cache when it is
+// cleared, the tracker when a model is destroyed) stops it first: its load ends once, as
+// cancelled, and its download slot and tier are free for the next work.
+class BundleAssetUnloadTest : public PipelineTest::PipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        PipelineFixture::SetUp();
+        root = std::filesystem::temp_directory_path() / ("zorv-bundle-unload-" + std::to_string(::getpid()));
+        Engine::AssetBundleCache::SetCacheFolder(root);
+    }
+    void TearDown() override
+    {
+        Engine::AssetBundleCache::SetCacheFolder({});
+        std::filesystem::remove_all(root);
+        PipelineFixture::TearDown();
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(BundleAssetUnloadTest, ReleasingAnAssetWhileItLoadsStopsItWithOneReport)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::shared_ptr<Asset>(AssetArgs)> make;
+        int framesBefore;  // 0: released while it is still queued
+    };
+    const Case cases[] = {
+        {"geometry", [](AssetArgs a) { return std::make_shared<BrickGeometryAsset>(std::move(a), nullptr); },
+         2},
+        {"decoration", [](AssetArgs a) { return std::make_shared<DecorationAsset>(std::move(a), nullptr); },
+         2},
+        {"compound",
+         [](AssetArgs a) { return std::make_shared<CompoundDecorationAsset>(std::move(a), nullptr); }, 2},
+        {"sheet", [](AssetArgs a) { return std::make_shared<StickerSheetAsset>(std::move(a), nullptr); }, 2},
+        {"queued", [](AssetArgs a) { return std::make_shared<BrickGeometryAsset>(std::move(a), nullptr); },
+         0},
+        {"recipe", [](AssetArgs a) { return std::make_shared<JsonAsset>(std::move(a)); }, 2},
+        {"model", [](AssetArgs a) { return std::make_shared<XmlAsset>(std::move(a)); }, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AssetArgs args;
+        args.ID = "3001";
+        args.FullUrl = "https://svc.test/bundles/" + std::string(c.name);
+        transport->Script(args.FullUrl, {PipelineTest::Ok("bundle", 50)});
+        auto asset = c.make(args);
+        int reports = 0;
+        EntityStatus reported = EntityStatus::None;
+        op->ScheduleSingle(
+            asset,
+            [&](EntityStatus s, const std::shared_ptr<Entity>&)
+            {
+                ++reports;
+                reported = s;
+            },
+            1);
+        Frames(c.framesBefore);
+        asset->UnloadResources();
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(reported, EntityStatus::Cancelled);
+        EXPECT_EQ(asset->EntityStatus, EntityStatus::Init);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+
+        // Lower tiers are served again, and the stopped routine stays quiet.
+        PipelineTest::Recorder next;
+        auto other = PipelineTest::MakeAsset("https://svc.test/other");
+        op->ScheduleSingle(other, next.Handler(), 2);
+        Frames(60);
+        EXPECT_EQ(next.statuses, std::vector<EntityStatus>{EntityStatus::Complete});
+        EXPECT_EQ(reports, 1);
+
+        // Loaded again, it downloads afresh.
+        auto again = RequestOperatorAsync::LoadEntity(asset);
+        Frames(60);
+        ASSERT_TRUE(again.IsCompleted());
+        EXPECT_FALSE(again.IsCanceled());
+        EXPECT_EQ(reports, 1);
+    }
 }
 
 }  // namespace
