@@ -58,35 +58,46 @@ std::shared_ptr<Asset> AssetCache::FindBundleAsset(const std::string& className,
 
 Engine::Task<void> AssetCache::ClearCache(bool unloadAllDraftResources)
 {
-    std::map<std::string, int> seenRevisions;
-    for (auto& [className, perClass] : AssetBundleCache())
+    // The assets are taken out of the caches before the first wait: the caches may be used while
+    // this task waits (a new load fills them), so nothing of theirs is held across a wait.
+    std::vector<std::shared_ptr<Asset>> assets;
+    if (unloadAllDraftResources)
     {
-        if (unloadAllDraftResources)
+        for (auto& [className, perClass] : AssetBundleCache())
         {
-            // Copied: releasing may run engine work, and waiting lets other frame work run.
-            std::vector<std::shared_ptr<Asset>> assets;
             for (auto& [key, asset] : perClass)
             {
                 assets.push_back(asset);
             }
-            for (const auto& asset : assets)
+        }
+    }
+    ClearEntries();
+    std::map<std::string, int> seenRevisions;
+    for (const auto& asset : assets)
+    {
+        const int frame = Engine::Time::frameCount();
+        auto seen = seenRevisions.find(asset->Args.ID);
+        if (seen != seenRevisions.end())
+        {
+            if (seen->second == frame)
             {
-                const int frame = Engine::Time::frameCount();
-                auto seen = seenRevisions.find(asset->Args.ID);
-                if (seen != seenRevisions.end())
-                {
-                    if (seen->second == frame)
-                    {
-                        co_await Engine::YieldFrames(2);
-                    }
-                }
-                else
-                {
-                    seenRevisions[asset->Args.ID] = frame;
-                }
-                asset->UnloadResources();
+                co_await Engine::YieldFrames(2);
             }
         }
+        else
+        {
+            seenRevisions[asset->Args.ID] = frame;
+        }
+        asset->UnloadResources();
+    }
+    // What was added while the task waited is forgotten too: the caches are empty when it ends.
+    ClearEntries();
+}
+
+void AssetCache::ClearEntries()
+{
+    for (auto& [className, perClass] : AssetBundleCache())
+    {
         perClass.Clear();
     }
     for (auto& [typeKey, entry] : ResourceCache())

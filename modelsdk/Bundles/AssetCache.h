@@ -132,6 +132,9 @@ public:
     template <class T>
     static std::shared_ptr<T> GetResource(const std::string& resourcePath);
 
+    /// Empties both caches at once; with unloadAllDraftResources the assets taken out are then
+    /// released one after the other (a second release of one id in one frame waits two frames).
+    /// The caches may be used meanwhile; the task ends with both caches empty.
     static Engine::Task<void> ClearCache(bool unloadAllDraftResources);
     static void PruneMaterialsCache();
 
@@ -160,6 +163,8 @@ private:
     static bool AddBundleAssetTo(const std::string& className, const std::string& key,
                                  const std::shared_ptr<Asset>& asset);
     static std::shared_ptr<Asset> FindBundleAsset(const std::string& className, const std::string& key);
+    // Empties every per-class and per-type map (the class and type entries stay).
+    static void ClearEntries();
 
     template <class T>
     static std::string ClassKey()

@@ -40,6 +40,21 @@ public:
     using FrameAsset::FrameAsset;
 };
 
+template <int N>
+class NumberedAsset : public FrameAsset
+{
+public:
+    using FrameAsset::FrameAsset;
+};
+
+template <int... N>
+void AddOnePerClass(std::integer_sequence<int, N...>)
+{
+    (AssetCache::AddBundleAsset<NumberedAsset<N>>(
+         std::make_shared<NumberedAsset<N>>("n" + std::to_string(N), "", nullptr)),
+     ...);
+}
+
 class AssetCacheTest : public ::testing::Test
 {
 protected:
@@ -130,6 +145,33 @@ TEST_F(AssetCacheTest, ClearingWithUnloadingSpreadsOneIdOverFrames)
     EXPECT_TRUE(loop.AdvanceUntil([&] { return quiet.IsCompleted(); }, 5));
     EXPECT_EQ(kept->unloads, 0);
     EXPECT_EQ(AssetCache::GetBundleAsset<FrameAsset>("8_"), nullptr);
+}
+
+TEST_F(AssetCacheTest, ClearingEmptiesTheCachesAtOnceAndStaysSafeWhileTheyAreUsed)
+{
+    auto first = std::make_shared<FrameAsset>("7", "1", &releases);
+    auto second = std::make_shared<FrameAsset>("7", "2", &releases);
+    AssetCache::AddBundleAsset<FrameAsset>(first);
+    AssetCache::AddBundleAsset<FrameAsset>(second);
+    AssetCache::AddResource(std::make_shared<Engine::Material>(nullptr), "Mat");
+    auto task = AssetCache::ClearCache(true);  // releases the first, then waits before the second
+    ASSERT_FALSE(task.IsCompleted());
+    EXPECT_EQ(AssetCache::BundleAssetCount(), 0u);
+    EXPECT_EQ(AssetCache::ResourceCount(), 0u);
+
+    // A new load fills the caches while the task waits (many classes: the class map grows).
+    AddOnePerClass(std::make_integer_sequence<int, 40>{});
+    auto added = std::make_shared<FrameAsset>("9", "", &releases);
+    EXPECT_TRUE(AssetCache::AddBundleAsset<FrameAsset>(added));
+    EXPECT_EQ(AssetCache::GetBundleAsset<FrameAsset>("9_"), added);
+
+    auto& loop = Engine::PlayerLoop::Instance();
+    ASSERT_TRUE(loop.AdvanceUntil([&] { return task.IsCompleted(); }, 20));
+    EXPECT_EQ(first->unloads, 1);
+    EXPECT_EQ(second->unloads, 1);
+    EXPECT_EQ(added->unloads, 0);  // it was not cached when the clearing began
+    EXPECT_EQ(AssetCache::BundleAssetCount(), 0u);
+    EXPECT_EQ(AssetCache::ResourceCount(), 0u);
 }
 
 TEST_F(AssetCacheTest, ResourcesAndMaterialPruning)
