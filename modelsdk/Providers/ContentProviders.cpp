@@ -356,10 +356,18 @@ std::shared_ptr<Asset> BiProductDataProvider::LoadWebAsset(AssetArgs args)
 {
     const auto& o = *_options;
     const std::string endpoint = o.Endpoints ? o.Endpoints->FindEndpoint("ravapp_products").value_or("") : "";
-    FillWeb(args, o, endpoint + "/" + o.SkuId, OrderedStringMap{{"culture", o.Culture}, {"market", o.Market}},
-            ResponseRequest::JSON, endpoint, false);
+    // The product number is one segment of the address: escaped, so it cannot reach another
+    // path or replace the query; a number that cannot be one segment fails the asset.
+    const auto segment = ModelSDK::Providers::UrlSegment(o.SkuId);
+    if (segment)
+    {
+        FillWeb(args, o, endpoint + "/" + *segment,
+                OrderedStringMap{{"culture", o.Culture}, {"market", o.Market}}, ResponseRequest::JSON,
+                endpoint, false);
+    }
     auto asset = std::make_shared<ModelSDK::Assets::JsonAsset>(std::move(args));
     asset->Optional = true;
+    asset->MarkedInvalid = !segment;
     return asset;
 }
 

@@ -80,6 +80,16 @@ std::optional<std::string> ContentPathWithRelative(const std::filesystem::path& 
     return path.string();
 }
 
+std::optional<std::string> UrlSegment(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+    {
+        LogUnsafe(name);
+        return std::nullopt;
+    }
+    return Engine::Uri::EscapeDataString(name);
+}
+
 std::optional<std::string> ResourcePath(std::initializer_list<std::string_view> names)
 {
     std::string path;

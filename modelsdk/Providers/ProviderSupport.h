@@ -37,6 +37,10 @@ std::optional<std::string> ContentPath(const std::filesystem::path& base, std::i
 std::optional<std::string> ContentPathWithRelative(const std::filesystem::path& base,
                                                    std::initializer_list<std::string_view> names,
                                                    std::string_view relative);
+// One path segment of a service address made of a name that comes from content: the name
+// percent-encoded, so it adds no segment, query or fragment. None, with the unsafe-path error
+// logged, for a name that cannot be one segment: empty, "." or ".." (an address drops those).
+std::optional<std::string> UrlSegment(std::string_view name);
 // A resource path of safe names joined by "/"; none with an error otherwise.
 std::optional<std::string> ResourcePath(std::initializer_list<std::string_view> names);
 

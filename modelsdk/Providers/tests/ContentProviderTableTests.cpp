@@ -489,6 +489,47 @@ TEST_F(ContentProviderTable, PathsFromContentStayInTheirFolders)
     EXPECT_FALSE(logs.Messages(Logging::LogLevel::Error).empty());
 }
 
+TEST_F(ContentProviderTable, ProductNumberIsOneSegmentOfTheProductDataAddress)
+{
+    struct Case
+    {
+        std::string sku;
+        std::string url;  // empty: refused, the asset fails when it runs
+    };
+    const Case cases[] = {
+        {"P1", "https://products.test/p/P1?culture=en-us&market=us"},
+        {"../../admin/users", "https://products.test/p/..%2F..%2Fadmin%2Fusers?culture=en-us&market=us"},
+        {"P1?market=evil&culture=xx#",
+         "https://products.test/p/P1%3Fmarket%3Devil%26culture%3Dxx%23?culture=en-us&market=us"},
+        {"P1%2F..%2Fx", "https://products.test/p/P1%252F..%252Fx?culture=en-us&market=us"},
+        {"..", ""},
+        {".", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sku);
+        logs.Clear();
+        auto asset = Make<BiProductDataProvider, BiProductDataProviderOptions>(
+            [&](auto& o, Env& e)
+            {
+                o.SkuId = c.sku;
+                o.Endpoints = e.endpoints;
+            })(env, LM::WEB);
+        ASSERT_NE(asset, nullptr);
+        EXPECT_TRUE(asset->Optional);
+        if (c.url.empty())
+        {
+            EXPECT_TRUE(asset->MarkedInvalid);
+            EXPECT_EQ(asset->Args.FullUrl, "");
+            EXPECT_FALSE(asset->Args.CustomHeaders.has_value());
+            EXPECT_EQ(logs.Messages(Logging::LogLevel::Error).size(), 1u);
+            continue;
+        }
+        EXPECT_FALSE(asset->MarkedInvalid);
+        EXPECT_EQ(asset->BuildUrl().value_or("<none>"), c.url);
+    }
+}
+
 TEST_F(ContentProviderTable, AuthHeadersOnlyForTheirHost)
 {
     using VEXO::ModelSDK::Providers::AuthHeadersFor;
