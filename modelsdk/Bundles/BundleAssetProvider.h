@@ -7,7 +7,6 @@
 
 #include "engine/io/Application.h"
 #include "engine/io/Path.h"
-#include "engine/web/Uri.h"
 #include "modelsdk/Assets/BundleLoader.h"
 #include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -44,7 +43,10 @@ public:
         case LoadMethod::WEB:
         {
             // The id comes from content: it is one path segment of the service address.
-            args.FullUrl = Utils::UrlCombine(location.baseUrl, Engine::Uri::EscapeDataString(id));
+            const auto segment = UrlSegment(id);
+            if (!segment)
+                return Refused(std::move(args));
+            args.FullUrl = Utils::UrlCombine(location.baseUrl, *segment);
             args.Revision = o.UseRevisions ? revision : std::string();
             args.Manifest = o.Manifest;
             args.PreferredResponseType = ResponseRequest::OCTETSTREAM;
@@ -102,6 +104,11 @@ private:
     {
         VEXOLogger::LogError(ModelSDKLogCategories::Providers, "Unsafe path from content rejected: '{0}'",
                              name);
+        return Refused(std::move(args));
+    }
+    // The same for a name whose refusal is already logged.
+    static std::shared_ptr<Asset> Refused(AssetArgs args)
+    {
         args.FullUrl.clear();
         auto asset = std::make_shared<T>(std::move(args), std::shared_ptr<typename T::Bundle>());
         asset->MarkedInvalid = true;

@@ -74,7 +74,9 @@ TEST(BundleAssetProviderTest, NamesThatLeaveTheirFolderGiveAnInvalidAsset)
                           {"a/b", "1", LoadMethod::STREAMING_ASSETS},
                           {"3001", "1/2", LoadMethod::STREAMING_ASSETS},
                           {"../../x", "1", LoadMethod::FILESYSTEM},
-                          {"3001", "1/2", LoadMethod::FILESYSTEM}};
+                          {"3001", "1/2", LoadMethod::FILESYSTEM},
+                          {"..", "1", LoadMethod::WEB},
+                          {".", "1", LoadMethod::WEB}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.id) + " " + c.revision + " " + std::to_string(static_cast<int>(c.method)));
