@@ -1,5 +1,7 @@
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
 
+#include <filesystem>
+
 #include "engine/io/Application.h"
 #include "engine/io/Path.h"
 #include "modelsdk/Assets/AssetArgs.h"
@@ -19,8 +21,19 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 std::string QUIBUrlSanitize::ConvertToStreamingAssetsURL(const std::string& url, const std::string& sku)
 {
-    if (url.empty() || url.find("StreamingAssets") != std::string::npos)
+    if (url.empty())
         return url;
+    if (url.find("StreamingAssets") != std::string::npos)
+    {
+        // Already the path of a shipped copy: kept only when it lies inside the streaming-assets
+        // folder (a web address or another folder that merely names it is refused).
+        const std::filesystem::path path(url);
+        if (path.is_absolute() && Engine::Path::IsInside(Engine::Application::streamingAssetsPath(), path))
+            return url;
+        VEXOLogger::LogError(ModelSDKLogCategories::Providers, "Unsafe path from content rejected: '{0}'",
+                             url);
+        return {};
+    }
     std::string name = url;
     ReplaceAll(name, "adaptive.m3u8", "video_1080p.mp4");
     name = SanitizeUrlForFilename(name);
@@ -29,7 +42,7 @@ std::string QUIBUrlSanitize::ConvertToStreamingAssetsURL(const std::string& url,
     {
         VEXOLogger::LogError(ModelSDKLogCategories::Providers, "Unsafe path from content rejected: '{0}'",
                              product + "/" + name);
-        return url;
+        return {};
     }
     auto folder = Engine::Application::streamingAssetsPath() / "Skus";
     if (!product.empty())

@@ -203,22 +203,34 @@ TEST_F(MediaTest, StreamingUrlMapping)
     {
         std::string url;
         std::string sku;
-        std::string expected;  // relative to the streaming folder; "=" for unchanged
+        std::string expected;  // relative to the streaming folder; "=" for unchanged, "-" for refused
     };
+    // "{s}" stands for the streaming folder.
     const std::vector<Case> cases = {
         {"", "P", "="},
-        {"/x/StreamingAssets/Skus/P/a.png", "P", "="},
+        {"{s}/Skus/P/a.png", "P", "="},
         {"https://h/v/adaptive.m3u8", "P", "Skus/P/h_v_video_1080p.mp4"},
         {"http://h/i.png?a=1&b=2", "P", "Skus/P/h_i.png_a_1_b_2"},
         {"HTTPS://h/i.png", "P", "Skus/P/HTTPS___h_i.png"},
         {"https://h/i.png\"\"", "", "Skus/h_i.png"},
-        {"https://h/i.png", "../..", "="},
+        {"https://h/i.png", "../..", "-"},
+        {"/x/StreamingAssets/Skus/P/a.png", "P", "-"},
+        {"https://evil.test/StreamingAssets/a.png", "P", "-"},
+        {"/etc/StreamingAssets/../hostname", "P", "-"},
+        {"{s}/../../etc/hostname", "P", "-"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.url);
-        const std::string expected = c.expected == "=" ? c.url : Streaming() + "/" + c.expected;
-        EXPECT_EQ(QUIBUrlSanitize::ConvertToStreamingAssetsURL(c.url, c.sku), expected);
+        std::string url = c.url;
+        if (url.rfind("{s}", 0) == 0)
+            url.replace(0, 3, Streaming());
+        SCOPED_TRACE(url);
+        logs.Clear();
+        const std::string expected = c.expected == "="   ? url
+                                     : c.expected == "-" ? ""
+                                                         : Streaming() + "/" + c.expected;
+        EXPECT_EQ(QUIBUrlSanitize::ConvertToStreamingAssetsURL(url, c.sku), expected);
+        EXPECT_EQ(logs.Messages(Logging::LogLevel::Error).size(), c.expected == "-" ? 1u : 0u);
     }
     AssetArgs::CurrentSkuId = "Q";
     EXPECT_EQ(QUIBUrlSanitize::ConvertToStreamingAssetsURL("https://h/a b.png"), Streaming() + "/Skus/Q/h_a_b.png");
