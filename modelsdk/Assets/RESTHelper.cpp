@@ -84,7 +84,15 @@ void RESTHelper::CompleteRESTRequest(const std::string& receivedData)
     if (asset->EntityStatus != EntityStatus::Progress)
         return;
 
-    const auto status = Utils::TryParseEnum<EntityStatus>(statusText);
+    // Only a final status ends the asset as it says; anything else (unreadable, or a status that
+    // is no end such as Progress) is a failed reply, so the asset never stays loading.
+    auto status = Utils::TryParseEnum<EntityStatus>(statusText);
+    if (status != EntityStatus::Complete && status != EntityStatus::FailedNetwork &&
+        status != EntityStatus::FailedData)
+    {
+        VEXOLogger::LogWarning(kCategory, "A reply with the status '{0}' fails its asset", statusText);
+        status = EntityStatus::FailedData;
+    }
     asset->EntityStatus = status;
     if (status == EntityStatus::Complete)
     {

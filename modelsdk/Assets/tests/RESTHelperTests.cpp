@@ -93,6 +93,29 @@ TEST_F(RESTHelperTest, FailureStatusLeavesTheTextAlone)
     EXPECT_EQ(asset->text, "{\"q\":1}");
 }
 
+TEST_F(RESTHelperTest, AReplyWithoutAFinalStatusFailsTheAssetWithFailedData)
+{
+    auto listener = std::make_shared<Listener>();
+    RESTHelper::SetRequestListener(listener);
+    for (const char* status :
+         {"garbage", "", "Progress", "Scheduled", "Init", "None", "Partial", "Cancelled", "MissingCacheData"})
+    {
+        SCOPED_TRACE(status);
+        auto asset = AuthenticatedJson("http://host/auth");
+        Recorder r;
+        op->ScheduleSingle(asset, r.Handler(), 1);
+        Frame();
+        RESTHelper::CompleteRESTRequest(listener->calls.back().guid + "|" + status + "|{}");
+        EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+        EXPECT_EQ(asset->EntityStatus, S::FailedData);
+        EXPECT_EQ(asset->text, "{\"q\":1}");
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+        Frames(3);
+        EXPECT_EQ(r.statuses.size(), 1u);
+    }
+}
+
 TEST_F(RESTHelperTest, LateReplyForAStoppedAssetIsDropped)
 {
     auto listener = std::make_shared<Listener>();
