@@ -118,7 +118,14 @@ void BundleManifest::SetBundleCacheFolder(std::optional<std::filesystem::path> f
 
 void BundleManifest::LoadSessionAdditive(const ITextAsset& asset)
 {
-    LoadSessionText(asset.GetText());
+    if (LoadSessionText(asset.GetText()))
+        return;
+    // Nothing is merged: every bundle of this manifest is then looked up without its checksum.
+    std::string name;
+    if (const auto* document = dynamic_cast<const Asset*>(&asset))
+        name = document->OriginalURL.empty() ? document->Args.FullUrl : document->OriginalURL;
+    VEXOLogger::LogWarning(kCategory, "Bundle manifest '{0}' is not a manifest document; it is ignored",
+                           name);
 }
 
 bool BundleManifest::LoadSessionText(const std::string& json)

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "ProviderTestSupport.h"
+#include "modelsdk/Assets/TextAssets.h"
 #include "modelsdk/Providers/Storage.h"
 
 namespace ProviderTest
@@ -71,6 +72,29 @@ TEST_F(ManifestTest, SubModelManifestsMerge)
     EXPECT_EQ(manifest.BrickBundleHashes().size(), 2u);
     manifest.ClearManifestMap();
     EXPECT_TRUE(manifest.BrickBundleHashes().empty());
+}
+
+TEST_F(ManifestTest, AManifestThatCannotBeReadIsNamedInAWarning)
+{
+    AssetArgs args;
+    args.FullUrl = "https://svc.test/manifest";
+    for (const std::string text :
+         {R"({"Bricks": [ {"Id": "3001", "Revision": "1", "Platform": {"Checksum": )", "[1, 2]"})
+    {
+        SCOPED_TRACE(text);
+        logs.Clear();
+        Assets::JsonAsset document(args, text, true);
+        manifest.LoadSessionAdditive(document);
+        EXPECT_TRUE(manifest.BrickBundleHashes().empty());
+        const auto warnings = logs.Messages(Logging::LogLevel::Warn, "ModelSDK.Storage");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("'https://svc.test/manifest'"), std::string::npos) << warnings[0];
+    }
+    logs.Clear();
+    Assets::JsonAsset readable(args, Manifest(ProviderTest::Entry("3001", "1", kHashA)), true);
+    manifest.LoadSessionAdditive(readable);
+    EXPECT_EQ(manifest.BrickBundleHashes().size(), 1u);
+    EXPECT_TRUE(logs.Warnings().empty());
 }
 
 TEST_F(ManifestTest, CacheNamesAndVersions)
