@@ -354,6 +354,14 @@ DecorationAsset::DecorationAsset(std::shared_ptr<Engine::Texture2D> texture) : B
     }
 }
 
+std::shared_ptr<DecorationAsset> DecorationAsset::FromTexture(std::shared_ptr<Engine::Texture2D> texture)
+{
+    auto asset = std::make_shared<DecorationAsset>(std::move(texture));
+    if (asset->Decoration)
+        AssetProcessorRegistry::Register(asset);
+    return asset;
+}
+
 bool DecorationAsset::OnFinishedSuccessful()
 {
     if (!ReadBundle())
@@ -371,6 +379,9 @@ bool DecorationAsset::OnFinishedSuccessful()
         }
         RegisterTexture(Decoration, this);
         Release(Bundle_);
+        // Unpacked during construction there is no owner to register yet.
+        if (!weak_from_this().expired())
+            AssetProcessorRegistry::Register(std::static_pointer_cast<Asset>(shared_from_this()));
         return true;
     }
     catch (const std::exception&)

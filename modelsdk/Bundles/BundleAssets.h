@@ -108,7 +108,11 @@ class DecorationAsset : public BundleAsset
 {
 public:
     DecorationAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle);
+    /// Wraps a texture; prefer FromTexture, which also registers the asset for post-processing.
     explicit DecorationAsset(std::shared_ptr<Engine::Texture2D> texture);
+    /// A decoration showing an existing texture: complete and registered with the size monitor and
+    /// the processor registry; without a texture an invalid asset.
+    static std::shared_ptr<DecorationAsset> FromTexture(std::shared_ptr<Engine::Texture2D> texture);
 
     std::shared_ptr<Engine::Texture2D> Decoration;
     std::string TypeName() const override { return "VEXO.ModelSDK.Assets.DecorationAsset"; }

@@ -137,7 +137,7 @@ void StickerDraft::PopulateDataEntities()
 
     dataEntities = EntityArray{std::make_shared<Assets::BrickGeometryAsset>(std::move(dieCut)),
                                std::make_shared<Assets::BrickGeometryAsset>(std::move(deformed)),
-                               std::make_shared<Assets::DecorationAsset>(std::move(decoration))};
+                               Assets::DecorationAsset::FromTexture(std::move(decoration))};
 }
 
 }  // namespace VEXO::ModelSDK::Model

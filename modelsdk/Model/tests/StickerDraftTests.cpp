@@ -1,4 +1,5 @@
 #include "DraftTestSupport.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Model/StickerDraft.h"
@@ -73,6 +74,23 @@ protected:
     QUIBLib::Brick* sticker = nullptr;
     std::shared_ptr<RecordingChecker> checker;
 };
+
+TEST_F(StickerDraftTest, TheSheetAndTheStickerDecorationAreRegisteredForPostProcessing)
+{
+    WriteSheet("sheetA", true, true, true);
+    std::vector<std::shared_ptr<Asset>> registered;
+    auto handle = Assets::AssetProcessorRegistry::OnRegister().Add([&](const std::shared_ptr<Asset>& asset)
+                                                                   { registered.push_back(asset); });
+    auto draft =
+        std::make_shared<StickerDraft>(provider, std::pair<std::string, std::string>{"sheetA", ""}, sticker);
+    const auto status = Load(draft);
+    Assets::AssetProcessorRegistry::OnRegister().Remove(handle);
+    ASSERT_EQ(status, S::Complete);
+    const auto& data = *draft->GetDataEntities();
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(registered, (std::vector<std::shared_ptr<Asset>>{draft->StickerSheet(),
+                                                               std::static_pointer_cast<Asset>(data[2])}));
+}
 
 TEST_F(StickerDraftTest, PullsDieCutDeformedStickerAndDecorationFromTheSheet)
 {

@@ -7,6 +7,7 @@
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Bundles/BundleAssets.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "platform/loading/Quality/AssetRuntimeProcessor.h"
 
 using namespace ZORVPlatform::Rendering;
@@ -105,6 +106,35 @@ TEST(AssetRuntimeProcessor, DownscalesStickerSheetsAndCompoundDecorationsAtLowTi
     EXPECT_TRUE(processor.allAssets.empty()) << "no longer subscribed";
     sheetBundle->Unload(true);
     decorationBundle->Unload(true);
+}
+
+TEST(AssetRuntimeProcessor, DecorationsRegisterThemselvesSoStickerUsersFollowTheirSheet)
+{
+    auto sheetBundle = Engine::AssetBundle::LoadFromFile(kContent / "api/v1/stickersheets/70001_1");
+    ASSERT_TRUE(sheetBundle);
+    AssetRuntimeProcessor processor;
+    auto sheet = std::make_shared<StickerSheetAsset>(Args("70001_1"), sheetBundle);
+    AssetProcessorRegistry::Register(sheet);  // as its download does
+    ASSERT_FALSE(sheet->StickerDecorations().empty());
+    const auto sticker = sheet->StickerDecorations()[0];
+    const int stickerWidth = sticker->width();
+
+    // A sticker draft's decoration and a downloaded decoration register on their own.
+    auto stickerUser = DecorationAsset::FromTexture(sticker);
+    auto downloaded = std::make_shared<DecorationAsset>(Args("D3"), nullptr);
+    downloaded->Bundle_ =
+        Engine::AssetBundle::LoadFromMemory(VEXO::ModelSDK::Bundles::CommonParts::DecorationBundle({"D3"}));
+    ASSERT_TRUE(downloaded->Unpack());
+    EXPECT_TRUE(DecorationAsset::FromTexture(nullptr)->MarkedInvalid);
+    ASSERT_EQ(processor.allAssets.size(), 3u);
+    EXPECT_EQ(processor.allAssets[1], stickerUser);
+    EXPECT_EQ(processor.allAssets[2], downloaded);
+
+    processor.ProcessAssets(SrpGraphicsTier::Low);
+    EXPECT_EQ(stickerUser->Decoration, sheet->GetStickerDeco(sticker->name));
+    EXPECT_EQ(stickerUser->Decoration->width(), std::max(1, stickerWidth / 2));
+    processor.Dispose();
+    sheetBundle->Unload(true);
 }
 
 }  // namespace
