@@ -1,5 +1,7 @@
 #include "platform/agents/StepNavigation/ElementShowHideTween.h"
 
+#include <cmath>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/LayoutRebuilder.h"
 #include "engine/scene/RectTransform.h"
@@ -144,19 +146,53 @@ void FitBetween::Start()
     StartCoroutine(routine(this));
 }
 
-void FitBetween::Fit()
+std::optional<float> FitBetween::RoomWidth() const
 {
     auto* rect = transform()->rectTransform();
     auto* parent = rect != nullptr ? dynamic_cast<Engine::RectTransform*>(rect->parent()) : nullptr;
     if (parent == nullptr || _leftSidedElement == nullptr || _rightSidedElement == nullptr)
     {
-        return;
+        return std::nullopt;
     }
     const float spacing = Mosskit::Foundation::Space::Around::Get(_spacing);
-    const float width = parent->rect().width -
-                        (_leftSidedElement->rect().width + _rightSidedElement->rect().width + 2.0f * spacing);
-    rect->SetSizeWithCurrentAnchors(Engine::RectTransform::Axis::Horizontal, width);
-    rect->SetAnchoredPosition({rect->anchoredPosition().x, _leftSidedElement->rect().height * 0.5f});
+    return parent->rect().width -
+           (_leftSidedElement->rect().width + _rightSidedElement->rect().width + 2.0f * spacing);
+}
+
+void FitBetween::Fit()
+{
+    if (FitWidth())
+    {
+        auto* rect = transform()->rectTransform();
+        rect->SetAnchoredPosition({rect->anchoredPosition().x, _leftSidedElement->rect().height * 0.5f});
+    }
+}
+
+bool FitBetween::FitWidth()
+{
+    const std::optional<float> width = RoomWidth();
+    if (!width)
+    {
+        return false;
+    }
+    transform()->rectTransform()->SetSizeWithCurrentAnchors(Engine::RectTransform::Axis::Horizontal, *width);
+    _fittedWidth = width;
+    return true;
+}
+
+void FitBetween::LateUpdate()
+{
+    // Only after the first fit (until then the layout is still settling), and only the width: the
+    // slider keeps the height it was placed at.
+    if (!_fittedWidth)
+    {
+        return;
+    }
+    const std::optional<float> width = RoomWidth();
+    if (width && std::fabs(*width - *_fittedWidth) > 0.01f)
+    {
+        FitWidth();
+    }
 }
 
 }  // namespace ZORVPlatform::Agents::StepNavigation

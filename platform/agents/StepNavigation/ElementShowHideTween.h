@@ -56,7 +56,9 @@ private:
 };
 
 /// Stretches its rectangle across the room between two side elements (the previous and next
-/// buttons), less the design system's spacing on each side.
+/// buttons), less the design system's spacing on each side, at half the left element's height.
+/// Once fitted it fits its width again whenever that room changes (the parent or a side element
+/// got wider or narrower).
 class FitBetween : public Engine::Component
 {
 public:
@@ -70,7 +72,14 @@ public:
 
 protected:
     void Start() override;
+    void LateUpdate() override;
     void OnCloned(const Engine::CloneMap& map) override;
+
+private:
+    /// The width the rectangle should have; none without a parent or side elements.
+    std::optional<float> RoomWidth() const;
+    bool FitWidth();
+    std::optional<float> _fittedWidth;
 };
 
 }  // namespace ZORVPlatform::Agents::StepNavigation

@@ -157,6 +157,7 @@ void SliderHandler::RecomputeWidths()
 
 void SliderHandler::Start()
 {
+    _hasStarted = true;
     SetWidth(sliderDragBackground, 0.0f);
     SetWidth(sliderClickBackground, 0.0f);
     RecomputeWidths();
@@ -258,6 +259,20 @@ void SliderHandler::UpdateBothSlidersPosition()
         _sliderOriginalValue = Value();
     }
     _sliderStarDragValue = _sliderOriginalValue;
+    RedrawBars();
+}
+
+void SliderHandler::OnRectTransformDimensionsChange()
+{
+    // A slider fitted to another width draws its bars again at the new step width.
+    if (_hasStarted)
+    {
+        RedrawBars();
+    }
+}
+
+void SliderHandler::RedrawBars()
+{
     RecomputeWidths();
     const float rightOffset = sliderOriginalFill != nullptr ? sliderOriginalFill->offsetMax().x : 0.0f;
     if (sliderDragBackground != nullptr)
@@ -270,11 +285,9 @@ void SliderHandler::UpdateBothSlidersPosition()
 
 void SliderHandler::UpdateOnSliderDragDone()
 {
-    if (updateSliderValue)
-    {
-        _sliderOriginalValue = Value();
-    }
-    _sliderStarDragValue = _sliderOriginalValue;
+    // Redrawn at once: the bars would otherwise keep spanning the finished drag until the next
+    // value change (a release on the value the drag reached changes nothing else).
+    UpdateBothSlidersPosition();
 }
 
 void SliderHandler::ToggleCompleteCheckmarkAtEnd(bool val)

@@ -134,6 +134,7 @@ public:
 
 protected:
     void Start() override;
+    void OnRectTransformDimensionsChange() override;
     void OnCloned(const Engine::CloneMap& map) override;
 
 private:
@@ -145,6 +146,8 @@ private:
     void UpdateOnSliderDrag();
     void UpdateOnSliderMoveDone();
     void UpdateBothSlidersPosition();
+    /// Draws the drag and progress bars at the recorded values (none changes).
+    void RedrawBars();
     void UpdateOnSliderDragDone();
     void RefreshBagIcons();
     void PlaceBags(const std::vector<std::pair<int, int>>& pairs);
@@ -159,6 +162,7 @@ private:
     float _sliderStarDragValue = 0.0f;
     float _sliderOriginalValue = 0.0f;
     bool _showCheckmarkEnd = true;
+    bool _hasStarted = false;
     std::vector<Engine::Transform*> _addedSliderBags;
     std::vector<std::vector<PlacedIcon>> _bagGroups;
     uint64_t _valueListener = 0;

@@ -151,6 +151,43 @@ TEST_F(Slider, WithoutFollowingTheProgressStaysWhereItWasSetWhileTheDragBarSpans
     EXPECT_NEAR(Width(handler->sliderDragBackground), 100.0f, 1e-3f);
 }
 
+TEST_F(Slider, ReleasingADragRedrawsTheBarsAtTheHandle)
+{
+    handler->updateSliderValue = true;
+    Frames(1);
+    handler->SetSliderProgress(6, false);
+    for (const float to : {2.0f, 9.0f})
+    {
+        SCOPED_TRACE(to);
+        handler->OnBeginDrag();
+        slider->SetValue(to);
+        handler->OnDrag();
+        EXPECT_GT(Width(handler->sliderDragBackground), 0.0f);  // the drag bar spans the drag
+        handler->OnEndDrag();
+        // The released handle is the progress: no drag bar is left, the fill ends at the handle.
+        EXPECT_NEAR(Width(handler->sliderDragBackground), 0.0f, 1e-3f);
+        const float extra = 2.0f * handler->sliderOriginalFill->offsetMax().x;
+        EXPECT_NEAR(Width(handler->sliderClickBackground), std::min(500.0f, extra + 50.0f * to), 1e-3f);
+        // The step view then sets the index the drag reached, which changes nothing more.
+        control->SetProgressWithoutNotify(static_cast<int>(to));
+        EXPECT_NEAR(Width(handler->sliderDragBackground), 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(Slider, AResizedSliderDrawsItsBarsAtTheNewStepWidth)
+{
+    handler->updateSliderValue = true;
+    Frames(1);
+    handler->SetSliderProgress(4, false);
+    const float extra = 2.0f * handler->sliderOriginalFill->offsetMax().x;
+    EXPECT_NEAR(Width(handler->sliderClickBackground), extra + 200.0f, 1e-3f);
+    root->transform()->rectTransform()->SetSizeDelta({250, 32});  // a narrower screen fitted it anew
+    Frames(1);
+    EXPECT_NEAR(handler->StepWidth(), 25.0f, 1e-4f);
+    EXPECT_NEAR(Width(handler->sliderClickBackground), extra + 100.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(handler->RecordedProgress(), 4.0f);
+}
+
 TEST_F(Slider, ASliderOfASingleStepHasNoStepWidthInsteadOfAnInfiniteOne)
 {
     slider->SetMaxValue(0.0f);
@@ -386,6 +423,22 @@ TEST_F(Elements, TheSliderFitsBetweenTheButtonsLessTheSpacing)
     Frames(3);  // fits one frame after it starts
     EXPECT_NEAR(middle->transform()->rectTransform()->rect().width, 666.0f, 1e-3f);
     EXPECT_NEAR(middle->transform()->rectTransform()->anchoredPosition().y, 44.0f, 1e-3f);
+
+    // A narrower or wider screen, or a wider button, fits it again by the next frame.
+    struct Case
+    {
+        float barWidth;
+        float rightWidth;
+        float expected;
+    };
+    for (const Case c : {Case{700, 150, 366}, Case{1200, 150, 866}, Case{1200, 250, 766}})
+    {
+        SCOPED_TRACE(c.barWidth);
+        bar->transform()->rectTransform()->SetSizeDelta({c.barWidth, 100});
+        right->transform()->rectTransform()->SetSizeDelta({c.rightWidth, 88});
+        Frames(1);
+        EXPECT_NEAR(middle->transform()->rectTransform()->rect().width, c.expected, 1e-3f);
+    }
 }
 
 }  // namespace
