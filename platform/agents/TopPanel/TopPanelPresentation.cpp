@@ -7,6 +7,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/tween/TweenShortcuts.h"
 #include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/Layout.h"
 #include "engine/scene/ui/Selectable.h"
 #include "platform/agents/TopPanel/TopPanelToggleButton.h"
 #include "platform/loading/Quality/QualityManager.h"
@@ -245,6 +246,14 @@ void TopPanelPresentation::SetupConfigurableButton(
             if (!ButtonClickedEvent.Empty())
                 ButtonClickedEvent.Invoke(record->OnClick);
         });
+    // The groups lay their children out by preferred size, as the template buttons give theirs:
+    // the design-system button takes the size it gave itself.
+    if (auto* rect = object->GetComponent<Engine::RectTransform>())
+    {
+        auto* element = object->AddComponent<Engine::LayoutElement>();
+        element->SetPreferredWidth(rect->sizeDelta().x);
+        element->SetPreferredHeight(rect->sizeDelta().y);
+    }
     _buttonsAndToggles.emplace_back(object);
 }
 

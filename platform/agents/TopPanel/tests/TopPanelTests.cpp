@@ -188,6 +188,14 @@ TEST_F(TopPanelTest, TheElementFileBecomesNamedControlsInTheirGroupsAndAMissingT
     EXPECT_TRUE(control->GetButton("TimelineView_CloseButtonId")->activeSelf());
     EXPECT_NE(control->GetButton("TimelineView_CloseButtonId")->GetComponent<Mosskit::Button::ConfigurableButton>(),
               nullptr);
+    // The group lays the design-system button out by the size it gave itself: it ends at the
+    // group's right edge instead of reaching past it.
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    const auto closeCorners =
+        control->GetButton("TimelineView_CloseButtonId")->transform()->rectTransform()->GetWorldCorners();
+    const auto groupCorners = view->rightGroup->GetWorldCorners();
+    EXPECT_GT(closeCorners[2].x - closeCorners[0].x, 0.0f);
+    EXPECT_NEAR(closeCorners[2].x, groupCorners[2].x, 1e-3f);
     control->DisableButton("Back");
     EXPECT_FALSE(control->GetButton("Back")->activeSelf());
     EXPECT_EQ(control->GetButton("Nobody"), nullptr);
