@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/math/Vector3.h"
 #include "platform/agents-framework/PAC/IControl.h"
 
 namespace Engine
@@ -37,6 +38,8 @@ public:
     virtual void Show(std::shared_ptr<DataModels::ViewInfo> view,
                       const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& bricksAlreadyIntroduced) = 0;
     virtual void Hide() = 0;
+    /// The world position below the overlay's icons, where the step view puts its attention icons.
+    virtual Engine::Vector3 GetAlignmentValidationBottomIconsPosition() = 0;
 };
 
 }  // namespace ZORVPlatform::Agents::AlignmentValidation

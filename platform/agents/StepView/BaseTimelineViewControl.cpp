@@ -6,20 +6,26 @@
 #include <cctype>
 
 #include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Foundation/Tokens.h"
+#include "designsystem/UIElements/ButtonVariants.h"
 #include "platform/loading/Product/ProductInfo.h"
 #include "engine/core/Debug.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
+#include "platform/agents/AlignmentValidation/IAlignmentValidationControl.h"
+#include "platform/agents/CameraActions/CameraActionsEventArguments.h"
 #include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepVisualizer/CreateStepVisualizerOptions.h"
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
+#include "platform/agents/Tutorial/TutorialEventArguments.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/directing/PlayLists/TimelineBuilders.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/directing/Transitions/InstructionsTransitionHelper.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
 #include "platform/loading/DataModels/Timeline/TimelineData.h"
 
@@ -151,8 +157,9 @@ void BaseTimelineViewControl::CreateTopPanel()
         [this](ITopPanelControl& child)
         {
             _topPanel = &child;
-            auto close = std::make_shared<TopPanelButtonData>();
-            close->ButtonName = "CrossButton";
+            // The design system's close button, as on the other screens' top panels.
+            auto close = std::make_shared<TopPanel::TopPanelConfigurableButtonData>();
+            close->Options = UIElements::ButtonVariants::CloseButton();
             close->SetId(CloseButtonId);
             close->AlignLeft = false;
             close->OnClick = [this]
@@ -170,7 +177,14 @@ void BaseTimelineViewControl::CreateTopPanel()
 
 float BaseTimelineViewControl::ComputeNavigationButtonsBottomSafeZone() const
 {
-    return Mosskit::DisplayUtility::IsTablet() ? 96.0f : 72.0f;
+    using Mosskit::DisplayUtility;
+    // The buttons' own height plus what keeps them off the screen's bottom edge: the design
+    // system's margin for the orientation or the device's safe area, whichever is larger.
+    const float buttons = DisplayUtility::IsTablet() ? 96.0f : 72.0f;
+    const float margin = Mosskit::Foundation::Margin::GetDisplayMargins(
+                             DisplayUtility::GetOrientationHandler()->GetCurrentOrientation())
+                             .Bottom;
+    return buttons + std::max(margin, DisplayUtility::GetSafeAreasAsPoints().Bottom);
 }
 
 void BaseTimelineViewControl::CreateEOP()
@@ -279,6 +293,8 @@ void BaseTimelineViewControl::CreateTrackingTouchEvents()
 
 void BaseTimelineViewControl::CreateTutorial()
 {
+    if (!Abstraction()->Options().AppSettings.OnboardingTutorialEnabled)
+        return;
     CreateTutorialOptions options;
     if (const auto& sku = Abstraction()->Options().SkuInfo; sku != nullptr)
         options.SkuId = sku->Id;
@@ -302,8 +318,9 @@ std::unique_ptr<ITimelineCompletedHandler> BaseTimelineViewControl::CreateComple
 
 std::unique_ptr<INextButtonLookHandler> BaseTimelineViewControl::CreateNextButtonLookHandler()
 {
-    return std::make_unique<NextButtonLookHandler>(_stepNavigation, false,
-                                                   Abstraction()->Options().TimelineSelectionFlags.CanBeContinued);
+    return std::make_unique<NextButtonLookHandler>(
+        _stepNavigation, Abstraction()->Options().Choices,
+        Abstraction()->Options().TimelineSelectionFlags.CanBeContinued);
 }
 
 std::unique_ptr<INextButtonClickHandler> BaseTimelineViewControl::CreateNextButtonClickHandler()
@@ -527,11 +544,15 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
     }
     else if (As<BackButtonClickedEventArgument>(argument))
     {
+        _tutorialTrackingHandler.SetResultsForStartedTutorials(
+            Tutorial::TutorialTrackingHandler::Result::Skip);
         if (_backButtonClickHandler != nullptr)
             _backButtonClickHandler->HandleBackButtonClick();
     }
     else if (As<NextButtonClickedEventArgument>(argument))
     {
+        _tutorialTrackingHandler.SetResultsForStartedTutorials(
+            Tutorial::TutorialTrackingHandler::Result::Skip);
         if (_nextButtonClickHandler != nullptr)
             _nextButtonClickHandler->HandleNextButtonClick();
     }
@@ -589,6 +610,10 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
     {
         GoToStep(e->StepName);
     }
+    else if (auto* e = As<BasicCustomization::ViewChangeEventArgument>(argument))
+    {
+        PlayChangeViewTransition(e->SelectedViewInfo);
+    }
     else if (As<ExitTimelineEventArgument>(argument))
     {
         if (auto* kordl = dynamic_cast<DataModels::KordlStep*>(current); kordl != nullptr && kordl->HasCallout)
@@ -602,7 +627,63 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
     {
         OnPlayVideoRequestFinished(*e);
     }
+    else if (auto* e = As<Tutorial::PlayTutorialEventArgument>(argument))
+    {
+        if (_tutorial != nullptr)
+            _tutorial->PlayTutorial(e->Name);
+    }
+    else if (auto* e = As<Tutorial::RegisterTutorialEventArgument>(argument))
+    {
+        if (_tutorial != nullptr)
+            _tutorial->RegisterTutorial(e->Animation);
+    }
+    else if (auto* e = As<Tutorial::TutorialStartedEventArgument>(argument))
+    {
+        OnTutorialStarted(e->TutorialAnimation);
+    }
+    else if (auto* e = As<Tutorial::TutorialFinishedEventArgument>(argument))
+    {
+        OnTutorialAnimationFinished(e->DidComplete);
+    }
+    else if (auto* e = As<Tutorial::TutorialActionPerformedEventArgument>(argument))
+    {
+        _tutorialTrackingHandler.TutorialActionPerformed(e->TutorialAnimationKey);
+        if (_tutorial != nullptr)
+            _tutorial->HandleTutorialActionPerformed(e->TutorialAnimationKey);
+    }
+    else if (As<Tutorial::TutorialInterruptEventArgument>(argument))
+    {
+        _tutorialTrackingHandler.SetResultsForStartedTutorials(
+            Tutorial::TutorialTrackingHandler::Result::DismissedByGesture);
+        if (_tutorial != nullptr)
+            _tutorial->StopCurrentTutorial(false);
+    }
+    else if (As<StepVisualizer::BrickAnimationCompleteEventArgument>(argument))
+    {
+        // A step with brick animations plays its tutorial once they are done.
+        if (currentBiStep != nullptr)
+            PlayTutorial(currentBiStep);
+    }
     ControlBase::Notify(argument);
+}
+
+void BaseTimelineViewControl::PlayChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo)
+{
+    if (_transitionSequenceSelector == nullptr)
+        return;
+    auto sequence = _transitionSequenceSelector->SelectChangeViewTransition(std::move(viewInfo));
+    if (_trackingTouchEventsControl != nullptr)
+        _trackingTouchEventsControl->RestartTrackingEvents();
+    if (sequence == nullptr)
+        return;
+    _transitionSequencePlayer->PlaySequence(sequence);
+    // The callout button stays up, locked, while the camera moves to or from a callout view; the
+    // camera reaching its configured position unlocks it.
+    const bool visible = sequence->Context().TransitionHelper != nullptr &&
+                         sequence->Context().TransitionHelper->IsGoingToOrFromCallout();
+    SetCalloutButtonVisibility(visible, false);
+    if (visible && _cameraActions != nullptr)
+        _cameraActions->SetLocked(CameraActionButton::Callout, true);
 }
 
 void BaseTimelineViewControl::SetCalloutButtonVisibility(bool visible, bool isCalloutSelected)
@@ -620,6 +701,8 @@ void BaseTimelineViewControl::ReactToEopStateChanged(ElementOverviewState eopSta
         return;
     auto data = eopState == ElementOverviewState::Open ? step->CurrentView->CameraData
                                                        : step->CurrentView->EnlargedCameraData;
+    if (eopState == ElementOverviewState::Fullscreen)
+        PlayCloseTutorial(step);
     HandleExternalMoveCamera(data, 0.25f);
 }
 
@@ -664,6 +747,8 @@ void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& /*tran
         if (child != nullptr)
             child->Hide(nullptr);
     }
+    if (_tutorial != nullptr)
+        _tutorial->StopCurrentTutorial(false);
 }
 
 void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transitionSequence)
@@ -684,6 +769,13 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
             if (bi != nullptr)
                 _cameraActions->Setup(std::move(bi), context.ToView);
         }
+        if (auto* timelineContext = TimelineContext();
+            timelineContext != nullptr && timelineContext->AlignmentLinesManager != nullptr)
+            timelineContext->AlignmentLinesManager->CreateAlignmentLines(*context.ToBiStep);
+        // A step with brick animations plays its tutorial when the step view reports them done.
+        const auto& animations = context.ToBiStep->SceneBrickAnimationData;
+        if (!animations || animations->empty())
+            PlayTutorial(context.ToBiStep);
         OnStepChanged(context.ToStep);
     }
     UpdateAttentionIcons(context, _timeline != nullptr && _timeline->IsFinished());
@@ -711,12 +803,30 @@ void BaseTimelineViewControl::UpdateAttentionIcons(const InstructionsTransitionC
         if (context.ToBiStep->HasClickIcon && context.ToBiStep->ClickConnections.empty())
             icons |= static_cast<int>(AttentionIcon::Click);
     }
-    if (_attentionPanel != nullptr)
-    {
-        _attentionPanel->SetAttentionIcons(static_cast<AttentionIcon>(icons));
-        if (context.ToBiStep != nullptr && !context.ToBiStep->HasEopContent())
-            _attentionPanel->SetDefaultPosition();
-    }
+    if (_attentionPanel == nullptr)
+        return;
+    _attentionPanel->SetAttentionIcons(static_cast<AttentionIcon>(icons));
+    // The rotation icon's tap turns the camera from the view before the change to this one and
+    // back; a change without a turn leaves the tap doing nothing.
+    _attentionPanel->SetRotateCallback(
+        [this, rotation = context.IsRotatedResult, helper = context.TransitionHelper]
+        {
+            if (!rotation.IsRotated || _stepVisualizer == nullptr)
+                return;
+            _stepVisualizer->PingPongRotation(
+                rotation, [helper](const std::shared_ptr<ViewInfo>& view)
+                { return helper != nullptr ? helper->GetActiveCameraData(view) : nullptr; });
+        });
+    if (context.ToBiStep == nullptr)
+        return;
+    // Steps with alignment validation or right versus wrong put the icons below the validation's
+    // icons (while the 3D view has no validation overlay they keep the rule of other steps).
+    auto* validation = _stepVisualizer != nullptr ? _stepVisualizer->GetAlignmentValidation() : nullptr;
+    if ((context.ToBiStep->HasAlignmentValidation || context.ToBiStep->HasRightVsWrong) &&
+        validation != nullptr)
+        _attentionPanel->SetPosition(validation->GetAlignmentValidationBottomIconsPosition());
+    else if (!context.ToBiStep->HasEopContent())
+        _attentionPanel->SetDefaultPosition();
 }
 
 void BaseTimelineViewControl::OnTransitionCompleteTrack(ITransitionSequence& transition)
@@ -781,6 +891,7 @@ void BaseTimelineViewControl::OnStepChanged(TimelineStep* currentStep)
 {
     VEXOLogger::LogInfo(LogCategory, "To step {0}", GetFormattedStepName(currentStep));
     Notify(std::make_shared<StepChangedEventArgument>(currentStep));
+    _tutorialTrackingHandler.Reset(currentStep);
 }
 
 std::string BaseTimelineViewControl::GetFormattedStepName(TimelineStep* currentStep)
@@ -910,6 +1021,54 @@ void BaseTimelineViewControl::OnPlayVideoRequestFinished(const VideoClosedEventA
 {
     if (_videoPlayer != nullptr)
         _videoPlayer->Hide(nullptr);
+}
+
+// ---- tutorials ----
+
+void BaseTimelineViewControl::PlayTutorial(const BiStep* biStep)
+{
+    if (_tutorial == nullptr)
+        return;
+    auto tutorial = _tutorial->GetPendingTutorial(TutorialAnimationType::Scene, biStep, -1);
+    if (tutorial == nullptr)
+        tutorial = _tutorial->GetPendingTutorial(TutorialAnimationType::Eop, biStep, -1);
+    if (tutorial != nullptr)
+        _tutorial->PlayTutorial(std::move(tutorial));
+}
+
+void BaseTimelineViewControl::PlayCloseTutorial(const BiStep* biStep)
+{
+    if (biStep == nullptr || _tutorial == nullptr)
+        return;
+    if (_tutorial->GetPendingTutorial(TutorialAnimationType::Scene, biStep, -1) != nullptr ||
+        _tutorial->GetPendingTutorial(TutorialAnimationType::Eop, biStep, -1) != nullptr)
+        return;
+    if (auto tutorial = _tutorial->GetPendingTutorial(TutorialAnimationType::EopFullScreen, biStep, -1))
+        _tutorial->PlayTutorial(std::move(tutorial));
+}
+
+void BaseTimelineViewControl::OnTutorialStarted(
+    const std::shared_ptr<Tutorial::TutorialAnimation>& tutorialAnimation)
+{
+    // Both are asked, whatever the first answers.
+    const bool sceneAccepts =
+        _stepVisualizer == nullptr || _stepVisualizer->HandleTutorialAnimation(tutorialAnimation);
+    const bool panelAccepts =
+        _elementOverview == nullptr || _elementOverview->HandleTutorialAnimation(tutorialAnimation);
+    if (!(sceneAccepts && panelAccepts) && _tutorial != nullptr && tutorialAnimation != nullptr)
+        _tutorial->HandleTutorialAborted(tutorialAnimation->Name, true);
+    if (_tutorial != nullptr && _tutorial->IsTutorialPlaying())
+        _tutorialTrackingHandler.AddTutorialShown(
+            _tutorial->GetCurrentTutorialState(),
+            _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr);
+}
+
+void BaseTimelineViewControl::OnTutorialAnimationFinished(bool didComplete)
+{
+    if (_stepVisualizer != nullptr)
+        _stepVisualizer->HandleTutorialFinished(didComplete);
+    if (_elementOverview != nullptr)
+        _elementOverview->HandleTutorialFinished(didComplete);
 }
 
 }  // namespace ZORVPlatform::Agents::AbstractTimelineView

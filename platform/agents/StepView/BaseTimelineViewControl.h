@@ -14,6 +14,7 @@
 #include "platform/agents-framework/PAC/Control.h"
 #include "platform/agents/StepView/DirectingStepChange.h"
 #include "platform/agents/StepView/TimelineViewParts.h"
+#include "platform/agents/Tutorial/TutorialTrackingHandler.h"
 
 namespace ZORVPlatform::Tracking
 {
@@ -72,6 +73,7 @@ public:
     IRightVsWrongControl* RightVsWrong() const { return _rightVsWrongControl; }
     ITrackingTouchEventsControl* TrackingTouchEvents() const { return _trackingTouchEventsControl; }
     ITutorialControl* Tutorial() const { return _tutorial; }
+    const Tutorial::TutorialTrackingHandler& TutorialTracking() const { return _tutorialTrackingHandler; }
     const std::vector<PAC::IShowHideControl*>& ShowHideControls() const { return _showHideControls; }
     virtual std::string GetFormattedStepName(TimelineStep* currentStep);
 
@@ -128,11 +130,20 @@ protected:
     virtual void ReactToEopStateChanged(ElementOverviewState eopState);
     virtual void HandleExternalMoveCamera(std::shared_ptr<Directing::Timeline::StepCameraData> cameraData,
                                           float duration);
+    /// Moves the camera to another view of the current step (a callout and back).
+    void PlayChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo);
     void UpdateAttentionIcons(const InstructionsTransitionContext& context, bool timelineIsFinished);
     void OnTransitionCompleteTrack(ITransitionSequence& transition);
     void UpdateStepTrackingContext(Tracking::StepTrackingContext& context);
     void OnPlayVideoRequested(const PlayVideoEventArgument& argument);
     void OnPlayVideoRequestFinished(const VideoClosedEventArgument& argument);
+    // ---- tutorials (nothing happens without the tutorial child) ----
+    /// The step's pending scene tutorial, else its pending parts-panel tutorial.
+    void PlayTutorial(const BiStep* biStep);
+    /// The full-screen parts-panel tutorial, for a step with no scene or parts-panel one pending.
+    void PlayCloseTutorial(const BiStep* biStep);
+    virtual void OnTutorialStarted(const std::shared_ptr<Tutorial::TutorialAnimation>& tutorialAnimation);
+    virtual void OnTutorialAnimationFinished(bool didComplete);
 
     /// Where children go that want the screen's bottom: the navigation buttons' safe zone.
     float ComputeNavigationButtonsBottomSafeZone() const;
@@ -175,6 +186,8 @@ protected:
     std::unique_ptr<ITimelinePlayer> _timelinePlayer;
     std::unique_ptr<ITransitionSequencePlayer> _transitionSequencePlayer;
     TimelineStep* _stepDragStart = nullptr;
+    /// The results of the tutorials shown on the current step.
+    Tutorial::TutorialTrackingHandler _tutorialTrackingHandler;
 
 private:
     Engine::EventHandle _sequenceStarted = 0;

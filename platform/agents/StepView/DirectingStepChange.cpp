@@ -34,6 +34,8 @@ DirectingSequence::DirectingSequence(std::shared_ptr<Sequenced::ITransitionSeque
         _context.ToView = context->ToView();
         _context.IsInstant = context->IsInstant;
         _context.IsRotated = context->IsRotated();
+        _context.IsRotatedResult = context->IsRotatedResult;
+        _context.TransitionHelper = context->TransitionHelper;
     }
     for (const auto& transition : _inner->GetTransitions())
         _transitions.push_back(std::make_unique<NamedTransition>(transition ? transition->GetTypeName() : "none"));

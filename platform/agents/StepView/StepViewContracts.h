@@ -28,9 +28,15 @@
 #include "platform/directing/StepVisualizer/IInputLockable.h"
 #include "platform/directing/Transitions/Agents/GuidanceAgents.h"
 #include "platform/directing/Transitions/Agents/MediaAgents.h"
+#include "platform/loading/DataModels/Timeline/IsRotatedResult.h"
 #include "platform/loading/DataModels/Timeline/StepCameraData.h"
 #include "platform/loading/DataModels/Timeline/StepViews.h"
 #include "platform/loading/DataModels/Timeline/TimelineSteps.h"
+
+namespace ZORVPlatform::Directing::Transitions::Sequenced
+{
+class InstructionsTransitionHelper;
+}
 
 namespace ZORVPlatform::Agents::StepView
 {
@@ -59,6 +65,11 @@ struct InstructionsTransitionContext
     std::shared_ptr<ViewInfo> ToView;
     bool IsInstant = false;
     bool IsRotated = false;
+    /// How the camera turns from the from-view to the to-view.
+    Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult IsRotatedResult;
+    /// Questions about the change (callout target, active camera of a view); none when the
+    /// target is not a brick step.
+    std::shared_ptr<Directing::Transitions::Sequenced::InstructionsTransitionHelper> TransitionHelper;
 };
 
 class IBaseTransition
@@ -182,6 +193,9 @@ public:
     virtual void HideImmediate() = 0;
     /// How far the state animation under way has got (0 … 1).
     virtual float GetTransitionProgress() const = 0;
+    /// Prepares the panel for a tutorial about to play; false refuses it.
+    virtual bool HandleTutorialAnimation(std::shared_ptr<TutorialAnimation> tutorial) = 0;
+    virtual void HandleTutorialFinished(bool didComplete) = 0;
     std::function<void()> OnElementPreviewComplete;
 };
 

@@ -71,6 +71,13 @@ public:
     bool IsShowing() override { return Showing; }
     bool IsHidden() override { return !Showing; }
     float GetTransitionProgress() const override { return Progress; }
+    /// Accepts every tutorial (the stand-in has nothing of its own to show for one).
+    bool HandleTutorialAnimation(std::shared_ptr<TutorialAnimation> tutorial) override
+    {
+        LastTutorial = std::move(tutorial);
+        return true;
+    }
+    void HandleTutorialFinished(bool /*didComplete*/) override { LastTutorial.reset(); }
     void EnableInput() override { InputEnabled = true; }
     void DisableInput() override { InputEnabled = false; }
     /// The state animation under way reaches its state and calls back.
@@ -83,6 +90,7 @@ public:
     float Progress = 1.0f;
     bool Showing = true;
     bool InputEnabled = true;
+    std::shared_ptr<TutorialAnimation> LastTutorial;
 
 private:
     void Supersede();

@@ -45,7 +45,7 @@ void NextButtonLookHandler::HandleNextButtonLook(TimelineStep* /*from*/, Timelin
     if (_stepNavigationControl == nullptr || to == nullptr)
         return;
     NextButtonLook look = to->IsLastInCurrentTimeline ? NextButtonLook::Complete : NextButtonLook::Classic;
-    if (_hasUpcomingChoices || _isContinued)
+    if ((_storyChoices != nullptr && _storyChoices->UpcomingChoices != nullptr) || _isContinued)
         look = NextButtonLook::Classic;
     _stepNavigationControl->SetNextButtonLook(look);
 }

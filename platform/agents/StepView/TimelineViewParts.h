@@ -11,6 +11,7 @@
 #include "platform/agents-framework/PAC/Presentation.h"
 #include "platform/agents/StepView/StepViewContracts.h"
 #include "platform/loading/Config/LoadArgs.h"
+#include "platform/loading/DataModels/Timeline/Choices.h"
 #include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 
@@ -46,6 +47,8 @@ public:
     virtual ~TimelineOptions() = default;
     ZorvAppSettings AppSettings;
     std::shared_ptr<ZORVPlatform::SkuInfo> SkuInfo;
+    /// The choose-your-path choices around this path, or none.
+    std::shared_ptr<DataModels::IChoiceImplementation> Choices;
     /// Which play list to build; all steps of the path by default.
     Directing::Timeline::TimelineSelectionFlags TimelineSelectionFlags{Directing::Timeline::TimelineType::Deep};
     std::shared_ptr<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext> TimelineContext;
@@ -118,9 +121,12 @@ public:
 class NextButtonLookHandler : public INextButtonLookHandler
 {
 public:
-    /// `hasUpcomingChoices`: the choices around the path have a choice coming.
-    NextButtonLookHandler(IStepNavigationControl* stepNavigationControl, bool hasUpcomingChoices, bool isContinued)
-        : _stepNavigationControl(stepNavigationControl), _hasUpcomingChoices(hasUpcomingChoices),
+    /// `storyChoices` (may be none): the choices around the path, read at each look (a choice
+    /// coming keeps the path's last step from looking complete).
+    NextButtonLookHandler(IStepNavigationControl* stepNavigationControl,
+                          std::shared_ptr<DataModels::IChoiceImplementation> storyChoices, bool isContinued)
+        : _stepNavigationControl(stepNavigationControl),
+          _storyChoices(std::move(storyChoices)),
           _isContinued(isContinued)
     {
     }
@@ -128,7 +134,7 @@ public:
 
 private:
     IStepNavigationControl* _stepNavigationControl;
-    bool _hasUpcomingChoices;
+    std::shared_ptr<DataModels::IChoiceImplementation> _storyChoices;
     bool _isContinued;
 };
 

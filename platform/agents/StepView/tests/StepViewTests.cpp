@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "designsystem/AreaRegistration.h"
+#include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/UIElements/ButtonVariants.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
@@ -14,6 +17,7 @@
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/EventSystem.h"
 #include "engine/scene/ui/Selectable.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
@@ -30,6 +34,7 @@
 #include "platform/agents/AreaRegistration.h"
 #include "platform/agents/AttentionPanel/AttentionPanelControl.h"
 #include "platform/agents/CameraActions/CameraActionsControl.h"
+#include "platform/agents/CameraActions/CameraActionsPresentation.h"
 #include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/SettingsPanel/SettingsPanelControl.h"
 #include "platform/agents/StepNavigation/SliderControl.h"
@@ -41,10 +46,13 @@
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
 #include "platform/agents/Tutorial/TutorialControl.h"
+#include "platform/agents/Tutorial/TutorialEventArguments.h"
 #include "platform/directing/AreaRegistration.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
+#include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
+#include "platform/loading/DataModels/Timeline/Choices.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
 #include "platform/loading/DataModels/Timeline/TimelineData.h"
 #include "platform/loading/Product/tests/ProductLoadFixture.h"
@@ -76,6 +84,7 @@ public:
     {
         if (auto* create = dynamic_cast<PAC::CreateControlEventArgument<>*>(argument.get()))
         {
+            createRequests.push_back(argument);
             agentFactory->Create(*create);
             return;
         }
@@ -92,6 +101,8 @@ public:
     std::shared_ptr<PAC::IAgentFactory> agentFactory;
     PAC::ControlFactory controlFactory;
     std::vector<PAC::EventArgumentPtr> events;
+    /// Every create request, in order (their options are what the children were given).
+    std::vector<PAC::EventArgumentPtr> createRequests;
 };
 
 class DerivedEnlargeEntered : public EopEnlargeEnteredEvent
@@ -158,13 +169,15 @@ protected:
         ProductLoadFixture::TearDown();
     }
 
-    BaseTimelineViewControl& Open()
+    BaseTimelineViewControl& Open(const std::function<void(TimelineOptions&)>& configure = nullptr)
     {
         auto options = std::make_shared<TimelineOptions>();
         options->TimelineContext = context;
         // The path's bricks steps and its closing step; the story's media steps are left out.
         options->SkipMedia = true;
         options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        if (configure)
+            configure(*options);
         root->controlFactory.Create<IBaseTimelineViewControl, CreateTimelineViewOptions>(
             [this](IBaseTimelineViewControl& made) { view = dynamic_cast<BaseTimelineViewControl*>(&made); },
             CreateTimelineViewOptions{options}, nullptr, canvas->GetComponent<Engine::RectTransform>());
@@ -373,10 +386,13 @@ TEST_F(StepViewTest, TheTopPanelCarriesOneCloseButtonThatLeavesInOrder)
     ASSERT_NE(top, nullptr);
     Engine::GameObject* close = top->GetButton("TimelineView_CloseButtonId");
     ASSERT_NE(close, nullptr);
-    auto* button = close->GetComponent<Engine::Button>();
+    // The design system's close button, the one the other screens' top panels carry.
+    auto* button = close->GetComponent<Mosskit::Button::ConfigurableButton>();
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetOptions(), ZORVPlatform::UIElements::ButtonVariants::CloseButton());
     root->events.clear();
-    button->onClick.Invoke();
+    Engine::PointerEventData tap;
+    button->OnPointerClick(tap);
     ASSERT_EQ(root->events.size(), 3u);
     EXPECT_NE(dynamic_cast<TutorialInterruptEventArgument*>(root->events[0].get()), nullptr);
     EXPECT_NE(dynamic_cast<Experience::SetScreenRefreshEventArgument*>(root->events[1].get()), nullptr);
@@ -526,6 +542,194 @@ TEST_F(StepViewTest, NextWhileThePanelIsFullScreenOnlyShrinksIt)
     EXPECT_EQ(hub.Timeline()->Cursor(), 0);
 }
 
+/// Records what the step view asks of the alignment lines.
+class RecordingAlignmentLines final : public Directing::Timeline::IAlignmentLinesManager
+{
+public:
+    void CreateAlignmentLines(const DataModels::BiStep& step) override
+    {
+        log.push_back("create " + step.Name);
+    }
+    void Cleanup() override { log.push_back("cleanup"); }
+    std::vector<std::string> log;
+};
+
+TEST_F(StepViewTest, EveryStepDrawsItsAlignmentLinesAfterThoseOfTheStepBeforeWentAway)
+{
+    auto lines = std::make_shared<RecordingAlignmentLines>();
+    context->AlignmentLinesManager = lines;
+    auto& hub = Open();
+    Settle();
+    hub.GoToStep(hub.Timeline()->Timeline()[3]->Name);
+    Settle();
+    const std::vector<std::pair<std::string, PAC::EventArgumentPtr>> changes{
+        {"next", std::make_shared<NextButtonClickedEventArgument>()},
+        {"back", std::make_shared<BackButtonClickedEventArgument>()},
+        {"next", std::make_shared<NextButtonClickedEventArgument>()}};
+    for (const auto& [what, press] : changes)
+    {
+        SCOPED_TRACE(what);
+        lines->log.clear();
+        Send(press);
+        Settle();
+        const std::string name = hub.Timeline()->GetCurrentStep()->Name;
+        EXPECT_EQ(lines->log, (std::vector<std::string>{"cleanup", "create " + name}));
+    }
+}
+
+/// Opens the path with the tutorials switched on and goes on until a step plays its tutorial.
+class TutorialStepViewTest : public StepViewTest
+{
+protected:
+    /// The cursor of the first step whose tutorial played on arrival; -1 for none.
+    int NextUntilATutorialPlays()
+    {
+        ITutorialControl* tutorial = view->Tutorial();
+        for (int i = 0; i + 1 < view->Timeline()->StepCount(); ++i)
+        {
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+            if (tutorial != nullptr && tutorial->IsTutorialPlaying())
+                return view->Timeline()->Cursor();
+        }
+        return -1;
+    }
+};
+
+TEST_F(TutorialStepViewTest, AStepsPendingTutorialPlaysOnArrivalIsTrackedAndStopsWhenInterruptedOrLeft)
+{
+    auto& hub = Open();
+    Frames(60);
+    ITutorialControl* tutorial = hub.Tutorial();
+    ASSERT_NE(tutorial, nullptr);
+    const int at = NextUntilATutorialPlays();
+    ASSERT_GE(at, 0) << "no step played its pending tutorial";
+    auto* step = dynamic_cast<BiStep*>(hub.Timeline()->GetCurrentStep().get());
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(!step->SceneBrickAnimationData || step->SceneBrickAnimationData->empty());
+    const std::string name = tutorial->GetCurrentTutorialState().TutorialName;
+    EXPECT_FALSE(name.empty());
+    auto results = hub.TutorialTracking().GetTrackingContexts();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->TutorialName.value_or(""), name);
+
+    // A gesture dismisses it, and the result says so.
+    Send(std::make_shared<TutorialInterruptEventArgument>());
+    EXPECT_FALSE(tutorial->IsTutorialPlaying());
+    EXPECT_EQ(results[0]->TutorialResult, Tracking::TutorialResultContext::Result::DismissedByGesture);
+
+    // A request by name plays it again; leaving the step stops it (it ends without completing).
+    Send(std::make_shared<Agents::Tutorial::PlayTutorialEventArgument>(name));
+    EXPECT_TRUE(tutorial->IsTutorialPlaying());
+    root->events.clear();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_EQ(root->Count<Agents::Tutorial::TutorialFinishedEventArgument>(), 1);
+    for (const auto& event : root->events)
+    {
+        if (auto* finished = dynamic_cast<Agents::Tutorial::TutorialFinishedEventArgument*>(event.get()))
+        {
+            EXPECT_FALSE(finished->DidComplete);
+        }
+    }
+    Settle();
+    EXPECT_NE(hub.Timeline()->Cursor(), at);
+}
+
+TEST_F(TutorialStepViewTest, WithTheOnboardingTutorialOffThereIsNoTutorialAndItsEventsDoNothing)
+{
+    auto& hub = Open([](TimelineOptions& options) { options.AppSettings.OnboardingTutorialEnabled = false; });
+    Frames(60);
+    EXPECT_EQ(hub.Tutorial(), nullptr);
+    EXPECT_EQ(NextUntilATutorialPlays(), -1);
+    Send(std::make_shared<Agents::Tutorial::PlayTutorialEventArgument>("TUTORIAL_MOVE"));
+    Send(std::make_shared<TutorialInterruptEventArgument>());
+    EXPECT_TRUE(hub.TutorialTracking().GetTrackingContexts().empty());
+}
+
+TEST_F(StepViewTest, ThePartsPanelKeepsClearOfTheButtonsAndOfTheScreensBottomMarginOrSafeArea)
+{
+    // The test screen (1280 x 720) counts as a tablet: 96 for the buttons. Its bottom safe area
+    // (90 px, here as many points) is larger than the design system's bottom margin (24).
+    Mosskit::DisplayUtility::SetExternalSafeArea(Engine::Rect(0, 90, 1280, 630));
+    Open();
+    Mosskit::DisplayUtility::ResetForTests();
+    using Request = PAC::CreateControlEventArgument<IElementOverviewControl, CreateElementOverviewOptions>;
+    const Request* request = nullptr;
+    for (const auto& each : root->createRequests)
+        if (auto* r = dynamic_cast<const Request*>(each.get()))
+            request = r;
+    ASSERT_NE(request, nullptr);
+    EXPECT_NEAR(request->Options.NavigationButtonsBottomSafeZone, 96.0f + 90.0f, 1e-3f);
+}
+
+TEST_F(StepViewTest, TheRotationIconsTapTurnsTheCameraFromTheViewBeforeAndBack)
+{
+    // No tutorial: its hand would move the camera too.
+    auto& hub = Open([](TimelineOptions& options) { options.AppSettings.OnboardingTutorialEnabled = false; });
+    Settle();
+    auto drag = std::make_shared<SliderDragEventArgument>();
+    drag->SliderIndex = 3;
+    Send(drag);
+    Send(std::make_shared<SliderReleaseEventArgument>());
+    Settle();
+    // Step 2's camera looks from the other side: going back to it turns the camera round.
+    auto* to = dynamic_cast<BiStep*>(hub.Timeline()->Timeline()[2].get());
+    ASSERT_TRUE(to != nullptr && to->CurrentView != nullptr && to->CurrentView->CameraData != nullptr);
+    auto turned = std::make_shared<Directing::Timeline::StepCameraData>(*to->CurrentView->CameraData);
+    turned->rotation = turned->rotation * Engine::Quaternion::Euler(0.0f, 180.0f, 0.0f);
+    to->CurrentView->CameraData = turned;
+    Send(std::make_shared<BackButtonClickedEventArgument>());
+    Settle();
+    ASSERT_EQ(hub.Timeline()->Cursor(), 2);
+    ASSERT_TRUE(Agents::AttentionPanel::HasFlag(hub.AttentionPanel()->ActiveAttentionIcons(),
+                                                AttentionIcon::Rotation));
+    Engine::Camera* camera = hub.StepVisualizer()->GetStepCamera();
+    ASSERT_NE(camera, nullptr);
+    Frames(30);  // the camera rests at the step's view
+    const Engine::Vector3 resting = camera->transform()->position();
+
+    auto* icons = dynamic_cast<Agents::AttentionPanel::IAttentionPanelPresentation*>(
+        hub.AttentionPanel()->GetUIPresentationSortOrder());
+    ASSERT_NE(icons, nullptr);
+    icons->RotateButtonClicked.Invoke();
+    Frames(15);
+    EXPECT_GT(Engine::Vector3::Distance(camera->transform()->position(), resting), 1e-2f)
+        << "the camera turns";
+    Frames(150);  // a turn there, a pause and a turn back
+    EXPECT_LT(Engine::Vector3::Distance(camera->transform()->position(), resting), 1e-2f) << "and comes back";
+}
+
+/// Choices around the path with one coming.
+class UpcomingChoice final : public DataModels::IChoiceData
+{
+public:
+    std::shared_ptr<Engine::Texture2D> GetBackgroundTexture() override { return nullptr; }
+    DataModels::ChoiceImageSets GetChoiceImageSets() override { return {}; }
+};
+
+TEST_F(StepViewTest, TheLastStepLooksCompleteUnlessAChoiceIsComing)
+{
+    auto choices = std::make_shared<DataModels::ChoiceNodeImplementation>();
+    auto& hub = Open([&](TimelineOptions& options) { options.Choices = choices; });
+    Settle();
+    auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+        hub.StepNavigation()->GetUIPresentationSortOrder());
+    ASSERT_NE(nav, nullptr);
+    const std::string last = hub.Timeline()->Timeline().back()->Name;
+    const std::string before = hub.Timeline()->Timeline()[hub.Timeline()->StepCount() - 2]->Name;
+    // The choices can change while the path is open: the look reads them at every step.
+    for (const bool choiceComing : {false, true, false})
+    {
+        SCOPED_TRACE(choiceComing ? "a choice is coming" : "no choice");
+        choices->UpcomingChoices = choiceComing ? std::make_shared<UpcomingChoice>() : nullptr;
+        hub.GoToStep(before);
+        Settle();
+        hub.GoToStep(last);
+        Settle();
+        EXPECT_EQ(nav->ActiveNextButton() == nav->_nextButton, choiceComing);
+    }
+}
+
 /// The crane's path, whose arm is built three times (a multi-build).
 class CraneStepViewTest : public StepViewTest
 {
@@ -583,6 +787,61 @@ TEST_F(CraneStepViewTest, TheStepContextNamesTheStepKindAndTheMultiBuildCopy)
     ASSERT_FALSE(copies.empty());
     EXPECT_EQ(copies.front().substr(0, 2), "1/");
     EXPECT_EQ(copies.back(), "3/3");
+}
+
+/// The crane's callout step: its first extra view is the callout.
+TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysShownAndLocked)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    DataModels::KordlStep* callout = nullptr;
+    int index = -1;
+    const auto& steps = hub.Timeline()->Timeline();
+    for (std::size_t i = 0; i < steps.size() && callout == nullptr; ++i)
+    {
+        if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
+            k != nullptr && !k->ExtraViews.empty())
+        {
+            callout = k;
+            index = static_cast<int>(i);
+        }
+    }
+    ASSERT_NE(callout, nullptr);
+    callout->HasCallout = true;
+    auto drag = std::make_shared<SliderDragEventArgument>();
+    drag->SliderIndex = index;
+    Send(drag);
+    Send(std::make_shared<SliderReleaseEventArgument>());
+    Settle();
+    ASSERT_EQ(hub.Timeline()->Cursor(), index);
+    auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
+    ASSERT_NE(actions, nullptr);
+    auto* buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
+        actions->GetUIPresentationSortOrder());
+    ASSERT_NE(buttons, nullptr);
+    const auto shown = [&] {
+        return (static_cast<int>(actions->ShownButtons()) & static_cast<int>(CameraActionButton::Callout)) !=
+               0;
+    };
+    EXPECT_TRUE(shown());
+
+    for (const auto& target : {callout->ExtraViews.front(), callout->MainView})
+    {
+        SCOPED_TRACE(target == callout->MainView ? "back to the main view" : "to the callout view");
+        buttons->CalloutButtonClicked.Invoke();
+        EXPECT_TRUE(hub.SequencePlayer()->IsPlaying());
+        EXPECT_TRUE(shown());
+        EXPECT_TRUE(buttons->_calloutButton->IsLocked()) << "locked while the camera moves";
+        Settle();
+        EXPECT_EQ(callout->CurrentView, target);
+        Engine::Camera* camera = hub.StepVisualizer()->GetStepCamera();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(target->CameraData, nullptr);
+        EXPECT_LT(Engine::Vector3::Distance(camera->transform()->position(), target->CameraData->position),
+                  1e-3f);
+        EXPECT_TRUE(shown());
+    }
 }
 
 }  // namespace
