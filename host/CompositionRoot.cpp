@@ -103,9 +103,9 @@ std::vector<std::string> ContentHostsOf(const std::string& root)
 
 /// The launcher of this build: both kinds of launch go to this build's experience managers; the
 /// host's answers are connected in this order: login, photo, the three popup answers.
-EntryPoint::LauncherFactory HostLauncherFactory()
+EntryPoint::LauncherFactory HostLauncherFactory(const CompositionOptions& options)
 {
-    auto managers = std::make_shared<HostExperienceManagerFactory>();
+    auto managers = std::make_shared<HostExperienceManagerFactory>(options.experienceLogLevel);
     return [managers] {
         auto listener = std::make_shared<ZorvExperienceEventRNBridge>();
         // The engine-screen handler; the host's own (RNBridgeOrientationHandler) is not installed.
@@ -204,7 +204,7 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     ZORVPlatform::BiLoadManager::SetCaches(nullptr, nullptr);
 
     // The launcher the host drives.
-    EntryPoint::SetLauncherFactory(options.launcher ? HostLauncherFactory() : nullptr);
+    EntryPoint::SetLauncherFactory(options.launcher ? HostLauncherFactory(options) : nullptr);
     return root;
 }
 

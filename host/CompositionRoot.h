@@ -6,7 +6,10 @@
 // need a fake in one seam may still set that seam themselves. docs/architecture.md lists every seam.
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "modelsdk/Logging/VEXOLogger.h"
 
 namespace Engine
 {
@@ -33,6 +36,9 @@ struct CompositionOptions
     /// The launcher the host drives (with the host's answers connected); off: no launcher, for a
     /// program that loads products without the host.
     bool launcher = true;
+    /// The level the launcher's experiences log at; none keeps the launch settings' default
+    /// (`Error`: the warnings that say why a load failed are dropped).
+    std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> experienceLogLevel;
     /// The render pipeline draws on the GL backend when a GL device can be made (EGL surfaceless;
     /// llvmpipe without a GPU); off, or without a device: on a recording backend that keeps counts
     /// only (batch runs, tools that bring their own backend).

@@ -414,6 +414,12 @@ void HostExperienceManagerFactory::SeedProgress(const LaunchArgs::LaunchArgsVani
     helper.SetProgress(*record, args.ProductNumber);
 }
 
+HostExperienceManagerFactory::HostExperienceManagerFactory(
+    std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> logLevel)
+    : _logLevel(logLevel)
+{
+}
+
 std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
                                                                                const LaunchServices& services,
                                                                                IVanillaExperienceEventListener& listener)
@@ -421,6 +427,8 @@ std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(c
     const auto load = VanillaLoadArgs(args);
     SeedProgress(args, load.VexoUserGuid);
     const auto settings = VanillaSettings(args, services);
+    if (_logLevel)
+        settings->LogLevel = *_logLevel;
     auto manager = std::make_shared<ProductLoadManager>(load, settings);
     auto hosted = std::make_shared<HostedManager>(manager);
 

@@ -11,6 +11,7 @@
 // is reported as a launch error.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -20,6 +21,7 @@
 #include "platform/agents-framework/Utils/Progress.h"
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
 #include "host/ZorvExperience.h"
+#include "modelsdk/Logging/VEXOLogger.h"
 
 namespace Tavro
 {
@@ -82,6 +84,11 @@ protected:
 class HostExperienceManagerFactory final : public IExperienceManagerFactory
 {
 public:
+    /// `logLevel`: the level the launched experiences log at; none keeps the settings' default
+    /// (`Error`, which drops the warnings a failed load is reported with).
+    explicit HostExperienceManagerFactory(
+        std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> logLevel = std::nullopt);
+
     std::shared_ptr<IExperienceManager> StartVanilla(const LaunchArgs::LaunchArgsVanilla& args,
                                                      const LaunchServices& services,
                                                      IVanillaExperienceEventListener& listener) override;
@@ -97,6 +104,9 @@ public:
     static void SeedProgress(const LaunchArgs::LaunchArgsVanilla& args, const std::string& userId);
     static std::shared_ptr<ZORVPlatform::Experience::ExperienceAppSettings> VanillaSettings(
         const LaunchArgs::LaunchArgsVanilla& args, const LaunchServices& services);
+
+private:
+    std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> _logLevel;
 };
 
 }  // namespace Tavro

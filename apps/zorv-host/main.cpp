@@ -650,6 +650,8 @@ int main(int argc, char** argv)
     composition.content = options.content;
     // Real-time runs draw on the GL backend when a device exists; batch runs record counts only.
     composition.glRendering = !options.fixedStepMs.has_value() || !options.captures.empty();
+    // Warnings reach stderr: a failed load is reported as one ("Start experience failed: ...").
+    composition.experienceLogLevel = VEXO::ModelSDK::VEXOLogger::LogCategory::Warning;
     const std::string contentRoot = Tavro::CompositionRoot::Compose(composition);
     std::cerr << "zorv-host: content services at " << contentRoot << "\n";
     if (const auto device = Tavro::CompositionRoot::GlDevice())

@@ -39,6 +39,7 @@
 #include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/TimelineViewParts.h"
 #include "testing/LoopbackContentServer.h"
+#include "testing/ModelSdkLogCapture.h"
 #include "testing/TempFolder.h"
 #include "FakeHost.h"
 
@@ -103,10 +104,21 @@ protected:
         CompositionRoot::Compose(options);
         EntryPoint::SetLauncherFactory([this] {
             auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
-                                                             std::make_shared<HostExperienceManagerFactory>());
+                                                             std::make_shared<HostExperienceManagerFactory>(logLevel));
             launcher->VexoAuthHandler = auth;
             return launcher;
         });
+    }
+    // A copy of the samples whose product's recipe lists no building instruction.
+    std::string SamplesWithoutInstructions()
+    {
+        const std::filesystem::path copy = data->path() / "no-instructions";
+        std::filesystem::copy(SampleContent, copy, std::filesystem::copy_options::recursive);
+        const auto recipePath = copy / "products" / "70001" / "recipe.json";
+        Engine::Json recipe = Engine::Json::parse(Engine::File::ReadAllText(recipePath.string()));
+        recipe["BuildingInstructions"] = Engine::Json::array();
+        Engine::File::WriteAllText(recipePath.string(), recipe.dump());
+        return copy.string();
     }
     int Count(const std::string& name) { return static_cast<int>(host.Calls(name).size()); }
     void Boot()
@@ -121,6 +133,8 @@ protected:
     }
 
     HostTests::FakeHost host;
+    // The level the launched experiences log at (none: the launch settings' default).
+    std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> logLevel;
     std::optional<ZorvTesting::TempFolder> data;
     std::shared_ptr<RNBridgeVexoAuthHandler> auth;
 
@@ -317,7 +331,7 @@ void PrintTo(const ContentCase& c, std::ostream* out)
 }
 
 // The popups' data, templates and English texts as the desktop host has them.
-class ContentRootLaunchTest : public ExperienceManagersTest, public ::testing::WithParamInterface<ContentCase>
+class PopupTextsTest : public ExperienceManagersTest
 {
 protected:
     void SetUp() override
@@ -335,6 +349,10 @@ protected:
     }
 };
 
+class ContentRootLaunchTest : public PopupTextsTest, public ::testing::WithParamInterface<ContentCase>
+{
+};
+
 TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
 {
     const auto& c = GetParam();
@@ -349,17 +367,8 @@ TEST_P(ContentRootLaunchTest, TheHostHearsWhyTheProductDidNotLoad)
             UseContent(server->Base());
             break;
         case ContentCase::Root::SamplesWithoutInstructions:
-        {
-            // The sample product whose recipe lists no building instruction.
-            const std::filesystem::path copy = data->path() / "no-instructions";
-            std::filesystem::copy(SampleContent, copy, std::filesystem::copy_options::recursive);
-            const auto recipePath = copy / "products" / "70001" / "recipe.json";
-            Engine::Json recipe = Engine::Json::parse(Engine::File::ReadAllText(recipePath.string()));
-            recipe["BuildingInstructions"] = Engine::Json::array();
-            Engine::File::WriteAllText(recipePath.string(), recipe.dump());
-            UseContent(copy.string());
+            UseContent(SamplesWithoutInstructions());
             break;
-        }
     }
     Boot();
     Launch(std::string(R"({"productNumber":")") + c.product + R"("})");
@@ -408,6 +417,49 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"ProductWithoutInstructions", ContentCase::Root::SamplesWithoutInstructions, "70001",
                     "SkuFailedPopup", true}),
     [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+
+// The experience logs why its load failed as a warning: the launch settings' default level drops
+// it, a launcher made with the warning level keeps it.
+struct LogLevelCase
+{
+    const char* name;
+    std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> level;
+    bool causeLogged;
+};
+
+void PrintTo(const LogLevelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailedLoadLogTest : public PopupTextsTest, public ::testing::WithParamInterface<LogLevelCase>
+{
+};
+
+TEST_P(FailedLoadLogTest, TheCauseIsLoggedAtTheLauncherLevel)
+{
+    logLevel = GetParam().level;
+    UseContent(SamplesWithoutInstructions());
+    ZorvTesting::ModelSdkLogCapture log;
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnLoadingError") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    const auto warnings = log.Messages(VEXO::ModelSDK::Logging::LogLevel::Warn, "ZORVPlatform.Loaders");
+    const std::string cause = "Start experience failed: The product has no building instruction to show.";
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), cause), GetParam().causeLogged ? 1 : 0)
+        << ::testing::PrintToString(warnings);
+    ZORVPlatform::Experience::DebugRequestPrimaryPopupAction primary;
+    EXPECT_TRUE(EntryPoint::HandleDebugRequest(primary));
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; }))
+        << ::testing::PrintToString(host.Names());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FailedLoadLogTest,
+    ::testing::Values(LogLevelCase{"SettingsDefault", std::nullopt, false},
+                      LogLevelCase{"Warning", VEXO::ModelSDK::VEXOLogger::LogCategory::Warning, true}),
+    [](const ::testing::TestParamInfo<LogLevelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExperienceManagersTest, LaunchesThatCannotBeJudgedAreLaunchErrors)
 {

@@ -1,12 +1,14 @@
 """zorv-host's options and scripts: values that are no times, steps, ports or files are refused
 with status 2 before anything runs; a script event or answer of the wrong shape is refused the
 same way; a capture the run never reaches, and reports that cannot be written, fail the run
-(status 1); a whole number too large for a step index is no step index.
+(status 1); a whole number too large for a step index is no step index; a failed load names its
+cause on stderr.
 
 usage: test_host_arguments.py ZORV_HOST
 """
 import json
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -14,6 +16,7 @@ import tempfile
 import unittest
 
 HOST = None
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "samples", "content")
 
 
 class Host(unittest.TestCase):
@@ -111,6 +114,22 @@ class Runs(Host):
             result = self.host("--fixed-step", "33", "--exit-after", "1", stdout=out)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"the reports could not be written", result.stderr)
+
+    def test_a_failed_load_names_its_cause_on_stderr(self):
+        # The sample product whose recipe lists no building instruction: the popup, and the
+        # experience's warning with the reason.
+        content = self.path("content")
+        shutil.copytree(SAMPLES, content)
+        recipe_path = os.path.join(content, "products", "70001", "recipe.json")
+        with open(recipe_path) as f:
+            recipe = json.load(f)
+        recipe["BuildingInstructions"] = []
+        with open(recipe_path, "w") as f:
+            json.dump(recipe, f)
+        result = self.host("--content", content, "--fixed-step", "33", "--exit-after", "5")
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+        self.assertIn(b'SkuFailedPopup', result.stdout)
+        self.assertIn(b"Start experience failed: The product has no building instruction to show.", result.stderr)
 
     def test_a_number_past_an_int_is_no_step_index(self):
         document = {"events": [{"at": 2, "call": "StepSlider", "args": [4294967298]}]}
