@@ -39,6 +39,16 @@ std::optional<std::string> TextOf(const std::shared_ptr<VEXO::ModelSDK::Entity>&
     return std::nullopt;
 }
 
+// Where a document came from: the address its request went to, else its own.
+std::string AddressOf(const VEXO::ModelSDK::Asset& asset)
+{
+    if (!asset.RequestedUrl.empty())
+    {
+        return asset.RequestedUrl;
+    }
+    return asset.OriginalURL.empty() ? asset.Args.FullUrl : asset.OriginalURL;
+}
+
 }  // namespace
 
 ConfigurationLoader::ConfigurationLoader(const ConfigurationLoaderOptions& options,
@@ -71,9 +81,7 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
     ct.ThrowIfCancellationRequested();
     const auto text = TextOf(loaded);
     // The errors name the document, so a person can tell which file or address to look at.
-    const std::string address = !asset->RequestedUrl.empty() ? asset->RequestedUrl
-                                : asset->OriginalURL.empty() ? asset->Args.FullUrl
-                                                             : asset->OriginalURL;
+    const std::string address = AddressOf(*asset);
     if (!text)
     {
         throw std::runtime_error(address + ": the configuration is not a JSON document");
@@ -428,6 +436,7 @@ Engine::Task<GlobalDocuments> LoadThroughProvider(const ConfigurationAccessor& c
     auto complete = [](const std::shared_ptr<Asset>& asset) { return asset && asset->IsComplete(); };
     GlobalDocuments documents;
     documents.StickerRotations = TextOf(rotations);
+    documents.SkuPerformanceConfigUrl = AddressOf(*performance);
     if (complete(performance))
     {
         documents.SkuPerformanceConfig = TextOf(performance);
@@ -438,6 +447,10 @@ Engine::Task<GlobalDocuments> LoadThroughProvider(const ConfigurationAccessor& c
     }
     documents.AvailableNpsCard = TextureOf(available);
     documents.TakenNpsCard = TextureOf(taken);
+    if (elements)
+    {
+        documents.ConflictingElementsUrl = AddressOf(*elements);
+    }
     if (complete(elements))
     {
         documents.ConflictingElements = TextOf(elements);
@@ -508,7 +521,18 @@ std::shared_ptr<GlobalDataAccessor> GlobalDataAccessorCache::Build(const Configu
     auto accessor = std::make_shared<GlobalDataAccessor>();
     accessor->ZorvAssetProvider = configuration.Provider;
     accessor->StickerRotations = ParseStickerRotations(documents.StickerRotations);
-    accessor->SkuPerformanceConfig = ParseSkuPerformanceConfig(documents.SkuPerformanceConfig);
+    // Both documents are optional: one that cannot be read is logged and counts as absent (no
+    // device requirements, no element data) instead of blocking every launch.
+    try
+    {
+        accessor->SkuPerformanceConfig = ParseSkuPerformanceConfig(documents.SkuPerformanceConfig);
+    }
+    catch (const std::exception& error)
+    {
+        VEXOLogger::LogWarning(LoadersLogCategory,
+                               "The performance configs at {0} cannot be read; none apply: {1}",
+                               documents.SkuPerformanceConfigUrl, std::string(error.what()));
+    }
 
     using VEXO::ModelSDK::Assets::MaterialLibraryAsset;
     if (MaterialLibraryAsset::Instance() == nullptr)
@@ -542,7 +566,16 @@ std::shared_ptr<GlobalDataAccessor> GlobalDataAccessorCache::Build(const Configu
     }
     if (enableConflictingElements)
     {
-        accessor->AdditionalBrickData = ParseElementsData(documents.ConflictingElements);
+        try
+        {
+            accessor->AdditionalBrickData = ParseElementsData(documents.ConflictingElements);
+        }
+        catch (const std::exception& error)
+        {
+            VEXOLogger::LogWarning(LoadersLogCategory,
+                                   "The element data at {0} cannot be read; none is used: {1}",
+                                   documents.ConflictingElementsUrl, std::string(error.what()));
+        }
     }
     return accessor;
 }

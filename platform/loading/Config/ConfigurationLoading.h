@@ -160,6 +160,9 @@ struct GlobalDocuments
     std::optional<std::string> StickerRotations;
     std::optional<std::string> SkuPerformanceConfig;
     std::optional<std::string> ConflictingElements;
+    // Where the two optional documents were asked for (named when one cannot be read).
+    std::string SkuPerformanceConfigUrl;
+    std::string ConflictingElementsUrl;
     // The material library document; none when it was not requested (offline).
     std::optional<std::string> MaterialLibrary;
     // The survey cards, when the configuration enables the survey.

@@ -271,6 +271,61 @@ TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
     EXPECT_FALSE(cache.IsSameAsCached(options, withSurvey));
 }
 
+// The performance configs and the element data are optional: one that cannot be read is logged with
+// its address and counts as absent, and the global data still load.
+TEST(GlobalDataCache, AnOptionalDocumentThatCannotBeReadIsLoggedAndCountsAsAbsent)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> performance;
+        std::optional<std::string> elements;
+        const char* loggedAddress;  // empty: nothing is logged
+    };
+    const std::vector<Case> cases = {
+        {"MinPastAnInt", R"([{"SkuId":"70001","Platforms":[{"Platform":"Android","Min":3000000000}]}])", "{}",
+         "file:///g/sku_performance_configs.json"},
+        {"TruncatedPerformance", std::string(R"({"bad":)"), "{}", "file:///g/sku_performance_configs.json"},
+        {"TruncatedElementData", "[]", std::string("{\"AlignmentElements\": {\n"), "file:///g/elements.json"},
+        {"BothReadable", "[]", "{}", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Engine::PlayerLoop::Reset(true);
+        GlobalDataAccessorCache cache(
+            [&c](const ConfigurationAccessor&, bool,
+                 Engine::CancellationToken) -> Engine::Task<GlobalDocuments>
+            {
+                GlobalDocuments d;
+                d.StickerRotations = "<rotations/>";
+                d.SkuPerformanceConfig = c.performance;
+                d.SkuPerformanceConfigUrl = "file:///g/sku_performance_configs.json";
+                d.ConflictingElements = c.elements;
+                d.ConflictingElementsUrl = "file:///g/elements.json";
+                co_return d;
+            });
+        ZorvTesting::ModelSdkLogCapture log;
+        LoadArgs args;
+        ZorvAppSettings settings;
+        settings.EnableConflictingElements = true;
+        const auto accessor = RunTask(cache.Get(GlobalDataAccessorCacheOptions(&args, &settings),
+                                                std::make_shared<ConfigurationAccessor>()));
+        ASSERT_NE(accessor, nullptr);
+        EXPECT_TRUE(accessor->SkuPerformanceConfig.empty());
+        const bool elementsRead = std::string(c.loggedAddress) != "file:///g/elements.json";
+        EXPECT_EQ(accessor->AdditionalBrickData != nullptr, elementsRead);
+        const auto warnings = log.Messages(VEXO::ModelSDK::Logging::LogLevel::Warn, LoadersLogCategory);
+        if (std::string(c.loggedAddress).empty())
+        {
+            EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find(c.loggedAddress), std::string::npos) << warnings[0];
+    }
+}
+
 // Tokens are fetched for the protected and QA services only, only online, and no key is logged.
 class RecordingVessk : public FakeVessk
 {
