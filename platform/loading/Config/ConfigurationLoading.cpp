@@ -5,6 +5,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/io/NumberFormat.h"
+#include "engine/io/Path.h"
 #include "engine/io/TextCulture.h"
 #include "engine/scene/Resources.h"
 #include "engine/web/Uri.h"
@@ -70,12 +71,20 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
 {
     // Locales compare without letter case, so the document is named by the lower-case form; a
     // content tree on a case-sensitive file system then serves "en-US" as well as "en-us".
+    const std::string culture = Engine::Text::ToLowerInvariant(_culture);
     auto asset = _provider->ConfigurationAsset(
-        Engine::Text::ToLowerInvariant(_culture), "", CONFIG_PATH,
+        culture, "", CONFIG_PATH,
         _configsFromResources ? VEXO::ModelSDK::LoadMethod::RESOURCES : VEXO::ModelSDK::LoadMethod::NONE);
     if (!asset)
     {
         throw std::runtime_error("No configuration for the configuration load method");
+    }
+    // The locale names the document: one that is no plain name ("../x", "a/b") leaves the request
+    // without an address, and the download would fail naming nothing.
+    if (AddressOf(*asset).empty() && !Engine::Path::IsSafeFileName(culture + ".json"))
+    {
+        throw std::invalid_argument("The locale '" + _culture +
+                                    "' is not a valid locale: it names no configuration");
     }
     auto loaded = co_await VEXO::ModelSDK::RequestOperatorAsync::LoadEntity(asset, ct);
     ct.ThrowIfCancellationRequested();

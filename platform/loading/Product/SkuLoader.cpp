@@ -90,20 +90,68 @@ std::shared_ptr<DraftOutcome> ScheduleDraft(const std::shared_ptr<SkuDraft>& dra
     return outcome;
 }
 
-std::string DescribeEntity(const Entity& entity)
+// Which document of which sub-model an asset is, for a download that has no address to name it by.
+std::string SubModelDocumentOf(const Asset& asset, const SkuDraft* draft)
+{
+    if (!draft)
+        return {};
+    for (const auto& subModel : draft->SubModels())
+    {
+        if (!subModel)
+            continue;
+        const std::pair<const Asset*, const char*> documents[] = {
+            {subModel->KordlAsset.get(), "instruction file"},
+            {subModel->MiscDataAsset.get(), "misc data"},
+            {subModel->EnrichmentAsset.get(), "enrichment"},
+            {subModel->ManifestAsset.get(), "bundle manifest"},
+            {subModel->StyledThemeAsset.get(), "styled theme"},
+        };
+        for (const auto& [document, role] : documents)
+            if (document == &asset)
+                return std::string(role) + " of sub-model '" + subModel->Name + "' (" + subModel->VxId + ")";
+    }
+    return {};
+}
+
+// Why a download failed, from what the asset kept of its request: the request's error, an HTTP
+// status that is no success, or an answer that could not be read as the asset's kind.
+std::string FailureReason(const Asset& asset)
+{
+    if (!asset.RequestError.empty())
+        return asset.RequestError;
+    if (asset.responseCode == 204)
+        return "HTTP status 204 (no content: the service does not know it)";
+    const bool success = asset.responseCode >= 200 && asset.responseCode < 300;
+    if (asset.responseCode != 0 && !success)
+        return "HTTP status " + std::to_string(asset.responseCode);
+    const bool answered = success || !asset.RequestedUrl.empty() || asset.HasCachedData;
+    if (answered && asset.EntityStatus == EntityStatus::FailedData)
+    {
+        // The kinds' readers refuse an empty text and an image they cannot decode.
+        if (dynamic_cast<const ITextAsset*>(&asset))
+            return "the document is empty";
+        if (asset.TypeName() == AssetTypeNames::TextureAsset)
+            return "not an image";
+        return "the answer cannot be read as " + asset.TypeName();
+    }
+    return ToString(asset.EntityStatus);
+}
+
+std::string DescribeEntity(const Entity& entity, const SkuDraft* draft)
 {
     const auto* asset = dynamic_cast<const Asset*>(&entity);
     if (!asset)
         return entity.TypeName() + " (" + ToString(entity.EntityStatus) + ")";
     std::string text = AddressOf(*asset);
-    if (!asset->RequestError.empty())
-        text += ": " + asset->RequestError;
-    else if (asset->responseCode == 204)
-        text += ": HTTP status 204 (no content: the service does not know it)";
-    else if (asset->responseCode != 0)
-        text += ": HTTP status " + std::to_string(asset->responseCode);
+    if (text.empty())
+    {
+        const std::string document = SubModelDocumentOf(*asset, draft);
+        text = (document.empty() ? asset->TypeName() : document) + ": no address to download from";
+    }
     else
-        text += ": " + ToString(asset->EntityStatus);
+    {
+        text += ": " + FailureReason(*asset);
+    }
     if (asset->Optional)
         text += " (optional)";
     return text;
@@ -167,7 +215,7 @@ std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft*
             if (entity)
                 add(*entity);
         for (const Entity* entity : required.empty() ? optional : required)
-            text += (text.empty() ? "download failed: " : "; ") + DescribeEntity(*entity);
+            text += (text.empty() ? "download failed: " : "; ") + DescribeEntity(*entity, draft);
         if (text.empty())
             text = failure.what();
         return text;
@@ -175,7 +223,7 @@ std::string DescribeLoadFailure(const std::exception_ptr& error, const SkuDraft*
     catch (const PlatformLoadingException& loading)
     {
         if (draft && draft->RecipeAsset && draft->RecipeAsset->IsFailed())
-            return DescribeEntity(*draft->RecipeAsset);
+            return DescribeEntity(*draft->RecipeAsset, draft);
         return loading.PopUpId;
     }
     catch (const std::exception& other)

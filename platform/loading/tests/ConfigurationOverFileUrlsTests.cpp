@@ -71,4 +71,27 @@ TEST_F(ConfigurationOverFileUrls, LocaleInAnyCaseFindsItsDocument)
     EXPECT_EQ(loaded->EnableNPS, "True");
 }
 
+// A locale that is no plain name cannot name a configuration document: the load fails saying so.
+TEST_F(ConfigurationOverFileUrls, ALocaleThatIsNoPlainNameFailsNamingIt)
+{
+    for (const char* locale : {"../evil/x", "en/us"})
+    {
+        SCOPED_TRACE(locale);
+        ConfigurationAccessorCache cache;
+        LoadArgs args;
+        args.Locale = locale;
+        ZorvAppSettings settings;
+        try
+        {
+            Drive(cache.Get(ConfigurationLoaderOptions(&args, &settings), nullptr));
+            ADD_FAILURE() << "the configuration loaded";
+        }
+        catch (const std::exception& error)
+        {
+            EXPECT_EQ(std::string(error.what()), "The locale '" + std::string(locale) +
+                                                     "' is not a valid locale: it names no configuration");
+        }
+    }
+}
+
 }  // namespace

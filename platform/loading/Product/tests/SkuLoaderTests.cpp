@@ -13,6 +13,7 @@
 #include "instructions/Queries/StepQueries.h"
 #include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
+#include "modelsdk/Assets/TextureAsset.h"
 #include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Model/BrickDraft.h"
 #include "modelsdk/Utils/DeviceFacts.h"
@@ -191,6 +192,28 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
              ServeFrom("file://" + root.string() + "/");
          },
          "SkuFailedPopup", {"products/70001/recipe.json", "parse error at line 2"}, false},
+        {"empty recipe file", false,
+         [&]
+         {
+             const auto root = CopyOfSamples();
+             Rewrite(root / "products/70001/recipe.json", [](std::string) { return std::string(); });
+             ServeFrom("file://" + root.string() + "/");
+         },
+         "SkuFailedPopup", {"products/70001/recipe.json: the document is empty"}, true},
+        {"instruction without address", false,
+         [&]
+         {
+             const auto root = CopyOfSamples();
+             Rewrite(root / "products/70001/recipe.json",
+                     [](std::string text)
+                     {
+                         Engine::Json recipe = Engine::Json::parse(text);
+                         recipe["BuildingInstructions"][1]["Url"] = "";
+                         return recipe.dump();
+                     });
+             ServeFrom("file://" + root.string() + "/");
+         },
+         "SkuFailedPopup", {"instruction file of sub-model 'Dock' (DOCK1): no address to download from"}, true},
     };
     for (const auto& c : cases)
     {
@@ -245,6 +268,37 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
         server.reset();
         _copy.reset();
         VEXO::ModelSDK::Asset::DefaultTimeoutInterval = 40.0f;
+    }
+}
+
+// An answer that arrived but cannot be read says why, not the success status it came with.
+TEST(LoadFailureDescription, AnAnswerThatCannotBeReadSaysWhy)
+{
+    using VEXO::ModelSDK::Asset;
+    using VEXO::ModelSDK::AssetArgs;
+    using VEXO::ModelSDK::EntityStatus;
+    struct Case
+    {
+        std::shared_ptr<Asset> asset;
+        std::int64_t responseCode;
+        const char* described;
+    };
+    const Case cases[] = {
+        {std::make_shared<VEXO::ModelSDK::Assets::TextureAsset>(AssetArgs{}), 200,
+         "download failed: file:///c/card.png: not an image"},
+        {std::make_shared<VEXO::ModelSDK::Assets::JsonAsset>(AssetArgs{}), 200,
+         "download failed: file:///c/card.png: the document is empty"},
+        {std::make_shared<VEXO::ModelSDK::Assets::JsonAsset>(AssetArgs{}), 500,
+         "download failed: file:///c/card.png: HTTP status 500"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.described);
+        c.asset->RequestedUrl = "file:///c/card.png";
+        c.asset->responseCode = c.responseCode;
+        c.asset->EntityStatus = c.responseCode == 200 ? EntityStatus::FailedData : EntityStatus::FailedNetwork;
+        const auto error = std::make_exception_ptr(VEXO::ModelSDK::RequestOperatorException({c.asset}));
+        EXPECT_EQ(DescribeLoadFailure(error), c.described);
     }
 }
 
