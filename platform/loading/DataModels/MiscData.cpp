@@ -176,6 +176,28 @@ std::string MiscDataSubmodel::ToString() const
     return Engine::JsonConvert::SerializeObject(*this, settings);
 }
 
+std::optional<std::string> MiscDataVersionText(const Engine::Json& document)
+{
+    if (!document.is_object())
+    {
+        return std::nullopt;
+    }
+    const auto versionIt = document.find("version");
+    if (versionIt == document.end())
+    {
+        return std::nullopt;
+    }
+    if (versionIt->is_string())
+    {
+        return versionIt->get<std::string>();
+    }
+    if (versionIt->is_number())
+    {
+        return versionIt->dump();
+    }
+    return std::nullopt;
+}
+
 MiscDataSubmodel MiscDataSubmodel::Read(std::string_view json, const std::string& firstBuildingInstructionId)
 {
     Engine::Json document = Engine::ParseJson(json);
@@ -183,12 +205,13 @@ MiscDataSubmodel MiscDataSubmodel::Read(std::string_view json, const std::string
     {
         throw Engine::JsonException("The misc data is not a JSON object.");
     }
-    const auto versionIt = document.find("version");
-    const bool current = versionIt != document.end() && versionIt->is_string() &&
-                         !versionIt->get_ref<const std::string&>().empty();
+    const auto version = MiscDataVersionText(document);
+    const bool current = version && !version->empty();
     ReplaceNulls(document);
     if (current)
     {
+        // A version given as a number is kept as its text.
+        document["version"] = *version;
         MiscDataSubmodel result;
         result.version.reset();
         Engine::JsonConvert::Populate(document, result);

@@ -301,13 +301,17 @@ struct MiscDataSubmodel
     // The document text with null members left out.
     std::string ToString() const;
 
-    // Reads either layout: with a non-empty "version" text the current one, otherwise the previous one
-    // converted with `firstBuildingInstructionId`. Explicit nulls keep the values the authoring tools
-    // give a new entry; absent members are zero (a brick's distance 1.8). Throws
+    // Reads either layout: with a non-empty "version" text (a string, or a number as written) the current
+    // one, otherwise the previous one converted with `firstBuildingInstructionId`. Explicit nulls keep the
+    // values the authoring tools give a new entry; absent members are zero (a brick's distance 1.8). Throws
     // Engine::JsonException for a document that is not valid.
     static MiscDataSubmodel Read(std::string_view json, const std::string& firstBuildingInstructionId);
 };
 ZORV_JSON_FIELDS(MiscDataSubmodel, id, biLastModifiedDate, buildingInstructions, shouldAnimateBricks, version)
+
+// The text of a misc-data document's "version" member: a string as it is, a number as written; none
+// for any other value or without the member. A non-empty text marks the current layout.
+std::optional<std::string> MiscDataVersionText(const Engine::Json& document);
 
 class AnimationCollection
 {

@@ -147,14 +147,8 @@ void SubModelInfo::ReadMiscData()
         // The old layout needs the first instruction's id (which parses the instruction file);
         // the current one, marked by a non-empty "version" text, does not.
         const std::string& text = MiscDataAsset->JsonText;
-        const Engine::Json document = Engine::ParseJson(text);
-        bool current = false;
-        if (document.is_object())
-        {
-            const auto versionIt = document.find("version");
-            current = versionIt != document.end() && versionIt->is_string() &&
-                      !versionIt->get_ref<const std::string&>().empty();
-        }
+        const auto version = MiscDataVersionText(Engine::ParseJson(text));
+        const bool current = version && !version->empty();
         std::string firstId;
         if (!current)
         {

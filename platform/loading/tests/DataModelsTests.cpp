@@ -336,3 +336,33 @@ TEST(MiscDataNulls, ANullUnderAnotherSpellingFollowsTheMembersRule)
     ASSERT_TRUE(step->advCallouts->mainViewFocusAreas);
     EXPECT_EQ(step->advCallouts->mainViewFocusAreas->focusAreaRadius, 64);
 }
+
+// The layout follows the text of "version": a string or a number with a text marks the current one,
+// whose building instructions are read as they are; anything else the previous one, converted
+// under the sub-model's first building instruction.
+TEST(MiscDataVersion, ANonEmptyTextOfAnyNumberOrStringMarksTheCurrentLayout)
+{
+    struct Case
+    {
+        const char* version;  // the member's JSON value; none: no member
+        bool current;
+        const char* versionRead;
+    };
+    const Case cases[] = {
+        {R"("2")", true, "2"}, {"2", true, "2"},     {"2.5", true, "2.5"},
+        {R"("")", false, "2"}, {"null", false, "2"}, {nullptr, false, "2"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.version ? c.version : "no member");
+        std::string text = R"({"id":"S",)";
+        if (c.version)
+            text += std::string(R"("version":)") + c.version + ",";
+        text += R"("buildingInstructions":[{"id":"bi","paths":[{"id":"p","steps":[{"id":"s"}]}]}],
+                   "paths":[{"id":"old","steps":[{"id":"s","shouldIgnoreStep":true}]}]})";
+        const auto misc = MiscDataSubmodel::Read(text, "first-bi");
+        EXPECT_EQ(misc.GetMiscDataForBuildingInstruction("bi") != nullptr, c.current);
+        EXPECT_EQ(misc.GetMiscDataForBuildingInstruction("first-bi") != nullptr, !c.current);
+        EXPECT_EQ(misc.version, c.versionRead);
+    }
+}
