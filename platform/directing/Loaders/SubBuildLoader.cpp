@@ -225,7 +225,8 @@ std::shared_ptr<VEXO::ModelSDK::Model::BrickDraft> SubBuildDraft::ProcessBrick(B
         // The ids come from content and end up in the sheet's address: plain names only.
         if (!IsPlainName(sheetId.first) || !IsPlainName(sheetId.second))
         {
-            VEXOLogger::LogError(kLoadersCategory, "Unsafe path from content rejected: '{0}'", sheetId.first);
+            VEXOLogger::LogError(kLoadersCategory, "Unsafe path from content rejected: '{0}'",
+                                 IsPlainName(sheetId.first) ? sheetId.second : sheetId.first);
             draft = std::make_shared<StickerDraft>(nullptr, std::move(sheetId), brick);
         }
         else

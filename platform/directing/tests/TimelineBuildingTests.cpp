@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +18,7 @@
 
 #include "engine/scene/systems/SceneSystems.h"
 #include "instructions/AreaRegistration.h"
+#include "instructions/BuildingExperienceFactory.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
@@ -27,6 +30,7 @@
 #include "platform/loading/Product/tests/ProductLoadFixture.h"
 #include "platform/loading/tests/TimelineFixture.h"
 #include "testing/AreaRegistration.h"
+#include "testing/ModelSdkLogCapture.h"
 #include "testing/SceneFixture.h"
 
 ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
@@ -389,6 +393,49 @@ TEST(SubBuildAssetsAccessor, VersionFlags)
         accessor.BiKordLVersion = {c.major, c.minor};
         EXPECT_EQ(accessor.IsOldVersion(), c.old) << c.major << "." << c.minor;
         EXPECT_EQ(accessor.HasPreferredFitting(), c.preferred) << c.major << "." << c.minor;
+    }
+}
+
+// A sticker brick whose sheet address would take a part that is no plain name is not loaded, and
+// the log names the part that was rejected.
+class OpenSubBuildDraft : public SBL::SubBuildDraft
+{
+public:
+    using SubBuildDraft::PopulateDataEntities;
+    using SubBuildDraft::SubBuildDraft;
+};
+
+TEST(SubBuildDraftStickers, AnUnsafeSheetPartIsLoggedAsTheRejectedOne)
+{
+    std::ifstream in(std::string(ZORV_SOURCE_DIR) + "/samples/content/products/70001/models/CRATE1.kordl",
+                     std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto quib = VEXO::QUIBLib::ModelFactory::Create(text);
+    VEXO::QUIBLib::Brick* sticker = nullptr;
+    for (auto* brick : quib->Bricks)
+        if (brick->PersistentId == "CRATE1-b8")
+            sticker = brick;
+    ASSERT_NE(sticker, nullptr);
+    TimelineTest::ModelBuilder model;
+    auto* root = model.NewSubBuild("root", "root");
+    model.In(model.AddStep(root, "v0"), sticker);
+
+    const struct
+    {
+        const char* vxId;
+        const char* revision;
+        const char* rejected;
+    } cases[] = {{"CRATE1", "../1", "'../1_"}, {"../CRATE1", "1", "'70001_../CRATE1_"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.vxId) + " " + c.revision);
+        ZorvTesting::ModelSdkLogCapture log;
+        auto draft = std::make_shared<OpenSubBuildDraft>(nullptr, root, "70001", c.vxId, c.revision);
+        draft->PopulateDataEntities();
+        const auto errors = log.Messages(VEXO::ModelSDK::Logging::LogLevel::Error, "ZORVPlatform.Loaders");
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind(std::string("Unsafe path from content rejected: ") + c.rejected, 0), 0u)
+            << errors[0];
     }
 }
 
