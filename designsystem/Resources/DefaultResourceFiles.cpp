@@ -159,6 +159,119 @@ Shape IconShape(Foundation::Types::Icon icon)
     }
 }
 
+// The tutorial hands: a pointing right hand seen from its back (index finger up, the other fingers
+// curled, the thumb out to the left) in white with a dark outline and a soft shadow, so that it reads
+// over bricks and over a white ground. Drawn in the units of the hand's 160 × 200 rectangle (y up) at
+// two pixels a unit; the finger tip is at (48, 190), the rectangle's pivot (0.3, 0.95).
+constexpr int HandWidth = 160;
+constexpr int HandHeight = 200;
+constexpr Vector2 HandTip{48.0f, 190.0f};
+
+float Capsule(Vector2 p, Vector2 a, Vector2 b, float radius)
+{
+    return SegmentDistance(p, a, b) - radius;
+}
+float RoundedBox(Vector2 p, Vector2 centre, Vector2 half, float radius)
+{
+    const float qx = std::abs(p.x - centre.x) - (half.x - radius);
+    const float qy = std::abs(p.y - centre.y) - (half.y - radius);
+    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+/// Signed distances (negative inside) of the hand's outline and of the lines drawn inside it.
+struct HandDistances
+{
+    float outside;
+    float lines;
+};
+HandDistances Hand(Vector2 p)
+{
+    const float index = Capsule(p, {48, 176}, {48, 108}, 14);
+    const float palm = RoundedBox(p, {83, 66}, {47, 46}, 22);
+    const float thumb = Capsule(p, {44, 58}, {16, 88}, 12);
+    const float cuff = RoundedBox(p, {83, 10}, {42, 12}, 5);
+    // The curled middle, ring and little fingers: knuckles along the top of the palm.
+    const float middle = Capsule(p, {76, 110}, {80, 96}, 13);
+    const float ring = Capsule(p, {100, 104}, {103, 92}, 12);
+    const float little = Capsule(p, {120, 96}, {121, 84}, 10.5f);
+    const float outside = std::min({index, palm, thumb, cuff, middle, ring, little});
+    // Inside lines: the curled fingers' tops, the thumb's and the index finger's base, the cuff's top.
+    float lines = std::min({p.y > 90.0f ? std::abs(middle) : 1e9f, p.y > 86.0f ? std::abs(ring) : 1e9f,
+                            p.y > 79.0f ? std::abs(little) : 1e9f});
+    lines = std::min(lines, p.y < 100.0f ? std::abs(index) : 1e9f);
+    lines = std::min(lines, p.x < 48.0f ? std::abs(thumb) : 1e9f);
+    lines = std::min(lines, std::abs(cuff));
+    return {outside, lines};
+}
+
+/// The open hand, or the pressing one: a little smaller around the finger tip, a shade darker, with
+/// two short arcs beside the finger tip for the press.
+std::vector<std::uint8_t> DrawHand(bool pressed)
+{
+    constexpr int scale = 2;
+    constexpr float outline = 4.5f;
+    constexpr float line = 1.5f;
+    const Engine::Color ink(0.15f, 0.17f, 0.21f, 1.0f);
+    const float fill = pressed ? 0.9f : 1.0f;
+    const float size = pressed ? 0.92f : 1.0f;
+    auto hand = [size](Vector2 p)
+    {
+        const HandDistances d =
+            Hand({HandTip.x + (p.x - HandTip.x) / size, HandTip.y + (p.y - HandTip.y) / size});
+        return HandDistances{d.outside * size, d.lines * size};
+    };
+    auto press = [](Vector2 p)
+    {
+        const float dx = p.x - HandTip.x;
+        const float dy = p.y - HandTip.y;
+        const float degrees = std::atan2(dy, dx) * 180.0f / std::numbers::pi_v<float>;
+        const bool beside =
+            (degrees >= -45.0f && degrees <= 15.0f) || degrees >= 165.0f || degrees <= -135.0f;
+        return beside && std::abs(std::hypot(dx, dy) - 23.0f) <= 2.25f;
+    };
+    const int width = HandWidth * scale;
+    const int height = HandHeight * scale;
+    Engine::Texture2D texture(width, height, Engine::TextureFormat::RGBA32, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // The hand (and the press arcs below it), 4 × 4 samples a pixel, premultiplied.
+            float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx)
+                {
+                    const Vector2 p{(x + (sx + 0.5f) / 4.0f) / scale, (y + (sy + 0.5f) / 4.0f) / scale};
+                    const HandDistances d = hand(p);
+                    if (d.outside <= 0.0f)
+                    {
+                        const bool dark = d.outside > -outline || d.lines <= line;
+                        r += dark ? ink.r : fill;
+                        g += dark ? ink.g : fill;
+                        b += dark ? ink.b : fill;
+                        a += 1.0f;
+                    }
+                    else if (pressed && press(p))
+                    {
+                        r += ink.r;
+                        g += ink.g;
+                        b += ink.b;
+                        a += 1.0f;
+                    }
+                }
+            r /= 16.0f, g /= 16.0f, b /= 16.0f, a /= 16.0f;
+            // The soft shadow under it all, offset down and to the right.
+            const Vector2 centre{(x + 0.5f) / scale, (y + 0.5f) / scale};
+            const float shadowDistance = hand({centre.x - 3.0f, centre.y + 4.0f}).outside;
+            const float shadow = 0.35f * std::clamp(0.5f - shadowDistance / 8.0f, 0.0f, 1.0f);
+            const float alpha = a + shadow * (1.0f - a);
+            const Engine::Color colour = alpha > 0.0f ? Engine::Color(r / alpha, g / alpha, b / alpha, alpha)
+                                                      : Engine::Color(0, 0, 0, 0);
+            texture.SetPixel(x, y, colour);
+        }
+    texture.Apply();
+    return texture.EncodeToPNG();
+}
+
 Engine::Json SpriteEntry(const std::string& path, float defaultWidth = 20.0f)
 {
     Engine::Json entry = Engine::Json::object();
@@ -205,6 +318,10 @@ std::map<std::string, std::vector<std::uint8_t>> DefaultResourceFiles::Files()
         Draw([](Vector2 p) { return p.y <= 0.5f && p.y >= -0.5f && std::abs(p.x) <= (p.y + 0.5f); }, 32, 16);
     asset["speechBubblePointer"] = SpriteEntry("MossKit/SpeechBubblePointer", 20.0f);
     asset["defaultFont"] = "Default";
+
+    // The tutorial's hands; the tutorial template loads them by path.
+    files["MossKit/Tutorial/HandDefault.png"] = DrawHand(false);
+    files["MossKit/Tutorial/HandPressed.png"] = DrawHand(true);
 
     const std::string text = asset.dump(2) + "\n";
     files[std::string(MossKitResources::ResourceName) + ".json"] = std::vector<std::uint8_t>(text.begin(), text.end());

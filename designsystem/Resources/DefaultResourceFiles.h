@@ -1,8 +1,9 @@
 #pragma once
 // The design system's built-in resource files, made by our own code: "MossKitDefaultResources"
 // (the resource asset naming every sprite and the default font) and the sprites it names, simple
-// white shapes on transparent ground under "MossKit/". `zorv-tool resources write` writes them
-// into resources/ beside the scene's built-in files.
+// white shapes on transparent ground under "MossKit/", and the tutorial's two hand pictures under
+// "MossKit/Tutorial/". `zorv-tool resources write` writes them into resources/ beside the scene's
+// built-in files.
 
 #include <cstdint>
 #include <filesystem>

@@ -5,6 +5,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/tween/TweenShortcuts.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
@@ -275,6 +276,19 @@ void TutorialPresentation::InternalOnDestroy()
 
 namespace
 {
+std::shared_ptr<Engine::Sprite> HandSprite(const char* path)
+{
+    auto texture = Engine::Resources::LoadObject<Engine::Texture2D>(path);
+    if (texture == nullptr)
+        return nullptr;
+    const Engine::Rect area(0.0f, 0.0f, static_cast<float>(texture->width()),
+                            static_cast<float>(texture->height()));
+    auto sprite = Engine::Sprite::Create(texture, area, {0.3f, 0.95f});
+    if (sprite != nullptr)
+        sprite->name = std::string(path).substr(std::string(path).find_last_of('/') + 1);
+    return sprite;
+}
+
 TutorialHand* MakeHand(Engine::GameObject& root, const char* name, bool mirrored)
 {
     Engine::GameObject* go = Engine::GameObject::CreateUI(name, root.transform());
@@ -286,15 +300,20 @@ TutorialHand* MakeHand(Engine::GameObject& root, const char* name, bool mirrored
         go->transform()->SetLocalScale({-1, 1, 1});
     go->AddComponent<Engine::CanvasGroup>();
     auto* hand = go->AddComponent<TutorialHand>();
-    auto look = [go](const char* lookName, float shade)
+    // Each look fills the hand's rectangle with its hand picture; without the picture it is a grey
+    // rectangle, so that the motions still show.
+    auto look = [go](const char* lookName, const char* spritePath, float shade)
     {
         Engine::GameObject* image = Engine::GameObject::CreateUI(lookName, go->transform());
         image->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
-        image->AddComponent<Engine::Image>()->color = Engine::Color(shade, shade, shade, 0.9f);
+        auto* graphic = image->AddComponent<Engine::Image>();
+        graphic->sprite = HandSprite(spritePath);
+        graphic->color =
+            graphic->sprite != nullptr ? Engine::Color(1, 1, 1, 1) : Engine::Color(shade, shade, shade, 0.9f);
         return image;
     };
-    hand->defaultState = look("Default", 1.0f);
-    hand->pressedState = look("Pressed", 0.8f);
+    hand->defaultState = look("Default", TutorialPresentation::DefaultHandSprite, 1.0f);
+    hand->pressedState = look("Pressed", TutorialPresentation::PressedHandSprite, 0.8f);
     hand->pressedState->SetActive(false);
     Engine::GameObject* tip = Engine::GameObject::CreateUI("FingerTip", go->transform());
     tip->GetComponent<Engine::RectTransform>()->SetRaw({0.3f, 0.95f}, {0.3f, 0.95f}, {0, 0}, {8, 8}, {0.5f, 0.5f});

@@ -19,6 +19,10 @@ class TutorialPresentation : public PAC::Presentation, public virtual ITutorialP
 {
 public:
     static constexpr const char* TemplatePath = "Presentations/TutorialPresentation";
+    /// The pictures of the open and the pressing hand (160 × 200 units at two pixels a unit, the
+    /// finger tip at the hand's pivot).
+    static constexpr const char* DefaultHandSprite = "MossKit/Tutorial/HandDefault";
+    static constexpr const char* PressedHandSprite = "MossKit/Tutorial/HandPressed";
 
     TutorialPresentation() = default;
     TutorialPresentation(const TutorialPresentation& other);

@@ -13,7 +13,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/Graphic.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
@@ -380,6 +382,52 @@ TEST_F(TutorialTest, HandsShowThenMoveAndASecondTutorialEndsTheFirst)
     {
         EXPECT_STREQ(error.what(), "EndLoop found without a matching BeginLoop!");
     }
+}
+
+TEST_F(TutorialTest, HandsShowTheHandPicturesAndGreyRectanglesWithoutThem)
+{
+    for (const bool withResources : {true, false})
+    {
+        SCOPED_TRACE(withResources ? "with the resources" : "without them");
+        Engine::Resources::Reset();
+        Engine::Resources::ClearSearchPaths();
+        if (withResources)
+            Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+        auto* templet = Engine::Resources::LoadTemplate(TutorialPresentation::TemplatePath)
+                            ->GetComponent<TutorialPresentation>();
+        for (TutorialHand* hand : {templet->_firstHand, templet->_secondHand})
+        {
+            SCOPED_TRACE(hand->gameObject()->name);
+            const std::pair<Engine::GameObject*, const char*> looks[] = {
+                {hand->defaultState, TutorialPresentation::DefaultHandSprite},
+                {hand->pressedState, TutorialPresentation::PressedHandSprite}};
+            for (const auto& [look, path] : looks)
+            {
+                auto* image = look->GetComponent<Engine::Image>();
+                ASSERT_NE(image, nullptr);
+                if (!withResources)
+                {
+                    EXPECT_EQ(image->sprite, nullptr);
+                    EXPECT_FLOAT_EQ(image->color.a, 0.9f) << "the grey rectangle";
+                    continue;
+                }
+                ASSERT_NE(image->sprite, nullptr) << path;
+                EXPECT_EQ(image->sprite->texture(), Engine::Resources::LoadObject<Engine::Texture2D>(path));
+                // Twice the hand's rectangle, drawn untinted.
+                const Engine::Rect area = hand->GetComponent<Engine::RectTransform>()->rect();
+                EXPECT_EQ(image->sprite->rect().width, 2.0f * area.width);
+                EXPECT_EQ(image->sprite->rect().height, 2.0f * area.height);
+                EXPECT_EQ(image->color, Engine::Color(1, 1, 1, 1));
+            }
+            if (withResources)
+            {
+                EXPECT_NE(hand->defaultState->GetComponent<Engine::Image>()->sprite,
+                          hand->pressedState->GetComponent<Engine::Image>()->sprite);
+            }
+        }
+        EXPECT_EQ(templet->_secondHand->transform()->localScale().x, -1.0f) << "the second hand is mirrored";
+    }
+    Engine::Resources::ClearSearchPaths();
 }
 
 TEST(TutorialTrackingHandlerTest, OneResultPerTutorialAndStepsLeaveWithTheirEntries)
