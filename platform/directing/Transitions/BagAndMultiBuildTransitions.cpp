@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/graphics/RenderTexture.h"
 #include "instructions/Queries/BrickQueries.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
@@ -239,6 +240,11 @@ std::vector<Agents::BagVisualizer::LooseElementViewInfo> BagOpeningTransitionSeq
         if (_imageService)
         {
             texture = _imageService->GetBrickSnapshot(*brick, nullptr, std::nullopt);
+        }
+        if (texture)
+        {
+            texture->name =
+                "LooseElement_BagIndex_" + std::to_string(_bagToOpen) + "_Brick_" + brick->gameObject()->name;
         }
         Agents::BagVisualizer::LooseElementViewInfo info;
         info.Texture = texture;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/graphics/Camera.h"
+#include "engine/scene/graphics/RenderTexture.h"
+#include "modelsdk/Model/BrickDraft.h"
 #include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Transitions/BagAndMultiBuildTransitions.h"
 #include "platform/directing/Transitions/CameraTransitions.h"
@@ -12,6 +14,8 @@
 #include "platform/directing/Transitions/MediaTransitions.h"
 #include "platform/directing/Transitions/TransitionSequence.h"
 #include "platform/directing/tests/TransitionFakes.h"
+#include "platform/loading/DataModels/Timeline/TimelineContext.h"
+#include "platform/loading/DataModels/Timeline/TimelineData.h"
 
 namespace TransitionTests
 {
@@ -310,6 +314,129 @@ TEST_F(KindsTest, ABagOpeningForAStoryStepLetsTheUserGoBackUnlessItIsTheFirstSte
         EXPECT_TRUE(journal.Has("nav.PreviousEnabled(" + flag + ")"));
         EXPECT_TRUE(journal.Has("nav.PreviousVisible(" + flag + ")"));
         transition->Proceed();
+        Run(0.1f);
+        EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    }
+}
+
+/// Hands out a fresh render texture for every single-brick snapshot and remembers the bricks.
+class FakeImageService final : public ZORVPlatform::DataModels::IImageService
+{
+public:
+    std::vector<std::string> snapshotted;
+    Engine::Camera* ReferenceCamera() const override { return nullptr; }
+    VEXO::ModelSDK::KRPCamera* HostCamera() const override { return nullptr; }
+    RenderTexturePtr GetBrickSnapshot(SceneBrick& brick, RenderTexturePtr, TextureSize) override
+    {
+        snapshotted.push_back(brick.gameObject()->name);
+        return std::make_shared<Engine::RenderTexture>(8, 8);
+    }
+    RenderTexturePtr GetSubBuildSnapshot(const ZORVPlatform::DataModels::ISubBuildInfo&, RenderTexturePtr,
+                                         ZORVPlatform::DataModels::SnapshotSettings) override
+    {
+        return nullptr;
+    }
+    std::pair<RenderTexturePtr, float> GetConflictingElementSnapshot(SceneBrick&, RenderTexturePtr, float,
+                                                                     TextureSize) override
+    {
+        return {};
+    }
+    std::pair<RenderTexturePtr, float> GetAlignmentElementSnapshot(SceneBrick&, RenderTexturePtr, float,
+                                                                   TextureSize) override
+    {
+        return {};
+    }
+    RenderTexturePtr GetCustomCameraTransformSnapshot(RenderTexturePtr, Engine::Rect, Engine::Vector3,
+                                                      Engine::Quaternion, TextureSize) override
+    {
+        return nullptr;
+    }
+    RenderTexturePtr GetStepSnapshot(const ZORVPlatform::DataModels::BiStep&, RenderTexturePtr,
+                                     ZORVPlatform::DataModels::SnapshotSettings) override
+    {
+        return nullptr;
+    }
+    RenderTexturePtr GetViewInfoSnapshot(const ZORVPlatform::DataModels::ViewInfo&, RenderTexturePtr,
+                                         const ZORVPlatform::DataModels::SnapshotSettings&) override
+    {
+        return nullptr;
+    }
+    void Cleanup() override {}
+    RenderTexturePtr GetBrickSnapshot(SceneBrick&, RenderTexturePtr, TextureSize, float*) override
+    {
+        return nullptr;
+    }
+    RenderTexturePtr GetBrickSnapshot(SceneBrick&, RenderTexturePtr, TextureSize, float) override
+    {
+        return nullptr;
+    }
+    ZORVPlatform::Snapshotting::BrickGroupBatchSnapshotResult GetBrickGroupBatchSnapshot(
+        const std::vector<std::shared_ptr<ZORVPlatform::Snapshotting::BatchBrickEntry>>&,
+        const ZORVPlatform::DataModels::BiStep*, const ZORVPlatform::DataModels::ViewInfo*,
+        std::optional<float>, bool) override
+    {
+        return {};
+    }
+    ZORVPlatform::Snapshotting::BrickGroupBatchSnapshotResult GetBrickGroupBatchSnapshot(
+        const std::vector<std::shared_ptr<ZORVPlatform::Snapshotting::BatchBrickEntry>>&,
+        std::optional<float>, bool) override
+    {
+        return {};
+    }
+};
+
+// Each loose element is pictured once per look, its texture named after the bag and the brick;
+// young builders read the count as the amount, everyone else as "3x".
+TEST_F(KindsTest, LooseElementPicturesAreNamedAfterTheBagAndTheBrick)
+{
+    struct LooseBagService
+    {
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> loose;
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
+        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&)
+        {
+            return loose;
+        }
+        void MarkBagAsOpened(int) {}
+    };
+    struct RecordingBag final : public ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
+    {
+        std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo> looseElements;
+        void Show(
+            int, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
+            const std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo>& elements,
+            std::function<void()>) override
+        {
+            looseElements = elements;
+        }
+        void SignalContinueInput() override {}
+        bool IsShowingBag() override { return true; }
+        void Hide() override {}
+    };
+    auto plate = std::make_unique<VEXO::QUIBLib::Brick>();
+    plate->Design.Id = 3023;
+    auto draft = std::make_shared<VEXO::ModelSDK::Model::BrickDraft>(nullptr, plate.get());
+    auto service = std::make_shared<LooseBagService>();
+    service->loose.assign(3, VEXO::ModelSDK::Model::BrickInfo{plate.get(), draft});
+    for (const bool fourPlus : {false, true})
+    {
+        SCOPED_TRACE(fourPlus);
+        auto bag = std::make_shared<RecordingBag>();
+        auto images = std::make_shared<FakeImageService>();
+        auto context = MakeContext(from, to);
+        context->TimelineData = std::make_shared<ZORVPlatform::DataModels::TimelineData>();
+        context->TimelineData->IsFourPlus = fourPlus;
+        auto transition = std::make_shared<BagOpeningTransitionSequence>(context, 2, service, bag, images);
+        auto execute = transition->Execute();
+        Run(0.2f);
+        ASSERT_EQ(bag->looseElements.size(), 1u);
+        const auto& element = bag->looseElements.front();
+        ASSERT_NE(element.Texture, nullptr);
+        EXPECT_EQ(element.Texture->name, "LooseElement_BagIndex_2_Brick_3023");
+        EXPECT_EQ(element.Text, fourPlus ? "" : "3x");
+        EXPECT_EQ(element.Amount, fourPlus ? 3 : 1);
+        EXPECT_EQ(images->snapshotted, (std::vector<std::string>{"3023"}));
+        transition->Kill();
         Run(0.1f);
         EXPECT_TRUE(execute.IsCompletedSuccessfully());
     }
