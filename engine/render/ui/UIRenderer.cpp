@@ -382,11 +382,15 @@ void BuildImage(const Image& image, Builder& b, Rect r)
                 b.Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax());
                 return;
             }
-            for (float y = r.yMin(); y < r.yMax() - 1e-4f; y += tileH)
+            // Tiles are counted, not stepped to: far from the rectangle's origin a tile can be
+            // narrower than the float spacing there, and adding it would not move on.
+            for (int row = 0; row < static_cast<int>(rows); ++row)
             {
+                const float y = r.yMin() + tileH * static_cast<float>(row);
                 const float y1 = std::min(y + tileH, r.yMax());
-                for (float x = r.xMin(); x < r.xMax() - 1e-4f; x += tileW)
+                for (int column = 0; column < static_cast<int>(columns); ++column)
                 {
+                    const float x = r.xMin() + tileW * static_cast<float>(column);
                     const float x1 = std::min(x + tileW, r.xMax());
                     b.Quad(x, y, x1, y1, uv.xMin(), uv.yMin(), uv.xMin() + uv.width * (x1 - x) / tileW,
                            uv.yMin() + uv.height * (y1 - y) / tileH);

@@ -959,6 +959,30 @@ TEST_F(UIRender, DegenerateRectanglesAndDestroyedTexturesDrawNothing)
     EXPECT_EQ(ui.stats().graphics, 0);
 }
 
+TEST_F(UIRender, ATiledImageFarFromItsPivotDrawsAtMostItsTilesAndReturns)
+{
+    // 128 one-unit tiles in a row whose left edge lies 2^30 units from its pivot, where floats
+    // are 64 apart: stepping by a tile there never reaches the right edge.
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* tiled = Make<Image>("Tiled", canvas, {80, 60}, {128, 32});
+    tiled->sprite = PanelSprite();
+    tiled->pixelsPerUnitMultiplier = 32.0f;
+    tiled->type = Image::Type::Tiled;
+    tiled->transform()->rectTransform()->SetPivot({8388608.0f, 0.5f});
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    size_t vertices = 0;
+    for (const RenderCommand& command : cmd.commands())
+    {
+        if (command.type == RenderCommandType::DrawMesh && command.mesh != nullptr)
+        {
+            vertices += command.mesh->vertices().size();
+        }
+    }
+    EXPECT_LE(vertices, 128u * 4u);
+}
+
 TEST_F(UIRender, AShaderWithoutAProgramDrawsAsTheDefaultLoggedOnce)
 {
     GameObject* canvas = MakeCanvas("Canvas");
