@@ -928,6 +928,9 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                     const auto font = text->fontAsset();
                     const float size = text->sizeUsedByLines();
                     const float pixelSize = size * pixelScale;
+                    // Glyphs are rasterized at most `MaxFontSize` pixels large; a larger text's
+                    // bitmaps are stretched to the size it was laid out at.
+                    const float rasterScale = pixelSize > MaxFontSize ? MaxFontSize / size : pixelScale;
                     const FontMetrics metrics = font->Metrics(size, text->fontWeight >= 700);
                     const float lineHeight = text->LineHeight(size);
                     // The line box holds the ascender and descender centred in the line height.
@@ -960,10 +963,10 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                             {
                                 continue;  // one page per text: a text spilling onto another page is cut
                             }
-                            const float x0 = origin.x + g.x + static_cast<float>(e.left) / pixelScale;
-                            const float y1 = baseline + static_cast<float>(e.top) / pixelScale;
-                            const float x1 = x0 + static_cast<float>(e.width) / pixelScale;
-                            const float y0 = y1 - static_cast<float>(e.height) / pixelScale;
+                            const float x0 = origin.x + g.x + static_cast<float>(e.left) / rasterScale;
+                            const float y1 = baseline + static_cast<float>(e.top) / rasterScale;
+                            const float x1 = x0 + static_cast<float>(e.width) / rasterScale;
+                            const float y0 = y1 - static_cast<float>(e.height) / rasterScale;
                             const float ps = static_cast<float>(GlyphAtlas::PageSize);
                             // Pages are uploaded bottom row first: atlas row y is v = 1 − y / size.
                             b.Quad(x0, y0, x1, y1, static_cast<float>(e.x) / ps,

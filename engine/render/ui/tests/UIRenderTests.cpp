@@ -983,6 +983,39 @@ TEST_F(UIRender, ATiledImageFarFromItsPivotDrawsAtMostItsTilesAndReturns)
     EXPECT_LE(vertices, 128u * 4u);
 }
 
+TEST_F(UIRender, TextLargerThanTheGlyphRasterCapDrawsAtItsLaidOutSize)
+{
+    // The deterministic font's box is 0.7 × the size high; at scale 2 and 3 the 300 text needs
+    // 600 and 900 pixel glyphs, more than the atlas rasterizes.
+    for (float scale : {1.0f, 2.0f, 3.0f})
+    {
+        SCOPED_TRACE(scale);
+        GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+        auto* text = Make<Text>("Big", canvas, {80, 60}, {160, 120});
+        text->font = FontLibrary::DeterministicName;
+        text->fontSize = 300.0f;
+        text->SetText("H");
+        Canvas::ForceUpdateCanvases();
+        CommandBuffer cmd;
+        ui.RecordOverlay(cmd, static_cast<int>(Width * scale), static_cast<int>(Height * scale));
+        float bottom = 1e9f, top = -1e9f;
+        for (const RenderCommand& command : cmd.commands())
+        {
+            if (command.type == RenderCommandType::DrawMesh && command.mesh != nullptr)
+            {
+                for (const Vector3& v : command.mesh->vertices())
+                {
+                    bottom = std::min(bottom, v.y);
+                    top = std::max(top, v.y);
+                }
+            }
+        }
+        EXPECT_EQ(ui.stats().glyphs, 1);
+        EXPECT_NEAR(top - bottom, 0.7f * 300.0f * scale, 1.5f);
+        DestroyImmediate(canvas);
+    }
+}
+
 TEST_F(UIRender, AShaderWithoutAProgramDrawsAsTheDefaultLoggedOnce)
 {
     GameObject* canvas = MakeCanvas("Canvas");
