@@ -963,8 +963,9 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                             {
                                 continue;  // one page per text: a text spilling onto another page is cut
                             }
-                            const float x0 = origin.x + g.x + static_cast<float>(e.left) / rasterScale;
-                            const float y1 = baseline + static_cast<float>(e.top) / rasterScale;
+                            const float x0 =
+                                origin.x + g.x + g.offsetX + static_cast<float>(e.left) / rasterScale;
+                            const float y1 = baseline + g.offsetY + static_cast<float>(e.top) / rasterScale;
                             const float x1 = x0 + static_cast<float>(e.width) / rasterScale;
                             const float y0 = y1 - static_cast<float>(e.height) / rasterScale;
                             const float ps = static_cast<float>(GlyphAtlas::PageSize);

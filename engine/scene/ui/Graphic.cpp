@@ -393,7 +393,9 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
     // advances of the glyphs of its cluster (kerning included), and drawing uses the same glyphs.
     std::vector<float> widths(tokens.size(), 0.0f);
     std::vector<uint32_t> glyphs(tokens.size(), Glyph::None);
+    std::vector<Vector2> offsets(tokens.size());
     std::u32string run;
+    std::vector<bool> clusterStart;
     for (size_t start = 0; start < tokens.size();)
     {
         size_t end = start;
@@ -408,14 +410,39 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
             ++start;
             continue;
         }
-        for (const ShapedGlyph& g : face->Shape(run, size, tokens[start].bold))
+        const std::vector<ShapedGlyph> shaped = face->Shape(run, size, tokens[start].bold);
+        clusterStart.assign(end - start, false);
+        for (const ShapedGlyph& g : shaped)
         {
             const size_t at = start + std::min<size_t>(g.cluster, end - start - 1);
             widths[at] += g.advance;
-            if (glyphs[at] == Glyph::None)
+            clusterStart[at - start] = true;
+        }
+        // The cluster's glyphs go to its characters in turn (a letter, then its marks), each
+        // with its pen against the character's place: a later character stands after the whole
+        // cluster's advance, its glyph after the advances of the glyphs before it.
+        size_t cluster = std::string::npos, rank = 0;
+        float pen = 0.0f;
+        bool inCluster = false;  // the character of this rank still belongs to the cluster
+        for (const ShapedGlyph& g : shaped)
+        {
+            const size_t at = start + std::min<size_t>(g.cluster, end - start - 1);
+            if (at != cluster)
             {
-                glyphs[at] = g.glyph;
+                cluster = at;
+                rank = 0;
+                pen = 0.0f;
+                inCluster = true;
             }
+            const size_t slot = at + rank;
+            inCluster = inCluster && slot < end && (rank == 0 || !clusterStart[slot - start]);
+            if (inCluster && glyphs[slot] == Glyph::None)
+            {
+                glyphs[slot] = g.glyph;
+                offsets[slot] = Vector2(pen + g.offsetX - (rank == 0 ? 0.0f : widths[at]), g.offsetY);
+            }
+            pen += g.advance;
+            ++rank;
         }
         start = end;
     }
@@ -460,7 +487,8 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         {
             lastSpace = current.glyphs.size();
         }
-        current.glyphs.push_back(Glyph{current.width, w, t.link, t.c, t.bold, glyphs[index]});
+        current.glyphs.push_back(
+            Glyph{current.width, w, t.link, t.c, t.bold, glyphs[index], offsets[index].x, offsets[index].y});
         current.width += w;
     }
     for (Line& line : lines)

@@ -219,9 +219,16 @@ public:
         char32_t c = 0;
         bool bold = false;
         /// The font's glyph: the first of the character's cluster, `None` for a character that
-        /// shaping merged into the one before it (the second letter of a ligature).
+        /// shaping merged into the one before it (the second letter of a ligature); a later
+        /// character of a cluster of several glyphs (a letter and its combining marks) takes the
+        /// cluster's glyph of the same rank.
         static constexpr uint32_t None = 0xFFFFFFFFu;
         uint32_t glyph = None;
+        /// Where the glyph's pen lies against `x` and the baseline: a mark that shaping put in
+        /// the cluster of the letter before it carries that letter's glyph of its own, drawn
+        /// over the letter.
+        float offsetX = 0.0f;
+        float offsetY = 0.0f;
     };
     struct Line
     {

@@ -1016,6 +1016,37 @@ TEST_F(UIRender, TextLargerThanTheGlyphRasterCapDrawsAtItsLaidOutSize)
     }
 }
 
+TEST_F(UIRender, ACombiningMarkDrawsItsOwnGlyphOverItsLetter)
+{
+    // The face has no precomposed q with tilde: shaping gives the letter and the mark in one
+    // cluster, the mark placed back over the letter.
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* text = Make<Text>("Marked", canvas, {80, 60}, {160, 60});
+    text->font = "DejaVuSans";
+    text->fontSize = 36;
+    text->SetText("q\xCC\x83");
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    ASSERT_EQ(text->lines().size(), 1u);
+    const auto& glyphs = text->lines()[0].glyphs;
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[1].glyph, text->fontAsset()->GlyphIndex(U'\u0303', false));
+    EXPECT_EQ(ui.stats().glyphs, 2);
+    const Mesh* mesh = nullptr;
+    for (const RenderCommand& command : cmd.commands())
+    {
+        mesh = command.type == RenderCommandType::DrawMesh ? command.mesh : mesh;
+    }
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->vertices().size(), 8u);  // the letter's quad, then the mark's
+    const auto& v = mesh->vertices();
+    const float markCenter = (v[4].x + v[6].x) / 2.0f;
+    EXPECT_GT(markCenter, v[0].x);
+    EXPECT_LT(markCenter, v[2].x);  // over the letter, not after it
+    EXPECT_GT(v[4].y, v[0].y);      // above the letter's foot
+}
+
 TEST_F(UIRender, AShaderWithoutAProgramDrawsAsTheDefaultLoggedOnce)
 {
     GameObject* canvas = MakeCanvas("Canvas");
