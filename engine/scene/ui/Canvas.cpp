@@ -21,7 +21,8 @@ std::vector<Canvas*>& Registry()
 
 void Canvas::SetScaleFactor(float value)
 {
-    if (value <= 0.0f)
+    // Zero, negative, infinite and not-a-number factors would leave the canvas without a size.
+    if (!(value > 0.0f) || !std::isfinite(value))
     {
         return;
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
@@ -112,6 +115,24 @@ TEST_F(RectLayoutTest, WorldCornersOverAnchorsPivotsAndScalerModes)
         RectTransform* canvas = MakeCanvas(c.mode, c.match);
         RectTransform* rect = MakeRect(canvas, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
         ExpectCorners(rect->GetWorldCorners(), c.lowerLeft, c.upperRight, c.label);
+    }
+}
+
+TEST_F(RectLayoutTest, AScaleFactorWithoutAUsableValueKeepsTheCanvasAsItWas)
+{
+    SetScreen(1600, 1200, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    auto* scaler = canvas->gameObject()->GetComponent<CanvasScaler>();
+    scaler->scaleFactor = 2.0f;
+    scaler->Handle();
+    RectTransform* rect = MakeRect(canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50});
+    for (float factor :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        scaler->scaleFactor = factor;
+        scaler->Handle();
+        EXPECT_EQ(canvas->gameObject()->GetComponent<Canvas>()->scaleFactor(), 2.0f) << factor;
+        ExpectCorners(rect->GetWorldCorners(), {700, 550}, {900, 650}, std::to_string(factor));
     }
 }
 
