@@ -302,8 +302,13 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
     else
     {
         const float width = rectTransform()->rect().size().x;
-        const int cellCountX = std::max(
-            1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) / (cellSize.x + spacing.x))));
+        // As the cells are placed: cells that take no room all fit in one row.
+        const int cellCountX =
+            cellSize.x + spacing.x <= 0.0f
+                ? std::max(1, count)
+                : std::max(1,
+                           static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
+                                                       (cellSize.x + spacing.x))));
         minRows = (count + cellCountX - 1) / cellCountX;
     }
     const float v = static_cast<float>(padding.vertical());

@@ -304,6 +304,29 @@ TEST_F(RectLayoutTest, GridWithFixedColumnsPlacesCellsRowByRow)
     EXPECT_NEAR(cells[2]->GetWorldCorners()[1].y, 1000 - 45, 0.01f);
 }
 
+TEST_F(RectLayoutTest, AFlexibleGridWhoseCellsTakeNoRoomAsksForTheRowsItLaysOut)
+{
+    // Spacing as negative as the cell is wide: every cell fits in one row, and the grid's height
+    // is that row's.
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* gridRect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 300});
+    auto* grid = gridRect->gameObject()->AddComponent<GridLayoutGroup>();
+    grid->cellSize = {20, 20};
+    grid->spacing = {-20, 0};
+    std::vector<RectTransform*> cells;
+    for (int i = 0; i < 3; ++i)
+    {
+        cells.push_back(MakeRect(gridRect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1}));
+    }
+    LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
+    for (RectTransform* cell : cells)
+    {
+        EXPECT_NEAR(cell->GetWorldCorners()[1].y, 1000, 0.01f);
+    }
+    EXPECT_NEAR(LayoutUtility::GetPreferredHeight(gridRect), 20, 0.01f);
+}
+
 TEST_F(RectLayoutTest, CanvasGroupsCombineDownTheHierarchy)
 {
     GameObject* outer = GameObject::CreateUI("Outer");
