@@ -147,7 +147,11 @@ std::vector<Token> Tokenize(const std::string& value, bool richText, bool boldDe
             }
         }
         Token t;
-        if (text[i] == U'\n')
+        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+        {
+            continue;  // "\r\n" breaks once, at its "\n"
+        }
+        if (text[i] == U'\n' || text[i] == U'\r')
         {
             t.lineBreak = true;
         }
@@ -402,7 +406,8 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         run.clear();
         while (end < tokens.size() && !tokens[end].lineBreak && tokens[end].bold == tokens[start].bold)
         {
-            run.push_back(tokens[end].c);
+            // A tab advances as a space: faces have no glyph for it and would draw notdef.
+            run.push_back(tokens[end].c == U'\t' ? U' ' : tokens[end].c);
             ++end;
         }
         if (end == start)

@@ -1047,6 +1047,30 @@ TEST_F(UIRender, ACombiningMarkDrawsItsOwnGlyphOverItsLetter)
     EXPECT_GT(v[4].y, v[0].y);      // above the letter's foot
 }
 
+TEST_F(UIRender, TabsAndCarriageReturnsDrawNoNotdef)
+{
+    // The face has no glyph for either: a tab advances as a space, "\r\n" and "\r" break lines.
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* text = Make<Text>("Controls", canvas, {80, 60}, {160, 120});
+    text->font = "DejaVuSans";
+    text->fontSize = 18;
+    text->SetText("a\tb\r\nc\rd");
+    int warnings = 0;
+    auto token =
+        Debug::logMessageReceived.Add([&](const std::string& message, const std::string&, LogType, bool)
+                                      { warnings += message.find("no glyph") != std::string::npos ? 1 : 0; });
+    Canvas::ForceUpdateCanvases();
+    CommandBuffer cmd;
+    ui.RecordOverlay(cmd, Width, Height);
+    Debug::logMessageReceived.Remove(token);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(text->lineCount(), 3);
+    EXPECT_EQ(ui.stats().glyphs, 4);
+    ASSERT_GE(text->lines()[0].glyphs.size(), 3u);
+    const auto font = text->fontAsset();
+    EXPECT_NEAR(text->lines()[0].glyphs[1].width, font->Advance(U' ', 18.0f, false), 1e-3f);
+}
+
 TEST_F(UIRender, AShaderWithoutAProgramDrawsAsTheDefaultLoggedOnce)
 {
     GameObject* canvas = MakeCanvas("Canvas");
