@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -331,8 +332,9 @@ private:
     {
         if (_missing.insert(c).second)
         {
-            Debug::LogWarning("Font '" + _name + "' has no glyph for U+" + std::to_string(static_cast<uint32_t>(c)) +
-                              "; it draws as notdef");
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            Debug::LogWarning("Font '" + _name + "' has no glyph for " + code + "; it draws as notdef");
         }
     }
 

@@ -77,12 +77,14 @@ TEST(Fonts, MissingGlyphDrawsAsNotdefAndIsLoggedOnce)
     auto font = Sans();
     ASSERT_NE(font, nullptr);
     int warnings = 0;
+    std::string warning;
     auto token = Debug::logMessageReceived.Add(
         [&](const std::string& message, const std::string&, LogType, bool)
         {
             if (message.find("no glyph") != std::string::npos)
             {
                 ++warnings;
+                warning = message;
             }
         });
     const std::u32string text = U"a\U000F0001b\U000F0001";  // a private-use code point no face has
@@ -93,6 +95,7 @@ TEST(Fonts, MissingGlyphDrawsAsNotdefAndIsLoggedOnce)
     EXPECT_GT(shaped[1].advance, 0.0f);  // notdef takes room
     EXPECT_FALSE(font->Rasterize(0, 16.0f, false).alpha.empty());
     EXPECT_EQ(warnings, 1);
+    EXPECT_NE(warning.find("U+F0001"), std::string::npos) << warning;  // the code point in hexadecimal
     Debug::logMessageReceived.Remove(token);
 }
 
