@@ -534,7 +534,10 @@ float Text::FitSize() const
     const Rect r = rect->rect();
     // Sizes from content are capped before they drive the search.
     const float largest = std::isfinite(fontSizeMax) ? std::clamp(fontSizeMax, 0.0f, MaxFontSize) : MaxFontSize;
-    for (float size = std::floor(largest); size > fontSizeMin; size -= 1.0f)
+    // Sizes below 0 measure as 0, so the search stops there: far below it, taking 1 away from a
+    // float no longer changes it.
+    const float lowest = std::max(fontSizeMin, -1.0f);
+    for (float size = std::floor(largest); size > lowest; size -= 1.0f)
     {
         auto lines = Layout(_text, size, enableWordWrapping ? r.width : 0.0f);
         float w = 0.0f;

@@ -307,6 +307,25 @@ TEST_F(UIEventTest, TextMeasurementIsDeterministic)
     EXPECT_FLOAT_EQ(text->fontSizeUsed(), 10);
 }
 
+TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
+{
+    // A negative height holds no line at any size; the search stops at size 0 whatever the
+    // smallest size asked for (far below 0, stepping down by 1 no longer moves a float).
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {100, -10});
+    text->font = "Deterministic";
+    text->enableAutoSizing = true;
+    text->fontSizeMax = 18;
+    text->SetText("Hello");
+    for (float smallest : {6.0f, 0.0f, -5.0f, -1e30f})
+    {
+        text->fontSizeMin = smallest;
+        EXPECT_EQ(text->fontSizeUsed(), smallest);
+    }
+    text->rectTransform()->SetSizeDelta({100, 0});  // a line 0 high fits at size 0
+    EXPECT_EQ(text->fontSizeUsed(), 0.0f);
+}
+
 }  // namespace
 
 namespace
