@@ -267,15 +267,16 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal()
 {
     LayoutGroup::CalculateLayoutInputHorizontal();
     const int count = static_cast<int>(_rectChildren.size());
+    const int fixedCount = std::max(1, constraintCount);  // as the cells are placed
     int minColumns = 0;
     int preferredColumns = 0;
     if (constraint == Constraint::FixedColumnCount)
     {
-        minColumns = preferredColumns = constraintCount;
+        minColumns = preferredColumns = fixedCount;
     }
     else if (constraint == Constraint::FixedRowCount)
     {
-        minColumns = preferredColumns = (count + constraintCount - 1) / std::max(1, constraintCount);
+        minColumns = preferredColumns = (count + fixedCount - 1) / fixedCount;
     }
     else
     {
@@ -290,14 +291,15 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal()
 void GridLayoutGroup::CalculateLayoutInputVertical()
 {
     const int count = static_cast<int>(_rectChildren.size());
+    const int fixedCount = std::max(1, constraintCount);  // as the cells are placed
     int minRows;
     if (constraint == Constraint::FixedColumnCount)
     {
-        minRows = (count + constraintCount - 1) / std::max(1, constraintCount);
+        minRows = (count + fixedCount - 1) / fixedCount;
     }
     else if (constraint == Constraint::FixedRowCount)
     {
-        minRows = constraintCount;
+        minRows = fixedCount;
     }
     else
     {

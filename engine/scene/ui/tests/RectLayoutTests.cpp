@@ -304,6 +304,37 @@ TEST_F(RectLayoutTest, GridWithFixedColumnsPlacesCellsRowByRow)
     EXPECT_NEAR(cells[2]->GetWorldCorners()[1].y, 1000 - 45, 0.01f);
 }
 
+TEST_F(RectLayoutTest, AGridFixedToNoColumnsOrRowsAsksForTheOneItLaysOut)
+{
+    using C = GridLayoutGroup::Constraint;
+    struct Case
+    {
+        C constraint;
+        int count;
+        Vector2 preferred;  // three 50 × 40 cells, spacing 10 × 5: one column or one row
+    };
+    for (const Case& c : {Case{C::FixedColumnCount, 0, {50, 130}}, Case{C::FixedColumnCount, -2, {50, 130}},
+                          Case{C::FixedRowCount, 0, {170, 40}}, Case{C::FixedRowCount, -2, {170, 40}}})
+    {
+        SceneRuntime::Instance().Reset();
+        SetScreen(1000, 1000, 96);
+        RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+        RectTransform* gridRect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, {300, 300});
+        auto* grid = gridRect->gameObject()->AddComponent<GridLayoutGroup>();
+        grid->cellSize = {50, 40};
+        grid->spacing = {10, 5};
+        grid->constraint = c.constraint;
+        grid->constraintCount = c.count;
+        for (int i = 0; i < 3; ++i)
+        {
+            MakeRect(gridRect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1});
+        }
+        LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
+        EXPECT_NEAR(LayoutUtility::GetPreferredWidth(gridRect), c.preferred.x, 0.01f) << c.count;
+        EXPECT_NEAR(LayoutUtility::GetPreferredHeight(gridRect), c.preferred.y, 0.01f) << c.count;
+    }
+}
+
 TEST_F(RectLayoutTest, AFlexibleGridWhoseCellsTakeNoRoomAsksForTheRowsItLaysOut)
 {
     // Spacing as negative as the cell is wide: every cell fits in one row, and the grid's height
