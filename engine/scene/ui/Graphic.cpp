@@ -666,4 +666,9 @@ bool Mask::IsRaycastLocationValid(Vector2 screenPoint, const Object* /*eventCame
     return InsideRect(rectTransform(), screenPoint, Vector4());
 }
 
+bool RectMask2D::IsRaycastLocationValid(Vector2 screenPoint, const Object* /*eventCamera*/) const
+{
+    return InsideRect(rectTransform(), screenPoint, padding);
+}
+
 }  // namespace Engine

@@ -270,8 +270,11 @@ class RectMask2D : public Mask
 {
 public:
     std::string GetTypeName() const override { return "RectMask2D"; }
+    /// Shrinks (positive) or grows (negative) the clip rectangle: left, bottom, right, top.
     Vector4 padding;
     Vector2Int softness;
+    /// Raycasts clip to the padded rectangle, as drawing does.
+    bool IsRaycastLocationValid(Vector2 screenPoint, const Object* eventCamera) const override;
 };
 
 /// A mask that fades the graphics below it towards its edges; raycasts clip as with `Mask`.

@@ -176,6 +176,18 @@ TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
     EXPECT_TRUE(NamesAt({600, 500}).empty());  // the row reaches there, the mask does not
 }
 
+TEST_F(UIEventTest, RectMask2DClipsRaycastsToItsPaddedRectangleAsItDraws)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewport = MakeGraphic("Viewport", main, {500, 500}, {100, 100});
+    viewport->raycastTarget = false;
+    viewport->gameObject()->AddComponent<RectMask2D>()->padding = Vector4(10, 0, 30, 0);  // x 460 to 520
+    MakeGraphic("Row", viewport->gameObject(), {50, 50}, {400, 20});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Row"}));
+    EXPECT_TRUE(NamesAt({455, 500}).empty());
+    EXPECT_TRUE(NamesAt({530, 500}).empty());  // inside the rectangle, cut by the padding
+}
+
 TEST_F(UIEventTest, ClickNeedsPressAndReleaseOnTheSameObject)
 {
     GameObject* main = MakeCanvas("Main", 0);
