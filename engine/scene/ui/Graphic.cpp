@@ -464,7 +464,9 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         }
         Line& line = lines.back();
         const float w = widths[index];
-        if (wrapWidth > 0.0f && line.width + w > wrapWidth + 1e-3f && !line.glyphs.empty() && t.c != U' ')
+        // A character taking no room (a mark, the rest of a ligature) stays with the one before it.
+        if (wrapWidth > 0.0f && w > 0.0f && line.width + w > wrapWidth + 1e-3f && !line.glyphs.empty() &&
+            t.c != U' ')
         {
             Line next;
             if (lastSpace != std::string::npos)

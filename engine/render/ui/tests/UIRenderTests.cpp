@@ -1045,6 +1045,10 @@ TEST_F(UIRender, ACombiningMarkDrawsItsOwnGlyphOverItsLetter)
     EXPECT_GT(markCenter, v[0].x);
     EXPECT_LT(markCenter, v[2].x);  // over the letter, not after it
     EXPECT_GT(v[4].y, v[0].y);      // above the letter's foot
+    // Wrapped narrower than the letter, the mark, which takes no room, stays on its line.
+    text->transform()->rectTransform()->SetSizeDelta({5, 60});
+    text->ForceMeshUpdate();
+    EXPECT_EQ(text->lineCount(), 1);
 }
 
 TEST_F(UIRender, TabsAndCarriageReturnsDrawNoNotdef)
