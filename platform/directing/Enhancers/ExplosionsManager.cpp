@@ -449,7 +449,9 @@ void ExplosionsManager::SetTemporaryExplosions(const DataModels::ViewInfo* view,
 void ExplosionsManager::SetTemporaryExplosions(ExplodeList explodes, ExplosionMask mask)
 {
     RevertExplosions(ExplosionMask::All, false);
-    _saved.emplace_back(_currentExplosions, _shouldArrowsBeVisible);
+    // The marks are kept with the list: the temporary apply below marks what it explodes, and the
+    // revert must re-apply only what the replaced list had applied.
+    _saved.push_back({_currentExplosions, _shouldArrowsBeVisible, _shouldHaveExplosionsMap});
     _shouldArrowsBeVisible = false;
     _currentExplosions = std::move(explodes);
     ApplyExplosions(mask, true);
@@ -460,10 +462,11 @@ void ExplosionsManager::RevertTemporaryExplosions()
     if (_saved.empty())
         return;
     RevertExplosions(ExplosionMask::All, false);
-    auto [list, visible] = std::move(_saved.back());
+    Saved saved = std::move(_saved.back());
     _saved.pop_back();
-    _currentExplosions = std::move(list);
-    _shouldArrowsBeVisible = visible;
+    _currentExplosions = std::move(saved.explosions);
+    _shouldArrowsBeVisible = saved.arrowsVisible;
+    _shouldHaveExplosionsMap = std::move(saved.marks);
     ApplyExplosions(ExplosionMask::All, false);
 }
 

@@ -94,8 +94,14 @@ private:
     std::map<const VEXO::QUIBLib::Explode*, bool> _shouldHaveExplosionsMap;
     ExplodeList _currentExplosions;
     bool _shouldArrowsBeVisible = false;
-    // One entry per unreverted temporary call: the list and arrow visibility it replaced.
-    std::vector<std::pair<ExplodeList, bool>> _saved;
+    // One entry per unreverted temporary call: what it replaced.
+    struct Saved
+    {
+        ExplodeList explosions;
+        bool arrowsVisible = false;
+        std::map<const VEXO::QUIBLib::Explode*, bool> marks;
+    };
+    std::vector<Saved> _saved;
     std::map<const VEXO::QUIBLib::Explode*, int> _ids;
     std::map<const VEXO::QUIBLib::Explode*, bool> _variantsApplied;
     std::set<const VEXO::QUIBLib::Explode*> _warned;

@@ -311,6 +311,31 @@ TEST_F(ExplosionFixture, TemporaryExplosionsNestAndEachRevertPutsBackWhatItsCall
     ExpectSame(Snapshot(), step, "after a temporary view of none");
 }
 
+// A temporary render of the step's own list (a snapshot with its own mask) marks what it
+// explodes; its revert puts back the step's marks, so the explodes the step had left alone stay so.
+TEST_F(ExplosionFixture, ATemporaryListPutsBackTheMarksItReplaced)
+{
+    auto manager = Manager({top});
+    auto both = View({top, other});
+    manager->SetExplosions(*both);
+    manager->ApplyExplosions(ExplosionMask::Arrows);  // "other" has no arrows: not exploded
+    const auto step = Snapshot();
+    auto otherView = View({other});
+    for (const auto* temporary : {both.get(), otherView.get()})
+    {
+        manager->SetTemporaryExplosions(temporary, ExplosionMask::All);
+        EXPECT_TRUE(manager->IsMarked(other));
+        manager->RevertTemporaryExplosions();
+        ExpectSame(Snapshot(), step, "after the temporary list");
+        EXPECT_TRUE(manager->IsMarked(top));
+        EXPECT_FALSE(manager->IsMarked(other));
+        // Later snapshots undo and refresh exactly the step's explosions.
+        manager->UndoExplosions(ExplosionMask::All);
+        manager->RefreshExplosions(ExplosionMask::All);
+        ExpectSame(Snapshot(), step, "undo and refresh after the temporary list");
+    }
+}
+
 TEST_F(ExplosionFixture, MarksMasksAndTheCurrentList)
 {
     auto manager = Manager({top});
