@@ -156,11 +156,11 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
     for (const TargetPose& pose : poses)
     {
         Engine::Transform* t = pose.Part->transform();
+        // A part listed twice keeps the parent it had before the flight: the second time it already
+        // hangs under the camera anchor, which is destroyed at the end (and would take it along).
         auto known = std::find_if(handle->_parents.begin(), handle->_parents.end(),
                                   [&](const auto& entry) { return entry.first == pose.Part; });
-        if (known != handle->_parents.end())
-            known->second = t->parent();
-        else
+        if (known == handle->_parents.end())
             handle->_parents.emplace_back(pose.Part, t->parent());
         t->SetParent(cameraAnchor->transform(), true);
     }

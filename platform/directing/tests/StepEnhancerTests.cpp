@@ -934,6 +934,27 @@ TEST_F(BrickTransitions, NothingToMoveCompletesAtOnceAndDisposingStopsTheFlight)
     EXPECT_EQ(completions, 1);
 }
 
+// A brick listed twice flies once and goes back under its own parent at the end (its second
+// listing found it under the camera anchor, which is destroyed when the flight ends).
+TEST_F(BrickTransitions, APartListedTwiceGoesBackUnderItsOwnParent)
+{
+    auto manager = Manager();
+    auto* camera = Engine::GameObject::Create("Camera")->transform();
+    SceneBrick* one = Brick("one", {0, 0, 0}, Quaternion::identity);
+    std::vector<Engine::Ref<ScenePart>> flown(one->Parts.begin(), one->Parts.end());
+    Engine::Transform* parent = one->Parts[0]->transform()->parent();
+    auto handle = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+        view.get(), {one, one}, {5, 5, 5}, Quaternion::Euler(0, 90, 0), camera, *manager, nullptr, nullptr);
+    Run(1.5f);
+    EXPECT_TRUE(handle->IsComplete());
+    for (const Engine::Ref<ScenePart>& part : flown)
+    {
+        ASSERT_TRUE(part.Get());
+        EXPECT_EQ(part->transform()->parent(), parent);
+    }
+    EXPECT_EQ(Engine::GameObject::Find("CameraAnchor"), nullptr);
+}
+
 class TransformStores : public ZorvTesting::SceneFixture
 {
 };
