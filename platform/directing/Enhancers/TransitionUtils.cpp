@@ -35,9 +35,8 @@ void BricksTransition::Restore()
 {
     for (auto& [part, parent] : _parents)
     {
-        (void)part;
-        if (Engine::Transform* t = part ? part->transform() : nullptr)
-            t->SetParent(parent.Get(), true);
+        if (VEXO::ModelSDK::Model::ScenePart* live = part.Get())
+            live->transform()->SetParent(parent.Get(), true);
     }
     _parents.clear();
     if (Engine::GameObject* anchor = _cameraAnchor.Get())
@@ -159,7 +158,7 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
         // A part listed twice keeps the parent it had before the flight: the second time it already
         // hangs under the camera anchor, which is destroyed at the end (and would take it along).
         auto known = std::find_if(handle->_parents.begin(), handle->_parents.end(),
-                                  [&](const auto& entry) { return entry.first == pose.Part; });
+                                  [&](const auto& entry) { return entry.first.RawUnchecked() == pose.Part; });
         if (known == handle->_parents.end())
             handle->_parents.emplace_back(pose.Part, t->parent());
         t->SetParent(cameraAnchor->transform(), true);

@@ -73,7 +73,9 @@ private:
 
     std::shared_ptr<Engine::Sequence> _sequence;
     Engine::Ref<Engine::GameObject> _cameraAnchor;
-    std::vector<std::pair<VEXO::ModelSDK::Model::ScenePart*, Engine::Ref<Engine::Transform>>> _parents;
+    // Checked handles: the bricks may be gone by the time a killed flight is disposed.
+    std::vector<std::pair<Engine::Ref<VEXO::ModelSDK::Model::ScenePart>, Engine::Ref<Engine::Transform>>>
+        _parents;
     bool _complete = false;
     bool _disposed = false;
 };

@@ -955,6 +955,26 @@ TEST_F(BrickTransitions, APartListedTwiceGoesBackUnderItsOwnParent)
     EXPECT_EQ(Engine::GameObject::Find("CameraAnchor"), nullptr);
 }
 
+// Leaving an experience clears the tweens and the scene before the owner lets go of a flight it
+// had started: disposing it then touches none of the bricks that are gone.
+TEST_F(BrickTransitions, AFlightDisposedAfterItsBricksAreGoneTouchesNothing)
+{
+    auto manager = Manager();
+    auto* camera = Engine::GameObject::Create("Camera")->transform();
+    std::vector<SceneBrick*> bricks{Brick("one", {0, 0, 0}, Quaternion::identity),
+                                    Brick("two", {2, 1, 0}, Quaternion::identity)};
+    auto handle = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+        view.get(), bricks, {5, 5, 5}, Quaternion::Euler(0, 90, 0), camera, *manager, nullptr, nullptr);
+    Run(0.3f);
+    Engine::Tweens::Clear();
+    // The parts fly under the camera anchor, away from their bricks: both go.
+    Engine::DestroyImmediate(Engine::GameObject::Find("CameraAnchor"));
+    for (SceneBrick* brick : bricks)
+        Engine::DestroyImmediate(brick->gameObject());
+    handle.reset();
+    EXPECT_EQ(Engine::GameObject::Find("onePart0"), nullptr);
+}
+
 class TransformStores : public ZorvTesting::SceneFixture
 {
 };
