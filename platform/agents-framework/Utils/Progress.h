@@ -97,9 +97,10 @@ public:
     {
         _state->_updateAction = std::move(updateAction);
         _state->_updateTiming = updateTiming;
-        const bool wasRunning = _state->_isRunning;
         _state->_isRunning = true;
-        if (!wasRunning || !_state->_passQueued)
+        // A pass still queued (also one left by a stop in this frame) carries the loop on; a second
+        // one would run the action twice per frame for good.
+        if (!_state->_passQueued)
         {
             QueuePass(_state);
         }

@@ -269,6 +269,22 @@ TEST_F(LoopUtilsTest, PlayerLoopUpdateRunsOncePerPassUntilStopped)
     EXPECT_EQ(calls, 13);
 }
 
+TEST_F(LoopUtilsTest, PlayerLoopUpdateRestartedInTheFrameItStoppedKeepsOneLoop)
+{
+    PlayerLoopUpdate updater;
+    int calls = 0;
+    updater.StartUpdating([&] { ++calls; });
+    Engine::PlayerLoop::Instance().RunFrames(1);
+    // Stopped and started again before the queued pass ran: that pass carries the loop on.
+    updater.StopUpdating();
+    updater.StartUpdating([&] { ++calls; });
+    updater.Dispose();
+    updater.StartUpdating([&] { ++calls; });
+    calls = 0;
+    Engine::PlayerLoop::Instance().RunFrames(3);
+    EXPECT_EQ(calls, 3);
+}
+
 class PopupBuilderTest : public UtilsTest::UtilsFixture
 {
 protected:
