@@ -104,16 +104,21 @@ std::unique_ptr<IControl> ControlFactory::TakeChild(IControl* child)
 
 void ControlFactory::DisposeChildren()
 {
-    // The walked list is taken out first, so a child's disposal cannot change it.
-    std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
-    _immediateChildren.clear();
-    for (auto& child : children)
+    // The walked list is taken out first, so a child's disposal cannot change it. A child that
+    // joins meanwhile (one made in answer to a disposal) is disposed in a further round, so the
+    // list ends empty and no child is freed undisposed with the factory.
+    while (!_immediateChildren.empty())
     {
-        child->Dispose();
-    }
-    for (auto& child : children)
-    {
-        ReleaseLater(std::move(child));
+        std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
+        _immediateChildren.clear();
+        for (auto& child : children)
+        {
+            child->Dispose();
+        }
+        for (auto& child : children)
+        {
+            ReleaseLater(std::move(child));
+        }
     }
 }
 

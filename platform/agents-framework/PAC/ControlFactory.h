@@ -49,7 +49,8 @@ public:
     /// Takes the child out of the registry and hands it over (null when it was not there).
     std::unique_ptr<IControl> TakeChild(IControl* child);
     /// Disposes every child in list order (each one's subtree before the next), then empties the
-    /// list. Children removed meanwhile are not seen; the list being walked never changes.
+    /// list. Children removed meanwhile are not seen; the list being walked never changes. Children
+    /// that join meanwhile are disposed after it, in the order they joined.
     void DisposeChildren();
     /// `DisposeChildren`, then forgets owner and parent.
     void Dispose();

@@ -286,6 +286,101 @@ TEST_F(AgentTreeTest, AgentClosedFromInsideItsOwnEventIsDisposedAfterTheHandling
     parent->Dispose();
 }
 
+struct FarewellOptions
+{
+    std::string name;
+};
+
+/// Tells its parent "bye" while it is disposed.
+class FarewellChild : public TestControl
+{
+public:
+    using TestControl::TestControl;
+
+protected:
+    void OnDispose() override
+    {
+        TestControl::OnDispose();
+        Notify(std::make_shared<PingEventArgument>("bye"));
+    }
+};
+
+void BuildFarewellChild(AgentFactory& factory,
+                        CreateControlEventArgument<ITestControl, FarewellOptions>& request)
+{
+    auto* view = factory.GetPresentationFactory().Create<TestPresentation>(request.PresentationRoot,
+                                                                           request.SortOrderArgument, false);
+    view->label = request.Options.name;
+    auto data = std::make_unique<TestAbstraction>();
+    data->label = request.Options.name;
+    AgentFactory::Complete(
+        request, MakeControl<FarewellChild>(view, std::move(data), request.Parent, request.Options.name));
+}
+
+/// Opens a new child whenever one of its children says "bye" (a popup queue showing the next one).
+class RefillingParent : public TestControl
+{
+public:
+    using TestControl::TestControl;
+    void Notify(const EventArgumentPtr& argument) override
+    {
+        if (auto* ping = dynamic_cast<PingEventArgument*>(argument.get());
+            ping != nullptr && ping->text == "bye")
+        {
+            MakeChild("next");
+            return;
+        }
+        TestControl::Notify(argument);
+    }
+    void MakeFarewellChild(const std::string& name)
+    {
+        CreateChild<ITestControl, FarewellOptions>(nullptr, FarewellOptions{name}, nullptr);
+    }
+};
+
+TEST_F(AgentTreeTest, ChildThatJoinsWhileTheChildrenAreDisposedIsDisposedToo)
+{
+    AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, FarewellOptions>>(
+        0, &BuildFarewellChild);
+    for (const bool wholeControl : {true, false})
+    {
+        SCOPED_TRACE(wholeControl ? "Dispose" : "DisposeChildren");
+        auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+        view->label = "p";
+        auto parent =
+            MakeControl<RefillingParent>(view, std::make_unique<TestAbstraction>(), root.get(), "p");
+        parent->MakeFarewellChild("b");
+        Journal().clear();
+        if (wholeControl)
+        {
+            parent->Dispose();
+        }
+        else
+        {
+            parent->GetControlFactory()->DisposeChildren();
+            EXPECT_TRUE(parent->Children().empty());
+        }
+        // The child made in answer to b's disposal was disposed after b, before the parent's view.
+        auto at = [&](const std::string& entry)
+        { return std::find(Journal().begin(), Journal().end(), entry) - Journal().begin(); };
+        ASSERT_EQ(std::count(Journal().begin(), Journal().end(), "next.OnDispose"), 1);
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "next.data.Dispose"), 1);
+        EXPECT_LT(at("b.data.Dispose"), at("next.OnDispose"));
+        if (wholeControl)
+        {
+            EXPECT_LT(at("next.data.Dispose"), at("p.view.Destroy"));
+        }
+        else
+        {
+            parent->Dispose();
+        }
+        ControlFactory::FlushReleased();
+        Frame();
+        EXPECT_EQ(sorting->Entries().size(), 0u);
+        EXPECT_EQ(refresh->Count(), 0u);
+    }
+}
+
 TEST_F(AgentTreeTest, EventsRouteUpByRuntimeType)
 {
     ITestControl* a = root->Make("a", rootRect);
