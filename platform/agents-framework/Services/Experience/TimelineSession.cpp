@@ -144,17 +144,23 @@ void TimelineSession::UpdateTouch()
     _context->LastTouch = UtcNow();
 }
 
-void TimelineSession::InvokeSKUExit(ExitType exitType)
+bool TimelineSession::InvokeSKUExit(ExitType exitType)
 {
     _context->ExitType = exitType;
-    OnSKUExit.Invoke(*_context);
+    // A handler may drop the session: the record stays alive for the other handlers, and the
+    // caller learns that it must not touch the session any more.
+    const std::shared_ptr<TimelineTrackingContext> context = _context;
+    const std::weak_ptr<bool> alive = _alive;
+    OnSKUExit.Invoke(*context);
+    return !alive.expired();
 }
 
 void TimelineSession::Touch()
 {
-    if ((UtcNow() - _context->LastTouch).TotalSeconds() >= ForegroundTimeoutInSeconds)
+    if ((UtcNow() - _context->LastTouch).TotalSeconds() >= ForegroundTimeoutInSeconds &&
+        !InvokeSKUExit(ExitType::ForegroundIdle))
     {
-        InvokeSKUExit(ExitType::ForegroundIdle);
+        return;
     }
     UpdateTouch();
 }
@@ -211,15 +217,18 @@ void TimelineSession::SaveSession()
 
 void TimelineSession::ResumeSession()
 {
-    if ((UtcNow() - _context->LastTouch).TotalSeconds() >= BackgroundTimeoutInSeconds)
+    // Kept here: a handler of the end may drop the session, and the stored record goes either way.
+    const std::shared_ptr<ITimelineSessionPersistence> persistence = _persistence;
+    const bool alive = (UtcNow() - _context->LastTouch).TotalSeconds() < BackgroundTimeoutInSeconds ||
+                       InvokeSKUExit(ExitType::BackgroundIdle);
+    if (persistence)
     {
-        InvokeSKUExit(ExitType::BackgroundIdle);
+        persistence->Clear();
     }
-    if (_persistence)
+    if (alive)
     {
-        _persistence->Clear();
+        UpdateTouch();
     }
-    UpdateTouch();
 }
 
 // ---- factory ------------------------------------------------------------------------------------

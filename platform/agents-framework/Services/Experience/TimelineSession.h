@@ -137,13 +137,16 @@ private:
     void OnAppPause(bool pause);
     void SaveSession();
     void ResumeSession();
-    void InvokeSKUExit(ExitType exitType);
+    /// Ends the session with that exit type; false when a handler dropped the session.
+    bool InvokeSKUExit(ExitType exitType);
 
     std::shared_ptr<IAppEvents> _appEvents;
     std::shared_ptr<ITimelineSessionPersistence> _persistence;
     std::shared_ptr<TimelineTrackingContext> _context;
     Engine::EventHandle _pauseHandle = 0;
     Engine::EventHandle _inputHandle = 0;
+    /// Expires with the session (what `InvokeSKUExit` checks after the handlers ran).
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace ZORVPlatform::Experience

@@ -114,6 +114,51 @@ TEST_F(BuildSessionTest, ResumeAfterTheBackgroundTimeOutEndsAsBackgroundIdle)
     EXPECT_FALSE(Engine::PlayerPrefs::HasKey(PrefboxTimelineSessionPersistence::Key));
 }
 
+TEST_F(BuildSessionTest, HandlerMayDropTheSessionItsEndReportsOn)
+{
+    struct Case
+    {
+        const char* name;
+        void (*end)(IAppEvents& events);
+        ExitType exitType;
+    };
+    const Case cases[] = {
+        {"late input", [](IAppEvents& e) { e.ReceivedInput.Invoke(); }, ExitType::ForegroundIdle},
+        {"late resume",
+         [](IAppEvents& e)
+         {
+             e.OnAppPause.Invoke(true);
+             e.OnAppPause.Invoke(false);
+         },
+         ExitType::BackgroundIdle},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        exits.clear();
+        session = std::make_unique<TimelineSession>(events, persistence,
+                                                    std::make_shared<TimelineTrackingContext>());
+        session->OnSKUExit.Add(
+            [this](const TimelineTrackingContext& record)
+            {
+                exits.push_back(record.ExitType);
+                session.reset();
+            });
+        // A later handler still gets the record of the dropped session.
+        session->OnSKUExit.Add([this](const TimelineTrackingContext& record)
+                               { exits.push_back(record.ExitType); });
+        Wait(1000);
+        c.end(*events);
+        EXPECT_EQ(session, nullptr);
+        EXPECT_EQ(exits, (std::vector<ExitType>{c.exitType, c.exitType}));
+        EXPECT_FALSE(Engine::PlayerPrefs::HasKey(PrefboxTimelineSessionPersistence::Key));
+        // The dropped session hears nothing more.
+        Wait(1000);
+        c.end(*events);
+        EXPECT_EQ(exits.size(), 2u);
+    }
+}
+
 TEST_F(BuildSessionTest, StepsAreRecordedByIdThenNameThenNull)
 {
     NewSession();
