@@ -109,7 +109,8 @@ public:
     }
 
     /// Disposes the task scope, runs `OnDispose`, disposes the children in creation order, forgets
-    /// the factory and the parent, destroys the view and disposes the abstraction.
+    /// the factory and the parent, destroys the view and disposes the abstraction. Asked for again
+    /// while that runs (from inside the disposal), it does nothing.
     void Dispose() final
     {
         if (_busy > 0)
@@ -307,6 +308,13 @@ private:
     void DisposeNow()
     {
         _disposeRequested = false;
+        if (_disposing)
+        {
+            // Asked again from inside its own disposal (a child's OnDispose closing its parent): the
+            // disposal under way carries on; a second one would free the factory it is walking.
+            return;
+        }
+        _disposing = true;
         _disposed = true;
         _scope.Dispose();
         OnDispose();
@@ -324,6 +332,7 @@ private:
         {
             _abstraction->Dispose();
         }
+        _disposing = false;
     }
 
     TPresentation* _presentation = nullptr;
@@ -335,6 +344,7 @@ private:
     int _busy = 0;
     bool _disposeRequested = false;
     bool _disposed = false;
+    bool _disposing = false;
     bool _constructed = false;
     Engine::TaskScope _scope;
 };

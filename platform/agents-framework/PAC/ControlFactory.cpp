@@ -56,7 +56,7 @@ ControlFactory::~ControlFactory()
 
 void ControlFactory::Send(const EventArgumentPtr& request)
 {
-    if (_parent != nullptr && !_disposed)
+    if (_parent != nullptr && !_disposed && !_disposingChildren)
     {
         _parent->Notify(request);
     }
@@ -104,22 +104,23 @@ std::unique_ptr<IControl> ControlFactory::TakeChild(IControl* child)
 
 void ControlFactory::DisposeChildren()
 {
-    // The walked list is taken out first, so a child's disposal cannot change it. A child that
-    // joins meanwhile (one made in answer to a disposal) is disposed in a further round, so the
-    // list ends empty and no child is freed undisposed with the factory.
-    while (!_immediateChildren.empty())
+    // The walked list is taken out first, so a child's disposal cannot change it. No child joins
+    // while the children go (a request made in answer to a disposal, such as a parent opening the
+    // next popup when one closes, is not sent): the list ends empty and no child is left to be
+    // freed undisposed with the factory.
+    const bool wasDisposingChildren = _disposingChildren;
+    _disposingChildren = true;
+    std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
+    _immediateChildren.clear();
+    for (auto& child : children)
     {
-        std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
-        _immediateChildren.clear();
-        for (auto& child : children)
-        {
-            child->Dispose();
-        }
-        for (auto& child : children)
-        {
-            ReleaseLater(std::move(child));
-        }
+        child->Dispose();
     }
+    for (auto& child : children)
+    {
+        ReleaseLater(std::move(child));
+    }
+    _disposingChildren = wasDisposingChildren;
 }
 
 void ControlFactory::Dispose()

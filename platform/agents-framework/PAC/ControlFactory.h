@@ -49,8 +49,8 @@ public:
     /// Takes the child out of the registry and hands it over (null when it was not there).
     std::unique_ptr<IControl> TakeChild(IControl* child);
     /// Disposes every child in list order (each one's subtree before the next), then empties the
-    /// list. Children removed meanwhile are not seen; the list being walked never changes. Children
-    /// that join meanwhile are disposed after it, in the order they joined.
+    /// list. Children removed meanwhile are not seen; the list being walked never changes. Create
+    /// requests made meanwhile are not sent (nothing joins a list that is being disposed).
     void DisposeChildren();
     /// `DisposeChildren`, then forgets owner and parent.
     void Dispose();
@@ -84,7 +84,8 @@ private:
                 return;
             }
             auto factory = self.lock();
-            if (factory == nullptr || *factory == nullptr || (*factory)->_disposed)
+            if (factory == nullptr || *factory == nullptr || (*factory)->_disposed ||
+                (*factory)->_disposingChildren)
             {
                 // Nobody can own it any more.
                 Abandon(std::move(control));
@@ -106,6 +107,8 @@ private:
     IMediator* _owner = nullptr;
     IMediator* _parent = nullptr;
     bool _disposed = false;
+    /// Set while `DisposeChildren` runs: no child joins then.
+    bool _disposingChildren = false;
     /// Lifetime token seen by completion callbacks of requests this factory sent.
     std::shared_ptr<ControlFactory*> _self;
 };

@@ -317,17 +317,29 @@ void BuildFarewellChild(AgentFactory& factory,
         request, MakeControl<FarewellChild>(view, std::move(data), request.Parent, request.Options.name));
 }
 
-/// Opens a new child whenever one of its children says "bye" (a popup queue showing the next one).
-class RefillingParent : public TestControl
+/// Reacts to a child's "bye": opens a new child (a popup queue showing the next one) or closes
+/// itself (a frame that goes with its content).
+class FarewellParent : public TestControl
 {
 public:
-    using TestControl::TestControl;
+    FarewellParent(ITestPresentation* presentation, IMediator* parent, bool closesWithItsContent)
+        : TestControl(presentation, MakeData(), parent, "p"), _closesWithItsContent(closesWithItsContent)
+    {
+    }
     void Notify(const EventArgumentPtr& argument) override
     {
         if (auto* ping = dynamic_cast<PingEventArgument*>(argument.get());
             ping != nullptr && ping->text == "bye")
         {
-            MakeChild("next");
+            if (_closesWithItsContent)
+            {
+                Dispose();
+            }
+            else
+            {
+                CreateChild<ITestControl, TestOptions>([this](ITestControl&) { ++refills; },
+                                                       TestOptions{"next"}, nullptr);
+            }
             return;
         }
         TestControl::Notify(argument);
@@ -336,21 +348,45 @@ public:
     {
         CreateChild<ITestControl, FarewellOptions>(nullptr, FarewellOptions{name}, nullptr);
     }
+    int refills = 0;
+
+private:
+    static std::unique_ptr<ITestAbstraction> MakeData()
+    {
+        auto data = std::make_unique<TestAbstraction>();
+        data->label = "p";
+        return data;
+    }
+    bool _closesWithItsContent;
 };
 
-TEST_F(AgentTreeTest, ChildThatJoinsWhileTheChildrenAreDisposedIsDisposedToo)
+class FarewellTest : public AgentTreeTest
 {
-    AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, FarewellOptions>>(
-        0, &BuildFarewellChild);
+protected:
+    void SetUp() override
+    {
+        AgentTreeTest::SetUp();
+        AgentFactory::PlatformAgents().Add<CreateControlEventArgument<ITestControl, FarewellOptions>>(
+            0, &BuildFarewellChild);
+    }
+    std::unique_ptr<FarewellParent> MakeParent(bool closesWithItsContent)
+    {
+        auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
+        view->label = "p";
+        auto parent = MakeControl<FarewellParent>(view, root.get(), closesWithItsContent);
+        parent->MakeFarewellChild("b1");
+        parent->MakeFarewellChild("b2");
+        Journal().clear();
+        return parent;
+    }
+};
+
+TEST_F(FarewellTest, NoChildJoinsWhileTheChildrenAreDisposed)
+{
     for (const bool wholeControl : {true, false})
     {
         SCOPED_TRACE(wholeControl ? "Dispose" : "DisposeChildren");
-        auto* view = presentations->Create<TestPresentation>(rootRect, nullptr, false);
-        view->label = "p";
-        auto parent =
-            MakeControl<RefillingParent>(view, std::make_unique<TestAbstraction>(), root.get(), "p");
-        parent->MakeFarewellChild("b");
-        Journal().clear();
+        auto parent = MakeParent(false);
         if (wholeControl)
         {
             parent->Dispose();
@@ -360,18 +396,15 @@ TEST_F(AgentTreeTest, ChildThatJoinsWhileTheChildrenAreDisposedIsDisposedToo)
             parent->GetControlFactory()->DisposeChildren();
             EXPECT_TRUE(parent->Children().empty());
         }
-        // The child made in answer to b's disposal was disposed after b, before the parent's view.
-        auto at = [&](const std::string& entry)
-        { return std::find(Journal().begin(), Journal().end(), entry) - Journal().begin(); };
-        ASSERT_EQ(std::count(Journal().begin(), Journal().end(), "next.OnDispose"), 1);
-        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "next.data.Dispose"), 1);
-        EXPECT_LT(at("b.data.Dispose"), at("next.OnDispose"));
-        if (wholeControl)
+        // The requests made in answer to the disposals were not sent: no child was left to be freed
+        // undisposed with the parent's factory.
+        EXPECT_EQ(parent->refills, 0);
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "b2.data.Dispose"), 1);
+        if (!wholeControl)
         {
-            EXPECT_LT(at("next.data.Dispose"), at("p.view.Destroy"));
-        }
-        else
-        {
+            // Afterwards the parent makes children again.
+            parent->MakeChild("later");
+            EXPECT_EQ(parent->Children().size(), 1u);
             parent->Dispose();
         }
         ControlFactory::FlushReleased();
@@ -379,6 +412,23 @@ TEST_F(AgentTreeTest, ChildThatJoinsWhileTheChildrenAreDisposedIsDisposedToo)
         EXPECT_EQ(sorting->Entries().size(), 0u);
         EXPECT_EQ(refresh->Count(), 0u);
     }
+}
+
+TEST_F(FarewellTest, ControlClosedFromInsideItsOwnDisposalIsDisposedOnce)
+{
+    auto parent = MakeParent(true);
+    parent->Dispose();
+    const std::vector<std::string> expected{"p.OnDispose",     "b1.OnDispose",   "b1.view.Destroy",
+                                            "b1.data.Dispose", "b2.OnDispose",   "b2.view.Destroy",
+                                            "b2.data.Dispose", "p.view.Destroy", "p.data.Dispose"};
+    EXPECT_EQ(Journal(), expected);
+    EXPECT_TRUE(parent->IsDisposed());
+    EXPECT_EQ(parent->GetControlFactory(), nullptr);
+    // Disposed again later (not taken out of a list), it runs the whole disposal again.
+    Journal().clear();
+    parent->Dispose();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"p.OnDispose", "p.view.Destroy", "p.data.Dispose"}));
+    ControlFactory::FlushReleased();
 }
 
 TEST_F(AgentTreeTest, EventsRouteUpByRuntimeType)
