@@ -361,16 +361,13 @@ void WebRequest::Dispose()
     }
     Abort();
     _transfer->disposed = true;
-    if (_transfer->download)
+    if (_transfer->stage == WebTransfer::Stage::Running)
     {
-        _transfer->download->Dispose();
-        _transfer->download.reset();
+        // Asked for from handler code inside a step: the handler may still be running, and the stop
+        // takes effect after the step. The transfer releases the handlers when it completes.
+        return;
     }
-    if (_transfer->upload)
-    {
-        _transfer->upload->Dispose();
-        _transfer->upload.reset();
-    }
+    WebTransferOps::ReleaseHandlers(*_transfer);
 }
 
 bool WebRequest::isDone() const { return _transfer->stage == WebTransfer::Stage::Done; }

@@ -519,6 +519,20 @@ void FinishCurl(WebTransfer& transfer, CURLcode code)
     transfer.result = WebRequestResult::Success;
 }
 
+void ReleaseHandlers(WebTransfer& transfer)
+{
+    if (transfer.download)
+    {
+        transfer.download->Dispose();
+        transfer.download.reset();
+    }
+    if (transfer.upload)
+    {
+        transfer.upload->Dispose();
+        transfer.upload.reset();
+    }
+}
+
 void Fail(WebTransfer& transfer, WebRequestResult result, std::string error)
 {
     transfer.result = result;
@@ -544,6 +558,10 @@ void Complete(const std::shared_ptr<WebTransfer>& transfer)
     }
     transfer->transport = nullptr;
     transfer->stage = WebTransfer::Stage::Done;
+    if (transfer->disposed)
+    {
+        ReleaseHandlers(*transfer);  // disposed during a step, while a handler could still run
+    }
     auto callbacks = std::move(transfer->completions);
     transfer->completions.clear();
     if (transfer->completionSource)

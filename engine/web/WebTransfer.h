@@ -92,8 +92,12 @@ void FinishCurl(WebTransfer& transfer, CURLcode code);
 // Ends the transfer with the given outcome (abort, time-out).
 void Fail(WebTransfer& transfer, WebRequestResult result, std::string error);
 
+// Disposes of and drops the download and upload handlers.
+void ReleaseHandlers(WebTransfer& transfer);
+
 // Releases the curl handle and file (the caller has removed it from any multi handle), marks the
-// transfer done and runs its completion callbacks. Callback failures go to the engine log.
+// transfer done (releasing the handlers of a request disposed meanwhile) and runs its completion
+// callbacks. Callback failures go to the engine log.
 void Complete(const std::shared_ptr<WebTransfer>& transfer);
 
 }  // namespace WebTransferOps

@@ -503,6 +503,57 @@ TEST_F(WebRequestTest, HandlerCodeMayAbortAndStartRequests)
     server.Release();
 }
 
+// Destroys its own request from inside a step, then goes on with its own state and refuses, as a
+// handler that hands the bytes to code which drops the request would.
+class DisposingHandler : public DownloadHandlerBuffer
+{
+public:
+    DisposingHandler(bool onData, std::function<void()> dispose)
+        : _onData(onData), _dispose(std::move(dispose))
+    {
+    }
+    bool ReceiveData(std::span<const std::uint8_t> chunk) override
+    {
+        return _onData ? DisposeAndRefuse() : DownloadHandlerBuffer::ReceiveData(chunk);
+    }
+    bool CompleteContent() override { return DisposeAndRefuse(); }
+
+private:
+    bool DisposeAndRefuse()
+    {
+        std::exchange(_dispose, nullptr)();
+        SetError("Refused after disposal");
+        return false;
+    }
+
+    bool _onData;
+    std::function<void()> _dispose;
+};
+
+TEST_F(WebRequestTest, HandlerCodeMayDestroyItsOwnRequest)
+{
+    const auto file = TempFile("data.bin", "abc");
+    for (const std::string& url : {server.Url("/hello"), "file://" + file.string()})
+    {
+        for (bool onData : {true, false})
+        {
+            SCOPED_TRACE(url + (onData ? " data" : " complete"));
+            auto request = std::make_unique<WebRequest>(url, "GET");
+            request->SetDownloadHandler(std::make_unique<DisposingHandler>(onData, [&] { request.reset(); }));
+            const auto operation = request->SendWebRequest(transport);
+            for (int i = 0; i < 5000 && !operation.isDone(); ++i)
+            {
+                transport.Pump(0.016);
+                std::this_thread::sleep_for(1ms);
+            }
+            EXPECT_EQ(request, nullptr);
+            EXPECT_TRUE(operation.isDone());
+            EXPECT_EQ(operation.result(), WebRequestResult::ConnectionError);
+            EXPECT_EQ(transport.activeCount(), 0u);
+        }
+    }
+}
+
 TEST_F(WebRequestTest, BufferRefusesABodyAboveItsLimit)
 {
     const auto file = TempFile("data.bin", std::string(100, 'a'));
