@@ -368,7 +368,10 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
         std::error_code ec;
         const std::filesystem::path path(transfer.filePath);
         const auto status = std::filesystem::status(path, ec);
-        if (ec || !std::filesystem::is_regular_file(status))
+        // A path with a NUL (from "%00") names no file; the system calls would read the path cut
+        // short at it, which is another file.
+        if (transfer.filePath.find('\0') != std::string::npos || ec ||
+            !std::filesystem::is_regular_file(status))
         {
             transfer.responseCode = 404;
             transfer.statusLine = "HTTP/1.1 404 Not Found";

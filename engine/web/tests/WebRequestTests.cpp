@@ -615,9 +615,12 @@ TEST_F(WebRequestTest, FileUrlFailures)
         std::string error;
     };
     for (const Case& c :
-         {Case{"file://" + (file.parent_path() / "absent.txt").string(), "GET", WebRequestResult::ProtocolError, 404,
-               "HTTP/1.1 404 Not Found"},
+         {Case{"file://" + (file.parent_path() / "absent.txt").string(), "GET",
+               WebRequestResult::ProtocolError, 404, "HTTP/1.1 404 Not Found"},
           Case{"file://" + file.parent_path().string(), "GET", WebRequestResult::ProtocolError, 404,
+               "HTTP/1.1 404 Not Found"},
+          // No file name holds a NUL: the system would read the path cut short at it, another file.
+          Case{"file://" + file.string() + "%00.png", "GET", WebRequestResult::ProtocolError, 404,
                "HTTP/1.1 404 Not Found"},
           Case{"file://" + file.string(), "POST", WebRequestResult::ProtocolError, 405,
                "HTTP/1.1 405 Method Not Allowed"},
