@@ -183,6 +183,21 @@ size_t OnUpload(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
+// Curl rewinds the body to send it again: after a 307 or 308 redirect, or on a pooled connection
+// that the server had closed.
+int OnSeek(void* user, curl_off_t offset, int origin)
+{
+    auto& transfer = *static_cast<WebTransfer*>(user);
+    const size_t size = transfer.upload ? transfer.upload->data.size() : 0;
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::uint64_t>(offset) > size)
+    {
+        return CURL_SEEKFUNC_FAIL;
+    }
+    transfer.uploadOffset = static_cast<size_t>(offset);
+    transfer.uploaded = transfer.uploadOffset;
+    return CURL_SEEKFUNC_OK;
+}
+
 bool HasHeader(const WebTransfer& transfer, std::string_view name)
 {
     CaseInsensitiveLess less;
@@ -257,6 +272,8 @@ void BeginCurl(WebTransfer& transfer, const std::string& url)
         curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
         curl.easy_setopt(easy, CURLOPT_READFUNCTION, &OnUpload);
         curl.easy_setopt(easy, CURLOPT_READDATA, &transfer);
+        curl.easy_setopt(easy, CURLOPT_SEEKFUNCTION, &OnSeek);
+        curl.easy_setopt(easy, CURLOPT_SEEKDATA, &transfer);
         if (method != "POST")
         {
             curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());

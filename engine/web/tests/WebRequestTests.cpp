@@ -252,6 +252,26 @@ TEST_F(WebRequestTest, RedirectsAreFollowedOnlyToHttp)
     EXPECT_EQ(toFile->text(), "");
 }
 
+TEST_F(WebRequestTest, RedirectKeepingTheMethodSendsTheBodyAgain)
+{
+    for (const char* code : {"307", "308"})
+    {
+        for (const bool put : {false, true})
+        {
+            const std::string url = server.Url(std::string("/redirect-keeping-method/") + code);
+            auto request = put ? WebRequest::Put(url, "the body", "text/plain")
+                               : WebRequest::Post(url, "the body", "text/plain");
+            request->SendWebRequest(transport);
+            PumpUntilDone(*request);
+            SCOPED_TRACE(std::string(code) + (put ? " PUT" : " POST"));
+            EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+            EXPECT_EQ(request->GetResponseHeader("X-Method"), put ? "PUT" : "POST");
+            EXPECT_EQ(request->text(), "the body");
+            EXPECT_EQ(request->uploadedBytes(), 8u);
+        }
+    }
+}
+
 TEST_F(WebRequestTest, RefusedConnectionIsConnectionError)
 {
     auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");

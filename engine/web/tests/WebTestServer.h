@@ -42,6 +42,11 @@ public:
                     { res.status = std::stoi(req.matches[1]); });
         _server.Get("/redirect", [](const httplib::Request&, httplib::Response& res)
                     { res.set_redirect("/hello"); });
+        // A 307 or 308 redirect: the client sends the same method and body again.
+        const auto keepMethod = [](const httplib::Request& req, httplib::Response& res)
+        { res.set_redirect("/echo", std::stoi(req.matches[1])); };
+        _server.Post("/redirect-keeping-method/(\\d+)", keepMethod);
+        _server.Put("/redirect-keeping-method/(\\d+)", keepMethod);
         _server.Get("/redirect-to-file", [](const httplib::Request&, httplib::Response& res)
                     { res.set_redirect("file:///etc/hostname"); });
         _server.Get("/hang",
