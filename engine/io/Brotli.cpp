@@ -38,6 +38,13 @@ std::vector<uint8_t> Decompress(std::span<const uint8_t> compressed, size_t maxO
         switch (result)
         {
             case BROTLI_DECODER_RESULT_SUCCESS:
+                // The stream ended before the input did: what follows is no part of it, and
+                // dropping it would pass a damaged or spliced body for a whole one.
+                if (availableIn != 0)
+                {
+                    throw FormatException("The Brotli stream is followed by " + std::to_string(availableIn) +
+                                          " bytes that are not part of it.");
+                }
                 return out;
             case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
                 continue;

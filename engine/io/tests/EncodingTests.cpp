@@ -114,6 +114,16 @@ TEST(Brotli, DecompressesBoundedAndRejectsDamage)
     EXPECT_THROW(Engine::Brotli::Decompress(truncated), Engine::FormatException);
     const std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     EXPECT_THROW(Engine::Brotli::Decompress(garbage), Engine::FormatException);
+    // Bytes after the end of the stream, a second stream among them, are damage, not a success
+    // that drops them.
+    std::vector<uint8_t> trailing = compressed;
+    trailing.push_back('x');
+    std::vector<uint8_t> twice = compressed;
+    twice.insert(twice.end(), compressed.begin(), compressed.end());
+    for (const auto& bad : {trailing, twice})
+    {
+        EXPECT_THROW(Engine::Brotli::Decompress(bad), Engine::FormatException) << bad.size();
+    }
 }
 
 // The archive library files every entry name in an unseeded hash table on open: an archive of
