@@ -330,8 +330,9 @@ std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) c
     }
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(_state->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_SIZE) && st.size > maxBytes)
+    const bool sized = zip_stat_index(_state->archive, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+                       (st.valid & ZIP_STAT_SIZE);
+    if (sized && st.size > maxBytes)
     {
         throw IOException(IOErrorKind::IO,
                           "Entry '" + key + "' is larger than " + std::to_string(maxBytes) + " bytes.", key);
@@ -357,6 +358,14 @@ std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) c
         {
             break;
         }
+        if (sized && data.size() + static_cast<uint64_t>(n) > st.size)
+        {
+            zip_fclose(file);
+            throw IOException(IOErrorKind::Serialization,
+                              "Entry '" + key + "' is damaged: it holds more than the " +
+                                  std::to_string(st.size) + " bytes it declares.",
+                              key);
+        }
         if (data.size() + static_cast<uint64_t>(n) > maxBytes)
         {
             zip_fclose(file);
@@ -367,6 +376,15 @@ std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxBytes) c
         data.insert(data.end(), buffer, buffer + n);
     }
     zip_fclose(file);
+    // The archive library checks the checksum but not the length: an entry that ends early, its
+    // checksum made for what is there, would pass for whole.
+    if (sized && data.size() != st.size)
+    {
+        throw IOException(IOErrorKind::Serialization,
+                          "Entry '" + key + "' is damaged: it holds " + std::to_string(data.size()) +
+                              " bytes, not the " + std::to_string(st.size) + " it declares.",
+                          key);
+    }
     return data;
 }
 

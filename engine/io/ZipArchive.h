@@ -48,7 +48,8 @@ public:
     // The first entry of that name in the archive's order, or null.
     const ZipEntryInfo* Find(std::string_view name) const;
 
-    // The bytes of one entry; throws IOException when missing, damaged or larger than maxBytes.
+    // The bytes of one entry; throws IOException when missing, damaged (kind Serialization, also for
+    // data longer or shorter than the entry declares) or larger than maxBytes.
     std::vector<uint8_t> Read(std::string_view name, uint64_t maxBytes = 256u * 1024u * 1024u) const;
     std::string ReadText(std::string_view name, uint64_t maxBytes = 256u * 1024u * 1024u) const;
 

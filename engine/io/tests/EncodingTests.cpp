@@ -219,6 +219,49 @@ TEST(Zip, ArchiveFolderAndReadBack)
     }
 }
 
+// The archive library checks an entry's checksum, not its length: data longer or shorter than the
+// entry declares is damage, not a success.
+TEST(Zip, AnEntryWhoseDataIsNotItsDeclaredSizeIsDamaged)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src");
+    Engine::File::WriteAllText(tmp / "src/a.txt", std::string(5000, 'a'));
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "a.zip");
+    const auto bytes = Engine::File::ReadAllBytes(tmp / "a.zip");
+    // Sets the uncompressed size in the local header (at 22) and in the central directory (at 24).
+    auto declaring = [&](uint32_t size)
+    {
+        std::vector<uint8_t> zip = bytes;
+        for (const auto& [signature, at] : {std::pair<uint32_t, size_t>{0x04034b50, 22}, {0x02014b50, 24}})
+        {
+            size_t found = 0;
+            while (zip[found] != (signature & 0xFF) || zip[found + 1] != ((signature >> 8) & 0xFF) ||
+                   zip[found + 2] != ((signature >> 16) & 0xFF) || zip[found + 3] != (signature >> 24))
+                ++found;
+            for (int k = 0; k < 4; ++k)
+                zip[found + at + static_cast<size_t>(k)] = static_cast<uint8_t>(size >> (8 * k));
+        }
+        return zip;
+    };
+    EXPECT_EQ(Engine::ZipReader::FromMemory(declaring(5000)).Read("a.txt").size(), 5000u);
+    for (const uint32_t declared : {1u, 4999u, 5001u, 100000u})
+    {
+        const auto reader = Engine::ZipReader::FromMemory(declaring(declared));
+        ASSERT_EQ(reader.Find("a.txt")->size, declared);
+        try
+        {
+            reader.Read("a.txt");
+            ADD_FAILURE() << "read an entry declaring " << declared << " bytes";
+        }
+        catch (const Engine::IOException& e)
+        {
+            EXPECT_EQ(e.Kind(), Engine::IOErrorKind::Serialization) << declared << ": " << e.what();
+        }
+        EXPECT_THROW(reader.ExtractToDirectory(tmp / ("out" + std::to_string(declared))),
+                     Engine::IOException);
+    }
+}
+
 TEST(Zip, EntryNamesNeverEscapeTheTarget)
 {
     // A stored (uncompressed) archive with one entry named "../evil.txt", built by hand.
