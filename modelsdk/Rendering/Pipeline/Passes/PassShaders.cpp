@@ -118,18 +118,22 @@ vec3 LitColourOf(vec3 albedo)
 vec3 LitColour() { return LitColourOf(PlasticAlbedo()); }
 )";
 
-// The opaque plastic. A selection material (stencil value written with "replace") marks its
-// pixels for the outline instead of writing a stencil.
-const char* kLitMain = R"(
+// A selection material (stencil value written with "replace") marks its pixels for the outline
+// instead of writing a stencil: the mark every pass that writes outline marks gives a pixel.
+const char* kSelectionMark = R"(
 uniform float _Stencil;
 uniform float _StencilOp;
+vec4 SelectionMark() { return vec4((_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0); }
+)";
+
+// The opaque plastic, marking selected pixels (see kSelectionMark).
+const char* kLitMain = R"(
 layout(location = 0) out vec4 outColor;
 layout(location = 1) out vec4 outMark;
 void main()
 {
     outColor = vec4(LitColour(), _BaseColor.a);
-    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
-    outMark = vec4(marked, marked, marked, marked);
+    outMark = SelectionMark();
 }
 )";
 
@@ -139,8 +143,6 @@ void main()
 const char* kDecorationMain = R"(
 uniform sampler2D _BaseMap;
 uniform vec4 _BaseMap_ST;
-uniform float _Stencil;
-uniform float _StencilOp;
 layout(location = 0) out vec4 outColor;
 layout(location = 1) out vec4 outMark;
 void main()
@@ -148,8 +150,7 @@ void main()
     vec4 image = texture(_BaseMap, uv * _BaseMap_ST.xy + _BaseMap_ST.zw) * _BaseColor;
     if (image.a < 0.5) discard;
     outColor = vec4(LitColourOf(image.rgb), image.a);
-    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
-    outMark = vec4(marked, marked, marked, marked);
+    outMark = SelectionMark();
 }
 )";
 
@@ -247,14 +248,11 @@ in vec3 worldNormal;
 in vec2 uv;
 layout(location = 0) out vec4 outNormal;
 layout(location = 1) out vec4 outMark;
-uniform float _Stencil;
-uniform float _StencilOp;
 void main()
 {
     if (BehindOpaque()) discard;
     outNormal = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
-    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
-    outMark = vec4(marked);
+    outMark = SelectionMark();
 }
 )";
 
@@ -296,16 +294,13 @@ vec4 FoilImage()
 const char* kFoilDepthFragment = R"(
 layout(location = 0) out vec4 outNormal;
 layout(location = 1) out vec4 outMark;
-uniform float _Stencil;
-uniform float _StencilOp;
 void main()
 {
     if (BehindOpaque() || FoilImage().a < 0.004) discard;
     vec3 n = normalize(worldNormal);
     if (!gl_FrontFacing) n = -n;
     outNormal = vec4(n * 0.5 + 0.5, 1.0);
-    float marked = (_StencilOp == 2.0 && _Stencil > 0.0) ? 1.0 : 0.0;
-    outMark = vec4(marked);
+    outMark = SelectionMark();
 }
 )";
 
@@ -438,7 +433,7 @@ Engine::RenderState FullScreen()
 
 const std::string& LitFragment()
 {
-    static const std::string fragment = std::string(kLitColour) + kLitMain;
+    static const std::string fragment = std::string(kLitColour) + kSelectionMark + kLitMain;
     return fragment;
 }
 
@@ -456,7 +451,7 @@ void RegisterLit(const std::string& name)
     source.passes.push_back({"VEXO_LitPass", Engine::MeshVertexSource(), LitFragment(), Opaque()});
     source.passes.push_back({"VEXO_StickerLitFillPass", Engine::MeshVertexSource(), kFillFragment, Opaque()});
     source.passes.push_back({"VEXO_SilhouettePass", Engine::MeshVertexSource(), kSilhouetteFragment, Opaque()});
-    static const std::string depth = std::string(kPeelCommon) + kTransparentDepthFragment;
+    static const std::string depth = std::string(kPeelCommon) + kSelectionMark + kTransparentDepthFragment;
     static const std::string first = std::string(kPeelCommon) + kLitColour + kTransparentFirstFragment;
     static const std::string peel = std::string(kPeelCommon) + kLitColour + kTransparentPeelFragment;
     source.passes.push_back({"VEXO_TransparentDepthPass", Engine::MeshVertexSource(), depth, Opaque()});
@@ -472,7 +467,7 @@ void RegisterSticker(const std::string& name)
     source.keywords = ShadowKeywords();
     Engine::RenderState state = Opaque();
     state.zTest = Engine::CompareFunction::LessEqual;
-    static const std::string decoration = std::string(kLitColour) + kDecorationMain;
+    static const std::string decoration = std::string(kLitColour) + kSelectionMark + kDecorationMain;
     source.passes.push_back({"VEXO_StickerLitPass", Engine::MeshVertexSource(), decoration, state});
     source.passes.push_back({"VEXO_StickerLitFillPass", Engine::MeshVertexSource(), kFillFragment, state});
     Engine::ShaderLibrary::Register(std::move(source));
@@ -488,7 +483,8 @@ void RegisterFoil(const std::string& name, bool doubleSided)
     Engine::RenderState state = Opaque();
     if (doubleSided)
         state.cull = Engine::CullMode::Off;
-    static const std::string depth = std::string(kPeelCommon) + kLitColour + kFoilCommon + kFoilDepthFragment;
+    static const std::string depth =
+        std::string(kPeelCommon) + kLitColour + kFoilCommon + kSelectionMark + kFoilDepthFragment;
     static const std::string first = std::string(kPeelCommon) + kLitColour + kFoilCommon + kFoilFirstFragment;
     static const std::string peel = std::string(kPeelCommon) + kLitColour + kFoilCommon + kFoilPeelFragment;
     source.passes.push_back({"VEXO_TransparentDepthPass", Engine::MeshVertexSource(), depth, state});
