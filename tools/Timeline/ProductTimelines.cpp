@@ -69,11 +69,25 @@ void ProductTimelines::Build(Engine::WebRequestTransport& transport, const std::
     args.Locale = "en-us";
     _state->manager = std::make_unique<BiLoadManager>(BiLoadManagerOptions(args, _state->settings), nullptr);
     auto& manager = *_state->manager;
-    Drive(manager.GetConfigurationAccessor(), transport);
-    auto globalData = Drive(manager.GetGlobalDataAccessor(), transport);
-    auto loader = Drive(manager.GetSkuLoader({}, product, "", ""), transport);
-    Engine::IProgress<float>* noProgress = nullptr;
-    auto accessor = Drive(loader->Load(noProgress), transport);
+    std::shared_ptr<GlobalDataAccessor> globalData;
+    std::shared_ptr<SkuLoader> loader;
+    std::shared_ptr<SkuAssetAccessor> accessor;
+    try
+    {
+        Drive(manager.GetConfigurationAccessor(), transport);
+        globalData = Drive(manager.GetGlobalDataAccessor(), transport);
+        loader = Drive(manager.GetSkuLoader({}, product, "", ""), transport);
+        Engine::IProgress<float>* noProgress = nullptr;
+        accessor = Drive(loader->Load(noProgress), transport);
+    }
+    catch (...)
+    {
+        // The popup a launch would show says little to a developer: add what failed and why.
+        const auto error = std::current_exception();
+        throw std::runtime_error(
+            PopUpIdForLoadFailure(error) + ": " +
+            DescribeLoadFailure(error, loader ? loader->CurrentSkuDraft().get() : nullptr));
+    }
     auto subModel = accessor->SkuInfo()->FindSubModel(subModelId);
     if (!subModel)
         throw std::runtime_error("product " + product + " has no sub-model " + subModelId);

@@ -6,7 +6,9 @@ file named at a device is written into, never replaced by a regular file. An opt
 is not what the option takes is a usage error, and nothing is done with it. A content folder is
 read whatever its name holds ('#', '?', '%'). "--help" or "-h" among a command's words prints its
 usage on standard output with status 0 and does nothing else. A render whose pipeline asset is
-unfit (a camera kind without passes, a value of the wrong type) fails and names the fault.
+unfit (a camera kind without passes, a value of the wrong type) fails and names the fault. A
+product that cannot be loaded fails the timeline, play and render commands with the popup a launch
+would show and the download that failed.
 
 Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 """
@@ -226,6 +228,23 @@ class BrokenBrickBundle(Work):
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn(b"bricks/3001", result.stderr)
         self.assertNotIn(b"Exception of type", result.stderr)
+        self.assertFalse(os.path.exists(out))
+
+
+class FailedLoads(Work):
+    """A product that cannot be loaded fails every command that loads it, naming what failed."""
+
+    def test_an_unknown_product_is_named_with_its_address(self):
+        out = self.path("out.png")
+        for words in [["timeline", "--product", "99999", "--sub-model", "CRANE1"],
+                      ["play", "--product", "99999", "--sub-model", "CRANE1", "--script", "next"],
+                      ["render", "--product", "99999", "--sub-model", "CRANE1", "--out", out]]:
+            with self.subTest(command=words[0]):
+                result = self.tool(*words)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(b"SkuDoesNotExistPopup", result.stderr)
+                self.assertIn(b"products/99999/recipe.json", result.stderr)
+                self.assertIn(b"HTTP status 204", result.stderr)
         self.assertFalse(os.path.exists(out))
 
 
