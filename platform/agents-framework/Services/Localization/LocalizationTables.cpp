@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "engine/io/Application.h"
 #include "engine/io/File.h"
@@ -50,7 +51,20 @@ std::string LocaleCulture::Parent(const std::string& code)
 
 bool LocaleCulture::IsNeutral(const std::string& code)
 {
-    return !code.empty() && code.find_first_of("-_") == std::string::npos && IsKnown(code);
+    if (code.empty() || !IsKnown(code))
+    {
+        return false;
+    }
+    const auto dash = code.find_first_of("-_");
+    if (dash == std::string::npos)
+    {
+        return true;
+    }
+    // A language with its script ("zh-Hant", "sr-Latn") names no region either.
+    const std::string_view rest = std::string_view(code).substr(dash + 1);
+    return rest.size() == 4 &&
+           std::all_of(rest.begin(), rest.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 LocalizationTables& LocalizationTables::Instance()

@@ -24,7 +24,8 @@ struct LocaleCulture
     static bool IsKnown(const std::string& code);
     /// The code without its last subtag ("de" for "de-AT"); "" (the invariant culture) for "de".
     static std::string Parent(const std::string& code);
-    /// A known language without a region ("de"); the invariant culture is not neutral.
+    /// A known language without a region ("de", or with its script "zh-Hant"); the invariant
+    /// culture is not neutral.
     static bool IsNeutral(const std::string& code);
 };
 

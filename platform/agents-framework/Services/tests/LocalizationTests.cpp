@@ -44,6 +44,24 @@ TEST_F(LocalizationTest, LocaleSelectionFallsBackToTheParentThenEnglish)
     EXPECT_EQ(service.GetAllLocales().size(), 3u);
 }
 
+// A language with its script ("zh-Hant") has no region: it is the neutral parent of a regional
+// code, and its own parent is the language alone.
+TEST_F(LocalizationTest, ScriptLocalesAreNeutralParents)
+{
+    for (const char* code : {"en", "zh-Hant", "zh"})
+    {
+        Write("Platform", code, "{}");
+    }
+    PluvoLocalizationService service(tables);
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh-Hant-HK", "zh-Hant"}, {"zh-Hans-CN", "zh"}, {"zh-Hans", "zh"}, {"sr-Latn-RS", "en"}};
+    for (const auto& [asked, selected] : cases)
+    {
+        service.SetCurrentLocale(std::string(asked));
+        EXPECT_EQ(service.GetCurrentLocaleCode(), selected) << asked;
+    }
+}
+
 TEST_F(LocalizationTest, WithoutEnglishTheFirstAvailableLocaleIsKept)
 {
     Write("Platform", "de", R"({"hello":"Hallo"})");
@@ -103,6 +121,11 @@ TEST(LocaleCultureFacts, ParentsAndNeutralCultures)
     EXPECT_TRUE(LocaleCulture::IsNeutral("de"));
     EXPECT_FALSE(LocaleCulture::IsNeutral(""));
     EXPECT_FALSE(LocaleCulture::IsNeutral("de-AT"));
+    EXPECT_TRUE(LocaleCulture::IsNeutral("zh-Hant"));
+    EXPECT_TRUE(LocaleCulture::IsNeutral("sr_Latn"));
+    EXPECT_FALSE(LocaleCulture::IsNeutral("zh-Hant-HK"));
+    EXPECT_FALSE(LocaleCulture::IsNeutral("de-419"));
+    EXPECT_FALSE(LocaleCulture::IsNeutral("xx-Latn"));
 }
 
 }  // namespace
