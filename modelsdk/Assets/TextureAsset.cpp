@@ -15,6 +15,7 @@ bool PowerOfTwo(int v)
 
 void TextureAsset::UnloadResources()
 {
+    StopIfDownloading();
     if (!Texture)
         return;
     Texture.reset();

@@ -29,6 +29,7 @@ void ReportWrongAsset(const Asset& asset, const std::string& message)
 
 void AudioAsset::UnloadResources()
 {
+    StopIfDownloading();
     if (!Clip)
         return;
     Clip.reset();
@@ -108,6 +109,7 @@ std::filesystem::path VideoAsset::BundleFileFor(const std::string& url)
 
 void VideoAsset::UnloadResources()
 {
+    StopIfDownloading();
     _bundle.reset();
 }
 

@@ -2,6 +2,9 @@
 #include "modelsdk/Utils/Texture2DExtensions.h"
 
 #include "ProviderTestSupport.h"
+
+#include <functional>
+
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
 #include "engine/scene/graphics/Texture2D.h"
@@ -195,6 +198,68 @@ TEST_F(MediaTest, AudioKeepsTheDownloadAndUnloads)
 
     auto silent = Download<AudioAsset>("https://snd.test/empty.mp3", "");
     EXPECT_EQ(silent->EntityStatus, EntityStatus::FailedData);
+}
+
+// Releasing an image, sound or video asset while it is queued or downloading stops it: its load
+// ends once, as cancelled, its download slot and tier are free, and a later load starts afresh.
+// An image that already holds a texture while it loads (one being uploaded) is stopped the same.
+TEST_F(MediaTest, ReleasingAnAssetWhileItLoadsStopsItWithOneReport)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::shared_ptr<Asset>(AssetArgs)> make;
+        int framesBefore;  // 0: released while it is still queued
+    };
+    const Case cases[] = {
+        {"texture", [](AssetArgs a) { return std::make_shared<TextureAsset>(std::move(a)); }, 2},
+        {"queued", [](AssetArgs a) { return std::make_shared<TextureAsset>(std::move(a)); }, 0},
+        {"upload",
+         [](AssetArgs a)
+         {
+             a.OperationType = HTTPMethod::POST;
+             return std::make_shared<TextureAsset>(
+                 std::move(a),
+                 std::make_shared<Engine::Texture2D>(4, 4, Engine::TextureFormat::RGBA32, false));
+         },
+         2},
+        {"audio", [](AssetArgs a) { return std::make_shared<AudioAsset>(std::move(a)); }, 2},
+        {"video", [](AssetArgs a) { return std::make_shared<VideoAsset>(std::move(a)); }, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AssetArgs args;
+        args.ID = "m1";
+        args.FullUrl = "https://media.test/" + std::string(c.name);
+        transport->Script(args.FullUrl, {PipelineTest::Ok(Png(4, 4), 50)});
+        auto asset = c.make(args);
+        int reports = 0;
+        EntityStatus reported = EntityStatus::None;
+        op->ScheduleSingle(
+            asset,
+            [&](EntityStatus s, const std::shared_ptr<Entity>&)
+            {
+                ++reports;
+                reported = s;
+            },
+            1);
+        Frames(c.framesBefore);
+        asset->UnloadResources();
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(reported, EntityStatus::Cancelled);
+        EXPECT_FALSE(asset->IsDownloading());
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+
+        // The stopped download stays quiet and lower tiers are served again.
+        PipelineTest::Recorder next;
+        auto other = PipelineTest::MakeAsset("https://media.test/other");
+        op->ScheduleSingle(other, next.Handler(), 2);
+        Frames(60);
+        EXPECT_EQ(next.statuses, std::vector<EntityStatus>{EntityStatus::Complete});
+        EXPECT_EQ(reports, 1);
+    }
 }
 
 TEST_F(MediaTest, StreamingUrlMapping)
