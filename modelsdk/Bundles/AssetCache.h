@@ -103,8 +103,9 @@ public:
     static void Initialize();
 
     /// One entry per description, in order: the cached asset under id + "_" (+ revision when
-    /// `useRevisions`), or a new one from the factory, stored under that same key. A factory that makes no asset
-    /// leaves a null entry at that place and logs a warning.
+    /// `useRevisions`), or a new one from the factory, stored under that same key (unless it is
+    /// marked invalid). A factory that makes no asset leaves a null entry at that place and logs a
+    /// warning.
     template <class T>
     static std::vector<std::shared_ptr<Asset>> GetAddBundleAssets(bool useRevisions,
                                                                   const std::vector<AssetDescription>& descriptions,
@@ -212,10 +213,11 @@ std::vector<std::shared_ptr<Asset>> AssetCache::GetAddBundleAssets(bool useRevis
                                        "No bundle asset could be made for ID '{0}' in revision '{1}'",
                                        description.first, description.second);
             }
-            else
+            else if (!asset->MarkedInvalid)
             {
                 // Stored under the key it is looked up with: an asset that keeps its revision
                 // while lookups leave it out (a streaming load with revisions off) is found again.
+                // One refused for its name is not kept: the next lookup asks the provider again.
                 AddBundleAssetTo(ClassKey<T>(), key, asset);
             }
         }

@@ -1,5 +1,6 @@
 #include "BundlesTestSupport.h"
 #include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Bundles/BundleAssetProvider.h"
 
 namespace
 {
@@ -120,6 +121,45 @@ TEST_F(AssetCacheTest, KeysFollowTheRevisionSetting)
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0], nullptr);
     EXPECT_EQ(logs.Count("No bundle asset could be made for ID '9'"), 1);
+}
+
+// An asset refused for a name from content that is no safe file name is not kept: the next
+// lookup of that id and revision asks the provider again, which may serve it another way (the web
+// keeps a revision as a query value), and a refused one is refused, and logged, again.
+TEST_F(AssetCacheTest, ARefusedAssetIsNotKept)
+{
+    using VEXO::ModelSDK::Providers::BundleAssetProvider;
+    using VEXO::ModelSDK::Providers::BundleAssetProviderOptions;
+    auto through = [](LoadMethod method)
+    {
+        return [method](const AssetDescription& d, bool useRevisions)
+        {
+            auto o = std::make_shared<BundleAssetProviderOptions>();
+            o->Description = d;
+            o->UseRevisions = useRevisions;
+            return BundleAssetProvider<BrickGeometryAsset>(o).GetAsset(method);
+        };
+    };
+    const AssetDescription unsafe{"3001", "1/2"};
+    auto local = AssetCache::GetAddBundleAssets<BrickGeometryAsset>(true, {unsafe},
+                                                                    through(LoadMethod::STREAMING_ASSETS));
+    ASSERT_EQ(local.size(), 1u);
+    ASSERT_NE(local[0], nullptr);
+    EXPECT_TRUE(local[0]->MarkedInvalid);
+    EXPECT_EQ(AssetCache::BundleAssetCount(), 0u);
+
+    auto again =
+        AssetCache::GetAddBundleAssets<BrickGeometryAsset>(true, {unsafe}, through(LoadMethod::FILESYSTEM));
+    ASSERT_NE(again[0], nullptr);
+    EXPECT_NE(again[0], local[0]);
+    EXPECT_TRUE(again[0]->MarkedInvalid);
+    EXPECT_EQ(logs.Count("Unsafe path from content rejected: '3001_1/2'"), 2);
+
+    auto web = AssetCache::GetAddBundleAssets<BrickGeometryAsset>(true, {unsafe}, through(LoadMethod::WEB));
+    ASSERT_NE(web[0], nullptr);
+    EXPECT_FALSE(web[0]->MarkedInvalid);
+    EXPECT_EQ(web[0]->Args.Revision, "1/2");
+    EXPECT_EQ(AssetCache::GetBundleAsset<BrickGeometryAsset>("3001_1/2"), web[0]);
 }
 
 TEST_F(AssetCacheTest, ClearingWithUnloadingSpreadsOneIdOverFrames)
