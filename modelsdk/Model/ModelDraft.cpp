@@ -229,7 +229,8 @@ std::shared_ptr<BrickDraft> ModelDraft::MakeDraft(QUIBLib::Brick* brick) const
         // plain name only. Otherwise the sheet is never asked for and the draft fails.
         if (!IsPlainName(sheetId.first) || (!sheetId.second.empty() && !IsPlainName(sheetId.second)))
         {
-            VEXOLogger::LogError(kCategory, "Unsafe path from content rejected: '{0}'", sheetId.first);
+            VEXOLogger::LogError(kCategory, "Unsafe path from content rejected: '{0}'",
+                                 IsPlainName(sheetId.first) ? sheetId.second : sheetId.first);
             return std::make_shared<StickerDraft>(nullptr, std::move(sheetId), brick);
         }
         return std::make_shared<StickerDraft>(assetProvider, std::move(sheetId), brick);

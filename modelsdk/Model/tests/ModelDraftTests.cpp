@@ -12,6 +12,7 @@
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Model/StickerDraft.h"
 #include "testing/AreaRegistration.h"
+#include "testing/ModelSdkLogCapture.h"
 
 ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
                          &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
@@ -119,6 +120,38 @@ TEST_F(ModelDraftTest, DraftsMadeFromTextOrFromAModelStartPartialAndLoadTheirBri
     // CRATE1: 3069 twice, 3004, 3001 twice, 3003, 3020 and a sticker brick (no draft).
     EXPECT_EQ(fromModel->BricksMap.size(), 7u);
     EXPECT_EQ(fromModel->GetDataEntities()->size(), 5u);
+}
+
+// A sticker brick whose sheet address would take a part that is no plain name (the model id or
+// the sheet's revision, both from content) is not loaded, and the log names the rejected part.
+TEST_F(ModelDraftTest, AnUnsafeStickerSheetPartIsLoggedAsTheRejectedOne)
+{
+    const struct
+    {
+        const char* vxId;
+        const char* revision;
+        const char* rejected;
+    } cases[] = {{"CRATE1", "../1", "'../1'"}, {"../CRATE1", "1", "'70001_../CRATE1_7'"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.vxId) + " " + c.revision);
+        std::string kordl = SampleModelText("CRATE1");
+        const std::string from = "partType=\"Sticker\"";
+        const auto at = kordl.find(from);
+        ASSERT_NE(at, std::string::npos);
+        kordl.insert(at + from.size(), std::string(" stickerSheetId=\"7;") + c.revision + "\"");
+        const auto file = root / "models" / "sheet.kordl";
+        WriteFile(file, kordl);
+
+        ZorvTesting::ModelSdkLogCapture logs;
+        auto draft =
+            std::make_shared<ModelDraft>(provider, LoadMethod::WEB, FileUrl(file), "70001", c.vxId, false);
+        Load(draft);
+        const auto errors = logs.Messages(VEXO::ModelSDK::Logging::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].find(std::string("Unsafe path from content rejected: ") + c.rejected), 0u)
+            << errors[0];
+    }
 }
 
 TEST_F(ModelDraftTest, AMissingModelFileIsAMissingRecipe)
