@@ -87,6 +87,8 @@ void ConflictingElementsScreenshotController::SetupSnapshotCamera(Engine::Camera
     t->SetPosition(c);
     t->SetRotation(Engine::Quaternion::Euler(_angle));
     t->SetPosition(c - t->forward() * (e * 2.0f).magnitude());
+    // The camera stands the box's diagonal from its centre: the far plane reaches past its far side.
+    camera.farClipPlane = std::max(camera.farClipPlane, 2.0f * (e * 2.0f).magnitude());
 
     const Engine::Vector3 cl = t->InverseTransformPoint(c);
     // Turned extents may point the other way: their lengths frame the brick the right way up.
@@ -161,6 +163,8 @@ void AlignmentElementsScreenshotController::PositionInitialScreenshotCamera(Engi
     const Engine::Vector3 c = bounds.center, e = bounds.extents, s = e * 2.0f;
     // A brick without width has no ratio to give.
     orthoSize = s.x > 0.0f ? s.y / s.x : 0.0f;
+    // The camera stands the brick's depth in front of its centre: the far plane reaches past its back.
+    camera.farClipPlane = std::max(camera.farClipPlane, 2.0f * s.z + camera.nearClipPlane);
     camera.SetProjectionMatrix(Engine::Matrix4x4::Ortho(-e.x, e.x, -e.y, e.y, camera.nearClipPlane, camera.farClipPlane));
     camera.orthographicSize = std::max(s.x, s.y) * 0.5f / camera.aspect();
     Engine::Transform* t = camera.transform();

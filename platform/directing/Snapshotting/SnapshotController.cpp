@@ -284,6 +284,8 @@ void SingleBrickSnapshotController::SetupSnapshotCamera(Engine::Camera& camera)
     t->SetRotation(Engine::Quaternion::Euler(_angle) * Engine::Quaternion::Euler(ExtraRotation.y, ExtraRotation.x, 0.0f));
     t->SetPosition(c - t->forward() * s.magnitude());
     camera.nearClipPlane = 0.0f;
+    // The camera stands the box's diagonal from its centre: the far plane reaches past its far side.
+    camera.farClipPlane = std::max(camera.farClipPlane, 2.0f * s.magnitude());
     if (FixedOrthoSize > 0.0f)
     {
         // The brick at a fixed scale: the caller's orthographic size, whatever the brick's size.

@@ -390,6 +390,53 @@ TEST_F(Snapshots, AThinLookAlikeElementGetsTheTallestTextureAndIsFramedUndistort
     ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
 }
 
+// A brick larger than the host camera's far plane reaches: each single-brick snapshot stands back
+// as far as the brick needs and still sees all of it, and the host camera keeps its own planes.
+TEST_F(Snapshots, ABrickFramedFromBeyondTheHostsFarPlaneIsDrawnWhole)
+{
+    using Kind = std::function<void(ImageService&, VEXO::ModelSDK::Model::SceneBrick&)>;
+    const struct
+    {
+        const char* name;
+        Kind take;
+        Engine::Quaternion turnedTo;  // the brick's rotation during the render
+    } kinds[] = {
+        {"brick",
+         [](ImageService& s, auto& b) {
+             s.GetBrickSnapshot(b, nullptr, std::pair{64, 64});
+         },
+         Engine::Quaternion::Euler(0, 149, 0)},
+        {"look-alike",
+         [](ImageService& s, auto& b) {
+             s.GetConflictingElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
+         },
+         Engine::Quaternion::identity},
+        {"alignment",
+         [](ImageService& s, auto& b) {
+             s.GetAlignmentElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
+         },
+         Engine::Quaternion::identity},
+    };
+    const float hostFar = host->LocalCamera()->farClipPlane;
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        bricks.clear();
+        seen = {};
+        auto* large = Brick(std::string("large ") + kind.name, {0, 0, 0}, {hostFar, hostFar, hostFar});
+        ImageService service = Service();
+        kind.take(service, *large);
+        ASSERT_EQ(seen.renders, 1);
+
+        large->transform()->SetRotation(kind.turnedTo);
+        large->CalculateBounds(true);
+        const Engine::Bounds bounds = large->GetBrickBounds();
+        large->transform()->SetRotation(Engine::Quaternion::identity);
+        ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
+        EXPECT_FLOAT_EQ(host->LocalCamera()->farClipPlane, hostFar);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Group snapshots
 
