@@ -177,6 +177,7 @@ Engine::Routine LoadingScreenPresentation::Blink(Engine::Image* brick)
 void LoadingScreenPresentation::ShowBar()
 {
     CancelDelayedHide();
+    EndFlyBack();
     // Every show starts from an empty bar, also one that follows a show without a hide.
     _progress = 0.0f;
     _blinkIndex = 0;
@@ -237,6 +238,8 @@ void LoadingScreenPresentation::CleanUp()
     if (loadingBackground != nullptr)
         loadingBackground->gameObject()->SetActive(false);
     gameObject()->SetActive(false);
+    // Hidden during a flight back: the flight ends with the screen, its action runs now.
+    EndFlyBack();
 }
 
 void LoadingScreenPresentation::HideAfterFinished(std::function<void()> onComplete)
@@ -408,6 +411,7 @@ Engine::Routine LoadingScreenPresentation::FlyIn(Engine::Vector3 startPosition, 
 
 void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPosition, std::function<void()> action)
 {
+    EndFlyBack();
     if (loadPathObject != nullptr)
         loadPathObject->gameObject()->SetActive(true);
     if (startingBackground != nullptr)
@@ -426,10 +430,24 @@ void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPositio
         CleanUp();
         return;
     }
-    StartCoroutine(FlyBack(targetPosition, std::move(action)));
+    _flyBackAction = std::move(action);
+    _flyBackRoutine = StartCoroutine(FlyBack(targetPosition));
 }
 
-Engine::Routine LoadingScreenPresentation::FlyBack(Engine::Vector3 targetPosition, std::function<void()> action)
+void LoadingScreenPresentation::EndFlyBack()
+{
+    // A show, a hide or another flight back while a flight back runs: the flight stops, and an
+    // action it had not called yet is called now, so whoever waits on it goes on.
+    if (_flyBackRoutine)
+    {
+        StopCoroutine(_flyBackRoutine);
+        _flyBackRoutine.reset();
+    }
+    if (auto action = std::exchange(_flyBackAction, nullptr))
+        action();
+}
+
+Engine::Routine LoadingScreenPresentation::FlyBack(Engine::Vector3 targetPosition)
 {
     co_yield Engine::WaitForEndOfFrame{};
     auto* rect = loadPathObject != nullptr ? loadPathObject->GetComponent<Engine::RectTransform>() : nullptr;
@@ -457,7 +475,8 @@ Engine::Routine LoadingScreenPresentation::FlyBack(Engine::Vector3 targetPositio
         if (loadingBackground != nullptr)
             loadingBackground->color = WithAlpha(loadingBackground->color, 1.0f - Ease(t));
     }
-    if (action)
+    _flyBackRoutine.reset();
+    if (auto action = std::exchange(_flyBackAction, nullptr))
         action();
     CleanUp();
 }

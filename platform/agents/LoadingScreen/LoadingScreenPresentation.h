@@ -110,7 +110,8 @@ private:
     void CancelDelayedHide();
     Engine::Routine FlyIn(Engine::Vector3 startPosition, std::function<void()> onComplete,
                           std::function<void()> onFailed, std::function<bool()> isCancel);
-    Engine::Routine FlyBack(Engine::Vector3 targetPosition, std::function<void()> action);
+    Engine::Routine FlyBack(Engine::Vector3 targetPosition);
+    void EndFlyBack();
     void ShowBar();
     float FittedScale(const Engine::Sprite& sprite, Engine::Vector2& pivot) const;
 
@@ -120,6 +121,8 @@ private:
     std::shared_ptr<Engine::Coroutine> _showRoutine;
     std::shared_ptr<Engine::Coroutine> _hideRoutine;  // the delayed hide while it waits
     std::function<void()> _hideComplete;              // its completion until it has been called
+    std::shared_ptr<Engine::Coroutine> _flyBackRoutine;  // the flight back while it runs
+    std::function<void()> _flyBackAction;                // its action until it has been called
     float _pathImageScale = 1.0f;
     Engine::Vector2 _pathTargetPivot{0.5f, 0.5f};
     bool _preloadingDone = false;

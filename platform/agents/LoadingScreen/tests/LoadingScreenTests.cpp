@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
@@ -206,6 +208,33 @@ TEST_F(LoadingScreenTest, TheAnimatedShowWaitsForPreloadingAndCanBeCancelledOrFl
     Frames(10);
     EXPECT_TRUE(back.IsCompletedSuccessfully()) << "after the 0.7 s flight back";
     EXPECT_FALSE(view->gameObject()->activeSelf());
+}
+
+// What comes during the flight back ends it: its task completes (a hide, another flight back or a
+// new show), and a new show's screen stays until that load is hidden.
+TEST_F(LoadingScreenTest, AHideShowOrSecondFlightDuringTheFlightBackEndsIt)
+{
+    const char* kinds[] = {"hide", "show", "second flight"};
+    for (const std::string kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        control->ShowLoading(std::make_shared<Progress>(), nullptr);
+        auto back = control->CancelAnimatedLoad({10, 10, 0});
+        Frames(5);
+        ASSERT_FALSE(back.IsCompleted());
+        std::optional<Engine::Task<void>> again;
+        if (kind == "hide")
+            control->Hide();
+        else if (kind == "show")
+            control->ShowLoading(std::make_shared<Progress>(), nullptr);
+        else
+            again = control->CancelAnimatedLoad({20, 20, 0});
+        Frames(40);  // 2 s: long past both flights
+        EXPECT_TRUE(back.IsCompletedSuccessfully());
+        EXPECT_TRUE(!again || again->IsCompletedSuccessfully());
+        EXPECT_EQ(view->gameObject()->activeSelf(), kind == "show") << "the new load's screen stays";
+        control->Hide();
+    }
 }
 
 TEST_F(LoadingScreenTest, AShowDuringADelayedHideCancelsItAndStartsFromAnEmptyBar)
