@@ -238,7 +238,9 @@ void LoadingScreenPresentation::CleanUp()
     if (loadingBackground != nullptr)
         loadingBackground->gameObject()->SetActive(false);
     gameObject()->SetActive(false);
-    // Hidden during a flight back: the flight ends with the screen, its action runs now.
+    // Hidden during a delayed hide or a flight back: it ends with the screen, and its completion
+    // or action runs now.
+    CancelDelayedHide();
     EndFlyBack();
 }
 
@@ -293,6 +295,7 @@ Engine::Routine LoadingScreenPresentation::DelayedHide()
         }
         startingBackground->color = WithAlpha(startingBackground->color, 1.0f);
     }
+    _hideRoutine.reset();
     CleanUp();
 }
 

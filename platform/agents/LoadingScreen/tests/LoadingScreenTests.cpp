@@ -263,6 +263,26 @@ TEST_F(LoadingScreenTest, AShowDuringADelayedHideCancelsItAndStartsFromAnEmptyBa
     }
 }
 
+TEST_F(LoadingScreenTest, AHideDuringADelayedHideCallsItsCompletionOnce)
+{
+    // The hide comes before the delayed hide's completion (0.2 s) or after it, during its wait.
+    for (const int framesBeforeHide : {4, 20})
+    {
+        SCOPED_TRACE(framesBeforeHide);
+        control->ShowLoading(std::make_shared<Progress>(), nullptr);
+        int completions = 0;
+        control->HideAnimated([&] { ++completions; });
+        Frames(framesBeforeHide);
+        control->Hide();
+        EXPECT_EQ(completions, 1) << "whoever waits on the delayed hide goes on";
+        EXPECT_FALSE(view->gameObject()->activeSelf());
+        control->ShowLoading(std::make_shared<Progress>(), nullptr);
+        Frames(100);
+        EXPECT_EQ(completions, 1);
+        control->Hide();
+    }
+}
+
 TEST_F(LoadingScreenTest, ANonFiniteReportIsIgnored)
 {
     auto product = std::make_shared<Progress>();
