@@ -601,10 +601,11 @@ void ReadInteger(const Json& j, M& value)
     else if (j.is_number_float())
     {
         const double d = j.get<double>();
-        // Whole numbers written with a fraction part ("3.0") are accepted.
+        // Whole numbers written with a fraction part ("3.0") are accepted. The upper bound is
+        // max + 1, a power of two a double holds exactly: a 64-bit max itself rounds up to it.
         if (!(d >= static_cast<double>(std::numeric_limits<M>::min()) &&
-              d <= static_cast<double>(std::numeric_limits<M>::max())) ||
-            std::trunc(d) != d || d >= 18446744073709551616.0)
+              d < std::ldexp(1.0, std::numeric_limits<M>::digits)) ||
+            std::trunc(d) != d)
         {
             ThrowConvert(j, TypeLabel<M>());
         }

@@ -542,16 +542,24 @@ TEST(JsonReaders, NumbersOutOfRange)
         float f = 0;
         uint64_t u = 0;
         int8_t small = 0;
+        int64_t big = 0;
     };
     struct Case
     {
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{R"({"f":1e300})", true},    {R"({"u":1e30})", false},
-                          {R"({"u":-1})", false},      {R"({"u":18446744073709551615})", true},
-                          {R"({"small":128})", false}, {R"({"small":-128})", true},
-                          {R"({"small":1e2})", true}};
+    const Case cases[] = {{R"({"f":1e300})", true},
+                          {R"({"u":1e30})", false},
+                          {R"({"u":-1})", false},
+                          {R"({"u":18446744073709551615})", true},
+                          {R"({"small":128})", false},
+                          {R"({"small":-128})", true},
+                          {R"({"small":1e2})", true},
+                          // 2^63 is one past the largest int64 (which a double can't hold).
+                          {R"({"big":9.223372036854775808e18})", false},
+                          {R"({"big":9.2233720368547748e18})", true},
+                          {R"({"big":-9.223372036854775808e18})", true}};
     for (const auto& c : cases)
     {
         Numbers n;
@@ -566,6 +574,10 @@ TEST(JsonReaders, NumbersOutOfRange)
             else if (key == "u")
             {
                 Engine::JsonConvert::Populate(value, n.u);
+            }
+            else if (key == "big")
+            {
+                Engine::JsonConvert::Populate(value, n.big);
             }
             else
             {
@@ -586,6 +598,9 @@ TEST(JsonReaders, NumbersOutOfRange)
     EXPECT_TRUE(std::isinf(f));
     Engine::JsonConvert::Populate(Engine::ParseJson("3.4028235e+38"), f);
     EXPECT_EQ(f, std::numeric_limits<float>::max());
+    int64_t big = 0;
+    Engine::JsonConvert::Populate(Engine::ParseJson("9.2233720368547748e18"), big);
+    EXPECT_EQ(big, int64_t{9223372036854774784});
 }
 
 // The engine's parse gives the library's document for every text: members in their first place
