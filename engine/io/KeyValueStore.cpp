@@ -9,6 +9,7 @@
 #include "engine/io/FloatConvert.h"
 #include "engine/io/IOError.h"
 #include "engine/io/Json.h"
+#include "engine/io/TextEncoding.h"
 
 namespace Engine
 {
@@ -17,6 +18,24 @@ namespace
 {
 constexpr int kFormatVersion = 1;
 constexpr JsonLimits kLimits{256u * 1024u * 1024u, 8};
+
+// A key or text as the file holds it. JSON text is UTF-8, so the writer would replace a sequence that
+// isn't at the next save; replacing it here (U+FFFD each) keeps what a read gives the same before and
+// after a reopen, and a key found under the name it was set with.
+std::string AsStored(std::string_view text)
+{
+    if (Text::IsValidUtf8(text))
+    {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t pos = 0; pos < text.size();)
+    {
+        Text::AppendUtf8(out, Text::NextCodePoint(text, pos));
+    }
+    return out;
+}
 }  // namespace
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : _file(std::move(file))
@@ -132,14 +151,14 @@ void KeyValueStore::Load()
 void KeyValueStore::SetString(std::string_view key, std::string_view value)
 {
     std::lock_guard lock(_mutex);
-    _values.insert_or_assign(std::string(key), Value(std::string(value)));
+    _values.insert_or_assign(AsStored(key), Value(AsStored(value)));
     _dirty = true;
 }
 
 std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const
 {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key);
+    auto it = _values.find(AsStored(key));
     if (it != _values.end())
     {
         if (const auto* s = std::get_if<std::string>(&it->second))
@@ -153,14 +172,14 @@ std::string KeyValueStore::GetString(std::string_view key, std::string_view defa
 void KeyValueStore::SetInt(std::string_view key, int32_t value)
 {
     std::lock_guard lock(_mutex);
-    _values.insert_or_assign(std::string(key), Value(value));
+    _values.insert_or_assign(AsStored(key), Value(value));
     _dirty = true;
 }
 
 int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const
 {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key);
+    auto it = _values.find(AsStored(key));
     if (it != _values.end())
     {
         if (const auto* v = std::get_if<int32_t>(&it->second))
@@ -174,14 +193,14 @@ int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const
 void KeyValueStore::SetFloat(std::string_view key, float value)
 {
     std::lock_guard lock(_mutex);
-    _values.insert_or_assign(std::string(key), Value(value));
+    _values.insert_or_assign(AsStored(key), Value(value));
     _dirty = true;
 }
 
 float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const
 {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key);
+    auto it = _values.find(AsStored(key));
     if (it != _values.end())
     {
         if (const auto* v = std::get_if<float>(&it->second))
@@ -195,13 +214,13 @@ float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const
 bool KeyValueStore::HasKey(std::string_view key) const
 {
     std::lock_guard lock(_mutex);
-    return _values.find(key) != _values.end();
+    return _values.find(AsStored(key)) != _values.end();
 }
 
 void KeyValueStore::DeleteKey(std::string_view key)
 {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key);
+    auto it = _values.find(AsStored(key));
     if (it != _values.end())
     {
         _values.erase(it);

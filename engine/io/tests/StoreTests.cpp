@@ -9,6 +9,7 @@
 #include "engine/io/File.h"
 #include "engine/io/KeyValueStore.h"
 #include "engine/io/PlayerPrefs.h"
+#include "engine/io/TextEncoding.h"
 #include "testing/EngineLogCapture.h"
 #include "testing/TempFolder.h"
 
@@ -90,6 +91,42 @@ TEST(KeyValueStore, SurvivesReopenWithKeysThatLookLikePaths)
     EXPECT_EQ(reopened.GetInt("Default_Keys"), 3);
     EXPECT_TRUE(std::isnan(reopened.GetFloat("nan")));
     EXPECT_EQ(reopened.GetFloat("big"), 3.4028235e38f);
+}
+
+// The file is JSON, which holds UTF-8 only: text that is not UTF-8 is kept as the file will hold
+// it (U+FFFD in place of each bad sequence) from the moment it is set, so it reads the same before
+// and after a reopen, and the key stays found.
+TEST(KeyValueStore, TextThatIsNotUtf8ReadsTheSameAfterReopen)
+{
+    TempFolder tmp;
+    const fs::path file = tmp / "prefs.json";
+    const std::string key("k\xff", 2);
+    const std::string values[] = {std::string("a\xc3"
+                                              "b",
+                                              3),
+                                  std::string("\xef\xbb\xbf\xff", 4), std::string("\xed\xa0\x80", 3),
+                                  std::string("ok\0\n\"\\", 7)};
+    std::vector<std::string> seen;
+    {
+        Engine::KeyValueStore store(file);
+        for (size_t i = 0; i < std::size(values); ++i)
+        {
+            store.SetString(key + std::to_string(i), values[i]);
+            seen.push_back(store.GetString(key + std::to_string(i)));
+            EXPECT_TRUE(Engine::Text::IsValidUtf8(seen.back())) << i;
+        }
+        store.Save();
+    }
+    EXPECT_EQ(seen[0],
+              "a\xef\xbf\xbd"
+              "b");
+    EXPECT_EQ(seen[3], values[3]);  // valid text is kept byte for byte
+    Engine::KeyValueStore reopened(file);
+    for (size_t i = 0; i < std::size(values); ++i)
+    {
+        EXPECT_TRUE(reopened.HasKey(key + std::to_string(i))) << i;
+        EXPECT_EQ(reopened.GetString(key + std::to_string(i)), seen[i]) << i;
+    }
 }
 
 TEST(KeyValueStore, CrashBetweenWriteAndRenameKeepsOldContent)
