@@ -296,10 +296,13 @@ Json JsonFloat(float value)
     {
         return Json(static_cast<double>(value));
     }
+    // The shortest text of the float, read back as a double (from_chars, unlike strtod, does not
+    // follow the process's locale, which may write decimals with a comma).
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    *result.ptr = '\0';
-    return Json(std::strtod(buffer, nullptr));
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double widened = 0.0;
+    std::from_chars(buffer, written.ptr, widened);
+    return Json(widened);
 }
 
 const Json* FindMember(const Json& object, std::string_view name, bool ignoreCase)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -165,6 +166,18 @@ TEST(JsonWriters, FloatsAsShortest32BitText)
     {
         EXPECT_EQ(Engine::WriteJson(Engine::JsonFloat(c.value)), c.text) << c.value;
         EXPECT_EQ(static_cast<float>(Engine::ParseJson(c.text).get<double>()), c.value);
+    }
+    // The same text where the process's locale writes decimals with a comma.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Engine::WriteJson(Engine::JsonFloat(c.value)), c.text) << c.value << " (de_DE)";
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    if (!switched)
+    {
+        GTEST_SKIP() << "de_DE locale not installed; checked in the C locale only";
     }
 }
 
