@@ -56,9 +56,11 @@ void RoundedDigits(double value, int decimals, std::string& integerPart, std::st
     // Print well past the rounding position: the extra digits decide the rounding exactly enough for
     // any double (a tie is only reported for values that are exact ties).
     const int extra = 30;
+    // to_chars, unlike printf, always writes a '.' whatever the process's locale.
     std::vector<char> buffer(static_cast<size_t>(decimals + extra + 320));
-    std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals + extra, std::fabs(value));
-    std::string text(buffer.data());
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                       std::chars_format::fixed, decimals + extra);
+    std::string text(buffer.data(), written.ptr);
     const size_t dot = text.find('.');
     std::string digits = text.substr(0, dot) + text.substr(dot + 1, static_cast<size_t>(decimals));
     const char next = text[dot + 1 + static_cast<size_t>(decimals)];

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "engine/io/NumberFormat.h"
 #include "engine/io/TextCulture.h"
@@ -54,12 +56,25 @@ TEST(Numbers, StandardAndCustomFormats)
         {1234.5, "F", "1234.50", "1234,50"},
     };
     const CultureInfo german("de-DE");
-    for (const auto& c : cases)
+    // The culture passed decides the symbols; the process's own locale (here one that writes
+    // decimals with a comma, where it is installed) changes nothing.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"})
     {
-        EXPECT_EQ(Engine::Number::Format(c.value, c.format), c.invariant) << c.value << " " << c.format;
-        EXPECT_EQ(Engine::Number::Format(c.value, c.format, german), c.german) << c.value << " " << c.format;
+        if (std::setlocale(LC_ALL, locale) == nullptr)
+        {
+            continue;
+        }
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(Engine::Number::Format(c.value, c.format), c.invariant)
+                << c.value << " " << c.format << " " << locale;
+            EXPECT_EQ(Engine::Number::Format(c.value, c.format, german), c.german)
+                << c.value << " " << c.format << " " << locale;
+        }
+        EXPECT_EQ(Engine::Number::Format(int64_t{1234567}, "N0"), "1,234,567") << locale;
     }
-    EXPECT_EQ(Engine::Number::Format(int64_t{1234567}, "N0"), "1,234,567");
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(Numbers, Parsing)
