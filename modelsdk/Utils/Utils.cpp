@@ -210,9 +210,13 @@ std::string Utils::FormatFixed(double value, int decimals)
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
-    std::string text = buffer;
+    // to_chars, unlike printf, writes a '.' whatever the process's locale. A negative count means
+    // six decimals, as it did for printf.
+    const int precision = decimals < 0 ? 6 : decimals;
+    std::string text(330 + static_cast<std::size_t>(precision), '\0');
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, precision);
+    text.resize(static_cast<std::size_t>(written.ptr - text.data()));
     // A value that rounds to zero is written without a sign.
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <map>
 
@@ -20,12 +21,21 @@ TEST(UtilsTest, TrunkFloatIsInvariantWithoutGrouping)
         {1.5f, "1.5"}, {2.0f, "2"}, {0.25f, "0.25"}, {1234.5f, "1234.5"}, {-3.0f, "-3"}, {-0.0f, "0"},
         {1000000.0f, "1000000"}, {0.1f, "0.1000000015"},
     };
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(Utils::TrunkFloat(value), text) << value;
-    // Comma-separated transformation texts stay readable.
-    const auto joined = Utils::Vector3ToString(Engine::Vector3(1234.5f, 2.0f, -0.5f), true);
-    EXPECT_EQ(joined, "1234.5,2,-0.5");
-    EXPECT_EQ(Utils::StringToFloatArray(joined), (std::vector<float>{1234.5f, 2.0f, -0.5f}));
+    // The same texts where the process's locale writes decimals with a comma (where installed).
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+    {
+        if (std::setlocale(LC_ALL, locale) == nullptr)
+            continue;
+        for (const auto& [value, text] : cases)
+            EXPECT_EQ(Utils::TrunkFloat(value), text) << value << " " << locale;
+        // Comma-separated transformation texts stay readable.
+        const auto joined = Utils::Vector3ToString(Engine::Vector3(1234.5f, 2.0f, -0.5f), true);
+        EXPECT_EQ(joined, "1234.5,2,-0.5") << locale;
+        EXPECT_EQ(Utils::StringToFloatArray(joined), (std::vector<float>{1234.5f, 2.0f, -0.5f})) << locale;
+        EXPECT_EQ(Utils::WriteVector2(Engine::Vector2(1234.5f, -2.0f)), "1234.50000,-2.00000") << locale;
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(UtilsTest, TruncateDecimalStringOnlyStripsZerosAfterAPoint)
