@@ -81,7 +81,7 @@ struct JsonHexColor
         {
             int v = 0;
             const auto [end, ec] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, v, 16);
-            if (ec != std::errc() || end != text.data() + 2 * i + 2)
+            if (ec != std::errc() || end != text.data() + 2 * i + 2 || v < 0)  // from_chars reads a '-'
             {
                 Detail::ThrowConvert(j, "Color");
             }

@@ -344,8 +344,12 @@ TEST(JsonConverters, NamesColoursSingleValuesDatesGuids)
     Styled clear;
     clear.tint = {};
     EXPECT_EQ(Engine::JsonConvert::ToJson(clear)["tint"], "");
-    EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Styled>(R"({"tint":"12345"})"),
-                 Engine::JsonException);
+    // Two hex digits per channel: a sign is not a digit.
+    for (const char* text :
+         {R"({"tint":"12345"})", R"({"tint":"-1FFFF"})", R"({"tint":"#FF-1FF"})", R"({"tint":"FFFFFF+F"})"})
+    {
+        EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Styled>(text), Engine::JsonException) << text;
+    }
 }
 
 TEST(JsonRecords, DerivedListsBaseMembersFirst)
