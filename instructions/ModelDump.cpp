@@ -25,8 +25,10 @@ Json F(float value)
         return std::isnan(value) ? Json("NaN") : Json(value > 0 ? "Infinity" : "-Infinity");
     char buffer[32];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    *r.ptr = '\0';
-    return Json(std::strtod(buffer, nullptr));
+    // Read back without the process's locale, which may write decimals with a comma.
+    double shortest = 0.0;
+    std::from_chars(buffer, r.ptr, shortest);
+    return Json(shortest);
 }
 
 Json T(const Text& text)

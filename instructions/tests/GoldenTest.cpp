@@ -1,5 +1,6 @@
 // Each fixture, read through a factory, dumps to the text of its golden file.
 // ZORV_UPDATE_GOLDENS=1 rewrites the goldens from the current reader.
+#include <clocale>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -118,6 +119,21 @@ TEST(DumpTest, StepsOfLaterInstructionsAreNamed)
     EXPECT_EQ(json.find("(unlabelled)"), std::string::npos);
     EXPECT_NE(json.find(R"("startStep": "i1.s0")"), std::string::npos);
     EXPECT_NE(json.find(R"("endStep": "i0.s0")"), std::string::npos);
+}
+
+// Numbers are dumped with '.' whatever the process's locale: a locale that writes decimals with a
+// comma (where one is installed) gives the same text.
+TEST(DumpTest, TheTextIsTheSameInALocaleThatWritesDecimalCommas)
+{
+    const std::string xml = Fixture("v9_full.xml");
+    Experience e = Read(xml);
+    const std::string dump = ModelDump::ToJson(*e.Value, e.Version);
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const std::string german = ModelDump::ToJson(*e.Value, e.Version);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(german, dump);
 }
 
 // A large model's text goes out in pieces as it is made, and the pieces make the same text.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/scene/Colliders.h"
@@ -89,10 +91,17 @@ std::optional<float> BoundedNumber(const Engine::XmlNode& element, const char* n
     const auto attribute = element.Attribute(name);
     if (!attribute)
         return 0.0f;
-    const std::string text(attribute.Value());
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end == text.c_str() || !std::isfinite(value) || std::fabs(value) > ScenePartGeometry::MAX_COLLISION_VALUE)
+    // Read with '.' as the decimal point whatever the process's locale; leading white space and
+    // a '+' are taken, and text after the number is ignored.
+    std::string_view text(attribute.Value());
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    float value = 0.0f;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || !std::isfinite(value) ||
+        std::fabs(value) > ScenePartGeometry::MAX_COLLISION_VALUE)
         return std::nullopt;
     return value;
 }

@@ -2,8 +2,11 @@
 // resources, layers, materials and swaps, failures, collision volumes, layer placement.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "SceneTestSupport.h"
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -305,7 +308,26 @@ TEST_F(SceneBuildTest, AFailedBrickIsDestroyedAndGivesBackItsMaterialReferences)
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), expected);
 }
 
-TEST(CollisionVolumes, FollowTheMetadataAndRefuseNumbersOutOfRange)
+// The numbers are read with '.' as the decimal point also where the process's locale writes a
+// comma (de_DE, where it is installed).
+class CollisionVolumes : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        _previous = std::setlocale(LC_ALL, nullptr);
+        if (std::setlocale(LC_ALL, GetParam()) == nullptr)
+            GTEST_SKIP() << "no " << GetParam() << " locale";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, _previous.c_str()); }
+
+private:
+    std::string _previous;
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, CollisionVolumes, ::testing::Values("C", "de_DE.UTF-8"));
+
+TEST_P(CollisionVolumes, FollowTheMetadataAndRefuseNumbersOutOfRange)
 {
     Engine::SceneRuntime::Instance().Reset();
     auto* target = Engine::GameObject::Create("part");
