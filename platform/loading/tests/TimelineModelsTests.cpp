@@ -258,6 +258,50 @@ TEST(TimelineTree, AStepWithTooFewRepetitionsIsRefused)
     EXPECT_THROW(SubBuildInfo(nullptr, root, 0), std::invalid_argument);
 }
 
+// Multi-builds inside multi-builds multiply: 40 levels of two copies each are a few lines of a
+// model file but 2^40 steps. Such a tree is refused before any copy is made; one that reaches
+// the step limit exactly is built.
+TEST(TimelineTree, CopiesInsideCopiesPastTheStepLimitAreRefused)
+{
+    auto chain = [](ModelBuilder& m, int levels, int copies)
+    {
+        SubBuild* root = m.NewSubBuild("root", "Root");
+        SubBuild* at = root;
+        for (int level = 0; level < levels; ++level)
+        {
+            Step* step = m.AddStep(at, "v" + std::to_string(level));
+            SubBuild* inner = m.NewSubBuild("s" + std::to_string(level), "S" + std::to_string(level));
+            m.MountMultiBuild(step, inner, copies);
+            at = inner;
+        }
+        m.AddStep(at, "leaf");
+        return root;
+    };
+    ModelBuilder deep;
+    EXPECT_THROW(SubBuildInfo(nullptr, chain(deep, 40, 2), 0), std::invalid_argument);
+
+    // One step per level and copies of the rest: 1 + 2 * (1 + 2 * ...) steps, 2^17 - 1 for 16
+    // levels, past the limit; 2^16 - 1 for 15 levels, within it.
+    ModelBuilder over;
+    EXPECT_THROW(SubBuildInfo(nullptr, chain(over, 16, 2), 0), std::invalid_argument);
+    ModelBuilder within;
+    SubBuildInfo built(nullptr, chain(within, 15, 2), 0);
+    std::vector<std::shared_ptr<KordlStep>> steps;
+    AppendSteps(built, steps);
+    EXPECT_EQ(steps.size(), (std::size_t{1} << 16) - 1);
+    EXPECT_LE(steps.size(), SubBuildInfo::MaxSteps);
+
+    // A step that lists many copies side by side is counted alike.
+    ModelBuilder wide;
+    SubBuild* root = wide.NewSubBuild("root", "Root");
+    Step* mount = wide.AddStep(root, "mount");
+    SubBuild* copied = wide.NewSubBuild("c", "C");
+    wide.AddStep(copied, "one");
+    wide.AddStep(copied, "two");
+    wide.MountMultiBuild(mount, copied, static_cast<int>(SubBuildInfo::MaxSteps / 2));
+    EXPECT_THROW(SubBuildInfo(nullptr, root, 0), std::invalid_argument);
+}
+
 TEST(KordlStepFlags, BehavioursAndViews)
 {
     ModelBuilder m;

@@ -69,6 +69,40 @@ bool IsUniqueFormat(const std::string& id)
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
+/// The steps of a sub-build's tree once every multi-build copy is made, counted up to `cap`: a
+/// count that would pass it stops there. Copies inside copies multiply, so a small model file
+/// can ask for more steps than memory holds.
+std::size_t ExpandedStepCount(const VEXO::QUIBLib::SubBuild& subBuild, std::size_t cap)
+{
+    std::size_t count = 0;
+    for (const VEXO::QUIBLib::Step* step : subBuild.Steps)
+    {
+        if (step == nullptr)
+        {
+            continue;
+        }
+        if (++count >= cap)
+        {
+            return cap;
+        }
+        for (const VEXO::QUIBLib::SubBuild* child : step->SubBuilds)
+        {
+            if (child == nullptr)
+            {
+                continue;
+            }
+            const auto copies = static_cast<std::size_t>(std::max(child->Multiplier(), 1));
+            const std::size_t each = ExpandedStepCount(*child, cap);
+            if (each != 0 && copies > (cap - count) / each)
+            {
+                return cap;
+            }
+            count += each * copies;
+        }
+    }
+    return count;
+}
+
 bool MatchesStepId(const KordlStep& step, const std::string& id)
 {
     if (IsUniqueFormat(id) || step.KordlId.empty())
@@ -98,6 +132,12 @@ SubBuildInfo::SubBuildInfo(KordlStep* parent, VEXO::QUIBLib::SubBuild* subBuild,
     if (subBuild == nullptr)
     {
         throw std::invalid_argument("SubBuildInfo: no sub-build");
+    }
+    if (parent == nullptr && ExpandedStepCount(*subBuild, MaxSteps + 1) > MaxSteps)
+    {
+        throw std::invalid_argument("SubBuildInfo: the sub-build '" + TextOf(subBuild->Name) +
+                                    "' makes more than " + std::to_string(MaxSteps) +
+                                    " steps with its multi-build copies");
     }
     _multiplier = subBuild->Multiplier();
     const std::string suffix = MultiBuildSuffix(parentMultiBuilds);

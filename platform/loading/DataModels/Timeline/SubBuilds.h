@@ -5,6 +5,7 @@
 // with its own steps, told apart by a multi-build index and by the suffix "_M<index>" (outermost
 // copy first) in their ids and names. The constructors build the whole tree below a root.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,9 +70,13 @@ public:
 class SubBuildInfo final : public ISubBuildInfo
 {
 public:
+    /// Most steps a root's tree may hold with all its multi-build copies.
+    static constexpr std::size_t MaxSteps = 100000;
+
     /// Builds the sub-build's steps (and through them their sub-builds). A step that mounts a
     /// multi-build with fewer copies in its multi-build list than the multiplier needs is refused
-    /// (std::invalid_argument).
+    /// (std::invalid_argument), and so is a root whose tree would hold more than MaxSteps steps
+    /// (copies inside copies multiply).
     SubBuildInfo(KordlStep* parent, VEXO::QUIBLib::SubBuild* subBuild, int multiBuildIndex,
                  const MultiBuildInfoList& parentMultiBuilds = {});
 
