@@ -306,9 +306,11 @@ void GeometryUtils::ProcessMesh(Engine::Mesh& mesh, float maxRadius)
     const auto& normals = mesh.normals();
     std::vector<float> value(vertices.size(), maxRadius);
     const auto tris = mesh.triangles();
+    // Vertices set after the triangles may be fewer than the indices (or the normals) name.
+    const size_t count = std::min(vertices.size(), normals.size());
     auto lower = [&](int a, int b)
     {
-        if (static_cast<size_t>(std::max(a, b)) >= normals.size())
+        if (a < 0 || b < 0 || static_cast<size_t>(std::max(a, b)) >= count)
             return;
         const float r = GetRadius(vertices[static_cast<size_t>(a)], normals[static_cast<size_t>(a)],
                                   vertices[static_cast<size_t>(b)], normals[static_cast<size_t>(b)], maxRadius);

@@ -189,6 +189,23 @@ TEST_F(GeometryUtilsTest, CurvatureBakingSkipsMeshesThatHaveIt)
                 1.0f / std::sqrt(2.0f), 1e-6f);
 }
 
+TEST_F(GeometryUtilsTest, CurvatureBakingBakesOneValuePerVertexWhenStreamsDisagree)
+{
+    // The mesh accepts vertices set after its triangles and normals, so the normals (and the
+    // indices) may name more vertices than there are: only pairs of existing vertices count.
+    Engine::Mesh mesh;
+    mesh.SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    mesh.SetNormals({Vector3(0, 0, 1), Vector3(1, 0, 0), Vector3(0, 1, 0)});
+    mesh.SetTriangles({0, 1, 2});
+    mesh.SetVertices({Vector3(0, 0, 0), Vector3(1, 0, 0)});
+    GeometryUtils::ProcessMesh(mesh, 100.0f);
+    ASSERT_EQ(mesh.GetUVs(3).size(), 2u);
+    const float radius = GeometryUtils::GetRadius(Vector3(0, 0, 0), Vector3(0, 0, 1), Vector3(1, 0, 0),
+                                                  Vector3(1, 0, 0), 100.0f);
+    EXPECT_NEAR(mesh.GetUVs(3)[0].x, 1.0f / radius, 1e-5f);
+    EXPECT_NEAR(mesh.GetUVs(3)[1].x, 1.0f / radius, 1e-5f);
+}
+
 TEST_F(GeometryUtilsTest, ColoursVectorsAndMatrices)
 {
     const Engine::Color white = GeometryUtils::AdjustForAbsorbance(Engine::Color(0.2f, 0.5f, 0.1f, 0.3f), 1.0f);
