@@ -165,6 +165,11 @@ int Texture2D::mipmapCount() const
 
 void Texture2D::RequireReadable() const
 {
+    // A released texture has no pixels left; holders of its pointer see it gone.
+    if (Life()->destroyed)
+    {
+        throw MissingReferenceException("The Texture2D '" + name + "' has been destroyed.");
+    }
     if (!_readable)
     {
         throw std::logic_error("Texture '" + name + "' is not readable.");

@@ -88,6 +88,21 @@ TEST(TextureTest, RawDataFollowsTheFormatAndBilinearBlends)
     EXPECT_THROW(Texture2D(0, 4), std::invalid_argument);
 }
 
+TEST(TextureTest, PixelsOfAReleasedTextureRaiseMissingReference)
+{
+    // Holders of the texture's shared pointer outlive its release: every pixel access then
+    // raises, as any access through a handle of a destroyed object does.
+    Texture2D texture(4, 4, TextureFormat::RGBA32, false);
+    texture.ReleaseAsset();
+    EXPECT_THROW(texture.GetPixel(1, 1), MissingReferenceException);
+    EXPECT_THROW(texture.SetPixel(1, 1, Color::red()), MissingReferenceException);
+    EXPECT_THROW(texture.GetPixelBilinear(0.5f, 0.5f), MissingReferenceException);
+    EXPECT_THROW(texture.GetPixels(), MissingReferenceException);
+    EXPECT_THROW(texture.GetPixels32(), MissingReferenceException);
+    EXPECT_THROW(texture.GetRawTextureData(), MissingReferenceException);
+    EXPECT_THROW(texture.EncodeToPNG(), MissingReferenceException);
+}
+
 TEST(TextureTest, SpriteKeepsRectPivotAndUnits)
 {
     auto texture = std::make_shared<Texture2D>(64, 32);
