@@ -96,6 +96,83 @@ void AppendBytes(void* context, void* data, int size)
     out->insert(out->end(), bytes, bytes + size);
 }
 
+/// stb_image's JPEG reader builds each Huffman table from the sixteen code counts of a DHT segment
+/// without checking that they add up to at most the table's 256 symbols: a table declaring more
+/// writes past the table into the decoder's other state. Walks the segments as that reader does
+/// (markers after fill bytes, segment lengths, entropy-coded data up to the next marker that is no
+/// restart) and reports whether every table it meets fits. Data that is no JPEG passes; the
+/// decoder refuses it.
+bool JpegHuffmanTablesFit(std::span<const uint8_t> data)
+{
+    const size_t size = data.size();
+    auto byte = [&](size_t at) -> unsigned
+    { return at < size ? data[at] : 0u; };  // the reader sees 0 past the end
+    size_t i = 0;
+    while (i < size && data[i] == 0xFF)
+    {
+        ++i;
+    }
+    if (i == 0 || byte(i) != 0xD8)
+    {
+        return true;
+    }
+    ++i;
+    while (i < size)
+    {
+        if (data[i] != 0xFF)
+        {
+            ++i;
+            continue;
+        }
+        while (i < size && data[i] == 0xFF)
+        {
+            ++i;
+        }
+        if (i >= size)
+        {
+            break;
+        }
+        const unsigned marker = data[i++];
+        if (marker == 0xD9)
+        {
+            break;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+        {
+            continue;  // no segment follows
+        }
+        const size_t length = byte(i) << 8 | byte(i + 1);
+        if (marker == 0xC4)
+        {
+            size_t at = i + 2;
+            for (long left = static_cast<long>(length) - 2; left > 0;)
+            {
+                unsigned count = 0;
+                for (size_t k = 1; k <= 16; ++k)
+                {
+                    count += byte(at + k);
+                }
+                if (count > 256)
+                {
+                    return false;
+                }
+                at += 17 + count;
+                left -= static_cast<long>(17 + count);
+            }
+        }
+        i += length;
+        if (marker == 0xDA)
+        {
+            while (i + 1 < size && !(data[i] == 0xFF && data[i + 1] != 0x00 && data[i + 1] != 0xFF &&
+                                     (data[i + 1] < 0xD0 || data[i + 1] > 0xD7)))
+            {
+                ++i;
+            }
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<Texture2D> Solid(const char* name, Color color, bool linear = false)
 {
     auto texture = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false, linear);
@@ -446,6 +523,10 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable)
     else
     {
         png_image_free(&image);
+        if (!JpegHuffmanTablesFit(data))
+        {
+            return false;
+        }
         int channels = 0;
         if (stbi_info_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels) == 0 || w <= 0 ||
             h <= 0 || w > MaxDimension || h > MaxDimension)

@@ -73,6 +73,43 @@ TEST(TextureTest, JpegAndTgaEncodeAndJpegDecodes)
     EXPECT_EQ(tga.size(), 18u + 64u * 4u);
 }
 
+TEST(TextureTest, LoadImageRefusesAJpegHuffmanTableOfMoreThan256Codes)
+{
+    Texture2D source(8, 8, TextureFormat::RGB24, false);
+    source.SetPixels(std::vector<Color>(64, Color(0.2f, 0.4f, 0.6f, 1)));
+    const std::vector<uint8_t> jpg = source.EncodeToJPG(90);
+    ASSERT_GT(jpg.size(), 2u);
+    // A further AC table (slot 3, which the picture does not use) right after the start marker,
+    // with the given counts of codes of 1 to 16 bits; a table holds at most 256 codes.
+    auto withTable = [&jpg](std::vector<uint8_t> counts)
+    {
+        size_t codes = 0;
+        for (uint8_t c : counts)
+            codes += c;
+        const size_t length = 2 + 17 + codes;
+        std::vector<uint8_t> file = {
+            jpg[0], jpg[1], 0xFF, 0xC4, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+            0x13};
+        for (uint8_t c : counts)
+            file.push_back(c);
+        for (size_t i = 0; i < codes; ++i)
+            file.push_back(static_cast<uint8_t>(i));
+        for (size_t i = 2; i < jpg.size(); ++i)
+            file.push_back(jpg[i]);
+        return file;
+    };
+    Texture2D texture(2, 2);
+    // 255 codes of 9 bits and one of 10: 256 codes, a complete table.
+    EXPECT_TRUE(texture.LoadImage(withTable({0, 0, 0, 0, 0, 0, 0, 0, 255, 1, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(texture.width(), 8);
+    Texture2D refused(2, 2);
+    // 255 codes of each length from 9 to 16 bits: 2040 codes.
+    EXPECT_FALSE(
+        refused.LoadImage(withTable({0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255})));
+    EXPECT_FALSE(refused.LoadImage(withTable({0, 0, 0, 0, 0, 0, 0, 0, 255, 2, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(refused.width(), 2);
+}
+
 TEST(TextureTest, RawDataFollowsTheFormatAndBilinearBlends)
 {
     Texture2D texture(2, 1, TextureFormat::ARGB32, false);
