@@ -37,12 +37,6 @@ uint8_t Byte(float v)
     return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f));
 }
 
-bool IsFloatFormat(TextureFormat f)
-{
-    return f == TextureFormat::RFloat || f == TextureFormat::RGFloat || f == TextureFormat::RGBAFloat ||
-           f == TextureFormat::RHalf || f == TextureFormat::RGHalf || f == TextureFormat::RGBAHalf;
-}
-
 /// Keeps only what the format can hold.
 Color Quantize(TextureFormat format, const Color& c)
 {
@@ -415,10 +409,23 @@ std::vector<uint8_t> Texture2D::GetRawTextureData() const
 void Texture2D::LoadRawTextureData(std::span<const uint8_t> data)
 {
     RequireReadable();
-    int bpp = BytesPerPixel(_format);
-    if (bpp == 0 || (IsFloatFormat(_format) && _format != TextureFormat::RFloat && _format != TextureFormat::RGBAFloat))
+    // The layout GetRawTextureData writes: the format's own for the formats modelled below, four
+    // bytes of RGBA for every other (16-bit and block-compressed formats included).
+    int bpp = 4;
+    switch (_format)
     {
-        bpp = 4;
+        case TextureFormat::Alpha8:
+        case TextureFormat::R8:
+            bpp = 1;
+            break;
+        case TextureFormat::RGB24:
+            bpp = 3;
+            break;
+        case TextureFormat::RGBAFloat:
+            bpp = 16;
+            break;
+        default:
+            break;
     }
     if (data.size() < _pixels.size() * static_cast<size_t>(bpp))
     {

@@ -140,6 +140,28 @@ TEST(TextureTest, PixelsOfAReleasedTextureRaiseMissingReference)
     EXPECT_THROW(texture.EncodeToPNG(), MissingReferenceException);
 }
 
+TEST(TextureTest, RawDataLoadsBackIntoATextureOfTheSameFormat)
+{
+    const TextureFormat formats[] = {
+        TextureFormat::Alpha8,   TextureFormat::R8,        TextureFormat::RGB24,  TextureFormat::RGBA32,
+        TextureFormat::ARGB32,   TextureFormat::BGRA32,    TextureFormat::RGB565, TextureFormat::ARGB4444,
+        TextureFormat::RGBA4444, TextureFormat::R16,       TextureFormat::RG16,   TextureFormat::RFloat,
+        TextureFormat::RGBAHalf, TextureFormat::RGBAFloat, TextureFormat::DXT5};
+    for (TextureFormat format : formats)
+    {
+        Texture2D source(3, 1, format, false);
+        source.SetPixels({Color(1, 0, 0, 1), Color(0, 1, 0, 0.5f), Color(0.2f, 0.4f, 0.6f, 0)});
+        const std::vector<uint8_t> raw = source.GetRawTextureData();
+        Texture2D copy(3, 1, format, false);
+        copy.LoadRawTextureData(raw);
+        EXPECT_EQ(copy.GetPixels32(), source.GetPixels32()) << static_cast<int>(format);
+        // Data shorter than that layout is refused, not read past.
+        EXPECT_THROW(copy.LoadRawTextureData(std::span<const uint8_t>(raw).first(raw.size() - 1)),
+                     std::invalid_argument)
+            << static_cast<int>(format);
+    }
+}
+
 TEST(TextureTest, SpriteKeepsRectPivotAndUnits)
 {
     auto texture = std::make_shared<Texture2D>(64, 32);
