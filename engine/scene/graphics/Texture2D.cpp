@@ -513,6 +513,9 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable)
     if (png_image_begin_read_from_memory(&image, data.data(), data.size()) != 0)
     {
         image.format = PNG_FORMAT_RGBA;
+        // A 16-bit file without colour-space chunks holds sRGB values like an 8-bit one (libpng
+        // would otherwise take them as linear light and re-encode them, brightening the picture).
+        image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
         if (image.width == 0 || image.height == 0 || image.width > MaxDimension || image.height > MaxDimension)
         {
             png_image_free(&image);

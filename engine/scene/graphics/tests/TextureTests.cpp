@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "engine/scene/graphics/Color.h"
 #include "engine/scene/graphics/Texture2D.h"
@@ -27,6 +28,55 @@ TEST(TextureTest, PngRoundTripsThroughATexture)
     EXPECT_EQ(loaded.format(), TextureFormat::RGBA32);
     EXPECT_EQ(loaded.GetPixels32(), pixels);
     EXPECT_EQ(loaded.GetPixel(0, 0).ToColor32(), (Color32{255, 0, 0, 255}));  // bottom row first
+}
+
+// A PNG file of one row per entry of `rows` (filter byte included), with no colour-space chunk.
+std::vector<uint8_t> PngFile(uint32_t width, uint8_t bitDepth, uint8_t colourType,
+                             const std::vector<std::vector<uint8_t>>& rows)
+{
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    auto chunk = [&file](const char* type, const std::vector<uint8_t>& data)
+    {
+        for (int shift : {24, 16, 8, 0})
+            file.push_back(static_cast<uint8_t>(data.size() >> shift));
+        const size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, file.data() + start, static_cast<uInt>(file.size() - start));
+        for (int shift : {24, 16, 8, 0})
+            file.push_back(static_cast<uint8_t>(crc >> shift));
+    };
+    const uint32_t height = static_cast<uint32_t>(rows.size());
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height})
+        for (int shift : {24, 16, 8, 0})
+            header.push_back(static_cast<uint8_t>(v >> shift));
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+    chunk("IHDR", header);
+    std::vector<uint8_t> raw;
+    for (const auto& row : rows)
+        raw.insert(raw.end(), row.begin(), row.end());
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(raw.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    EXPECT_EQ(compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+    packed.resize(packedSize);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return file;
+}
+
+TEST(TextureTest, SixteenBitPngWithoutColourSpaceKeepsItsValues)
+{
+    // Without a gAMA or sRGB chunk a 16-bit file's values are sRGB-encoded like an 8-bit file's:
+    // they are narrowed to 8 bits, not taken as linear light and brightened.
+    Texture2D texture(1, 1);
+    ASSERT_TRUE(texture.LoadImage(PngFile(2, 16, 0, {{0, 0x80, 0x80, 0x40, 0x40}})));
+    EXPECT_EQ(texture.GetPixel(0, 0).ToColor32(), (Color32{128, 128, 128, 255}));
+    EXPECT_EQ(texture.GetPixel(1, 0).ToColor32(), (Color32{64, 64, 64, 255}));
+    ASSERT_TRUE(texture.LoadImage(PngFile(1, 16, 6, {{0, 0x80, 0x80, 0x40, 0x40, 0x20, 0x20, 0x80, 0x80}})));
+    EXPECT_EQ(texture.GetPixel(0, 0).ToColor32(), (Color32{128, 64, 32, 128}));
+    ASSERT_TRUE(texture.LoadImage(PngFile(2, 8, 0, {{0, 0x80, 0x40}})));
+    EXPECT_EQ(texture.GetPixel(0, 0).ToColor32(), (Color32{128, 128, 128, 255}));
 }
 
 TEST(TextureTest, LoadImageRejectsGarbageAndKeepsTheTexture)
