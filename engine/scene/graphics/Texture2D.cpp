@@ -92,12 +92,15 @@ void AppendBytes(void* context, void* data, int size)
 
 /// stb_image's JPEG reader builds each Huffman table from the sixteen code counts of a DHT segment
 /// without checking that they add up to at most the table's 256 symbols: a table declaring more
-/// writes past the table into the decoder's other state. Walks the segments as that reader does
-/// (markers after fill bytes, segment lengths, entropy-coded data up to the next marker that is no
-/// restart) and reports whether every table it meets fits. Data that is no JPEG passes; the
-/// decoder refuses it.
+/// writes past the table into the decoder's other state. It also decodes a scan with a table no
+/// DHT segment defined, reading the table's uninitialized memory (its code search then runs past
+/// the table). Walks the segments as that reader does (markers after fill bytes, segment lengths,
+/// entropy-coded data up to the next marker that is no restart) and reports whether every table
+/// fits and every scan uses only defined tables. Data that is no JPEG passes; the decoder refuses it.
 bool JpegHuffmanTablesFit(std::span<const uint8_t> data)
 {
+    bool defined[2][4] = {};  // [DC, AC][slot]
+    bool progressive = false;
     const size_t size = data.size();
     auto byte = [&](size_t at) -> unsigned
     { return at < size ? data[at] : 0u; };  // the reader sees 0 past the end
@@ -141,6 +144,11 @@ bool JpegHuffmanTablesFit(std::span<const uint8_t> data)
             size_t at = i + 2;
             for (long left = static_cast<long>(length) - 2; left > 0;)
             {
+                const unsigned kind = byte(at) >> 4, slot = byte(at) & 15;
+                if (kind > 1 || slot > 3)
+                {
+                    return true;  // the reader refuses the segment
+                }
                 unsigned count = 0;
                 for (size_t k = 1; k <= 16; ++k)
                 {
@@ -150,8 +158,36 @@ bool JpegHuffmanTablesFit(std::span<const uint8_t> data)
                 {
                     return false;
                 }
+                defined[kind][slot] = true;
                 at += 17 + count;
                 left -= static_cast<long>(17 + count);
+            }
+        }
+        if (marker >= 0xC0 && marker <= 0xC2)
+        {
+            progressive = marker == 0xC2;
+        }
+        if (marker == 0xDA)
+        {
+            // Components (id, DC table << 4 | AC table), then spectral start and end, then the
+            // approximation bits. A progressive DC refinement scan reads no table, its other DC
+            // scans the DC tables only and its AC scans the AC tables only.
+            const size_t components = byte(i + 2);
+            const size_t after = i + 3 + 2 * components;
+            const bool dcScan = byte(after) == 0;
+            const bool useDc = !progressive || (dcScan && (byte(after + 2) >> 4) == 0);
+            const bool useAc = !progressive || !dcScan;
+            for (size_t c = 0; c < components; ++c)
+            {
+                const unsigned tables = byte(i + 4 + 2 * c), dc = tables >> 4, ac = tables & 15;
+                if (dc > 3 || ac > 3)
+                {
+                    return true;  // the reader refuses the scan
+                }
+                if ((useDc && !defined[0][dc]) || (useAc && !defined[1][ac]))
+                {
+                    return false;
+                }
             }
         }
         i += length;

@@ -160,6 +160,26 @@ TEST(TextureTest, LoadImageRefusesAJpegHuffmanTableOfMoreThan256Codes)
     EXPECT_EQ(refused.width(), 2);
 }
 
+TEST(TextureTest, LoadImageRefusesAJpegScanOfAnUndefinedHuffmanTable)
+{
+    Texture2D source(8, 8, TextureFormat::RGB24, false);
+    source.SetPixels(std::vector<Color>(64, Color(0.2f, 0.4f, 0.6f, 1)));
+    std::vector<uint8_t> jpg = source.EncodeToJPG(90);
+    size_t scan = 0;
+    for (size_t i = 2; i + 1 < jpg.size() && scan == 0; ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA)
+            scan = i;
+    ASSERT_NE(scan, 0u);
+    ASSERT_EQ(jpg[scan + 4], 3);  // three components; the file defines tables 0 and 1 of each kind
+    Texture2D texture(2, 2);
+    ASSERT_TRUE(texture.LoadImage(jpg));
+    // The last component's scan takes the DC and AC tables of slot 2, which no segment defines.
+    jpg[scan + 10] = 0x22;
+    Texture2D refused(2, 2);
+    EXPECT_FALSE(refused.LoadImage(jpg));
+    EXPECT_EQ(refused.width(), 2);
+}
+
 TEST(TextureTest, RawDataFollowsTheFormatAndBilinearBlends)
 {
     Texture2D texture(2, 1, TextureFormat::ARGB32, false);
