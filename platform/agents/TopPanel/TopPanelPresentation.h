@@ -19,6 +19,8 @@ class TopPanelPresentation : public PAC::Presentation, public virtual ITopPanelP
 public:
     static constexpr const char* TemplatePath = "Presentations/TopPanelPresentation";
     static constexpr const char* NaturalScaleTemplatePath = "Presentations/NaturalScale/TopPanelPresentation";
+    /// The margins and safe-area insets the two groups keep from the screen's sides.
+    static constexpr const char* SafeZoneSettingsResource = "Configs/NaturalScaleSafeZoneSettings";
 
     TopPanelPresentation() = default;
     TopPanelPresentation(const TopPanelPresentation& other);

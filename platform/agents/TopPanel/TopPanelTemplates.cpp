@@ -1,5 +1,6 @@
 // The top bar's templates (normal and natural scale) and the control templates the screens name
 // under "TopPanelButtons/".
+#include "designsystem/Layout/SafeZones.h"
 #include "designsystem/UIElements/ButtonMeshEffect.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
@@ -27,8 +28,9 @@ Engine::RectTransform* Group(Engine::GameObject& root, const char* name, bool le
 {
     Engine::GameObject* go = Engine::GameObject::CreateUI(name, root.transform());
     auto* rect = go->GetComponent<Engine::RectTransform>();
+    // Flush with the bar's end: the safe zone above keeps the margin from the screen's edge.
     const float x = left ? 0.0f : 1.0f;
-    rect->SetRaw({x, 0.0f}, {x, 1.0f}, {left ? 24.0f : -24.0f, 0.0f}, {600.0f, 0.0f}, {x, 0.5f});
+    rect->SetRaw({x, 0.0f}, {x, 1.0f}, {0.0f, 0.0f}, {600.0f, 0.0f}, {x, 0.5f});
     auto* layout = go->AddComponent<Engine::HorizontalLayoutGroup>();
     layout->spacing = 16.0f;
     layout->childAlignment = left ? Engine::TextAnchor::MiddleLeft : Engine::TextAnchor::MiddleRight;
@@ -45,7 +47,17 @@ void BuildBar(Engine::GameObject& root, float height)
     root.AddComponent<Engine::GraphicRaycaster>();
     root.AddComponent<PAC::ShowHideAnimator>();
     auto* view = root.AddComponent<TopPanelPresentation>();
-    Engine::GameObject* bar = Engine::GameObject::CreateUI("Bar", root.transform());
+    // Both ends keep the natural-scale margin from the screen's sides, and stay clear of a notch
+    // or a rounded corner there (the device's left and right safe-area insets), as the step bar
+    // at the bottom does. The bar's height and place at the top are its own.
+    Engine::GameObject* safeZone = Engine::GameObject::CreateUI("SafeZone", root.transform());
+    safeZone->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    auto* zones = safeZone->AddComponent<Mosskit::SafeZonesFromSettingsComponent>();
+    zones->SettingsObject = Engine::Resources::LoadDataAsset<DesignSystem::SafeZoneSettings>(
+        TopPanelPresentation::SafeZoneSettingsResource);
+    zones->ApplyTop = false;
+    zones->ApplyBottom = false;
+    Engine::GameObject* bar = Engine::GameObject::CreateUI("Bar", safeZone->transform());
     bar->GetComponent<Engine::RectTransform>()->SetRaw({0, 1}, {1, 1}, {0, -height * 0.5f}, {0, height},
                                                        {0.5f, 0.5f});
     view->leftGroup = Group(*bar, "LeftGroup", true);

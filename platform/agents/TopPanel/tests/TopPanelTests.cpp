@@ -7,6 +7,7 @@
 
 #include "designsystem/AreaRegistration.h"
 #include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Display/DisplayUtility.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/File.h"
 #include "engine/io/Guid.h"
@@ -14,6 +15,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Selectable.h"
 #include "instructions/AreaRegistration.h"
@@ -266,6 +268,66 @@ TEST_F(TopPanelTest, IdsSortingAndClicksRunTheActionBeforeTheSound)
     control->GetButton("")->GetComponent<Mosskit::Button::ConfigurableButton>()->OnClick.Invoke();
     EXPECT_EQ(*log, (std::vector<std::string>{"B clicked", "sfx BackClick", "Sound on", "sfx BackClick",
                                                "later action", "sfx BackClick"}));
+}
+
+TEST_F(TopPanelTest, BothEndsKeepTheirMarginAndStayInsideTheSafeArea)
+{
+    // A landscape phone at density 3 on a constant-pixel canvas, as the devices lay the bar out:
+    // the groups keep 24 points (72 px) from the screen's sides, or more where a notch or a
+    // rounded corner reaches further in.
+    struct Case
+    {
+        const char* name;
+        float leftInset, rightInset;  // pixels
+    };
+    const std::vector<Case> cases = {
+        {"no insets", 0.0f, 0.0f},
+        {"notch on the right", 0.0f, 141.0f},
+        {"notch on the left", 141.0f, 0.0f},
+    };
+    constexpr int width = 2532;
+    constexpr int height = 1170;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Engine::DisplayInfo display;
+        display.width = width;
+        display.height = height;
+        display.density = 3.0f;
+        Engine::Screen::SetDisplay(display);
+        Mosskit::DisplayUtility::ResetForTests();
+        Mosskit::DisplayUtility::SetExternalSafeArea(
+            Engine::Rect(c.leftInset, 0.0f, width - c.leftInset - c.rightInset, static_cast<float>(height)));
+
+        Engine::GameObject* canvas = Engine::GameObject::CreateUI("Canvas");
+        canvas->AddComponent<Engine::Canvas>();
+        canvas->AddComponent<Engine::CanvasScaler>()->scaleFactor = 3.0f;
+        auto* bar = Engine::Instantiate(Engine::Resources::LoadTemplate(TopPanelPresentation::TemplatePath),
+                                        canvas->transform(), false)
+                        ->GetComponent<TopPanelPresentation>();
+        auto barControl = ZORVPlatform::PAC::MakeControl<TopPanelControl>(
+            bar, std::make_unique<TopPanelAbstraction>(), &parent, nullptr);
+        auto back = std::make_shared<TopPanelButtonData>();
+        back->ButtonName = "CrossButton";
+        back->SetId("Back");
+        back->AlignLeft = true;
+        auto close = std::make_shared<TopPanelConfigurableButtonData>();
+        close->SetId("Close");
+        std::vector<std::shared_ptr<TopPanelElementData>> records{back, close};
+        barControl->SetButtons(&records);
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+
+        const auto backCorners =
+            barControl->GetButton("Back")->transform()->rectTransform()->GetWorldCorners();
+        const auto closeCorners =
+            barControl->GetButton("Close")->transform()->rectTransform()->GetWorldCorners();
+        EXPECT_NEAR(backCorners[0].x, std::max(72.0f, c.leftInset), 1.0f);
+        EXPECT_NEAR(closeCorners[2].x, width - std::max(72.0f, c.rightInset), 1.0f);
+        barControl->Dispose();
+        Engine::Destroy(canvas);
+    }
+    Mosskit::DisplayUtility::ResetForTests();
+    Engine::Screen::SetDisplay(Engine::DisplayInfo{});
 }
 
 TEST_F(TopPanelTest, HidingSlidesBothGroupsOffTheScreenAndEveryCallbackRunsOnce)
