@@ -298,9 +298,10 @@ void BaseTimelineViewControl::CreateTutorial()
     CreateTutorialOptions options;
     if (const auto& sku = Abstraction()->Options().SkuInfo; sku != nullptr)
         options.SkuId = sku->Id;
-    CreateChild<ITutorialControl, CreateTutorialOptions>([this](ITutorialControl& child) { _tutorial = &child; },
-                                                         options, std::make_shared<PAC::SortOrderArgument>(
-                                                                      nullptr, PAC::InsertType::Top));
+    // Just above the parts panel: the hands are drawn over the panel they show, under the step bar.
+    CreateChild<ITutorialControl, CreateTutorialOptions>(
+        [this](ITutorialControl& child) { _tutorial = &child; }, options,
+        Placement(PAC::InsertType::Above, _elementOverview));
 }
 
 void BaseTimelineViewControl::AddShowHideControls()

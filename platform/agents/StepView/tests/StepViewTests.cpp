@@ -635,6 +635,16 @@ TEST_F(TutorialStepViewTest, AStepsPendingTutorialPlaysOnArrivalIsTrackedAndStop
     EXPECT_NE(hub.Timeline()->Cursor(), at);
 }
 
+TEST_F(TutorialStepViewTest, TheHandsAreDrawnJustAboveThePartsPanelAndBelowTheStepBar)
+{
+    auto& hub = Open();
+    ASSERT_NE(hub.Tutorial(), nullptr);
+    const auto order = [](PAC::IControl* child)
+    { return child->GetUIPresentationSortOrder()->GetSortOrder(); };
+    EXPECT_EQ(order(hub.Tutorial()), order(hub.ElementOverview()) + 1);
+    EXPECT_LT(order(hub.Tutorial()), order(hub.StepNavigation()));
+}
+
 TEST_F(TutorialStepViewTest, WithTheOnboardingTutorialOffThereIsNoTutorialAndItsEventsDoNothing)
 {
     auto& hub = Open([](TimelineOptions& options) { options.AppSettings.OnboardingTutorialEnabled = false; });
