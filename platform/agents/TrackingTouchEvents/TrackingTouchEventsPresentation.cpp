@@ -36,6 +36,11 @@ void TrackingTouchEventsPresentation::Listen(Gesture::GestureInputField* field)
         _touchHandle = field->TouchEvent.Add([this](const ::GestureInputData& data) { PanelTouchEvent.Invoke(data); });
 }
 
+void TrackingTouchEventsPresentation::InternalOnDestroy()
+{
+    Listen(nullptr);
+}
+
 void TrackingTouchEventsPresentation::Show()
 {
     if (_panelInputField != nullptr)

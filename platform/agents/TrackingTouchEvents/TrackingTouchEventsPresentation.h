@@ -26,6 +26,9 @@ public:
 protected:
     void Awake() override;
     void OnCloned(const Engine::CloneMap& map) override;
+    /// Takes the handler off the surface it listens to, which may be another agent's and outlive
+    /// this view.
+    void InternalOnDestroy() override;
 
 private:
     void Listen(Gesture::GestureInputField* field);

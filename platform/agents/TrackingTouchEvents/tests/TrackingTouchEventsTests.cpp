@@ -133,4 +133,21 @@ TEST_F(TrackingTouchEventsTest, TheSurfaceMovesHidesAndCanBeReplaced)
     EXPECT_EQ(view->_panelInputField, replacement);
 }
 
+TEST_F(TrackingTouchEventsTest, AReplacementSurfaceThatOutlivesTheAgentNoLongerReachesIt)
+{
+    // Another agent's surface (the 3D view's, say) stays when this agent goes.
+    Engine::GameObject* other = Engine::GameObject::CreateUI("OtherSurface");
+    auto* replacement = other->AddComponent<ZORVPlatform::Gesture::GestureInputField>();
+    control->OverrideGestureInputField(replacement);
+    Tap(*replacement, 1.0f);
+    EXPECT_EQ(control->GetNumberOfTaps(), 1);
+
+    control->Dispose();
+    control.reset();
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    ASSERT_EQ(Engine::GameObject::FindObjectsOfType<TrackingTouchEventsPresentation>(true).size(), 0u);
+    EXPECT_TRUE(replacement->TouchEvent.Empty()) << "the destroyed view left its handler on the surface";
+    Tap(*replacement, 2.0f);
+}
+
 }  // namespace
