@@ -94,12 +94,17 @@ void AttentionPanelPresentation::AnimateAlpha(float targetAlpha, float duration,
         replaced();
 }
 
-void AttentionPanelPresentation::Destroy()
+void AttentionPanelPresentation::StopFade()
 {
     if (_fadeSequence != nullptr)
         _fadeSequence->Kill(false);
     _fadeSequence.reset();
     _pending = nullptr;
+}
+
+void AttentionPanelPresentation::Destroy()
+{
+    StopFade();
     Presentation::Destroy();
 }
 

@@ -45,8 +45,12 @@ public:
 protected:
     void Awake() override;
     void OnCloned(const Engine::CloneMap& map) override;
+    /// Also when the object goes without the agent's disposal (with its parent, say).
+    void InternalOnDestroy() override { StopFade(); }
 
 private:
+    /// Kills the running fade; whoever waited for it is not told.
+    void StopFade();
     void AnimateAlpha(float targetAlpha, float duration, PAC::Callback onComplete);
 
     std::shared_ptr<Engine::Sequence> _fadeSequence;

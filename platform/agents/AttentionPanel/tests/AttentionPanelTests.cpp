@@ -126,4 +126,17 @@ TEST_F(AttentionPanelTest, AHideDuringAShowFadesFromWhereItIsAndTheShowStillCall
     EXPECT_EQ(view->FadeSequence(), nullptr);
 }
 
+TEST_F(AttentionPanelTest, AFadeStopsWhenThePanelsObjectIsDestroyedWithItsParent)
+{
+    control->HideImmediate(nullptr);
+    int shown = 0;
+    control->Show([&] { ++shown; });
+    Run(0.1f);
+    // The canvas the panel lives in goes (its parent), not through the agent's own disposal.
+    Engine::Destroy(parentObject);
+    parentObject = nullptr;
+    Run(0.6f);
+    EXPECT_EQ(shown, 0) << "the fade of a destroyed panel calls nobody back";
+}
+
 }  // namespace
