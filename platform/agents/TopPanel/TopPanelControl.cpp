@@ -173,6 +173,10 @@ void TopPanelControl::OnDispose()
     const auto elements = _additionalElements;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
         (*it)->OnTopPanelDispose();
+    // An element that outlives the bar must not reach it when it goes later.
+    for (ITopPanelElement* element : _additionalElements)
+        element->Destroyed = nullptr;
+    _additionalElements.clear();
 }
 
 void TopPanelControl::Show(PAC::Callback onComplete)

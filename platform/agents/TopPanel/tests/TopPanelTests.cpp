@@ -449,4 +449,18 @@ TEST_F(TopPanelTest, CustomElementsArePlacedCountedFromEitherEndAndToldWhenTheBa
     control.reset();
 }
 
+TEST_F(TopPanelTest, AnElementThatOutlivesTheBarNoLongerReachesItWhenItGoes)
+{
+    // An element that stays when the bar goes (a debug panel moving on to the next screen, say).
+    std::vector<std::string> told;
+    FakeElement staying("Staying", told);
+    control->AddElement(staying, {});
+    ASSERT_TRUE(staying.Destroyed);
+    control->Dispose();
+    EXPECT_EQ(told, (std::vector<std::string>{"Staying told"}));
+    EXPECT_FALSE(staying.Destroyed) << "the disposed bar left its handler on the element";
+    control.reset();
+    staying.Dispose();
+}
+
 }  // namespace
