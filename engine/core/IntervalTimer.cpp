@@ -16,6 +16,10 @@ IntervalTimer::~IntervalTimer()
         std::lock_guard lock(_mutex);
         _quit = true;
         _enabled = false;
+        if (_destroyedInHandler && _worker.get_id() == std::this_thread::get_id())
+        {
+            *_destroyedInHandler = true;
+        }
     }
     _wake.notify_all();
     if (_worker.joinable())
@@ -102,6 +106,8 @@ void IntervalTimer::Run()
         {
             _enabled = false;
         }
+        bool destroyed = false;
+        _destroyedInHandler = &destroyed;
         lock.unlock();
         try
         {
@@ -115,7 +121,12 @@ void IntervalTimer::Run()
         {
             Debug::LogException(std::current_exception());
         }
+        if (destroyed)
+        {
+            return;  // the timer is gone: nothing of it may be touched
+        }
         lock.lock();
+        _destroyedInHandler = nullptr;
     }
 }
 

@@ -46,6 +46,9 @@ private:
     double _intervalMs;
     std::uint64_t _generation = 0;  // bumped by every start, stop and interval change
     bool _quit = false;
+    // While a handler runs: a flag on the worker's stack that the destructor sets when a handler
+    // destroys its own timer, so the worker leaves without touching the destroyed members.
+    bool* _destroyedInHandler = nullptr;
     std::atomic<bool> _enabled{false};
     std::atomic<bool> _autoReset{true};
 };

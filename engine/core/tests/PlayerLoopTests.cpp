@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -314,6 +316,23 @@ TEST(IntervalTimerTest, WithoutAutoResetElapsesOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(count.load(), 1);
     EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(IntervalTimerTest, HandlerMayDestroyItsOwnTimer)
+{
+    // The worker must leave without touching the destroyed timer (a sanitizer build reports the
+    // access otherwise).
+    auto destroyed = std::make_shared<std::promise<void>>();
+    auto done = destroyed->get_future();
+    auto* timer = new IntervalTimer(1.0);
+    timer->Elapsed.Add(
+        [timer, destroyed]()
+        {
+            delete timer;
+            destroyed->set_value();
+        });
+    timer->Start();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST_F(PlayerLoopTest, OneShotsAndItemsFromAnotherThreadAreHandedOver)
