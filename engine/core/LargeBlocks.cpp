@@ -16,6 +16,9 @@ std::atomic<std::size_t> g_inUse{0};
 
 void* Allocate(std::size_t size)
 {
+    // Rounding up and the extra unit must not wrap around to a small mapping.
+    if (size > SIZE_MAX - 2 * Unit)
+        throw std::bad_alloc();
     const std::size_t length = Rounded(size == 0 ? 1 : size);
     // One unit more than asked, so that an aligned start lies inside; the ends are given back.
     void* mapped = ::mmap(nullptr, length + Unit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,18 @@ TEST(LargeBlocksTest, BlocksAreAlignedZeroAndCountedUntilFreed)
         EXPECT_EQ(LargeBlocks::BytesInUse(), before);
     }
     LargeBlocks::Free(nullptr, LargeBlocks::Unit);
+    EXPECT_EQ(LargeBlocks::BytesInUse(), before);
+}
+
+TEST(LargeBlocksTest, SizesNoMappingCanHoldAreRefused)
+{
+    // Sizes whose rounding to whole units would wrap around to a small block.
+    const std::size_t before = LargeBlocks::BytesInUse();
+    for (std::size_t size : {SIZE_MAX, SIZE_MAX - 10, SIZE_MAX - LargeBlocks::Unit})
+    {
+        SCOPED_TRACE(size);
+        EXPECT_THROW(LargeBlocks::Allocate(size), std::bad_alloc);
+    }
     EXPECT_EQ(LargeBlocks::BytesInUse(), before);
 }
 
