@@ -381,12 +381,26 @@ struct ScopedTaskPromise<void> : ScopedTaskPromiseBase<void>
     }
 };
 
-template <class T, class F>
-Task<T> RunInScope(InScope scope, F body)
+/// Waits for a task to end without taking its result or rethrowing its failure.
+struct TaskEndAwaiter
 {
-    // The body (a lambda and its captures) lives in this frame for as long as its task runs.
-    auto task = body(scope);
-    co_return co_await task;
+    TaskStateBase* state;
+    bool await_ready() const noexcept { return !state || state->IsCompleted(); }
+    void await_suspend(std::coroutine_handle<> h) { state->AddContinuation(h); }
+    void await_resume() const noexcept {}
+};
+
+template <class T, class F>
+Task<T> RunInScope(std::optional<F> body, InScope scope)
+{
+    // This frame keeps the body (a lambda and its captures) while its task runs. It is not itself
+    // in the scope: it waits for the body's task to end, however it ends, so that the body's frame
+    // (whose locals' destructors may read the captures) is gone before the captures are.
+    auto task = (*body)(scope);
+    TaskEndAwaiter ended{task.GetState()};
+    co_await ended;
+    body.reset();
+    co_return task.Result();
 }
 }  // namespace detail
 
@@ -427,7 +441,8 @@ public:
         {
             return Tasks::FromCanceled<T>(Token());
         }
-        return detail::RunInScope<T, std::decay_t<F>>(InScope(*this), std::forward<F>(body));
+        return detail::RunInScope<T, std::decay_t<F>>(std::optional<std::decay_t<F>>(std::forward<F>(body)),
+                                                      InScope(*this));
     }
 
     /// `Run` without keeping the task: a failure is reported as for a forgotten task, the

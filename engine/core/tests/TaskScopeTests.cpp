@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "engine/core/ScopeExit.h"
 #include "engine/core/TaskScope.h"
 #include "engine/core/ThreadPool.h"
 
@@ -267,6 +268,36 @@ TEST_F(TaskScopeTest, RunKeepsTheBodyAliveAndDoesNotStartInADisposedScope)
     Loop().Tick(0.016f);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(called.IsCanceled());
+}
+
+TEST_F(TaskScopeTest, ARunBodysLocalsEndBeforeItsCaptures)
+{
+    // A local's destructor may read what the body captured, also when the body waits again after
+    // a first wait (its frame then ends after Run's own wait was registered).
+    std::vector<std::string> ended;
+    struct Captured
+    {
+        explicit Captured(std::vector<std::string>& e) : ended(e) {}
+        ~Captured() { ended.push_back("captures"); }
+        std::vector<std::string>& ended;
+    };
+    TaskScope scope;
+    CompletionSource<void> first;
+    CompletionSource<void> second;
+    Task<void> task = scope.Run(
+        [captured = std::make_shared<Captured>(ended), &first, &second](InScope) -> Task<void>
+        {
+            auto firstWait = first.Task();
+            co_await firstWait;
+            ScopeExit local([&captured] { captured->ended.push_back("locals"); });
+            auto secondWait = second.Task();
+            co_await secondWait;
+        });
+    first.TrySetResult();
+    scope.Dispose();
+    Loop().Tick(0.016f);
+    EXPECT_TRUE(task.IsCanceled());
+    EXPECT_EQ(ended, (std::vector<std::string>{"locals", "captures"}));
 }
 
 TEST_F(TaskScopeTest, NestedScopedTasksOfOneScopeAllEnd)
