@@ -322,16 +322,20 @@ TEST(IntervalTimerTest, HandlerMayDestroyItsOwnTimer)
 {
     // The worker must leave without touching the destroyed timer (a sanitizer build reports the
     // access otherwise).
+    std::promise<void> started;
+    auto startReturned = started.get_future().share();
     auto destroyed = std::make_shared<std::promise<void>>();
     auto done = destroyed->get_future();
     auto* timer = new IntervalTimer(1.0);
     timer->Elapsed.Add(
-        [timer, destroyed]()
+        [timer, startReturned, destroyed]()
         {
+            startReturned.wait();  // the test's own Start call is done with the timer
             delete timer;
             destroyed->set_value();
         });
     timer->Start();
+    started.set_value();
     ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
