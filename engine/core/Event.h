@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace Engine
 /// Identifies one handler added to an event; 0 is never handed out.
 using EventHandle = std::uint64_t;
 
-/// A multicast event. `Add` and `Remove` replace the handler list atomically (compare-and-swap on
-/// an immutable list), so any thread may subscribe while another invokes. `Invoke` walks one
+/// A multicast event. `Add` and `Remove` replace an immutable handler list under a small lock, so
+/// any thread may subscribe while another invokes. `Invoke` walks one
 /// snapshot: a handler removed during an invoke still runs in that invoke, one added during it does
 /// not. A handler that throws stops that invoke and the exception goes to the caller.
 template <class... Args>
@@ -35,23 +36,17 @@ public:
         }
         const EventHandle id = NextId();
         auto shared = std::make_shared<const Handler>(std::move(handler));
-        auto current = _handlers.load(std::memory_order_acquire);
-        for (;;)
+        std::shared_ptr<const List> replaced;  // let go after the lock
+        std::lock_guard lock(_mutex);
+        auto next = std::make_shared<List>();
+        if (_handlers)
         {
-            auto next = std::make_shared<List>();
-            if (current)
-            {
-                next->reserve(current->size() + 1);
-                *next = *current;
-            }
-            next->push_back(Entry{id, shared});
-            std::shared_ptr<const List> replacement = std::move(next);
-            if (_handlers.compare_exchange_weak(current, replacement, std::memory_order_acq_rel,
-                                                std::memory_order_acquire))
-            {
-                return id;
-            }
+            next->reserve(_handlers->size() + 1);
+            *next = *_handlers;
         }
+        next->push_back(Entry{id, std::move(shared)});
+        replaced = std::exchange(_handlers, std::move(next));
+        return id;
     }
 
     /// Removes the handler `Add` returned this handle for; an unknown handle is ignored.
@@ -61,45 +56,43 @@ public:
         {
             return;
         }
-        auto current = _handlers.load(std::memory_order_acquire);
-        for (;;)
+        // The removed handler (and its captures) goes after the lock: its destructor may use
+        // this event.
+        std::shared_ptr<const List> replaced;
+        std::lock_guard lock(_mutex);
+        if (!_handlers)
         {
-            if (!current)
+            return;
+        }
+        auto next = std::make_shared<List>();
+        next->reserve(_handlers->size());
+        bool found = false;
+        for (const auto& e : *_handlers)
+        {
+            if (!found && e.id == handle)
             {
-                return;
+                found = true;
+                continue;
             }
-            auto next = std::make_shared<List>();
-            next->reserve(current->size());
-            bool found = false;
-            for (const auto& e : *current)
-            {
-                if (!found && e.id == handle)
-                {
-                    found = true;
-                    continue;
-                }
-                next->push_back(e);
-            }
-            if (!found)
-            {
-                return;
-            }
-            std::shared_ptr<const List> replacement;
-            if (!next->empty())
-            {
-                replacement = std::move(next);
-            }
-            if (_handlers.compare_exchange_weak(current, replacement, std::memory_order_acq_rel,
-                                                std::memory_order_acquire))
-            {
-                return;
-            }
+            next->push_back(e);
+        }
+        if (!found)
+        {
+            return;
+        }
+        if (next->empty())
+        {
+            replaced = std::exchange(_handlers, nullptr);
+        }
+        else
+        {
+            replaced = std::exchange(_handlers, std::move(next));
         }
     }
 
     void Invoke(Args... args) const
     {
-        const auto snapshot = _handlers.load(std::memory_order_acquire);
+        const auto snapshot = Snapshot();
         if (!snapshot)
         {
             return;
@@ -115,7 +108,7 @@ public:
     std::vector<Handler> Handlers() const
     {
         std::vector<Handler> handlers;
-        if (const auto snapshot = _handlers.load(std::memory_order_acquire))
+        if (const auto snapshot = Snapshot())
         {
             handlers.reserve(snapshot->size());
             for (const auto& e : *snapshot)
@@ -128,17 +121,22 @@ public:
 
     bool Empty() const
     {
-        const auto snapshot = _handlers.load(std::memory_order_acquire);
+        const auto snapshot = Snapshot();
         return !snapshot || snapshot->empty();
     }
 
     std::size_t Count() const
     {
-        const auto snapshot = _handlers.load(std::memory_order_acquire);
+        const auto snapshot = Snapshot();
         return snapshot ? snapshot->size() : 0;
     }
 
-    void Clear() { _handlers.store(nullptr, std::memory_order_release); }
+    void Clear()
+    {
+        std::shared_ptr<const List> replaced;  // let go after the lock
+        std::lock_guard lock(_mutex);
+        replaced = std::exchange(_handlers, nullptr);
+    }
 
 private:
     struct Entry
@@ -154,7 +152,18 @@ private:
         return next.fetch_add(1, std::memory_order_relaxed);
     }
 
-    std::atomic<std::shared_ptr<const List>> _handlers;
+    std::shared_ptr<const List> Snapshot() const
+    {
+        std::lock_guard lock(_mutex);
+        return _handlers;
+    }
+
+    // Replaced, never changed in place; the lock guards only the pointer, so handlers run
+    // without it. (Not std::atomic<std::shared_ptr>: libstdc++ 12 releases its internal lock
+    // with a relaxed or acquire order after a load or a failed exchange, which races with the
+    // next writer.)
+    mutable std::mutex _mutex;
+    std::shared_ptr<const List> _handlers;
 };
 
 }  // namespace Engine
