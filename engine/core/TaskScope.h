@@ -116,9 +116,13 @@ struct ScopeRelayBase
     CancellationToken token;
     std::exception_ptr error;
     bool done = false;
+    // The awaited work is the task of another coroutine of the same scope.
+    bool awaitsScopeTask = false;
+    // The scope ended while that coroutine still ran: the waiter ends right after it.
+    bool ending = false;
 
     /// The awaited work ended: the waiter continues, unless its scope ended first (then the
-    /// cancellation already queued ends it).
+    /// cancellation already queued ends it, or ends it now when it waited for this work to end).
     void WorkEnded()
     {
         done = true;
@@ -126,16 +130,49 @@ struct ScopeRelayBase
         {
             std::exchange(waiter, nullptr).resume();
         }
+        else if (waiter && ending)
+        {
+            endFrame(std::exchange(waiter, nullptr));
+        }
     }
-    /// Queued by the scope's cancellation; runs at the next Update.
+    /// Queued by the scope's cancellation; runs at the next Update. A waiter on a coroutine of
+    /// the same scope ends when that one has ended (in this same Update, since its end is queued
+    /// too): that coroutine's locals may refer to the waiter's.
     void ScopeEnded()
     {
-        if (waiter)
+        if (waiter && awaitsScopeTask && !done)
+        {
+            ending = true;
+        }
+        else if (waiter)
         {
             endFrame(std::exchange(waiter, nullptr));
         }
     }
 };
+
+/// Marks the task state of a scoped coroutine with its scope.
+struct ScopeMark
+{
+    virtual ~ScopeMark() = default;
+    const CancellationState* scope = nullptr;
+};
+
+/// The task state of a scoped coroutine: apart from its frame, so that the frame can be destroyed
+/// at a wait while the task stays readable.
+template <class T>
+class ScopedTaskState final : public TaskState<T>, public ScopeMark
+{
+protected:
+    void Destroy() noexcept override { delete this; }
+};
+
+/// Whether `state` is the task of a coroutine in the scope of `token`.
+inline bool IsTaskOfScope(const TaskStateBase* state, const CancellationToken& token)
+{
+    const auto* mark = dynamic_cast<const ScopeMark*>(state);
+    return mark && mark->scope == token.State();
+}
 
 template <class R>
 struct ScopeRelay : ScopeRelayBase
@@ -217,6 +254,10 @@ struct ScopedAwait
         relay = std::make_shared<ScopeRelay<Result>>();
         relay->token = token;
         relay->endFrame = &Promise::EndFrame;
+        if constexpr (IsTask<Inner>)
+        {
+            relay->awaitsScopeTask = IsTaskOfScope(inner.GetState(), token);
+        }
         if (!token.IsCancellationRequested())
         {
             if constexpr (std::is_void_v<Result>)
@@ -263,10 +304,13 @@ struct ScopedAwait
 template <class T>
 struct ScopedTaskPromiseBase
 {
-    HeapTaskState<T>* state = new HeapTaskState<T>();  // holds the frame's reference
+    ScopedTaskState<T>* state = new ScopedTaskState<T>();  // holds the frame's reference
     CancellationToken token;
 
-    explicit ScopedTaskPromiseBase(const InScope& scope) : token(scope.Token()) {}
+    explicit ScopedTaskPromiseBase(const InScope& scope) : token(scope.Token())
+    {
+        state->scope = token.State();
+    }
     ~ScopedTaskPromiseBase() { state->Release(); }
     ScopedTaskPromiseBase(const ScopedTaskPromiseBase&) = delete;
     ScopedTaskPromiseBase& operator=(const ScopedTaskPromiseBase&) = delete;
@@ -279,7 +323,7 @@ struct ScopedTaskPromiseBase
     static void EndFrameOf(std::coroutine_handle<> frame)
     {
         auto typed = std::coroutine_handle<Promise>::from_address(frame.address());
-        HeapTaskState<T>* s = typed.promise().state;
+        ScopedTaskState<T>* s = typed.promise().state;
         CancellationToken t = typed.promise().token;
         s->AddRef();
         typed.destroy();
@@ -304,7 +348,7 @@ struct ScopedTaskPromiseBase
         template <class P>
         std::coroutine_handle<> await_suspend(std::coroutine_handle<P> frame) noexcept
         {
-            HeapTaskState<T>* s = frame.promise().state;
+            ScopedTaskState<T>* s = frame.promise().state;
             if (s->status == TaskStatus::Pending)
             {
                 s->status = TaskStatus::Succeeded;

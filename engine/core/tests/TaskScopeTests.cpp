@@ -327,6 +327,36 @@ TEST_F(TaskScopeTest, NestedScopedTasksOfOneScopeAllEnd)
     EXPECT_EQ(trace.localsGone, 2);
 }
 
+TEST_F(TaskScopeTest, AWaiterOnACoroutineOfItsScopeEndsAfterIt)
+{
+    // The inner coroutine waits again after a first wait, so its end is queued after the outer's;
+    // still the outer frame (whose locals the inner one may refer to) ends last.
+    std::vector<std::string> ended;
+    TaskScope scope;
+    CompletionSource<void> first;
+    CompletionSource<void> second;
+    auto inner = [&first, &second](InScope, std::vector<std::string>& log) -> Task<void>
+    {
+        auto firstWait = first.Task();
+        co_await firstWait;
+        ScopeExit local([&log] { log.push_back("inner"); });
+        auto secondWait = second.Task();
+        co_await secondWait;
+    };
+    auto outer = [&inner](InScope scope, std::vector<std::string>& log) -> Task<void>
+    {
+        ScopeExit local([&log] { log.push_back("outer"); });
+        auto wait = inner(scope, log);
+        co_await wait;
+    };
+    Task<void> task = outer(scope, ended);
+    first.TrySetResult();
+    scope.Dispose();
+    Loop().Tick(0.016f);
+    EXPECT_TRUE(task.IsCanceled());
+    EXPECT_EQ(ended, (std::vector<std::string>{"inner", "outer"}));
+}
+
 TEST_F(TaskScopeTest, ABoundCallbackIsSilentOnceTheScopeIsDisposed)
 {
     TaskScope scope;
