@@ -457,6 +457,15 @@ void PlayerLoop::RunPhase(PlayerLoopTiming timing)
 {
     _currentTiming = timing;
     auto& phase = _impl->phases[Index(timing)];
+    // What is queued for this phase from here on (by a system, a post, a continuation, a one-shot,
+    // a timer or an item of this occurrence) waits for its next occurrence.
+    phase.running.swap(phase.continuations);
+    phase.onceRunning.swap(phase.once);
+    for (auto& item : phase.newItems)
+    {
+        phase.items.push_back(std::move(item));
+    }
+    phase.newItems.clear();
     phase.iteratingSystems = true;
     std::size_t i = 0;
     for (; i < phase.systems.size() && phase.systems[i].order < 0; ++i)
@@ -504,9 +513,8 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
     {
         MainThread::RunPending();
     }
-    if (!phase.continuations.empty())
+    if (!phase.running.empty())
     {
-        phase.running.swap(phase.continuations);
         for (const auto& c : phase.running)
         {
             if (c.wait == 0)
@@ -527,9 +535,8 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
         }
         phase.running.clear();
     }
-    if (!phase.once.empty())
+    if (!phase.onceRunning.empty())
     {
-        phase.onceRunning.swap(phase.once);
         for (auto& action : phase.onceRunning)
         {
             Guarded(action);
@@ -539,14 +546,6 @@ void PlayerLoop::RunLoopWork(PlayerLoopTiming timing)
     if (timing == PlayerLoopTiming::Update)
     {
         RunUpdateWaits();
-    }
-    if (!phase.newItems.empty())
-    {
-        for (auto& item : phase.newItems)
-        {
-            phase.items.push_back(std::move(item));
-        }
-        phase.newItems.clear();
     }
     if (!phase.items.empty())
     {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CoreTestSupport.h"
@@ -44,6 +46,51 @@ TEST_F(TaskTest, HotStartAndYieldResumesAtNextUpdate)
     EXPECT_EQ(trace, (std::vector<std::string>{"start", "update 1", "end of frame"}));
     ASSERT_TRUE(task.IsCompletedSuccessfully());
     EXPECT_EQ(task.Result(), 7);
+}
+
+TEST_F(TaskTest, WorkQueuedDuringUpdateRunsAtTheNextUpdate)
+{
+    // Whichever part of frame 1's Update queues it, work queued for Update runs in frame 2.
+    auto afterYield = [](std::function<void()> then) -> Task<void>
+    {
+        co_await Yield();
+        then();
+    };
+    using Queue = std::function<void(std::function<void()>)>;
+    const std::vector<std::pair<std::string, Queue>> sources = {
+        {"a post", [](std::function<void()> f) { MainThread::Post(std::move(f)); }},
+        {"a continuation", [&](std::function<void()> f) { afterYield(std::move(f)).Forget(); }},
+        {"a one-shot",
+         [&](std::function<void()> f) { Loop().QueueOnce(PlayerLoopTiming::Update, std::move(f)); }},
+        {"a timer", [&](std::function<void()> f) { Loop().AddTimer(WaitClock::Frames, 1, std::move(f)); }},
+    };
+    const std::vector<std::pair<std::string, Queue>> queued = {
+        {"a continuation", [&](std::function<void()> f) { afterYield(std::move(f)).Forget(); }},
+        {"a one-shot",
+         [&](std::function<void()> f) { Loop().QueueOnce(PlayerLoopTiming::Update, std::move(f)); }},
+        {"an item",
+         [&](std::function<void()> f)
+         {
+             Loop().AddItem(PlayerLoopTiming::Update,
+                            [f]()
+                            {
+                                f();
+                                return false;
+                            });
+         }},
+    };
+    for (const auto& [sourceName, source] : sources)
+    {
+        for (const auto& [workName, queue] : queued)
+        {
+            SCOPED_TRACE(workName + " queued by " + sourceName);
+            PlayerLoop::Reset(true);
+            int ranAt = 0;
+            source([&, queue = queue]() { queue([&]() { ranAt = Time::frameCount(); }); });
+            Loop().RunFrames(3);
+            EXPECT_EQ(ranAt, 2);
+        }
+    }
 }
 
 TEST_F(TaskTest, AwaitingCompletedTaskContinuesSynchronously)
