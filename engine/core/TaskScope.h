@@ -254,12 +254,13 @@ struct ScopedAwait
         relay = std::make_shared<ScopeRelay<Result>>();
         relay->token = token;
         relay->endFrame = &Promise::EndFrame;
-        if constexpr (IsTask<Inner>)
-        {
-            relay->awaitsScopeTask = IsTaskOfScope(inner.GetState(), token);
-        }
         if (!token.IsCancellationRequested())
         {
+            // Only a relay that runs sees the awaited task end.
+            if constexpr (IsTask<Inner>)
+            {
+                relay->awaitsScopeTask = IsTaskOfScope(inner.GetState(), token);
+            }
             if constexpr (std::is_void_v<Result>)
             {
                 RelayVoid<Inner>(relay, std::move(inner)).Forget();

@@ -357,6 +357,29 @@ TEST_F(TaskScopeTest, AWaiterOnACoroutineOfItsScopeEndsAfterIt)
     EXPECT_EQ(ended, (std::vector<std::string>{"inner", "outer"}));
 }
 
+TEST_F(TaskScopeTest, AWaitOnACoroutineStartedAfterTheDisposeEndsToo)
+{
+    // The coroutine disposes its own scope, then starts another of the scope and waits for it:
+    // neither body goes on, and both tasks end.
+    TaskScope scope;
+    bool innerRan = false;
+    auto inner = [&innerRan](InScope) -> Task<void>
+    {
+        innerRan = true;
+        co_return;
+    };
+    auto outer = [&inner, &scope](InScope self) -> Task<void>
+    {
+        scope.Dispose();
+        auto wait = inner(self);
+        co_await wait;
+    };
+    Task<void> task = outer(scope);
+    Loop().RunFrames(2);
+    EXPECT_FALSE(innerRan);
+    EXPECT_TRUE(task.IsCanceled());
+}
+
 TEST_F(TaskScopeTest, ABoundCallbackIsSilentOnceTheScopeIsDisposed)
 {
     TaskScope scope;
