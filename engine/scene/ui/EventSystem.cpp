@@ -41,6 +41,23 @@ Canvas* NearestCanvas(const GameObject* object)
     return nullptr;
 }
 
+/// The canvas whose drawing order `canvas` takes part in: itself when it is a root or overrides
+/// sorting, else the nearest such canvas above it.
+Canvas* SortingCanvas(Canvas* canvas)
+{
+    for (GameObject* go = canvas->gameObject(); go != nullptr; go = go->parent())
+    {
+        for (Canvas* c : go->GetComponents<Canvas>())
+        {
+            if (c->isActiveAndEnabled() && (c->overrideSorting || c->isRootCanvas()))
+            {
+                return c;
+            }
+        }
+    }
+    return canvas;
+}
+
 bool HasOwnRaycaster(const Canvas* canvas)
 {
     for (auto* r : canvas->gameObject()->GetComponents<BaseRaycaster>())
@@ -107,28 +124,35 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     {
         return;
     }
-    // Drawing order: depth-first over the canvas subtree; later graphics draw on top.
+    // Drawing order: depth-first over the canvas that sorts this one (the root, or the nearest
+    // canvas that overrides sorting); later graphics draw on top. Counting from there keeps the
+    // depths of nested canvases that have raycasters of their own comparable with each other.
     std::vector<std::pair<Graphic*, int>> ordered;
     int depth = 0;
-    std::function<void(GameObject&)> walk = [&](GameObject& go)
+    std::function<void(GameObject&, bool)> walk = [&](GameObject& go, bool inside)
     {
         if (!go.activeInHierarchy())
         {
             return;
         }
+        inside = inside || &go == gameObject();
         for (Graphic* g : go.GetComponents<Graphic>())
         {
             if (g->isActiveAndEnabled())
             {
-                ordered.emplace_back(g, depth++);
+                if (inside)
+                {
+                    ordered.emplace_back(g, depth);
+                }
+                ++depth;
             }
         }
         for (int i = 0; i < go.childCount(); ++i)
         {
-            walk(*go.GetChild(i));
+            walk(*go.GetChild(i), inside);
         }
     };
-    walk(*gameObject());
+    walk(*SortingCanvas(own)->gameObject(), false);
     for (auto& [graphic, graphicDepth] : ordered)
     {
         Canvas* canvas = NearestCanvas(graphic->gameObject());

@@ -165,6 +165,38 @@ TEST_F(UIEventTest, PhysicsRaycasterHitsBoxCollidersNearestFirstBehindCanvases)
     EXPECT_EQ(NamesAt({500, 500}), (Names{"Background", "Near", "Far"}));
 }
 
+// Panels that are canvases of their own, each with its raycaster, inside one root canvas draw in
+// the root's hierarchy order: a later panel covers an earlier one, and so it takes the pointer,
+// however many graphics the earlier panel holds.
+TEST_F(UIEventTest, NestedCanvasesWithTheirOwnRaycastersHitInTheRootsDrawingOrder)
+{
+    GameObject* root = MakeCanvas("Root", 0);
+    const auto panel = [&](const char* name)
+    {
+        GameObject* go = GameObject::CreateUI(name, root->transform());
+        auto* rt = go->transform()->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({1, 1});
+        rt->SetSizeDelta({0, 0});
+        rt->SetAnchoredPosition({0, 0});
+        go->AddComponent<Canvas>();
+        go->AddComponent<GraphicRaycaster>();
+        return go;
+    };
+    GameObject* navigation = panel("Navigation");
+    MakeGraphic("NavBar", navigation, {500, 100}, {1000, 200});
+    MakeGraphic("NavBack", navigation, {100, 100}, {150, 150});
+    MakeGraphic("NavNext", navigation, {900, 100}, {150, 150});
+    GameObject* popups = panel("Popups");
+    MakeGraphic("Dim", popups, {500, 500}, {1000, 1000});
+    MakeGraphic("RootOverlay", root, {500, 500}, {100, 100});
+
+    EXPECT_EQ(NamesAt({900, 100}), (Names{"Dim", "NavNext", "NavBar"}));
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"RootOverlay", "Dim"}));
+    popups->SetActive(false);
+    EXPECT_EQ(NamesAt({900, 100}), (Names{"NavNext", "NavBar"}));
+}
+
 TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
 {
     GameObject* main = MakeCanvas("Main", 0);
