@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/Time.h"
+#include "engine/scene/SceneRuntime.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/input/Input.h"
 #include "engine/scene/ui/Canvas.h"
@@ -245,6 +246,37 @@ const PointerEventData* EventSystem::GetPointerData(int pointerId) const
     return it == _pointers.end() ? nullptr : &it->second.data;
 }
 
+void EventSystem::PointerState::Remember()
+{
+    enter = Ref<GameObject>(data.pointerEnter);
+    press = Ref<GameObject>(data.pointerPress);
+    rawPress = Ref<GameObject>(data.rawPointerPress);
+    drag = Ref<GameObject>(data.pointerDrag);
+    lastPress = Ref<GameObject>(data.lastPress);
+    hovered.assign(data.hovered.begin(), data.hovered.end());
+}
+
+void EventSystem::PointerState::ForgetDestroyed()
+{
+    data.pointerEnter = enter.Get();
+    data.pointerPress = press.Get();
+    data.rawPointerPress = rawPress.Get();
+    data.pointerDrag = drag.Get();
+    data.lastPress = lastPress.Get();
+    data.hovered.clear();
+    for (const Ref<GameObject>& go : hovered)
+    {
+        if (GameObject* alive = go.Get())
+        {
+            data.hovered.push_back(alive);
+        }
+    }
+    if (data.pointerDrag == nullptr)
+    {
+        data.dragging = false;
+    }
+}
+
 void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter)
 {
     if (data.pointerEnter == newEnter)
@@ -282,6 +314,7 @@ void EventSystem::ProcessPointer(int pointerId, Vector2 position, bool pressedTh
 {
     Ref<EventSystem> self(this);
     PointerState& state = _pointers[pointerId];
+    state.ForgetDestroyed();
     PointerEventData& data = state.data;
     data.Reset();
     data.pointerId = pointerId;
@@ -414,6 +447,15 @@ void EventSystem::Process()
     {
         return;
     }
+    // Objects a handler destroys at once stay in memory until the pass is over.
+    SceneRuntime::WalkGuard guard;
+    const auto remember = [this](int pointerId)
+    {
+        if (auto it = _pointers.find(pointerId); it != _pointers.end())
+        {
+            it->second.Remember();
+        }
+    };
     if (Input::touchCount() > 0 || !_pointers.empty())
     {
         for (const Touch& t : Input::touches())
@@ -425,6 +467,10 @@ void EventSystem::Process()
             {
                 _pointers.erase(t.fingerId);
             }
+            else
+            {
+                remember(t.fingerId);
+            }
         }
     }
     const Vector3 mouse = Input::mousePosition();
@@ -434,6 +480,7 @@ void EventSystem::Process()
     {
         ProcessPointer(-1, Vector2(mouse.x, mouse.y), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0),
                        Input::GetMouseButton(0), Input::mouseScrollDelta());
+        remember(-1);
     }
 }
 

@@ -213,6 +213,12 @@ private:
     {
         PointerEventData data;
         bool pressed = false;
+        /// Handles of the objects `data` names, so that one destroyed between frames is dropped
+        /// before the next pass reaches it.
+        Ref<GameObject> enter, press, rawPress, drag, lastPress;
+        std::vector<Ref<GameObject>> hovered;
+        void Remember();
+        void ForgetDestroyed();
     };
     void ProcessPointer(int pointerId, Vector2 position, bool pressedThisFrame, bool releasedThisFrame,
                         bool held, Vector2 scroll);

@@ -258,6 +258,93 @@ TEST_F(UIEventTest, ClickNeedsPressAndReleaseOnTheSameObject)
     EXPECT_EQ(clicks, 1);
 }
 
+// An object the pointer hovers, presses or drags can be destroyed between frames (a popup closed
+// by its own button), or by its own handler while the event is delivered: the pointer forgets it,
+// and the next frames reach only what is left.
+TEST_F(UIEventTest, APointerForgetsObjectsDestroyedWhileItHoversPressesOrDragsThem)
+{
+    struct Logger : Component,
+                    IPointerEnterHandler,
+                    IPointerExitHandler,
+                    IPointerDownHandler,
+                    IPointerUpHandler,
+                    IPointerClickHandler,
+                    IDragHandler,
+                    IEndDragHandler
+    {
+        std::vector<std::string>* log = nullptr;
+        GameObject* destroyOnDown = nullptr;
+        void Note(const char* what) { log->push_back(gameObject()->name + " " + what); }
+        void OnPointerEnter(PointerEventData&) override { Note("enter"); }
+        void OnPointerExit(PointerEventData&) override { Note("exit"); }
+        void OnPointerDown(PointerEventData&) override
+        {
+            if (destroyOnDown != nullptr)
+            {
+                DestroyImmediate(destroyOnDown);
+            }
+        }
+        void OnPointerUp(PointerEventData&) override { Note("up"); }
+        void OnPointerClick(PointerEventData&) override { Note("click"); }
+        void OnDrag(PointerEventData&) override { Note("drag"); }
+        void OnEndDrag(PointerEventData&) override { Note("end drag"); }
+    };
+    enum class Gone
+    {
+        WhileHovered,
+        WhilePressed,
+        WhileDragged,
+        ByItsOwnPress,
+    };
+    for (Gone gone : {Gone::WhileHovered, Gone::WhilePressed, Gone::WhileDragged, Gone::ByItsOwnPress})
+    {
+        SCOPED_TRACE(static_cast<int>(gone));
+        SetUp();
+        std::vector<std::string> log;
+        GameObject* main = MakeCanvas("Main", 0);
+        auto* back =
+            MakeGraphic("Back", main, {500, 500}, {1000, 1000})->gameObject()->AddComponent<Logger>();
+        auto* popup = MakeGraphic("Popup", main, {500, 500}, {200, 200})->gameObject();
+        auto* item = MakeGraphic("Item", popup, {100, 100}, {100, 100})->gameObject()->AddComponent<Logger>();
+        back->log = item->log = &log;
+        if (gone == Gone::ByItsOwnPress)
+        {
+            item->destroyOnDown = popup;
+        }
+
+        Input::InjectMousePosition({500, 500});
+        Input::InjectMouseButton(0, true);
+        if (gone == Gone::WhileHovered)
+        {
+            Input::InjectMouseButton(0, false);  // clicked, and still over it
+        }
+        Frame();
+        if (gone == Gone::WhileDragged)
+        {
+            Input::InjectMousePosition({530, 500});
+            Frame();
+        }
+        if (gone != Gone::ByItsOwnPress)
+        {
+            ASSERT_EQ(system->GetPointerData(-1)->pointerEnter, item->gameObject());
+            DestroyImmediate(popup);
+        }
+        log.clear();
+
+        Input::InjectMousePosition({100, 100});
+        Input::InjectMouseButton(0, false);
+        Frame();
+        const PointerEventData* data = system->GetPointerData(-1);
+        EXPECT_EQ(data->pointerPress, nullptr);
+        EXPECT_EQ(data->pointerDrag, nullptr);
+        EXPECT_EQ(data->lastPress, nullptr);
+        EXPECT_EQ(data->pointerEnter, back->gameObject());
+        EXPECT_EQ(data->hovered, (std::vector<GameObject*>{back->gameObject(), main}));
+        EXPECT_EQ(log, (std::vector<std::string>{"Back enter"}));
+        TearDown();
+    }
+}
+
 // A drag that began on the pressed object still ends in its click, which sees `dragging`.
 TEST_F(UIEventTest, TouchDragDeliversBeginDragAndEnd)
 {
