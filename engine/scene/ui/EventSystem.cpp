@@ -460,8 +460,10 @@ void EventSystem::Process()
     {
         for (const Touch& t : Input::touches())
         {
-            const bool began = t.phase == TouchPhase::Began;
             const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+            // A finger that began and lifted between two frames arrives as lifted only: it is
+            // pressed and released in this pass.
+            const bool began = t.phase == TouchPhase::Began || (ended && _pointers.count(t.fingerId) == 0);
             ProcessPointer(t.fingerId, t.position, began, ended, !ended, Vector2::zero);
             if (ended)
             {

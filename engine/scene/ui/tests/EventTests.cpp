@@ -345,6 +345,30 @@ TEST_F(UIEventTest, APointerForgetsObjectsDestroyedWhileItHoversPressesOrDragsTh
     }
 }
 
+// A tap short enough to begin and end between two frames is still a press and a release, as a
+// mouse click within one frame is.
+TEST_F(UIEventTest, ATouchThatBeganAndEndedWithinOneFrameClicks)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* button = MakeGraphic("Button", main, {500, 500}, {200, 100})->gameObject()->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+
+    Input::InjectTouch(0, TouchPhase::Began, {500, 500});
+    Input::InjectTouch(0, TouchPhase::Ended, {502, 500});
+    Frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(system->GetPointerData(0), nullptr);
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    Input::InjectTouch(1, TouchPhase::Began, {500, 500});
+    Frame();
+    Input::InjectTouch(1, TouchPhase::Canceled, {500, 500});
+    Frame();
+    EXPECT_EQ(clicks, 2);  // a lift after a press seen in an earlier frame is only a release
+}
+
 // A drag that began on the pressed object still ends in its click, which sees `dragging`.
 TEST_F(UIEventTest, TouchDragDeliversBeginDragAndEnd)
 {
