@@ -16,6 +16,10 @@ bool Physics::IntersectBox(const Ray& ray, const BoxCollider& box, RaycastHit& h
     const Matrix4x4 toLocal = t->worldToLocalMatrix();
     const Vector3 origin = toLocal.MultiplyPoint3x4(ray.origin);
     const Vector3 direction = toLocal.MultiplyVector(ray.direction);
+    if (direction.sqrMagnitude() == 0.0f)
+    {
+        return false;  // a transform scaled to nothing has no inverse (it comes back all zero)
+    }
     const Vector3 half = box.size * 0.5f;
     const Vector3 lo = box.center - Vector3{std::abs(half.x), std::abs(half.y), std::abs(half.z)};
     const Vector3 hi = box.center + Vector3{std::abs(half.x), std::abs(half.y), std::abs(half.z)};

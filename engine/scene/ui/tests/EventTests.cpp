@@ -197,6 +197,31 @@ TEST_F(UIEventTest, NestedCanvasesWithTheirOwnRaycastersHitInTheRootsDrawingOrde
     EXPECT_EQ(NamesAt({900, 100}), (Names{"NavNext", "NavBar"}));
 }
 
+// A box collider whose transform collapses it (scaled to nothing, on one axis or under a parent
+// scaled so) has no inverse: a ray far away from it must not hit it.
+TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
+{
+    for (Vector3 scale : {Vector3{0, 0, 0}, Vector3{1, 0, 1}, Vector3{0, 1, 1}})
+    {
+        SCOPED_TRACE(scale.ToString());
+        SetUp();
+        auto* holder = GameObject::Create("Holder");
+        holder->transform()->SetPosition({0, 0, 5});
+        auto* box = GameObject::Create("Box", holder->transform());
+        box->AddComponent<BoxCollider>();
+        box->transform()->SetLocalScale(scale);
+        RaycastHit hit;
+        EXPECT_FALSE(Physics::Raycast(Ray({40, 30, -10}, {0, 0, 1}), hit));
+        box->transform()->SetLocalScale({1, 1, 1});
+        holder->transform()->SetLocalScale(scale);
+        EXPECT_FALSE(Physics::Raycast(Ray({40, 30, -10}, {0, 0, 1}), hit));
+        holder->transform()->SetLocalScale({1, 1, 1});
+        ASSERT_TRUE(Physics::Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit));
+        EXPECT_NEAR(hit.distance, 14.5f, 1e-4f);
+        TearDown();
+    }
+}
+
 TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
 {
     GameObject* main = MakeCanvas("Main", 0);
