@@ -23,6 +23,13 @@ bool InsideRect(const RectTransform* rect, Vector2 screenPoint, Vector4 padding)
     {
         return false;
     }
+    // Scaled to nothing on the screen's axes it covers no point (the inverse would map every point
+    // of the collapsed axis to 0, inside the rectangle).
+    const Vector3 scale = rect->lossyScale();
+    if (scale.x == 0.0f || scale.y == 0.0f)
+    {
+        return false;
+    }
     Vector3 local = rect->InverseTransformPoint(Vector3(screenPoint.x, screenPoint.y, 0.0f));
     Rect r = rect->rect();
     return local.x >= r.xMin() + padding.x && local.x <= r.xMax() - padding.z && local.y >= r.yMin() + padding.y &&

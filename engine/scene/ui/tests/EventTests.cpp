@@ -222,6 +222,32 @@ TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
     }
 }
 
+// An element scaled to nothing (an icon before it pops in) covers no point, on its own scale or
+// its parent's; a flat z scale leaves a screen rectangle as it is.
+TEST_F(UIEventTest, AGraphicScaledToNothingCatchesNoRay)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    MakeGraphic("Background", main, {500, 500}, {1000, 1000});
+    auto* holder = MakeGraphic("Holder", main, {500, 500}, {200, 200});
+    holder->raycastTarget = false;
+    auto* icon = MakeGraphic("Icon", holder->gameObject(), {100, 100}, {100, 100});
+    for (Vector3 scale : {Vector3{0, 0, 0}, Vector3{0, 1, 1}, Vector3{1, 0, 1}})
+    {
+        SCOPED_TRACE(scale.ToString());
+        icon->rectTransform()->SetLocalScale(scale);
+        EXPECT_EQ(NamesAt({500, 500}), (Names{"Background"}));
+        EXPECT_EQ(NamesAt({100, 900}), (Names{"Background"}));
+        icon->rectTransform()->SetLocalScale({1, 1, 1});
+        holder->rectTransform()->SetLocalScale(scale);
+        EXPECT_EQ(NamesAt({500, 500}), (Names{"Background"}));
+        EXPECT_EQ(NamesAt({900, 100}), (Names{"Background"}));
+        holder->rectTransform()->SetLocalScale({1, 1, 1});
+    }
+    icon->rectTransform()->SetLocalScale({1, 1, 0});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Icon", "Background"}));
+    EXPECT_EQ(NamesAt({100, 900}), (Names{"Background"}));
+}
+
 TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
 {
     GameObject* main = MakeCanvas("Main", 0);
