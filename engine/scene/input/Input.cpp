@@ -247,8 +247,24 @@ void Input::BeginFrame()
             ++it;
         }
     }
+    // A finger id lifted and put down again since the last frame: the lift is this frame's, the
+    // new touch and everything after it for that id wait for the next frame.
+    std::set<int> deferredFingers;
+    std::vector<QueuedEvent> deferred;
     for (const auto& e : events)
     {
+        if (e.kind == QueuedEvent::Kind::Touch)
+        {
+            auto it = s.fingers.find(e.finger);
+            const bool lifted = it != s.fingers.end() && (it->second.phase == TouchPhase::Ended ||
+                                                          it->second.phase == TouchPhase::Canceled);
+            if (deferredFingers.count(e.finger) != 0 || (lifted && e.phase == TouchPhase::Began))
+            {
+                deferredFingers.insert(e.finger);
+                deferred.push_back(e);
+                continue;
+            }
+        }
         switch (e.kind)
         {
             case QueuedEvent::Kind::KeyDown:
@@ -313,6 +329,11 @@ void Input::BeginFrame()
                 s.acceleration = e.value;
                 break;
         }
+    }
+    if (!deferred.empty())
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.queue.insert(s.queue.begin(), deferred.begin(), deferred.end());
     }
     s.mouseDelta = s.mouse - previousMouse;
     s.touches.clear();

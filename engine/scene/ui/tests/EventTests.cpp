@@ -420,6 +420,48 @@ TEST_F(UIEventTest, ATouchThatBeganAndEndedWithinOneFrameClicks)
     EXPECT_EQ(clicks, 2);  // a lift after a press seen in an earlier frame is only a release
 }
 
+// Touch ids are reused: a finger lifted and a new one put down with the same id between two frames
+// are two touches. The first ends (its drag with it) in this frame and the second begins in the
+// next, where it taps on its own.
+TEST_F(UIEventTest, AFingerIdLiftedAndPutDownAgainWithinOneFrameEndsTheFirstTouch)
+{
+    struct Logger : Component,
+                    IPointerDownHandler,
+                    IPointerUpHandler,
+                    IPointerClickHandler,
+                    IDragHandler,
+                    IEndDragHandler
+    {
+        std::vector<std::string> log;
+        void OnPointerDown(PointerEventData&) override { log.push_back("down"); }
+        void OnPointerUp(PointerEventData&) override { log.push_back("up"); }
+        void OnPointerClick(PointerEventData&) override { log.push_back("click"); }
+        void OnDrag(PointerEventData&) override { log.push_back("drag"); }
+        void OnEndDrag(PointerEventData&) override { log.push_back("end drag"); }
+    };
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* field = MakeGraphic("Field", main, {500, 500}, {1000, 1000})->gameObject()->AddComponent<Logger>();
+    Input::InjectTouch(0, TouchPhase::Began, {500, 500});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {600, 500});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Ended, {600, 500});
+    Input::InjectTouch(0, TouchPhase::Began, {200, 200});
+    Input::InjectTouch(0, TouchPhase::Ended, {200, 200});
+    Frame();
+    EXPECT_EQ(field->log, (std::vector<std::string>{"down", "drag", "up", "click", "end drag"}));
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(600, 500));
+    field->log.clear();
+    Frame();
+    EXPECT_EQ(field->log, (std::vector<std::string>{"down", "up", "click"}));
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(200, 200));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
 // A drag that began on the pressed object still ends in its click, which sees `dragging`.
 TEST_F(UIEventTest, TouchDragDeliversBeginDragAndEnd)
 {
