@@ -606,18 +606,19 @@ void ScrollRect::OnInitializePotentialDrag(PointerEventData& /*eventData*/)
 
 void ScrollRect::OnBeginDrag(PointerEventData& eventData)
 {
-    if (!isActiveAndEnabled() || content == nullptr)
+    if (!isActiveAndEnabled() || content == nullptr || _dragging)
     {
         return;
     }
     _pointerStart = ToLocal(ViewRect(), eventData.position);
     _contentStart = content->anchoredPosition();
     _dragging = true;
+    _dragPointerId = eventData.pointerId;
 }
 
 void ScrollRect::OnDrag(PointerEventData& eventData)
 {
-    if (!_dragging || content == nullptr)
+    if (!_dragging || content == nullptr || eventData.pointerId != _dragPointerId)
     {
         return;
     }
@@ -639,9 +640,12 @@ void ScrollRect::OnDrag(PointerEventData& eventData)
     SetContentPosition(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData& /*eventData*/)
+void ScrollRect::OnEndDrag(PointerEventData& eventData)
 {
-    _dragging = false;
+    if (eventData.pointerId == _dragPointerId)
+    {
+        _dragging = false;
+    }
 }
 
 void ScrollRect::OnScroll(PointerEventData& eventData)

@@ -239,6 +239,8 @@ public:
 protected:
     void LateUpdate() override;
     void OnCloned(const CloneMap& map) override;
+    /// A drag cut off by disabling ends (its end never arrives).
+    void OnDisable() override { _dragging = false; }
 
 private:
     RectTransform* ViewRect() const;
@@ -249,6 +251,8 @@ private:
     Vector2 _contentStart;
     Vector2 _previousPosition;
     bool _dragging = false;
+    /// The pointer whose drag moves the content; other pointers are ignored until it ends.
+    int _dragPointerId = 0;
 };
 
 class InputField : public Selectable, public IPointerClickHandler

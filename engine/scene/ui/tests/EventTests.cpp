@@ -578,6 +578,69 @@ TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
 
 namespace
 {
+// A second finger on a scroll view that one finger drags neither makes the content jump to it nor
+// ends the drag when it lifts: the view follows the finger that began the drag.
+TEST_F(UIEventTest, AScrollViewFollowsTheFingerThatBeganItsDrag)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewportImage = MakeGraphic("Viewport", main, {500, 500}, {400, 400});
+    auto* scroll = viewportImage->gameObject()->AddComponent<ScrollRect>();
+    auto* content = GameObject::CreateUI("Content", viewportImage->transform())->transform()->rectTransform();
+    content->SetAnchorMin({0, 1});
+    content->SetAnchorMax({1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, 2000});
+    content->SetAnchoredPosition({0, 500});
+    scroll->content = content;
+    scroll->viewport = viewportImage->rectTransform();
+    scroll->horizontal = false;
+    scroll->inertia = false;
+
+    Input::InjectTouch(0, TouchPhase::Began, {500, 400});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 420});  // the drag begins
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 440});
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, 520.0f, 1e-3f);
+    Input::InjectTouch(1, TouchPhase::Began, {500, 600});
+    Frame();
+    Input::InjectTouch(1, TouchPhase::Moved, {500, 630});
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 450});
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, 530.0f, 1e-3f);
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 460});
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, 540.0f, 1e-3f);
+    Input::InjectTouch(1, TouchPhase::Ended, {500, 630});
+    Frame();
+    EXPECT_TRUE(scroll->isDragging());
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 470});
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, 550.0f, 1e-3f);
+    Input::InjectTouch(0, TouchPhase::Ended, {500, 470});
+    Frame();
+    EXPECT_FALSE(scroll->isDragging());
+
+    // A drag whose end never arrives (the view was hidden under it) does not hold the view.
+    Input::InjectTouch(0, TouchPhase::Began, {500, 400});
+    Frame();
+    Input::InjectTouch(0, TouchPhase::Moved, {500, 420});
+    Frame();
+    EXPECT_TRUE(scroll->isDragging());
+    main->SetActive(false);
+    Input::InjectTouch(0, TouchPhase::Ended, {500, 420});
+    Frame();
+    main->SetActive(true);
+    Input::InjectTouch(1, TouchPhase::Began, {500, 400});
+    Frame();
+    Input::InjectTouch(1, TouchPhase::Moved, {500, 430});
+    Frame();
+    Input::InjectTouch(1, TouchPhase::Moved, {500, 440});
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, 560.0f, 1e-3f);  // from where the new drag began
+}
+
 TEST_F(UIEventTest, ScrollRectNormalizedPositionMovesTheContentInsideTheViewport)
 {
     GameObject* main = MakeCanvas("Main", 0);
