@@ -59,16 +59,11 @@ Canvas* SortingCanvas(Canvas* canvas)
     return canvas;
 }
 
+/// Whether the canvas carries a raycaster, switched on or off: one switched off is how a view
+/// ignores the pointer, so the canvas above must not cover its graphics instead.
 bool HasOwnRaycaster(const Canvas* canvas)
 {
-    for (auto* r : canvas->gameObject()->GetComponents<BaseRaycaster>())
-    {
-        if (r->isActiveAndEnabled())
-        {
-            return true;
-        }
-    }
-    return false;
+    return !canvas->gameObject()->GetComponents<BaseRaycaster>().empty();
 }
 }  // namespace
 

@@ -195,6 +195,13 @@ TEST_F(UIEventTest, NestedCanvasesWithTheirOwnRaycastersHitInTheRootsDrawingOrde
     EXPECT_EQ(NamesAt({500, 500}), (Names{"RootOverlay", "Dim"}));
     popups->SetActive(false);
     EXPECT_EQ(NamesAt({900, 100}), (Names{"NavNext", "NavBar"}));
+
+    // Switching a panel's raycaster off makes the panel ignore the pointer; the root's raycaster
+    // does not take its graphics over.
+    navigation->GetComponent<GraphicRaycaster>()->SetEnabled(false);
+    EXPECT_TRUE(NamesAt({900, 100}).empty());
+    navigation->GetComponent<GraphicRaycaster>()->SetEnabled(true);
+    EXPECT_EQ(NamesAt({900, 100}), (Names{"NavNext", "NavBar"}));
 }
 
 // A box collider whose transform collapses it (scaled to nothing, on one axis or under a parent
