@@ -229,7 +229,20 @@ void NativeBridge::RunOnMainThread(std::function<void()> action)
 {
     if (Engine::MainThread::IsMainThread())
     {
-        action();
+        // A handler's failure is the module's own: it is logged as an exception, as for a call
+        // that hops, and never thrown back into the host's call.
+        try
+        {
+            action();
+        }
+        catch (const std::exception& e)
+        {
+            Engine::Debug::LogException(e);
+        }
+        catch (...)
+        {
+            Engine::Debug::LogException(std::current_exception());
+        }
     }
     else
     {

@@ -73,6 +73,46 @@ TEST(NativeBridge, MainThreadCallsRunAtOnceOtherThreadsAtTheNextUpdate)
     EXPECT_EQ(exits, 1);
 }
 
+TEST(NativeBridge, AHandlerThatThrowsIsLoggedAndTheHostsCallReturns)
+{
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    Engine::Debug::SetConsoleOutput(false);
+    std::vector<std::string> errors;
+    const auto subscription = Engine::Debug::logMessageReceived.Add(
+        [&](const std::string& message, const std::string&, Engine::LogType type, bool)
+        {
+            if (type == Engine::LogType::Exception)
+                errors.push_back(message);
+        });
+    int calls = 0;
+    NativeBridge::ConnectLoginCompleteCallback(
+        [&](const std::string& answer)
+        {
+            ++calls;
+            throw std::runtime_error("bad answer " + answer);
+        });
+    NativeBridge::ConnectRequestExperienceExitCallback(
+        [&]
+        {
+            ++calls;
+            throw std::runtime_error("no exit");
+        });
+
+    EXPECT_NO_THROW(host.Invoke("OnLoginComplete", {std::string("main")}));
+    EXPECT_NO_THROW(host.Invoke("OnRequestExperienceExit"));
+    std::thread([&] { host.Invoke("OnLoginComplete", {std::string("worker")}); }).join();
+    Engine::PlayerLoop::Instance().RunFrames(1);
+
+    Engine::Debug::logMessageReceived.Remove(subscription);
+    Engine::Debug::SetConsoleOutput(true);
+    EXPECT_EQ(calls, 3);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[0].find("bad answer main"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("no exit"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("bad answer worker"), std::string::npos) << errors[2];
+}
+
 TEST(NativeBridge, ASecondConnectReplacesTheFirst)
 {
     HostTests::FakeHost host;
