@@ -6,6 +6,9 @@
 
 #include "engine/io/NumberFormat.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Assets/Asset.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Utils/DeviceFacts.h"
 
 namespace ZORVPlatform::Rendering
@@ -109,6 +112,119 @@ GraphicsDeviceType DeviceTypeOf(const std::string& name)
         return GraphicsDeviceType::Direct3D12;
     return GraphicsDeviceType::OpenGLCore;
 }
+
+// The engine's texture format ids by name; formats the estimate has no size for count as Unknown.
+TextureFormat FormatOf(int engineFormat)
+{
+    using E = Engine::TextureFormat;
+    using F = TextureFormat;
+    switch (static_cast<E>(engineFormat))
+    {
+        case E::Alpha8:
+            return F::Alpha8;
+        case E::RGB24:
+            return F::RGB24;
+        case E::RGBA32:
+            return F::RGBA32;
+        case E::ARGB32:
+            return F::ARGB32;
+        case E::RGB565:
+            return F::RGB565;
+        case E::R16:
+            return F::R16;
+        case E::DXT1:
+            return F::DXT1;
+        case E::DXT5:
+            return F::DXT5;
+        case E::RGBA4444:
+            return F::RGBA4444;
+        case E::BGRA32:
+            return F::BGRA32;
+        case E::RGHalf:
+            return F::RGHalf;
+        case E::RGBAHalf:
+            return F::RGBAHalf;
+        case E::RFloat:
+            return F::RFloat;
+        case E::RGFloat:
+            return F::RGFloat;
+        case E::RGBAFloat:
+            return F::RGBAFloat;
+        case E::YUY2:
+            return F::YUY2;
+        case E::RGB9e5Float:
+            return F::RGB9e5Float;
+        case E::BC4:
+            return F::BC4;
+        case E::BC5:
+            return F::BC5;
+        case E::BC6H:
+            return F::BC6H;
+        case E::BC7:
+            return F::BC7;
+        case E::DXT1Crunched:
+            return F::DXT1Crunched;
+        case E::DXT5Crunched:
+            return F::DXT5Crunched;
+        case E::PVRTC_RGB2:
+            return F::PVRTC_RGB2;
+        case E::PVRTC_RGBA2:
+            return F::PVRTC_RGBA2;
+        case E::PVRTC_RGB4:
+            return F::PVRTC_RGB4;
+        case E::PVRTC_RGBA4:
+            return F::PVRTC_RGBA4;
+        case E::ETC_RGB4:
+            return F::ETC_RGB4;
+        case E::EAC_R:
+            return F::EAC_R;
+        case E::EAC_R_SIGNED:
+            return F::EAC_R_SIGNED;
+        case E::EAC_RG:
+            return F::EAC_RG;
+        case E::EAC_RG_SIGNED:
+            return F::EAC_RG_SIGNED;
+        case E::ETC2_RGB:
+            return F::ETC2_RGB;
+        case E::ETC2_RGBA1:
+            return F::ETC2_RGBA1;
+        case E::ETC2_RGBA8:
+            return F::ETC2_RGBA8;
+        case E::ASTC_4x4:
+            return F::ASTC_4x4;
+        case E::ASTC_5x5:
+            return F::ASTC_5x5;
+        case E::ASTC_6x6:
+            return F::ASTC_6x6;
+        case E::ASTC_8x8:
+            return F::ASTC_8x8;
+        case E::ASTC_10x10:
+            return F::ASTC_10x10;
+        case E::ASTC_12x12:
+            return F::ASTC_12x12;
+        case E::RG16:
+            return F::RG16;
+        case E::R8:
+            return F::R8;
+        case E::ETC_RGB4Crunched:
+            return F::ETC_RGB4Crunched;
+        case E::ETC2_RGBA8Crunched:
+            return F::ETC2_RGBA8Crunched;
+        default:
+            return F::Unknown;
+    }
+}
+
+AssetType AssetTypeOf(const std::string& typeName)
+{
+    if (typeName == VEXO::ModelSDK::AssetTypeNames::CompoundDecorationAsset)
+        return AssetType::CompoundDecorationAsset;
+    if (typeName == VEXO::ModelSDK::AssetTypeNames::StickerSheetAsset)
+        return AssetType::StickerSheetAsset;
+    if (typeName == "VEXO.ModelSDK.Assets.DecorationAsset")
+        return AssetType::DecorationAsset;
+    return AssetType::Other;
+}
 }  // namespace
 
 std::shared_ptr<QualityManager> QualityManager::Instance()
@@ -125,8 +241,22 @@ QualityManager& QualityManager::MakeInstance()
 {
     auto& slot = InstanceSlot();
     if (!slot)
-        slot = std::make_shared<QualityManager>(CurrentDevice(), nullptr);
+        slot = std::make_shared<QualityManager>(CurrentDevice(), &QualityManager::LoadedAssetStatistics);
     return *slot;
+}
+
+AssetSizeStatistics QualityManager::LoadedAssetStatistics()
+{
+    using VEXO::ModelSDK::Assets::AssetSizeMonitor;
+    AssetSizeStatistics stats;
+    stats.vertexBytes = AssetSizeMonitor::TotalVertexMemoryBytes();
+    stats.materialCount = static_cast<int>(AssetSizeMonitor::TotalMaterialCount());
+    for (const auto& info : AssetSizeMonitor::RegisteredTextureInfos())
+    {
+        stats.textures.push_back(
+            {info.width, info.height, FormatOf(info.Format), AssetTypeOf(info.AssetType)});
+    }
+    return stats;
 }
 
 DeviceProfile QualityManager::CurrentDevice()

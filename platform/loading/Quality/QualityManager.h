@@ -164,6 +164,9 @@ public:
     // The running device as the evaluation reads it: the engine's device facts and screen, and the
     // model SDK's low-tier test.
     static DeviceProfile CurrentDevice();
+    // The loaded product's statistics as the model SDK's asset size monitor tallies them (the
+    // instance MakeInstance makes reads them at each estimate).
+    static AssetSizeStatistics LoadedAssetStatistics();
     // The ceiling from the running device's GPU model (EvaluateAndroidDeviceMaxTier of its name).
     static SrpGraphicsTier EvaluateVendorTier();
 

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Texture2D.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "platform/loading/Quality/QualityManager.h"
 
 using namespace ZORVPlatform::Rendering;
@@ -17,6 +19,15 @@ std::vector<DeviceProfile> Profiles()
     std::stringstream s;
     s << in.rdbuf();
     return Engine::JsonConvert::DeserializeObject<std::vector<DeviceProfile>>(s.str());
+}
+
+VEXO::ModelSDK::Assets::TextureDescription TextureOf(int width, int height, Engine::TextureFormat format)
+{
+    VEXO::ModelSDK::Assets::TextureDescription texture;
+    texture.width = width;
+    texture.height = height;
+    texture.format = static_cast<int>(format);
+    return texture;
 }
 
 AssetSizeStatistics SkuOf(float megabytes)
@@ -160,4 +171,53 @@ TEST_F(QualityTest, TheInstanceIsMadeOnceForTheRunningDevice)
     QualityManager::SetInstance(nullptr);
     Engine::SystemInfo::graphicsDeviceName = gpu;
     Engine::SystemInfo::graphicsDeviceType = api;
+}
+
+TEST_F(QualityTest, TheRunningDevicesEvaluationWeighsTheLoadedProduct)
+{
+    using VEXO::ModelSDK::Assets::AssetSizeMonitor;
+    const int memory = Engine::SystemInfo::systemMemorySize;
+    Engine::SystemInfo::systemMemorySize = 2560;
+    QualityManager::SetInstance(nullptr);
+    AssetSizeMonitor::Reset();
+    auto& device = QualityManager::MakeInstance();
+    EXPECT_EQ(device.EvaluateTargetQualityTier(), std::make_pair(false, false)) << "nothing loaded yet";
+
+    // A loaded product of 256 MB of textures: 2 x 256 + 1024 MB and the render targets pass 60 % of 2560 MB.
+    const auto texture = TextureOf(8192, 8192, Engine::TextureFormat::RGBA32);
+    AssetSizeMonitor::RegisterTexture(&texture, nullptr);
+    EXPECT_NEAR(device.CalculateSkuMemoryUsage(SrpGraphicsTier::Low), 256.0f, 0.01f);
+    EXPECT_EQ(device.EvaluateTargetQualityTier(), std::make_pair(true, false));
+    EXPECT_EQ(device.TargetQualityTier(), SrpGraphicsTier::Unsupported);
+
+    AssetSizeMonitor::Reset();
+    QualityManager::SetInstance(nullptr);
+    Engine::SystemInfo::systemMemorySize = memory;
+}
+
+TEST_F(QualityTest, LoadedTexturesAreCountedByTheirFormatAndAssetType)
+{
+    using VEXO::ModelSDK::Assets::AssetSizeMonitor;
+    AssetSizeMonitor::Reset();
+    const auto etc = TextureOf(1000, 1000, Engine::TextureFormat::ETC2_RGBA8);
+    const auto astc = TextureOf(100, 100, Engine::TextureFormat::ASTC_6x6);
+    const auto rgba = TextureOf(1024, 512, Engine::TextureFormat::RGBA32);
+    AssetSizeMonitor::RegisterTexture(&etc, nullptr);
+    AssetSizeMonitor::RegisterTexture(&astc, nullptr);
+    AssetSizeMonitor::RegisterTexture(&rgba, nullptr);
+    AssetSizeMonitor::RegisteredTextureInfos().back().AssetType = "VEXO.ModelSDK.Assets.DecorationAsset";
+    AssetSizeMonitor::RegisterMaterial(nullptr);
+    const std::string material = "m";
+    AssetSizeMonitor::RegisterMaterial(&material);
+
+    const AssetSizeStatistics stats = QualityManager::LoadedAssetStatistics();
+    EXPECT_EQ(stats.materialCount, 1);
+    ASSERT_EQ(stats.textures.size(), 3u);
+    EXPECT_EQ(stats.textures[2].assetType, AssetType::DecorationAsset);
+    EXPECT_EQ(QualityManager::CalculateTotalTextureSize(SrpGraphicsTier::High, stats.textures),
+              1000000u + 4624u + 2097152u);
+    EXPECT_EQ(QualityManager::CalculateTotalTextureSize(SrpGraphicsTier::Low, stats.textures),
+              1000000u + 4624u + 131072u)
+        << "the decoration counts downscaled";
+    AssetSizeMonitor::Reset();
 }
