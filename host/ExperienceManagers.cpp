@@ -142,6 +142,10 @@ Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<H
         co_return;
     }
     Engine::Debug::Log("ZORV build experiences is supported for sku: " + launch.SkuId + " on this device.");
+    // The host asked for the exit while the check ran: the manager's exit has told it so, and the
+    // experience must not start behind that exit.
+    if (hosted->manager->IsExitingExperience() || hosted->manager->HasExited())
+        co_return;
     hosted->manager->StartExperienceAsync();
 }
 }  // namespace

@@ -523,6 +523,27 @@ TEST_F(ExperienceManagersTest, AnUnloadDuringTheDeviceCheckStartsNothing)
     EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
 }
 
+TEST_F(ExperienceManagersTest, AnExitRequestedDuringTheDeviceCheckStartsNothing)
+{
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    host.Invoke("OnRequestExperienceExit");  // the check still waits for the product's configuration
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }));
+    RunUntil([] { return false; }, 300);
+    const std::vector<std::string> names = host.Names();
+    const auto exitEnd = std::find(names.begin(), names.end(), "OnExperienceExitEnd");
+    std::vector<std::string> after;
+    for (auto it = std::next(exitEnd); it != names.end(); ++it)
+        if (*it != "OnPluvoLog")
+            after.push_back(*it);
+    EXPECT_EQ(after, std::vector<std::string>{}) << "the host hears nothing of the launch after its exit";
+    EXPECT_EQ(Count("OnShowLoadingScreen"), 0);
+    Engine::Scene* scene =
+        Engine::SceneManager::GetSceneByName(ZORVPlatform::Experience::BaseZorvManager::ExperienceSceneName);
+    EXPECT_FALSE(scene && scene->isLoaded()) << "the experience was started after its exit";
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+}
+
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
     char self[4096] = {};
