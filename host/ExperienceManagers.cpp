@@ -443,13 +443,16 @@ std::shared_ptr<IExperienceManager> HostExperienceManagerFactory::StartVanilla(c
     });
     Hook(*hosted, manager->ExperienceStartEvent(), [&listener] { listener.OnExperienceStart(); });
     Hook(*hosted, manager->SkuLoaded, [&listener](const std::string& sku) { listener.OnSkuLoaded(sku); });
-    // The host waits of the leaving experience end with it: no login or device popup keeps it.
+    // The host waits of the leaving experience end with it: no login, photo or device popup keeps it.
     auto auth = std::dynamic_pointer_cast<RNBridgeVexoAuthHandler>(services.vexoAuthHandler);
+    auto photos = std::dynamic_pointer_cast<RNSaveToPhotoLibraryHandler>(services.saveToPhotoLibraryProvider);
     auto popups = std::dynamic_pointer_cast<RNDeviceSupportPopupHandler>(services.deviceSupportPopupProvider);
     Hook(*hosted, manager->ExperienceExitBeginEvent(),
-         [&listener, auth, popups](const ExitExperienceArguments& a) -> Engine::Task<void> {
+         [&listener, auth, photos, popups](const ExitExperienceArguments& a) -> Engine::Task<void> {
         if (auth)
             auth->CancelPendingLogins();
+        if (photos)
+            photos->CancelPendingRequests();
         if (popups)
             popups->CancelPendingPopups();
         ExitArgs::ExperienceExitEndArgs report;

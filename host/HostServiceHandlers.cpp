@@ -138,6 +138,17 @@ void RNSaveToPhotoLibraryHandler::OnSaveToPhotoLibraryHandled(bool saved)
     }
 }
 
+void RNSaveToPhotoLibraryHandler::CancelPendingRequests()
+{
+    for (auto& callback : std::exchange(_callbacks, {}))
+    {
+        if (callback)
+        {
+            callback(false);
+        }
+    }
+}
+
 ExperienceUrlHandler::ExperienceUrlHandler()
 {
     NativeBridge::ConnectSetUrlPassedCallback(_scope.Bind([this](bool opened) { OnOpenUrlHandled(opened); }));

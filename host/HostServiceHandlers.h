@@ -52,6 +52,9 @@ public:
     RNSaveToPhotoLibraryHandler();
     void SavePhotoToLibrary(const std::string& persistentDataFilePath, std::function<void(bool)> photoSaved) override;
     void OnSaveToPhotoLibraryHandled(bool saved);
+    /// Ends every waiting request as not saved (the experience is leaving): the answers of a later
+    /// launch go to that launch's requests.
+    void CancelPendingRequests();
 
 private:
     // The host answers stay connected in the bridge; they reach this handler only while it exists.

@@ -71,6 +71,7 @@ protected:
         _savedMemory = Engine::SystemInfo::systemMemorySize;
         EntryPoint::Reset();
         auth = std::make_shared<RNBridgeVexoAuthHandler>();
+        photos = std::make_shared<RNSaveToPhotoLibraryHandler>();
         UseContent(SampleContent);
     }
     void TearDown() override
@@ -95,7 +96,7 @@ protected:
             maxFrames, 0.016f);
     }
     // The module as the desktop host composes it, without the data disk cache, and a launcher
-    // whose login handler the test holds.
+    // whose login and photo handlers the test holds.
     void UseContent(const std::string& folder)
     {
         CompositionOptions options;
@@ -106,6 +107,7 @@ protected:
             auto launcher = std::make_shared<ZorvExperience>(std::make_shared<ZorvExperienceEventRNBridge>(),
                                                              std::make_shared<HostExperienceManagerFactory>(logLevel));
             launcher->VexoAuthHandler = auth;
+            launcher->SaveToPhotoLibraryProvider = photos;
             return launcher;
         });
     }
@@ -137,6 +139,7 @@ protected:
     std::optional<VEXO::ModelSDK::VEXOLogger::LogCategory> logLevel;
     std::optional<ZorvTesting::TempFolder> data;
     std::shared_ptr<RNBridgeVexoAuthHandler> auth;
+    std::shared_ptr<RNSaveToPhotoLibraryHandler> photos;
 
 private:
     int _savedMemory = 0;
@@ -181,6 +184,9 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
 
     Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeRight);
     auto login = auth->Login();  // an agent waits for the host's login
+    std::vector<std::string> photoAnswers;
+    photos->SavePhotoToLibrary(
+        "first.png", [&](bool saved) { photoAnswers.push_back(saved ? "first saved" : "first not saved"); });
     host.Invoke("OnRequestExperienceExit");
     ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 200));
     const auto exit = Report("OnExitZorv");
@@ -188,6 +194,8 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     EXPECT_EQ(exit.value("skuId", std::string()), "70001") << "the host hears which product was left";
     ASSERT_TRUE(login.IsCompletedSuccessfully()) << "the leaving experience ends the login wait";
     EXPECT_FALSE(login.Result().success);
+    EXPECT_EQ(photoAnswers, std::vector<std::string>{"first not saved"})
+        << "the leaving experience ends the photo wait";
     EXPECT_TRUE(exit.value("isZorvSupported", false));
     EXPECT_EQ(Engine::Screen::orientation(), Engine::ScreenOrientation::Portrait);
     EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
@@ -202,6 +210,11 @@ TEST_F(ExperienceManagersTest, TheSampleProductLoadsAndTheExitRestoresTheScreen)
     // The finished launch no longer counts as running: the next start is taken.
     Launch(R"({"productNumber":"70001"})");
     EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 2; }));
+    photos->SavePhotoToLibrary("second.png", [&](bool saved)
+                               { photoAnswers.push_back(saved ? "second saved" : "second not saved"); });
+    host.Invoke("OnSaveToPhotoLibraryHandled", {true});
+    EXPECT_EQ(photoAnswers, (std::vector<std::string>{"first not saved", "second saved"}))
+        << "the next launch's request takes the host's answer";
     host.Invoke("OnRequestExperienceExit");
     EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 2; }, 200));
 }
