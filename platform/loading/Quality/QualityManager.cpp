@@ -241,7 +241,10 @@ QualityManager& QualityManager::MakeInstance()
 {
     auto& slot = InstanceSlot();
     if (!slot)
+    {
         slot = std::make_shared<QualityManager>(CurrentDevice(), &QualityManager::LoadedAssetStatistics);
+        slot->_followsEngineScreen = true;
+    }
     return *slot;
 }
 
@@ -382,6 +385,10 @@ std::pair<int, int> QualityManager::GetBaseScreenSize() const
     if (_overrideResolution != std::pair<int, int>{0, 0})
     {
         return _overrideResolution;
+    }
+    if (_followsEngineScreen)
+    {
+        return {Engine::Screen::width(), Engine::Screen::height()};
     }
     return {_device.screenWidth, _device.screenHeight};
 }

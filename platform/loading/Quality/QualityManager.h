@@ -182,6 +182,8 @@ public:
 
     float GetResolutionFactorForTier(SrpGraphicsTier tier) const;
     float GetScaledResolution(float targetScreenHeight) const;
+    // The screen override when set; else the running device's instance reads the engine's screen
+    // of the moment (it turns with the device), one made from a profile the profile's screen.
     std::pair<int, int> GetBaseScreenSize() const;
     std::pair<int, int> GetFactoredScreenSize();
     void SetScreenSizeOverride(int width, int height) { _overrideResolution = {width, height}; }
@@ -202,6 +204,7 @@ private:
     std::function<AssetSizeStatistics()> _statistics;
     SrpGraphicsTier _targetQualityTier = SrpGraphicsTier::None;
     std::pair<int, int> _overrideResolution{0, 0};
+    bool _followsEngineScreen = false;
 };
 
 }  // namespace ZORVPlatform::Rendering

@@ -221,3 +221,27 @@ TEST_F(QualityTest, LoadedTexturesAreCountedByTheirFormatAndAssetType)
         << "the decoration counts downscaled";
     AssetSizeMonitor::Reset();
 }
+
+TEST_F(QualityTest, TheRunningDevicesScreenIsTheCurrentOne)
+{
+    Engine::DisplayInfo phone;
+    phone.width = 1080;
+    phone.height = 2400;
+    phone.orientation = Engine::ScreenOrientation::Portrait;
+    Engine::Screen::SetDisplay(phone);
+    QualityManager::SetInstance(nullptr);
+    auto& device = QualityManager::MakeInstance();
+    device.SetTargetQualityTier(SrpGraphicsTier::High);
+    EXPECT_EQ(device.GetFactoredScreenSize(), std::make_pair(486, 1080));
+
+    Engine::Screen::SetOrientation(Engine::ScreenOrientation::LandscapeLeft);
+    EXPECT_EQ(device.GetBaseScreenSize(), std::make_pair(2400, 1080));
+    EXPECT_FLOAT_EQ(device.GetResolutionFactorForTier(SrpGraphicsTier::High), 1.0f);
+    EXPECT_EQ(device.GetFactoredScreenSize(), std::make_pair(2400, 1080))
+        << "the turned screen, not the one of the creation";
+    EXPECT_NEAR(device.PipelineRTMemoryinMb[SrpGraphicsTier::Ultra], 276.86f, 0.01f)
+        << "the estimates keep the screen of the creation";
+
+    QualityManager::SetInstance(nullptr);
+    Engine::Screen::Reset();
+}
