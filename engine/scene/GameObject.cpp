@@ -14,6 +14,19 @@ namespace Engine
 
 GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {}
 
+void GameObject::NotifyChildrenChanged()
+{
+    // A hook may destroy components of this object: the list is a copy, and the components gone
+    // meanwhile are skipped (the caller holds a walk guard, which keeps them in memory).
+    for (auto* c : GetComponents<Component>())
+    {
+        if (IsAlive(c))
+        {
+            c->OnTransformChildrenChanged();
+        }
+    }
+}
+
 GameObject::~GameObject()
 {
     // Children and components go first; the transform is the last component to go.
@@ -59,6 +72,9 @@ GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* pare
     }
     GameObject* raw = root.get();
     auto& runtime = SceneRuntime::Instance();
+    // Hooks run below may destroy objects and components at once: the guard keeps them in memory
+    // until this returns, and the destroyed ones are skipped.
+    SceneRuntime::WalkGuard guard;
     GameObject* parentObject = parent != nullptr ? parent->gameObject() : nullptr;
     Scene* scene = parentObject != nullptr ? parentObject->_scene : runtime.ActiveScene();
     raw->Walk(
@@ -80,14 +96,15 @@ GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* pare
     }
     raw->_transform->ParentChanged(worldPositionStays, pose);
     RenderRegistry::HierarchyChanged(*raw);
-    if (parentObject != nullptr)
+    Ref<GameObject> self(raw);
+    if (IsAlive(parentObject))
     {
-        for (auto* c : parentObject->GetComponents<Component>())
-        {
-            c->OnTransformChildrenChanged();
-        }
+        parentObject->NotifyChildrenChanged();
     }
-    runtime.ActivationChanged(*raw);
+    if (self)
+    {
+        runtime.ActivationChanged(*raw);
+    }
     return raw;
 }
 
@@ -189,13 +206,12 @@ void GameObject::SetSiblingIndex(int index)
     RenderRegistry::HierarchyChanged(*this);
     if (_parent != nullptr)
     {
-        for (auto* c : _parent->GetComponents<Component>())
+        SceneRuntime::WalkGuard guard;
+        GameObject* parentObject = _parent;
+        parentObject->NotifyChildrenChanged();
+        if (IsAlive(parentObject) && parentObject->_transform != nullptr)
         {
-            c->OnTransformChildrenChanged();
-        }
-        if (_parent->_transform != nullptr)
-        {
-            _parent->_transform->HierarchyChanged();
+            parentObject->_transform->HierarchyChanged();
         }
     }
 }
@@ -254,6 +270,10 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
     {
         throw std::invalid_argument("Cannot parent an object under itself or one of its descendants");
     }
+    // Hooks run below may destroy objects and components at once: the guard keeps them in memory
+    // until this returns, and the destroyed ones are skipped.
+    SceneRuntime::WalkGuard guard;
+    Ref<GameObject> self(this);
     Transform::PoseSnapshot pose = _transform->CaptureWorldPose();
     GameObject* oldParent = _parent;
     auto owned = DetachFromOwner();
@@ -286,24 +306,31 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
     RenderRegistry::HierarchyChanged(*this);
     for (GameObject* p : {oldParent, newParent})
     {
-        if (p != nullptr)
+        if (IsAlive(p))
         {
-            for (auto* c : p->GetComponents<Component>())
-            {
-                c->OnTransformChildrenChanged();
-            }
+            p->NotifyChildrenChanged();
         }
+    }
+    if (!self)
+    {
+        return;
     }
     Walk(
         [](GameObject& go)
         {
             for (auto* c : go.GetComponents<Component>())
             {
-                c->OnTransformParentChanged();
+                if (IsAlive(c))
+                {
+                    c->OnTransformParentChanged();
+                }
             }
             return true;
         });
-    SceneRuntime::Instance().ActivationChanged(*this);
+    if (self)
+    {
+        SceneRuntime::Instance().ActivationChanged(*this);
+    }
 }
 
 GameObject* GameObject::FindChild(const std::string& path) const

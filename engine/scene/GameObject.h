@@ -109,6 +109,8 @@ private:
     explicit GameObject(std::string objectName);
     Component* AddComponentInternal(std::unique_ptr<Component> component, Component::CloneFn clone);
     void CollectComponents(const std::function<void(Component*)>& sink, bool includeInactive) const;
+    /// Runs `OnTransformChildrenChanged` on this object's components.
+    void NotifyChildrenChanged();
     std::unique_ptr<GameObject> DetachFromOwner();
     static std::vector<GameObject*> AllRoots();
 

@@ -194,7 +194,8 @@ void SceneRuntime::ComponentAdded(Component& component)
 {
     component._serial = ++_nextSerial;
     GameObject* go = component._gameObject;
-    if (go == nullptr || go->_scene == nullptr || !go->_activeInHierarchy)
+    // A component added to an object that is being destroyed gets no hooks (as on an inactive one).
+    if (go == nullptr || go->_scene == nullptr || !go->_activeInHierarchy || go->_destroying)
     {
         return;
     }
@@ -593,13 +594,26 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
     }
     RenderRegistry::ComponentsChanged();
     RenderRegistry::PoseChanged();
-    // Children first: every OnDisable of the subtree, then every OnDestroy.
+    // Children first: every OnDisable of the subtree, then every OnDestroy. A hook may destroy
+    // or add components of the same object, so each pass walks a copy of the component list and
+    // skips the components gone meanwhile.
+    auto componentsOf = [](GameObject& go)
+    {
+        std::vector<Ref<Component>> refs;
+        refs.reserve(go._components.size());
+        for (auto& c : go._components)
+        {
+            refs.emplace_back(c.get());
+        }
+        return refs;
+    };
     for (GameObject* go : subtree)
     {
         StopRoutinesOf(*go);
-        for (auto& c : go->_components)
+        for (auto& ref : componentsOf(*go))
         {
-            if (c->_enableCalled)
+            Component* c = ref.Get();
+            if (c != nullptr && c->_enableCalled)
             {
                 c->_enableCalled = false;
                 Invoke(*c, "OnDisable", [&] { c->OnDisable(); });
@@ -608,8 +622,13 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
     }
     for (GameObject* go : subtree)
     {
-        for (auto& c : go->_components)
+        for (auto& ref : componentsOf(*go))
         {
+            Component* c = ref.Get();
+            if (c == nullptr)
+            {
+                continue;
+            }
             if (c->_awoken && !c->_destroying)
             {
                 c->_destroying = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testing/SceneFixture.h"
 
 using namespace Engine;
@@ -126,6 +128,102 @@ TEST_F(LifecycleTest, DestroyImmediateFromInsideAHookIsSafe)
     Frame();
     EXPECT_FALSE(aRef);
     EXPECT_NE(std::find(Log().begin(), Log().end(), "B.Update"), Log().end());
+}
+
+// The destroy hooks of an object may destroy a sibling component at once or add components: the
+// other components still get their hooks, the destroyed one gets its own once, the added ones none.
+TEST_F(LifecycleTest, DestroyHooksMayDestroyOrAddComponentsOfTheirObject)
+{
+    struct Victim : HookRecorder
+    {
+    };
+    struct Meddler : Component
+    {
+        std::string hook;
+        void OnDisable() override { Meddle("OnDisable"); }
+        void OnDestroy() override { Meddle("OnDestroy"); }
+        void Meddle(const std::string& now)
+        {
+            if (now != hook)
+            {
+                return;
+            }
+            if (auto* victim = GetComponent<Victim>())
+            {
+                DestroyImmediate(victim);
+            }
+            for (int i = 0; i < 8; ++i)
+            {
+                gameObject()->AddComponent<HookRecorder>()->label = "added";
+            }
+        }
+    };
+    for (const char* hook : {"OnDisable", "OnDestroy"})
+    {
+        GameObject* go = GameObject::Create("A");
+        go->AddComponent<Meddler>()->hook = hook;
+        go->AddComponent<Victim>()->label = "victim";
+        go->AddComponent<HookRecorder>()->label = "kept";
+        Ref<GameObject> ref(go);
+        Log().clear();
+        DestroyImmediate(go);
+        EXPECT_FALSE(ref) << hook;
+        const Strings expected =
+            std::string(hook) == "OnDisable"
+                ? Strings{"victim.OnDisable", "victim.OnDestroy", "kept.OnDisable", "kept.OnDestroy"}
+                : Strings{"victim.OnDisable", "kept.OnDisable", "victim.OnDestroy", "kept.OnDestroy"};
+        EXPECT_EQ(Log(), expected) << hook;
+    }
+}
+
+// Hierarchy hooks that destroy a component or an object at once, while the object is created,
+// re-parented or moved among its siblings.
+TEST_F(LifecycleTest, HierarchyHooksMayDestroyAtOnce)
+{
+    struct Victim : Component
+    {
+    };
+    struct DestroysOnChildrenChanged : Component
+    {
+        void OnTransformChildrenChanged() override
+        {
+            if (auto* victim = GetComponent<Victim>())
+            {
+                DestroyImmediate(victim);
+            }
+        }
+    };
+    struct DestroysItsObjectOnParentChanged : Component
+    {
+        void OnTransformParentChanged() override { DestroyImmediate(gameObject()); }
+    };
+    const std::vector<std::function<void(GameObject&, GameObject&)>> changes = {
+        [](GameObject& parent, GameObject&) { GameObject::Create("New", parent.transform()); },
+        [](GameObject& parent, GameObject& other) { other.SetParent(&parent); },
+        [](GameObject& parent, GameObject&) { parent.GetChild(0)->SetAsLastSibling(); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        GameObject* parent = GameObject::Create("Parent");
+        GameObject::Create("First", parent->transform());
+        GameObject::Create("Second", parent->transform());
+        parent->AddComponent<DestroysOnChildrenChanged>();
+        parent->AddComponent<Victim>();
+        parent->AddComponent<HookRecorder>();
+        GameObject* other = GameObject::Create("Other");
+        changes[i](*parent, *other);
+        EXPECT_EQ(parent->GetComponent<Victim>(), nullptr) << i;
+        EXPECT_NE(parent->GetComponent<HookRecorder>(), nullptr) << i;
+    }
+
+    GameObject* parent = GameObject::Create("Parent");
+    parent->SetActive(false);
+    GameObject* mover = GameObject::Create("Mover");
+    mover->AddComponent<DestroysItsObjectOnParentChanged>();
+    Ref<GameObject> moverRef(mover);
+    mover->SetParent(parent);
+    EXPECT_FALSE(moverRef);
+    EXPECT_EQ(parent->childCount(), 0);
 }
 
 TEST_F(LifecycleTest, GetComponentsFindDerivedTypesAndWalkInPreOrder)
