@@ -17,6 +17,10 @@ float AnimationCurve::Evaluate(float time) const
     {
         return 0.0f;
     }
+    if (std::isnan(time))
+    {
+        return time;  // no segment holds it (the search below would run past the last key)
+    }
     if (time <= _keys.front().time)
     {
         return _keys.front().value;

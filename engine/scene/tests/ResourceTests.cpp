@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/scene/Layers.h"
 #include "engine/scene/animation/AnimationCurve.h"
@@ -118,6 +120,27 @@ TEST(CurveTest, KeysWithoutTangentsAreFlatAndOvershootBetweenKeys)
     EXPECT_EQ(curve.AddKey(0.5f, 1.2f), 2);
     EXPECT_EQ(curve.AddKey(0.5f, 3.0f), -1);
     EXPECT_EQ(curve.length(), 5);
+}
+
+// Times outside the keys hold the end values (one key: everywhere); a time that is not a number
+// finds no segment and gives no number, with any count of keys.
+TEST(CurveTest, TimesOutsideTheKeysAndNotANumber)
+{
+    const AnimationCurve one({Keyframe(2, 5)});
+    const AnimationCurve two({Keyframe(0, 1), Keyframe(1, 3)});
+    const AnimationCurve three({Keyframe(0, 1), Keyframe(0.5f, 2), Keyframe(1, 3)});
+    for (float t : {-1.0f, 2.0f, 3.0f})
+    {
+        EXPECT_EQ(one.Evaluate(t), 5.0f) << t;
+    }
+    EXPECT_EQ(two.Evaluate(-1.0f), 1.0f);
+    EXPECT_EQ(two.Evaluate(7.0f), 3.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const AnimationCurve* curve : {&one, &two, &three})
+    {
+        EXPECT_TRUE(std::isnan(curve->Evaluate(nan)));
+    }
+    EXPECT_EQ(AnimationCurve().Evaluate(nan), 0.0f);
 }
 
 TEST(LayerTest, NamesAndMasks)
