@@ -237,7 +237,6 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         target = total;
     }
     const bool forward = target > prev || (target == prev && !_isBackwards);
-    bool stepCompleted = false;
 
     if (d <= 0.0f)
     {
@@ -260,22 +259,27 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         else if (forward)
         {
             ApplyRange(mirror(pl, localOf(prev, pl)), mirror(pl, d), pl, callbacks, prev <= 0.0f);
-            stepCompleted = true;
-            Fire(_onStepComplete);
-            if (!_active && !isNested())
+            // One step completion per loop end passed (a long frame may pass several).
+            for (int crossed = pl; crossed < nl; ++crossed)
             {
-                return false;
+                Fire(_onStepComplete);
+                if (!_active && !isNested())
+                {
+                    return false;
+                }
             }
             ApplyRange(mirror(nl, 0.0f), mirror(nl, localOf(target, nl)), nl, callbacks, true);
         }
         else
         {
             ApplyRange(mirror(pl, localOf(prev, pl)), mirror(pl, 0.0f), pl, callbacks, false);
-            stepCompleted = true;
-            Fire(_onStepComplete);
-            if (!_active && !isNested())
+            for (int crossed = nl; crossed < pl; ++crossed)
             {
-                return false;
+                Fire(_onStepComplete);
+                if (!_active && !isNested())
+                {
+                    return false;
+                }
             }
             ApplyRange(mirror(nl, d), mirror(nl, localOf(target, nl)), nl, callbacks, false);
         }
@@ -285,6 +289,10 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
     {
         int loops = static_cast<int>(std::floor(target / d));
         _completedLoops = _loops < 0 ? loops : std::min(loops, _loops);
+    }
+    if (!_active && !isNested())
+    {
+        return false;  // killed by a callback on the way: no update after OnKill
     }
     if (fromUpdate)
     {
@@ -302,10 +310,8 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         _completedLoops = _loops < 0 ? _completedLoops : _loops;
         if (!wasComplete)
         {
-            if (!stepCompleted)
-            {
-                Fire(_onStepComplete);
-            }
+            // The end of the last loop (a loop end passed on the way was counted above).
+            Fire(_onStepComplete);
             Fire(_onComplete);
             if (_active && _autoKill && !isNested())
             {

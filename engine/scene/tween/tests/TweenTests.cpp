@@ -172,6 +172,57 @@ TEST_F(TweenTest, LoopsDelaysAndTimeScales)
     EXPECT_FLOAT_EQ(inc, 3.0f);
 }
 
+// A frame longer than a loop passes several loop ends at once: each one completes a step, the
+// last one included, and the tween completes once.
+TEST_F(TweenTest, ALongFrameCompletesEveryLoopItPasses)
+{
+    struct Case
+    {
+        int loops;
+        LoopType type;
+        std::vector<float> frames;
+        std::vector<int> stepsAfter;
+    };
+    const Case cases[] = {
+        {2, LoopType::Restart, {2.0f}, {2}},
+        {2, LoopType::Yoyo, {0.5f, 1.5f}, {0, 2}},
+        {3, LoopType::Restart, {2.5f, 1.0f}, {2, 3}},
+        {3, LoopType::Yoyo, {5.0f}, {3}},
+        {4, LoopType::Incremental, {0.25f, 3.0f, 0.75f}, {0, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        float x = 0;
+        int steps = 0;
+        int completions = 0;
+        auto t = Linear(x, 1, 1.0f);
+        t->SetLoops(c.loops, c.type).OnStepComplete([&] { ++steps; }).OnComplete([&] { ++completions; });
+        for (size_t i = 0; i < c.frames.size(); ++i)
+        {
+            Step(c.frames[i]);
+            EXPECT_EQ(steps, c.stepsAfter[i]) << c.loops << " loops, frame " << i;
+        }
+        EXPECT_EQ(completions, 1) << c.loops;
+        EXPECT_FALSE(t->IsActive());
+    }
+}
+
+// A sequence killed by a callback of one of its tweens stops there: its own OnUpdate does not
+// run after its OnKill.
+TEST_F(TweenTest, SequenceKilledByItsTweenRunsNoUpdateAfterTheKill)
+{
+    float x = 0, y = 0;
+    std::vector<std::string> calls;
+    auto seq = Tweens::NewSequence();
+    auto first = Linear(x, 1, 0.5f);
+    seq->Append(first).Append(Linear(y, 1, 0.5f));
+    first->OnComplete([&] { seq->Kill(); });
+    seq->OnUpdate([&] { calls.push_back("update"); }).OnKill([&] { calls.push_back("kill"); });
+    Step(0.3f, 3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"update", "kill"}));
+    EXPECT_FALSE(seq->IsActive());
+}
+
 TEST_F(TweenTest, SequenceTimeScaleStretchesItAndTurnsAroundWhereItStands)
 {
     float x = 0;
