@@ -201,6 +201,7 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     _state = state.name;
     const float length = state.clip ? state.clip->length : 0.0f;
     _time = normalizedTime * length;
+    _loopsPlayed = 0;
     _stopped = false;
     if (state.clip && state.clip->sample)
     {
@@ -307,6 +308,7 @@ void Animator::Update(float deltaTime)
         {
             FireEvents(*state->clip, from, length);
             from = 0.0f;
+            _loopsPlayed += static_cast<int>(std::floor(to / length));
             to = std::fmod(to, length);
             _time = to;
         }
@@ -358,7 +360,8 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int /*layer*/) const
     }
     info.shortNameHash = StringToHash(state->name);
     info.length = state->clip ? state->clip->length : 0.0f;
-    info.normalizedTime = info.length > 0.0f ? _time / info.length : 1.0f;
+    // The whole part counts the loops a looping clip played (1.3 in its second loop).
+    info.normalizedTime = info.length > 0.0f ? _time / info.length + static_cast<float>(_loopsPlayed) : 1.0f;
     info.speed = state->speed;
     return info;
 }

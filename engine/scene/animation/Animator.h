@@ -204,6 +204,7 @@ private:
 
     std::string _state;
     float _time = 0.0f;  // seconds into the current state's clip
+    int _loopsPlayed = 0;  // loops of a looping clip finished in the current state
     bool _stopped = false;
     std::vector<int> _triggers;
     std::map<int, bool> _bools;

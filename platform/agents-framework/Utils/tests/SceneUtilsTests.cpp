@@ -302,4 +302,21 @@ TEST_F(AnimatorUtilsTest, FinishedStateIncludesLaterLoops)
     EXPECT_FALSE(AnimatorExtensions::IsCurrentAnimationStateAndFinished(animator, "Ready"));
 }
 
+// Played into its second loop frame by frame, a looping state counts the loop it finished.
+TEST_F(AnimatorUtilsTest, LoopingStatePlayedIntoItsSecondLoopIsFinished)
+{
+    auto* animator = MakeAnimator();
+    clip->loop = true;
+    animator->Play("Idle");
+    animator->Update(1.2f);
+    EXPECT_FALSE(AnimatorExtensions::IsCurrentAnimationStateAndFinished(animator, "Idle"));
+    animator->Update(0.75f);  // 1.95 s of a 1.5 s clip
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.3f, 1e-5f);
+    EXPECT_TRUE(AnimatorExtensions::IsCurrentAnimationStateAndFinished(animator, "Idle"));
+    animator->Update(1.5f * 2.0f);
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 3.3f, 1e-5f);
+    animator->Play("Idle");
+    EXPECT_FALSE(AnimatorExtensions::IsCurrentAnimationStateAndFinished(animator, "Idle"));
+}
+
 }  // namespace
