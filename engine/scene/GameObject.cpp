@@ -505,12 +505,13 @@ Component* GameObject::AddComponentInternal(std::unique_ptr<Component> component
         {
             return existing;
         }
-        // A UI rectangle replaces the plain transform in place, keeping its local pose.
+        // A UI rectangle replaces the plain transform in place, keeping its local pose (its anchored
+        // position is measured from the parent's rectangle, so it must know its object first).
+        component->_gameObject = this;
+        component->_clone = clone;
         rect->CopyLocalPoseFrom(*_transform);
         RenderRegistry::PoseChanged();
         RenderRegistry::ComponentsChanged();
-        component->_gameObject = this;
-        component->_clone = clone;
         auto old = std::move(_components.front());
         _components.front() = std::move(component);
         _transform = rect;

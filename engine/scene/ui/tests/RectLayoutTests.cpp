@@ -151,6 +151,24 @@ TEST_F(RectLayoutTest, OffsetsAndSizeFollowTheAnchorRules)
     EXPECT_FLOAT_EQ(rect->rect().width, 300);
 }
 
+// A plain transform replaced by a UI rectangle keeps its place under a rectangle parent, whatever
+// the parent's pivot.
+TEST_F(RectLayoutTest, ARectangleReplacingAPlainTransformKeepsItsLocalPosition)
+{
+    for (const Vector2 pivot : {Vector2(0.5f, 0.5f), Vector2(0, 0), Vector2(1, 0.25f)})
+    {
+        GameObject* parent = GameObject::CreateUI("Parent");
+        auto* parentRect = dynamic_cast<RectTransform*>(parent->transform());
+        parentRect->SetSizeDelta({200, 100});
+        parentRect->SetPivot(pivot);
+        GameObject* child = GameObject::Create("Child", parent->transform());
+        child->transform()->SetLocalPosition({10, 5, 2});
+        RectTransform* rect = child->AddComponent<RectTransform>();
+        EXPECT_EQ(child->transform(), rect);
+        EXPECT_EQ(rect->localPosition(), Vector3(10, 5, 2)) << pivot.x << "," << pivot.y;
+    }
+}
+
 TEST_F(RectLayoutTest, ResizingAParentNotifiesChildrenOfTheirNewDimensions)
 {
     struct Counter : Component
