@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@ public:
     bool isLoaded() const { return _loaded; }
     int rootCount() const { return static_cast<int>(_roots.size()); }
     std::vector<GameObject*> GetRootGameObjects() const;
+    /// Unique for the life of the process: tells this scene from a later one made at its address.
+    uint64_t serial() const { return _serial; }
 
 private:
     friend class SceneRuntime;
@@ -28,6 +31,7 @@ private:
     std::string _name;
     std::string _path;
     int _buildIndex = -1;
+    uint64_t _serial = 0;
     bool _loaded = true;
     std::vector<std::unique_ptr<GameObject>> _roots;
 };

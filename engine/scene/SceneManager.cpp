@@ -26,6 +26,7 @@ struct PendingOperation
     LoadSceneMode mode = LoadSceneMode::Single;
     std::string unloadName;
     Scene* unload = nullptr;
+    uint64_t unloadSerial = 0;  // a later scene may be made at the address of an unloaded one
 };
 
 struct SceneState
@@ -215,7 +216,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         return nullptr;
     }
     auto operation = std::make_shared<AsyncOperation>();
-    State().pending.push_back(PendingOperation{operation, nameOrPath, mode, {}, nullptr});
+    State().pending.push_back(PendingOperation{operation, nameOrPath, mode, {}, nullptr, 0});
     return operation;
 }
 
@@ -226,7 +227,8 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene* scene)
         return nullptr;
     }
     auto operation = std::make_shared<AsyncOperation>();
-    State().pending.push_back(PendingOperation{operation, {}, LoadSceneMode::Additive, scene->name(), scene});
+    State().pending.push_back(
+        PendingOperation{operation, {}, LoadSceneMode::Additive, scene->name(), scene, scene->serial()});
     return operation;
 }
 
@@ -280,7 +282,7 @@ void RunSceneOperations()
             bool stillLoaded = false;
             for (const auto& scene : runtime.Scenes())
             {
-                stillLoaded = stillLoaded || scene.get() == op.unload;
+                stillLoaded = stillLoaded || (scene.get() == op.unload && scene->serial() == op.unloadSerial);
             }
             if (stillLoaded)
             {

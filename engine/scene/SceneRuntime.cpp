@@ -129,6 +129,8 @@ Scene* SceneRuntime::CreateScene(const std::string& name, const std::string& pat
     scene->_name = name;
     scene->_path = path;
     scene->_buildIndex = buildIndex;
+    static uint64_t nextSerial = 0;
+    scene->_serial = ++nextSerial;
     _scenes.push_back(std::move(scene));
     return _scenes.back().get();
 }

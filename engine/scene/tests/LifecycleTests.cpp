@@ -471,6 +471,25 @@ TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
     SceneManager::sceneUnloaded().Remove(h2);
 }
 
+// An unload asked for a scene that a single load then unloaded at once does nothing to the scenes
+// loaded since, even one made at the same address or with the same name.
+TEST_F(LifecycleTest, AnUnloadOfAnAlreadyUnloadedSceneLeavesLaterScenesAlone)
+{
+    SceneManager::RegisterScene("Assets/Scenes/A.unity", [](Scene&) { GameObject::Create("ARoot"); });
+    SceneManager::RegisterScene("Assets/Scenes/B.unity", [](Scene&) { GameObject::Create("BRoot"); });
+    for (const char* next : {"B", "A"})
+    {
+        Scene* a = SceneManager::LoadScene("A");
+        auto unload = SceneManager::UnloadSceneAsync(a);
+        ASSERT_NE(unload, nullptr);
+        SceneManager::LoadScene(next);
+        Frame();
+        EXPECT_TRUE(unload->isDone()) << next;
+        EXPECT_NE(SceneManager::GetSceneByName(next), nullptr) << next;
+        EXPECT_NE(GameObject::Find(std::string(next) + "Root"), nullptr) << next;
+    }
+}
+
 }  // namespace
 
 namespace
