@@ -467,6 +467,11 @@ void Tween::Rewind(bool includeDelay)
         return;
     }
     auto keepAlive = shared_from_this();
+    if (TargetGone() && Lib().safeMode)
+    {
+        DoKill();
+        return;
+    }
     const bool wasAtStart = _full <= 0.0f;
     _isPlaying = false;
     if (includeDelay)
@@ -493,6 +498,12 @@ void Tween::Restart(bool includeDelay)
     {
         return;
     }
+    auto keepAlive = shared_from_this();
+    if (TargetGone() && Lib().safeMode)
+    {
+        DoKill();
+        return;
+    }
     if (_startupDone)
     {
         _isBackwards = false;
@@ -516,6 +527,11 @@ void Tween::Complete(bool withCallbacks)
         return;
     }
     auto keepAlive = shared_from_this();
+    if (TargetGone() && Lib().safeMode)
+    {
+        DoKill();
+        return;
+    }
     const float total = Duration(true);
     if (std::isinf(total) || (_isComplete && _full >= total))
     {
@@ -544,6 +560,11 @@ void Tween::Goto(float time, bool andPlay)
         return;
     }
     auto keepAlive = shared_from_this();
+    if (TargetGone() && Lib().safeMode)
+    {
+        DoKill();
+        return;
+    }
     if (!_startupDone)
     {
         if (!Startup())
@@ -728,6 +749,10 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks)
             continue;
         }
         Tween& child = *item.tween;
+        if (child.TargetGone() && Lib().safeMode)
+        {
+            continue;  // its target was destroyed: the sequence plays on without touching it
+        }
         const float start = item.start + child._delay;
         const float end = item.start + item.Span();
         const bool touched = !(hi < start) && !(lo > end);

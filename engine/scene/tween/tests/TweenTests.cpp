@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,44 @@ TEST_F(TweenTest, SafeModeKillsATweenWhoseTargetWasDestroyed)
     DestroyImmediate(go);
     Step(0.5f);  // must not touch the freed transform
     EXPECT_FALSE(tween->IsActive());
+}
+
+// Jumps asked for after the target was destroyed kill the tween without touching the target.
+TEST_F(TweenTest, SafeModeJumpsOfATweenWhoseTargetWasDestroyedKillIt)
+{
+    const std::vector<std::function<void(Tween&)>> jumps = {
+        [](Tween& t) { t.Complete(); }, [](Tween& t) { t.Kill(true); },  [](Tween& t) { t.Rewind(); },
+        [](Tween& t) { t.Restart(); },  [](Tween& t) { t.Goto(0.75f); },
+    };
+    for (size_t i = 0; i < jumps.size(); ++i)
+    {
+        GameObject* go = GameObject::Create("Mover");
+        auto tween = DOMove(go->transform(), Vector3(10, 0, 0), 1.0f);
+        Step(0.5f);
+        DestroyImmediate(go);
+        jumps[i](*tween);
+        EXPECT_FALSE(tween->IsActive()) << i;
+    }
+}
+
+// A sequence plays on past a tween whose target was destroyed, without touching that target.
+TEST_F(TweenTest, SafeModeSequenceSkipsATweenWhoseTargetWasDestroyed)
+{
+    GameObject* gone = GameObject::Create("Gone");
+    float x = 0;
+    int completions = 0;
+    auto seq = Tweens::NewSequence();
+    seq->Append(DOMove(gone->transform(), Vector3(10, 0, 0), 1.0f));
+    seq->Join(Linear(x, 1, 1.0f));
+    seq->Append(DOScale(gone->transform(), 2.0f, 1.0f));
+    seq->OnComplete([&] { ++completions; });
+    Step(0.25f);
+    DestroyImmediate(gone);
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    seq->Complete(true);
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(TweenTest, EasesStartAtZeroAndEndAtOne)
