@@ -539,7 +539,9 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
                 part = part != nullptr ? part : partWithId(args.Bricks, attachment.Location);
                 target = part != nullptr ? part->transform() : nullptr;
             }
-            if (target == nullptr)
+            // The figure data comes with the content: a part listed as following itself, or one of
+            // the parts that already follow it (a loop of attachments), has no point to hang on.
+            if (target == nullptr || target->IsChildOf(follower->transform()))
             {
                 VEXOLogger::LogWarning(kCategory, "Unable to find attachment point for target: {0}", attachment.Location);
                 continue;

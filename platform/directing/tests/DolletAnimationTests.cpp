@@ -222,6 +222,30 @@ TEST_F(FigureFixture, IncompleteFigureIsRefusedUntouched)
     EXPECT_TRUE((log.Count("No head brick found in the active bricks.") > 0));
 }
 
+// Figure data that hangs an accessory on itself, or two accessories on each other, leaves those
+// accessories where they are (with the warning) and the celebration still runs.
+TEST_F(FigureFixture, AttachmentLoopsInTheDataAreSkipped)
+{
+    const std::vector<std::vector<ZORVPlatform::DolletAttachment>> cases = {
+        {{"sword", "sword"}},
+        {{"gem", "sword"}, {"sword", "gem"}},
+    };
+    for (const auto& attachments : cases)
+    {
+        ZorvTesting::ModelSdkLogCapture log;
+        data.AttachmentData = ZORVPlatform::DolletAttachmentData{attachments};
+        const Snapshot before = Take();
+        std::unique_ptr<DolletAnimationDriver> driver;
+        ASSERT_NO_THROW(driver = DolletAnimationDriverFactory::Create(Args(bricks))) << attachments.size();
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(sword->Parts[0]->transform()->parent(), sword->transform());
+        EXPECT_TRUE((log.Count("Unable to find attachment point for target: sword") > 0) ||
+                    (log.Count("Unable to find attachment point for target: gem") > 0));
+        driver->Dispose();
+        EXPECT_TRUE(Take() == before);
+    }
+}
+
 // Attachment points and hand chains: a hand equidistant from both arms is the right hand; a left
 // leg part hangs on "LeftFoot"; a gem on a shield on the left hand is taken after the shield.
 TEST_F(FigureFixture, AttachmentPointsAndHandChains)
