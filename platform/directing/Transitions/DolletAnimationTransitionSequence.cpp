@@ -203,16 +203,23 @@ Engine::GameObject* DolletAnimationTransitionSequence::SetupParticles(const Doll
                                                                       Engine::Camera* camera,
                                                                       DolletAnimation::DolletAnimationDriver& driver)
 {
-    auto* original = args.ResourceProvider ? args.ResourceProvider->GetDolletAnimationParticles() : nullptr;
-    if (!original || !camera || !driver.DolletAnimationComponent || !driver.DolletAnimationComponent->Torso)
+    // The provider hands out a new instance of its template: that instance is the burst (the
+    // transition destroys it at the end), so it is placed here rather than copied.
+    auto* particles = args.ResourceProvider ? args.ResourceProvider->GetDolletAnimationParticles() : nullptr;
+    if (!particles)
     {
         // No particle template: the celebration goes on without the burst.
+        return nullptr;
+    }
+    if (!camera || !driver.DolletAnimationComponent || !driver.DolletAnimationComponent->Torso)
+    {
+        Engine::DestroyImmediate(particles);
         return nullptr;
     }
     auto* torso = driver.DolletAnimationComponent->Torso;
     Vector3 screen = camera->WorldToScreenPoint(torso->position());
     screen.z += 1.0f;
-    auto* particles = Engine::Instantiate(original, camera->ScreenToWorldPoint(screen), torso->rotation());
+    particles->transform()->SetPositionAndRotation(camera->ScreenToWorldPoint(screen), torso->rotation());
     return particles;
 }
 

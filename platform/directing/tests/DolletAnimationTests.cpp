@@ -11,8 +11,10 @@
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/animation/Animator.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/media/ParticleSystem.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "instructions/Model/Model.h"
 #include "modelsdk/Model/SceneBrick.h"
@@ -20,10 +22,9 @@
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
 #include "platform/directing/DolletAnimation/DolletAnimationUtility.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
-#include "testing/ModelSdkLogCapture.h"
-#include "engine/scene/graphics/Camera.h"
 #include "platform/directing/Transitions/DolletAnimationTransitionSequence.h"
 #include "platform/directing/tests/TransitionFakes.h"
+#include "testing/ModelSdkLogCapture.h"
 
 namespace
 {
@@ -365,5 +366,49 @@ TEST_F(FigureFixture, TheCelebrationWaitsForNextAndRunsWithoutAParticleTemplate)
         Frame();
     }
     EXPECT_EQ(refreshRequests, requestsAtEnd);
+}
+
+// With the particle template the celebration shows one burst, in front of the figure's torso, and
+// leaves none behind once the user goes on.
+TEST_F(FigureFixture, TheParticleBurstIsOneObjectThatEndsWithTheCelebration)
+{
+    using namespace TransitionTests;
+    Journal journal;
+    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+    auto navigation = std::make_shared<FakeNavigation>(journal);
+    auto* cameraObject = Engine::GameObject::Create("step camera");
+    cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
+    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+    auto from = std::make_shared<TestStep>();
+    from->CurrentView = MakeView(bricks);
+    from->MainView = from->CurrentView;
+    auto to = std::make_shared<TestStep>();
+    to->IndexInCurrentTimeline = 1;
+    to->CurrentView = MakeView(bricks);
+    auto context =
+        std::make_shared<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>(
+            from, to, nullptr, navigation, visualizer, nullptr, [&](bool) {}, [&](bool) {},
+            ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
+            [&](ZORVPlatform::HighRefreshRateType) {});
+    auto args = Args(bricks);
+    args.Camera = visualizer->stepCamera;
+    auto transition =
+        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+            args, context);
+    auto execute = transition->Execute();
+    for (int i = 0; i < 120; ++i)
+    {
+        Frame();
+    }
+    const auto bursts = Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true);
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_TRUE(bursts[0]->isPlaying());
+    EXPECT_NE(bursts[0]->transform()->position(), Vector3::zero) << "placed in front of the torso";
+
+    transition->Proceed();
+    Frame();
+    Frame();
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
 }
 }  // namespace
