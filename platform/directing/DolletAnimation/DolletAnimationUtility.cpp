@@ -1,6 +1,10 @@
 #include "platform/directing/DolletAnimation/DolletAnimationUtility.h"
 
 #include <algorithm>
+#include <queue>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/scene/GameObject.h"
 #include "modelsdk/Logging/VEXOLogger.h"
@@ -200,28 +204,48 @@ bool DolletAnimationUtility::TryGetAttachmentPoint(const ScenePart& part, const 
 
 std::vector<DolletAttachment> DolletAnimationUtility::GetAttachmentsToHands(const std::vector<DolletAttachment>& attachments)
 {
-    std::vector<DolletAttachment> copy = attachments;
-    std::vector<DolletAttachment> taken;
-    bool tookAny = true;
-    while (tookAny)
+    // Each round takes the last entry still left that hangs on a hand or on an entry already
+    // taken. The list comes with the content, so instead of rescanning it every round (cubic in
+    // its length) the entries that became eligible wait in a heap ordered by their position.
+    std::unordered_multimap<std::string_view, size_t> byLocation;
+    std::priority_queue<size_t> eligible;
+    for (size_t i = 0; i < attachments.size(); ++i)
     {
-        tookAny = false;
-        for (size_t i = copy.size(); i-- > 0;)
+        const std::string& location = attachments[i].Location;
+        if (location == LeftHandLocatorIdentifier || location == RightHandLocatorIdentifier)
         {
-            const DolletAttachment& a = copy[i];
-            const bool onHand = a.Location == LeftHandLocatorIdentifier || a.Location == RightHandLocatorIdentifier;
-            const bool chained = std::any_of(taken.begin(), taken.end(),
-                                             [&](const DolletAttachment& t) { return t.PersistentId == a.Location; });
-            if (onHand || chained)
-            {
-                taken.push_back(a);
-                copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(i));
-                tookAny = true;
-                break;
-            }
+            eligible.push(i);
+        }
+        else
+        {
+            byLocation.emplace(location, i);
         }
     }
-    return taken;
+    std::vector<bool> taken(attachments.size(), false);
+    std::unordered_set<std::string_view> takenIds;
+    std::vector<DolletAttachment> result;
+    while (!eligible.empty())
+    {
+        const size_t i = eligible.top();
+        eligible.pop();
+        if (taken[i])
+        {
+            continue;
+        }
+        taken[i] = true;
+        result.push_back(attachments[i]);
+        const std::string_view id = attachments[i].PersistentId;
+        if (!takenIds.insert(id).second)
+        {
+            continue;
+        }
+        const auto [first, last] = byLocation.equal_range(id);
+        for (auto it = first; it != last; ++it)
+        {
+            eligible.push(it->second);
+        }
+    }
+    return result;
 }
 
 }  // namespace ZORVPlatform::DolletAnimation

@@ -266,6 +266,46 @@ TEST_F(FigureFixture, AttachmentPointsAndHandChains)
     EXPECT_EQ(onHands[1].PersistentId, "gem");
 }
 
+// Hand chains in the order taken (always the last entry that can go), and a chain as long as a
+// content file may make it, listed root first, is taken whole and in chain order.
+TEST(DolletHandChains, TakenLastFirstAndLongChainsStayCheap)
+{
+    struct Case
+    {
+        std::vector<ZORVPlatform::DolletAttachment> attachments;
+        std::vector<std::string> taken;  // "id@location"
+    };
+    const Case cases[] = {
+        {{{"a", "LeftHand"}, {"b", "RightHand"}, {"c", "a"}, {"d", "c"}},
+         {"b@RightHand", "a@LeftHand", "c@a", "d@c"}},
+        {{{"x", "y"}, {"y", "x"}, {"z", "Head"}}, {}},
+        {{{"s", "LeftHand"}, {"g", "s"}, {"s", "RightHand"}}, {"s@RightHand", "g@s", "s@LeftHand"}},
+        {{{"q", "q"}, {"q", "LeftHand"}}, {"q@LeftHand", "q@q"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> taken;
+        for (const auto& a : DolletAnimationUtility::GetAttachmentsToHands(c.attachments))
+        {
+            taken.push_back(a.PersistentId + "@" + a.Location);
+        }
+        EXPECT_EQ(taken, c.taken) << c.attachments.size();
+    }
+
+    const int n = 20000;
+    std::vector<ZORVPlatform::DolletAttachment> chain{{"p0", "LeftHand"}};
+    for (int i = 1; i < n; ++i)
+    {
+        chain.push_back({"p" + std::to_string(i), "p" + std::to_string(i - 1)});
+    }
+    const auto taken = DolletAnimationUtility::GetAttachmentsToHands(chain);
+    ASSERT_EQ(taken.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_EQ(taken[static_cast<size_t>(i)].PersistentId, "p" + std::to_string(i));
+    }
+}
+
 // Reactions while idle: break-up, break-up, break-up, wave, then a break-up again.
 TEST_F(FigureFixture, IdleReactionsRepeatInOrder)
 {
