@@ -244,7 +244,7 @@ Engine::Task<void> DolletAnimationTransitionSequence::PlaySoundAfter(float delay
 Engine::Task<void> DolletAnimationTransitionSequence::PlaySequence()
 {
     return _scope.Run(
-        [this](Engine::InScope) -> Engine::Task<void>
+        [this](Engine::InScope scope) -> Engine::Task<void>
         {
             auto* visualizer = _context ? _context->StepVisualizer.get() : nullptr;
             auto from = _context ? std::dynamic_pointer_cast<DataModels::BiStep>(_context->FromStep) : nullptr;
@@ -384,8 +384,12 @@ Engine::Task<void> DolletAnimationTransitionSequence::PlaySequence()
                     });
             }
 
+            // The predicate reads the transition, so the wait ends with its scope (a transition
+            // dropped while it waits); Complete and Kill end it through Cleanup's teardown.
             auto waitForUser = Engine::Tasks::WaitUntil(
-                [this]() { return !_tearDownCancellation || _tearDownCancellation->IsCancellationRequested(); }, token);
+                [this]()
+                { return !_tearDownCancellation || _tearDownCancellation->IsCancellationRequested(); },
+                scope);
             co_await waitForUser;
         });
 }

@@ -451,4 +451,45 @@ TEST_F(FigureFixture, TheParticleBurstIsOneObjectThatEndsWithTheCelebration)
     EXPECT_TRUE(execute.IsCompletedSuccessfully());
     EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
 }
+
+// A celebration dropped while it waits for the user (its sequence went away without ending it)
+// leaves no wait behind in the frame loop that would still read it.
+TEST_F(FigureFixture, ADroppedCelebrationLeavesNoWaitBehind)
+{
+    using namespace TransitionTests;
+    Journal journal;
+    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+    auto navigation = std::make_shared<FakeNavigation>(journal);
+    visualizer->stepCamera = Engine::GameObject::Create("step camera")->AddComponent<Engine::Camera>();
+    auto from = std::make_shared<TestStep>();
+    from->CurrentView = MakeView(bricks);
+    from->MainView = from->CurrentView;
+    auto to = std::make_shared<TestStep>();
+    to->IndexInCurrentTimeline = 1;
+    to->CurrentView = MakeView(bricks);
+    auto context =
+        std::make_shared<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>(
+            from, to, nullptr, navigation, visualizer, nullptr, [&](bool) {}, [&](bool) {},
+            ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
+            [&](ZORVPlatform::HighRefreshRateType) {});
+    auto args = Args(bricks);
+    args.ResourceProvider = std::make_shared<NoParticlesProvider>();
+    args.Camera = visualizer->stepCamera;
+    const std::size_t waitsBefore = Engine::PlayerLoop::Instance().PendingWaitCount();
+    auto transition =
+        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+            args, context);
+    auto execute = transition->Execute();
+    for (int i = 0; i < 120; ++i)
+    {
+        Frame();
+    }
+    ASSERT_FALSE(execute.IsCompleted());
+    transition.reset();
+    for (int i = 0; i < 3; ++i)
+    {
+        Frame();
+    }
+    EXPECT_EQ(Engine::PlayerLoop::Instance().PendingWaitCount(), waitsBefore);
+}
 }  // namespace
