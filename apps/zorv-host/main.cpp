@@ -680,6 +680,15 @@ int main(int argc, char** argv)
             const Options::Capture& capture = captures[nextCapture++];
             const auto backend = Engine::RenderPipelineManager::backend();
             const auto picture = Engine::ReadBackbuffer(*backend);
+            if (picture != nullptr)
+            {
+                // A display shows no transparency: where the cameras cleared to a colour of alpha 0,
+                // the screen shows that colour, and so does the picture.
+                auto pixels = picture->GetPixels32();
+                for (auto& pixel : pixels)
+                    pixel.a = 255;
+                picture->SetPixels32(pixels);
+            }
             if (picture == nullptr)
             {
                 std::cerr << "zorv-host: capture " << capture.file << ": the " << backend->name()

@@ -1,5 +1,6 @@
 """zorv-host --capture: the screen as drawn (cameras, then the overlay UI) is written at the times
-asked for, and the first screen of product 70001 matches the stored picture. Bad --capture values
+asked for, opaque as a display shows it, and the first screen of product 70001 matches the stored
+picture. Bad --capture values
 are refused with a message. Exits 77 (skipped) without a GL device.
 
 usage: test_capture.py ZORV_HOST GOLDEN_DIR [--update]
@@ -89,6 +90,12 @@ def main():
                     dst.write(src.read())
             w, h, rows = read_png(first)
             gw, gh, grows = read_png(golden)
+            # The screen is opaque, so is its picture (the cameras clear to colours of alpha 0).
+            for path in (first, later):
+                if os.path.isfile(path):
+                    _, _, crows = read_png(path)
+                    if any(row[x] != 255 for row in crows[::8] for x in range(3, len(row), 32)):
+                        failures.append(path + " has pixels that are not opaque")
             if (w, h) != (gw, gh):
                 failures.append("first screen is %dx%d, the stored one %dx%d" % (w, h, gw, gh))
             else:
