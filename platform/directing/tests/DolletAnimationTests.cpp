@@ -152,6 +152,24 @@ protected:
         return args;
     }
     void Frame(float dt = 1.0f / 30.0f) { Engine::PlayerLoop::Instance().Tick(dt); }
+    // A change from a step showing the figure's bricks to the next one, with callbacks that do
+    // nothing.
+    std::shared_ptr<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>
+    StepChange(std::shared_ptr<TransitionTests::FakeStepVisualizer> visualizer,
+               std::shared_ptr<TransitionTests::FakeNavigation> navigation)
+    {
+        auto from = std::make_shared<TransitionTests::TestStep>();
+        from->CurrentView = TransitionTests::MakeView(bricks);
+        from->MainView = from->CurrentView;
+        auto to = std::make_shared<TransitionTests::TestStep>();
+        to->IndexInCurrentTimeline = 1;
+        to->CurrentView = TransitionTests::MakeView(bricks);
+        return std::make_shared<
+            ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>(
+            from, to, nullptr, navigation, visualizer, nullptr, [](bool) {}, [](bool) {},
+            ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
+            [](ZORVPlatform::HighRefreshRateType) {});
+    }
 
     std::shared_ptr<Engine::Material> plastic, matte;
     SceneBrick *hip = nullptr, *torso = nullptr, *head = nullptr, *sword = nullptr, *gem = nullptr;
@@ -419,17 +437,7 @@ TEST_F(FigureFixture, TheParticleBurstIsOneObjectThatEndsWithTheCelebration)
     auto* cameraObject = Engine::GameObject::Create("step camera");
     cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
     visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
-    auto from = std::make_shared<TestStep>();
-    from->CurrentView = MakeView(bricks);
-    from->MainView = from->CurrentView;
-    auto to = std::make_shared<TestStep>();
-    to->IndexInCurrentTimeline = 1;
-    to->CurrentView = MakeView(bricks);
-    auto context =
-        std::make_shared<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>(
-            from, to, nullptr, navigation, visualizer, nullptr, [&](bool) {}, [&](bool) {},
-            ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
-            [&](ZORVPlatform::HighRefreshRateType) {});
+    auto context = StepChange(visualizer, navigation);
     auto args = Args(bricks);
     args.Camera = visualizer->stepCamera;
     auto transition =
@@ -461,17 +469,7 @@ TEST_F(FigureFixture, ADroppedCelebrationLeavesNoWaitBehind)
     auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
     auto navigation = std::make_shared<FakeNavigation>(journal);
     visualizer->stepCamera = Engine::GameObject::Create("step camera")->AddComponent<Engine::Camera>();
-    auto from = std::make_shared<TestStep>();
-    from->CurrentView = MakeView(bricks);
-    from->MainView = from->CurrentView;
-    auto to = std::make_shared<TestStep>();
-    to->IndexInCurrentTimeline = 1;
-    to->CurrentView = MakeView(bricks);
-    auto context =
-        std::make_shared<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>(
-            from, to, nullptr, navigation, visualizer, nullptr, [&](bool) {}, [&](bool) {},
-            ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
-            [&](ZORVPlatform::HighRefreshRateType) {});
+    auto context = StepChange(visualizer, navigation);
     auto args = Args(bricks);
     args.ResourceProvider = std::make_shared<NoParticlesProvider>();
     args.Camera = visualizer->stepCamera;
