@@ -26,6 +26,13 @@ public:
 
     Node(Token, T value) : Value(std::move(value)) {}
     static Ptr Create(T value) { return std::make_shared<Node<T>>(Token{}, std::move(value)); }
+    // Children that outlive their parent (held elsewhere) become roots instead of keeping a link
+    // to a node that is gone.
+    ~Node()
+    {
+        for (const auto& child : _children)
+            child->_parent = nullptr;
+    }
 
     T Value;
 

@@ -99,3 +99,26 @@ TEST(Node, Traversals)
     e->AddLastSibling("e9");
     EXPECT_EQ(b->Values(), (std::vector<std::string>{"e0", "e", "e9"}));
 }
+
+TEST(Node, ChildrenOfADestroyedParentBecomeRoots)
+{
+    // The parent link does not own: once nothing holds the parent any more, the children that
+    // are still held elsewhere must not point at it.
+    auto a = N::Create("a");
+    auto c = a->Add("c");
+    a->AddParent("p");  // the new parent is dropped at once
+    EXPECT_TRUE(a->IsRoot());
+    EXPECT_EQ(a->Root(), a.get());
+    EXPECT_EQ(a->Level(), 0);
+    EXPECT_EQ(c->Level(), 1);
+    EXPECT_THROW(a->Disconnect(), std::logic_error);
+
+    auto r = N::Create("r");
+    auto b = r->Add("b");
+    r.reset();
+    EXPECT_TRUE(b->IsRoot());
+    EXPECT_EQ(Values(b->SelfAndSiblings()), (std::vector<std::string>{"b"}));
+    auto other = N::Create("other");
+    other->Add(b);
+    EXPECT_EQ(b->Parent(), other.get());
+}
