@@ -74,7 +74,7 @@ void PopupGUIBase::FirstActionHandler(bool closesPopup)
     if (inputLocked || !_activePopup)
         return;
     if (closesPopup)
-        StartCoroutine(HidePopUpPanelRoutine(_activePopup->firstCallback));
+        StartHiding(_activePopup->firstCallback);
     else if (_activePopup->firstCallback)
         _activePopup->firstCallback();
 }
@@ -84,9 +84,19 @@ void PopupGUIBase::SecondActionHandler(bool closesPopup)
     if (!_activePopup)
         return;
     if (closesPopup)
-        StartCoroutine(HidePopUpPanelRoutine(_activePopup->secondCallback));
+        StartHiding(_activePopup->secondCallback);
     else if (_activePopup->secondCallback)
         _activePopup->secondCallback();
+}
+
+void PopupGUIBase::StartHiding(const Action& callback)
+{
+    // One slide out per popup: a second close while it runs (a double tap) would run a second
+    // action after the popup is gone.
+    if (_hiding)
+        return;
+    _hiding = true;
+    StartCoroutine(HidePopUpPanelRoutine(callback));
 }
 
 void PopupGUIBase::ThirdActionHandler(Engine::Object* someObj)
@@ -110,6 +120,7 @@ Engine::Routine PopupGUIBase::HidePopUpPanelRoutine(Action callback)
     if (PopupsCanvasGroup != nullptr)
         PopupsCanvasGroup->blocksRaycasts = false;
     _activePopup.reset();
+    _hiding = false;
     if (callback)
         callback();
 }

@@ -83,8 +83,11 @@ private:
     };
     std::map<std::string, PanelPlaces> _popupPanels;
     std::map<std::string, float> _panelSleepTimers;
+    void StartHiding(const Action& callback);
+
     std::optional<SpawnedPopup> _activePopup;
     bool _setupDone = false;
+    bool _hiding = false;  // a slide out of the active popup is running
 };
 
 }  // namespace VEXO::ModelSDK

@@ -120,4 +120,35 @@ TEST_F(PopupGUIBaseTest, ActionsAndLocks)
     EXPECT_THROW(popups->ShowPopUpPanel("Nope"), MissingMemberException);
 }
 
+TEST_F(PopupGUIBaseTest, ClosingTwiceRunsTheActionOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int framesBeforeClose;  // 1: in the middle of the slide in
+    };
+    for (const Case& c : {Case{"shown", 6}, Case{"mid-slide", 1}})
+    {
+        SCOPED_TRACE(c.name);
+        int first = 0, second = 0;
+        popups->ShowPopUpPanel(
+            "Rate", true, {}, [&] { ++first; }, [&] { ++second; });
+        for (int i = 0; i < c.framesBeforeClose; ++i)
+            Frame();
+        EXPECT_TRUE(popups->DiscardPopup());
+        Frame();
+        // A second close while the first slides out (a double tap) changes nothing.
+        popups->DiscardPopup();
+        popups->SecondActionHandler(true);
+        for (int i = 0; i < 10; ++i)
+            Frame();
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 0);
+        EXPECT_FALSE(popups->ActivePopup().has_value());
+        EXPECT_NEAR(panel->transform()->position().y, -100.0f, 1e-4f);
+        EXPECT_FALSE(group->blocksRaycasts);
+        EXPECT_NEAR(dim->color.a, 0.0f, 1e-5f);
+    }
+}
+
 }  // namespace
