@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/Resources.h"
 
 // Channels that are data assets: whoever holds one raises it, listener
@@ -93,9 +94,15 @@ protected:
     {
         if (!_AssetrekEvent)
             return;
+        // A raise calls the list it read at its start, so the callback may still be called after
+        // an earlier response of that raise destroyed this listener: it checks first.
         if (!_callback)
-            _callback = std::make_shared<const std::function<void(const T&)>>([this](const T& v)
-                                                                             { TriggerResponses(v); });
+            _callback = std::make_shared<const std::function<void(const T&)>>(
+                [self = Engine::Ref<AssetrekEventListener>(this)](const T& v)
+                {
+                    if (auto* listener = self.Get())
+                        listener->TriggerResponses(v);
+                });
         _AssetrekEvent->AddListener(_callback);
     }
     void OnDisable() override

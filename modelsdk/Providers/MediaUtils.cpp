@@ -59,8 +59,11 @@ void AudioUtils::PlayASoundDelayed(Engine::GameObject* audioManager, Engine::Aud
 Engine::Routine AudioUtils::PlayOneShotDelayed(Engine::AudioSource* source, std::shared_ptr<Engine::AudioClip> clip,
                                                float delay)
 {
+    // The routine lives on the audio manager, not on the source, which may be gone by now.
+    const Engine::Ref<Engine::AudioSource> target(source);
     co_yield Engine::WaitForSeconds{delay};
-    source->PlayOneShot(clip);
+    if (auto* alive = target.Get())
+        alive->PlayOneShot(clip);
 }
 
 void AudioUtils::PlaySound(Engine::AudioSource* source, const std::shared_ptr<Engine::AudioClip>& clip, bool)

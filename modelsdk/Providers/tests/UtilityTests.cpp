@@ -71,6 +71,35 @@ TEST(AssetrekEventTest, ListenersFollowTheirComponent)
     Engine::SceneRuntime::Instance().Reset();
 }
 
+TEST(AssetrekEventTest, AListenerDestroyedDuringARaiseIsNotCalled)
+{
+    // The raise walks the list it read at its start; a listener destroyed by an earlier response
+    // of that raise is still on that list and must not be called.
+    Engine::SceneRuntime::Instance().Reset();
+    auto channel = std::make_shared<AssetrekEventVoid>();
+    auto* object = Engine::GameObject::Create("listeners");
+    auto* first = object->AddComponent<AssetrekEventListenerVoid>();
+    auto* second = object->AddComponent<AssetrekEventListenerVoid>();
+    auto* third = object->AddComponent<AssetrekEventListenerVoid>();
+    std::vector<std::string> calls;
+    for (auto [listener, name] :
+         {std::pair{first, "first"}, std::pair{second, "second"}, std::pair{third, "third"}})
+    {
+        listener->SetEnabled(false);
+        listener->_AssetrekEvent = channel;
+        listener->_PluvoEventResponse.AddListener([&calls, n = std::string(name)](const Void&)
+                                                  { calls.push_back(n); });
+    }
+    first->_PluvoEventResponse.AddListener([&](const Void&) { Engine::DestroyImmediate(second); });
+    first->SetEnabled(true);
+    second->SetEnabled(true);
+    third->SetEnabled(true);
+    channel->Raise();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(channel->ListenerCount(), 3u);
+    Engine::SceneRuntime::Instance().Reset();
+}
+
 TEST(AudioUtilsTest, PlayingSounds)
 {
     auto object = Engine::GameObject::CreateDetached("audio");
@@ -106,6 +135,27 @@ TEST(AudioUtilsTest, PlayingSounds)
     EXPECT_EQ(source->clip, clip);
     EXPECT_EQ(source->pitch, 0.8f);
     EXPECT_TRUE(AudioUtils::IsPlaying(source));
+}
+
+TEST(AudioUtilsTest, DelayedSoundWhoseSourceIsGone)
+{
+    // The routine lives on the audio manager; the source may be destroyed while it waits.
+    Engine::SceneRuntime::Instance().Reset();
+    auto* manager = Engine::GameObject::Create("audio manager");
+    auto clip = std::make_shared<Engine::AudioClip>();
+    clip->length = 1.0f;
+    auto* kept = Engine::GameObject::Create("kept")->AddComponent<Engine::AudioSource>();
+    auto* goneObject = Engine::GameObject::Create("gone");
+    auto* gone = goneObject->AddComponent<Engine::AudioSource>();
+    AudioUtils::PlayASoundDelayed(manager, kept, clip, 0.3f);
+    AudioUtils::PlayASoundDelayed(manager, gone, clip, 0.3f);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+    EXPECT_FALSE(AudioUtils::IsPlaying(kept));
+    Engine::DestroyImmediate(goneObject);
+    for (int i = 0; i < 5; ++i)
+        Engine::SceneRuntime::Instance().RunFrameSteps(0.1f);
+    EXPECT_TRUE(AudioUtils::IsPlaying(kept));
+    Engine::SceneRuntime::Instance().Reset();
 }
 
 TEST(DeviceInfoTest, Android11)
