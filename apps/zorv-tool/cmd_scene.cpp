@@ -2,7 +2,7 @@
 // pipeline, from a content folder) and prints per brick its layers, materials, renderers and
 // bounds, then the mesh and material totals. zorv-tool resources write: writes the built-in
 // resources (material library, templates, normal maps, common parts; the design system's resource
-// asset and sprites).
+// asset and sprites; the built-in sounds; the themes' built-in images).
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "modelsdk/Bundles/AssetCache.h"
 #include "designsystem/Resources/DefaultResourceFiles.h"
 #include "platform/agents/Audio/AudioManager.h"
+#include "platform/loading/DataModels/FranchiseData.h"
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "modelsdk/Model/MaterialFactory.h"
@@ -238,7 +239,8 @@ int RunResources(const std::vector<std::string>& a)
             return Usage();
     }
     if (!Bundles::BuiltInResources::WriteTo(out) || !Mosskit::DefaultResourceFiles::WriteTo(out) ||
-        !ZORVPlatform::Audio::DefaultSoundFiles::WriteTo(out))
+        !ZORVPlatform::Audio::DefaultSoundFiles::WriteTo(out) ||
+        !ZORVPlatform::DefaultThemeImageFiles::WriteTo(out))
     {
         std::fprintf(stderr, "zorv-tool resources: could not write %s\n", out.string().c_str());
         return 1;
@@ -251,6 +253,7 @@ int RunResources(const std::vector<std::string>& a)
 
 ZORV_TOOL_COMMAND("scene", "build the scene bricks of a product's model and print them", RunScene,
                   [](std::FILE* to) { Usage(to); });
-ZORV_TOOL_COMMAND("resources",
-                  "write the built-in resources (material library, templates, common parts, sounds)",
-                  RunResources, [](std::FILE* to) { Usage(to); });
+ZORV_TOOL_COMMAND(
+    "resources",
+    "write the built-in resources (material library, templates, common parts, sounds, theme images)",
+    RunResources, [](std::FILE* to) { Usage(to); });

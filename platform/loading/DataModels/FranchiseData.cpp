@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
+#include "engine/io/File.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Cache/DataDiskCache.h"
@@ -334,6 +335,42 @@ std::shared_ptr<Engine::Sprite> FranchiseData::LoadImage(std::string imageID, co
         }
     }
     return nullptr;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> DefaultThemeImageFiles::Files()
+{
+    // One plain colour: the step camera tiles a background image in its default repeat wrap mode,
+    // which leaves a plain image the same at any size.
+    constexpr int size = 4;
+    const Engine::Color grey(0.93f, 0.93f, 0.95f, 1.0f);
+    Engine::Texture2D texture(size, size, Engine::TextureFormat::RGBA32, false);
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            texture.SetPixel(x, y, grey);
+        }
+    }
+    texture.Apply();
+    return {{"StepViewFranchiseBackgrounds/gfx_steps_bg_grey.png", texture.EncodeToPNG()}};
+}
+
+bool DefaultThemeImageFiles::WriteTo(const std::filesystem::path& root)
+{
+    try
+    {
+        for (const auto& [path, bytes] : Files())
+        {
+            const std::filesystem::path file = root / path;
+            std::filesystem::create_directories(file.parent_path());
+            Engine::File::WriteAllBytes(file, bytes);
+        }
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 }
 
 void FranchiseData::Dispose()

@@ -2,9 +2,13 @@
 
 // One product-line theme (colours, images, music) as read from theme JSON, and the small colour records.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/io/JsonConverters.h"
 #include "engine/io/JsonSerializer.h"
@@ -163,6 +167,18 @@ private:
     std::shared_ptr<Engine::Sprite> _cypBackgroundSprite;
     std::shared_ptr<Engine::Texture2D> _hoymBackgroundTexture;
     std::shared_ptr<Engine::Sprite> _hoymBackgroundSprite;
+};
+
+// The built-in theme images made by our own code: the step view's default background
+// "StepViewFranchiseBackgrounds/gfx_steps_bg_grey", a plain light grey (0.93, 0.93, 0.95).
+// `zorv-tool resources write` writes them into resources/ so that the checked-in copies can be
+// written again and checked.
+struct DefaultThemeImageFiles
+{
+    // Resource paths with their extension ("StepViewFranchiseBackgrounds/gfx_steps_bg_grey.png")
+    // and their PNG bytes.
+    static std::map<std::string, std::vector<std::uint8_t>> Files();
+    static bool WriteTo(const std::filesystem::path& root);
 };
 
 struct OutlineColorData

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "engine/scene/Resources.h"
 #include "engine/scene/graphics/Texture2D.h"
@@ -129,6 +132,21 @@ TEST_F(FranchiseImages, BuiltInFallbacks)
     ASSERT_TRUE(bar);
     EXPECT_NE(bar, theme.LoadProgressBarTexture());
     EXPECT_EQ(theme.LoadSliderHandleTexture(), nullptr);
+}
+
+TEST(DefaultThemeImageFilesTest, TheCheckedInImagesAreWhatTheWriterMakes)
+{
+    const auto files = DefaultThemeImageFiles::Files();
+    ASSERT_TRUE(files.count("StepViewFranchiseBackgrounds/gfx_steps_bg_grey.png"));
+    for (const auto& [path, bytes] : files)
+    {
+        SCOPED_TRACE(path);
+        std::ifstream in(std::filesystem::path(ZORV_SOURCE_DIR) / "resources" / path, std::ios::binary);
+        ASSERT_TRUE(in) << "missing: run zorv-tool resources write";
+        std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, bytes) << "stale: run zorv-tool resources write";
+    }
 }
 
 }  // namespace
