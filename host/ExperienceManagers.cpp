@@ -12,6 +12,7 @@
 #include "host/SkuProgressHelper.h"
 #include "platform/agents-framework/Experience/ExceptionHandler/BaseExceptionHandler.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 #include "platform/agents/StepView/BaseTimelineViewControl.h"
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/loading/Product/SkuAssetAccessor.h"
@@ -223,6 +224,11 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         auto loader = co_await loading;
         auto load = loader->Load(token, _progress.get());
         SkuAssetAccessor = co_await load;
+        // The configuration's theme holder: the step view takes its background from its theme.
+        auto configuring = BiLoadManager->GetConfigurationAccessor(token);
+        if (const auto configuration = co_await configuring)
+            _franchiseManager =
+                ZORVPlatform::PlatformConfigurationServices::FranchiseManagerOf(*configuration);
     }
     catch (const Engine::OperationCanceledException&)
     {
@@ -317,6 +323,7 @@ bool ProductLoadExperience::OpenFirstPath()
     auto options = std::make_shared<ZORVPlatform::TimelineOptions>();
     if (AppSettings())
         options->AppSettings = *AppSettings();
+    options->FranchiseManager = _franchiseManager;
     options->SkuInfo = SkuAssetAccessor->SkuInfo();
     options->TimelineContext = context;
     options->TimelineSelectionFlags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();

@@ -20,6 +20,7 @@
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Utils/Progress.h"
 #include "platform/agents-framework/Experience/Manager/BaseZorvManager.h"
+#include "platform/agents-framework/Services/Franchise/PlatformFranchiseManager.h"
 #include "host/ZorvExperience.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -65,6 +66,8 @@ private:
     std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _screenProgress;
     std::shared_ptr<ZORVPlatform::Utils::SubscribableProgress<float>> _rootBuildProgress;
     ZORVPlatform::DataModels::BuildingInstructionInfoMap _buildingInstructions;
+    /// The loaded configuration's theme holder; none when it was loaded without one.
+    std::shared_ptr<ZORVPlatform::Franchise::IFranchiseManager> _franchiseManager;
     ZORVPlatform::PAC::IControl* _stepView = nullptr;
 };
 

@@ -85,6 +85,13 @@ void BaseTimelineViewControl::OnConstruct()
     _timelineCompletedHandler = CreateCompletedHandler();
     _nextButtonLookHandler = CreateNextButtonLookHandler();
     _inputLocker = CreateInputLocker();
+    if (const auto& themes = Abstraction()->Options().FranchiseManager)
+    {
+        _franchiseChanged =
+            themes->AddFranchiseChanged([this](const std::shared_ptr<FranchiseData>& franchiseData)
+                                        { ApplyCustomizations(franchiseData); });
+        ApplyCustomizations(themes->CurrentFranchiseData());
+    }
     OnConstructorDone();
 }
 
@@ -123,6 +130,12 @@ void BaseTimelineViewControl::CreateAgents()
 void BaseTimelineViewControl::CreateStepVisualizer()
 {
     StepVisualizer::CreateStepVisualizerOptions options;
+    if (const auto& themes = Abstraction()->Options().FranchiseManager)
+    {
+        if (const auto theme = themes->CurrentFranchiseData())
+            options.Customization =
+                std::make_shared<StepVisualizer::FranchiseStepVisualizerCustomization>(*theme);
+    }
     options.MaxRefreshRate = static_cast<ScreenRefreshRate>(Abstraction()->Options().AppSettings.MaxRefreshRate);
     CreateChild<SV, StepVisualizer::CreateStepVisualizerOptions>(
         [this](SV& child)
@@ -132,6 +145,13 @@ void BaseTimelineViewControl::CreateStepVisualizer()
                 child.Setup(context->TimelineData->SceneBricksList);
         },
         options, std::make_shared<PAC::SortOrderArgument>(nullptr, PAC::InsertType::Bottom));
+}
+
+void BaseTimelineViewControl::ApplyCustomizations(const std::shared_ptr<FranchiseData>& franchiseData)
+{
+    if (_stepVisualizer != nullptr && franchiseData != nullptr)
+        _stepVisualizer->SetCustomization(
+            std::make_shared<StepVisualizer::FranchiseStepVisualizerCustomization>(*franchiseData));
 }
 
 void BaseTimelineViewControl::CreateBagVisualizer()
@@ -432,6 +452,12 @@ void BaseTimelineViewControl::OnDispose()
     if (_disposing)
         return;
     _disposing = true;
+    if (const auto& themes = Abstraction()->Options().FranchiseManager;
+        themes != nullptr && _franchiseChanged != 0)
+    {
+        themes->RemoveFranchiseChanged(_franchiseChanged);
+        _franchiseChanged = 0;
+    }
     if (_transitionSequencePlayer != nullptr)
     {
         _transitionSequencePlayer->OnSequenceStarted.Remove(_sequenceStarted);

@@ -93,6 +93,9 @@ protected:
     virtual std::unique_ptr<INextButtonClickHandler> CreateNextButtonClickHandler();
     virtual std::unique_ptr<IBackButtonClickHandler> CreateBackButtonClickHandler();
     virtual std::unique_ptr<InputLocker> CreateInputLocker();
+    /// Gives the step visualizer a background of the theme (the theme's step-view image, else the
+    /// built-in grey one); called once at construction and on every theme change.
+    virtual void ApplyCustomizations(const std::shared_ptr<FranchiseData>& franchiseData);
     virtual std::unique_ptr<ITransitionSequenceSelector> CreateSequenceTransitionSelector();
     virtual void CreateTimeline();
     virtual const DataModels::ISubBuildInfo* GetTimelineRootSubBuildInfo();
@@ -192,6 +195,7 @@ protected:
 private:
     Engine::EventHandle _sequenceStarted = 0;
     Engine::EventHandle _sequenceCompleted = 0;
+    Engine::EventHandle _franchiseChanged = 0;
     bool _disposing = false;
 };
 

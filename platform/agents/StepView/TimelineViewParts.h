@@ -9,6 +9,7 @@
 
 #include "platform/agents-framework/PAC/IAbstraction.h"
 #include "platform/agents-framework/PAC/Presentation.h"
+#include "platform/agents-framework/Services/Franchise/PlatformFranchiseManager.h"
 #include "platform/agents/StepView/StepViewContracts.h"
 #include "platform/loading/Config/LoadArgs.h"
 #include "platform/loading/DataModels/Timeline/Choices.h"
@@ -46,6 +47,9 @@ class TimelineOptions
 public:
     virtual ~TimelineOptions() = default;
     ZorvAppSettings AppSettings;
+    /// The theme in use and its changes (the step view's background follows it); none leaves the
+    /// step camera's own clear colour.
+    std::shared_ptr<Franchise::IFranchiseManager> FranchiseManager;
     std::shared_ptr<ZORVPlatform::SkuInfo> SkuInfo;
     /// The choose-your-path choices around this path, or none.
     std::shared_ptr<DataModels::IChoiceImplementation> Choices;

@@ -852,6 +852,9 @@ void BuildStepVisualizerPresentation(Engine::GameObject& root)
     auto* cameraObject = Engine::GameObject::Create("StepCamera");
     cameraObject->SetParent(&root, false);
     view->_camera = cameraObject->AddComponent<Engine::Camera>();
+    // The render pipeline tints a background texture with the camera's background colour: opaque
+    // white shows the theme's image as it is.
+    view->_camera->backgroundColor = Engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
     view->_krpCamera = cameraObject->AddComponent<Rendering::PlatformMainCamera>();
     cameraObject->AddComponent<Rendering::ODRController>();
     view->_cameraPositioningBehaviour = cameraObject->AddComponent<Rendering::CameraPositioningBehaviour>();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/UIElements/ButtonVariants.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/EventSystem.h"
@@ -22,6 +25,7 @@
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Experience/Root/ExperienceServices.h"
@@ -29,6 +33,7 @@
 #include "platform/agents-framework/PAC/ControlFactory.h"
 #include "platform/agents-framework/PAC/Refresh/HighRefreshRateManager.h"
 #include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
+#include "platform/agents-framework/Services/Franchise/PlatformFranchiseManager.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
 #include "platform/agents/AreaRegistration.h"
@@ -707,6 +712,55 @@ TEST_F(StepViewTest, TheRotationIconsTapTurnsTheCameraFromTheViewBeforeAndBack)
         << "the camera turns";
     Frames(150);  // a turn there, a pause and a turn back
     EXPECT_LT(Engine::Vector3::Distance(camera->transform()->position(), resting), 1e-2f) << "and comes back";
+}
+
+TEST_F(StepViewTest, TheStepCameraShowsTheThemesBackgroundAndFollowsItsChanges)
+{
+    // Hosted images from a map standing in for the data disk cache; the built-in images from the
+    // checked-in resources.
+    auto hostedImage = std::make_shared<Engine::Texture2D>(4, 2);
+    hostedImage->name = "step-bg";
+    FranchiseData::SetTextureSource(
+        [hostedImage](const std::string& key)
+        { return key == "https://img.test/step-bg.png" ? hostedImage : nullptr; });
+    Engine::Resources::AddSearchPath(std::filesystem::path(ZORV_SOURCE_DIR) / "resources");
+    struct Restore
+    {
+        ~Restore()
+        {
+            FranchiseData::SetTextureSource(nullptr);
+            Engine::Resources::ClearSearchPaths();
+        }
+    } restore;
+
+    auto plain = std::make_shared<FranchiseData>();
+    plain->ThemeName = "Harbour";  // names no step-view image: the built-in grey one
+    auto hosted = std::make_shared<FranchiseData>();
+    hosted->ThemeName = "Harbour";
+    hosted->BackgroundTexture = HostedTexture{"https://img.test/step-bg.png", ""};
+    auto themes = std::make_shared<Franchise::FranchiseManager>(plain);
+    auto& hub = Open([&](TimelineOptions& options) { options.FranchiseManager = themes; });
+    auto* camera =
+        hub.StepVisualizer()->GetStepCamera()->gameObject()->GetComponent<VEXO::ModelSDK::KRPCamera>();
+    ASSERT_NE(camera, nullptr);
+    auto background = [camera]() -> std::string
+    {
+        const auto* image = dynamic_cast<const Engine::Texture2D*>(camera->BackgroundTexture.get());
+        if (camera->SpecialClearMode != VEXO::ModelSDK::KRPSpecialClearMode::Texture || image == nullptr)
+            return "the clear colour";
+        return image->name;
+    };
+    EXPECT_EQ(background(), "gfx_steps_bg_grey");
+    // The pipeline tints the image with the camera's background colour: white shows it as it is.
+    EXPECT_EQ(hub.StepVisualizer()->GetStepCamera()->backgroundColor, Engine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    themes->SetFranchiseData(hosted);
+    EXPECT_EQ(background(), "step-bg");
+    EXPECT_EQ(camera->BackgroundTexture, hostedImage);
+    themes->RevertToDefaultFranchise();
+    EXPECT_EQ(background(), "gfx_steps_bg_grey");
+
+    hub.Dispose();
+    EXPECT_TRUE(themes->FranchiseChanged.Empty()) << "a disposed step view follows no theme";
 }
 
 /// Choices around the path with one coming.
