@@ -7,6 +7,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/web/WebRequestTransport.h"
 #include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Product/SkuLoader.h"
 
@@ -94,13 +95,25 @@ void ProductTimelines::Build(Engine::WebRequestTransport& transport, const std::
     auto* experience = subModel->BuildingExperience();
     if (!experience)
         throw std::runtime_error("the sub-model " + subModelId + " has no instructions");
+    // The bricks' downloads fail with the pipeline's exception, whose own text names nothing: say
+    // which downloads failed and why.
+    auto driveBricks = [&transport](auto task)
+    {
+        try
+        {
+            return Drive(std::move(task), transport);
+        }
+        catch (const VEXO::ModelSDK::RequestOperatorException&)
+        {
+            throw std::runtime_error(DescribeLoadFailure(std::current_exception()));
+        }
+    };
     auto subBuilds = accessor->GetSubBuildLoader(subModel);
-    auto looseBricks = Drive(accessor->GetLooseBricks(subModel), transport);
+    auto looseBricks = driveBricks(accessor->GetLooseBricks(subModel));
     for (auto* instruction : experience->BuildingInstructions)
     {
-        auto loaded = Drive(
-            subBuilds->LoadSubBuildAccessor(instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr),
-            transport);
+        auto loaded = driveBricks(subBuilds->LoadSubBuildAccessor(
+            instruction->RootSubBuild, instruction->VisibilityRanges, {}, nullptr));
         TimelineContextRequest request;
         request.SubBuildAccessors = {loaded};
         request.AdditionalBrickData = globalData ? globalData->AdditionalBrickData : nullptr;

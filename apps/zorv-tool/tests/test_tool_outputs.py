@@ -206,7 +206,7 @@ class PipelineAsset(Work):
 
 
 class BrokenBrickBundle(Work):
-    """A snapshot of a product whose brick bundle is corrupt fails and names the bundle."""
+    """Every command that draws a product whose brick bundle is corrupt fails and names the bundle."""
 
     def test_the_failed_bundle_is_named(self):
         content = self.path("content")
@@ -219,16 +219,21 @@ class BrokenBrickBundle(Work):
             for name, data in files.items():
                 z.writestr(name, data)
         out = self.path("brick.png")
-        # A home of its own: no bundle cache from other runs stands in for the broken bundle.
-        home = self.path("home")
-        os.mkdir(home)
-        result = subprocess.run([TOOL, "snapshot", "--product", "70001", "--sub-model", "CRATE1", "--brick", "3004-1",
-                                 "--size", "32x32", "--content", content, "--out", out],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, env={**os.environ, "HOME": home})
-        self.assertEqual(result.returncode, 1, result.stdout)
-        self.assertIn(b"bricks/3001", result.stderr)
-        self.assertNotIn(b"Exception of type", result.stderr)
-        self.assertFalse(os.path.exists(out))
+        product = ["--product", "70001", "--sub-model", "CRATE1", "--content", content]
+        for words in [["snapshot", *product, "--brick", "3004-1", "--size", "32x32", "--out", out],
+                      ["timeline", *product],
+                      ["play", *product, "--script", "next"],
+                      ["render", *product, "--size", "32x32", "--out", out]]:
+            with self.subTest(command=words[0]):
+                # A home of its own: no bundle cache from other runs stands in for the broken bundle.
+                home = self.path("home-" + words[0])
+                os.mkdir(home)
+                result = subprocess.run([TOOL, *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                        env={**os.environ, "HOME": home})
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(b"bricks/3001", result.stderr)
+                self.assertNotIn(b"Exception of type", result.stderr)
+                self.assertFalse(os.path.exists(out))
 
 
 class FailedLoads(Work):
