@@ -152,6 +152,7 @@ std::shared_ptr<BrickDraft> ModelDraft::GetBrickDraft(const QUIBLib::Brick* bric
 void ModelDraft::PopulateBaseEntities()
 {
     ErrorCode = ModelErrorLoadCode::None;
+    ErrorMessage.clear();
     FailedAssets.clear();
     if (_kordlText)
     {
@@ -192,15 +193,17 @@ void ModelDraft::ReadRecipe()
         std::unique_ptr<QUIBLib::Model> model = QUIBLib::ModelFactory::Create(xml ? xml->XmlText : std::string());
         QuibModel = std::move(model);
     }
-    catch (const QUIBLib::VersionException&)
+    catch (const QUIBLib::VersionException& error)
     {
         VEXOLogger::LogWarning(kCategory, "KORDL version is not supported!");
         ErrorCode = ModelErrorLoadCode::Unsupported;
+        ErrorMessage = Engine::ExceptionText(error);
     }
     catch (const std::exception& error)
     {
         VEXOLogger::LogWarning(kCategory, "Unknown QUIBLib Exception -> {0}", Engine::ExceptionText(error));
         ErrorCode = ModelErrorLoadCode::Unknown;
+        ErrorMessage = Engine::ExceptionText(error);
     }
 }
 

@@ -40,6 +40,8 @@ public:
     ModelDraft(std::shared_ptr<AssetProvider> provider, bool interruptOnFail);
 
     ModelErrorLoadCode ErrorCode = ModelErrorLoadCode::None;
+    // The model file reader's message when it refused the file; empty otherwise.
+    std::string ErrorMessage;
     std::shared_ptr<QUIBLib::Model> QuibModel;
     // Each brick of the model (or sub-build) to its draft; bricks without a draft are absent.
     std::unordered_map<const QUIBLib::Brick*, std::shared_ptr<BrickDraft>> BricksMap;

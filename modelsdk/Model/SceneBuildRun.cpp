@@ -55,7 +55,12 @@ SceneBuildRun::~SceneBuildRun()
 std::shared_ptr<ModelDraft> SceneBuildRun::Load(const std::filesystem::path& modelFile, const std::string& sku,
                                                 const std::string& vxId, std::string& error)
 {
-    return Load(std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true), error);
+    auto draft = Load(
+        std::make_shared<ModelDraft>(_state->provider, LoadMethod::WEB, FileUrl(modelFile), sku, vxId, true),
+        error);
+    if (!error.empty())
+        error = modelFile.string() + ": " + error;
+    return draft;
 }
 
 std::shared_ptr<ModelGeneratorAssetProvider> SceneBuildRun::Provider() const
@@ -91,6 +96,8 @@ std::shared_ptr<ModelDraft> SceneBuildRun::Load(std::shared_ptr<ModelDraft> draf
     if (!draft->QuibModel)
     {
         error = "the model file could not be read (" + ToString(status) + ", " + ToString(draft->ErrorCode) + ")";
+        if (!draft->ErrorMessage.empty())
+            error += ": " + draft->ErrorMessage;
         return nullptr;
     }
     return draft;

@@ -87,8 +87,17 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
 
     // The steps: the first building instruction's root sub-build, in building order.
     std::pair<std::int32_t, std::int32_t> version{0, 0};
-    const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(modelFile.string());
-    state->experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, {});
+    try
+    {
+        const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(modelFile.string());
+        state->experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, {});
+    }
+    catch (const std::exception& e)
+    {
+        // The reader's message names neither the file nor the model: say which file it read.
+        result.error = modelFile.string() + ": " + e.what();
+        return nullptr;
+    }
     const auto& experience = state->experience;
     if (experience == nullptr || experience->BuildingInstructions.empty() || experience->BuildingInstructions.front()->RootSubBuild == nullptr)
     {

@@ -59,8 +59,18 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
         return result;
     }
     std::pair<std::int32_t, std::int32_t> version{0, 0};
-    const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(modelFile.string());
-    auto experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, {});
+    std::unique_ptr<VEXO::QUIBLib::BuildingExperience> experience;
+    try
+    {
+        const std::string text = VEXO::QUIBLib::BuildingExperienceFactory::ReadFile(modelFile.string());
+        experience = VEXO::QUIBLib::BuildingExperienceFactory::Create(text, version, {});
+    }
+    catch (const std::exception& e)
+    {
+        // The reader's message names neither the file nor the model: say which file it read.
+        result.error = modelFile.string() + ": " + e.what();
+        return result;
+    }
     if (experience == nullptr || experience->BuildingInstructions.empty() ||
         experience->BuildingInstructions.front()->RootSubBuild == nullptr)
     {

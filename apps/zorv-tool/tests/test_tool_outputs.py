@@ -236,6 +236,34 @@ class BrokenBrickBundle(Work):
                 self.assertFalse(os.path.exists(out))
 
 
+class UnreadableModel(Work):
+    """Every command that builds a model file its reader refuses fails and names the file and why."""
+
+    def test_the_model_file_is_named(self):
+        content = self.path("content")
+        self.assertEqual(self.tool("samples", "write", "--out", content).returncode, 0)
+        model = os.path.join(content, "products", "70001", "models", "CRATE1.kordl")
+        with open(model, encoding="utf-8") as f:
+            text = f.read()
+        first = text.index('position="') + len('position="')
+        with open(model, "w", encoding="utf-8") as f:
+            f.write(text[:first] + "inf,-inf,0" + text[text.index('"', first):])
+        out = self.path("out.png")
+        product = ["--product", "70001", "--sub-model", "CRATE1", "--content", content]
+        render = ["render", *product, "--size", "32x32", "--out", out]
+        for name, words in [("render", render), ("render --free-camera", [*render, "--free-camera"]),
+                            ("render --visualizer", [*render, "--visualizer"]), ("scene build", ["scene", "build", *product])]:
+            with self.subTest(command=name):
+                home = self.path("home " + name)
+                os.mkdir(home)
+                result = subprocess.run([TOOL, *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                        env={**os.environ, "HOME": home})
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(b"models/CRATE1.kordl", result.stderr)
+                self.assertIn(b"'inf'", result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 class FailedLoads(Work):
     """A product that cannot be loaded fails every command that loads it, naming what failed."""
 
