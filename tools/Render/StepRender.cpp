@@ -36,6 +36,15 @@ std::string IdOf(const VEXO::QUIBLib::Brick& brick)
     return brick.PersistentId.value_or("");
 }
 
+// The reader keeps a step's reference to a brick the model file does not define as no brick.
+std::string UndefinedBrickError(const VEXO::QUIBLib::Step& step)
+{
+    const std::string id =
+        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
+    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
+           "\") can't be shown: it names a brick the model file does not define";
+}
+
 }  // namespace
 
 struct StepScene::State
@@ -121,8 +130,14 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     std::set<std::string> shown;
     for (int i = 0; i < result.step; ++i)
     {
-        for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(*steps[static_cast<std::size_t>(i)]))
+        const VEXO::QUIBLib::Step& step = *steps[static_cast<std::size_t>(i)];
+        for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(step))
         {
+            if (brick == nullptr)
+            {
+                result.error = UndefinedBrickError(step);
+                return nullptr;
+            }
             shown.insert(IdOf(*brick));
         }
     }

@@ -46,6 +46,15 @@ fs::path WithSuffix(const fs::path& out, const std::string& suffix)
     p.replace_filename(out.stem().string() + suffix + out.extension().string());
     return p;
 }
+// The reader keeps a step's reference to a brick the model file does not define as no brick.
+std::string UndefinedBrickError(const VEXO::QUIBLib::Step& step)
+{
+    const std::string id =
+        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
+    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
+           "\") can't be shown: it names a brick the model file does not define";
+}
+
 }  // namespace
 
 VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
@@ -89,8 +98,14 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     std::set<std::string> earlier, added;
     for (int i = 0; i < result.step; ++i)
     {
-        for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(*steps[static_cast<std::size_t>(i)]))
+        const VEXO::QUIBLib::Step& step = *steps[static_cast<std::size_t>(i)];
+        for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(step))
         {
+            if (brick == nullptr)
+            {
+                result.error = UndefinedBrickError(step);
+                return result;
+            }
             (i + 1 < result.step ? earlier : added).insert(IdOf(*brick));
         }
     }

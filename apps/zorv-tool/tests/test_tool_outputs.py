@@ -264,6 +264,32 @@ class UnreadableModel(Work):
                 self.assertFalse(os.path.exists(out))
 
 
+class UndefinedBrick(Work):
+    """A step that names a brick its model file does not define fails every render and names the step."""
+
+    def test_the_step_is_named(self):
+        content = self.path("content")
+        self.assertEqual(self.tool("samples", "write", "--out", content).returncode, 0)
+        model = os.path.join(content, "products", "70001", "models", "CRANE1.kordl")
+        with open(model, encoding="utf-8") as f:
+            text = f.read()
+        with open(model, "w", encoding="utf-8") as f:
+            f.write(text.replace('<In brickRef="CRANE1-b6" />', '<In brickRef="CRANE1-b99" />', 1))
+        out = self.path("out.png")
+        render = ["render", "--product", "70001", "--sub-model", "CRANE1", "--content", content, "--size", "32x32",
+                  "--step", "1", "--out", out]
+        for way in [[], ["--free-camera"], ["--visualizer"]]:
+            with self.subTest(way=way):
+                home = self.path("home" + "".join(way))
+                os.mkdir(home)
+                result = subprocess.run([TOOL, *render, *way], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        timeout=120, env={**os.environ, "HOME": home})
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(b'Step CRANE1-s1 ("1") can\'t be shown: it names a brick the model file does not define',
+                              result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 class FailedLoads(Work):
     """A product that cannot be loaded fails every command that loads it, naming what failed."""
 
