@@ -155,6 +155,22 @@ int Build(const std::vector<std::string>& a)
         reports.push_back(r);
     }
     const size_t combined = MaterialFactory::Instance().commonCombinedMeshes.size();
+    if (failed > 0)
+    {
+        // The report says which bricks were not built; say here which downloads failed (the log,
+        // which would say it, is quiet).
+        std::string why;
+        result.draft->CacheFailedAssets();
+        for (const auto& asset : result.draft->FailedAssets)
+        {
+            const std::string& address =
+                asset->RequestedUrl.empty() ? asset->OriginalURL : asset->RequestedUrl;
+            why += (why.empty() ? "" : "; ") + (address.empty() ? asset->TypeName() : address) + " (" +
+                   ToString(asset->EntityStatus) + ")";
+        }
+        std::fprintf(stderr, "zorv-tool scene: %d of %zu bricks not built%s%s\n", failed, reports.size(),
+                     why.empty() ? "" : ": ", why.c_str());
+    }
     if (json)
     {
         Engine::Json out = Engine::Json::object();

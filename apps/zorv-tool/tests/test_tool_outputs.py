@@ -223,7 +223,8 @@ class BrokenBrickBundle(Work):
         for words in [["snapshot", *product, "--brick", "3004-1", "--size", "32x32", "--out", out],
                       ["timeline", *product],
                       ["play", *product, "--script", "next"],
-                      ["render", *product, "--size", "32x32", "--out", out]]:
+                      ["render", *product, "--size", "32x32", "--out", out],
+                      ["scene", "build", *product]]:
             with self.subTest(command=words[0]):
                 # A home of its own: no bundle cache from other runs stands in for the broken bundle.
                 home = self.path("home-" + words[0])
