@@ -284,6 +284,18 @@ float AudioMixer::PathGain(const std::string& groupPath) const
     return from + (target - from) * static_cast<float>(std::max(0.0, t));
 }
 
+AudioMixer::~AudioMixer()
+{
+    for (const auto& [path, group] : _groups)
+    {
+        group->audioMixer = nullptr;
+    }
+    for (const auto& snapshot : _snapshots)
+    {
+        snapshot->audioMixer = nullptr;
+    }
+}
+
 std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(const std::string& path)
 {
     auto group = std::make_shared<AudioMixerGroup>();

@@ -70,6 +70,13 @@ public:
 class AudioMixer : public Object
 {
 public:
+    AudioMixer() = default;
+    AudioMixer(const AudioMixer&) = delete;
+    AudioMixer& operator=(const AudioMixer&) = delete;
+    /// Its groups and snapshots may outlive it (a sound routed to a group of a mixer that was
+    /// unloaded): they forget it and act as groups and snapshots of no mixer.
+    ~AudioMixer() override;
+
     std::string name;
     std::string GetTypeName() const override { return "AudioMixer"; }
 

@@ -230,6 +230,31 @@ TEST_F(AudioTest, PitchResamplesLoopsRepeatPauseHoldsAndTheSnapshotGainApplies)
     EXPECT_NEAR(Crossings(out, 2.7, 2.9), 40, 2);
 }
 
+// A sound may outlive its mixer (the mixer asset unloaded while a popup's sound still plays): the
+// group and the snapshots it kept act as ones of no mixer from then on.
+TEST_F(AudioTest, AGroupThatOutlivesItsMixerPlaysAtFullGain)
+{
+    auto mixer = std::make_shared<AudioMixer>();
+    auto master = mixer->AddGroup("Master");
+    auto half = mixer->AddSnapshot("Half");
+    half->SetGroupVolume("Master", 0.5f);
+    half->TransitionTo(0.0f);
+
+    AudioSource* source = Source(Constant(2.0f, 0.5f));
+    source->outputAudioMixerGroup = master;
+    source->Play();
+    Run(0.5f);
+    mixer.reset();
+    EXPECT_EQ(master->audioMixer, nullptr);
+    EXPECT_FLOAT_EQ(master->Gain(), 1.0f);
+    half->TransitionTo(1.0f);  // a snapshot of no mixer changes nothing
+    Run(0.5f);
+    const std::vector<float> out = Captured();
+    ASSERT_GT(out.size(), static_cast<std::size_t>(0.9 * Rate));
+    EXPECT_NEAR(out[static_cast<std::size_t>(0.2 * Rate)], 0.25f, 1e-3f);
+    EXPECT_NEAR(out[static_cast<std::size_t>(0.9 * Rate)], 0.5f, 1e-3f);
+}
+
 TEST_F(AudioTest, MixerFilesAreReadAndMalformedOnesSayWhy)
 {
     std::string error;
