@@ -10,6 +10,7 @@
 #include "designsystem/UIElements/ButtonVariants.h"
 #include "platform/loading/Product/ProductInfo.h"
 #include "engine/core/Debug.h"
+#include "engine/scene/device/Screen.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
@@ -27,7 +28,9 @@
 #include "platform/directing/Timeline/TimelineBuilder.h"
 #include "platform/directing/Transitions/InstructionsTransitionHelper.h"
 #include "platform/loading/DataModels/Timeline/SubBuilds.h"
+#include "platform/loading/DataModels/Timeline/TimelineContext.h"
 #include "platform/loading/DataModels/Timeline/TimelineData.h"
+#include "platform/loading/Quality/QualityManager.h"
 
 namespace ZORVPlatform::Agents::AbstractTimelineView
 {
@@ -291,7 +294,20 @@ void BaseTimelineViewControl::CreateRightVsWrong()
 {
     RightVsWrongOptions options;
     if (auto* context = TimelineContext(); context != nullptr)
+    {
         options.ExplosionsManager = context->ExplosionsManager;
+        // Its two views are rendered through the step camera, each at a quarter of the screen.
+        options.ImageService = DataModels::ImageServices::Create(
+            _stepVisualizer != nullptr ? _stepVisualizer->GetStepCamera() : nullptr, *context);
+    }
+    std::pair<int, int> screen{Engine::Screen::width(), Engine::Screen::height()};
+    if (auto quality = Rendering::QualityManager::Instance())
+    {
+        const auto base = quality->GetBaseScreenSize();
+        if (base.first > 0 && base.second > 0)
+            screen = base;
+    }
+    options.ImageResolution = {screen.first / 4, screen.second / 4};
     CreateChild<IRightVsWrongControl, RightVsWrongOptions>(
         [this](IRightVsWrongControl& child) { _rightVsWrongControl = &child; }, options,
         Placement(PAC::InsertType::Above, _stepVisualizer));

@@ -54,6 +54,7 @@
 #include "platform/agents/Tutorial/TutorialEventArguments.h"
 #include "platform/directing/AreaRegistration.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
+#include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
 #include "platform/directing/Timeline/StepEnhancers.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
@@ -800,6 +801,47 @@ class CraneStepViewTest : public StepViewTest
 protected:
     std::string SubModelFile() const override { return "CRANE1.kordl"; }
 };
+
+/// A right-versus-wrong step shows its two views rendered through the step camera, each at a quarter of
+/// the screen (the step view gave the agent neither a snapshot service nor a size: every show failed on
+/// a render target of 0 by 0).
+TEST_F(CraneStepViewTest, ARightVersusWrongStepRendersItsTwoViewsAtAQuarterOfTheScreen)
+{
+    Snapshotting::InstallImageServiceFactory();
+    struct RemoveFactory
+    {
+        ~RemoveFactory() { DataModels::ImageServices::SetFactory(nullptr); }
+    } removeFactory;
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    auto* rightVsWrong =
+        dynamic_cast<ZORVPlatform::Agents::RightVsWrong::RightVsWrongControl*>(hub.RightVsWrong());
+    ASSERT_NE(rightVsWrong, nullptr);
+    const int steps = hub.Timeline()->StepCount();
+    bool shown = false;
+    for (int i = 0; i < steps && !shown; ++i)
+    {
+        auto* step = dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get());
+        if (step != nullptr && step->HasRightVsWrong)
+        {
+            shown = true;
+            for (const auto* texture :
+                 {&rightVsWrong->RightViewRenderTexture(), &rightVsWrong->WrongViewRenderTexture()})
+            {
+                ASSERT_NE(*texture, nullptr) << step->Name;
+                EXPECT_EQ((*texture)->width(), 1280 / 4);
+                EXPECT_EQ((*texture)->height(), 720 / 4);
+            }
+        }
+        else if (i + 1 < steps)
+        {
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+        }
+    }
+    EXPECT_TRUE(shown) << "the crane's path has a right-versus-wrong step";
+}
 
 /// The step context the step view fills, as the host receives it, at each step of the path: the
 /// step's kind by name, and for a step inside a copy of a multi-build which copy it is (none of
