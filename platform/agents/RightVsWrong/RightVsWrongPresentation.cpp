@@ -174,10 +174,13 @@ void RightVsWrongPresentation::InternalOnDestroy()
 
 namespace
 {
-RightVsWrongView* View(Engine::GameObject& parent, const char* name, float x)
+// A view anchored at the middle of its half of the content: at anchored x 0 it rests there, which
+// is where the wrong view slides to from the content's centre.
+RightVsWrongView* View(Engine::GameObject& parent, const char* name, float anchorX)
 {
     Engine::GameObject* go = Engine::GameObject::CreateUI(name, parent.transform());
-    go->GetComponent<Engine::RectTransform>()->SetRaw({0.5f, 0.5f}, {0.5f, 0.5f}, {x, 0}, {420, 420}, {0.5f, 0.5f});
+    go->GetComponent<Engine::RectTransform>()->SetRaw({anchorX, 0.5f}, {anchorX, 0.5f}, {0, 0}, {420, 420},
+                                                      {0.5f, 0.5f});
     auto* view = go->AddComponent<RightVsWrongView>();
     view->Image = go->AddComponent<Engine::RawImage>();
     view->CanvasGroup = go->AddComponent<Engine::CanvasGroup>();
@@ -194,8 +197,8 @@ void Build(Engine::GameObject& root)
     Engine::GameObject* content = Engine::GameObject::CreateUI("Content", root.transform());
     view->contentRectTransform = content->GetComponent<Engine::RectTransform>();
     view->contentRectTransform->SetRaw({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 480}, {0.5f, 0.5f});
-    view->wrongView = View(*content, "WrongView", -240);
-    view->rightView = View(*content, "RightView", 240);
+    view->wrongView = View(*content, "WrongView", 0.25f);
+    view->rightView = View(*content, "RightView", 0.75f);
     Engine::GameObject* eye = Engine::GameObject::CreateUI("EyeIcon", content->transform());
     view->eyeIconRectTransform = eye->GetComponent<Engine::RectTransform>();
     view->eyeIconRectTransform->SetRaw({0.5f, 1}, {0.5f, 1}, {0, 40}, {80, 80}, {0.5f, 0.5f});

@@ -177,6 +177,15 @@ TEST_F(RightVsWrongTest, ShowsTheFirstTwoExtraViewsReplacesAndDestroysTheTexture
     EXPECT_FLOAT_EQ(view->rightView->CanvasGroup->alpha, 1.0f);
     EXPECT_FLOAT_EQ(view->wrongView->CanvasGroup->alpha, 1.0f);
     EXPECT_FLOAT_EQ(view->wrongView->RectTransform()->anchoredPosition().x, 0.0f) << "slid into place";
+    // Its place is beside the right image, on the left, not over it.
+    const float wrongX = view->wrongView->RectTransform()->position().x;
+    const float rightX = view->rightView->RectTransform()->position().x;
+    const float centreX = view->contentRectTransform->position().x;
+    EXPECT_LT(wrongX, centreX);
+    EXPECT_GT(rightX, centreX);
+    EXPECT_GE(rightX - wrongX, view->wrongView->RectTransform()->rect().width * 0.5f +
+                                   view->rightView->RectTransform()->rect().width * 0.5f - 1e-3f)
+        << "the two images side by side";
 
     // A second step: the first step's two textures are destroyed before the new ones render.
     Engine::Ref<Engine::RenderTexture> oldRight(control->RightViewRenderTexture().get());
