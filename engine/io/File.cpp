@@ -259,6 +259,24 @@ void WriteAllText(const fs::path& path, std::string_view utf8Text)
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8Text.data()), utf8Text.size()));
 }
 
+bool WriteFilesUnder(const fs::path& root, const std::map<std::string, std::vector<uint8_t>>& files)
+{
+    try
+    {
+        for (const auto& [path, bytes] : files)
+        {
+            const fs::path file = root / path;
+            fs::create_directories(file.parent_path());
+            WriteAllBytes(file, bytes);
+        }
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
 int OpenRegularFile(const fs::path& path, int flags, int& error)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);

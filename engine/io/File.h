@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ std::string ReadAllText(const std::filesystem::path& path);
 // the old or the new content. The folder must exist.
 void WriteAllBytes(const std::filesystem::path& path, std::span<const uint8_t> data);
 void WriteAllText(const std::filesystem::path& path, std::string_view utf8Text);  // no BOM
+// Writes each file at its relative path under root, making the folders; false when one fails.
+bool WriteFilesUnder(const std::filesystem::path& root,
+                     const std::map<std::string, std::vector<uint8_t>>& files);
 // A file that a person named to receive output (a picture, a bundle, a value): replaced as
 // WriteAllBytes does, but a device, FIFO or socket at the name (a link followed to one, such as
 // /dev/stdout) is written into instead of being replaced by a regular file.

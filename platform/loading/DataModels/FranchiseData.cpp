@@ -357,20 +357,7 @@ std::map<std::string, std::vector<std::uint8_t>> DefaultThemeImageFiles::Files()
 
 bool DefaultThemeImageFiles::WriteTo(const std::filesystem::path& root)
 {
-    try
-    {
-        for (const auto& [path, bytes] : Files())
-        {
-            const std::filesystem::path file = root / path;
-            std::filesystem::create_directories(file.parent_path());
-            Engine::File::WriteAllBytes(file, bytes);
-        }
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    return Engine::File::WriteFilesUnder(root, Files());
 }
 
 void FranchiseData::Dispose()
