@@ -241,9 +241,18 @@ void VexoRenderPipeline::RenderCamera(Engine::ScriptableRenderContext& context, 
             // The final pass of a full frame in the reuse mode keeps its result in the persistent
             // colour, so the frames after it can re-present it: the frame of the switch, the frame
             // that refills remade textures, a frame another camera's target texture made full.
-            if (usePersistent && krpCamera->RenderMode() == KRPCameraRenderMode::Reuse)
+            // A camera drawing into a target texture (a snapshot of this kind, rendered on its own
+            // between frames) leaves its own picture there: the screen camera draws again after it.
+            if (usePersistent)
             {
-                _persistentHoldsImage = true;
+                if (camera.targetTexture != nullptr)
+                {
+                    _persistentHoldsImage = false;
+                }
+                else if (krpCamera->RenderMode() == KRPCameraRenderMode::Reuse)
+                {
+                    _persistentHoldsImage = true;
+                }
             }
             const std::size_t count = passes->size();
             for (std::size_t i = 0; i < count; ++i)

@@ -359,6 +359,60 @@ TEST_F(FrameTest, TheMainCameraReusesItsLastImageUntilSomethingChanges)
     EXPECT_EQ(PassOrder(), presentOnly);
 }
 
+// A snapshot of the main depth-peeling kind rendered on its own (not in a frame) while the main
+// camera re-presents its last image draws through the same persistent textures: the frame after
+// it draws the scene again instead of presenting the snapshot's picture. Both the main camera
+// itself and another camera as the snapshot's host.
+TEST_F(FrameTest, ADepthPeelingSnapshotBetweenReusedFramesMakesTheNextFrameDrawAgain)
+{
+    for (const bool mainIsHost : {true, false})
+    {
+        SCOPED_TRACE(mainIsHost ? "the main camera takes the snapshot" : "another camera takes the snapshot");
+        auto* krp = AddCamera(mainIsHost ? "Main" : "Main2", KRPCameraType::MainSceneCameraDP);
+        KRPCamera* host = krp;
+        if (!mainIsHost)
+        {
+            host = AddCamera("Snapshots", KRPCameraType::SnapshotCamera, 1.0f);
+            host->LocalCamera()->SetEnabled(false);
+        }
+        AddBrick("Brick");
+        const std::vector<std::string> presentOnly{"Final Pass"};
+        Frame();
+        Frame();
+        krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+        Frame();
+        krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+        Frame();
+        ASSERT_EQ(PassOrder(), presentOnly);
+
+        // At the camera's own size, so the persistent textures are not remade for it.
+        SnapshotConfig config(krp->LocalCamera());
+        config.TargetTexture = std::make_shared<Engine::RenderTexture>(1001, 1001);
+        config.TargetTextureSize = {1001, 1001};
+        config.CameraTypeOverride = KRPCameraType::MainSceneCameraDP;
+        backend->ClearRecording();
+        host->RenderSnapshot(config, krp->LocalCamera());
+        const auto targets = TargetsOf("Opaque Pass");
+        ASSERT_TRUE(std::any_of(targets.begin(), targets.end(),
+                                [](const std::string& t)
+                                { return t.find("_PersistentColor 1001x1001") != std::string::npos; }));
+
+        krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+        Frame();
+        EXPECT_NE(PassOrder(), presentOnly);
+        EXPECT_TRUE(HasTarget("Final Pass", "<backbuffer> 1001x1001"));
+        krp->SetRenderMode(KRPCameraRenderMode::Reuse);
+        Frame();
+        EXPECT_EQ(PassOrder(), presentOnly);
+
+        Engine::DestroyImmediate(krp->gameObject());
+        if (host != krp)
+        {
+            Engine::DestroyImmediate(host->gameObject());
+        }
+    }
+}
+
 TEST_F(FrameTest, ACameraKindWithAnEmptyPassListIsReportedOnceAndNotDrawn)
 {
     for (auto& list : asset->Settings.RenderPassCameraConfigurations)
