@@ -65,6 +65,28 @@ protected:
         rt->SetAnchoredPosition(position);
         return rt;
     }
+    // A grid of the given size at the top left of a 1000 x 1000 canvas, holding three cells.
+    struct Grid
+    {
+        RectTransform* rect = nullptr;
+        GridLayoutGroup* layout = nullptr;
+        std::vector<RectTransform*> cells;
+    };
+    static Grid ThreeCellGrid(Vector2 size, Vector2 cellSize, Vector2 spacing)
+    {
+        SetScreen(1000, 1000, 96);
+        RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+        Grid grid;
+        grid.rect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, size);
+        grid.layout = grid.rect->gameObject()->AddComponent<GridLayoutGroup>();
+        grid.layout->cellSize = cellSize;
+        grid.layout->spacing = spacing;
+        for (int i = 0; i < 3; ++i)
+        {
+            grid.cells.push_back(MakeRect(grid.rect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1}));
+        }
+        return grid;
+    }
 };
 
 void ExpectCorners(const std::array<Vector3, 4>& corners, Vector2 ll, Vector2 ur, const std::string& label)
@@ -302,19 +324,9 @@ TEST_F(RectLayoutTest, AspectRatioFitterFitsOrEnvelopesItsParent)
 
 TEST_F(RectLayoutTest, GridWithFixedColumnsPlacesCellsRowByRow)
 {
-    SetScreen(1000, 1000, 96);
-    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
-    RectTransform* gridRect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, {300, 300});
-    auto* grid = gridRect->gameObject()->AddComponent<GridLayoutGroup>();
-    grid->cellSize = {50, 40};
-    grid->spacing = {10, 5};
+    auto [gridRect, grid, cells] = ThreeCellGrid({300, 300}, {50, 40}, {10, 5});
     grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
     grid->constraintCount = 2;
-    std::vector<RectTransform*> cells;
-    for (int i = 0; i < 3; ++i)
-    {
-        cells.push_back(MakeRect(gridRect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1}));
-    }
     LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
     EXPECT_NEAR(cells[1]->GetWorldCorners()[1].x, 60, 0.01f);
     EXPECT_NEAR(cells[1]->GetWorldCorners()[1].y, 1000, 0.01f);
@@ -335,18 +347,9 @@ TEST_F(RectLayoutTest, AGridFixedToNoColumnsOrRowsAsksForTheOneItLaysOut)
                           Case{C::FixedRowCount, 0, {170, 40}}, Case{C::FixedRowCount, -2, {170, 40}}})
     {
         SceneRuntime::Instance().Reset();
-        SetScreen(1000, 1000, 96);
-        RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
-        RectTransform* gridRect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, {300, 300});
-        auto* grid = gridRect->gameObject()->AddComponent<GridLayoutGroup>();
-        grid->cellSize = {50, 40};
-        grid->spacing = {10, 5};
+        auto [gridRect, grid, cells] = ThreeCellGrid({300, 300}, {50, 40}, {10, 5});
         grid->constraint = c.constraint;
         grid->constraintCount = c.count;
-        for (int i = 0; i < 3; ++i)
-        {
-            MakeRect(gridRect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1});
-        }
         LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
         EXPECT_NEAR(LayoutUtility::GetPreferredWidth(gridRect), c.preferred.x, 0.01f) << c.count;
         EXPECT_NEAR(LayoutUtility::GetPreferredHeight(gridRect), c.preferred.y, 0.01f) << c.count;
@@ -357,17 +360,7 @@ TEST_F(RectLayoutTest, AFlexibleGridWhoseCellsTakeNoRoomAsksForTheRowsItLaysOut)
 {
     // Spacing as negative as the cell is wide: every cell fits in one row, and the grid's height
     // is that row's.
-    SetScreen(1000, 1000, 96);
-    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
-    RectTransform* gridRect = MakeRect(canvas, {0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 300});
-    auto* grid = gridRect->gameObject()->AddComponent<GridLayoutGroup>();
-    grid->cellSize = {20, 20};
-    grid->spacing = {-20, 0};
-    std::vector<RectTransform*> cells;
-    for (int i = 0; i < 3; ++i)
-    {
-        cells.push_back(MakeRect(gridRect, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1, 1}));
-    }
+    auto [gridRect, grid, cells] = ThreeCellGrid({100, 300}, {20, 20}, {-20, 0});
     LayoutRebuilder::ForceRebuildLayoutImmediate(gridRect);
     for (RectTransform* cell : cells)
     {
