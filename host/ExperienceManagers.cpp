@@ -122,6 +122,11 @@ Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<H
     {
         failure = std::current_exception();
     }
+    // The host asked for the exit while the check ran: the manager's exit has told it so, and the
+    // launch reports nothing more, whatever the check found (a second "OnExitZorv" would announce
+    // the end of a launch that has already ended).
+    if (hosted->manager->IsExitingExperience() || hosted->manager->HasExited())
+        co_return;
     if (failure)
     {
         // The same popup a failed load shows: content that can't be reached is "no internet".
@@ -143,10 +148,6 @@ Engine::Task<void> CheckCompatibilityAndStart(Engine::InScope, std::shared_ptr<H
         co_return;
     }
     Engine::Debug::Log("ZORV build experiences is supported for sku: " + launch.SkuId + " on this device.");
-    // The host asked for the exit while the check ran: the manager's exit has told it so, and the
-    // experience must not start behind that exit.
-    if (hosted->manager->IsExitingExperience() || hosted->manager->HasExited())
-        co_return;
     hosted->manager->StartExperienceAsync();
 }
 }  // namespace

@@ -557,6 +557,49 @@ TEST_F(ExperienceManagersTest, AnExitRequestedDuringTheDeviceCheckStartsNothing)
     EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
 }
 
+// The exit the host asked for while the device check waited is the launch's one exit report,
+// whatever the check then finds: a refusing verdict or a failing check adds nothing.
+struct CheckOutcome
+{
+    const char* name;
+    bool smallDevice;         // 1 GB: the check refuses the product
+    bool unreachableContent;  // the check's configuration can't be fetched
+};
+
+void PrintTo(const CheckOutcome& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExitDuringTheDeviceCheckTest : public ExperienceManagersTest,
+                                     public ::testing::WithParamInterface<CheckOutcome>
+{
+};
+
+TEST_P(ExitDuringTheDeviceCheckTest, TheExitIsTheLaunchsOnlyReport)
+{
+    const auto& c = GetParam();
+    if (c.unreachableContent)
+        UseContent(RefusingServer());
+    if (c.smallDevice)
+        Engine::SystemInfo::systemMemorySize = 1024;
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    host.Invoke("OnRequestExperienceExit");  // the check still waits for the product's configuration
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }));
+    RunUntil([] { return false; }, 300);
+    std::vector<std::string> reports;
+    for (const auto& name : host.Names())
+        if (name != "OnPluvoLog" && name != "OnPluvoLoaded")
+            reports.push_back(name);
+    EXPECT_EQ(reports, (std::vector<std::string>{"OnExitZorv", "OnExperienceExitEnd"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ExitDuringTheDeviceCheckTest,
+                         ::testing::Values(CheckOutcome{"UnsupportedDevice", true, false},
+                                           CheckOutcome{"FailingCheck", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
     char self[4096] = {};
