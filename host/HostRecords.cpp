@@ -29,6 +29,15 @@ T Read(std::string_view json)
     {
         Engine::JsonConvert::Populate(*document, args);
     }
+    catch (const Engine::JsonException& e)
+    {
+        // A conversion failure's message quotes the member's value, which may be the user's id or
+        // progress, and this text is logged as an error and shown to the host: only the member is named.
+        throw LaunchArgsException(
+            "The launch arguments can't be read: " +
+            (e.Path().empty() ? std::string("a member") : "the member '" + e.Path() + "'") +
+            " has a value of the wrong type.");
+    }
     catch (const std::exception& e)
     {
         throw LaunchArgsException(std::string("The launch arguments can't be read: ") + e.what());

@@ -54,6 +54,36 @@ TEST(LaunchArgs, UnreadableTextFailsTheRead)
     EXPECT_EQ(ParseServiceBackend("Production"), ServiceBackend::PRODUCTION);
 }
 
+TEST(LaunchArgs, AMemberOfTheWrongTypeIsNamedWithoutItsValue)
+{
+    // The failure's text is logged as an error and sent to the host: it names the member, never
+    // what the member held (a user id or a progress record given as an object, for instance).
+    const std::pair<const char*, const char*> cases[] = {
+        {"userId", R"({"email":"jane.doe@example.com"})"},
+        {"zorvProgress", R"({"lastPathEntered":"jane.doe@example.com"})"},
+        {"sessionId", R"(["jane.doe@example.com"])"},
+        {"exitDelay", R"("jane.doe@example.com")"},
+    };
+    for (const auto& [member, value] : cases)
+    {
+        const std::string json =
+            std::string(R"({"productNumber":"60337","serviceBackend":"QA",")") + member + "\":" + value + "}";
+        try
+        {
+            // Each member belongs to at least one kind of launch, whose read fails.
+            ReadKonvo(json);
+            ReadVanilla(json);
+            ADD_FAILURE() << json << " was read";
+        }
+        catch (const LaunchArgsException& e)
+        {
+            const std::string text = e.what();
+            EXPECT_EQ(text.find("jane.doe"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("'") + member + "'"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(LaunchArgs, LogTextHidesTheUserAndTheProgress)
 {
     const std::string text = RedactForLog(R"({"productNumber":"60337","UserId":"secret-user","zorvProgress":"{\"x\":1}"})");
