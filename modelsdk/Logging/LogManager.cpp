@@ -36,7 +36,10 @@ void Logger::Apply(const LoggingConfiguration& configuration)
             mask |= ruleMask;
         }
     }
-    _routes.store(std::move(routes));
+    {
+        const std::lock_guard lock(_routesMutex);
+        _routes = std::move(routes);
+    }
     _mask.store(mask, std::memory_order_relaxed);
 }
 
@@ -44,7 +47,11 @@ void Logger::Log(LogLevel level, std::string_view format, const std::vector<std:
 {
     if (!IsEnabled(level))
         return;
-    const auto routes = _routes.load();
+    std::shared_ptr<const Routes> routes;
+    {
+        const std::lock_guard lock(_routesMutex);
+        routes = _routes;
+    }
     LogEvent event;
     event.level = level;
     event.loggerName = _name;

@@ -39,7 +39,8 @@ struct LoggingConfiguration
 class LogManager;
 
 // One named logger. Cheap to copy around as a shared pointer; its routing is replaced
-// atomically when the configuration changes.
+// as a whole when the configuration changes, and a call that logs meanwhile writes to the
+// routes it took.
 class Logger
 {
 public:
@@ -73,7 +74,10 @@ private:
 
     std::string _name;
     std::atomic<std::uint32_t> _mask{0};
-    std::atomic<std::shared_ptr<const Routes>> _routes;
+    // Under a mutex rather than std::atomic<std::shared_ptr>: libstdc++ 12's atomic load releases
+    // its lock with a relaxed store, so a load racing a store is not ordered against it.
+    mutable std::mutex _routesMutex;
+    std::shared_ptr<const Routes> _routes;
 };
 
 class LogManager
