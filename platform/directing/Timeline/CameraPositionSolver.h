@@ -28,7 +28,7 @@ public:
 
     // The camera position in the local space of a camera standing at the box's near corner (x
     // right, y up, z forward; depths negative), for the far corner p. The padding (pixels) is
-    // clamped so that at least one pixel of the viewport stays free on each axis. minZ keeps the
+    // clamped so that at least a third of the viewport stays free on each axis. minZ keeps the
     // camera that far from the nearer corner along the view direction; a fixed depth replaces the
     // solved one, except where an axis needs to stand farther back.
     static Engine::Vector3 ComputeCameraPosition(Engine::Vector3 p, float verticalFov, const Padding& padding, float minZ,

@@ -553,7 +553,7 @@ void StepCameraProcessor::ComputeOrthographicCameraData(BiStep& biStep, ViewInfo
     if (padding.SqrMagnitude() > 0.001f)
     {
         const auto [baseWidth, baseHeight] = BaseScreenSize();
-        // Paddings that cover the screen are cut back so that a pixel stays free on each axis.
+        // Paddings that claim most of the screen are cut back so that a third stays free on each axis.
         const Padding clamped = StepPadding::ClampToViewport(padding, static_cast<float>(baseWidth),
                                                              static_cast<float>(baseHeight));
         const Padding n = StepPadding::NormalizePadding(clamped, baseWidth, baseHeight);

@@ -9,12 +9,16 @@ namespace ZORVPlatform::Directing::Timeline
 
 namespace
 {
-// The two sides of one axis, scaled so that they leave at least one pixel of `extent`.
+// The share of each axis that the paddings leave free at least. The paddings are pixels meant for
+// a phone screen; on a small viewport they would leave the box a few pixels, or none.
+constexpr float MinFreeShare = 1.0f / 3.0f;
+
+// The two sides of one axis, scaled so that they leave at least `MinFreeShare` of `extent`.
 void ClampAxis(float& low, float& high, float extent)
 {
     low = std::max(low, 0.0f);
     high = std::max(high, 0.0f);
-    const float room = std::max(extent - 1.0f, 0.0f);
+    const float room = std::max(extent * (1.0f - MinFreeShare), 0.0f);
     const float sum = low + high;
     if (sum > room && sum > 0.0f)
     {

@@ -36,8 +36,8 @@ public:
     static const ViewInfo* GetValidView(const BiStep& step, const ViewInfo& view);
     static bool AreValidCameraFittings(const DataModels::CameraFittings& fittings);
     static Timeline::Padding NormalizePadding(const Timeline::Padding& pixelPadding, int screenWidth, int screenHeight);
-    // A padding that leaves at least one pixel of the viewport free on each axis: where the two
-    // sides of an axis would cover it, both are scaled down in proportion.
+    // A padding that leaves at least a third of the viewport free on each axis: where the two
+    // sides of an axis would claim more, both are scaled down in proportion.
     static Timeline::Padding ClampToViewport(const Timeline::Padding& padding, float width, float height);
 };
 

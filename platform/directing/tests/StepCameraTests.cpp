@@ -136,6 +136,49 @@ TEST_F(StepCameras, TheDiagonalFillsThePaddedViewportOnItsBindingAxisAndIsCentre
     }
 }
 
+TEST_F(StepCameras, PaddingsThatClaimMostOfASmallViewportLeaveTheModelAThirdOfIt)
+{
+    // The click icon's and the fitting's paddings are phone-screen pixels; on a small picture they
+    // would cover an axis, and the model would shrink to a dot.
+    const struct
+    {
+        const char* name;
+        int width, height;
+        VEXO::QUIBLib::Box box;
+        Quaternion turn;
+        Padding padding;
+    } cases[] = {
+        {"the vertical paddings cover the viewport", 400, 300, VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50),
+         Quaternion::Euler(30, 45, 0), Padding(255, 255, 55, 55)},
+        {"the vertical paddings leave a sliver", 400, 330, VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50),
+         Quaternion::Euler(30, 45, 0), Padding(255, 255, 55, 55)},
+        {"the horizontal paddings cover a narrow viewport", 300, 1000, VEXO::QUIBLib::Box(0, 0, 0, 40, 4, 3),
+         Quaternion::identity, Padding(300, 120, 0, 90)},
+        {"both axes covered", 200, 150, VEXO::QUIBLib::Box(0, 0, 0, 40, 40, 3), Quaternion::identity,
+         Padding(3000, 2000, 3000, 2000)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        camera.Transformation.Rotation = VEXO::QUIBLib::Rotation3D(c.turn.x, -c.turn.y, -c.turn.z, c.turn.w);
+        Engine::Screen::SetResolution(c.width, c.height);
+        auto one = Make(c.box);
+        StepCameraProcessor processor(nullptr, false, c.padding.ToVector4(), false);
+        const auto data =
+            processor.Compute(*one.step, *one.view, c.width, c.height, false, std::nullopt, nullptr);
+        ASSERT_TRUE(data && data->actualFitting);
+        const auto [a, b] = Seen(*data, *data->actualFitting);
+        const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+        constexpr float px = 1.5f;
+        EXPECT_GE(std::min(a.x, b.x), -px);
+        EXPECT_LE(std::max(a.x, b.x), w + px);
+        EXPECT_GE(std::min(a.y, b.y), -px);
+        EXPECT_LE(std::max(a.y, b.y), h + px);
+        const float spanX = std::fabs(a.x - b.x) / w, spanY = std::fabs(a.y - b.y) / h;
+        EXPECT_GE(std::max(spanX, spanY), 1.0f / 3.0f - px / std::min(w, h)) << spanX << " x " << spanY;
+    }
+}
+
 TEST_F(StepCameras, ASmallModelStandsTheMinimumDistanceAwayAndTheFixedZoomKeepsTheDepth)
 {
     auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 1, 1, 1));
