@@ -21,6 +21,7 @@
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
+#include "tools/Render/StepRender.h"
 
 namespace ZORVPlatform::Tools
 {
@@ -62,7 +63,8 @@ std::string DrawPicture(Engine::GameObject& root, const ModelGenerateOptions& op
     cameraObject->AddComponent<KRPCamera>()->CameraType = KRPCameraType::SnapshotCamera;
     const Engine::Bounds bounds = CameraUtils::GetBounds(root);
     cameraObject->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
-    CameraUtils::ZoomFit(*camera, root, 0.0f);
+    ZoomFitPicture(*camera, root, 0.0f,
+                   static_cast<float>(options.width) / static_cast<float>(options.height));
 
     Engine::RenderPipelineManager::RenderFrame();
     const auto picture = Engine::ReadBackbuffer(*backend);

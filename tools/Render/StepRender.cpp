@@ -2,6 +2,7 @@
 
 #include "tools/Render/StepRender.h"
 
+#include <cmath>
 #include <set>
 
 #include "engine/core/Debug.h"
@@ -257,8 +258,22 @@ std::unique_ptr<StepScene> StepScene::Finish(std::unique_ptr<State> state, const
     // From the front left, above: the zoom-to-fit turns the camera to the bricks' centre from there.
     const Engine::Bounds bounds = CameraUtils::GetBounds(framed);
     state->camera->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
-    CameraUtils::ZoomFit(*camera, framed, 0.0f);
+    ZoomFitPicture(*camera, framed, 0.0f,
+                   static_cast<float>(options.width) / static_cast<float>(options.height));
     return std::unique_ptr<StepScene>(new StepScene(std::move(state)));
+}
+
+void ZoomFitPicture(Engine::Camera& camera, Engine::GameObject& root, float padding, float aspect)
+{
+    const float vertical = camera.fieldOfView;
+    if (aspect > 0.0f && aspect < 1.0f)
+    {
+        // The horizontal field of view of the portrait picture is the narrower one: fit to it.
+        constexpr float kDegToRad = 0.017453292f;
+        camera.fieldOfView = 2.0f * std::atan(std::tan(vertical * kDegToRad / 2.0f) * aspect) / kDegToRad;
+    }
+    CameraUtils::ZoomFit(camera, root, padding);
+    camera.fieldOfView = vertical;
 }
 
 void StepScene::Draw()

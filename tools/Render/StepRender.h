@@ -22,6 +22,7 @@ class SceneBrick;
 
 namespace Engine
 {
+class Camera;
 class GameObject;
 class IRenderBackend;
 class Texture2D;
@@ -98,6 +99,11 @@ private:
                                              Engine::GameObject& framed, StepRenderResult& result);
     std::unique_ptr<State> _state;
 };
+
+/// Turns the camera from where it stands to the bricks under `root` and moves it back until their
+/// bounding sphere fits a picture `aspect` (width over height) wide on both axes: the zoom-to-fit
+/// fits it to the vertical field of view, which is the wider one only for a landscape picture.
+void ZoomFitPicture(Engine::Camera& camera, Engine::GameObject& root, float padding, float aspect);
 
 /// Opens the step's scene, draws it once and writes the picture to `options.out`.
 StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,

@@ -179,7 +179,8 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     control->ShowBricks(all, 0.0f, nullptr);
     const Engine::Bounds bounds = CameraUtils::GetBounds(*built.root);
     camera->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
-    CameraUtils::ZoomFit(*camera, *built.root, 0.05f);
+    ZoomFitPicture(*camera, *built.root, 0.05f,
+                   static_cast<float>(options.width) / static_cast<float>(options.height));
     auto data = std::make_shared<Directing::Timeline::StepCameraData>();
     data->position = camera->transform()->position();
     data->rotation = camera->transform()->rotation();

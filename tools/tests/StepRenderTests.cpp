@@ -15,7 +15,11 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/bundles/BundleResources.h"
+#include "engine/scene/device/Screen.h"
+#include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/web/WebRequestTransport.h"
 #include "instructions/AreaRegistration.h"
@@ -26,7 +30,9 @@
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Model/BrickStore.h"
 #include "modelsdk/Model/MaterialFactory.h"
+#include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Model/tests/SceneTestSupport.h"
+#include "modelsdk/Rendering/BoundsUtils.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "testing/AreaRegistration.h"
 #include "testing/PlatformFixture.h"
@@ -211,6 +217,57 @@ TEST_F(WallDrawsTest, TheWallsLastStepDrawsEachRendererOnceAPassInAtMostThreeDra
     EXPECT_EQ(seeThroughLists, std::vector<int>(4, 3 * kSeeThrough)) << "depth, first layer, two peels";
     EXPECT_LE(recording->drawCallCount(), 3 * kBricks)
         << recording->drawCallCount() << " draw calls, " << recording->drawCount() << " renderers drawn";
+}
+
+class ThreeQuarterFramingTest : public StepRenderTest
+{
+protected:
+    bool NeedsGl() const override { return false; }
+};
+
+// The three-quarter framing of the tools: the bricks' bounding box stays inside the picture on both
+// axes, portrait pictures included (there the horizontal field of view is the narrower one).
+TEST_F(ThreeQuarterFramingTest, TheBricksStayInsideThePictureOfAnyShape)
+{
+    auto* root = Engine::GameObject::Create("root");
+    auto* brickObject = Engine::GameObject::Create("brick", root->transform());
+    auto* brick = brickObject->AddComponent<Model::SceneBrick>();
+    auto* shape = Engine::GameObject::Create("shape", brickObject->transform());
+    auto mesh = std::make_shared<Engine::Mesh>();
+    mesh->SetVertices({Engine::Vector3(-8, 0, -2), Engine::Vector3(8, 3, 2)});
+    shape->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+    brick->Renderers.push_back(shape->AddComponent<Engine::MeshRenderer>());
+    const Engine::Bounds bounds = CameraUtils::GetBounds(*root);
+
+    for (const auto& [width, height] : {std::pair{600, 1000}, std::pair{1170, 2532}, std::pair{800, 600},
+                                        std::pair{2532, 700}, std::pair{500, 500}})
+    {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Engine::Screen::SetResolution(width, height);
+        auto* cameraObject = Engine::GameObject::Create("camera");
+        auto* camera = cameraObject->AddComponent<Engine::Camera>();
+        camera->fieldOfView = 30.0f;
+        camera->SetAspect(static_cast<float>(width) / static_cast<float>(height));
+        cameraObject->transform()->SetPosition(bounds.center + Engine::Vector3(1.0f, 0.8f, -1.0f));
+        ZORVPlatform::Tools::ZoomFitPicture(*camera, *root, 0.0f,
+                                            static_cast<float>(width) / static_cast<float>(height));
+        EXPECT_EQ(camera->fieldOfView, 30.0f);
+        const Engine::Vector3 centre = camera->WorldToViewportPoint(bounds.center);
+        EXPECT_NEAR(centre.x, 0.5f, 1e-4f);
+        EXPECT_NEAR(centre.y, 0.5f, 1e-4f);
+        for (int k = 0; k < 8; ++k)
+        {
+            const Engine::Vector3 e = bounds.extents;
+            const Engine::Vector3 corner =
+                bounds.center +
+                Engine::Vector3((k & 4) ? e.x : -e.x, (k & 2) ? e.y : -e.y, (k & 1) ? e.z : -e.z);
+            const Engine::Vector3 seen = camera->WorldToViewportPoint(corner);
+            EXPECT_TRUE(seen.x >= 0.0f && seen.x <= 1.0f && seen.y >= 0.0f && seen.y <= 1.0f)
+                << "corner " << k << " at " << seen.x << ", " << seen.y;
+        }
+        Engine::DestroyImmediate(cameraObject);
+    }
+    Engine::DestroyImmediate(root);
 }
 
 }  // namespace
