@@ -39,6 +39,7 @@
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/agents/Audio/AudioManager.h"
+#include "platform/agents/StepNavigation/StepNavigationPresentation.h"
 #include "platform/directing/Enhancers/StepEnhancerMakers.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Snapshotting/ImageService.h"
@@ -161,6 +162,17 @@ std::string CompositionRoot::Compose(const CompositionOptions& options)
     ZORVPlatform::SetConfigurationServiceMaker(std::make_shared<ZORVPlatform::PlatformConfigurationServices>());
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker([](Engine::GameObject& canvas)
                                                          { canvas.AddComponent<Mosskit::NativeDeviceConstantPixelScaler>(); });
+    // The step cameras keep the step navigation's height (its slider above the bottom safe area)
+    // free, so the bar does not cover the model. This build has no parts-panel or multi-build
+    // preview reserve to add.
+    Exp::BaseZorvExperience::SetCameraPaddingSource(
+        []
+        {
+            Exp::BaseZorvExperience::CameraPaddings paddings;
+            paddings.StepNavigation = ZORVPlatform::StepNavigationPresentation::GetCameraPadding(
+                ZORVPlatform::StepNavigationPresentation::ProgressVisuals::ProgressSlider);
+            return paddings;
+        });
     // The timeline builder's loader of a sub-model's sub-builds.
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(
         [](ZORVPlatform::SubBuildLoaderArgs args) -> std::shared_ptr<ZORVPlatform::ISubBuildLoader>
@@ -230,6 +242,7 @@ void CompositionRoot::Reset()
     Mosskit::InterfaceEvents::OnApplicationQuit();
     ZORVPlatform::SetConfigurationServiceMaker(nullptr);
     Exp::BaseZorvExperience::SetNaturalCanvasScalerMaker(nullptr);
+    Exp::BaseZorvExperience::SetCameraPaddingSource(nullptr);
     ZORVPlatform::Utils::ScaleWithBreakpoint::IsTablet = nullptr;
     Mosskit::DisplayUtility::SetExternalDisplayScaleFactor(1.0f);
     Mosskit::DisplayUtility::SetOrientationHandler(nullptr);

@@ -47,6 +47,7 @@
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
 #include "platform/agents-framework/Utils/NetworkUtils.h"
 #include "platform/agents-framework/Utils/SceneUtils.h"
+#include "platform/agents/StepNavigation/StepNavigationPresentation.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
 #include "platform/directing/Transitions/MediaTransitions.h"
 #include "platform/loading/Config/ContentRoot.h"
@@ -535,6 +536,29 @@ TEST_F(CompositionRootTest, TheConnectivityProbeAsksTheContentRootsConfiguration
 // The design system: the interface events watch the display from the composition on and stop at
 // quit or Reset; a batch run lays out at the profile's density; the tablet test reaches the
 // framework's breakpoint scaler.
+// The timelines the experiences build keep the step navigation's height free at the bottom of their
+// step cameras (without the source, every padding of the global padding is 0 and the bar covers the
+// model); Reset takes the source out again.
+TEST_F(CompositionRootTest, TheStepCamerasKeepTheStepNavigationsHeightFree)
+{
+    ZORVPlatform::StepNavigationPresentation::ResetCameraPaddingForTests();
+    CompositionOptions options;
+    options.content = SampleContent;
+    CompositionRoot::Compose(options);
+    const auto& source = Exp::BaseZorvExperience::InstalledCameraPaddingSource();
+    ASSERT_TRUE(source);
+    const auto paddings = source();
+    EXPECT_GT(paddings.StepNavigation, 0.0f);
+    EXPECT_EQ(paddings.StepNavigation,
+              ZORVPlatform::StepNavigationPresentation::GetCameraPadding(
+                  ZORVPlatform::StepNavigationPresentation::ProgressVisuals::ProgressSlider));
+    EXPECT_EQ(paddings.ElementOverview, 0.0f);
+    EXPECT_EQ(paddings.MultiBuildPreview, 0.0f);
+    CompositionRoot::Reset();
+    EXPECT_FALSE(Exp::BaseZorvExperience::InstalledCameraPaddingSource());
+    ZORVPlatform::StepNavigationPresentation::ResetCameraPaddingForTests();
+}
+
 TEST_F(CompositionRootTest, ComposeStartsTheInterfaceEventsAndScalesBatchRunsByTheProfile)
 {
     Engine::Application::ResetForTests();

@@ -81,6 +81,11 @@ void BaseZorvExperience::SetCameraPaddingSource(std::function<CameraPaddings()> 
     TheCameraPaddingSource() = std::move(source);
 }
 
+const std::function<BaseZorvExperience::CameraPaddings()>& BaseZorvExperience::InstalledCameraPaddingSource()
+{
+    return TheCameraPaddingSource();
+}
+
 Engine::Vector4 BaseZorvExperience::GetCameraOffsets() const
 {
     const CameraPaddings paddings = TheCameraPaddingSource() ? TheCameraPaddingSource()() : CameraPaddings{};

@@ -110,6 +110,7 @@ public:
     };
     /// Installed by the composition root; all 0 until then.
     static void SetCameraPaddingSource(std::function<CameraPaddings()> source);
+    static const std::function<CameraPaddings()>& InstalledCameraPaddingSource();
 
     /// (parts panel, step navigation, 0, multi-build preview): the camera padding of the timelines.
     virtual Engine::Vector4 GetCameraOffsets() const;
