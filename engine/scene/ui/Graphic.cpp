@@ -580,7 +580,10 @@ void Text::SetText(const std::string& value)
 
 void Text::ForceMeshUpdate()
 {
-    _sizeUsed = fontSizeUsed();
+    // The size the lines are laid out at: capped as layout caps it, so that drawing, which
+    // sizes the glyphs by it, matches their advances.
+    const float used = fontSizeUsed();
+    _sizeUsed = used > 0.0f ? std::min(used, MaxFontSize) : 0.0f;
     RectTransform* rect = rectTransform();
     const float wrap = enableWordWrapping && rect != nullptr ? rect->rect().width : 0.0f;
     _lines = Layout(_text, _sizeUsed, wrap);

@@ -243,6 +243,7 @@ public:
     /// in the rectangle's local space.
     const std::vector<Line>& lines() const { return _lines; }
     Vector2 LineOrigin(size_t i) const;
+    /// The font size those lines are laid out at (after auto-sizing, capped at `MaxFontSize`).
     float sizeUsedByLines() const { return _sizeUsed; }
 
 private:

@@ -1016,6 +1016,48 @@ TEST_F(UIRender, TextLargerThanTheGlyphRasterCapDrawsAtItsLaidOutSize)
     }
 }
 
+TEST_F(UIRender, AFontSizeAboveTheCapDrawsAtTheCappedSizeItsLineIsLaidOutAt)
+{
+    // Layout caps the size at `MaxFontSize`; the glyph's box (0.8 of the advance wide, 0.7 of the
+    // size high for the deterministic font) must be sized by the same capped size, at any scale.
+    for (float fontSize : {600.0f, 1e9f})
+    {
+        for (float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(testing::Message() << fontSize << " at scale " << scale);
+            GameObject* canvas = MakeCanvas("Canvas", 0, scale);
+            auto* text = Make<Text>("Huge", canvas, {80, 60}, {160, 120});
+            text->font = FontLibrary::DeterministicName;
+            text->fontSize = fontSize;
+            text->SetText("H");
+            Canvas::ForceUpdateCanvases();
+            CommandBuffer cmd;
+            ui.RecordOverlay(cmd, static_cast<int>(Width * scale), static_cast<int>(Height * scale));
+            float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+            for (const RenderCommand& command : cmd.commands())
+            {
+                if (command.type == RenderCommandType::DrawMesh && command.mesh != nullptr)
+                {
+                    for (const Vector3& v : command.mesh->vertices())
+                    {
+                        left = std::min(left, v.x);
+                        right = std::max(right, v.x);
+                        bottom = std::min(bottom, v.y);
+                        top = std::max(top, v.y);
+                    }
+                }
+            }
+            ASSERT_EQ(ui.stats().glyphs, 1);
+            EXPECT_FLOAT_EQ(text->sizeUsedByLines(), MaxFontSize);
+            ASSERT_EQ(text->lines().size(), 1u);
+            EXPECT_FLOAT_EQ(text->lines()[0].width, 0.65f * MaxFontSize);
+            EXPECT_NEAR(top - bottom, 0.7f * MaxFontSize * scale, 1.5f);
+            EXPECT_NEAR(right - left, 0.8f * 0.65f * MaxFontSize * scale, 1.5f);
+            DestroyImmediate(canvas);
+        }
+    }
+}
+
 TEST_F(UIRender, ACombiningMarkDrawsItsOwnGlyphOverItsLetter)
 {
     // The face has no precomposed q with tilde: shaping gives the letter and the mark in one
