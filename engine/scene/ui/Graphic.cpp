@@ -94,11 +94,18 @@ std::vector<Token> Tokenize(const std::string& value, bool richText, bool boldDe
     std::u32string text = Decode(value);
     bool bold = boldDefault;
     int link = -1;
+    // The first '>' after the current '<', kept from one '<' to the next (searched again once
+    // passed; it is never at a '<'), so a text of many '<' is searched once, not once per '<'.
+    size_t nextClose = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
         if (richText && text[i] == U'<')
         {
-            size_t close = text.find(U'>', i);
+            if (nextClose != std::u32string::npos && nextClose <= i)
+            {
+                nextClose = text.find(U'>', i);
+            }
+            const size_t close = nextClose;
             if (close != std::u32string::npos && close - i < 256)
             {
                 std::string tag;

@@ -581,6 +581,25 @@ TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
     EXPECT_EQ(text->fontSizeUsed(), 0.0f);
 }
 
+TEST(TextTags, StrayAngleBracketsAreTextAndTheTagsAfterThemStillApply)
+{
+    struct Case
+    {
+        std::string text;
+        std::string stripped;
+    };
+    const std::string tooLong = "<" + std::string(300, 'b') + ">";
+    // Two million '<' before one tag: each '<' looks for its '>', which must not mean a search
+    // to the end of the text per '<'.
+    const std::string brackets(2'000'000, '<');
+    for (const Case& c : {Case{"<<b>x", "<x"}, Case{"a<b", "a<b"}, Case{"a<b>b<i>c>", "abc>"},
+                          Case{"<x><b>y", "<x>y"}, Case{"<><b>z</b>", "<>z"},
+                          Case{tooLong + "<b>q", tooLong + "q"}, Case{brackets + "<b>x</b>", brackets + "x"}})
+    {
+        EXPECT_EQ(Text::StripTags(c.text), c.stripped) << c.text.substr(0, 40);
+    }
+}
+
 }  // namespace
 
 namespace
