@@ -39,6 +39,14 @@ const GlyphAtlas::Entry& GlyphAtlas::Get(const Font& font, uint32_t glyph, float
     return _entries.emplace(key, entry).first->second;
 }
 
+void GlyphAtlas::Clear()
+{
+    _entries.clear();
+    _pages.clear();
+    _shelfX = _shelfY = _shelfHeight = 0;
+    _full = false;
+}
+
 bool GlyphAtlas::Place(int width, int height, int& page, int& x, int& y)
 {
     if (width > PageSize || height > PageSize)

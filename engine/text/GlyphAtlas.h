@@ -13,7 +13,8 @@ namespace Engine
 
 /// Rasterized glyphs packed into alpha pages (shelf packing). A glyph is kept per font, face,
 /// glyph index and pixel size (size × canvas scale, to a quarter pixel). The number of pages is
-/// capped; a glyph that finds no room once the cap is reached is not drawn (reported by `full`).
+/// capped; a glyph that finds no room once the cap is reached is not drawn (reported by `full`)
+/// until the atlas is cleared.
 class GlyphAtlas
 {
 public:
@@ -36,6 +37,8 @@ public:
     const Entry& Get(const Font& font, uint32_t glyph, float pixelSize, bool bold);
     const std::vector<Page>& pages() const { return _pages; }
     bool full() const { return _full; }
+    /// Forgets every glyph and page; entries handed out before no longer hold.
+    void Clear();
     size_t glyphCount() const { return _entries.size(); }
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/Debug.h"
@@ -561,6 +562,16 @@ void UIRenderer::BeginRecord()
 {
     _stats = UIDrawStats{};
     ++_frame;
+    // A full atlas draws no glyph it does not hold yet (a new size, scale or character): it starts
+    // again and every text builds anew against it. At most once every 64 records, so that a frame
+    // needing more than the atlas holds does not rasterize all its glyphs again every frame.
+    if (_atlas->full() && _frame - _atlasClearedFrame >= 64)
+    {
+        _atlas->Clear();
+        _atlasClearedFrame = _frame;
+        ++_atlasGeneration;
+        std::fill(_atlasVersions.begin(), _atlasVersions.end(), std::numeric_limits<uint64_t>::max());
+    }
     // Forget graphics and canvases not seen for a while (destroyed or moved away).
     if (_frame % 64 == 0)
     {
@@ -879,6 +890,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                     item.fontHash = std::hash<std::string>()(text->font);
                 }
                 sig = Mix(sig, item.fontHash);
+                sig = Mix(sig, static_cast<size_t>(_atlasGeneration));
                 sig = MixFloat(MixFloat(MixFloat(sig, text->fontSize), text->fontSizeMin), text->fontSizeMax);
                 sig = Mix(sig, static_cast<size_t>(text->alignment) * 8 + static_cast<size_t>(text->fontWeight) +
                                    (text->enableWordWrapping ? 1u << 20 : 0u) + (text->enableAutoSizing ? 1u << 21 : 0u) +

@@ -113,6 +113,8 @@ private:
     std::unique_ptr<GlyphAtlas> _atlas;
     std::vector<std::shared_ptr<Texture2D>> _atlasPages;
     std::vector<uint64_t> _atlasVersions;
+    uint64_t _atlasGeneration = 0;  // grows when the atlas is cleared: texts build anew
+    uint64_t _atlasClearedFrame = 0;
     std::shared_ptr<Texture2D> _white;
     std::shared_ptr<Material> _default;
     std::shared_ptr<Material> _text;

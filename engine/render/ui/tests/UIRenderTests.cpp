@@ -32,6 +32,7 @@
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Selectable.h"
+#include "engine/text/GlyphAtlas.h"
 #include "testing/GoldenImage.h"
 #include "testing/SceneFixture.h"
 
@@ -1056,6 +1057,54 @@ TEST_F(UIRender, AFontSizeAboveTheCapDrawsAtTheCappedSizeItsLineIsLaidOutAt)
             DestroyImmediate(canvas);
         }
     }
+}
+
+TEST_F(UIRender, AFullGlyphAtlasStartsAgainSoNewTextsStillDrawAndOldOnesLookTheSame)
+{
+    REQUIRE_GL();
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* filler = Make<Text>("Filler", canvas, {80, 90}, {160, 60});
+    filler->font = "DejaVuSans";
+    filler->fontSize = 10;
+    filler->SetText(alphabet);
+    auto* word = Make<Text>("Word", canvas, {80, 30}, {160, 40});
+    word->font = "DejaVuSans";
+    word->fontSize = 20.25f;
+    word->color = Color(1, 1, 1, 1);
+    word->SetText("World");
+    const auto before = Render(1.0f, Color(0, 0, 0, 1));
+    // The same letters at ever larger sizes (as a window being resized would ask for) fill the
+    // atlas's pages.
+    for (int size = 11; size < 200 && !ui.atlas().full(); ++size)
+    {
+        filler->fontSize = static_cast<float>(size);
+        Canvas::ForceUpdateCanvases();
+        CommandBuffer cmd;
+        ui.RecordOverlay(cmd, Width, Height);
+    }
+    ASSERT_TRUE(ui.atlas().full());
+    // A text of a size not drawn before still draws all its glyphs, a few frames on.
+    auto* fresh = Make<Text>("Fresh", canvas, {80, 60}, {160, 30});
+    fresh->font = "DejaVuSans";
+    fresh->fontSize = 19.75f;
+    fresh->SetText("Hello");
+    Canvas::ForceUpdateCanvases();
+    const int all = static_cast<int>(alphabet.size()) + 5 + 5;
+    for (int frame = 0; frame < 200 && ui.stats().glyphs != all; ++frame)
+    {
+        CommandBuffer cmd;
+        ui.RecordOverlay(cmd, Width, Height);
+    }
+    EXPECT_EQ(ui.stats().glyphs, all);
+    EXPECT_FALSE(ui.atlas().full());
+    // Texts drawn before the atlas started again look as they did: their glyphs went into the new
+    // pages, and the pages' textures were written again.
+    DestroyImmediate(fresh->gameObject());
+    filler->fontSize = 10;
+    const auto after = Render(1.0f, Color(0, 0, 0, 1));
+    EXPECT_EQ(after->GetPixels32(), before->GetPixels32());
+    DestroyImmediate(canvas);
 }
 
 TEST_F(UIRender, ACombiningMarkDrawsItsOwnGlyphOverItsLetter)
