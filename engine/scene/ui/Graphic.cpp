@@ -36,7 +36,8 @@ bool InsideRect(const RectTransform* rect, Vector2 screenPoint, Vector4 padding)
            local.y <= r.yMax() - padding.w;
 }
 
-/// Decodes UTF-8; invalid bytes become U+FFFD.
+/// Decodes UTF-8; invalid bytes become U+FFFD (also those of overlong forms, surrogates and code
+/// points beyond U+10FFFF, so that no other bytes can spell a '<' or a '>').
 std::u32string Decode(const std::string& text)
 {
     std::u32string out;
@@ -66,6 +67,11 @@ std::u32string Decode(const std::string& text)
                 break;
             }
             cp = (cp << 6) | (cc & 0x3F);
+        }
+        const char32_t smallest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (ok && extra > 0 && (cp < smallest || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF))
+        {
+            ok = false;
         }
         if (!ok)
         {

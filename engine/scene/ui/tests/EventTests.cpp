@@ -581,6 +581,27 @@ TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
     EXPECT_EQ(text->fontSizeUsed(), 0.0f);
 }
 
+TEST(TextTags, BytesThatAreNotUtf8AreReplacementCharactersAndSpellNoTag)
+{
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD, one per byte that is not part of a character
+    const std::string lt = "\xC0\xBC", gt = "\xC0\xBE";  // '<' and '>' in overlong two-byte forms
+    struct Case
+    {
+        std::string text;
+        std::string stripped;
+    };
+    for (const Case& c :
+         {Case{"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+          Case{lt + "b" + gt + "x", r + r + "b" + r + r + "x"}, Case{"\xE0\x80\xBC", r + r + r},
+          Case{"\xF0\x80\x80\xBC", r + r + r + r},
+          Case{"\xED\xA0\x80z", r + r + r + "z"},  // a lone surrogate
+          Case{"\xF4\x90\x80\x80", r + r + r + r}, Case{"\xF7\xBF\xBF\xBF", r + r + r + r}, Case{"\xC3", r},
+          Case{"\xFF<b>y", r + "y"}})
+    {
+        EXPECT_EQ(Text::StripTags(c.text), c.stripped) << c.text;
+    }
+}
+
 TEST(TextTags, StrayAngleBracketsAreTextAndTheTagsAfterThemStillApply)
 {
     struct Case
