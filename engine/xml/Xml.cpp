@@ -316,9 +316,10 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
     }
 }
 
-// A character reference to NUL (&#0;, &#x00;, ...): pugixml would decode it and cut the value
-// there. Offset of the first outside comments, CDATA sections and processing instructions, or
-// npos. `from` is where the first '&' is (none before it).
+// A character reference that pugixml decodes to NUL (&#0;, &#x00;, ...), which would cut the
+// value there: pugixml sums the digits in 32 bits, so a value that wraps to zero (&#4294967296;,
+// &#x100000000;) is one as well. Offset of the first outside comments, CDATA sections and
+// processing instructions, or npos. `from` is where the first '&' is (none before it).
 std::size_t FindNulReference(std::string_view text, std::size_t from)
 {
     auto isNul = [&](std::size_t at)
@@ -329,11 +330,24 @@ std::size_t FindNulReference(std::string_view text, std::size_t from)
         const bool hex = i < text.size() && text[i] == 'x';
         i += hex ? 1 : 0;
         const std::size_t digits = i;
-        while (i < text.size() && text[i] == '0')
+        uint32_t value = 0;  // wraps as pugixml's does
+        for (; i < text.size(); ++i)
         {
-            ++i;
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= '0' && c <= '9')
+            {
+                value = value * (hex ? 16 : 10) + (c - '0');
+            }
+            else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            {
+                value = value * 16 + ((c | 0x20) - 'a' + 10);
+            }
+            else
+            {
+                break;
+            }
         }
-        return i > digits && i < text.size() && text[i] == ';';
+        return i > digits && i < text.size() && text[i] == ';' && value == 0;
     };
     std::size_t pos = text.find("&#", from);
     while (pos != std::string_view::npos && !isNul(pos))

@@ -432,6 +432,11 @@ TEST(Xml, DocumentsAtTheEdges)
     const std::vector<Case> cases = {
         {"NUL reference in an attribute", "<r name='a&#0;b'/>", {}, "Invalid character reference (NUL)"},
         {"hex NUL reference in text", "<r>a&#x0000;b</r>", {}, "Invalid character reference (NUL)"},
+        // The parser sums a reference's digits in 32 bits: these come to NUL as well.
+        {"NUL reference past 32 bits", "<r name='a&#4294967296;b'/>", {}, "Invalid character reference (NUL)"},
+        {"hex NUL reference past 32 bits", "<r>a&#x1000000000;b</r>", {}, "Invalid character reference (NUL)"},
+        {"upper-case hex past 32 bits", "<r>a&#xA00000000;b</r>", {}, "Invalid character reference (NUL)"},
+        {"large references that are not NUL", "<r a='&#x10FFFF;&#1114111;'>&#4294967297;</r>", {}, nullptr},
         {"NUL reference after a comment",
          "<r><!-- -- --> &#00;</r>",
          {},
