@@ -316,6 +316,87 @@ void CheckAttributes(const TextPositions& text, pugi::xml_node element, std::siz
     }
 }
 
+// Where a DOCTYPE that starts at `at` ("<!DOCTYPE") ends (past its '>'), read as pugixml skips
+// it: quoted strings, comments and processing instructions whole (a quote inside a comment opens
+// nothing), "<![" sections nested to their "]]>", other "<!" declarations nested to their '>'.
+// npos when it does not end (the parser then reports it).
+std::size_t DoctypeEnd(std::string_view text, std::size_t at)
+{
+    auto skipPast = [&](std::size_t from, std::string_view close)
+    {
+        const std::size_t end = text.find(close, from);
+        return end == std::string_view::npos ? end : end + close.size();
+    };
+    std::size_t depth = 0;
+    std::size_t i = at + 2;
+    while (i < text.size())
+    {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<!--"))
+        {
+            i = skipPast(i + 4, "-->");
+        }
+        else if (rest.starts_with("<?"))
+        {
+            i = skipPast(i + 2, "?>");
+        }
+        else if (rest.starts_with("<!["))
+        {
+            // One pass to the "]]>" that closes it (a search for both markers from each one
+            // would read the rest of the text again for every nested section).
+            std::size_t nested = 0;
+            for (i += 3;; ++i)
+            {
+                if (i + 3 > text.size())
+                {
+                    return std::string_view::npos;
+                }
+                if (text.compare(i, 3, "<![") == 0)
+                {
+                    ++nested;
+                    i += 2;
+                }
+                else if (text.compare(i, 3, "]]>") == 0)
+                {
+                    if (nested-- == 0)
+                    {
+                        i += 3;
+                        break;
+                    }
+                    i += 2;
+                }
+            }
+        }
+        else if (rest.starts_with("<!"))
+        {
+            ++depth;
+            i += 2;
+        }
+        else if (rest[0] == '"' || rest[0] == '\'')
+        {
+            i = skipPast(i + 1, rest.substr(0, 1));
+        }
+        else if (rest[0] == '>')
+        {
+            if (depth == 0)
+            {
+                return i + 1;
+            }
+            --depth;
+            ++i;
+        }
+        else
+        {
+            ++i;
+        }
+        if (i == std::string_view::npos)
+        {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // A character reference that pugixml decodes to NUL (&#0;, &#x00;, ...), which would cut the
 // value there: pugixml sums the digits in 32 bits, so a value that wraps to zero (&#4294967296;,
 // &#x100000000;) is one as well. Offset of the first outside comments, CDATA sections and
@@ -369,6 +450,18 @@ std::size_t FindNulReference(std::string_view text, std::size_t from)
         }
         if (text[i] != '<')
         {
+            continue;
+        }
+        // The DOCTYPE is skipped by the parser, references and all; read as a tag, a quote in
+        // one of its comments would pair with the wrong quotes after it.
+        if (text.substr(i).starts_with("<!DOCTYPE"))
+        {
+            const std::size_t end = DoctypeEnd(text, i);
+            if (end == std::string_view::npos)
+            {
+                return end;  // the parser reports the open DOCTYPE
+            }
+            i = end - 1;
             continue;
         }
         bool literal = false;

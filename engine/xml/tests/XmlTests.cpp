@@ -437,6 +437,17 @@ TEST(Xml, DocumentsAtTheEdges)
         {"hex NUL reference past 32 bits", "<r>a&#x1000000000;b</r>", {}, "Invalid character reference (NUL)"},
         {"upper-case hex past 32 bits", "<r>a&#xA00000000;b</r>", {}, "Invalid character reference (NUL)"},
         {"large references that are not NUL", "<r a='&#x10FFFF;&#1114111;'>&#4294967297;</r>", {}, nullptr},
+        // A DOCTYPE is skipped as the parser skips it: a quote in one of its comments or PIs pairs
+        // with nothing after it, and references in it stay literal.
+        {"NUL reference after a quote in a DOCTYPE comment", "<!DOCTYPE r [<!-- ' -->]><r b='1' a='x&#0;y'/>", {},
+         "Invalid character reference (NUL)"},
+        {"NUL reference after a quote in a DOCTYPE PI", "<!DOCTYPE r [<?p \" ?>]><r b=\"1\" a=\"x&#0;y\"/>", {},
+         "Invalid character reference (NUL)"},
+        {"NUL reference after nested DOCTYPE sections",
+         "<!DOCTYPE r [<![IGNORE[ ' <![x[ ]]> > ]]><!ELEMENT r ANY>]><r b='1' a='x&#0;y'/>", {},
+         "Invalid character reference (NUL)"},
+        {"NUL reference inside a DOCTYPE", "<!DOCTYPE r [<!ENTITY e '&#0;'><!-- &#0; -->]><r a='&#x30;'/>", {},
+         nullptr},
         {"NUL reference after a comment",
          "<r><!-- -- --> &#00;</r>",
          {},
