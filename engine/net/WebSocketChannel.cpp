@@ -185,6 +185,16 @@ void Channel::WriteNext()
                         self->_outbox.pop_front();
                         if (ec)
                         {
+                            // A read under way ends the channel; with reading held there is none,
+                            // so the failed write does.
+                            if (self->_readHeld)
+                            {
+                                if (self->_open)
+                                {
+                                    Debug::LogError("WebSocket error: " + ec.message());
+                                }
+                                self->Finish(WebSocketClose{});
+                            }
                             return;
                         }
                         if (!self->_outbox.empty())

@@ -615,6 +615,43 @@ TEST_F(WebSocketTest, InputWaitingForTheMainThreadIsBounded)
     EXPECT_EQ(sent.load(), messages);
 }
 
+// A connection held from reading (its input waiting for the main thread) with a message stuck on
+// its way out (the peer reads nothing) still ends when the server is disposed: it used to keep
+// itself, and with it the server, alive for good.
+TEST_F(WebSocketTest, AConnectionHeldFromReadingEndsWithTheServer)
+{
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> heldByServer = held;
+    WebSocketServerSettings settings;
+    settings.authorize = [held = std::move(held)](const WebSocketRequest&) { return 0; };
+    auto server = std::make_unique<RecordingServer>(std::move(settings));
+    ASSERT_TRUE(server->started);
+    const std::uint16_t port = server->server->Port();
+    RawSocket client(port);
+    ASSERT_TRUE(client.Connected());
+    client.Send(UpgradeRequest(port));
+    ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_TRUE(StepUntil([&] { return server->ids.size() == 1; }));
+    // More than the sockets buffer: the write waits for a reader that never comes.
+    server->server->Send(server->ids[0], std::string(std::size_t{32} << 20, 'x'));
+    // Past the bound of waiting input while the main thread handles nothing: reading stops.
+    const std::string frame = ClientFrame(std::string(60000, 'y'));
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; i < 285; ++i)
+            {
+                client.Send(frame);
+            }
+        });
+    writer.join();
+    std::this_thread::sleep_for(500ms);
+    server->server->Dispose();
+    server.reset();
+    // What it posted for the main thread holds it until then.
+    EXPECT_TRUE(StepUntil([&] { return heldByServer.expired(); })) << "the disposed server is still alive";
+}
+
 TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
 {
     WebSocketServerSettings settings;
