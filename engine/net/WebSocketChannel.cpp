@@ -82,6 +82,16 @@ void Channel::Close(websocket::close_code code)
     }
     _closing = true;
     _closeCode = code;
+    // A peer that reads nothing, or never answers the close, would keep the connection for good.
+    _closeDeadline.expires_after(CloseTimeout);
+    _closeDeadline.async_wait(
+        [self = shared_from_this()](beast::error_code ec)
+        {
+            if (!ec && self->_open)
+            {
+                self->Abort();
+            }
+        });
     if (_outbox.empty())
     {
         SendClose();
@@ -169,6 +179,7 @@ void Channel::Finish(const WebSocketClose& info)
     }
     _open = false;
     Abort();
+    _closeDeadline.cancel();
     if (_onClosed)
     {
         auto onClosed = std::move(_onClosed);

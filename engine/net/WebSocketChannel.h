@@ -6,8 +6,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,7 +51,9 @@ class Channel : public std::enable_shared_from_this<Channel>
 public:
     using Stream = websocket::stream<tcp::socket>;
 
-    explicit Channel(tcp::socket socket) : _ws(std::move(socket)) {}
+    static constexpr std::chrono::seconds CloseTimeout{2};
+
+    explicit Channel(tcp::socket socket) : _ws(std::move(socket)), _closeDeadline(_ws.get_executor()) {}
     virtual ~Channel() = default;
 
     Stream& Ws() { return _ws; }
@@ -64,7 +68,8 @@ public:
     /// Queues a text message; nothing when the channel isn't open or is closing.
     void Send(std::string text);
     /// Sends what is queued, then a close frame with `code`; a connection still in its handshake is
-    /// dropped (its socket closed).
+    /// dropped (its socket closed). A peer that has not taken what is queued and answered the close
+    /// within `CloseTimeout` is cut off.
     void Close(websocket::close_code code);
     /// Closes the socket at once: pending operations end with an error.
     void Abort();
@@ -87,6 +92,7 @@ private:
     void Finish(const WebSocketClose& info);
 
     Stream _ws;
+    asio::steady_timer _closeDeadline;  // from Close until the channel ends
     beast::flat_buffer _readBuffer;
     std::deque<std::string> _outbox;
     std::function<void(std::string)> _onMessage;

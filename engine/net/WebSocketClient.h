@@ -39,7 +39,8 @@ public:
     bool IsOpen() const;
     /// Queues a text message (nothing when the connection isn't open).
     void Send(std::string text);
-    /// Sends what is queued, then closes the connection (close code 1000); a pending `Connect` fails.
+    /// Sends what is queued, then closes the connection (close code 1000; a server that has not taken
+    /// it and answered within 2 s is cut off); a pending `Connect` fails.
     void Close();
     /// Ends the connection (a server that doesn't answer the close within 2 s is cut off); a pending
     /// `Connect` ends cancelled. No callback runs from here on.

@@ -99,7 +99,8 @@ public:
     /// Queues a text message for every open connection; logs "No connected clients, not sending
     /// message" when there is none.
     void Broadcast(std::string text);
-    /// Sends what is queued for the connection, then closes it (close code 1001, going away).
+    /// Sends what is queued for the connection, then closes it (close code 1001, going away); a peer
+    /// that has not taken what is queued and answered the close within 2 s is cut off.
     void Close(ConnectionId connection);
     /// Stops listening and closes every connection (a peer that doesn't answer the close within 2 s
     /// is cut off). No callback runs from here on.

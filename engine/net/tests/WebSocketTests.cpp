@@ -652,6 +652,43 @@ TEST_F(WebSocketTest, AConnectionHeldFromReadingEndsWithTheServer)
     EXPECT_TRUE(StepUntil([&] { return heldByServer.expired(); })) << "the disposed server is still alive";
 }
 
+// A connection the server closes ends even when the peer never answers the close, or never takes
+// what was queued before it: such a peer used to keep its connection, and its place, for good.
+TEST_F(WebSocketTest, APeerThatIgnoresTheCloseIsCutOff)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    const struct
+    {
+        const char* name;
+        std::size_t queued;  // bytes sent just before the close
+    } cases[] = {
+        {"a peer that never answers the close", 0},
+        {"a peer that reads nothing of a large message", std::size_t{32} << 20},
+    };
+    std::size_t opened = 0;
+    for (const auto& c : cases)
+    {
+        RawSocket client(port);
+        ASSERT_TRUE(client.Connected()) << c.name;
+        client.Send(UpgradeRequest(port));
+        ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101") << c.name;
+        ASSERT_TRUE(StepUntil([&] { return server.ids.size() == opened + 1; })) << c.name;
+        ++opened;
+        const ConnectionId id = server.ids.back();
+        if (c.queued > 0)
+        {
+            server.server->Send(id, std::string(c.queued, 'x'));
+        }
+        server.server->Close(id);
+        EXPECT_TRUE(StepUntil([&] { return server.server->ConnectionCount() == 0; })) << c.name;
+        EXPECT_TRUE(
+            StepUntil([&] { return server.Count("close " + std::to_string(id) + " 1006 broken") == 1; }))
+            << c.name;
+    }
+}
+
 TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
 {
     WebSocketServerSettings settings;
