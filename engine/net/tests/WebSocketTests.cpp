@@ -636,15 +636,10 @@ TEST_F(WebSocketTest, AConnectionHeldFromReadingEndsWithTheServer)
     server->server->Send(server->ids[0], std::string(std::size_t{32} << 20, 'x'));
     // Past the bound of waiting input while the main thread handles nothing: reading stops.
     const std::string frame = ClientFrame(std::string(60000, 'y'));
-    std::thread writer(
-        [&]
-        {
-            for (int i = 0; i < 285; ++i)
-            {
-                client.Send(frame);
-            }
-        });
-    writer.join();
+    for (int i = 0; i < 285; ++i)  // 17 MB: what the server does not read fits in the socket buffers
+    {
+        client.Send(frame);
+    }
     std::this_thread::sleep_for(500ms);
     server->server->Dispose();
     server.reset();
