@@ -309,7 +309,16 @@ bool WebRequest::SendBlocking(std::chrono::milliseconds limit)
                 {
                     const CURLcode code = message->data.result;
                     Curl::Library().multi_remove_handle(multi, _transfer->easy);
-                    WebTransferOps::FinishCurl(*_transfer, code);
+                    if (WebTransferOps::FinishCurl(*_transfer, code))
+                    {
+                        // A redirect: the next hop runs on a new handle.
+                        if (Curl::Library().multi_add_handle(multi, _transfer->easy) == CURLM_OK)
+                        {
+                            continue;
+                        }
+                        WebTransferOps::Fail(*_transfer, WebRequestResult::ConnectionError,
+                                             "Failed to start the request");
+                    }
                     done = true;
                 }
             }

@@ -248,7 +248,18 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
                                          [raw](const auto& t) { return t.get() == raw; });
             if (it != _active.end())
             {
-                WebTransferOps::FinishCurl(**it, code);
+                if (WebTransferOps::FinishCurl(**it, code))
+                {
+                    // A redirect: the next hop runs on a new handle (curl takes one added here,
+                    // outside its callbacks).
+                    _multi->Watch((*it)->easy);
+                    if (Curl::Library().multi_add_handle(_multi->handle, (*it)->easy) == CURLM_OK)
+                    {
+                        continue;
+                    }
+                    WebTransferOps::Fail(**it, WebRequestResult::ConnectionError,
+                                         "Failed to start the request");
+                }
                 finished.push_back(*it);
                 _active.erase(it);
             }

@@ -103,10 +103,47 @@ std::string CurlErrorText(CURLcode code)
     }
 }
 
+// The address a redirect answer sends the request on to (curl resolves a relative Location), or null
+// when the answer is not a redirect to follow. Known once the answer has ended.
+const char* RedirectTarget(const WebTransfer& transfer)
+{
+    long status = 0;
+    Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status >= 400 || status == 304)
+    {
+        return nullptr;
+    }
+    char* target = nullptr;
+    if (Curl::Library().easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK)
+    {
+        return nullptr;
+    }
+    return target;
+}
+
+// Whether the answer being received is a redirect: curl tells where to only once it has ended.
+bool IsRedirect(const WebTransfer& transfer)
+{
+    long status = 0;
+    Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 300 && status < 400 && status != 304 && transfer.responseHeaders.contains("Location");
+}
+
+// "scheme://host:port", empty for an address that does not parse.
+std::string OriginOf(const std::string& url)
+{
+    const auto uri = Uri::TryCreate(url);
+    return uri ? uri->Scheme() + "://" + uri->Host() + ":" + std::to_string(uri->Port()) : std::string();
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<WebTransfer*>(user);
     const size_t bytes = size * count;
+    if (IsRedirect(transfer))
+    {
+        return bytes;  // the body of a redirect that is followed is not the answer
+    }
     if (transfer.downloaded == 0 && bytes > 0)
     {
         curl_off_t length = -1;
@@ -218,8 +255,11 @@ void FailEarly(WebTransfer& transfer, WebRequestResult result, std::string error
     transfer.earlyError = std::move(error);
 }
 
-void BeginCurl(WebTransfer& transfer, const std::string& url)
+// Starts one hop of the transfer: the request's address, or where a redirect sent it.
+void BeginCurl(WebTransfer& transfer, const std::string& url, const std::string& method, bool hasBody)
 {
+    transfer.hopMethod = method;
+    transfer.hopSendsBody = hasBody;
     const Curl::Api* api = nullptr;
     try
     {
@@ -243,9 +283,7 @@ void BeginCurl(WebTransfer& transfer, const std::string& url)
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.curlError);
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // followed by FinishCurl
     curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const std::string authorities = WebRequest::CertificateAuthorityFile(); !authorities.empty())
@@ -258,8 +296,6 @@ void BeginCurl(WebTransfer& transfer, const std::string& url)
     curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
 
-    const std::string& method = transfer.method;
-    const bool hasBody = transfer.upload != nullptr || method == "POST" || method == "PUT";
     if (method == "HEAD")
     {
         curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -289,8 +325,21 @@ void BeginCurl(WebTransfer& transfer, const std::string& url)
     }
 
     curl_slist* list = nullptr;
+    // The request's own headers (access keys among them) go only to the origin of its address; a
+    // redirect to another origin carries only those that describe the exchange.
+    const bool ownOrigin = transfer.redirects == 0 || OriginOf(url) == OriginOf(transfer.url);
+    CaseInsensitiveLess less;
+    const auto describesExchange = [&less](std::string_view name)
+    {
+        const auto same = [&](std::string_view other) { return !less(name, other) && !less(other, name); };
+        return same("Accept") || same("Content-Type");
+    };
     for (const auto& [name, value] : transfer.requestHeaders)
     {
+        if (!ownOrigin && !describesExchange(name))
+        {
+            continue;
+        }
         // "Name;" sends a header with an empty value; "Name:" would remove it.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         list = curl.slist_append(list, line.c_str());
@@ -370,7 +419,8 @@ void Begin(WebTransfer& transfer)
     {
         url.erase(hash);
     }
-    BeginCurl(transfer, url);
+    const std::string& method = transfer.method;
+    BeginCurl(transfer, url, method, transfer.upload != nullptr || method == "POST" || method == "PUT");
 }
 
 bool StepLocal(WebTransfer& transfer, size_t maxBytes)
@@ -493,7 +543,75 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
     return false;
 }
 
-void FinishCurl(WebTransfer& transfer, CURLcode code)
+namespace
+{
+
+constexpr int kMaxRedirects = 32;
+
+// Sends the request on to where its redirect answer points; false when it ended instead (too many
+// redirects, or an address that is not http or https).
+bool FollowRedirect(WebTransfer& transfer, long status, const std::string& target)
+{
+    if (transfer.redirects >= kMaxRedirects)
+    {
+        Fail(transfer, WebRequestResult::ConnectionError, "Redirect limit exceeded");
+        return false;
+    }
+    const auto uri = Uri::TryCreate(target);
+    if (!uri)
+    {
+        Fail(transfer, WebRequestResult::ConnectionError, "Malformed URL");
+        return false;
+    }
+    if (uri->Scheme() != "http" && uri->Scheme() != "https")
+    {
+        Fail(transfer, WebRequestResult::ConnectionError, "Unsupported protocol");
+        return false;
+    }
+    std::string url = uri->AbsoluteUri();
+    if (const size_t hash = url.find('#'); hash != std::string::npos)
+    {
+        url.erase(hash);
+    }
+    // As browsers and curl do: a 303 is followed with GET (a HEAD stays HEAD), a 301 or 302 answer
+    // to a POST with GET; after any other redirect the method and its body are sent again.
+    std::string method = transfer.hopMethod;
+    bool hasBody = transfer.hopSendsBody;
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST"))
+    {
+        method = "GET";
+        hasBody = false;
+    }
+    ++transfer.redirects;
+    Curl::Library().easy_cleanup(transfer.easy);
+    transfer.easy = nullptr;
+    if (transfer.headerList)
+    {
+        Curl::Library().slist_free_all(transfer.headerList);
+        transfer.headerList = nullptr;
+    }
+    transfer.responseHeaders.clear();
+    transfer.statusLine.clear();
+    transfer.curlError[0] = '\0';
+    transfer.downloaded = 0;
+    transfer.downloadTotal = 0;
+    if (hasBody)
+    {
+        transfer.uploadOffset = 0;
+        transfer.uploaded = 0;
+    }
+    BeginCurl(transfer, url, method, hasBody);
+    if (transfer.failEarly)
+    {
+        Fail(transfer, transfer.earlyResult, transfer.earlyError);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FinishCurl(WebTransfer& transfer, CURLcode code)
 {
     long status = 0;
     Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -503,17 +621,21 @@ void FinishCurl(WebTransfer& transfer, CURLcode code)
         const std::string why = transfer.download ? transfer.download->error() : std::string();
         Fail(transfer, WebRequestResult::DataProcessingError,
              why.empty() ? "Failed to process the received data" : why);
-        return;
+        return false;
     }
     if (code != CURLE_OK)
     {
         Fail(transfer, WebRequestResult::ConnectionError, CurlErrorText(code));
-        return;
+        return false;
+    }
+    if (const char* target = RedirectTarget(transfer))
+    {
+        return FollowRedirect(transfer, status, target);
     }
     if (status >= 400)
     {
         Fail(transfer, WebRequestResult::ProtocolError, ProtocolErrorText(transfer));
-        return;
+        return false;
     }
     bool ok = true;
     if (transfer.download)
@@ -533,10 +655,11 @@ void FinishCurl(WebTransfer& transfer, CURLcode code)
         const std::string why = transfer.download->error();
         Fail(transfer, WebRequestResult::DataProcessingError,
              why.empty() ? "Failed to process the received data" : why);
-        return;
+        return false;
     }
     transfer.uploaded = transfer.uploadTotal;
     transfer.result = WebRequestResult::Success;
+    return false;
 }
 
 void ReleaseHandlers(WebTransfer& transfer)

@@ -58,6 +58,12 @@ struct WebTransfer
     size_t uploadOffset = 0;
     bool handlerFailed = false;
     char curlError[CURL_ERROR_SIZE] = {};
+    // Redirects are followed here, not by curl, so that the request's own headers can be left out
+    // on a hop to another origin: the method of the hop in flight, whether it sends the body, and
+    // the hops so far.
+    std::string hopMethod;
+    bool hopSendsBody = false;
+    int redirects = 0;
     // Local files.
     bool isFile = false;
     bool fileHeadOnly = false;
@@ -86,8 +92,9 @@ void Begin(WebTransfer& transfer);
 // Reads up to `maxBytes` of a local file (or reports an early failure); true when the transfer ended.
 bool StepLocal(WebTransfer& transfer, size_t maxBytes);
 
-// Ends a curl transfer with its curl result code.
-void FinishCurl(WebTransfer& transfer, CURLcode code);
+// Ends a curl transfer with its curl result code, or follows the redirect it received: then the
+// transfer has a new easy handle, which the caller adds to its multi handle, and true is returned.
+bool FinishCurl(WebTransfer& transfer, CURLcode code);
 
 // Ends the transfer with the given outcome (abort, time-out).
 void Fail(WebTransfer& transfer, WebRequestResult result, std::string error);

@@ -252,6 +252,37 @@ TEST_F(WebRequestTest, RedirectsAreFollowedOnlyToHttp)
     EXPECT_EQ(toFile->text(), "");
 }
 
+// The request's own headers (an access key, say) go only to the origin they were set for: a redirect
+// to another origin is followed without them, one on the same origin keeps them.
+TEST_F(WebRequestTest, RedirectToAnotherOriginDropsTheRequestsHeaders)
+{
+    Testing::WebTestServer other;
+    struct Case
+    {
+        std::string target;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {server.Url("/echo"), true},
+        {other.Url("/echo"), false},
+        {"http://localhost:" + std::to_string(server.port()) + "/echo", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        auto request = WebRequest::Get(server.Url("/redirect-to?to=" + Uri::EscapeDataString(c.target)));
+        request->SetRequestHeader("X-Custom", "key-123");
+        request->SetRequestHeader("Authorization", "Bearer token-456");
+        request->SendWebRequest(transport);
+        PumpUntilDone(*request);
+        EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+        EXPECT_EQ(request->url(), server.Url("/redirect-to?to=" + Uri::EscapeDataString(c.target)));
+        EXPECT_EQ(request->GetResponseHeader("X-Custom-Echo"), c.keeps ? "key-123" : "");
+        EXPECT_EQ(request->GetResponseHeader("X-Authorization-Echo"), c.keeps ? "Bearer token-456" : "");
+        EXPECT_EQ(request->text(), "");  // the echo of a GET; the redirect's own body is not the answer
+    }
+}
+
 TEST_F(WebRequestTest, RedirectKeepingTheMethodSendsTheBodyAgain)
 {
     for (const char* code : {"307", "308"})
@@ -270,6 +301,42 @@ TEST_F(WebRequestTest, RedirectKeepingTheMethodSendsTheBodyAgain)
             EXPECT_EQ(request->uploadedBytes(), 8u);
         }
     }
+}
+
+// A 303, and a 301 or 302 answer to a POST, are followed with GET and no body; a PUT keeps its
+// method and body. A redirect loop ends at the redirect limit.
+TEST_F(WebRequestTest, RedirectsChangeTheMethodOnlyWhereTheStatusSays)
+{
+    struct Case
+    {
+        const char* code;
+        bool put;
+        const char* method;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"301", false, "GET", ""}, {"302", false, "GET", ""},        {"303", false, "GET", ""},
+        {"303", true, "GET", ""},  {"302", true, "PUT", "the body"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string url = server.Url(std::string("/redirect-keeping-method/") + c.code);
+        auto request = c.put ? WebRequest::Put(url, "the body", "text/plain")
+                             : WebRequest::Post(url, "the body", "text/plain");
+        request->SendWebRequest(transport);
+        PumpUntilDone(*request);
+        SCOPED_TRACE(std::string(c.code) + (c.put ? " PUT" : " POST"));
+        EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+        EXPECT_EQ(request->GetResponseHeader("X-Method"), c.method);
+        EXPECT_EQ(request->text(), c.body);
+    }
+
+    auto loop = WebRequest::Get(server.Url("/redirect-loop"));
+    loop->SendWebRequest(transport);
+    PumpUntilDone(*loop);
+    EXPECT_EQ(loop->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(loop->error(), "Redirect limit exceeded");
+    EXPECT_EQ(loop->text(), "");
 }
 
 TEST_F(WebRequestTest, RefusedConnectionIsConnectionError)
@@ -741,6 +808,11 @@ TEST_F(WebRequestTest, SendBlockingRunsOnTheCallingThread)
     EXPECT_TRUE(done);
     EXPECT_EQ(request->result(), WebRequestResult::Success);
     EXPECT_EQ(request->text(), "Hello, world");
+
+    auto redirected = WebRequest::Get(server.Url("/redirect"));
+    EXPECT_TRUE(redirected->SendBlocking(3000ms));
+    EXPECT_EQ(redirected->result(), WebRequestResult::Success) << redirected->error();
+    EXPECT_EQ(redirected->text(), "Hello, world");
 
     auto hanging = WebRequest::Head(server.Url("/hang"));
     const auto start = std::chrono::steady_clock::now();

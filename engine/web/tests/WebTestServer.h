@@ -42,11 +42,21 @@ public:
                     { res.status = std::stoi(req.matches[1]); });
         _server.Get("/redirect", [](const httplib::Request&, httplib::Response& res)
                     { res.set_redirect("/hello"); });
-        // A 307 or 308 redirect: the client sends the same method and body again.
+        // A redirect with the status in its path, to "/echo" (after a 307 or 308 the client sends the
+        // same method and body again).
         const auto keepMethod = [](const httplib::Request& req, httplib::Response& res)
         { res.set_redirect("/echo", std::stoi(req.matches[1])); };
         _server.Post("/redirect-keeping-method/(\\d+)", keepMethod);
         _server.Put("/redirect-keeping-method/(\\d+)", keepMethod);
+        _server.Get("/redirect-loop", [](const httplib::Request&, httplib::Response& res)
+                    { res.set_redirect("/redirect-loop"); });
+        // Redirects to the address in its query ("?to=..."), with a body of its own.
+        _server.Get("/redirect-to",
+                    [](const httplib::Request& req, httplib::Response& res)
+                    {
+                        res.set_redirect(req.get_param_value("to"));
+                        res.set_content("moved", "text/plain");
+                    });
         _server.Get("/redirect-to-file", [](const httplib::Request&, httplib::Response& res)
                     { res.set_redirect("file:///etc/hostname"); });
         _server.Get("/hang",
@@ -120,6 +130,7 @@ private:
     {
         res.set_header("X-Method", req.method);
         res.set_header("X-Custom-Echo", req.get_header_value("X-Custom"));
+        res.set_header("X-Authorization-Echo", req.get_header_value("Authorization"));
         res.set_header("X-Content-Type-Echo", req.get_header_value("Content-Type"));
         res.set_header("X-Content-Length-Echo", req.get_header_value("Content-Length"));
         res.set_header("Set-Cookie", "a=1");
