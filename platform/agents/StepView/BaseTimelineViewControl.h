@@ -62,6 +62,7 @@ public:
     // Read by tests, developer tools and derived views.
     IInstructionsTimeline* Timeline() const { return _timeline.get(); }
     ITransitionSequencePlayer* SequencePlayer() const { return _transitionSequencePlayer.get(); }
+    ITransitionSequenceSelector* SequenceSelector() const { return _transitionSequenceSelector.get(); }
     StepVisualizer::IStepVisualizerControl* StepVisualizer() const { return _stepVisualizer; }
     IStepNavigationControl* StepNavigation() const { return _stepNavigation; }
     IElementOverviewControl* ElementOverview() const { return _elementOverview; }

@@ -110,6 +110,9 @@ TimelineStepPtr DirectingStepChangeSelector::Find(TimelineStep* step) const
 
 TransitionSequencePtr DirectingStepChangeSelector::BuildSequence(TimelineStep* fromStep, TimelineStep* toStep, bool instant)
 {
+    // The stand-ins' log keeps the calls of the latest change only: nothing reads older ones, and
+    // kept whole it grew with every step change for as long as the view was open.
+    _standIns->Log->Clear();
     TimelineStepPtr to = Find(toStep);
     if (to == nullptr)
         return nullptr;
@@ -122,6 +125,7 @@ TransitionSequencePtr DirectingStepChangeSelector::BuildSequence(TimelineStep* f
 
 TransitionSequencePtr DirectingStepChangeSelector::SelectChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo)
 {
+    _standIns->Log->Clear();
     auto sequence = _selector->SelectChangeViewTransition(std::move(viewInfo));
     return sequence != nullptr ? std::make_shared<DirectingSequence>(std::move(sequence)) : nullptr;
 }

@@ -82,7 +82,8 @@ public:
     TransitionSequencePtr BuildSequence(TimelineStep* fromStep, TimelineStep* toStep, bool instant) override;
     TransitionSequencePtr SelectChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo) override;
     void Cleanup() override { _selector->Cleanup(); }
-    /// The headless agents standing in for the children no agent implements yet.
+    /// The headless agents standing in for the children no agent implements yet; their log holds
+    /// the calls since the latest sequence was built.
     Directing::Player::HeadlessAgents& StandIns() { return *_standIns; }
 
 private:

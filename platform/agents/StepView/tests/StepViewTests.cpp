@@ -46,6 +46,7 @@
 #include "platform/agents/StepNavigation/StepNavigationPresentation.h"
 #include "platform/agents/StepView/BaseTimelineViewControl.h"
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
+#include "platform/agents/StepView/DirectingStepChange.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
@@ -546,6 +547,32 @@ TEST_F(StepViewTest, NextWhileThePanelIsFullScreenOnlyShrinksIt)
     Send(std::make_shared<BackButtonClickedEventArgument>());
     EXPECT_EQ(panel->State(), ElementOverviewState::Fullscreen);
     EXPECT_EQ(hub.Timeline()->Cursor(), 0);
+}
+
+// The stand-ins for the children no agent implements record what each step change asks of them;
+// paging back and forth for a long time keeps no more of that than one change.
+TEST_F(StepViewTest, PagingBackAndForthKeepsTheStandInsRecordToOneChange)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    auto* selector = dynamic_cast<DirectingStepChangeSelector*>(hub.SequenceSelector());
+    ASSERT_NE(selector, nullptr);
+    const Directing::Player::CallLog& log = *selector->StandIns().Log;
+    const auto forwardAndBack = [&]
+    {
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+        Send(std::make_shared<BackButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(0);
+    };
+    forwardAndBack();
+    const std::size_t afterOneRound = log.Lines().size();
+    for (int i = 0; i < 20; ++i)
+        forwardAndBack();
+    EXPECT_EQ(log.Lines().size(), afterOneRound);
 }
 
 /// Records what the step view asks of the alignment lines.
