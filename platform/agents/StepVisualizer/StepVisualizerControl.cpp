@@ -1001,6 +1001,10 @@ bool StepVisualizerControl::HandleTutorialAnimation(std::shared_ptr<StepView::Tu
         return true;
     }
     _currentTutorialAnimation = tutorial;
+    // The sequences of earlier plays are gone once their tutorial ended; an expired entry still
+    // holds its sequence's storage, and a tutorial is played again on every visit of its step.
+    std::erase_if(_tutorialSequences,
+                  [](const std::weak_ptr<Engine::Sequence>& weak) { return weak.expired(); });
     if (tutorial->Name == "TUTORIAL_MOVE")
     {
         BuildRotateTutorial(*tutorial);

@@ -138,6 +138,8 @@ public:
     bool IsResetingCameraPosition() const { return _isResetingCameraPosition; }
     const StepCameraDataPtr& LastConfiguredCameraData() const { return _lastConfiguredCameraData; }
     std::size_t PendingSingleTaps() const { return _singleTapCancellationTokenSources.size(); }
+    /// The tutorial sequences it keeps to kill when it goes.
+    std::size_t KeptTutorialSequences() const { return _tutorialSequences.size(); }
     /// The vertical limit applied to a tilt of x degrees: x, or 0 when the step would end inside it.
     float ApplyVerticalLimit(float x) const;
 

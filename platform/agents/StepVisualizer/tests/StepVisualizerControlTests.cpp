@@ -196,6 +196,34 @@ TEST_F(ControlTest, NoGesturesStillInterruptTutorials)
     ExpectNear(CameraTransform()->position(), start, "an Eop tutorial moves nothing");
 }
 
+// A hand tutorial over the scene is played on every visit of its step: each play's sequences are
+// let go once the tutorial ends, so visiting again and again keeps no more than one play's.
+TEST_F(ControlTest, ReplayedSceneTutorialsKeepOnlyTheSequencesOfTheLastPlay)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    for (const char* name : {"TUTORIAL_MOVE", "TUTORIAL_ZOOM"})
+    {
+        SCOPED_TRACE(name);
+        std::size_t afterFirst = 0;
+        for (int play = 0; play < 10; ++play)
+        {
+            auto tutorial = std::make_shared<ZORVPlatform::Agents::StepView::TutorialAnimation>();
+            tutorial->Name = name;
+            tutorial->Sequence = Engine::Tweens::NewSequence();
+            EXPECT_TRUE(control->HandleTutorialAnimation(tutorial));
+            Run(0.5f);
+            tutorial->Sequence->Kill(false);
+            control->HandleTutorialFinished(false);
+            tutorial.reset();
+            Run(0.1f);
+            if (play == 0)
+                afterFirst = control->KeptTutorialSequences();
+        }
+        EXPECT_GT(afterFirst, 0u);
+        EXPECT_LE(control->KeptTutorialSequences(), afterFirst);
+    }
+}
+
 TEST_F(ControlTest, RecalculateCameraDataRoundsDown)
 {
     DebugHelper::DebugRequests::DebugRequestIsOdrActive request;
