@@ -94,4 +94,32 @@ Engine::Vector3 CameraPositionSolver::ComputeCameraPosition(Engine::Vector3 p, f
     return {cx, cy, std::min(zX, zY)};
 }
 
+float CameraPositionSolver::StepBackToShowAll(const std::vector<Engine::Vector3>& points, float verticalFov,
+                                              float viewportWidth, float viewportHeight)
+{
+    constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+    // Points less than half a pixel past an edge count as on screen: a diagonal end the solve put
+    // on the edge stays where it is.
+    constexpr float kTolerance = 0.5f;
+    const float tanHalf = std::tan(verticalFov * kDegToRad * 0.5f);
+    if (!(tanHalf > 0.0f) || !(viewportWidth > 0.0f) || !(viewportHeight > 0.0f))
+        return 0.0f;
+    const float f = viewportHeight / (2.0f * tanHalf);
+    const float hw = viewportWidth / 2.0f;
+    const float hh = viewportHeight / 2.0f;
+    bool outside = false;
+    float back = 0.0f;
+    for (const Engine::Vector3& q : points)
+    {
+        const float x = f * std::fabs(q.x);
+        const float y = f * std::fabs(q.y);
+        // The depth from which the point lies on the screen's edge (the binding one of the two).
+        const float onEdge = std::max(x / hw, y / hh);
+        back = std::max(back, onEdge - q.z);
+        if (!(q.z > 0.0f) || x > (hw + kTolerance) * q.z || y > (hh + kTolerance) * q.z)
+            outside = true;
+    }
+    return outside && std::isfinite(back) ? back : 0.0f;
+}
+
 }  // namespace ZORVPlatform::Directing::Timeline

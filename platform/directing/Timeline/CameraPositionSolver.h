@@ -1,12 +1,14 @@
 #pragma once
 
 // The arithmetic of framing one box with a perspective step camera: the vertical field of view a
-// view's camera gets for the viewport, and the camera position from which the box's diagonal lies
-// inside the padded part of the viewport.
+// view's camera gets for the viewport, the camera position from which the box's diagonal lies
+// inside the padded part of the viewport, and how far the camera steps back from there so that
+// the whole box is on screen.
 
 #include "engine/scene/GameObject.h"
 
 #include <optional>
+#include <vector>
 
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -34,6 +36,12 @@ public:
     static Engine::Vector3 ComputeCameraPosition(Engine::Vector3 p, float verticalFov, const Padding& padding, float minZ,
                                                  std::optional<float> fixedZ, float& referenceZ, float viewportWidth,
                                                  float viewportHeight);
+
+    // How far a perspective camera must step back along its view axis so that every one of
+    // `points` (in its local space: x right, y up, z forward) is inside the viewport; 0 when
+    // they all are already (to within half a pixel).
+    static float StepBackToShowAll(const std::vector<Engine::Vector3>& points, float verticalFov,
+                                   float viewportWidth, float viewportHeight);
 };
 
 }  // namespace ZORVPlatform::Directing::Timeline

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,24 @@ protected:
         return result;
     }
 
+    // Screen points (pixels) of the eight corners of an axis-aligned fitting, seen as the camera
+    // data says.
+    std::vector<Vector3> SeenCorners(const StepCameraData& data, const Fitting& fitting)
+    {
+        auto* object = Engine::GameObject::Create("probe");
+        auto* probe = object->AddComponent<Engine::Camera>();
+        object->transform()->SetPositionAndRotation(data.position, data.rotation);
+        probe->fieldOfView = data.fov;
+        const Vector3 lo = fitting.AbsMin(), hi = fitting.AbsMax();
+        std::vector<Vector3> seen;
+        for (const Vector3 corner :
+             {lo, hi, Vector3{hi.x, lo.y, lo.z}, Vector3{lo.x, hi.y, lo.z}, Vector3{lo.x, lo.y, hi.z},
+              Vector3{hi.x, hi.y, lo.z}, Vector3{hi.x, lo.y, hi.z}, Vector3{lo.x, hi.y, hi.z}})
+            seen.push_back(probe->WorldToScreenPoint(corner));
+        Engine::DestroyImmediate(object);
+        return seen;
+    }
+
     VEXO::QUIBLib::CameraInfo camera;
     Padding savedPadding;
     Padding savedSaved;
@@ -96,9 +115,11 @@ TEST_F(StepCameras, TheDiagonalFillsThePaddedViewportOnItsBindingAxisAndIsCentre
         Padding padding;
     } cases[] = {
         {"a wide model", VEXO::QUIBLib::Box(0, 0, 0, 40, 4, 3), Quaternion::identity, Padding(300, 120, 0, 90)},
-        {"a tall model", VEXO::QUIBLib::Box(0, 0, 0, 3, 40, 4), Quaternion::identity, Padding(0, 0, 0, 0)},
-        {"seen from above and aside", VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50), Quaternion::Euler(30, 45, 0),
-         Padding(255, 255, 55, 55)},
+        // Boxes whose eight corners are all on screen (the near face of a tall box stands out past
+        // the diagonal's ends: without paddings it would reach past the screen's edges).
+        {"a tall model", VEXO::QUIBLib::Box(0, 0, 0, 3, 40, 4), Quaternion::identity, Padding(0, 60, 0, 60)},
+        {"seen from above and aside", VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50),
+         Quaternion::Euler(30, -45, 0), Padding(255, 255, 55, 55)},
     };
     for (const auto& c : cases)
     {
@@ -148,8 +169,9 @@ TEST_F(StepCameras, PaddingsThatClaimMostOfASmallViewportLeaveTheModelAThirdOfIt
         Quaternion turn;
         Padding padding;
     } cases[] = {
+        // Turned so that the box's eight corners stay on screen.
         {"the vertical paddings cover the viewport", 400, 300, VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50),
-         Quaternion::Euler(30, 45, 0), Padding(255, 255, 55, 55)},
+         Quaternion::Euler(30, -45, 0), Padding(255, 255, 55, 55)},
         {"the vertical paddings leave a sliver", 400, 330, VEXO::QUIBLib::Box(-50, 0, -50, 50, 80, 50),
          Quaternion::Euler(30, 45, 0), Padding(255, 255, 55, 55)},
         {"the horizontal paddings cover a narrow viewport", 300, 1000, VEXO::QUIBLib::Box(0, 0, 0, 40, 4, 3),
@@ -196,6 +218,91 @@ TEST_F(StepCameras, ASmallModelStandsTheMinimumDistanceAwayAndTheFixedZoomKeepsT
     const Vector3 forward = normal->rotation * Vector3::forward;
     EXPECT_NEAR(Vector3::Dot(enlarged->position - normal->position, forward), 0.0f, 1e-3f);
     EXPECT_GT(Vector3::Distance(enlarged->position, normal->position), 0.01f);
+}
+
+TEST_F(StepCameras, ABoxWhoseCornersLeaveTheScreenStepsTheCameraBackAlongItsAxisUntilAllAreOnScreen)
+{
+    // Seen from above and aside, the corners off the framed diagonal reach farther out than its
+    // ends: a tall box on a wide screen or a wide one on a portrait screen would be cut.
+    const struct
+    {
+        const char* name;
+        int width, height;
+        VEXO::QUIBLib::Box box;
+        Quaternion turn;
+        Padding padding;
+        bool stepsBack;
+    } cases[] = {
+        {"a tall box on a wide screen", 1266, 585, VEXO::QUIBLib::Box(0, 0, 0, 8, 40, 8),
+         Quaternion::Euler(30, 45, 0), Padding(0, 0, 0, 0), true},
+        {"a tall box on a wide screen with paddings", 1266, 585, VEXO::QUIBLib::Box(0, 0, 0, 8, 40, 8),
+         Quaternion::Euler(30, 45, 0), Padding(100, 60, 55, 40), true},
+        {"a wide box on a portrait screen", 585, 1266, VEXO::QUIBLib::Box(0, 0, 0, 40, 8, 8),
+         Quaternion::Euler(30, 15, 0), Padding(0, 150, 0, 55), true},
+        {"a flat box that already fits", 1400, 1000, VEXO::QUIBLib::Box(0, 0, 0, 40, 4, 3),
+         Quaternion::identity, Padding(300, 120, 0, 90), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        camera.Transformation.Rotation = VEXO::QUIBLib::Rotation3D(c.turn.x, -c.turn.y, -c.turn.z, c.turn.w);
+        Engine::Screen::SetResolution(c.width, c.height);
+        auto one = Make(c.box);
+        StepCameraProcessor processor(nullptr, false, c.padding.ToVector4(), false);
+        const auto data =
+            processor.Compute(*one.step, *one.view, c.width, c.height, false, std::nullopt, nullptr);
+        ASSERT_TRUE(data && data->actualFitting);
+        const Fitting& box = *data->actualFitting;
+
+        // Where the diagonal framing alone puts the camera (no paddings of the step's own here).
+        auto* object = Engine::GameObject::Create("frame");
+        Engine::Transform& frame = *object->transform();
+        frame.SetPositionAndRotation(box.min, data->rotation);
+        float referenceZ = 0.0f;
+        const Vector3 diagonal = frame.TransformPoint(CameraPositionSolver::ComputeCameraPosition(
+            frame.InverseTransformPoint(box.max), data->fov, c.padding, 20.0f, std::nullopt, referenceZ,
+            static_cast<float>(c.width), static_cast<float>(c.height)));
+        Engine::DestroyImmediate(object);
+
+        const Vector3 forward = data->rotation * Vector3::forward;
+        const Vector3 moved = data->position - diagonal;
+        const float back = -Vector3::Dot(moved, forward);
+        // Straight back along the view axis, or not at all.
+        EXPECT_LT((moved + forward * back).magnitude(), 1e-3f) << back;
+        EXPECT_EQ(back > 1e-3f, c.stepsBack) << back;
+        // The solve's depth stays the reference the enlarged camera re-uses.
+        EXPECT_NEAR(data->referenceZ, referenceZ, 1e-3f);
+
+        const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+        constexpr float px = 1.5f;
+        float margin = std::numeric_limits<float>::max();
+        for (const Vector3& s : SeenCorners(*data, box))
+        {
+            EXPECT_GE(s.x, -px);
+            EXPECT_LE(s.x, w + px);
+            EXPECT_GE(s.y, -px);
+            EXPECT_LE(s.y, h + px);
+            margin = std::min({margin, s.x, w - s.x, s.y, h - s.y});
+        }
+        // No farther back than needed: a corner touches the screen's edge.
+        if (c.stepsBack)
+        {
+            EXPECT_NEAR(margin, 0.0f, px);
+        }
+
+        // The enlarged camera solves at that depth and steps back by its own measure: it shows the
+        // whole box too.
+        const auto enlarged =
+            processor.Compute(*one.step, *one.view, c.width, c.height, true, data->referenceZ, nullptr);
+        ASSERT_TRUE(enlarged);
+        EXPECT_FLOAT_EQ(enlarged->referenceZ, data->referenceZ);
+        for (const Vector3& s : SeenCorners(*enlarged, *enlarged->actualFitting))
+        {
+            EXPECT_GE(std::min(s.x, s.y), -px);
+            EXPECT_LE(s.x, w + px);
+            EXPECT_LE(s.y, h + px);
+        }
+    }
 }
 
 TEST_F(StepCameras, FieldOfViewFollowsTheViewportAsAuthored)
