@@ -70,6 +70,8 @@ std::vector<SnapshotObjectEntry> SnapshotRowPacker::PackObjects(Engine::Camera& 
                                                                 bool rebuildBounds, float& finalOrthoSize)
 {
     _processingCollection.clear();
+    _liftedEntries.clear();
+    _swappedRenderers.clear();
     _camera = &camera;
     _objects = objects;
     _containerSize = containerSize;
@@ -139,6 +141,10 @@ void SnapshotRowPacker::PrepareInitialPositioning(Engine::Vector2 containerSize,
 
 Engine::Transform* SnapshotRowPacker::PreProcessEntry(BatchBrickEntry& entry)
 {
+    // An entry listed twice is lifted out once: a second helper would be left behind, and a
+    // second record of its swapped meshes would put the die cut back in place of the brick's own.
+    if (!_liftedEntries.insert(&entry).second)
+        return entry.GroupRoot;
     if (entry.Bricks.size() > 1)
         entry.GroupRoot = Engine::GameObject::Create("GroupPositionHelper")->transform();
     if (entry.GroupRoot != nullptr)
@@ -168,7 +174,9 @@ Engine::Transform* SnapshotRowPacker::PreProcessEntry(BatchBrickEntry& entry)
                     for (Engine::Renderer* renderer : *list)
                     {
                         Engine::MeshFilter* filter = FilterOf(renderer);
-                        if (filter == nullptr)
+                        // A sticker shown by an earlier entry as well keeps the mesh recorded
+                        // first, its own.
+                        if (filter == nullptr || !_swappedRenderers.insert(renderer).second)
                             continue;
                         record.OriginalMeshes.emplace_back(Engine::Ref<Engine::Renderer>(renderer),
                                                            MeshRendererData{filter->sharedMesh, renderer->enabled()});
@@ -283,6 +291,8 @@ void SnapshotRowPacker::PostProcess()
     for (const auto& entry : _objects)
         PostProcessEntry(*entry);
     _processingCollection.clear();
+    _liftedEntries.clear();
+    _swappedRenderers.clear();
     // The helpers are gone: the placements no longer name them.
     for (SnapshotObjectEntry& entry : _packerEntries)
         entry.GroupRoot = nullptr;

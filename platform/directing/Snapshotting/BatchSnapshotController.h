@@ -9,6 +9,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ private:
     void PostProcessEntry(BatchBrickEntry& entry);
 
     std::map<const BatchBrickEntry*, RowPackerBrickProcessingData> _processingCollection;
+    // The entries lifted out and the renderers given a die-cut mesh in the running batch.
+    std::set<const BatchBrickEntry*> _liftedEntries;
+    std::set<const Engine::Renderer*> _swappedRenderers;
     BatchEntries _objects;
     std::vector<SnapshotObjectEntry> _packerEntries;
     Engine::Camera* _camera = nullptr;

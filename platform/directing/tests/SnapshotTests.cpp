@@ -3,6 +3,7 @@
 // throw, so that the clean-up of every path is seen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -895,6 +896,100 @@ TEST_F(Snapshots, ABatchGivesEveryBrickBackItsLayerPoseParentAndMeshAlsoWhenTheR
             auto again = service.GetBrickGroupBatchSnapshot({single}, result.OrthoSize, false);
             EXPECT_EQ(again.RenderTexture, result.RenderTexture);
             EXPECT_FLOAT_EQ(again.OrthoSize, result.OrthoSize);
+        }
+        Engine::DestroyImmediate(model);
+        Frame();
+    }
+}
+
+// A brick shown by two entries, or an entry listed twice, is lifted out and given back once: the
+// sticker gets its own mesh and enabled flag back, not the die cut it was shown with, and no
+// helper object of an assembly is left in the scene.
+TEST_F(Snapshots, ABrickInTwoEntriesOfABatchComesBackAsItWas)
+{
+    enum class Listing
+    {
+        TwoEntriesOfOneSticker,
+        OneStickerEntryTwice,
+        OneAssemblyTwice,
+        TwoEntriesOfOneAssembly,
+    };
+    const struct
+    {
+        const char* name;
+        Listing listing;
+    } cases[] = {
+        {"two entries of one sticker", Listing::TwoEntriesOfOneSticker},
+        {"one sticker entry twice", Listing::OneStickerEntryTwice},
+        {"one assembly twice", Listing::OneAssemblyTwice},
+        {"two entries of one assembly", Listing::TwoEntriesOfOneAssembly},
+    };
+    using Bricks = std::vector<VEXO::ModelSDK::Model::SceneBrick*>;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bricks.clear();
+        auto* model = Engine::GameObject::Create("model");
+        auto* a = Brick("a", {1, 0, 0}, {1, 1, 1}, model->transform());
+        auto* b = Brick("b", {3, 0, 0}, {1, 1, 1}, model->transform());
+        auto* sticker = Brick("sticker", {0, 4, 0}, {1, 0.1f, 1}, model->transform());
+        sticker->IsStickerBrick = true;
+        auto* dieCutObject = Engine::GameObject::Create("dieCut", sticker->transform());
+        auto* dieCut = dieCutObject->AddComponent<VEXO::ModelSDK::Model::StickerDieCut>();
+        dieCut->meshFilter = dieCutObject->AddComponent<Engine::MeshFilter>();
+        dieCut->meshFilter->sharedMesh =
+            VEXO::ModelSDK::Bundles::CommonParts::MakeBox(Engine::Vector3::zero, {1, 0.01f, 1});
+        auto* stickerRenderer = sticker->Renderers.front();
+        const auto stickerMesh =
+            stickerRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh;
+        stickerRenderer->SetEnabled(false);
+
+        auto entryOf = [](Bricks shown, ElementOverviewGroupType type)
+        { return std::make_shared<BatchBrickEntry>(nullptr, std::move(shown), 1, type); };
+        BatchEntries entries;
+        switch (c.listing)
+        {
+            case Listing::TwoEntriesOfOneSticker:
+                entries = {entryOf({sticker}, ElementOverviewGroupType::Sticker),
+                           entryOf({sticker}, ElementOverviewGroupType::Sticker)};
+                break;
+            case Listing::OneStickerEntryTwice:
+            {
+                auto entry = entryOf({sticker}, ElementOverviewGroupType::Sticker);
+                entries = {entry, entry};
+                break;
+            }
+            case Listing::OneAssemblyTwice:
+            {
+                auto entry = entryOf({a, b}, ElementOverviewGroupType::SimpleBuild);
+                entries = {entry, entry};
+                break;
+            }
+            case Listing::TwoEntriesOfOneAssembly:
+                entries = {entryOf({a, b}, ElementOverviewGroupType::SimpleBuild),
+                           entryOf({a, b}, ElementOverviewGroupType::SimpleBuild)};
+                break;
+        }
+
+        ImageService service = Service();
+        const auto result = service.GetBrickGroupBatchSnapshot(entries, std::nullopt, true);
+        EXPECT_EQ(result.SnapshotObjectEntries.size(), 2u);
+        Frame();
+
+        EXPECT_FALSE(stickerRenderer->enabled());
+        EXPECT_EQ(stickerRenderer->gameObject()->GetComponent<Engine::MeshFilter>()->sharedMesh, stickerMesh);
+        const auto objects = Engine::GameObject::FindObjectsOfType<Engine::Transform>(true);
+        EXPECT_EQ(std::count_if(objects.begin(), objects.end(),
+                                [](Engine::Transform* t)
+                                { return t->gameObject()->name == "GroupPositionHelper"; }),
+                  0);
+        for (auto* brick : {a, b})
+        {
+            EXPECT_EQ(brick->transform()->parent(), model->transform());
+            EXPECT_LT(
+                Engine::Vector3::Distance(brick->transform()->localPosition(),
+                                          brick == a ? Engine::Vector3(1, 0, 0) : Engine::Vector3(3, 0, 0)),
+                1e-4f);
         }
         Engine::DestroyImmediate(model);
         Frame();
