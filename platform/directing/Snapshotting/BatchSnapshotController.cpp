@@ -365,7 +365,8 @@ BrickGroupBatchSnapshotResult BrickGroupBatchSnapshotController::TakeGroupBatchS
     for (const auto& entry : _targetBricks)
         allBricks.insert(allBricks.end(), entry->Bricks.begin(), entry->Bricks.end());
 
-    Engine::Camera* hostEngineCamera = _hostCamera != nullptr ? _hostCamera->LocalCamera() : nullptr;
+    VEXO::ModelSDK::KRPCamera* host = _hostCamera.Get();
+    Engine::Camera* hostEngineCamera = host != nullptr ? host->LocalCamera() : nullptr;
     const int width = std::max(hostEngineCamera != nullptr ? hostEngineCamera->pixelWidth() : 1, 1);
     const int height = std::max(hostEngineCamera != nullptr ? hostEngineCamera->pixelHeight() : 1, 1);
     if (_groupBatchContainerRT == nullptr || !_groupBatchContainerRT->IsCreated() ||

@@ -19,16 +19,18 @@ ImageService::ImageService(VEXO::ModelSDK::KRPCamera* hostCamera,
     : _referenceCamera(hostCamera != nullptr ? hostCamera->LocalCamera() : nullptr), _hostCamera(hostCamera)
 {
     std::shared_ptr<IExplosionsManager> first = explosionManagers.empty() ? nullptr : explosionManagers.front();
-    _singleBrickSnapshotController = std::make_unique<SingleBrickSnapshotController>(hostCamera, _referenceCamera, first);
-    _brickGroupSnapshotController = std::make_unique<BrickGroupSnapshotController>(hostCamera, _referenceCamera, first);
+    _singleBrickSnapshotController =
+        std::make_unique<SingleBrickSnapshotController>(hostCamera, _referenceCamera.Get(), first);
+    _brickGroupSnapshotController =
+        std::make_unique<BrickGroupSnapshotController>(hostCamera, _referenceCamera.Get(), first);
     _conflictingElementsScreenshotController =
-        std::make_unique<ConflictingElementsScreenshotController>(hostCamera, _referenceCamera, first);
+        std::make_unique<ConflictingElementsScreenshotController>(hostCamera, _referenceCamera.Get(), first);
     _alignmentElementsScreenshotController =
-        std::make_unique<AlignmentElementsScreenshotController>(hostCamera, _referenceCamera);
+        std::make_unique<AlignmentElementsScreenshotController>(hostCamera, _referenceCamera.Get());
     _customCameraTransformScreenshotController =
-        std::make_unique<CustomPositionScreenshotController>(hostCamera, _referenceCamera, first);
-    _brickGroupBatchScreenshotController =
-        std::make_unique<BrickGroupBatchSnapshotController>(hostCamera, _referenceCamera, std::move(explosionManagers));
+        std::make_unique<CustomPositionScreenshotController>(hostCamera, _referenceCamera.Get(), first);
+    _brickGroupBatchScreenshotController = std::make_unique<BrickGroupBatchSnapshotController>(
+        hostCamera, _referenceCamera.Get(), std::move(explosionManagers));
 }
 
 Engine::Vector2 ImageService::ExtraRotation()

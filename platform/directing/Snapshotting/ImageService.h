@@ -17,8 +17,9 @@ public:
     /// The first manager serves brick, group and custom-camera snapshots, all of them the batches.
     ImageService(VEXO::ModelSDK::KRPCamera* hostCamera, std::vector<std::shared_ptr<IExplosionsManager>> explosionManagers);
 
-    Engine::Camera* ReferenceCamera() const final { return _referenceCamera; }
-    VEXO::ModelSDK::KRPCamera* HostCamera() const final { return _hostCamera; }
+    /// Both none once the host camera's object is destroyed.
+    Engine::Camera* ReferenceCamera() const final { return _referenceCamera.Get(); }
+    VEXO::ModelSDK::KRPCamera* HostCamera() const final { return _hostCamera.Get(); }
     RenderTexturePtr GetBrickSnapshot(SceneBrick& brick, RenderTexturePtr texture, TextureSize targetTextureSize) final;
     RenderTexturePtr GetSubBuildSnapshot(const DataModels::ISubBuildInfo& subBuildInfo, RenderTexturePtr texture,
                                          DataModels::SnapshotSettings snapshotSettings) final;
@@ -75,8 +76,8 @@ private:
     std::unique_ptr<AlignmentElementsScreenshotController> _alignmentElementsScreenshotController;
     std::unique_ptr<CustomPositionScreenshotController> _customCameraTransformScreenshotController;
     std::unique_ptr<BrickGroupBatchSnapshotController> _brickGroupBatchScreenshotController;
-    Engine::Camera* _referenceCamera = nullptr;
-    VEXO::ModelSDK::KRPCamera* _hostCamera = nullptr;
+    Engine::Ref<Engine::Camera> _referenceCamera;
+    Engine::Ref<VEXO::ModelSDK::KRPCamera> _hostCamera;
 };
 
 /// Installs the service maker the timeline contexts' fallback covers use: a service over the host

@@ -49,8 +49,8 @@ void SnapshotController::TakeScreenshot()
     // A texture made by an earlier snapshot was handed to its caller with that snapshot.
     _madeForRunningSnapshot = nullptr;
     RegenerateRenderTexture();
-    if (_hostCamera != nullptr)
-        _hostCamera->RenderSnapshot(Config, Config.RefCamera);
+    if (VEXO::ModelSDK::KRPCamera* host = _hostCamera.Get())
+        host->RenderSnapshot(Config, Config.RefCamera);
 }
 
 void SnapshotController::RegenerateRenderTexture()
@@ -435,16 +435,17 @@ std::shared_ptr<Engine::RenderTexture> BrickGroupSnapshotController::TakeBrickGr
         if (settings.UIOverlayInstance != nullptr)
         {
             DataModels::ISnapShotUIOverLay* overlay = settings.UIOverlayInstance;
-            overlay->SetCamera(_hostCamera != nullptr ? _hostCamera->LocalCamera() : nullptr);
+            VEXO::ModelSDK::KRPCamera* host = _hostCamera.Get();
+            overlay->SetCamera(host != nullptr ? host->LocalCamera() : nullptr);
             overlay->Show();
-            if (_hostCamera != nullptr)
-                _hostCamera->ClearDepthBeforeDefaultAndNonOverlay = true;
+            if (host != nullptr)
+                host->ClearDepthBeforeDefaultAndNonOverlay = true;
             hideOverlay.emplace(
                 [this, overlay]
                 {
                     overlay->Hide();
-                    if (_hostCamera != nullptr)
-                        _hostCamera->ClearDepthBeforeDefaultAndNonOverlay = false;
+                    if (VEXO::ModelSDK::KRPCamera* camera = _hostCamera.Get())
+                        camera->ClearDepthBeforeDefaultAndNonOverlay = false;
                 });
         }
 

@@ -62,7 +62,8 @@ public:
     virtual ~SnapshotController() = default;
 
     VEXO::ModelSDK::SnapshotConfig Config;
-    VEXO::ModelSDK::KRPCamera* HostCamera() const { return _hostCamera; }
+    /// The host camera, or none once its object is destroyed.
+    VEXO::ModelSDK::KRPCamera* HostCamera() const { return _hostCamera.Get(); }
 
     /// Makes sure the target fits the configured size, then renders through the host camera.
     virtual void TakeScreenshot();
@@ -82,7 +83,8 @@ public:
     static Engine::Color BrickBackgroundColor(SceneBrick& brick);
 
 protected:
-    VEXO::ModelSDK::KRPCamera* _hostCamera = nullptr;
+    // Held weakly: a service may outlive the camera it was made for, and then renders nothing.
+    Engine::Ref<VEXO::ModelSDK::KRPCamera> _hostCamera;
 
 private:
     // The texture made for the running snapshot, not yet handed out.

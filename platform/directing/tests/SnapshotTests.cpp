@@ -642,6 +642,34 @@ TEST_F(Snapshots, AfterCleanupTheServiceStillRenders)
     EXPECT_EQ(seen.renders, 1);
 }
 
+// A service handed on to the panels may outlive the step camera it was made for: once the
+// camera's object is destroyed it names no camera and renders nothing, and every kind of snapshot
+// still gives the borrowed bricks back.
+TEST_F(Snapshots, AServiceWhoseHostCameraIsDestroyedRendersNothing)
+{
+    auto* brick = Brick("brick", {0, 0, 0}, {1, 1, 1});
+    auto view = View({brick});
+    ImageService service = Service();
+    Engine::DestroyImmediate(host->gameObject());
+    Frame();
+    EXPECT_EQ(service.HostCamera(), nullptr);
+    EXPECT_EQ(service.ReferenceCamera(), nullptr);
+
+    service.GetBrickSnapshot(*brick, nullptr, std::pair{8, 8});
+    service.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{8, 8}));
+    service.GetConflictingElementSnapshot(*brick, nullptr, 1.0f, std::pair{8, 8});
+    service.GetAlignmentElementSnapshot(*brick, nullptr, 1.0f, std::pair{8, 8});
+    service.GetCustomCameraTransformSnapshot(nullptr, Engine::Rect(0, 0, 1, 1), {0, 0, -10},
+                                             Engine::Quaternion::identity, std::pair{8, 8});
+    auto entry =
+        std::make_shared<BatchBrickEntry>(nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{brick}, 1,
+                                          ElementOverviewGroupType::SingleBrick);
+    service.GetBrickGroupBatchSnapshot({entry}, std::nullopt, true);
+    EXPECT_EQ(seen.renders, 0);
+    EXPECT_EQ(brick->gameObject()->layer, RenderConstants::OPAQUE_LAYER().GetMask());
+    EXPECT_LT(Engine::Vector3::Distance(brick->transform()->position(), Engine::Vector3::zero), 1e-4f);
+}
+
 TEST_F(Snapshots, ACustomCameraSnapshotRendersTheSceneFromTheGivenPoseIntoItsRectangle)
 {
     Brick("brick", {0, 0, 0}, {1, 1, 1});
