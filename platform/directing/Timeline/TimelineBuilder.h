@@ -189,8 +189,8 @@ public:
     static SceneBrickSet GetSceneBricks(const std::vector<VEXO::QUIBLib::Brick*>& bricks,
                                         const DataModels::BricksMapType& bricksMap);
     SceneBrick* GetSceneBrickByPersistentId(const std::string& persistentId) const;
-    // The last step of the list whose bricks (or multi-build bricks) hold the brick, remembered
-    // per brick.
+    // The last step of the list whose bricks (or multi-build bricks) hold the brick, from an index
+    // of the list made on the first question about it.
     KordlStep* GetStepInfoForSceneBrick(SceneBrick* sceneBrick, const std::vector<std::shared_ptr<KordlStep>>& steps);
     VEXO::ModelSDK::Model::BrickInfo CreateBrickInfo(VEXO::QUIBLib::Brick* brick) const;
     // std::runtime_error "Unable to find brick {design} - {persistent id} in Mapping" without one.
@@ -236,6 +236,7 @@ private:
     std::unordered_map<const VEXO::ModelSDK::Model::ScenePart*, SceneBrick*> _scenePartToBrick;
     Directing::Timeline::ExplosionRoots _explosionRoots;
     std::unordered_map<const SceneBrick*, KordlStep*> _conflictingBricksRepeatAccess;
+    const std::vector<std::shared_ptr<KordlStep>>* _conflictingBricksIndexedSteps = nullptr;
     std::set<int> _femaleCLickElements;
     std::set<int> _maleClickElements;
     std::set<int> _clickElements;

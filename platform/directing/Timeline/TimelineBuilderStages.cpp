@@ -61,20 +61,25 @@ Engine::Quaternion EngineRotation(const VEXO::QUIBLib::Transformation& t)
 KordlStep* TimelineDataBuilder::GetStepInfoForSceneBrick(SceneBrick* sceneBrick,
                                                          const std::vector<std::shared_ptr<KordlStep>>& steps)
 {
-    if (auto found = _conflictingBricksRepeatAccess.find(sceneBrick); found != _conflictingBricksRepeatAccess.end())
-        return found->second;
-    KordlStep* answer = nullptr;
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    // One pass over the list indexes every brick by the last step that holds it, so asking about
+    // many bricks costs the steps' bricks once, not the steps once per brick.
+    if (_conflictingBricksIndexedSteps != &steps)
     {
-        KordlStep* step = it->get();
-        if (step && (step->Bricks.contains(sceneBrick) || step->BricksInMultiBuilds.contains(sceneBrick)))
+        _conflictingBricksRepeatAccess.clear();
+        for (const auto& stepPtr : steps)
         {
-            answer = step;
-            break;
+            KordlStep* step = stepPtr.get();
+            if (!step)
+                continue;
+            for (SceneBrick* brick : step->Bricks)
+                _conflictingBricksRepeatAccess[brick] = step;
+            for (SceneBrick* brick : step->BricksInMultiBuilds)
+                _conflictingBricksRepeatAccess[brick] = step;
         }
+        _conflictingBricksIndexedSteps = &steps;
     }
-    _conflictingBricksRepeatAccess[sceneBrick] = answer;
-    return answer;
+    const auto found = _conflictingBricksRepeatAccess.find(sceneBrick);
+    return found != _conflictingBricksRepeatAccess.end() ? found->second : nullptr;
 }
 
 std::shared_ptr<VEXO::ModelSDK::Model::BrickDraft> TimelineDataBuilder::GetBrickDraft(Brick* brick) const
@@ -112,6 +117,7 @@ void TimelineDataBuilder::SetupBrickConflicts()
     if (conflicts.empty())
         return;
     _conflictingBricksRepeatAccess.clear();
+    _conflictingBricksIndexedSteps = nullptr;
     const auto& steps = _timelineData->Steps;
 
     // The look-alikes of one design, bag and colour key (HasSimilarColorWith is equality of keys)
