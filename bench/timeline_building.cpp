@@ -4,7 +4,7 @@
 // Counters: steps and bricks, time per step and per brick, and the memory that the brick lists and
 // sets of the brick-state stage hold (views' active, inactive and ghostable lists, the steps'
 // disabled and extra sets; vectors at their capacity, a set entry counted as its list entry and a
-// hash node).
+// hash node). A second build adds a visibility range per four steps of each instruction.
 //
 //   ZORV_BENCH_BRICKS=2000 bench_timeline_building     (bench/timeline_scaling.sh: 1k, 2k and 4k)
 
@@ -29,6 +29,7 @@
 #include "engine/web/WebRequestTransport.h"
 #include "host/AreaRegistration.h"
 #include "host/CompositionRoot.h"
+#include "instructions/Model/BuildingTree.h"
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Logging/LogManager.h"
 #include "platform/directing/Loaders/SubBuildLoader.h"
@@ -186,6 +187,37 @@ void BM_TimelineBuilding(benchmark::State& state)
     state.counters["us_per_brick"] = sceneBricks ? perBuild * 1e6 / static_cast<double>(sceneBricks) : 0.0;
     state.counters["stage13_sets_MB"] = stage13Bytes / (1024.0 * 1024.0);
 }
+// The same build with visibility ranges spread over the instructions: from every fourth step of
+// each instruction's root sub-build, one hiding that step's bricks up to two steps later (a range
+// per four steps, so the ranges grow with the steps).
+void BM_TimelineBuildingWithRanges(benchmark::State& state)
+{
+    Loaded& p = Product(static_cast<int>(state.range(0)));
+    const auto& instructions = p.subModel->BuildingExperience()->BuildingInstructions;
+    std::vector<std::unique_ptr<VEXO::QUIBLib::VisibilityRange>> ranges;
+    std::vector<std::vector<VEXO::QUIBLib::VisibilityRange*>> kept;
+    for (std::size_t i = 0; i < p.subBuilds.size() && i < instructions.size(); ++i)
+    {
+        auto& listed = p.subBuilds[i]->VisibilityRanges;
+        kept.push_back(listed);
+        const auto& steps = instructions[i]->RootSubBuild->Steps;
+        for (std::size_t k = 0; k + 2 < steps.size(); k += 4)
+        {
+            auto range = std::make_unique<VEXO::QUIBLib::VisibilityRange>();
+            range->State = VEXO::QUIBLib::VisibilityRange::VisibilityState::Hidden;
+            range->StartStep = steps[k];
+            range->EndStep = steps[k + 2];
+            for (const auto* in : steps[k]->InBricks)
+                range->Bricks.push_back(in->Brick);
+            listed.push_back(range.get());
+            ranges.push_back(std::move(range));
+        }
+    }
+    BM_TimelineBuilding(state);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        p.subBuilds[i]->VisibilityRanges = kept[i];
+    state.counters["ranges"] = static_cast<double>(ranges.size());
+}
 }  // namespace
 
 // One product size per process (the content services are composed once per process):
@@ -195,6 +227,11 @@ int main(int argc, char** argv)
     const char* size = std::getenv("ZORV_BENCH_BRICKS");
     const int bricks = size ? std::max(1, std::atoi(size)) : 1000;
     benchmark::RegisterBenchmark("BM_TimelineBuilding", BM_TimelineBuilding)
+        ->ArgName("bricks")
+        ->Arg(bricks)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_TimelineBuildingWithRanges", BM_TimelineBuildingWithRanges)
         ->ArgName("bricks")
         ->Arg(bricks)
         ->Unit(benchmark::kMillisecond)

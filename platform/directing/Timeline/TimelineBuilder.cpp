@@ -512,6 +512,9 @@ void TimelineDataBuilder::ComputeBricksVisibility(const BricksVisibilityComputeD
         minStepIndex = std::min(minStepIndex, step->ChronologicalIndex);
         maxStepIndex = std::max(maxStepIndex, step->ChronologicalIndex);
     }
+    // Whether a range starts on one of the pass's steps is asked per step and range: one set of
+    // the steps, not a walk of them each time.
+    const std::unordered_set<const KordlStep*> relevant(data.Steps.begin(), data.Steps.end());
     std::map<DataModels::VisibilityRangeInfo*, SceneBrickSet> vrToSceneBricks;
     for (auto* range : data.VisibilityRanges)
         vrToSceneBricks[range] = GetSceneBricks(range->Bricks.items(), _timelineData->BricksMap);
@@ -560,7 +563,7 @@ void TimelineDataBuilder::ComputeBricksVisibility(const BricksVisibilityComputeD
             // The bricks still to come are listed straight into the views (ComputeBrickVisibility).
         }
         _stepsToBeforeAndAfterBricks[step] = std::move(entry);
-        ComputeBrickVisibility(*step, minStepIndex, maxStepIndex, vrToSceneBricks, data.Steps);
+        ComputeBrickVisibility(*step, minStepIndex, maxStepIndex, vrToSceneBricks, data.Steps, relevant);
     }
     for (DataModels::ISubBuildInfo* subBuild : _timelineData->GetAllSubBuilds(true))
         subBuild->ComputeStartImageVisibility(_timelineData->BricksMap);
@@ -571,7 +574,7 @@ void TimelineDataBuilder::ComputeBricksVisibility(const BricksVisibilityComputeD
 void TimelineDataBuilder::ComputeBrickVisibility(
     KordlStep& biStep, int minStepIndex, int maxStepIndex,
     const std::map<DataModels::VisibilityRangeInfo*, SceneBrickSet>& vrToSceneBricks,
-    const std::vector<KordlStep*>& relevantSteps)
+    const std::vector<KordlStep*>& relevantSteps, const std::unordered_set<const KordlStep*>& relevant)
 {
     const KordlStep* first = relevantSteps.front();
     const KordlStep* last = relevantSteps.back();
@@ -580,8 +583,7 @@ void TimelineDataBuilder::ComputeBrickVisibility(
     {
         if (!record->StartStep() || record->Bricks.empty())
             continue;
-        if (std::find(relevantSteps.begin(), relevantSteps.end(), record->StartBiStepInCurrentTimeline) ==
-            relevantSteps.end())
+        if (!relevant.contains(record->StartBiStepInCurrentTimeline))
             continue;
         if (record->StartStep()->ChronologicalIndex > last->ChronologicalIndex)
             continue;

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/math/Vector4.h"
@@ -222,9 +223,10 @@ private:
 
     DataModels::ISubBuildInfo* FindSubBuild(const SubBuildAssetsAccessor& accessor) const;
     void ComputeBricksVisibility(const BricksVisibilityComputeData& data);
-    void ComputeBrickVisibility(KordlStep& biStep, int minStepIndex, int maxStepIndex,
-                                const std::map<DataModels::VisibilityRangeInfo*, SceneBrickSet>& vrToSceneBricks,
-                                const std::vector<KordlStep*>& relevantSteps);
+    void ComputeBrickVisibility(
+        KordlStep& biStep, int minStepIndex, int maxStepIndex,
+        const std::map<DataModels::VisibilityRangeInfo*, SceneBrickSet>& vrToSceneBricks,
+        const std::vector<KordlStep*>& relevantSteps, const std::unordered_set<const KordlStep*>& relevant);
 
     TimelineBuilderConfiguration _configuration;
     std::shared_ptr<DataModels::TimelineData> _timelineData;
