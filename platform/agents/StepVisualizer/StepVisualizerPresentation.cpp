@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "designsystem/Gesture/GestureInputField.h"
 #include "engine/core/Time.h"
@@ -66,11 +67,6 @@ SceneBrickVisibility VisibilityOf(StepVisualizerPresentation::AlphaLevel level)
         return SceneBrickVisibility::Visible;
     }
     throw std::out_of_range("end");
-}
-
-bool Contains(const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& list, VEXO::ModelSDK::Model::SceneBrick* brick)
-{
-    return std::find(list.begin(), list.end(), brick) != list.end();
 }
 
 }  // namespace
@@ -437,9 +433,11 @@ void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration
         }
         return;
     }
+    // Through a set of what is held: a step shows all its active bricks at once.
+    std::unordered_set<SceneBrick*> held(_shouldShowBricks.begin(), _shouldShowBricks.end());
     for (SceneBrick* brick : bricks)
     {
-        if (!Contains(_shouldShowBricks, brick))
+        if (held.insert(brick).second)
         {
             _shouldShowBricks.push_back(brick);
         }
@@ -475,7 +473,8 @@ void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration
         }
         return;
     }
-    std::erase_if(_shouldShowBricks, [&](SceneBrick* b) { return Contains(bricks, b); });
+    const std::unordered_set<SceneBrick*> hidden(bricks.begin(), bricks.end());
+    std::erase_if(_shouldShowBricks, [&](SceneBrick* b) { return hidden.contains(b); });
     StopFade(_hideRoutine);
     const bool allHidden = std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsHidden(); });
     if (duration > 0.0f && !allHidden)

@@ -56,6 +56,23 @@ TEST_F(PresentationTest, ShowFadeRampsTheGhostAlphaOverItsDuration)
     EXPECT_FLOAT_EQ(Ghost(), 0.3f) << "no alpha set";
 }
 
+// The bricks to show are kept once each in the order first shown (repeats within a call and across
+// calls add nothing); hiding drops just the bricks it names and keeps the order of the rest.
+TEST_F(PresentationTest, ShownBricksAreHeldOnceInOrderAndHidingDropsOnlyThoseNamed)
+{
+    control->HideBricks(bricks, 0.0f, nullptr);
+    EXPECT_TRUE(view->ShouldShowBricks().empty());
+    control->ShowBricks({bricks[2], bricks[0], bricks[2]}, 0.0f, nullptr);
+    control->ShowBricks({bricks[1], bricks[0]}, 0.0f, nullptr);
+    EXPECT_EQ(view->ShouldShowBricks(), (std::vector<SceneBrick*>{bricks[2], bricks[0], bricks[1]}));
+    control->HideBricks({bricks[0], bricks[0]}, 0.0f, nullptr);
+    EXPECT_EQ(view->ShouldShowBricks(), (std::vector<SceneBrick*>{bricks[2], bricks[1]}));
+    EXPECT_EQ(bricks[0]->Visibility, V::Hidden);
+    EXPECT_EQ(bricks[1]->Visibility, V::Visible);
+    control->HideBricks(0.0f, nullptr);
+    EXPECT_TRUE(view->ShouldShowBricks().empty());
+}
+
 // A fade stopped by the next call of the same operation still calls its callback and ends its
 // high-refresh clip, so a caller waiting on it goes on and the view can slow down again.
 TEST_F(PresentationTest, AStoppedFadeCallsBackAndEndsItsClip)
