@@ -116,7 +116,9 @@ Json Camera(const std::shared_ptr<Directing::Timeline::StepCameraData>& data)
             {"orthographicSize", d.orthographicSize}};
 }
 
-Json Step(const DataModels::KordlStep& step)
+// With `stateLists` false the brick states are counts: the text prints no more, and the names of
+// every step's inactive bricks would hold the sub-build's bricks once per step.
+Json Step(const DataModels::KordlStep& step, bool stateLists)
 {
     Json bags = Json::array();
     if (step.Bags)
@@ -134,13 +136,19 @@ Json Step(const DataModels::KordlStep& step)
         lookAlikes[id] = list;
     }
     const auto* main = step.MainView.get();
+    auto state = [&](const std::vector<DataModels::SceneBrick*>* bricks) -> Json
+    {
+        if (stateLists)
+            return bricks ? Names(*bricks) : Json::array();
+        return bricks ? bricks->size() : 0;
+    };
     return {{"name", step.Name},
             {"id", step.Id},
             {"bricks", Names(step.Bricks)},
             {"bags", bags},
-            {"active", main ? Names(main->ActiveBricks()) : Json::array()},
-            {"inactive", main ? Names(main->InactiveBricks()) : Json::array()},
-            {"ghostable", main ? Names(main->GhostableBricks()) : Json::array()},
+            {"active", state(main ? &main->ActiveBricks() : nullptr)},
+            {"inactive", state(main ? &main->InactiveBricks() : nullptr)},
+            {"ghostable", state(main ? &main->GhostableBricks() : nullptr)},
             {"disabled", Names(step.DisabledBricks)},
             {"extra", Names(step.ExtraBricks)},
             {"lookAlikes", lookAlikes},
@@ -169,8 +177,9 @@ void PrintText(const Json& instruction)
         std::printf("  step %d \"%s\" [%s]\n", ++index, step["name"].get<std::string>().c_str(),
                     step["id"].get<std::string>().c_str());
         std::printf("    bricks: %s\n    bags: %s\n", List(step["bricks"]).c_str(), List(step["bags"]).c_str());
-        std::printf("    active %zu, inactive %zu, ghostable %zu; disabled: %s; extra: %s\n", step["active"].size(),
-                    step["inactive"].size(), step["ghostable"].size(), List(step["disabled"]).c_str(),
+        std::printf("    active %zu, inactive %zu, ghostable %zu; disabled: %s; extra: %s\n",
+                    step["active"].get<std::size_t>(), step["inactive"].get<std::size_t>(),
+                    step["ghostable"].get<std::size_t>(), List(step["disabled"]).c_str(),
                     List(step["extra"]).c_str());
         for (const char* which : {"camera", "enlargedCamera"})
         {
@@ -242,7 +251,7 @@ int Timeline(const std::vector<std::string>& a)
         {
             Json entry = {{"name", instruction.name}, {"id", instruction.id}, {"steps", Json::array()}};
             for (const auto& step : instruction.context->GetTimelineData()->Steps)
-                entry["steps"].push_back(Step(*step));
+                entry["steps"].push_back(Step(*step, json));
             out["instructions"].push_back(std::move(entry));
         }
     }
