@@ -173,9 +173,11 @@ std::string ReadAllText(const fs::path& path)
 namespace
 {
 
-// Writes a new file next to `path` with `fill(fd)`, flushes it and renames it over `path`.
+// Writes a new file next to `path` with `fill(fd)`, flushes it and renames it over `path`. Without
+// `replace`, the finished file is linked in under `path` instead, which fails when a file appeared
+// there meanwhile: a check beforehand alone would let a writer that came between be replaced.
 template <class Fill>
-void ReplaceAtomically(const fs::path& path, Fill&& fill)
+void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
 {
     const fs::path folder = path.parent_path();
     const fs::path temp = fs::path(path.string() + TempSuffix());
@@ -212,6 +214,23 @@ void ReplaceAtomically(const fs::path& path, Fill&& fill)
     if (hook)
     {
         (*hook)(path);  // a throwing hook leaves the temporary file, as a crash would
+    }
+    if (!replace)
+    {
+        if (::link(temp.c_str(), path.c_str()) == 0)
+        {
+            ::unlink(temp.c_str());
+            SyncFolder(folder);
+            return;
+        }
+        const int error = errno;
+        // A file system without hard links: the existence check and a rename are all there is.
+        const bool noLinks = error == EPERM || error == EOPNOTSUPP;
+        if (!noLinks || fs::exists(fs::symlink_status(path)))
+        {
+            ::unlink(temp.c_str());
+            throw MakeIOException(noLinks ? EEXIST : error, "Cannot write", path.string());
+        }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0)
     {
@@ -376,28 +395,30 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
         throw MakeIOException(errno, "Cannot open", from.string());
     }
     // Streamed, so large files (videos) are not held in memory.
-    ReplaceAtomically(to,
-                      [&](int fd)
-                      {
-                          uint8_t buffer[65536];
-                          for (;;)
-                          {
-                              const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
-                              if (n < 0)
-                              {
-                                  if (errno == EINTR)
-                                  {
-                                      continue;
-                                  }
-                                  throw MakeIOException(errno, "Cannot read", from.string());
-                              }
-                              if (n == 0)
-                              {
-                                  break;
-                              }
-                              WriteFully(fd, buffer, static_cast<size_t>(n), to);
-                          }
-                      });
+    ReplaceAtomically(
+        to,
+        [&](int fd)
+        {
+            uint8_t buffer[65536];
+            for (;;)
+            {
+                const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+                if (n < 0)
+                {
+                    if (errno == EINTR)
+                    {
+                        continue;
+                    }
+                    throw MakeIOException(errno, "Cannot read", from.string());
+                }
+                if (n == 0)
+                {
+                    break;
+                }
+                WriteFully(fd, buffer, static_cast<size_t>(n), to);
+            }
+        },
+        overwrite);
 }
 
 void Move(const fs::path& from, const fs::path& to, bool overwrite)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <thread>
@@ -229,6 +230,24 @@ TEST(Files, CopyAndMoveRespectOverwrite)
     const auto copied = Engine::File::ReadAllBytes(tmp / "big2");
     EXPECT_EQ(copied, std::vector<uint8_t>(big.begin(), big.end()));
     EXPECT_THROW(Engine::File::Copy(tmp / "missing", tmp / "x"), IOException);
+}
+
+TEST(Files, CopyWithoutOverwriteKeepsAFileThatAppearedMeanwhile)
+{
+    // Another writer (a second save of a picture under the same name) creates the target while
+    // the copy is being written: the copy fails and the other writer's file stays.
+    TempFolder tmp;
+    Engine::File::WriteAllText(tmp / "a.png", "A");
+    Engine::File::SetBeforeReplaceHookForTests([](const fs::path& target)
+                                               { std::ofstream(target, std::ios::binary) << "B"; });
+    EXPECT_EQ(KindOf([&] { Engine::File::Copy(tmp / "a.png", tmp / "b.png"); }), IOErrorKind::IO);
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "b.png"), "B");
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 2u);  // no temporary file left
+
+    Engine::File::Copy(tmp / "a.png", tmp / "c.png");
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "c.png"), "A");
+    EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 3u);
 }
 
 TEST(Files, CrashBeforeReplaceKeepsOldContent)
