@@ -1,8 +1,8 @@
 #include "modelsdk/Bundles/Writer/ResourceWriter.h"
 
 #include <cmath>
-#include <fstream>
 
+#include "engine/io/File.h"
 #include "engine/io/Json.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/bundles/Gltf.h"
@@ -215,9 +215,16 @@ bool BuiltInResources::WriteTo(const std::filesystem::path& root)
         const auto file = root / path;
         std::error_code ec;
         std::filesystem::create_directories(file.parent_path(), ec);
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ok &= static_cast<bool>(out);
+        // Replaced atomically: a full disk fails the write (and reports it) instead of leaving a
+        // cut file behind in place of the one that was there.
+        try
+        {
+            Engine::File::WriteAllBytes(file, bytes);
+        }
+        catch (const std::exception&)
+        {
+            ok = false;
+        }
     }
     return ok;
 }

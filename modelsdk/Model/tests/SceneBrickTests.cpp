@@ -6,14 +6,18 @@
 
 #include "SceneTestSupport.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Colliders.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
@@ -33,6 +37,7 @@
 #include "modelsdk/Rendering/Constants.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
 #include "testing/PlatformFixture.h"
+#include "testing/TempFolder.h"
 
 namespace
 {
@@ -121,6 +126,51 @@ TEST(BuiltInResources, TheCheckedInFolderIsWhatTheWriterMakes)
         ASSERT_TRUE(in) << "missing: run zorv-tool resources write";
         std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(stored, bytes) << "stale: run zorv-tool resources write";
+    }
+}
+
+TEST(BuiltInResources, AFullDiskFailsTheWriteAndKeepsTheFilesThatWereThere)
+{
+    ZorvTesting::TempFolder folder{"zorv-builtin-resources"};
+    const auto files = Bundles::BuiltInResources::Files();
+    ASSERT_TRUE(Bundles::BuiltInResources::WriteTo(folder.path()));
+    std::size_t largest = 0;
+    for (const auto& [path, bytes] : files)
+        largest = std::max(largest, bytes.size());
+
+    // A file-size limit one byte short of the largest file stands in for a disk that fills up while
+    // that file is written (the signal ignored, so the write fails with EFBIG).
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &before);
+            rlimit limit = before;
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, signalBefore);
+        }
+        rlimit before{};
+        void (*signalBefore)(int) = nullptr;
+    };
+    bool written = true;
+    {
+        FileSizeLimit limit(largest - 1);
+        written = Bundles::BuiltInResources::WriteTo(folder.path());
+    }
+    EXPECT_FALSE(written);
+    for (const auto& [path, bytes] : files)
+    {
+        SCOPED_TRACE(path);
+        std::ifstream in(folder / path, std::ios::binary);
+        std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, bytes);
     }
 }
 
