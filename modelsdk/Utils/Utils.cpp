@@ -495,7 +495,7 @@ const std::string& Utils::DataFolder()
 
 void Utils::WriteMemoryStreamToFile(const std::vector<std::uint8_t>& bytes, const std::string& path)
 {
-    Engine::File::Delete(path);
+    // Replaced whole: deleting the old file first would lose it when the write then fails.
     Engine::File::WriteAllBytes(path, bytes);
 }
 

@@ -3,8 +3,10 @@
 #include <clocale>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "engine/core/Time.h"
+#include "engine/io/File.h"
 #include "modelsdk/Utils/Utils.h"
 #include "testing/TempFolder.h"
 
@@ -242,4 +244,20 @@ TEST(UtilsTest, MissingOfflineBundleIsAnError)
     EXPECT_ANY_THROW(Utils::CreateFileSystemBundle("../outside.bundle"));
     EXPECT_EQ(Utils::CreateResourceBundle("NoSuchResource/Bundle"), nullptr);
 }
+
+TEST(UtilsTest, AWriteThatFailsKeepsTheFileThatWasThere)
+{
+    const ZorvTesting::TempFolder temp("utils-test");
+    const auto file = (temp.path() / "a.txt").string();
+    Utils::WriteMemoryStreamToFile(Utils::GenerateStreamFromString("old"), file);
+    // The write stops right before the new file takes the old one's place (a crash or full disk).
+    Engine::File::SetBeforeReplaceHookForTests([](const std::filesystem::path&)
+                                               { throw std::runtime_error("crash"); });
+    EXPECT_ANY_THROW(Utils::WriteMemoryStreamToFile(Utils::GenerateStreamFromString("new"), file));
+    Engine::File::SetBeforeReplaceHookForTests(nullptr);
+    EXPECT_EQ(Engine::File::ReadAllBytes(file), Utils::GenerateStreamFromString("old"));
+    Utils::WriteMemoryStreamToFile(Utils::GenerateStreamFromString("new"), file);
+    EXPECT_EQ(Engine::File::ReadAllBytes(file), Utils::GenerateStreamFromString("new"));
+}
+
 }  // namespace
