@@ -236,6 +236,7 @@ void CompositionRoot::Reset()
 
     ZORVPlatform::SkuAssetAccessor::SetSubBuildLoaderFactory(nullptr);
     ZORVPlatform::DataModels::ImageServices::SetFactory(nullptr);
+    ZORVPlatform::DataModels::ImageServices::SetHostCameraLocator(nullptr);
     ZORVPlatform::TimelineContextFactory::SetFactory(nullptr);
     ZORVPlatform::StepEnhancers::UninstallStepEnhancers();
     ZORVPlatform::PAC::PresentationFactory::SetDefaultOrientationManagerMaker(nullptr);

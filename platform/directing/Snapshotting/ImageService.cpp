@@ -1,6 +1,9 @@
 #include "platform/directing/Snapshotting/ImageService.h"
 
+#include "engine/scene/GameObject.h"
+#include "engine/scene/graphics/Camera.h"
 #include "modelsdk/Logging/VEXOLogger.h"
+#include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Timeline/TimelineBuilder.h"
 
 namespace ZORVPlatform::Snapshotting
@@ -189,6 +192,14 @@ void InstallImageServiceFactory()
                 return nullptr;
             auto* timeline = dynamic_cast<Loaders::SubBuildLoader::TimelineBuilding::TimelineContext*>(&context);
             return std::make_shared<ImageService>(krp, timeline != nullptr ? timeline->ExplosionsManager : nullptr);
+        });
+    // Snapshots that bring no camera of their own are taken through the main step camera: the
+    // last of the scene, inactive ones included. None: no snapshot (the caller's fallback).
+    DataModels::ImageServices::SetHostCameraLocator(
+        []() -> Engine::Camera*
+        {
+            const auto cameras = Engine::GameObject::FindObjectsOfType<Rendering::PlatformMainCamera>(true);
+            return cameras.empty() ? nullptr : cameras.back()->gameObject()->GetComponent<Engine::Camera>();
         });
 }
 

@@ -82,7 +82,8 @@ private:
 
 /// Installs the service maker the timeline contexts' fallback covers use: a service over the host
 /// camera's render-pipeline camera and the context's explosions manager (none without a
-/// render-pipeline camera on the host camera's object).
+/// render-pipeline camera on the host camera's object), and the host camera lookup of snapshots
+/// that bring no camera: the last main step camera of the scene.
 void InstallImageServiceFactory();
 
 }  // namespace ZORVPlatform::Snapshotting

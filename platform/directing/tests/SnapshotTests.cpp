@@ -22,6 +22,7 @@
 #include "engine/scene/ui/Canvas.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Snapshotting/GridSolver.h"
 #include "platform/directing/Snapshotting/ImageService.h"
 #include "platform/loading/Quality/QualityManager.h"
@@ -668,6 +669,25 @@ TEST_F(Snapshots, AServiceWhoseHostCameraIsDestroyedRendersNothing)
     EXPECT_EQ(seen.renders, 0);
     EXPECT_EQ(brick->gameObject()->layer, RenderConstants::OPAQUE_LAYER().GetMask());
     EXPECT_LT(Engine::Vector3::Distance(brick->transform()->position(), Engine::Vector3::zero), 1e-4f);
+}
+
+TEST_F(Snapshots, SnapshotsWithoutACameraOfTheirOwnTakeTheLastMainStepCamera)
+{
+    // The fixture's render-pipeline camera comes first; a main step camera (inactive, as between
+    // views) and then a plain camera, as a canvas or a measuring camera brings, come after it.
+    auto* main = Engine::GameObject::Create("MainStepCamera");
+    auto* mainCamera = main->AddComponent<Engine::Camera>();
+    main->AddComponent<ZORVPlatform::Rendering::PlatformMainCamera>();
+    main->SetActive(false);
+    Engine::GameObject::Create("OtherCamera")->AddComponent<Engine::Camera>();
+
+    ZORVPlatform::Snapshotting::InstallImageServiceFactory();
+    EXPECT_EQ(ZORVPlatform::DataModels::ImageServices::FindHostCamera(), mainCamera);
+    Engine::DestroyImmediate(main);
+    // With no main step camera there is no host camera, so the caller falls back.
+    EXPECT_EQ(ZORVPlatform::DataModels::ImageServices::FindHostCamera(), nullptr);
+    ZORVPlatform::DataModels::ImageServices::SetFactory(nullptr);
+    ZORVPlatform::DataModels::ImageServices::SetHostCameraLocator(nullptr);
 }
 
 TEST_F(Snapshots, ACustomCameraSnapshotRendersTheSceneFromTheGivenPoseIntoItsRectangle)

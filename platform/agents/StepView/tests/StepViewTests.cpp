@@ -837,7 +837,11 @@ TEST_F(CraneStepViewTest, ARightVersusWrongStepRendersItsTwoViewsAtAQuarterOfThe
     Snapshotting::InstallImageServiceFactory();
     struct RemoveFactory
     {
-        ~RemoveFactory() { DataModels::ImageServices::SetFactory(nullptr); }
+        ~RemoveFactory()
+        {
+            DataModels::ImageServices::SetFactory(nullptr);
+            DataModels::ImageServices::SetHostCameraLocator(nullptr);
+        }
     } removeFactory;
     auto& hub = Open();
     Send(std::make_shared<NextButtonClickedEventArgument>());

@@ -240,7 +240,8 @@ public:
     static void SetFactory(Factory factory);
     static std::shared_ptr<IImageService> Create(Engine::Camera* hostCamera, ITimelineContext& context);
     /// The host camera of snapshots: the last main step camera of the scene, inactive ones
-    /// included. Until the rendering layer installs its lookup, the last camera of the scene.
+    /// included, by the lookup the rendering layer installs; without one, the last camera of the
+    /// scene.
     using CameraLocator = std::function<Engine::Camera*()>;
     static void SetHostCameraLocator(CameraLocator locator);
     static Engine::Camera* FindHostCamera();
