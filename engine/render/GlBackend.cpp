@@ -109,7 +109,16 @@ GLenum StencilOpOf(int op)
     return GL_KEEP;
 }
 
-void SetSampling(GLuint texture, FilterMode filter, TextureWrapMode wrap, bool mips, bool shadow)
+GLint GlWrap(TextureWrapMode wrap)
+{
+    return wrap == TextureWrapMode::Repeat   ? GL_REPEAT
+           : wrap == TextureWrapMode::Mirror ? GL_MIRRORED_REPEAT
+                                             : GL_CLAMP_TO_EDGE;
+}
+
+/// Filter and wrap modes of a texture; `wrapU` wraps across (S), `wrapV` up and down (T).
+void SetSampling(GLuint texture, FilterMode filter, TextureWrapMode wrapU, TextureWrapMode wrapV, bool mips,
+                 bool shadow)
 {
     const GLint mag = filter == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
     GLint min = mag;
@@ -119,13 +128,10 @@ void SetSampling(GLuint texture, FilterMode filter, TextureWrapMode wrap, bool m
               : filter == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
                                                  : GL_LINEAR_MIPMAP_NEAREST;
     }
-    const GLint w = wrap == TextureWrapMode::Repeat ? GL_REPEAT
-                    : wrap == TextureWrapMode::Mirror ? GL_MIRRORED_REPEAT
-                                                       : GL_CLAMP_TO_EDGE;
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, min);
     glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, mag);
-    glTextureParameteri(texture, GL_TEXTURE_WRAP_S, w);
-    glTextureParameteri(texture, GL_TEXTURE_WRAP_T, w);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GlWrap(wrapU));
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GlWrap(wrapV));
     if (shadow)
     {
         glTextureParameteri(texture, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -311,7 +317,8 @@ struct GlBackend::Impl
         const GlFormat f = FormatOf(desc.format);
         const int levels = desc.useMipMap ? MipLevels(desc.width, desc.height) : 1;
         glTextureStorage2D(name, levels, f.internal, desc.width, desc.height);
-        SetSampling(name, desc.filterMode, desc.wrapMode, desc.useMipMap, desc.format == GraphicsFormat::ShadowMap);
+        SetSampling(name, desc.filterMode, desc.wrapMode, desc.wrapMode, desc.useMipMap,
+                    desc.format == GraphicsFormat::ShadowMap);
         if (!desc.name.empty())
         {
             glObjectLabel(GL_TEXTURE, name, static_cast<GLsizei>(desc.name.size()), desc.name.c_str());
@@ -405,7 +412,7 @@ struct GlBackend::Impl
             glTextureStorage2D(entry.name, mips ? MipLevels(texture.width(), texture.height()) : 1, GL_RGBA8,
                                texture.width(), texture.height());
         }
-        SetSampling(entry.name, texture.filterMode, texture.wrapModeU, mips, false);
+        SetSampling(entry.name, texture.filterMode, texture.wrapModeU, texture.wrapModeV, mips, false);
         if (texture.isReadable())
         {
             const std::vector<Color32> pixels = texture.GetPixels32();

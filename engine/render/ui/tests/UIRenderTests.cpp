@@ -1,8 +1,9 @@
 // The UI renderer: canvases drawn on the GL device against golden images at scale 1 and 2 (a
 // sliced panel with text, button states and a slider, canvas-group alpha with a radial fill, text cut by a
-// soft rect mask), overlay order by sorting order, a line's ink inside its measured rectangle, and
-// on the recording side: unchanged frames rebuild nothing, batching by texture, degenerate
-// rectangles and destroyed textures draw nothing, a shader without a program falls back once.
+// soft rect mask), overlay order by sorting order, a line's ink inside its measured rectangle, each
+// texture axis wrapping by its own mode, and on the recording side: unchanged frames rebuild
+// nothing, batching by texture, degenerate rectangles and destroyed textures draw nothing, a shader
+// without a program falls back once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -748,6 +749,46 @@ TEST_F(UIRender, ARenderTextureShownInARawImageMatchesGolden)
         DestroyImmediate(canvas);
     }
     DestroyImmediate(source);
+}
+
+TEST_F(UIRender, ATextureWrapsEachAxisByItsOwnMode)
+{
+    REQUIRE_GL();
+    // A 2 × 2 texture, red by column and green by row, shown twice over each axis (uv 0 ... 2) in a
+    // 64 × 64 raw image. At 5/8 of the image the uv is 1.25: a repeating axis reads its first
+    // texel again, a clamped one its last.
+    struct Case
+    {
+        TextureWrapMode u, v;
+    };
+    const Case cases[] = {
+        {TextureWrapMode::Repeat, TextureWrapMode::Repeat},
+        {TextureWrapMode::Repeat, TextureWrapMode::Clamp},
+        {TextureWrapMode::Clamp, TextureWrapMode::Repeat},
+        {TextureWrapMode::Clamp, TextureWrapMode::Clamp},
+    };
+    for (const Case& c : cases)
+    {
+        const bool repeatU = c.u == TextureWrapMode::Repeat, repeatV = c.v == TextureWrapMode::Repeat;
+        SCOPED_TRACE(std::string(repeatU ? "repeat" : "clamp") + " across, " +
+                     (repeatV ? "repeat" : "clamp") + " up and down");
+        auto texture = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+        texture->SetPixels32({{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}});
+        texture->Apply(false);
+        texture->filterMode = FilterMode::Point;
+        texture->wrapModeU = c.u;
+        texture->wrapModeV = c.v;
+        GameObject* canvas = MakeCanvas("Canvas");
+        auto* raw = Make<RawImage>("Wrapped", canvas, {80, 60}, {64, 64});
+        raw->texture = texture;
+        raw->uvRect = Rect(0, 0, 2, 2);
+        auto picture = Render(1.0f, Color(0, 0, 1, 1));
+        const Color32 seen = At(*picture, 48 + 64 * 0.625f, 28 + 64 * 0.625f);
+        EXPECT_EQ(static_cast<int>(seen.r), repeatU ? 0 : 255);
+        EXPECT_EQ(static_cast<int>(seen.g), repeatV ? 0 : 255);
+        EXPECT_EQ(static_cast<int>(seen.b), 0);
+        DestroyImmediate(canvas);
+    }
 }
 
 TEST_F(UIRender, TheFrameDrawsTheOverlayCanvasesIntoTheScreenWithOrWithoutAPipeline)
