@@ -75,6 +75,9 @@ void ReadSprite(const Engine::Json& json, MossKitResources::SpriteData& data)
         const std::string path = json["sprite"].get<std::string>();
         if (auto texture = Engine::Resources::LoadObject<Engine::Texture2D>(path))
         {
+            // Sprite pictures are clamped: drawn larger than their pixels, an edge does not blend in
+            // the opposite one.
+            texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
             data.Sprite = Engine::Sprite::Create(texture,
                                                  Engine::Rect(0.0f, 0.0f, static_cast<float>(texture->width()),
                                                               static_cast<float>(texture->height())),

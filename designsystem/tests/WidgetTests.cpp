@@ -226,6 +226,11 @@ TEST_F(WidgetTest, TheSharedAssetLoadsSpritesByNameAndIsLoadedAgainAfterDispose)
     EXPECT_EQ(resources->DefaultFont, "Sans Bold");
     ASSERT_TRUE(resources->GetIcon(Icon::Pen)->HasSprite());
     EXPECT_FLOAT_EQ(resources->GetIcon(Icon::Pen)->DefaultWidth, 20.0f);
+    // Sprite pictures are clamped: drawn larger than their pixels, an edge does not blend in the
+    // opposite one.
+    const auto& penTexture = resources->GetIcon(Icon::Pen)->Sprite->texture();
+    EXPECT_EQ(penTexture->wrapModeU, Engine::TextureWrapMode::Clamp);
+    EXPECT_EQ(penTexture->wrapModeV, Engine::TextureWrapMode::Clamp);
 
     // Subtitle is the "On" field; its sprite (20 × 10) is turned by 90 degrees.
     const MossKitResources::SpriteData* subtitle = resources->GetIcon(Icon::Subtitle);

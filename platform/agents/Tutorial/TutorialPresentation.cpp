@@ -281,6 +281,9 @@ std::shared_ptr<Engine::Sprite> HandSprite(const char* path)
     auto texture = Engine::Resources::LoadObject<Engine::Texture2D>(path);
     if (texture == nullptr)
         return nullptr;
+    // A picture drawn larger than its pixels samples past its edges: clamped, the hand's top edge
+    // does not blend in the cuff's dark bottom row.
+    texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
     const Engine::Rect area(0.0f, 0.0f, static_cast<float>(texture->width()),
                             static_cast<float>(texture->height()));
     auto sprite = Engine::Sprite::Create(texture, area, {0.3f, 0.95f});

@@ -110,6 +110,9 @@ std::shared_ptr<Engine::Sprite> ReadSprite(const Engine::Json& json, const char*
         Engine::Debug::LogWarning("Popup data " + asset + ": no picture " + path);
         return nullptr;
     }
+    // Clamped, as sprite pictures are: drawn larger than its pixels, an edge does not blend in the
+    // opposite one.
+    texture->SetWrapMode(Engine::TextureWrapMode::Clamp);
     auto sprite = Engine::Sprite::Create(
         texture, Engine::Rect(0.0f, 0.0f, static_cast<float>(texture->width()), static_cast<float>(texture->height())),
         {0.5f, 0.5f});

@@ -10,6 +10,7 @@
 #include "engine/scene/device/Screen.h"
 #include "engine/scene/media/AudioSystem.h"
 #include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "modelsdk/AreaRegistration.h"
 #include "instructions/AreaRegistration.h"
@@ -366,6 +367,27 @@ TEST_F(PopupFixture, ARequestCopiesItsDataAndItsOverrides)
     ASSERT_TRUE(manager->GetPopupData("Low"));
     EXPECT_EQ(manager->GetPopupData("Low")->DescriptionTerm, "Low.Text");
     EXPECT_FALSE(manager->GetPopupData("NoSuchPopup"));
+}
+
+TEST_F(PopupFixture, PopupPicturesAreClampedSpritesOverTheWholePicture)
+{
+    Engine::Texture2D picture(4, 2, Engine::TextureFormat::RGBA32, false);
+    std::filesystem::create_directories(folder->path() / "Pictures");
+    const std::vector<std::uint8_t> png = picture.EncodeToPNG();
+    std::ofstream(folder->path() / "Pictures" / "Square.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    Write("Pictured", R"({"Image": "Pictures/Square", "OverrideImageLandscape": "Pictures/Square"})");
+    auto asset = Engine::Resources::LoadDataAsset<PopupData>("PopupData/Pictured");
+    ASSERT_TRUE(asset);
+    for (const auto& sprite : {asset->Image, asset->OverrideImageLandscape})
+    {
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->name, "Square");
+        EXPECT_EQ(sprite->rect(), Engine::Rect(0, 0, 4, 2));
+        // Drawn larger than its pixels, an edge does not blend in the opposite one.
+        EXPECT_EQ(sprite->texture()->wrapModeU, Engine::TextureWrapMode::Clamp);
+        EXPECT_EQ(sprite->texture()->wrapModeV, Engine::TextureWrapMode::Clamp);
+    }
 }
 
 TEST_F(PopupFixture, APriorityThatIsNotAWholeNumberInRangeKeepsTheDefaultWithAWarning)

@@ -413,6 +413,10 @@ TEST_F(TutorialTest, HandsShowTheHandPicturesAndGreyRectanglesWithoutThem)
                 }
                 ASSERT_NE(image->sprite, nullptr) << path;
                 EXPECT_EQ(image->sprite->texture(), Engine::Resources::LoadObject<Engine::Texture2D>(path));
+                // Clamped: drawn larger than its pixels (a dense screen), the top edge would else
+                // blend in the cuff's dark bottom row.
+                EXPECT_EQ(image->sprite->texture()->wrapModeU, Engine::TextureWrapMode::Clamp);
+                EXPECT_EQ(image->sprite->texture()->wrapModeV, Engine::TextureWrapMode::Clamp);
                 // Twice the hand's rectangle, drawn untinted.
                 const Engine::Rect area = hand->GetComponent<Engine::RectTransform>()->rect();
                 EXPECT_EQ(image->sprite->rect().width, 2.0f * area.width);
