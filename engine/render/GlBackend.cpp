@@ -237,6 +237,11 @@ struct TextureEntry
     int updateCount = -1;
     int width = 0;
     int height = 0;
+    // The sampling state last given to GL: a texture's filter and wrap modes may change without
+    // an upload, and take effect at its next draw.
+    FilterMode filter = FilterMode::Bilinear;
+    TextureWrapMode wrapU = TextureWrapMode::Repeat;
+    TextureWrapMode wrapV = TextureWrapMode::Repeat;
 };
 
 std::size_t MeshSignature(const Mesh& mesh)
@@ -398,6 +403,15 @@ struct GlBackend::Impl
         if (entry.name != 0 && entry.updateCount == texture.updateCount() && entry.width == texture.width() &&
             entry.height == texture.height())
         {
+            if (entry.filter != texture.filterMode || entry.wrapU != texture.wrapModeU ||
+                entry.wrapV != texture.wrapModeV)
+            {
+                SetSampling(entry.name, texture.filterMode, texture.wrapModeU, texture.wrapModeV,
+                            texture.mipmapCount() > 1, false);
+                entry.filter = texture.filterMode;
+                entry.wrapU = texture.wrapModeU;
+                entry.wrapV = texture.wrapModeV;
+            }
             return entry.name;
         }
         if (entry.name != 0 && (entry.width != texture.width() || entry.height != texture.height()))
@@ -426,6 +440,9 @@ struct GlBackend::Impl
         entry.updateCount = texture.updateCount();
         entry.width = texture.width();
         entry.height = texture.height();
+        entry.filter = texture.filterMode;
+        entry.wrapU = texture.wrapModeU;
+        entry.wrapV = texture.wrapModeV;
         return entry.name;
     }
 

@@ -756,7 +756,8 @@ TEST_F(UIRender, ATextureWrapsEachAxisByItsOwnMode)
     REQUIRE_GL();
     // A 2 × 2 texture, red by column and green by row, shown twice over each axis (uv 0 ... 2) in a
     // 64 × 64 raw image. At 5/8 of the image the uv is 1.25: a repeating axis reads its first
-    // texel again, a clamped one its last.
+    // texel again, a clamped one its last. Each texture is drawn first with the other modes: modes
+    // changed after a draw, without an upload, apply at the next one.
     struct Case
     {
         TextureWrapMode u, v;
@@ -776,12 +777,15 @@ TEST_F(UIRender, ATextureWrapsEachAxisByItsOwnMode)
         texture->SetPixels32({{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}});
         texture->Apply(false);
         texture->filterMode = FilterMode::Point;
-        texture->wrapModeU = c.u;
-        texture->wrapModeV = c.v;
+        texture->wrapModeU = repeatU ? TextureWrapMode::Clamp : TextureWrapMode::Repeat;
+        texture->wrapModeV = repeatV ? TextureWrapMode::Clamp : TextureWrapMode::Repeat;
         GameObject* canvas = MakeCanvas("Canvas");
         auto* raw = Make<RawImage>("Wrapped", canvas, {80, 60}, {64, 64});
         raw->texture = texture;
         raw->uvRect = Rect(0, 0, 2, 2);
+        Render(1.0f, Color(0, 0, 1, 1));
+        texture->wrapModeU = c.u;
+        texture->wrapModeV = c.v;
         auto picture = Render(1.0f, Color(0, 0, 1, 1));
         const Color32 seen = At(*picture, 48 + 64 * 0.625f, 28 + 64 * 0.625f);
         EXPECT_EQ(static_cast<int>(seen.r), repeatU ? 0 : 255);
