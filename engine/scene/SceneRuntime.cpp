@@ -79,7 +79,14 @@ void SceneRuntime::Reset()
     _live.clear();
     _pendingLive.clear();
     _pendingIndex.clear();
+    _runnable.clear();
+    _pendingRunnable.clear();
+    _runnableDirty = false;
     _startQueue.clear();
+    _startQueueSorted = true;
+    _starting.clear();
+    _inStartLoop = false;
+    _parkedStarts.clear();
     _destroyQueue.clear();
     for (auto& routine : _routines)
     {
@@ -216,8 +223,7 @@ void SceneRuntime::ComponentAdded(Component& component)
         Invoke(component, "OnEnable", [&] { component.OnEnable(); });
         if (ref && !component._started && !component._startQueued && !IsTransform(component))
         {
-            component._startQueued = true;
-            _startQueue.emplace_back(&component);
+            QueueStart(component);
         }
     }
 }
@@ -231,14 +237,17 @@ void SceneRuntime::ComponentEnabledChanged(Component& component)
     }
     WalkGuard guard;
     Ref<Component> ref(&component);
+    if (component._enabled)
+    {
+        UnparkStarts(*go);
+    }
     if (component._enabled && !component._enableCalled)
     {
         component._enableCalled = true;
         Invoke(component, "OnEnable", [&] { component.OnEnable(); });
         if (ref && !component._started && !component._startQueued && !IsTransform(component))
         {
-            component._startQueued = true;
-            _startQueue.emplace_back(&component);
+            QueueStart(component);
         }
     }
     else if (!component._enabled && component._enableCalled)
@@ -263,6 +272,10 @@ void SceneRuntime::Activate(GameObject& go, bool parentActive)
         return;
     }
     go._activeInHierarchy = now;
+    if (now)
+    {
+        UnparkStarts(go);
+    }
     Ref<GameObject> self(&go);
     std::vector<Ref<Component>> components;
     components.reserve(go._components.size());
@@ -299,8 +312,7 @@ void SceneRuntime::Activate(GameObject& go, bool parentActive)
                 Invoke(c, "OnEnable", [&] { c.OnEnable(); });
                 if (ref && !c._started && !c._startQueued && !IsTransform(c))
                 {
-                    c._startQueued = true;
-                    _startQueue.emplace_back(&c);
+                    QueueStart(c);
                 }
             }
         }
@@ -350,6 +362,26 @@ void SceneRuntime::Unregister(Component& component)
         it->second = nullptr;
         _liveDirty = true;
     }
+    if (component._started)
+    {
+        auto clear = [&](std::vector<std::pair<uint64_t, Component*>>& list)
+        {
+            auto found =
+                std::lower_bound(list.begin(), list.end(), component._serial,
+                                 [](const auto& entry, uint64_t serial) { return entry.first < serial; });
+            if (found != list.end() && found->first == component._serial && found->second == &component)
+            {
+                found->second = nullptr;
+                return true;
+            }
+            return false;
+        };
+        if (clear(_runnable))
+        {
+            _runnableDirty = true;
+        }
+        clear(_pendingRunnable);
+    }
     if (auto pending = _pendingIndex.find(&component); pending != _pendingIndex.end())
     {
         _pendingLive[pending->second].second = nullptr;
@@ -359,6 +391,19 @@ void SceneRuntime::Unregister(Component& component)
 
 void SceneRuntime::MergePending()
 {
+    if (!_pendingRunnable.empty() || _runnableDirty)
+    {
+        auto isDead = [](const auto& entry) { return entry.second == nullptr; };
+        _runnable.erase(std::remove_if(_runnable.begin(), _runnable.end(), isDead), _runnable.end());
+        const auto middle = static_cast<std::ptrdiff_t>(_runnable.size());
+        std::copy_if(_pendingRunnable.begin(), _pendingRunnable.end(), std::back_inserter(_runnable),
+                     [](const auto& entry) { return entry.second != nullptr; });
+        // Both runs are in creation order (components start in it).
+        std::inplace_merge(_runnable.begin(), _runnable.begin() + middle, _runnable.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        _pendingRunnable.clear();
+        _runnableDirty = false;
+    }
     if (_pendingLive.empty() && !_liveDirty)
     {
         return;
@@ -387,11 +432,11 @@ void SceneRuntime::RunPass(HookPass pass)
 {
     MergePending();
     WalkGuard guard;
-    const size_t count = _live.size();
-    for (size_t i = 0; i < count && i < _live.size(); ++i)
+    const size_t count = _runnable.size();
+    for (size_t i = 0; i < count && i < _runnable.size(); ++i)
     {
-        Component* c = _live[i].second;
-        if (c == nullptr || !c->_started || !c->isActiveAndEnabled())
+        Component* c = _runnable[i].second;
+        if (c == nullptr || !c->isActiveAndEnabled())
         {
             continue;
         }
@@ -425,21 +470,66 @@ void SceneRuntime::RunFixedUpdate()
     }
 }
 
+void SceneRuntime::QueueStart(Component& component)
+{
+    component._startQueued = true;
+    if (!_startQueue.empty() && _startQueue.back().first > component._serial)
+    {
+        _startQueueSorted = false;
+    }
+    _startQueue.emplace_back(component._serial, Ref<Component>(&component));
+}
+
+void SceneRuntime::UnparkStarts(const GameObject& object)
+{
+    if (_parkedStarts.empty())
+    {
+        return;
+    }
+    auto it = _parkedStarts.find(&object);
+    if (it == _parkedStarts.end())
+    {
+        return;
+    }
+    auto parked = std::move(it->second);
+    _parkedStarts.erase(it);
+    for (auto& entry : parked)
+    {
+        if (_inStartLoop && entry.first > _startingSerial)
+        {
+            auto at =
+                std::upper_bound(_starting.begin(), _starting.end(), entry.first,
+                                 [](uint64_t serial, const auto& queued) { return serial < queued.first; });
+            _starting.insert(at, std::move(entry));
+            continue;
+        }
+        if (!_startQueue.empty() && _startQueue.back().first > entry.first)
+        {
+            _startQueueSorted = false;
+        }
+        _startQueue.push_back(std::move(entry));
+    }
+}
+
 void SceneRuntime::RunUpdate()
 {
     ++_frame;
     WalkGuard guard;
-    auto queue = std::move(_startQueue);
+    _starting = std::move(_startQueue);
     _startQueue.clear();
-    // A component destroyed before its first Update is gone: ordering must not read it.
-    std::erase_if(queue, [](const Ref<Component>& ref) { return !ref; });
-    std::stable_sort(queue.begin(), queue.end(),
-                     [](const Ref<Component>& a, const Ref<Component>& b)
-                     {
-                         return a.RawUnchecked()->_serial < b.RawUnchecked()->_serial;
-                     });
-    for (auto& ref : queue)
+    if (!_startQueueSorted)
     {
+        std::sort(_starting.begin(), _starting.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    _startQueueSorted = true;
+    _inStartLoop = true;
+    for (size_t i = 0; i < _starting.size(); ++i)
+    {
+        const uint64_t serial = _starting[i].first;
+        Ref<Component> ref = _starting[i].second;
+        _startingSerial = serial;
+        // A component destroyed before its first Update is gone.
         if (!ref || ref->_started || ref->_destroying)
         {
             continue;
@@ -449,13 +539,18 @@ void SceneRuntime::RunUpdate()
         {
             c._started = true;
             c._startQueued = false;
+            _pendingRunnable.emplace_back(serial, &c);
             Invoke(c, "Start", [&] { c.Start(); });
         }
         else
         {
-            _startQueue.push_back(ref);
+            // Stays queued; it can only become active and enabled through its object's
+            // activation or its own enabling, which put it back into the queue.
+            _parkedStarts[c._gameObject].emplace_back(serial, std::move(ref));
         }
     }
+    _inStartLoop = false;
+    _starting.clear();
     RunPass(HookPass::Update);
 }
 
@@ -593,6 +688,10 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
     for (GameObject* go : subtree)
     {
         go->_destroying = true;
+        if (!_parkedStarts.empty())
+        {
+            _parkedStarts.erase(go);
+        }
     }
     RenderRegistry::ComponentsChanged();
     RenderRegistry::PoseChanged();

@@ -100,6 +100,9 @@ private:
     void Activate(GameObject& object, bool parentActive);
     void CollectSubtreePostOrder(GameObject& object, std::vector<GameObject*>& out);
     void MergePending();
+    void QueueStart(Component& component);
+    /// Puts the parked never-started components of `object` back into the start queue.
+    void UnparkStarts(const GameObject& object);
     bool StepRoutine(const std::shared_ptr<Coroutine>& routine);
     bool WaitOver(Coroutine& routine, bool endOfFrame, bool fixedStep);
     void FinishRoutine(Coroutine& routine);
@@ -119,7 +122,24 @@ private:
     std::vector<Coroutine*> _stepping;
     uint64_t _nextSerial = 0;
     int _fixedSteps = 0;
-    std::vector<Ref<Component>> _startQueue;
+    // Started components by creation serial: the only ones the Update, LateUpdate and FixedUpdate
+    // passes visit. Components started since the last pass wait in `_pendingRunnable`.
+    std::vector<std::pair<uint64_t, Component*>> _runnable;
+    std::vector<std::pair<uint64_t, Component*>> _pendingRunnable;
+    bool _runnableDirty = false;
+    // Enabled components waiting for their Start, by creation serial (sorted before the next
+    // Update when one was queued out of order).
+    std::vector<std::pair<uint64_t, Ref<Component>>> _startQueue;
+    bool _startQueueSorted = true;
+    // The queue the running Update takes its Starts from, and the serial it has reached: a parked
+    // component put back by a Start hook still starts in this Update when it comes later.
+    std::vector<std::pair<uint64_t, Ref<Component>>> _starting;
+    uint64_t _startingSerial = 0;
+    bool _inStartLoop = false;
+    // Queued components that were not active and enabled at an Update, by object. They go back
+    // into the queue when their object becomes active or one of them is enabled, so a frame does
+    // not visit every hidden object that never started.
+    std::unordered_map<const GameObject*, std::vector<std::pair<uint64_t, Ref<Component>>>> _parkedStarts;
     std::vector<Ref<Object>> _destroyQueue;
     std::vector<std::shared_ptr<Coroutine>> _routines;
     std::vector<std::unique_ptr<GameObject>> _graveyardObjects;
