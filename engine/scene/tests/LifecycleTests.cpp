@@ -512,4 +512,113 @@ TEST_F(LifecycleTest, ObjectsKeptAliveSurviveASingleSceneLoad)
     EXPECT_NE(GameObject::Find("StartRoot"), nullptr);
     EXPECT_THROW(SceneManager::LoadScene("Unknown"), std::invalid_argument);
 }
+
+// A recorder that also runs an action in its Start or Update hook.
+class ActingRecorder : public HookRecorder
+{
+public:
+    std::function<void()> onStart;
+    std::function<void()> onUpdate;
+
+protected:
+    void Start() override
+    {
+        HookRecorder::Start();
+        if (onStart)
+        {
+            onStart();
+        }
+    }
+    void Update() override
+    {
+        HookRecorder::Update();
+        if (onUpdate)
+        {
+            onUpdate();
+        }
+    }
+};
+
+TEST_F(LifecycleTest, ComponentsShownDuringAnUpdatePassRunInItWhenTheyComeLater)
+{
+    GameObject* early = GameObject::Create("Early");
+    early->AddComponent<HookRecorder>();
+    GameObject* a = GameObject::Create("A");
+    auto* actor = a->AddComponent<ActingRecorder>();
+    GameObject* late = GameObject::Create("Late");
+    late->AddComponent<HookRecorder>();
+    GameObject* off = GameObject::Create("Off");
+    auto* disabled = off->AddComponent<HookRecorder>();
+    Frame();
+    early->SetActive(false);
+    late->SetActive(false);
+    disabled->SetEnabled(false);
+    Frame();
+    Frame();
+    actor->onUpdate = [&]
+    {
+        early->SetActive(true);
+        late->SetActive(true);
+        disabled->SetEnabled(true);
+    };
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"A.Update", "Early.OnEnable", "Late.OnEnable", "Off.OnEnable", "Late.Update",
+                              "Off.Update", "Early.LateUpdate", "A.LateUpdate", "Late.LateUpdate",
+                              "Off.LateUpdate"}));
+    actor->onUpdate = [&] { late->SetActive(false); };
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"Early.Update", "A.Update", "Late.OnDisable", "Off.Update", "Early.LateUpdate",
+                              "A.LateUpdate", "Off.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, HiddenComponentsShownByAStartHookStartInThatUpdateWhenTheyComeLater)
+{
+    GameObject* early = GameObject::Create("Early");
+    GameObject* a = GameObject::Create("A");
+    GameObject* late = GameObject::Create("Late");
+    a->SetActive(false);
+    early->AddComponent<HookRecorder>();
+    auto* actor = a->AddComponent<ActingRecorder>();
+    late->AddComponent<HookRecorder>();
+    early->SetActive(false);
+    late->SetActive(false);
+    Frame();  // both wait for their Start while hidden
+    actor->onStart = [&]
+    {
+        early->SetActive(true);
+        late->SetActive(true);
+    };
+    a->SetActive(true);
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"A.Start", "Early.OnEnable", "Late.OnEnable", "Late.Start", "A.Update",
+                              "Late.Update", "A.LateUpdate", "Late.LateUpdate"}));
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"Early.Start", "Early.Update", "A.Update", "Late.Update", "Early.LateUpdate",
+                              "A.LateUpdate", "Late.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, HiddenComponentsDestroyedWhileWaitingNeverRunAgain)
+{
+    GameObject* started = GameObject::Create("Started");
+    started->AddComponent<HookRecorder>();
+    GameObject* waiting = GameObject::Create("Waiting");
+    waiting->AddComponent<HookRecorder>();
+    waiting->SetActive(false);
+    Frame();
+    started->SetActive(false);
+    Frame();
+    DestroyImmediate(started->GetComponent<HookRecorder>());
+    Destroy(waiting);
+    Frame();
+    GameObject* next = GameObject::Create("Next");
+    next->AddComponent<HookRecorder>();
+    started->SetActive(true);
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"Next.Start", "Next.Update", "Next.LateUpdate"}));
+}
 }  // namespace
