@@ -8,7 +8,10 @@
 namespace Engine
 {
 
-Component::Component(const Component& other) : Object(other), _enabled(other._enabled) {}
+Component::Component(const Component& other)
+    : Object(other), _frameHooks(other._frameHooks), _enabled(other._enabled)
+{
+}
 
 Component::~Component()
 {

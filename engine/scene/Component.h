@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -143,8 +144,19 @@ private:
 
     using CloneFn = std::unique_ptr<Component> (*)(const Component&);
 
+    // The per-frame hooks the component's class overrides; the hook passes leave out the others
+    // (their default does nothing). Set by `GameObject::AddComponent`, which knows the class.
+    enum FrameHook : uint8_t
+    {
+        UpdateHook = 1,
+        LateUpdateHook = 2,
+        FixedUpdateHook = 4,
+        AllFrameHooks = 7
+    };
+
     GameObject* _gameObject = nullptr;
     CloneFn _clone = nullptr;
+    uint8_t _frameHooks = AllFrameHooks;
     uint64_t _serial = 0;
     bool _enabled = true;
     bool _awoken = false;

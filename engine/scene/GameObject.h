@@ -108,6 +108,10 @@ private:
 
     explicit GameObject(std::string objectName);
     Component* AddComponentInternal(std::unique_ptr<Component> component, Component::CloneFn clone);
+    /// The per-frame hooks `T` overrides: a hook that lookup in `T` finds as the component base's
+    /// own is the empty default (anything else, an inaccessible redeclaration too, counts as one).
+    template <class T>
+    static constexpr uint8_t FrameHooksOf();
     void CollectComponents(const std::function<void(Component*)>& sink, bool includeInactive) const;
     /// Runs `OnTransformChildrenChanged` on this object's components.
     void NotifyChildrenChanged();
@@ -172,7 +176,28 @@ T* GameObject::AddComponent(Args&&... args)
 {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component type");
     auto component = std::unique_ptr<T>(new T(std::forward<Args>(args)...));
+    static_cast<Component*>(component.get())->_frameHooks = FrameHooksOf<T>();
     return static_cast<T*>(AddComponentInternal(std::move(component), &detail::CloneComponent<T>));
+}
+
+template <class T>
+constexpr uint8_t GameObject::FrameHooksOf()
+{
+    using Hook = void (Component::*)();
+    uint8_t hooks = 0;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), Hook>; })
+    {
+        hooks |= Component::UpdateHook;
+    }
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), Hook>; })
+    {
+        hooks |= Component::LateUpdateHook;
+    }
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), Hook>; })
+    {
+        hooks |= Component::FixedUpdateHook;
+    }
+    return hooks;
 }
 
 template <class T>

@@ -81,7 +81,11 @@ void SceneRuntime::Reset()
     _pendingIndex.clear();
     _runnable.clear();
     _pendingRunnable.clear();
+    _pendingRunnableSorted = true;
     _runnableDirty = false;
+    _sleepers.clear();
+    _passExtra.clear();
+    _inPass = false;
     _startQueue.clear();
     _startQueueSorted = true;
     _starting.clear();
@@ -239,7 +243,7 @@ void SceneRuntime::ComponentEnabledChanged(Component& component)
     Ref<Component> ref(&component);
     if (component._enabled)
     {
-        UnparkStarts(*go);
+        Wake(*go);
     }
     if (component._enabled && !component._enableCalled)
     {
@@ -274,7 +278,7 @@ void SceneRuntime::Activate(GameObject& go, bool parentActive)
     go._activeInHierarchy = now;
     if (now)
     {
-        UnparkStarts(go);
+        Wake(go);
     }
     Ref<GameObject> self(&go);
     std::vector<Ref<Component>> components;
@@ -380,7 +384,22 @@ void SceneRuntime::Unregister(Component& component)
         {
             _runnableDirty = true;
         }
+        if (!_pendingRunnableSorted)
+        {
+            std::sort(_pendingRunnable.begin(), _pendingRunnable.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            _pendingRunnableSorted = true;
+        }
         clear(_pendingRunnable);
+        clear(_passExtra);
+        if (!_sleepers.empty())
+        {
+            if (auto sleeping = _sleepers.find(component._gameObject); sleeping != _sleepers.end())
+            {
+                std::erase_if(sleeping->second,
+                              [&](const auto& entry) { return entry.second == &component; });
+            }
+        }
     }
     if (auto pending = _pendingIndex.find(&component); pending != _pendingIndex.end())
     {
@@ -391,10 +410,17 @@ void SceneRuntime::Unregister(Component& component)
 
 void SceneRuntime::MergePending()
 {
-    if (!_pendingRunnable.empty() || _runnableDirty)
+    // Not while a pass walks the list (a hook may send the pause or focus events).
+    if (!_inPass && (!_pendingRunnable.empty() || _runnableDirty))
     {
         auto isDead = [](const auto& entry) { return entry.second == nullptr; };
         _runnable.erase(std::remove_if(_runnable.begin(), _runnable.end(), isDead), _runnable.end());
+        if (!_pendingRunnableSorted)
+        {
+            std::sort(_pendingRunnable.begin(), _pendingRunnable.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            _pendingRunnableSorted = true;
+        }
         const auto middle = static_cast<std::ptrdiff_t>(_runnable.size());
         std::copy_if(_pendingRunnable.begin(), _pendingRunnable.end(), std::back_inserter(_runnable),
                      [](const auto& entry) { return entry.second != nullptr; });
@@ -432,12 +458,49 @@ void SceneRuntime::RunPass(HookPass pass)
 {
     MergePending();
     WalkGuard guard;
+    const bool outerPass = !_inPass;
+    const uint64_t outerSerial = _passSerial;
+    auto outerExtra = std::move(_passExtra);
+    _passExtra.clear();
+    _inPass = true;
+    const uint8_t hook = pass == HookPass::Update       ? Component::UpdateHook
+                         : pass == HookPass::LateUpdate ? Component::LateUpdateHook
+                                                        : Component::FixedUpdateHook;
     const size_t count = _runnable.size();
-    for (size_t i = 0; i < count && i < _runnable.size(); ++i)
+    size_t i = 0;
+    size_t extra = 0;
+    while (true)
     {
-        Component* c = _runnable[i].second;
-        if (c == nullptr || !c->isActiveAndEnabled())
+        const bool haveMain = i < count && i < _runnable.size();
+        const bool haveExtra = extra < _passExtra.size();
+        if (!haveMain && !haveExtra)
         {
+            break;
+        }
+        std::pair<uint64_t, Component*>* entry = nullptr;
+        if (haveExtra && (!haveMain || _passExtra[extra].first < _runnable[i].first))
+        {
+            entry = &_passExtra[extra++];
+        }
+        else
+        {
+            entry = &_runnable[i++];
+        }
+        _passSerial = entry->first;
+        Component* c = entry->second;
+        if (c == nullptr || (c->_frameHooks & hook) == 0)
+        {
+            continue;
+        }
+        if (!c->isActiveAndEnabled())
+        {
+            // Leaves the passes until its object is activated or one of its components enabled.
+            if (!c->_destroying)
+            {
+                _sleepers[c->_gameObject].emplace_back(entry->first, c);
+                entry->second = nullptr;
+                _runnableDirty = true;
+            }
             continue;
         }
         switch (pass)
@@ -453,6 +516,25 @@ void SceneRuntime::RunPass(HookPass pass)
                 break;
         }
     }
+    for (auto& [serial, c] : _passExtra)
+    {
+        if (c != nullptr)
+        {
+            AddPendingRunnable(serial, c);
+        }
+    }
+    _passExtra = std::move(outerExtra);
+    _passSerial = outerSerial;
+    _inPass = !outerPass;
+}
+
+void SceneRuntime::AddPendingRunnable(uint64_t serial, Component* component)
+{
+    if (!_pendingRunnable.empty() && _pendingRunnable.back().first > serial)
+    {
+        _pendingRunnableSorted = false;
+    }
+    _pendingRunnable.emplace_back(serial, component);
 }
 
 void SceneRuntime::RunFixedUpdate()
@@ -480,8 +562,30 @@ void SceneRuntime::QueueStart(Component& component)
     _startQueue.emplace_back(component._serial, Ref<Component>(&component));
 }
 
-void SceneRuntime::UnparkStarts(const GameObject& object)
+void SceneRuntime::Wake(const GameObject& object)
 {
+    if (!_sleepers.empty())
+    {
+        if (auto it = _sleepers.find(&object); it != _sleepers.end())
+        {
+            auto sleeping = std::move(it->second);
+            _sleepers.erase(it);
+            for (auto& [serial, c] : sleeping)
+            {
+                if (_inPass && serial > _passSerial)
+                {
+                    auto at =
+                        std::upper_bound(_passExtra.begin(), _passExtra.end(), serial,
+                                         [](uint64_t s, const auto& queued) { return s < queued.first; });
+                    _passExtra.insert(at, {serial, c});
+                }
+                else
+                {
+                    AddPendingRunnable(serial, c);
+                }
+            }
+        }
+    }
     if (_parkedStarts.empty())
     {
         return;
@@ -539,7 +643,10 @@ void SceneRuntime::RunUpdate()
         {
             c._started = true;
             c._startQueued = false;
-            _pendingRunnable.emplace_back(serial, &c);
+            if (c._frameHooks != 0)
+            {
+                AddPendingRunnable(serial, &c);
+            }
             Invoke(c, "Start", [&] { c.Start(); });
         }
         else
@@ -691,6 +798,10 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
         if (!_parkedStarts.empty())
         {
             _parkedStarts.erase(go);
+        }
+        if (!_sleepers.empty())
+        {
+            _sleepers.erase(go);
         }
     }
     RenderRegistry::ComponentsChanged();

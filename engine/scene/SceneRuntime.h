@@ -101,8 +101,10 @@ private:
     void CollectSubtreePostOrder(GameObject& object, std::vector<GameObject*>& out);
     void MergePending();
     void QueueStart(Component& component);
-    /// Puts the parked never-started components of `object` back into the start queue.
-    void UnparkStarts(const GameObject& object);
+    /// `object` became active or one of its components was enabled: its parked never-started
+    /// components go back into the start queue and its sleeping started ones into the passes.
+    void Wake(const GameObject& object);
+    void AddPendingRunnable(uint64_t serial, Component* component);
     bool StepRoutine(const std::shared_ptr<Coroutine>& routine);
     bool WaitOver(Coroutine& routine, bool endOfFrame, bool fixedStep);
     void FinishRoutine(Coroutine& routine);
@@ -126,7 +128,16 @@ private:
     // passes visit. Components started since the last pass wait in `_pendingRunnable`.
     std::vector<std::pair<uint64_t, Component*>> _runnable;
     std::vector<std::pair<uint64_t, Component*>> _pendingRunnable;
+    bool _pendingRunnableSorted = true;
     bool _runnableDirty = false;
+    // Started components a pass found not active and enabled, by object: they leave the passes
+    // until their object becomes active or one of its components is enabled.
+    std::unordered_map<const GameObject*, std::vector<std::pair<uint64_t, Component*>>> _sleepers;
+    // While a pass runs: the serial it has reached, and components woken during it that come
+    // later (they still run in this pass).
+    std::vector<std::pair<uint64_t, Component*>> _passExtra;
+    uint64_t _passSerial = 0;
+    bool _inPass = false;
     // Enabled components waiting for their Start, by creation serial (sorted before the next
     // Update when one was queued out of order).
     std::vector<std::pair<uint64_t, Ref<Component>>> _startQueue;

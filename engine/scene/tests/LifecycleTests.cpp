@@ -621,4 +621,35 @@ TEST_F(LifecycleTest, HiddenComponentsDestroyedWhileWaitingNeverRunAgain)
     Frame();
     EXPECT_EQ(Log(), (Strings{"Next.Start", "Next.Update", "Next.LateUpdate"}));
 }
+
+// Per-frame hooks overridden privately or higher up the class chain still run, copies included.
+class PrivateLateUpdate : public Engine::Component
+{
+private:
+    void LateUpdate() override { Log().push_back(gameObject()->name + ".LateUpdate"); }
+};
+class InheritsLateUpdate : public PrivateLateUpdate
+{
+};
+class PublicFixedUpdate : public Engine::Component
+{
+public:
+    void FixedUpdate() override { Log().push_back(gameObject()->name + ".FixedUpdate"); }
+};
+
+TEST_F(LifecycleTest, FrameHooksRunWhereverTheClassChainOverridesThem)
+{
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<PrivateLateUpdate>();
+    GameObject* b = GameObject::Create("B");
+    b->AddComponent<InheritsLateUpdate>();
+    b->AddComponent<PublicFixedUpdate>();
+    GameObject* copy = Instantiate(b);
+    copy->name = "Copy";
+    Frame();
+    Log().clear();
+    Frame();
+    EXPECT_EQ(Log(), (Strings{"B.FixedUpdate", "Copy.FixedUpdate", "A.LateUpdate", "B.LateUpdate",
+                              "Copy.LateUpdate"}));
+}
 }  // namespace
