@@ -16,6 +16,9 @@ bool IsTransform(const Component& c)
 {
     return dynamic_cast<const Transform*>(&c) != nullptr;
 }
+
+// The lists of components by creation serial hold (serial, entry) pairs.
+constexpr auto BySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
 }  // namespace
 
 SceneRuntime& SceneRuntime::Instance()
@@ -386,8 +389,7 @@ void SceneRuntime::Unregister(Component& component)
         }
         if (!_pendingRunnableSorted)
         {
-            std::sort(_pendingRunnable.begin(), _pendingRunnable.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::sort(_pendingRunnable.begin(), _pendingRunnable.end(), BySerial);
             _pendingRunnableSorted = true;
         }
         clear(_pendingRunnable);
@@ -417,16 +419,14 @@ void SceneRuntime::MergePending()
         _runnable.erase(std::remove_if(_runnable.begin(), _runnable.end(), isDead), _runnable.end());
         if (!_pendingRunnableSorted)
         {
-            std::sort(_pendingRunnable.begin(), _pendingRunnable.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::sort(_pendingRunnable.begin(), _pendingRunnable.end(), BySerial);
             _pendingRunnableSorted = true;
         }
         const auto middle = static_cast<std::ptrdiff_t>(_runnable.size());
         std::copy_if(_pendingRunnable.begin(), _pendingRunnable.end(), std::back_inserter(_runnable),
                      [](const auto& entry) { return entry.second != nullptr; });
         // Both runs are in creation order (components start in it).
-        std::inplace_merge(_runnable.begin(), _runnable.begin() + middle, _runnable.end(),
-                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::inplace_merge(_runnable.begin(), _runnable.begin() + middle, _runnable.end(), BySerial);
         _pendingRunnable.clear();
         _runnableDirty = false;
     }
@@ -449,7 +449,7 @@ void SceneRuntime::MergePending()
     _pendingIndex.clear();
     if (needsSort)
     {
-        std::sort(_live.begin(), _live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(_live.begin(), _live.end(), BySerial);
     }
     _liveDirty = false;
 }
@@ -623,8 +623,7 @@ void SceneRuntime::RunUpdate()
     _startQueue.clear();
     if (!_startQueueSorted)
     {
-        std::sort(_starting.begin(), _starting.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(_starting.begin(), _starting.end(), BySerial);
     }
     _startQueueSorted = true;
     _inStartLoop = true;

@@ -103,13 +103,19 @@ std::string CurlErrorText(CURLcode code)
     }
 }
 
+// A status whose answer sends the request on (304 is an answer of its own).
+bool IsRedirectStatus(long status)
+{
+    return status >= 300 && status < 400 && status != 304;
+}
+
 // The address a redirect answer sends the request on to (curl resolves a relative Location), or null
 // when the answer is not a redirect to follow. Known once the answer has ended.
 const char* RedirectTarget(const WebTransfer& transfer)
 {
     long status = 0;
     Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status >= 400 || status == 304)
+    if (!IsRedirectStatus(status))
     {
         return nullptr;
     }
@@ -119,14 +125,6 @@ const char* RedirectTarget(const WebTransfer& transfer)
         return nullptr;
     }
     return target;
-}
-
-// Whether the answer being received is a redirect: curl tells where to only once it has ended.
-bool IsRedirect(const WebTransfer& transfer)
-{
-    long status = 0;
-    Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    return status >= 300 && status < 400 && status != 304 && transfer.responseHeaders.contains("Location");
 }
 
 // "scheme://host:port", empty for an address that does not parse.
@@ -140,7 +138,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<WebTransfer*>(user);
     const size_t bytes = size * count;
-    if (IsRedirect(transfer))
+    if (transfer.bodyIsRedirect)
     {
         return bytes;  // the body of a redirect that is followed is not the answer
     }
@@ -191,6 +189,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         transfer.statusLine = std::string(line);
         transfer.responseStarted = true;
         transfer.downloadTotal = 0;
+        transfer.bodyIsRedirect = false;
+    }
+    else if (line.empty())
+    {
+        // The headers have ended: whether the body that follows is a redirect's, decided once for
+        // the body's chunks (curl tells where to only once the answer has ended).
+        long status = 0;
+        Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        transfer.bodyIsRedirect = IsRedirectStatus(status) && transfer.responseHeaders.contains("Location");
     }
     else if (const size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0)
     {
@@ -592,6 +599,7 @@ bool FollowRedirect(WebTransfer& transfer, long status, const std::string& targe
     }
     transfer.responseHeaders.clear();
     transfer.statusLine.clear();
+    transfer.bodyIsRedirect = false;
     transfer.curlError[0] = '\0';
     transfer.downloaded = 0;
     transfer.downloadTotal = 0;

@@ -64,6 +64,7 @@ struct WebTransfer
     std::string hopMethod;
     bool hopSendsBody = false;
     int redirects = 0;
+    bool bodyIsRedirect = false;  // the body being received is a followed redirect's
     // Local files.
     bool isFile = false;
     bool fileHeadOnly = false;

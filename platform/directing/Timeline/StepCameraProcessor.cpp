@@ -44,27 +44,6 @@ void MoveFitting(Fitting& fitting, const Engine::Matrix4x4& m)
         corner = m.MultiplyPoint3x4(corner);
 }
 
-// The eight corners of a fitting's box, from its base corner and the ends of the three edges that
-// leave it (so a box turned into another space keeps its shape), else from its two corners.
-std::vector<Vector3> BoxCorners(const Fitting& fitting)
-{
-    std::vector<Vector3> corners;
-    if (fitting.corners.size() > 4)
-    {
-        const Vector3 base = fitting.corners[0];
-        const Vector3 ex = fitting.corners[1] - base, ey = fitting.corners[2] - base,
-                      ez = fitting.corners[3] - base;
-        for (int k = 0; k < 8; ++k)
-            corners.push_back(base + ((k & 4) ? ex : Vector3::zero) + ((k & 2) ? ey : Vector3::zero) +
-                              ((k & 1) ? ez : Vector3::zero));
-        return corners;
-    }
-    const Vector3 lo = Vector3::Min(fitting.min, fitting.max), hi = Vector3::Max(fitting.min, fitting.max);
-    for (int k = 0; k < 8; ++k)
-        corners.push_back({(k & 4) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 1) ? hi.z : lo.z});
-    return corners;
-}
-
 void Append(std::vector<DataModels::SceneBrick*>& list, const DataModels::SceneBrickSet& set,
             const DataModels::SceneBrickSet* excluded)
 {
@@ -476,7 +455,7 @@ std::shared_ptr<StepCameraData> StepCameraProcessor::ComputeV3(BiStep& biStep, V
         // steps back by its own measure (so the two stand alike where their paddings are alike).
         // A box whose corners are all on screen keeps the diagonal framing.
         std::vector<Vector3> seen;
-        for (const Vector3& corner : BoxCorners(actual))
+        for (const Vector3& corner : actual.BoxCorners())
             seen.push_back(T.InverseTransformPoint(corner) - local);
         const float back = CameraPositionSolver::StepBackToShowAll(seen, camera.fieldOfView,
                                                                    static_cast<float>(_viewportWidth),

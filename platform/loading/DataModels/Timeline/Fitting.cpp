@@ -32,6 +32,23 @@ void Fitting::ComputeCorners()
     size = hi - lo;
 }
 
+std::array<Vector3, 8> Fitting::BoxCorners() const
+{
+    if (corners.size() < 4)
+    {
+        return Fitting(min, max).BoxCorners();
+    }
+    const Vector3 base = corners[0];
+    const Vector3 ex = corners[1] - base, ey = corners[2] - base, ez = corners[3] - base;
+    std::array<Vector3, 8> all;
+    for (int k = 0; k < 8; ++k)
+    {
+        all[k] = base + ((k & 4) ? ex : Vector3::zero) + ((k & 2) ? ey : Vector3::zero) +
+                 ((k & 1) ? ez : Vector3::zero);
+    }
+    return all;
+}
+
 void Fitting::WorldToLocal(const Engine::Transform& transform)
 {
     min = transform.InverseTransformPoint(min);

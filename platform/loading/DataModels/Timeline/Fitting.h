@@ -3,6 +3,7 @@
 // The boxes a step camera frames and the screen padding kept free around them. The step camera
 // computation (timelines and transitions) fills and moves them; views and sub-builds hold them.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     Engine::Vector3 AbsMax() const { return corners.size() > 4 ? corners[4] : Engine::Vector3::zero; }
 
     void ComputeCorners();
+    /// All eight corners of the box, from corner 0 and the ends of its three edges (so a box turned
+    /// into another space keeps its shape); bit 4 of the index takes the first edge, 2 the second,
+    /// 1 the third.
+    std::array<Engine::Vector3, 8> BoxCorners() const;
     void WorldToLocal(const Engine::Transform& transform);
     void LocalToWorld(const Engine::Transform& transform);
     /// The rotation whose axes are the directions from corner 0 to corners 1, 2 and 3.
