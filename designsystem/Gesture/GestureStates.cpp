@@ -222,7 +222,10 @@ void EditorIdleState::Update(GestureStateMachine& machine)
     {
     case -1:
     case 0:
-        machine.ChangeState(machine.orbitState());
+        // The orbit state leaves at once when its test fails (two pointers dragging), and idle
+        // would pick it again: stay idle instead.
+        if (IsOrbit(machine))
+            machine.ChangeState(machine.orbitState());
         break;
     case -2:
     case -3:

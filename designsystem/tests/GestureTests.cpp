@@ -228,6 +228,30 @@ TEST_F(GestureTest, DesktopMouseButtonsPickTheGestureAndTheWheelPinches)
     machine.Dispose();
 }
 
+TEST_F(GestureTest, DesktopOrbitPointerDraggingBesideAnotherDraggingPointerStaysIdle)
+{
+    // A pointer that picks no gesture drags, then one that picks the orbit: with both dragging it
+    // is no orbit, so the machine stays idle (it bounced between idle and orbit without end).
+    for (const auto& [other, orbiting] : std::vector<std::pair<int, int>>{{7, 0}, {-4, -1}})
+    {
+        EditorGestureStateMachine machine;
+        GestureLog log(machine);
+        machine.SetGestureInput(Sample(other, Type::PointerDown, {10, 10}, {}, 0.0f));
+        machine.SetGestureInput(Sample(orbiting, Type::PointerDown, {90, 10}, {}, 0.0f));
+        machine.SetGestureInput(Sample(other, Type::Drag, {50, 10}, {40, 0}, 0.1f));
+        machine.SetGestureInput(Sample(orbiting, Type::Drag, {130, 10}, {40, 0}, 0.1f));
+        EXPECT_TRUE(log.Take().empty()) << other << ", " << orbiting;
+        EXPECT_EQ(machine.currentState(), machine.idleState());
+
+        // Once the other pointer is lifted, the orbit pointer's next drag orbits.
+        machine.SetGestureInput(Sample(other, Type::PointerUp, {50, 10}, {}, 0.2f));
+        machine.SetGestureInput(Sample(orbiting, Type::Drag, {170, 10}, {40, 0}, 0.3f));
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch+", "orbit+", "orbit"}))
+            << other << ", " << orbiting;
+        machine.Dispose();
+    }
+}
+
 TEST_F(GestureTest, InputFieldReportsUnusedEventsAfterItsProcessor)
 {
     struct Marker : IInputProcessor
