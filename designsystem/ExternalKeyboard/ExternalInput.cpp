@@ -174,6 +174,7 @@ void ExternalInput::pressesBegan(const std::string& input)
     const UIKey key = Parse(input);
     Engine::Debug::Log("pressesBegan: " + Describe(key));
     OnKeyDown().Invoke(key);
+    MarkPendingReleases(key.keyCode, true);
     Keys& keys = State();
     if (Holds(keys.down, key.keyCode))
         return;
@@ -190,11 +191,19 @@ void ExternalInput::pressesEnded(const std::string& input)
     const UIKey key = Parse(input);
     Engine::Debug::Log("pressesEnded: " + Describe(key));
     OnKeyUp().Invoke(key);
+    MarkPendingReleases(key.keyCode, false);
     Keys& keys = State();
     if (Holds(keys.up, key.keyCode))
         return;
     keys.up.push_back(key.keyCode);
     PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), true});
+}
+
+void ExternalInput::MarkPendingReleases(UIKeyboardHIDUsage usage, bool keepHeld)
+{
+    for (Pending& p : PendingRemovals())
+        if (p.release && p.usage == usage)
+            p.keepHeld = keepHeld;
 }
 
 void ExternalInput::Awake()
@@ -216,7 +225,8 @@ void ExternalInput::Update()
     {
         if (p.release)
         {
-            RemoveOne(keys.pressed, p.usage);
+            if (!p.keepHeld)
+                RemoveOne(keys.pressed, p.usage);
             RemoveOne(keys.up, p.usage);
         }
         else

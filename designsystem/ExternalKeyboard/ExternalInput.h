@@ -53,7 +53,11 @@ private:
         UIKeyboardHIDUsage usage;
         int frame;
         bool release;
+        // A release followed by a new press of the key before it ran: the key stays held.
+        bool keepHeld = false;
     };
+    /// Marks the pending releases of `usage` as followed by a press (or not).
+    static void MarkPendingReleases(UIKeyboardHIDUsage usage, bool keepHeld);
     static std::vector<Pending>& PendingRemovals();
 };
 

@@ -146,6 +146,43 @@ TEST_F(KeyboardTest, AKeyPressedAgainWhileHeldIsReleasedByOneRelease)
     EXPECT_FALSE(ExternalInput::anyKey());
 }
 
+TEST_F(KeyboardTest, AKeyReadsHeldByItsLastPressOrReleaseWithinAFrame)
+{
+    // Presses (+) and releases (-) of one key sent before the next frame; the key reads as held
+    // after that frame exactly when the last one was a press.
+    struct Row
+    {
+        std::string events;
+        bool heldBefore, held;
+    };
+    const std::vector<Row> rows = {
+        {"-+", true, true},   {"+-+", false, true}, {"-+-", true, false},
+        {"+-", false, false}, {"-+-+", true, true},
+    };
+    for (const Row& row : rows)
+    {
+        ExternalInput::ResetForTests();
+        if (row.heldBefore)
+        {
+            Send("pressesBegan", "4/0/a");
+            Frames(2);
+        }
+        for (char event : row.events)
+            Send(event == '+' ? "pressesBegan" : "pressesEnded", "4/0/a");
+        Frames(1);
+        EXPECT_FALSE(ExternalInput::GetKeyUp(H::keyboardA)) << row.events;
+        EXPECT_EQ(ExternalInput::GetKey(H::keyboardA), row.held) << row.events;
+        Frames(2);
+        EXPECT_EQ(ExternalInput::GetKey(H::keyboardA), row.held) << row.events;
+        EXPECT_EQ(ExternalInput::anyKey(), row.held) << row.events;
+
+        // One release lets a held key go.
+        Send("pressesEnded", "4/0/a");
+        Frames(1);
+        EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA)) << row.events;
+    }
+}
+
 TEST_F(KeyboardTest, LogLinesNeverCarryTheTypedCharacters)
 {
     ZorvTesting::EngineLogCapture log;
