@@ -221,6 +221,11 @@ void ButtonStateController::Activate(ButtonStateController* previous)
 
 void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, ButtonStateController* previous)
 {
+    // One face, one animation: the state left behind stops animating it, or its tweens would run
+    // on and leave its look (a tap released before its colour tween ran a step kept the pressed
+    // colour, since the colours seen then are equal and the enabled state starts no tween).
+    if (previous != nullptr && previous != this)
+        previous->Destroy();
     ComponentManager* parts = _componentManager;
     Effects::StylizedPanel* panel = parts->BackgroundStylizedPanel;
     const Effects::StylizedPanelOptions& to = _properties.BackgroundStylizedPanelOptions;

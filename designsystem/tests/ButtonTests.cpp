@@ -194,6 +194,33 @@ TEST_F(ButtonTest, FlatButtonsShrinkWhenPressedSquareOnesFurther)
     EXPECT_FLOAT_EQ(scale(wide), 1.0f);
 }
 
+TEST_F(ButtonTest, AQuickTapSettlesOnTheEnabledFace)
+{
+    // Released before the press animation ran a step, or part way through it: once the tweens end
+    // the face is the one of a button never pressed.
+    for (Appearance appearance : {Appearance::Filled, Appearance::Elevated})
+        for (int framesHeld : {0, 2})
+        {
+            ConfigurableButton* untouched = Make(Options(appearance));
+            ConfigurableButton* tapped = Make(Options(appearance));
+            Down(*tapped);
+            Frames(framesHeld);
+            Up(*tapped);
+            Frames(60);
+            const auto face = [](ConfigurableButton* b)
+            { return b->componentManager()->BackgroundStylizedPanel; };
+            const Effects::StylizedPanelOptions want = face(untouched)->GetCurrentOptions();
+            const Effects::StylizedPanelOptions got = face(tapped)->GetCurrentOptions();
+            const std::string row = std::to_string(static_cast<int>(appearance)) + ", held " +
+                                    std::to_string(framesHeld) + " frames";
+            MosskitTesting::ExpectColor(got.PrimaryColor, want.PrimaryColor, row);
+            MosskitTesting::ExpectVector(got.Padding, want.Padding, row);
+            MosskitTesting::ExpectVector(got.ShadowSize, want.ShadowSize, row);
+            EXPECT_FLOAT_EQ(TopEdge(*tapped), TopEdge(*untouched)) << row;
+            EXPECT_FLOAT_EQ(tapped->componentManager()->StateRoot->localScale().x, 1.0f) << row;
+        }
+}
+
 TEST_F(ButtonTest, DisabledButtonsFadeByTheirConfigurationAndEnablingRestores)
 {
     for (ColorStyle style : {ColorStyle::Primary, ColorStyle::TonalOnLight})
