@@ -313,6 +313,15 @@ void ConfigurableButton::UpdateRepeatAndHold(float deltaTime)
     }
 }
 
+void ConfigurableButton::OnEnable()
+{
+    // Hidden while held: the release never came (a hidden button receives no pointer events), so
+    // a button shown again in the pressed look, with no press in progress, lets it go. Otherwise
+    // it would ignore its next press (a press starts only from the enabled look).
+    if (_state == ButtonState::Pressed && !_isPressed)
+        SetState(_enabled ? ButtonState::Enabled : ButtonState::Disabled);
+}
+
 void ConfigurableButton::OnDestroy()
 {
     for (auto& [state, controller] : _states)

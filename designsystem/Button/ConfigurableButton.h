@@ -86,6 +86,7 @@ protected:
     void Awake() override { CreateReferences(); }
     void Start() override { SetOptions(_options); }
     void Update() override;
+    void OnEnable() override;
     void OnDisable() override { ResetPressState(); }
     void OnDestroy() override;
     void OnRectTransformDimensionsChange() override;

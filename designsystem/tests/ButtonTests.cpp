@@ -340,6 +340,36 @@ TEST_F(ButtonTest, DraggingOffStopsRepeatsButKeepsThePressedLook)
     EXPECT_EQ(r.stopped, 1);
 }
 
+TEST_F(ButtonTest, AButtonHiddenWhileHeldComesBackUnpressedAndTakesTheNextPress)
+{
+    // Hidden part way through a press (before and after its repeats began): no release reaches a
+    // hidden button, so when shown again it is not pressed and the next press repeats and holds.
+    for (int framesHeld : {20, 100})
+    {
+        ConfigurableButton* button = Make(Options(Appearance::Filled));
+        Recorder r;
+        r.Attach(*button);
+        Down(*button);
+        Frames(framesHeld, 0.01f);
+        button->gameObject()->SetActive(false);
+        Frames(2, 0.01f);
+        button->gameObject()->SetActive(true);
+        EXPECT_EQ(button->state(), ButtonState::Enabled) << framesHeld;
+        Frames(30, 0.01f);
+        EXPECT_FLOAT_EQ(button->componentManager()->StateRoot->localScale().x, 1.0f) << framesHeld;
+
+        r.repeats.clear();
+        r.holds.clear();
+        Down(*button);
+        EXPECT_EQ(button->state(), ButtonState::Pressed) << framesHeld;
+        Frames(100, 0.01f);
+        EXPECT_FALSE(r.repeats.empty()) << framesHeld;
+        EXPECT_EQ(r.holds.size(), 1u) << framesHeld;
+        Up(*button);
+        EXPECT_EQ(button->state(), ButtonState::Enabled) << framesHeld;
+    }
+}
+
 TEST_F(ButtonTest, WaitingShowsTheSpinnerAcrossOptionChangesAndItsEndEnables)
 {
     auto options = Options(Appearance::Filled, "Save");
