@@ -190,11 +190,13 @@ void KRPCamera::RenderSnapshot(SnapshotConfig& config, Engine::Camera* reference
     // The camera is put back also when placing it or the render throws.
     auto restore = [&]
     {
+        // The target first: the aspect put back below is measured against the camera's own target,
+        // not the snapshot's.
+        camera->targetTexture = targetTexture;
         if (backup)
         {
             Apply(*camera, *backup);
         }
-        camera->targetTexture = targetTexture;
         camera->backgroundColor = backgroundColor;
         camera->clearFlags = clearFlags;
         camera->cullingMask = cullingMask;

@@ -6,6 +6,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/RenderTexture.h"
@@ -340,6 +341,42 @@ TEST_F(KRPCameraTest, ASnapshotWithAReferenceCameraRendersWithTheConfigAndPutsEv
     EXPECT_EQ(krp->ShouldRenderTransparentOverride, TransparentOverride::DisableTransparency);
     EXPECT_EQ(krp->SpecialClearMode, KRPSpecialClearMode::None);
     EXPECT_FALSE(krp->OpaqueMaskOverride.has_value());
+}
+
+TEST_F(KRPCameraTest, AfterASnapshotTheAspectFollowsTheScreenExactlyWhenItDidBefore)
+{
+    // The screen changes from 1600 x 800 (aspect 2) to 1600 x 400 (aspect 4) after the snapshot.
+    struct Case
+    {
+        const char* name;
+        std::optional<float> handSet;
+        std::pair<int, int> target;
+        float afterResize;
+    };
+    for (const Case& c : {Case{"following, square target", std::nullopt, {64, 64}, 4.0f},
+                          Case{"following, target of the screen's shape", std::nullopt, {64, 32}, 4.0f},
+                          Case{"set by hand to the target's", 1.0f, {64, 64}, 1.0f},
+                          Case{"set by hand to another", 1.5f, {64, 32}, 1.5f}})
+    {
+        SCOPED_TRACE(c.name);
+        Engine::Screen::SetResolution(1600, 800);
+        camera->ResetAspect();
+        if (c.handSet)
+            camera->SetAspect(*c.handSet);
+        auto* refObject = Engine::GameObject::Create("Reference");
+        auto* reference = refObject->AddComponent<Engine::Camera>();
+        SnapshotConfig config(reference);
+        config.TargetTexture = std::make_shared<Engine::RenderTexture>(c.target.first, c.target.second);
+        config.TargetTextureSize = c.target;
+        const float drawnAspect = static_cast<float>(c.target.first) / static_cast<float>(c.target.second);
+        KRPCamera::SetImmediateRenderer([&](Engine::Camera& drawn)
+                                        { EXPECT_FLOAT_EQ(drawn.aspect(), drawnAspect); });
+        krp->RenderSnapshot(config, reference);
+        Engine::Screen::SetResolution(1600, 400);
+        EXPECT_FLOAT_EQ(camera->aspect(), c.afterResize);
+        Engine::DestroyImmediate(refObject);
+    }
+    Engine::Screen::Reset();
 }
 
 TEST_F(KRPCameraTest, ASnapshotWithoutAReferenceRendersAsIsAndClearsTheMaskOverrides)
