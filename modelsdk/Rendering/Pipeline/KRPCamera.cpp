@@ -247,7 +247,7 @@ void KRPCamera::RenderSnapshot(SnapshotConfig& config, Engine::Camera* reference
             }
             if (config.OverrideOrtographic)
             {
-                camera->orthographic = *config.OverrideOrtographic;
+                CameraUtils::SetCameraMode(*camera, *config.OverrideOrtographic);
             }
             switch (config.FitMode)
             {

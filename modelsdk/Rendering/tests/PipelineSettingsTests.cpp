@@ -12,6 +12,7 @@
 #include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/AreaRegistration.h"
+#include "modelsdk/Rendering/BoundsUtils.h"
 #include "modelsdk/Rendering/Pipeline/KRPCamera.h"
 #include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
 #include "modelsdk/Rendering/Pipeline/PipelineSettings.h"
@@ -377,6 +378,42 @@ TEST_F(KRPCameraTest, AfterASnapshotTheAspectFollowsTheScreenExactlyWhenItDidBef
         Engine::DestroyImmediate(refObject);
     }
     Engine::Screen::Reset();
+}
+
+TEST_F(KRPCameraTest, ASnapshotThatOverridesTheProjectionSwitchesItWithTheCameraModeUtility)
+{
+    auto* refObject = Engine::GameObject::Create("Reference");
+    auto* reference = refObject->AddComponent<Engine::Camera>();
+    reference->fieldOfView = 60.0f;
+    struct Case
+    {
+        bool referenceOrthographic;
+        bool overrideOrthographic;
+        bool orthographic;
+        float fieldOfView;
+    };
+    // A perspective override takes the perspective field of view; an orthographic one keeps the
+    // reference's.
+    for (const Case& c :
+         {Case{true, false, false, CameraUtils::PERSPECTIVE_FIELD_OF_VIEW}, Case{false, true, true, 60.0f}})
+    {
+        SCOPED_TRACE(c.overrideOrthographic);
+        reference->orthographic = c.referenceOrthographic;
+        SnapshotConfig config(reference);
+        config.TargetTexture = std::make_shared<Engine::RenderTexture>(32, 32);
+        config.TargetTextureSize = {32, 32};
+        config.OverrideOrtographic = c.overrideOrthographic;
+        int renders = 0;
+        KRPCamera::SetImmediateRenderer(
+            [&](Engine::Camera& drawn)
+            {
+                ++renders;
+                EXPECT_EQ(drawn.orthographic, c.orthographic);
+                EXPECT_FLOAT_EQ(drawn.fieldOfView, c.fieldOfView);
+            });
+        krp->RenderSnapshot(config, reference);
+        EXPECT_EQ(renders, 1);
+    }
 }
 
 TEST_F(KRPCameraTest, ASnapshotWithoutAReferenceRendersAsIsAndClearsTheMaskOverrides)
