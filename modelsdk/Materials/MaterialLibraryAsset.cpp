@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "modelsdk/Logging/VEXOLogger.h"
 
@@ -41,12 +44,40 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b)
                                                        std::tolower(static_cast<unsigned char>(y)); });
 }
 
+// A whole number of 32 bits, or none: a fraction or a number out of range would otherwise be cut
+// down to some other id (2^32 + 3001 to 3001).
+std::optional<int> WholeInt(const Engine::Json& value)
+{
+    constexpr double lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    if (value.is_number_unsigned())
+    {
+        const auto v = value.get<std::uint64_t>();
+        return v <= static_cast<std::uint64_t>(highest) ? std::optional<int>(static_cast<int>(v))
+                                                        : std::nullopt;
+    }
+    if (value.is_number_integer())
+    {
+        const auto v = value.get<std::int64_t>();
+        return v >= lowest && v <= highest ? std::optional<int>(static_cast<int>(v)) : std::nullopt;
+    }
+    if (value.is_number_float())
+    {
+        const double v = value.get<double>();
+        return std::isfinite(v) && std::trunc(v) == v && v >= lowest && v <= highest
+                   ? std::optional<int>(static_cast<int>(v))
+                   : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 int Int(const Engine::Json& json, const char* key)
 {
     auto it = json.find(key);
-    if (it == json.end() || !it->is_number())
-        throw Engine::JsonException(std::string("special bricks: '") + key + "' is not a number");
-    return it->get<int>();
+    const std::optional<int> value = it == json.end() ? std::nullopt : WholeInt(*it);
+    if (!value)
+        throw Engine::JsonException(std::string("special bricks: '") + key +
+                                    "' is not a whole number of 32 bits");
+    return *value;
 }
 
 const Engine::Json& Array(const Engine::Json& json, const char* key)
@@ -86,7 +117,8 @@ MaterialLibraryAsset::BrickSet ReadBrickSet(const Engine::Json& doc)
                         surface.flags.push_back(f.get<std::string>());
                 for (const auto& k : Array(s, "skus"))
                     if (k.is_number_integer())
-                        surface.skus.push_back(k.get<int>());
+                        if (const auto sku = WholeInt(k))
+                            surface.skus.push_back(*sku);
                 part.surfaces.push_back(std::move(surface));
             }
             brick.parts.push_back(std::move(part));

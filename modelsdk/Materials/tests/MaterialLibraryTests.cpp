@@ -86,6 +86,39 @@ TEST(MaterialLibraryTest, SurfaceLookupAndFlags)
     EXPECT_EQ(empty.GetSurfaceData("Body"), nullptr);
 }
 
+TEST(MaterialLibraryTest, BrickAndPartIdsOutsideWholeThirtyTwoBitNumbersRefuseTheDocument)
+{
+    Lib lib;
+    ASSERT_TRUE(lib.ProcessLibraryJson(R"({"bricks":[{"brickId":3001,"parts":[]}]})"));
+    // 4294970297 is 2^32 + 3001 and 3001.5 a fraction: neither may stand for brick 3001.
+    for (const char* id : {"3001.5", "1e300", "4294970297", "-2147483649"})
+    {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(
+            lib.ProcessLibraryJson(std::string(R"({"bricks":[{"brickId":)") + id + R"(,"parts":[]}]})"));
+        EXPECT_FALSE(lib.ProcessLibraryJson(std::string(R"({"bricks":[{"brickId":7,"parts":[{"partId":)") +
+                                            id + R"(,"surfaces":[]}]}]})"));
+        EXPECT_NE(lib.GetBrickData(3001), nullptr) << "the table that was there stays";
+        EXPECT_EQ(lib.GetBrickData(7), nullptr);
+    }
+    EXPECT_TRUE(
+        lib.ProcessLibraryJson(R"({"bricks":[{"brickId":-2147483648,"parts":[{"partId":2147483647}]}]})"));
+    ASSERT_NE(lib.GetBrickData(-2147483647 - 1), nullptr);
+    EXPECT_EQ(lib.GetBrickData(-2147483647 - 1)->parts.at(0).partId, 2147483647);
+}
+
+TEST(MaterialLibraryTest, ProductIdsOfASurfaceThatAreNoThirtyTwoBitNumberAreLeftOut)
+{
+    Lib lib;
+    // 4294977297 is 2^32 + 10001: it is no product 10001.
+    ASSERT_TRUE(lib.ProcessLibraryJson(R"({"bricks":[{"brickId":1,"parts":[{"partId":1,"surfaces":[
+        {"surfacePath":"*","materialType":"c","flags":["per-sku"],"skus":[4294977297,10001.5,"10001",20002]}]}]}]})"));
+    const auto* surface = lib.GetBrickData(1)->parts.at(0).GetSurfaceData("Body");
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->skus, (std::vector<int>{20002}));
+    EXPECT_FALSE(surface->UseOnSku(10001));
+}
+
 TEST(MaterialLibraryTest, ImportMergesDesignerColours)
 {
     Lib lib;
