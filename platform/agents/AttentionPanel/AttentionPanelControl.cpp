@@ -18,7 +18,7 @@ void AttentionPanelControl::OnConstruct()
 {
     if (IAttentionPanelPresentation* view = Presentation())
     {
-        view->RotateButtonClicked.Add(
+        _rotateHandle = view->RotateButtonClicked.Add(
             [this]
             {
                 if (_rotateCallback)
@@ -28,6 +28,16 @@ void AttentionPanelControl::OnConstruct()
                 }
             });
     }
+}
+
+void AttentionPanelControl::OnDispose()
+{
+    // The view is destroyed at the end of the frame: a tap on it until then reaches nobody (the
+    // callback belongs to the owner, which goes with the panel).
+    if (IAttentionPanelPresentation* view = Presentation())
+        view->RotateButtonClicked.Remove(_rotateHandle);
+    _rotateHandle = 0;
+    _rotateCallback = nullptr;
 }
 
 void AttentionPanelControl::SetAttentionIcons(AttentionIcon attentionIcons)

@@ -90,9 +90,11 @@ public:
 
 protected:
     void OnConstruct() override;
+    void OnDispose() override;
 
 private:
     std::function<void()> _rotateCallback;
+    Engine::EventHandle _rotateHandle = 0;
 };
 
 void RegisterAttentionPanelAgent();

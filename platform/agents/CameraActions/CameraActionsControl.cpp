@@ -35,6 +35,18 @@ void CameraActionsControl::OnConstruct()
     _calloutHandle = view->CalloutButtonClicked.Add([this] { CalloutButtonClicked(); });
 }
 
+void CameraActionsControl::OnDispose()
+{
+    // The view is destroyed at the end of the frame: a tap on it until then does nothing.
+    if (ICameraActionsPresentation* view = Presentation())
+    {
+        view->ResetButtonClicked.Remove(_resetHandle);
+        view->CalloutButtonClicked.Remove(_calloutHandle);
+    }
+    _resetHandle = 0;
+    _calloutHandle = 0;
+}
+
 void CameraActionsControl::PlaySound()
 {
     ICameraActionsPresentation* view = Presentation();

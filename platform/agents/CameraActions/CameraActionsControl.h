@@ -44,6 +44,7 @@ public:
 
 protected:
     void OnConstruct() override;
+    void OnDispose() override;
 
 private:
     void CalloutButtonClicked();

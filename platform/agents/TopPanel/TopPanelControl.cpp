@@ -34,9 +34,11 @@ void TopPanelControl::OnConstruct()
 {
     if (ITopPanelPresentation* view = Presentation())
     {
-        view->ButtonClickedEvent.Add([this](const std::function<void()>& onClick) { OnButtonClicked(onClick); });
-        view->ToggleClickedEvent.Add([this](const std::function<void(bool)>& onToggle, bool value)
-                                     { OnToggleClicked(onToggle, value); });
+        _buttonClickedHandle = view->ButtonClickedEvent.Add([this](const std::function<void()>& onClick)
+                                                            { OnButtonClicked(onClick); });
+        _toggleClickedHandle =
+            view->ToggleClickedEvent.Add([this](const std::function<void(bool)>& onToggle, bool value)
+                                         { OnToggleClicked(onToggle, value); });
     }
 }
 
@@ -170,6 +172,12 @@ void TopPanelControl::TopPanelElementDestroyed(ITopPanelElement& element)
 
 void TopPanelControl::OnDispose()
 {
+    // The view is destroyed at the end of the frame: a click on it until then runs nothing.
+    if (ITopPanelPresentation* view = Presentation())
+    {
+        view->ButtonClickedEvent.Remove(_buttonClickedHandle);
+        view->ToggleClickedEvent.Remove(_toggleClickedHandle);
+    }
     const auto elements = _additionalElements;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
         (*it)->OnTopPanelDispose();

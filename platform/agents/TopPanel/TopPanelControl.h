@@ -49,6 +49,8 @@ private:
 
     std::shared_ptr<ZORVPlatform::Audio::IAudioManager> audioManager;
     std::vector<ITopPanelElement*> _additionalElements;
+    Engine::EventHandle _buttonClickedHandle = 0;
+    Engine::EventHandle _toggleClickedHandle = 0;
 };
 
 /// The bar's types, templates (the bar and the "TopPanelButtons/" controls) and agent-table row.

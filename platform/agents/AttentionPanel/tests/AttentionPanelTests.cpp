@@ -92,6 +92,17 @@ TEST_F(AttentionPanelTest, TheFlagsPickTheIconsAndThePanelMovesAndComesBack)
     EXPECT_TRUE(parent.events.empty());
 }
 
+TEST_F(AttentionPanelTest, ATapAfterTheDisposalRunsNoCallback)
+{
+    // The owner's callback drives the owner's 3D view, which goes with the panel; the panel's
+    // view stays until the end of the frame.
+    int taps = 0;
+    control->SetRotateCallback([&] { ++taps; });
+    control->Dispose();
+    view->_rotationIcon->GetComponent<Mosskit::Button::ConfigurableButton>()->OnClick.Invoke();
+    EXPECT_EQ(taps, 0);
+}
+
 TEST_F(AttentionPanelTest, AHideDuringAShowFadesFromWhereItIsAndTheShowStillCallsBackOnce)
 {
     control->HideImmediate(nullptr);

@@ -208,4 +208,17 @@ TEST_F(CameraActionsTest, TapsPlayTheSoundNotifyAndTrack)
     EXPECT_TRUE(view->_calloutButton->IsLocked());
 }
 
+TEST_F(CameraActionsTest, TapsAfterTheDisposalDoNothing)
+{
+    // The view stays until the end of the frame in which the agent is disposed.
+    auto step = ZorvTesting::MakeStep("callout", 3);
+    step->HasCallout = true;
+    control->Setup(step, step->CurrentView);
+    control->Dispose();
+    view->_resetButton->OnClick.Invoke();
+    view->_calloutButton->OnClick.Invoke();
+    EXPECT_TRUE(log->empty()) << "a disposed agent played its sound or tracked a tap";
+    EXPECT_TRUE(parent.events.empty());
+}
+
 }  // namespace

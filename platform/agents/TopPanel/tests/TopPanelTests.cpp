@@ -270,6 +270,37 @@ TEST_F(TopPanelTest, IdsSortingAndClicksRunTheActionBeforeTheSound)
                                                "later action", "sfx BackClick"}));
 }
 
+TEST_F(TopPanelTest, ADisposedBarRunsNothingForClicksBeforeItsViewGoes)
+{
+    // The close button's action disposes the bar; the view stays until the end of the frame, and a
+    // second tap on it in that frame (another finger) must not run the action again.
+    auto close = std::make_shared<TopPanelButtonData>();
+    close->ButtonName = "CrossButton";
+    close->SetId("Close");
+    close->OnClick = [this]
+    {
+        log->push_back("close");
+        control->Dispose();
+    };
+    auto sound = std::make_shared<TopPanelToggleData>();
+    sound->ButtonName = "SoundToggle";
+    sound->SetId("Sound");
+    sound->OnToggle = [this](bool on) { log->push_back(on ? "Sound on" : "Sound off"); };
+    std::vector<std::shared_ptr<TopPanelElementData>> records{close, sound};
+    control->SetButtons(&records);
+    auto* button = control->GetButton("Close")->GetComponent<Engine::Button>();
+    auto* toggle = control->GetButton("Sound")->GetComponent<TopPanelToggleButton>();
+
+    button->onClick.Invoke();
+    EXPECT_EQ(*log, (std::vector<std::string>{"close", "sfx BackClick"})) << "the closing click still sounds";
+    log->clear();
+    button->onClick.Invoke();
+    Engine::PointerEventData tap;
+    toggle->OnPointerClick(tap);
+    EXPECT_TRUE(log->empty()) << "the disposed bar ran an action or played its sound";
+    control.reset();
+}
+
 TEST_F(TopPanelTest, BothEndsKeepTheirMarginAndStayInsideTheSafeArea)
 {
     // A landscape phone at density 3 on a constant-pixel canvas, as the devices lay the bar out:
