@@ -81,6 +81,23 @@ void TopPanelPresentation::AddRefreshTrigger()
     }
 }
 
+void TopPanelPresentation::Slide(bool hide, std::shared_ptr<PAC::Callback> pending)
+{
+    auto done = [pending]
+    {
+        PAC::Callback callback = std::move(*pending);
+        *pending = nullptr;
+        if (callback)
+            callback();
+    };
+    _slidePending = pending;
+    if (hide)
+        _showHideAnimator->AnimateHide(done, -1.0f);
+    else
+        _showHideAnimator->AnimateShow(done, -1.0f);
+    AddRefreshTrigger();
+}
+
 void TopPanelPresentation::Show(PAC::Callback onComplete)
 {
     if (!_showHideAnimator)
@@ -89,8 +106,7 @@ void TopPanelPresentation::Show(PAC::Callback onComplete)
             onComplete();
         return;
     }
-    _showHideAnimator->AnimateShow([onComplete] { if (onComplete) onComplete(); }, -1.0f);
-    AddRefreshTrigger();
+    Slide(false, std::make_shared<PAC::Callback>(std::move(onComplete)));
 }
 
 void TopPanelPresentation::Hide(PAC::Callback onComplete)
@@ -101,8 +117,7 @@ void TopPanelPresentation::Hide(PAC::Callback onComplete)
             onComplete();
         return;
     }
-    _showHideAnimator->AnimateHide([onComplete] { if (onComplete) onComplete(); }, -1.0f);
-    AddRefreshTrigger();
+    Slide(true, std::make_shared<PAC::Callback>(std::move(onComplete)));
 }
 
 void TopPanelPresentation::ShowImmediate()
@@ -125,6 +140,10 @@ void TopPanelPresentation::SetAnimationMargins(float leftMargin, float rightMarg
         return;
     auto old = _showHideAnimator->HideSequence();
     const bool hidden = old != nullptr && old->IsComplete();
+    // A slide under way goes on from where it is to the new places, and its caller still hears.
+    const bool sliding = old != nullptr && old->IsPlaying();
+    const bool slidingToHide = sliding && !old->IsBackwards();
+    const float position = sliding ? old->Elapsed() : 0.0f;
     if (old != nullptr)
     {
         // Back to the shown layout first, so the new sequence starts from the groups' shown places.
@@ -133,8 +152,14 @@ void TopPanelPresentation::SetAnimationMargins(float leftMargin, float rightMarg
         old->Rewind();
         old->Kill(false);
     }
-    _showHideAnimator->SetHideSequence(GenerateSequence());
-    if (hidden)
+    auto sequence = GenerateSequence();
+    _showHideAnimator->SetHideSequence(sequence);
+    if (sliding)
+    {
+        sequence->Goto(position);
+        Slide(slidingToHide, _slidePending != nullptr ? _slidePending : std::make_shared<PAC::Callback>());
+    }
+    else if (hidden)
         _showHideAnimator->AnimateHide(nullptr, 0.0f);
     else
         _showHideAnimator->AnimateShow(nullptr, 0.0f);

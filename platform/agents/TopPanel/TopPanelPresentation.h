@@ -75,6 +75,8 @@ private:
     void InitShowHideAnimator();
     std::shared_ptr<Engine::Sequence> GenerateSequence();
     void AddRefreshTrigger();
+    /// Plays the hide sequence towards hidden or shown; `pending` runs (once) when it gets there.
+    void Slide(bool hide, std::shared_ptr<PAC::Callback> pending);
     Engine::GameObject* Place(const Engine::GameObject* templet, bool alignLeft, const std::string& id, bool sortLast);
     static void ApplyCustomization(const ZORVPlatform::FranchiseData* franchiseData, Engine::GameObject& object);
     static void SetText(const std::string& text, Engine::GameObject& object);
@@ -85,6 +87,8 @@ private:
     std::vector<Engine::Ref<Engine::GameObject>> _buttonsAndToggles;
     float _leftAnimationMargin = 0.0f;
     float _rightAnimationMargin = 0.0f;
+    /// The callback of the latest animated show or hide.
+    std::shared_ptr<PAC::Callback> _slidePending;
 };
 
 /// Registers the bar's two templates and the control templates under "TopPanelButtons/".

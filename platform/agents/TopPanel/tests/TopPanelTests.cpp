@@ -412,6 +412,37 @@ TEST_F(TopPanelTest, HidingSlidesBothGroupsOffTheScreenAndEveryCallbackRunsOnce)
     EXPECT_EQ(shown, 2);
 }
 
+TEST_F(TopPanelTest, NewMarginsDuringASlideLetItFinishAtTheNewPlacesAndCallBack)
+{
+    const float half = BaseWidth() * 0.5f;
+    const Engine::Vector2 left = view->leftGroup->anchoredPosition();
+    const Engine::Vector2 right = view->rightGroup->anchoredPosition();
+    for (const bool hiding : {true, false})
+    {
+        SCOPED_TRACE(hiding ? "during a hide" : "during a show");
+        if (hiding)
+            control->ShowImmediate(nullptr);
+        else
+            control->HideImmediate(nullptr);
+        int calls = 0;
+        if (hiding)
+            control->Hide([&] { ++calls; });
+        else
+            control->Show([&] { ++calls; });
+        Engine::PlayerLoop::Instance().RunFrames(10, 0.02f);
+        ASSERT_EQ(calls, 0) << "half way";
+        control->SetAnimationMargins(hiding ? 40.0f : 0.0f, hiding ? 60.0f : 0.0f);
+        const float x = view->leftGroup->anchoredPosition().x;
+        EXPECT_TRUE(x < left.x - 50.0f && x > -half - 40.0f + 50.0f) << "jumped to an end: " << x;
+        EXPECT_TRUE(control->IsShowing()) << "still moving";
+        Engine::PlayerLoop::Instance().RunFrames(30, 0.02f);
+        EXPECT_EQ(calls, 1) << "the slide's caller was never told";
+        EXPECT_EQ(control->IsHidden(), hiding);
+        EXPECT_FLOAT_EQ(view->leftGroup->anchoredPosition().x, hiding ? -half - 40.0f : left.x);
+        EXPECT_FLOAT_EQ(view->rightGroup->anchoredPosition().x, hiding ? half + 60.0f : right.x);
+    }
+}
+
 TEST(StepViewChildRows, EveryChildHasItsRowAndTheTopPanelRowWithOptionsComesFirst)
 {
     using namespace ZORVPlatform;
