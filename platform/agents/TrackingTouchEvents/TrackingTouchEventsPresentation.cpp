@@ -27,11 +27,19 @@ void TrackingTouchEventsPresentation::Awake()
         Listen(_panelInputField);
 }
 
+Gesture::GestureInputField* TrackingTouchEventsPresentation::Surface() const
+{
+    // Once listened to, the surface is followed through a reference: it may be another agent's, or
+    // sit under another parent, and go without this view.
+    return _listenedSet ? _listened.Get() : _panelInputField;
+}
+
 void TrackingTouchEventsPresentation::Listen(Gesture::GestureInputField* field)
 {
     if (Gesture::GestureInputField* old = _listened.Get())
         old->TouchEvent.Remove(_touchHandle);
     _listened = Engine::Ref<Gesture::GestureInputField>(field);
+    _listenedSet = true;
     if (field != nullptr)
         _touchHandle = field->TouchEvent.Add([this](const ::GestureInputData& data) { PanelTouchEvent.Invoke(data); });
 }
@@ -43,21 +51,22 @@ void TrackingTouchEventsPresentation::InternalOnDestroy()
 
 void TrackingTouchEventsPresentation::Show()
 {
-    if (_panelInputField != nullptr)
-        _panelInputField->gameObject()->SetActive(true);
+    if (Gesture::GestureInputField* surface = Surface())
+        surface->gameObject()->SetActive(true);
 }
 
 void TrackingTouchEventsPresentation::Hide()
 {
-    if (_panelInputField != nullptr)
-        _panelInputField->gameObject()->SetActive(false);
+    if (Gesture::GestureInputField* surface = Surface())
+        surface->gameObject()->SetActive(false);
 }
 
 void TrackingTouchEventsPresentation::ReparentPanelInputField(Engine::RectTransform* parent)
 {
-    if (_panelInputField == nullptr)
+    Gesture::GestureInputField* surface = Surface();
+    if (surface == nullptr)
         return;
-    auto* rect = _panelInputField->GetComponent<Engine::RectTransform>();
+    auto* rect = surface->GetComponent<Engine::RectTransform>();
     rect->SetParent(parent, false);
     rect->SetAsFirstSibling();
     rect->SetOffsetMin({0, 0});
@@ -66,8 +75,8 @@ void TrackingTouchEventsPresentation::ReparentPanelInputField(Engine::RectTransf
 
 void TrackingTouchEventsPresentation::OverrideGestureInputField(Gesture::GestureInputField* gestureInputField)
 {
-    if (_ownSurface && _panelInputField != nullptr)
-        Engine::Destroy(_panelInputField->gameObject());
+    if (Gesture::GestureInputField* own = _ownSurface ? Surface() : nullptr)
+        Engine::Destroy(own->gameObject());
     _ownSurface = false;
     _panelInputField = gestureInputField;
     Listen(gestureInputField);

@@ -32,7 +32,10 @@ protected:
 
 private:
     void Listen(Gesture::GestureInputField* field);
+    /// The surface in use, or null when it was destroyed.
+    Gesture::GestureInputField* Surface() const;
     Engine::Ref<Gesture::GestureInputField> _listened;
+    bool _listenedSet = false;
     Engine::EventHandle _touchHandle = 0;
     bool _ownSurface = true;
 };

@@ -2,6 +2,9 @@
 // taps and swipes, the event built from them, the surface's moves and replacement.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/graphics/GraphicsResources.h"
@@ -148,6 +151,46 @@ TEST_F(TrackingTouchEventsTest, AReplacementSurfaceThatOutlivesTheAgentNoLongerR
     ASSERT_EQ(Engine::GameObject::FindObjectsOfType<TrackingTouchEventsPresentation>(true).size(), 0u);
     EXPECT_TRUE(replacement->TouchEvent.Empty()) << "the destroyed view left its handler on the surface";
     Tap(*replacement, 2.0f);
+}
+
+TEST_F(TrackingTouchEventsTest, ASurfaceThatGoesFirstIsNoLongerTouched)
+{
+    // Another agent's surface (the 3D view's, say) that goes with its agent while this one stays,
+    // then its own surface moved under a parent that goes.
+    const auto ownMoved = [&]
+    {
+        Engine::GameObject* parentThatGoes = Engine::GameObject::CreateUI("Overlay");
+        control->ReparentPanelInputField(parentThatGoes->GetComponent<Engine::RectTransform>());
+        return parentThatGoes;
+    };
+    const auto replaced = [&]
+    {
+        Engine::GameObject* other = Engine::GameObject::CreateUI("OtherSurface");
+        control->OverrideGestureInputField(other->AddComponent<ZORVPlatform::Gesture::GestureInputField>());
+        return other;
+    };
+    for (const auto& [name, make] :
+         {std::pair{"replacement", std::function<Engine::GameObject*()>(replaced)},
+          std::pair{"own surface moved", std::function<Engine::GameObject*()>(ownMoved)}})
+    {
+        SCOPED_TRACE(name);
+        Engine::Destroy(make());
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+        Engine::GameObject* host = Engine::GameObject::CreateUI("Host");
+        control->Hide(nullptr);
+        control->Show(nullptr);
+        control->ReparentPanelInputField(host->GetComponent<Engine::RectTransform>());
+        EXPECT_EQ(host->transform()->childCount(), 0) << "a destroyed surface was moved";
+    }
+
+    // A surface handed over later is heard as before.
+    Engine::GameObject* next = Engine::GameObject::CreateUI("NextSurface");
+    auto* replacement = next->AddComponent<ZORVPlatform::Gesture::GestureInputField>();
+    control->OverrideGestureInputField(replacement);
+    Tap(*replacement, 1.0f);
+    EXPECT_EQ(control->GetNumberOfTaps(), 1);
+    control->Hide(nullptr);
+    EXPECT_FALSE(next->activeSelf());
 }
 
 }  // namespace
