@@ -3,6 +3,8 @@
 #include "platform/agents/StepView/DirectingStepChange.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "engine/core/Debug.h"
 #include "platform/directing/StepVisualizer/IStepVisualizerControl.h"
@@ -143,6 +145,7 @@ DirectingSequencePlayer::DirectingSequencePlayer()
         {
             auto outer = Outer(inner);
             std::erase(_sequences, outer);
+            _ending = true;
             if (outer)
                 OnSequenceCompleted.Invoke(*outer);
         });
@@ -150,6 +153,9 @@ DirectingSequencePlayer::DirectingSequencePlayer()
 
 DirectingSequencePlayer::~DirectingSequencePlayer()
 {
+    // Nothing ordered is played any more, not even by the completion of the running sequence below.
+    _pending = nullptr;
+    _scope.Dispose();
     _player.RemoveOnSequenceStarted(_started);
     _player.RemoveOnSequenceCompleted(_completed);
     _player.Cleanup();
@@ -171,12 +177,37 @@ void DirectingSequencePlayer::PlaySequence(TransitionSequencePtr sequence)
         return;
     if (_player.IsPlaying())
     {
+        if (_ending)
+        {
+            _pending = std::move(directing);
+            return;
+        }
         Engine::Debug::LogWarning("Cannot play a new sequence while another is already playing.");
         return;
     }
     _sequences.push_back(directing);
     std::erase_if(_plays, [](const Engine::Task<void>& task) { return task.IsCompleted(); });
-    _plays.push_back(_player.PlaySequence(directing->Inner()));
+    _plays.push_back(PlayIn(_scope, std::move(directing)));
+}
+
+Engine::Task<void> DirectingSequencePlayer::PlayIn(Engine::InScope,
+                                                   std::shared_ptr<DirectingSequence> sequence)
+{
+    std::exception_ptr failure;
+    try
+    {
+        auto play = _player.PlaySequence(sequence->Inner());
+        co_await play;
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    _ending = false;
+    if (auto next = std::exchange(_pending, nullptr))
+        PlaySequence(std::move(next));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace ZORVPlatform::Agents::StepView

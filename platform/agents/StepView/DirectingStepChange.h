@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Task.h"
+#include "engine/core/TaskScope.h"
 #include "platform/agents/StepView/StepViewContracts.h"
 #include "platform/directing/Player/HeadlessAgents.h"
 #include "platform/directing/PlayLists/BagService.h"
@@ -95,6 +96,9 @@ private:
 };
 
 /// Plays `DirectingSequence`s with the directing sequence player; other sequences are refused.
+/// A sequence handed over while another plays is refused too, except once the playing one has
+/// raised its completion: a change ordered from a handler of that end (the step change just
+/// reported) plays as soon as the ending sequence is done; the latest such order wins.
 class DirectingSequencePlayer final : public ITransitionSequencePlayer
 {
 public:
@@ -104,15 +108,25 @@ public:
     bool IsPlaying() const override { return _player.IsPlaying(); }
     void CancelPlayback() override { _player.CancelPlayback(); }
     void Proceed() override { _player.Proceed(); }
-    void Cleanup() override { _player.Cleanup(); }
+    void Cleanup() override
+    {
+        _pending = nullptr;
+        _player.Cleanup();
+    }
 
 private:
     std::shared_ptr<DirectingSequence> Outer(const Sequenced::ITransitionSequencePlayer::SequencePtr& inner) const;
+    Engine::Task<void> PlayIn(Engine::InScope scope, std::shared_ptr<DirectingSequence> sequence);
     Sequenced::TransitionSequencePlayer _player;
     std::vector<std::shared_ptr<DirectingSequence>> _sequences;
     std::vector<Engine::Task<void>> _plays;
+    /// The playing sequence raised its completion and has not ended yet.
+    bool _ending = false;
+    /// Ordered while the playing sequence was ending; played when it is done.
+    std::shared_ptr<DirectingSequence> _pending;
     Engine::EventHandle _started = 0;
     Engine::EventHandle _completed = 0;
+    Engine::TaskScope _scope;
 };
 
 }  // namespace ZORVPlatform::Agents::StepView

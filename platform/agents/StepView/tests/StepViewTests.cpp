@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ public:
             return;
         }
         events.push_back(argument);
+        if (onEvent)
+            onEvent(argument);
     }
     template <class T>
     int Count() const
@@ -108,6 +111,8 @@ public:
     std::shared_ptr<PAC::IAgentFactory> agentFactory;
     PAC::ControlFactory controlFactory;
     std::vector<PAC::EventArgumentPtr> events;
+    /// Called with every kept event after it was kept (an experience that answers events).
+    std::function<void(const PAC::EventArgumentPtr&)> onEvent;
     /// Every create request, in order (their options are what the children were given).
     std::vector<PAC::EventArgumentPtr> createRequests;
 };
@@ -420,6 +425,63 @@ TEST_F(StepViewTest, GoToStepByNumberOrName)
     ExpectAt(1);
     hub.GoToStep("no such step");
     ExpectAt(1);
+}
+
+// An experience may order the next change from its handler of the step change just reported,
+// while the sequence of that change is still ending: the ordered change is played, not dropped
+// with the cursor already moved.
+TEST_F(StepViewTest, AChangeOrderedWhenAStepChangeIsReportedIsPlayed)
+{
+    struct Case
+    {
+        const char* name;
+        int target;  // the step the order leads to
+        std::function<void(BaseTimelineViewControl&)> order;
+    };
+    const std::vector<Case> cases = {
+        {"go to a step", 3,
+         [](BaseTimelineViewControl& hub) { hub.GoToStep(hub.Timeline()->Timeline()[3]->Name); }},
+        {"back", 1,
+         [](BaseTimelineViewControl& hub)
+         { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
+        {"slider", 4,
+         [](BaseTimelineViewControl& hub)
+         {
+             auto drag = std::make_shared<SliderDragEventArgument>();
+             drag->SliderIndex = 4;
+             hub.Notify(drag);
+         }},
+    };
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    ASSERT_GE(hub.Timeline()->StepCount(), 5);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        hub.GoToStep(hub.Timeline()->Timeline()[1]->Name);
+        Settle();
+        ExpectAt(1);
+        const int changes = root->Count<StepChangedEventArgument>();
+        bool ordered = false;
+        root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+        {
+            auto* changed = dynamic_cast<StepChangedEventArgument*>(argument.get());
+            if (changed == nullptr || ordered || changed->StepInfo != hub.Timeline()->Timeline()[2].get())
+                return;
+            ordered = true;
+            c.order(hub);
+        };
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        root->onEvent = nullptr;
+        ASSERT_TRUE(ordered);
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+        ExpectAt(c.target);
+        EXPECT_EQ(root->Count<StepChangedEventArgument>(), changes + 2) << "both changes are reported";
+        Frames(30);
+        ExpectAt(c.target);
+    }
 }
 
 TEST_F(StepViewTest, TheFormattedStepNameLeavesNoBlankBeforeTheFirstSlash)
