@@ -115,8 +115,12 @@ void GameObject::SetActive(bool value)
         return;
     }
     _activeSelf = value;
+    // A hook run by the change may destroy this object at once: the guard keeps it in memory
+    // until this returns, and a destroyed object gets no layout notice.
+    SceneRuntime::WalkGuard guard;
+    Ref<GameObject> self(this);
     SceneRuntime::Instance().ActivationChanged(*this);
-    if (_transform != nullptr)
+    if (self && _transform != nullptr)
     {
         _transform->HierarchyChanged();
     }

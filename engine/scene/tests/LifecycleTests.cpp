@@ -130,6 +130,71 @@ TEST_F(LifecycleTest, DestroyImmediateFromInsideAHookIsSafe)
     EXPECT_NE(std::find(Log().begin(), Log().end(), "B.Update"), Log().end());
 }
 
+// Awake, OnEnable and OnDisable run by SetActive may destroy the object being switched, or its
+// parent, at once.
+TEST_F(LifecycleTest, ActivationHooksMayDestroyTheObjectBeingSwitched)
+{
+    struct Destroyer : Component
+    {
+        std::string hook;
+        GameObject* victim = nullptr;
+        void Awake() override { Meddle("Awake"); }
+        void OnEnable() override { Meddle("OnEnable"); }
+        void OnDisable() override { Meddle("OnDisable"); }
+        void Meddle(const std::string& now)
+        {
+            if (now == hook && victim != nullptr)
+            {
+                GameObject* go = victim;
+                victim = nullptr;
+                DestroyImmediate(go);
+            }
+        }
+    };
+    struct Case
+    {
+        const char* hook;
+        bool switchParent;   // else the child with the component
+        bool destroyParent;  // else that child
+    };
+    const Case cases[] = {
+        {"Awake", false, false},    {"OnEnable", false, false}, {"OnDisable", false, false},
+        {"Awake", true, true},      {"OnEnable", true, true},   {"OnDisable", true, true},
+        {"OnDisable", false, true}, {"OnEnable", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.hook) +
+                                 (c.switchParent ? " switching the parent" : " switching the child") +
+                                 (c.destroyParent ? ", destroying the parent" : ", destroying the child");
+        const bool activate = std::string(c.hook) != "OnDisable";
+        GameObject* parent = GameObject::Create("Parent");
+        GameObject* child = GameObject::Create("Child", parent->transform());
+        GameObject* sibling = GameObject::Create("Sibling", parent->transform());
+        GameObject* switched = c.switchParent ? parent : child;
+        if (activate)
+        {
+            switched->SetActive(false);
+        }
+        auto* destroyer = child->AddComponent<Destroyer>();
+        destroyer->hook = c.hook;
+        destroyer->victim = c.destroyParent ? parent : child;
+        Ref<GameObject> parentRef(parent);
+        Ref<GameObject> childRef(child);
+        Ref<GameObject> siblingRef(sibling);
+        switched->SetActive(activate);
+        EXPECT_FALSE(childRef) << name;
+        EXPECT_EQ(static_cast<bool>(parentRef), !c.destroyParent) << name;
+        EXPECT_EQ(static_cast<bool>(siblingRef), !c.destroyParent) << name;
+        if (parentRef)
+        {
+            EXPECT_EQ(parent->childCount(), 1) << name;
+            EXPECT_EQ(sibling->activeInHierarchy(), activate || !c.switchParent) << name;
+            DestroyImmediate(parent);
+        }
+    }
+}
+
 // The destroy hooks of an object may destroy a sibling component at once or add components: the
 // other components still get their hooks, the destroyed one gets its own once, the added ones none.
 TEST_F(LifecycleTest, DestroyHooksMayDestroyOrAddComponentsOfTheirObject)
