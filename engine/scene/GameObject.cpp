@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/scene/EngineLog.h"
+#include "engine/scene/RectTransform.h"
 #include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
-#include "engine/scene/RectTransform.h"
 
 namespace Engine
 {
@@ -273,6 +274,15 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
     if (newParent != nullptr && newParent->IsChildOf(this))
     {
         throw std::invalid_argument("Cannot parent an object under itself or one of its descendants");
+    }
+    // An object goes with the subtree it is destroyed in, and one moved under an object being
+    // destroyed would be freed with it without its destroy hooks.
+    if (_destroying || (newParent != nullptr && newParent->_destroying))
+    {
+        detail::LogError("Cannot set the parent of '" + name + "' while " +
+                         (_destroying ? std::string("it") : "its new parent '" + newParent->name + "'") +
+                         " is being destroyed");
+        return;
     }
     // Hooks run below may destroy objects and components at once: the guard keeps them in memory
     // until this returns, and the destroyed ones are skipped.

@@ -266,7 +266,11 @@ void SceneRuntime::ComponentEnabledChanged(Component& component)
 
 void SceneRuntime::ActivationChanged(GameObject& object)
 {
-    bool parentActive = object._parent != nullptr ? object._parent->_activeInHierarchy : object._scene != nullptr;
+    // Below an object that is being destroyed nothing becomes active: an object a destroy hook
+    // creates there gets no hooks, as it goes with the subtree without any.
+    bool parentActive = object._parent != nullptr
+                            ? object._parent->_activeInHierarchy && !object._parent->_destroying
+                            : object._scene != nullptr;
     WalkGuard guard;
     Activate(object, parentActive);
 }
@@ -856,8 +860,12 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
         owned = object.DetachFromOwner();
         object._parent = nullptr;
     }
+    // The subtree as it is now: objects the hooks created in it go with it.
+    subtree.clear();
+    CollectSubtreePostOrder(object, subtree);
     for (GameObject* go : subtree)
     {
+        go->_destroying = true;
         for (auto& c : go->_components)
         {
             Unregister(*c);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "testing/EngineLogCapture.h"
 #include "testing/SceneFixture.h"
 
 using namespace Engine;
@@ -238,6 +239,71 @@ TEST_F(LifecycleTest, DestroyHooksMayDestroyOrAddComponentsOfTheirObject)
                 ? Strings{"victim.OnDisable", "victim.OnDestroy", "kept.OnDisable", "kept.OnDestroy"}
                 : Strings{"victim.OnDisable", "kept.OnDisable", "victim.OnDestroy", "kept.OnDestroy"};
         EXPECT_EQ(Log(), expected) << hook;
+    }
+}
+
+// The destroy hooks of an object may create objects below it or move objects into or out of its
+// subtree. An object created there gets no hooks and goes with the subtree; a move into or out of
+// the subtree is refused with an error, so every object keeps hooks that pair up.
+TEST_F(LifecycleTest, DestroyHooksCannotCarryObjectsIntoOrOutOfTheDestroyedSubtree)
+{
+    struct Meddler : Component
+    {
+        std::string hook;
+        std::function<void(GameObject&)> act;
+        void OnDisable() override { Meddle("OnDisable"); }
+        void OnDestroy() override { Meddle("OnDestroy"); }
+        void Meddle(const std::string& now)
+        {
+            if (now == hook && act)
+            {
+                act(*gameObject());
+            }
+        }
+    };
+    for (const char* hook : {"OnDisable", "OnDestroy"})
+    {
+        GameObject* outside = GameObject::Create("Outside");
+        outside->AddComponent<HookRecorder>();
+        GameObject* doomed = GameObject::Create("Doomed");
+        GameObject* child = GameObject::Create("Child", doomed->transform());
+        child->AddComponent<HookRecorder>();
+        auto* meddler = doomed->AddComponent<Meddler>();
+        meddler->hook = hook;
+        std::vector<Ref<GameObject>> created;
+        meddler->act = [&](GameObject& self)
+        {
+            GameObject* made = GameObject::Create("Made", self.transform());
+            made->AddComponent<HookRecorder>();
+            GameObject::Create("MadeChild", made->transform())->AddComponent<HookRecorder>();
+            created.emplace_back(made);
+            created.emplace_back(made->GetChild(0));
+            child->SetParent(outside);
+            outside->SetParent(&self);
+        };
+        Ref<GameObject> childRef(child);
+        Ref<GameObject> outsideRef(outside);
+        Log().clear();
+        ZorvTesting::EngineLogCapture capture;
+        DestroyImmediate(doomed);
+
+        EXPECT_EQ(Log(), (Strings{"Child.OnDisable", "Child.OnDestroy"})) << hook;
+        EXPECT_FALSE(childRef) << hook;
+        ASSERT_EQ(created.size(), 2u) << hook;
+        EXPECT_FALSE(created[0]) << hook;
+        EXPECT_FALSE(created[1]) << hook;
+        ASSERT_TRUE(outsideRef) << hook;
+        EXPECT_EQ(outside->parent(), nullptr) << hook;
+        EXPECT_EQ(outside->childCount(), 0) << hook;
+        EXPECT_TRUE(outside->activeInHierarchy()) << hook;
+        EXPECT_EQ(
+            capture.Messages(LogType::Error),
+            (Strings{"Cannot set the parent of 'Child' while it is being destroyed",
+                     "Cannot set the parent of 'Outside' while its new parent 'Doomed' is being destroyed"}))
+            << hook;
+        Log().clear();
+        DestroyImmediate(outside);
+        EXPECT_EQ(Log(), (Strings{"Outside.OnDisable", "Outside.OnDestroy"})) << hook;
     }
 }
 
