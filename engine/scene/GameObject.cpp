@@ -647,6 +647,11 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool worl
         }
     }
     copy->name = original->name + "(Clone)";
+    if (worldPositionStays && original->parent() != nullptr)
+    {
+        // Attach keeps the detached copy's own pose as its world pose: make that the original's.
+        copy->transform()->ParentChanged(true, original->transform()->CaptureWorldPose());
+    }
     return GameObject::Attach(std::move(copy), parent, worldPositionStays);
 }
 

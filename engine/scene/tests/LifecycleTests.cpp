@@ -469,6 +469,35 @@ TEST_F(LifecycleTest, InstantiatingASceneObjectDeepCopiesFieldsAndRemapsReferenc
     EXPECT_EQ(copy->transform()->localPosition(), Vector3(1, 2, 3));
 }
 
+// In world space a copy of a child keeps the original's world pose under any parent; otherwise
+// its local pose.
+TEST_F(LifecycleTest, InstantiatingInWorldSpaceKeepsTheWorldPoseOfTheOriginal)
+{
+    GameObject* holder = GameObject::Create("Holder");
+    holder->transform()->SetPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));
+    holder->transform()->SetLocalScale({2, 2, 2});
+    GameObject* original = GameObject::Create("Original", holder->transform());
+    original->transform()->SetLocalPosition({1, 0, 0});
+    original->transform()->SetLocalRotation(Quaternion::Euler(30, 0, 0));
+    GameObject* other = GameObject::Create("Other");
+    other->transform()->SetPositionAndRotation({0, 5, 0}, Quaternion::Euler(0, 0, 45));
+    other->transform()->SetLocalScale({0.5f, 0.5f, 0.5f});
+    const Transform* world = original->transform();
+    for (Transform* parent : {static_cast<Transform*>(nullptr), other->transform(), holder->transform()})
+    {
+        const std::string name = parent != nullptr ? parent->gameObject()->name : "no parent";
+        const Transform* copy = Instantiate(original, parent, true)->transform();
+        EXPECT_EQ(copy->parent(), parent) << name;
+        EXPECT_EQ(copy->position(), world->position()) << name << ": " << copy->position().ToString();
+        EXPECT_EQ(copy->rotation(), world->rotation()) << name;
+        EXPECT_EQ(copy->lossyScale(), world->lossyScale()) << name << ": " << copy->lossyScale().ToString();
+        const Transform* local = Instantiate(original, parent, false)->transform();
+        EXPECT_EQ(local->localPosition(), world->localPosition()) << name;
+        EXPECT_EQ(local->localRotation(), world->localRotation()) << name;
+        EXPECT_EQ(local->localScale(), world->localScale()) << name;
+    }
+}
+
 TEST_F(LifecycleTest, TemplatesOfAFolderLoadInOrdinalOrderWithoutSubfolders)
 {
     auto builder = [](GameObject& root) { root.AddComponent<HookRecorder>(); };
