@@ -398,7 +398,7 @@ std::unique_ptr<GameObject> ReadNode(TreeWalk& walk, int nodeIndex, int depth)
     Transform* t = object->transform();
     // Every pose number must be a finite float: beyond the float range a translation or scale
     // would place the node's meshes nowhere.
-    for (const std::vector<double>* values : {&node.translation, &node.rotation, &node.scale})
+    for (const std::vector<double>* values : {&node.translation, &node.rotation, &node.scale, &node.matrix})
     {
         for (double v : *values)
         {
@@ -408,6 +408,18 @@ std::unique_ptr<GameObject> ReadNode(TreeWalk& walk, int nodeIndex, int depth)
                                          " has a pose that is not finite");
             }
         }
+    }
+    if (node.matrix.size() == 16)
+    {
+        // The pose as one matrix instead of its parts: column by column, as the engine stores it.
+        Matrix4x4 m;
+        for (int i = 0; i < 16; ++i)
+        {
+            m[i] = static_cast<float>(node.matrix[static_cast<size_t>(i)]);
+        }
+        t->SetLocalPosition(Vector3(m.m03, m.m13, m.m23));
+        t->SetLocalRotation(m.rotation());
+        t->SetLocalScale(m.lossyScale());
     }
     if (node.translation.size() == 3)
     {

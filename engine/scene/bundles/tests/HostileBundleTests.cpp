@@ -10,7 +10,10 @@
 
 #include "engine/io/File.h"
 #include "engine/io/ZipArchive.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/scene/Transform.h"
 #include "engine/scene/bundles/AssetBundle.h"
+#include "engine/scene/bundles/Gltf.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
 
@@ -382,6 +385,38 @@ TEST_F(HostileBundleTest, DeclaredSizesAreCheckedBeforeInflatingOrDecoding)
     files.erase("z3.txt");
     assets.pop_back();
     EXPECT_EQ(Bundle(assets, files)->LoadText("z2")->bytes.size(), zeros.size());
+}
+
+// A node's local pose comes from its translation, rotation and scale, or from its matrix (column
+// by column); both give the same object.
+TEST(GltfPoseTest, NodesTakeTheirPoseFromTheirPartsOrTheirMatrix)
+{
+    // 90 degrees about y, scaled by (sx, 2, 2), moved to (5, 6, 7).
+    const auto matrixOf = [](float sx)
+    { return "[0,0," + std::to_string(-sx) + ",0, 0,2,0,0, 2,0,0,0, 5,6,7,1]"; };
+    const Matrix4x4 expected = Matrix4x4::TRS({5, 6, 7}, Quaternion::AngleAxis(90, Vector3::up), {2, 2, 2});
+    const Matrix4x4 mirrored = Matrix4x4::TRS({5, 6, 7}, Quaternion::AngleAxis(90, Vector3::up), {-2, 2, 2});
+    const struct
+    {
+        const char* label;
+        std::string node;
+        Matrix4x4 pose;
+    } cases[] = {
+        {"parts", R"("translation":[5,6,7],"rotation":[0,0.70710678,0,0.70710678],"scale":[2,2,2])",
+         expected},
+        {"matrix", R"("matrix":)" + matrixOf(2), expected},
+        {"mirroring matrix", R"("matrix":)" + matrixOf(-2), mirrored},
+    };
+    for (const auto& c : cases)
+    {
+        GltfParts parts;
+        parts.nodes = R"([{"name":"n","mesh":0,)" + c.node + "}]";
+        auto object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g");
+        ASSERT_NE(object, nullptr) << c.label;
+        const Transform* t = object->transform();
+        const Matrix4x4 read = Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+        EXPECT_TRUE(ApproximatelyEqual(read, c.pose, 1e-5f)) << c.label << ":\n" << read.ToString();
+    }
 }
 
 }  // namespace
