@@ -1,5 +1,7 @@
 #include "engine/scene/Transform.h"
 
+#include <vector>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RenderRegistry.h"
 
@@ -230,9 +232,21 @@ bool Transform::IsChildOf(const Transform* ancestor) const
 
 void Transform::DetachChildren()
 {
-    while (childCount() > 0)
+    // The children as they are now, each moved once: a hook may put one back, and the children
+    // of an object being destroyed stay where they are.
+    GameObject* self = gameObject();
+    std::vector<Ref<GameObject>> children;
+    children.reserve(static_cast<size_t>(childCount()));
+    for (int i = 0; i < childCount(); ++i)
     {
-        GetChild(0)->SetParent(nullptr, true);
+        children.emplace_back(self->GetChild(i));
+    }
+    for (auto& child : children)
+    {
+        if (child && child->parent() == self)
+        {
+            child->SetParent(nullptr, true);
+        }
     }
 }
 

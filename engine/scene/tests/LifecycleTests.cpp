@@ -307,6 +307,44 @@ TEST_F(LifecycleTest, DestroyHooksCannotCarryObjectsIntoOrOutOfTheDestroyedSubtr
     }
 }
 
+// DetachChildren moves each child it finds once: a child that a hook puts back stays, and the
+// children of an object being destroyed stay with it.
+TEST_F(LifecycleTest, DetachChildrenMovesEachChildOnce)
+{
+    struct Returner : Component
+    {
+        GameObject* home = nullptr;
+        void OnTransformParentChanged() override
+        {
+            if (home != nullptr && gameObject()->parent() != home)
+            {
+                gameObject()->SetParent(home);
+            }
+        }
+    };
+    struct DetachesOnDestroy : Component
+    {
+        void OnDestroy() override { transform()->DetachChildren(); }
+    };
+    GameObject* parent = GameObject::Create("Parent");
+    GameObject* homing = GameObject::Create("Homing", parent->transform());
+    GameObject* leaving = GameObject::Create("Leaving", parent->transform());
+    homing->AddComponent<Returner>()->home = parent;
+    parent->transform()->DetachChildren();
+    EXPECT_EQ(homing->parent(), parent);
+    EXPECT_EQ(leaving->parent(), nullptr);
+
+    parent->AddComponent<DetachesOnDestroy>();
+    leaving->SetParent(parent);
+    Ref<GameObject> leavingRef(leaving);
+    ZorvTesting::EngineLogCapture capture;
+    DestroyImmediate(parent);
+    EXPECT_FALSE(leavingRef);
+    EXPECT_EQ(capture.Messages(LogType::Error),
+              (Strings{"Cannot set the parent of 'Homing' while it is being destroyed",
+                       "Cannot set the parent of 'Leaving' while it is being destroyed"}));
+}
+
 // Hierarchy hooks that destroy a component or an object at once, while the object is created,
 // re-parented or moved among its siblings.
 TEST_F(LifecycleTest, HierarchyHooksMayDestroyAtOnce)
