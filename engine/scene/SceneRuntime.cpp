@@ -333,6 +333,12 @@ void SceneRuntime::Activate(GameObject& go, bool parentActive)
         StopRoutinesOf(go);
         for (auto& ref : components)
         {
+            // A hook that made the object active again (moved it under an active parent) leaves
+            // the rest enabled, as an activation stops when a hook deactivates the object.
+            if (!self || go._activeInHierarchy)
+            {
+                break;
+            }
             if (ref && ref->_enableCalled)
             {
                 Component& c = *ref;

@@ -307,6 +307,42 @@ TEST_F(LifecycleTest, DestroyHooksCannotCarryObjectsIntoOrOutOfTheDestroyedSubtr
     }
 }
 
+// A component that moves its object under an active parent in its OnDisable, while an ancestor is
+// switched off, keeps the object active: the components after it get no OnDisable, and all of
+// them get one when the object is switched off later.
+TEST_F(LifecycleTest, AnObjectMovedOutOfADeactivationInOnDisableStaysEnabled)
+{
+    struct Escaper : Component
+    {
+        GameObject* refuge = nullptr;
+        void OnDisable() override
+        {
+            Log().push_back("Escaper.OnDisable");
+            if (refuge != nullptr)
+            {
+                GameObject* to = refuge;
+                refuge = nullptr;
+                gameObject()->SetParent(to);
+            }
+        }
+        void OnEnable() override { Log().push_back("Escaper.OnEnable"); }
+    };
+    GameObject* parent = GameObject::Create("Parent");
+    GameObject* refuge = GameObject::Create("Refuge");
+    GameObject* child = GameObject::Create("Child", parent->transform());
+    child->AddComponent<Escaper>()->refuge = refuge;
+    child->AddComponent<HookRecorder>();
+    Log().clear();
+    parent->SetActive(false);
+    EXPECT_EQ(child->parent(), refuge);
+    EXPECT_TRUE(child->activeInHierarchy());
+    EXPECT_TRUE(child->GetComponent<HookRecorder>()->isActiveAndEnabled());
+    EXPECT_EQ(Log(), (Strings{"Escaper.OnDisable", "Escaper.OnEnable"}));
+    Log().clear();
+    refuge->SetActive(false);
+    EXPECT_EQ(Log(), (Strings{"Escaper.OnDisable", "Child.OnDisable"}));
+}
+
 // DetachChildren moves each child it finds once: a child that a hook puts back stays, and the
 // children of an object being destroyed stay with it.
 TEST_F(LifecycleTest, DetachChildrenMovesEachChildOnce)
