@@ -20,6 +20,12 @@ bool Physics::IntersectBox(const Ray& ray, const BoxCollider& box, RaycastHit& h
     {
         return false;  // a transform scaled to nothing has no inverse (it comes back all zero)
     }
+    // A ray with a NaN or infinite part passes every slab test below (comparisons with NaN are
+    // false) and would hit at a point of NaNs.
+    if (!std::isfinite(origin.sqrMagnitude()) || !std::isfinite(direction.sqrMagnitude()))
+    {
+        return false;
+    }
     const Vector3 half = box.size * 0.5f;
     const Vector3 lo = box.center - Vector3{std::abs(half.x), std::abs(half.y), std::abs(half.z)};
     const Vector3 hi = box.center + Vector3{std::abs(half.x), std::abs(half.y), std::abs(half.z)};

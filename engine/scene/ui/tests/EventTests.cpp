@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/device/Screen.h"
@@ -227,6 +229,39 @@ TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
         EXPECT_NEAR(hit.distance, 14.5f, 1e-4f);
         TearDown();
     }
+}
+
+// A ray without a usable direction or origin hits no box, and a box tested on its own reports no
+// hit of NaNs.
+TEST_F(UIEventTest, PhysicsRaysWithoutAFiniteDirectionOrOriginHitNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto* go = GameObject::Create("Box");
+    auto* box = go->AddComponent<BoxCollider>();
+    go->transform()->SetPosition({0, 0, 5});
+    const struct
+    {
+        Vector3 origin;
+        Vector3 direction;
+    } rays[] = {
+        {{0, 0, 0}, {0, 0, 0}},    {{0, 0, 0}, {nan, nan, nan}}, {{0, 0, 0}, {0, nan, 1}},
+        {{3, 3, 0}, {nan, 0, 0}},  {{0, 0, 5}, {0, inf, 0}},     {{nan, 0, 0}, {0, 0, 1}},
+        {{0, 0, -inf}, {0, 0, 1}},
+    };
+    for (const auto& r : rays)
+    {
+        Ray ray;
+        ray.origin = r.origin;
+        ray.direction = r.direction;
+        const std::string label = r.origin.ToString() + " along " + r.direction.ToString();
+        RaycastHit hit;
+        EXPECT_FALSE(Physics::IntersectBox(ray, *box, hit)) << label << ": at " << hit.distance;
+        EXPECT_FALSE(Physics::Raycast(ray, hit)) << label;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::IntersectBox(Ray({0, 0, 0}, {0, 0, 1}), *box, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
 }
 
 // An element scaled to nothing (an icon before it pops in) covers no point, on its own scale or
