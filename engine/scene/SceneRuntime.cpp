@@ -169,8 +169,14 @@ std::unique_ptr<Scene> SceneRuntime::UnloadSceneNow(Scene* scene)
         }
     }
     scene->_loaded = false;
+    // The destroy hooks may have loaded scenes, so the list may have moved: find the scene again.
+    it = std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& s) { return s.get() == scene; });
+    if (it == _scenes.end())
+    {
+        return nullptr;
+    }
     auto owned = std::move(*it);
-    _scenes.erase(std::find_if(_scenes.begin(), _scenes.end(), [&](const auto& s) { return s == nullptr; }));
+    _scenes.erase(it);
     if (_active == scene)
     {
         _active = _scenes.empty() ? nullptr : _scenes.front().get();

@@ -705,6 +705,36 @@ TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
     SceneManager::sceneUnloaded().Remove(h2);
 }
 
+// Destroy hooks of a scene being unloaded may load other scenes (enough of them to move the list of
+// scenes): the unloaded scene leaves the list and the new ones stay.
+TEST_F(LifecycleTest, ScenesLoadedByDestroyHooksOfAnUnloadedSceneStay)
+{
+    struct Loader : Component
+    {
+        void OnDestroy() override
+        {
+            for (int i = 0; i < 8; ++i)
+            {
+                SceneManager::LoadScene("Extra", LoadSceneMode::Additive);
+            }
+        }
+    };
+    SceneManager::RegisterScene("Assets/Scenes/Main.unity",
+                                [](Scene&) { GameObject::Create("MainRoot")->AddComponent<Loader>(); });
+    SceneManager::RegisterScene("Assets/Scenes/Extra.unity", [](Scene&) { GameObject::Create("ExtraRoot"); });
+    Scene* main = SceneManager::LoadScene("Main");
+    auto unload = SceneManager::UnloadSceneAsync(main);
+    Frame();
+    EXPECT_TRUE(unload->isDone());
+    ASSERT_EQ(SceneManager::sceneCount(), 8);
+    for (int i = 0; i < SceneManager::sceneCount(); ++i)
+    {
+        EXPECT_EQ(SceneManager::GetSceneAt(i)->name(), "Extra") << i;
+        EXPECT_EQ(SceneManager::GetSceneAt(i)->rootCount(), 1) << i;
+    }
+    EXPECT_EQ(GameObject::Find("MainRoot"), nullptr);
+}
+
 // An unload asked for a scene that a single load then unloaded at once does nothing to the scenes
 // loaded since, even one made at the same address or with the same name.
 TEST_F(LifecycleTest, AnUnloadOfAnAlreadyUnloadedSceneLeavesLaterScenesAlone)
