@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "engine/scene/EngineLog.h"
-#include "engine/scene/RectTransform.h"
 #include "engine/scene/RenderRegistry.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/RectTransform.h"
 
 namespace Engine
 {
