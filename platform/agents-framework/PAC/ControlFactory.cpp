@@ -108,6 +108,9 @@ void ControlFactory::DisposeChildren()
     // while the children go (a request made in answer to a disposal, such as a parent opening the
     // next popup when one closes, is not sent): the list ends empty and no child is left to be
     // freed undisposed with the factory.
+    // A child's disposal may also dispose this factory's owner, which frees the factory: the walk
+    // goes on over its own list and touches the factory no more once the token says it is gone.
+    const std::shared_ptr<ControlFactory*> self = _self;
     const bool wasDisposingChildren = _disposingChildren;
     _disposingChildren = true;
     std::vector<std::unique_ptr<IControl>> children = std::move(_immediateChildren);
@@ -120,7 +123,10 @@ void ControlFactory::DisposeChildren()
     {
         ReleaseLater(std::move(child));
     }
-    _disposingChildren = wasDisposingChildren;
+    if (*self != nullptr)
+    {
+        _disposingChildren = wasDisposingChildren;
+    }
 }
 
 void ControlFactory::Dispose()

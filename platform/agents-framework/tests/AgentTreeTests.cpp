@@ -431,6 +431,29 @@ TEST_F(FarewellTest, ControlClosedFromInsideItsOwnDisposalIsDisposedOnce)
     ControlFactory::FlushReleased();
 }
 
+TEST_F(FarewellTest, ControlClosedByAChildWhileItDisposesItsChildrenLeavesTheWalkWhole)
+{
+    // The parent's own disposal frees its factory while that factory is still walking the
+    // children; the walk ends over its own list without touching the freed factory.
+    auto parent = MakeParent(true);
+    parent->GetControlFactory()->DisposeChildren();
+    for (const char* child : {"b1", "b2"})
+    {
+        for (const char* step : {".OnDispose", ".view.Destroy", ".data.Dispose"})
+        {
+            const std::string entry = std::string(child) + step;
+            EXPECT_EQ(std::count(Journal().begin(), Journal().end(), entry), 1) << entry;
+        }
+    }
+    EXPECT_TRUE(parent->IsDisposed());
+    EXPECT_EQ(parent->GetControlFactory(), nullptr);
+    EXPECT_TRUE(parent->Children().empty());
+    ControlFactory::FlushReleased();
+    Frame();
+    EXPECT_EQ(sorting->Entries().size(), 0u);
+    EXPECT_EQ(refresh->Count(), 0u);
+}
+
 TEST_F(AgentTreeTest, EventsRouteUpByRuntimeType)
 {
     ITestControl* a = root->Make("a", rootRect);
