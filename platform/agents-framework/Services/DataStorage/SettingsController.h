@@ -48,7 +48,10 @@ public:
         {
             _persistence->Save(PersistenceKey(), *_settings);
         }
-        SettingsSaved.Invoke(*_settings);
+        // Held for the whole event: a handler may load or replace the record, and the later
+        // handlers still get the one that was saved.
+        const std::shared_ptr<T> saved = _settings;
+        SettingsSaved.Invoke(*saved);
     }
 
     /// Deletes the stored record; the record in memory stays.

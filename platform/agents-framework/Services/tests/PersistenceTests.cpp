@@ -217,6 +217,29 @@ TEST_F(PersistenceTest, SaveRaisesAfterStoringOncePerSaveAndReplace)
     EXPECT_TRUE(PlayerPrefs::HasKey("Default_PlatformUserSettings"));
 }
 
+TEST_F(PersistenceTest, EveryHandlerOfASaveGetsTheSavedRecordWhenOneReloads)
+{
+    auto controller = NewSettingsController(PersistenceFactory::CreateNoPersistence());
+    controller->Load();
+    bool reloaded = false;
+    controller->AddSettingsSaved(
+        [&](const PlatformUserSettings&)
+        {
+            if (!reloaded)
+            {
+                reloaded = true;
+                controller->Load();  // nothing stored: a new default record replaces the saved one
+            }
+        });
+    std::vector<bool> musicSeen;
+    controller->AddSettingsSaved([&](const PlatformUserSettings& s) { musicSeen.push_back(s.music); });
+    auto saved = std::make_shared<PlatformUserSettings>();
+    saved->music = false;
+    controller->Replace(std::move(saved));
+    EXPECT_EQ(musicSeen, std::vector<bool>{false}) << "the later handler gets the record that was saved";
+    EXPECT_TRUE(controller->GetMusicStatus()) << "the reload took effect";
+}
+
 TEST_F(PersistenceTest, DebugSettingsOverNoPersistenceStayInMemory)
 {
     DebugSettingsController debug(PersistenceFactory::CreateNoPersistence(),
