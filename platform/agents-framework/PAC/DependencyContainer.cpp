@@ -1,5 +1,6 @@
 #include "platform/agents-framework/PAC/DependencyContainer.h"
 
+#include "engine/core/ScopeExit.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
 namespace ZORVPlatform::PAC
@@ -28,10 +29,16 @@ const DependencyContainer::Entry* DependencyContainer::Find(std::type_index type
 
 void DependencyContainer::Dispose()
 {
-    // Taken out first: a disposed service may bind or look up again.
-    std::vector<Entry> entries = std::move(_dependencies);
-    _dependencies.clear();
-    _index.clear();
+    if (_disposing)
+    {
+        // Asked again from a disposal under way: that walk goes on and empties the container.
+        return;
+    }
+    _disposing = true;
+    const Engine::ScopeExit done([this] { _disposing = false; });
+    // The bindings stay while they are disposed, so a disposal still finds the services it looks
+    // up (itself included); the walk goes over a copy, as a disposal may also bind.
+    const std::vector<Entry> entries = _dependencies;
     for (const Entry& entry : entries)
     {
         if (entry.dispose)
@@ -39,6 +46,8 @@ void DependencyContainer::Dispose()
             entry.dispose(entry.instance);
         }
     }
+    _dependencies.clear();
+    _index.clear();
 }
 
 }  // namespace ZORVPlatform::PAC

@@ -84,7 +84,9 @@ public:
     }
 
     /// Disposes the instances bound under disposable types, in binding order, then removes every
-    /// binding. An instance bound under a type that is not disposable is left alone.
+    /// binding (also those made meanwhile). An instance bound under a type that is not disposable
+    /// is left alone. While it runs the bindings can still be looked up; a `Dispose` asked for
+    /// meanwhile does nothing.
     void Dispose() override;
     std::size_t Count() const { return _dependencies.size(); }
 
@@ -100,6 +102,7 @@ private:
 
     std::vector<Entry> _dependencies;
     std::unordered_map<std::type_index, std::size_t> _index;
+    bool _disposing = false;
 };
 
 }  // namespace ZORVPlatform::PAC

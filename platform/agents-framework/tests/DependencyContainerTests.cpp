@@ -25,11 +25,22 @@ public:
     int disposed = 0;
     void Dispose() override { ++disposed; }
 };
+/// A service that looks a binding of its container up while it is disposed.
+class IClosingService : public IDisposable
+{
+};
+class ClosingService : public IClosingService
+{
+public:
+    std::function<void()> onDispose;
+    void Dispose() override { onDispose(); }
+};
 }  // namespace
 
 ENGINE_REGISTER_TYPE(ITrackingService, void, "ZORVPlatform.Tracking.ITrackingService")
 ENGINE_REGISTER_TYPE(TrackingService, void, "ZORVPlatform.Tracking.TrackingService")
 ENGINE_REGISTER_TYPE(IDisposableService, void, "AgentTests.IDisposableService")
+ENGINE_REGISTER_TYPE(IClosingService, void, "AgentTests.IClosingService")
 
 class DependencyContainerTest : public AgentFixture
 {
@@ -96,4 +107,38 @@ TEST_F(DependencyContainerTest, DisposesOnlyWhatIsBoundUnderADisposableType)
     EXPECT_EQ(disposable->disposed, 1);
     c.Bind<ITrackingService>(tracking);  // can be filled again
     EXPECT_EQ(c.Count(), 1u);
+}
+
+TEST_F(DependencyContainerTest, ADisposalStillFindsTheBindingsOfItsContainer)
+{
+    // Bound before the service that looks up, the service itself, bound after it.
+    for (const char* lookedUp : {"before", "itself", "after"})
+    {
+        SCOPED_TRACE(lookedUp);
+        DependencyContainer c;
+        auto tracking = std::make_shared<TrackingService>();
+        auto disposable = std::make_shared<DisposableService>();
+        auto closing = std::make_shared<ClosingService>();
+        const std::string which = lookedUp;
+        std::vector<bool> found;
+        closing->onDispose = [&]
+        {
+            if (which == "before")
+                found.push_back(c.Get<ITrackingService>() == tracking);
+            else if (which == "itself")
+                found.push_back(c.Get<IClosingService>() == closing);
+            else
+                found.push_back(c.Get<IDisposableService>() == disposable);
+            c.Dispose();  // asked again from inside the disposal: the walk under way goes on
+        };
+        c.Bind<ITrackingService>(tracking);
+        c.Bind<IClosingService>(closing);
+        c.Bind<IDisposableService>(disposable);
+
+        ASSERT_NO_THROW(c.Dispose());
+        EXPECT_EQ(found, std::vector<bool>{true});
+        EXPECT_EQ(disposable->disposed, 1) << "the binding after the one that looked up is disposed once";
+        EXPECT_EQ(c.Count(), 0u);
+        EXPECT_FALSE(c.Contains<IClosingService>());
+    }
 }
