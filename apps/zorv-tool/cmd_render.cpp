@@ -129,7 +129,17 @@ int Render(const std::vector<std::string>& a)
     VEXO::ModelSDK::Logging::LogManager::SetConfiguration(quiet);
     // The device's facts first: the quality manager grades the device when it is made.
     if (!device.empty())
-        Engine::SystemInfo::LoadProfile(device);
+    {
+        try
+        {
+            Engine::SystemInfo::LoadProfile(device);
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf(stderr, "zorv-tool render: device profile %s: %s\n", device.c_str(), e.what());
+            return 1;
+        }
+    }
     Engine::WebRequestTransport transport;
     Tavro::CompositionOptions composition;
     composition.content = options.content.string();

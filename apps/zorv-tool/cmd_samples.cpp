@@ -8,7 +8,6 @@
 // ZORVPlatform::Tools::WriteSampleContent.
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
+
+constexpr int MaxBricks = 1'000'000;
 
 int Usage(std::FILE* to = stderr)
 {
@@ -44,14 +45,22 @@ int RunSamples(const std::vector<std::string>& args)
         }
         if (args[i] == "--out")
         {
+            // An empty value would be the current folder.
+            if (args[i + 1].empty())
+            {
+                std::fprintf(stderr, "--out needs a folder\n");
+                return 1;
+            }
             out = args[i + 1];
         }
         else if (args[i] == "--large" || args[i] == "--wall")
         {
-            if (!ZorvTool::ParseCount(args[i + 1], args[i] == "--large" ? large : wall, 0,
-                                      std::numeric_limits<int>::max()))
+            // A brick takes about 1.3 KB while the content is made: a million is over a gigabyte,
+            // and a count near the int range ran the machine out of memory.
+            if (!ZorvTool::ParseCount(args[i + 1], args[i] == "--large" ? large : wall, 0, MaxBricks))
             {
-                std::fprintf(stderr, "%s needs a number of bricks\n", args[i].c_str());
+                std::fprintf(stderr, "%s needs a number of bricks from 0 to %d\n", args[i].c_str(),
+                             MaxBricks);
                 return 1;
             }
         }

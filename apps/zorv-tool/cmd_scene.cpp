@@ -91,6 +91,15 @@ int Build(const std::vector<std::string>& a)
                      root.string().c_str());
         return 2;
     }
+    // Without the resources folder the bricks are built without their common parts (knobs, tubes):
+    // a different scene, not a failure, so a folder that is not there is refused here.
+    const fs::path resourceDir =
+        resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources);
+    if (!fs::is_directory(resourceDir))
+    {
+        std::fprintf(stderr, "zorv-tool scene: %s: no such resources folder\n", resourceDir.string().c_str());
+        return 2;
+    }
     Logging::LoggingConfiguration quiet;
     Logging::LogManager::SetConfiguration(quiet);
     // The model files are read at their own file addresses on a transport this command pumps; the
@@ -103,7 +112,7 @@ int Build(const std::vector<std::string>& a)
     composition.dataDiskCache = false;
     composition.launcher = false;
     Tavro::CompositionRoot::Compose(composition);
-    SceneBuildRun run(root, resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources), transport);
+    SceneBuildRun run(root, resourceDir, transport);
     auto result = run.Build(model, product, subModel);
     if (!result.error.empty())
     {
@@ -249,7 +258,8 @@ int RunResources(const std::vector<std::string>& a)
     fs::path out = fs::path(ZORV_SOURCE_DIR) / "resources";
     for (size_t i = 1; i < a.size(); ++i)
     {
-        if (a[i] == "--out" && i + 1 < a.size())
+        // An empty value would be the current folder.
+        if (a[i] == "--out" && i + 1 < a.size() && !a[i + 1].empty())
             out = a[++i];
         else
             return Usage();

@@ -128,11 +128,43 @@ class Arguments(Work):
 
     def test_sample_content_options_need_their_values(self):
         out = self.path("samples")
-        for args in [["--out", out, "--large"], ["--out", out, "--large", "12x"], ["--out", out, "--wall", "-1"]]:
+        for args in [["--out", out, "--large"], ["--out", out, "--large", "12x"], ["--out", out, "--wall", "-1"],
+                     ["--out", out, "--large", "1000001"], ["--out", out, "--wall", "2147483647"]]:
             with self.subTest(args=" ".join(args[2:])):
                 result = self.tool("samples", "write", *args)
                 self.assertEqual(result.returncode, 1)
                 self.assertFalse(os.path.exists(out))
+
+    def test_an_empty_output_folder_is_no_folder(self):
+        work = self.path("work")
+        os.mkdir(work)
+        for command, status in [(["samples", "write"], 1), (["resources", "write"], 2)]:
+            with self.subTest(command=" ".join(command)):
+                result = subprocess.run([TOOL, *command, "--out", ""], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, cwd=work, timeout=120)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertEqual(os.listdir(work), [])
+
+    def test_inputs_that_are_not_there_are_named(self):
+        garbage = self.path("garbage.json")
+        with open(garbage, "wb") as f:
+            f.write(b"\x00\x01 not json")
+        scene = ["scene", "build", "--product", "70001", "--sub-model", "CRATE1", "--resources"]
+        render = ["render", "--product", "70001", "--sub-model", "CRATE1", "--size", "8x8", "--out",
+                  self.path("step.png"), "--device"]
+        cases = [
+            # Without its resources the scene was built without the bricks' common parts, status 0.
+            (scene + [self.path("missing")], 2, b"missing: no such resources folder"),
+            (scene + [garbage], 2, b"garbage.json: no such resources folder"),
+            (render + [garbage], 1, b"device profile " + garbage.encode() + b": "),
+        ]
+        for words, status, message in cases:
+            with self.subTest(command=" ".join(words[:2]), value=os.path.basename(words[-1])):
+                result = self.tool(*words)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(self.path("step.png")))
 
     def test_a_brick_bundle_takes_sizes_from_one_to_64(self):
         out = self.path("brick.zip")
