@@ -65,7 +65,7 @@ const char* const Usage = R"(usage: zorv-host [options]
   --device FILE                device profile (JSON) to play
   --script FILE                timed host calls and host answers (JSON)
   --exit-after S               the host requests the exit after S seconds of frame time
-  --fixed-step MS              run as fast as possible with a fixed frame step
+  --fixed-step MS              run as fast as possible with a fixed frame step (at most 60000)
   --websocket-api PORT         also offer the host API over a websocket on 127.0.0.1:PORT
   --websocket-token-file FILE  the token a websocket client must send, read from FILE (its
                                first line); generated and printed on stderr when missing
@@ -106,6 +106,8 @@ struct Options
     std::vector<Capture> captures;
     std::string audio = "default";
 };
+
+constexpr double MaxFixedStepMs = 60000.0;
 
 [[noreturn]] void Fail(const std::string& message)
 {
@@ -174,13 +176,21 @@ Options Parse(int argc, char** argv)
         else if (flag == "--script")
             o.script = value;
         else if (flag == "--exit-after")
+        {
             o.exitAfter = Number(flag, value);
+            if (*o.exitAfter < 0)
+                Fail("--exit-after needs a time of 0 seconds or more");
+        }
         else if (flag == "--fixed-step")
         {
             o.fixedStepMs = Number(flag, value);
-            // The frame loop steps in float seconds: a step that rounds to nothing never ends.
+            // The frame loop steps in float seconds: a step that rounds to nothing never ends, and
+            // one of years (1e11 ms) never got the module loaded.
             if (*o.fixedStepMs <= 0 || static_cast<float>(*o.fixedStepMs / 1000.0) <= 0.0f)
                 Fail("--fixed-step needs a positive step");
+            if (*o.fixedStepMs > MaxFixedStepMs)
+                Fail("--fixed-step needs a step of at most " +
+                     std::to_string(static_cast<int>(MaxFixedStepMs)) + " ms");
         }
         else if (flag == "--websocket-api")
         {

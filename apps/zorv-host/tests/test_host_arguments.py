@@ -46,6 +46,9 @@ class Refused(Host):
         cases = [
             (["--fixed-step", "nan"], b"--fixed-step needs a number"),
             (["--fixed-step", "1e-300"], b"--fixed-step needs a positive step"),
+            # A step of years never got the module loaded: the run never ended.
+            (["--fixed-step", "1e99", "--exit-after", "1"], b"--fixed-step needs a step of at most 60000 ms"),
+            (["--exit-after", "-1"], b"--exit-after needs a time of 0 seconds or more"),
             (["--exit-after", "inf"], b"--exit-after needs a number"),
             (["--capture", "inf:x.png"], b"--capture needs a number"),
             (["--exit-delay", "3e6"], b"--exit-delay needs a time from 0 to 10 seconds"),
