@@ -67,6 +67,17 @@ inline bool ParseSize(const std::string& text, int& width, int& height, int maxS
            ParseCount(text.substr(x + 1), height, 1, maxSide);
 }
 
+/// Says on standard error which value an option does not take, before the command's usage: the
+/// usage alone left the user to find the wrong one among the words.
+inline void TellBadValue(const char* command, const char* option, const std::string& value, const char* takes)
+{
+    std::fprintf(stderr, "zorv-tool %s: %s takes %s, not '%s'\n", command, option, takes, value.c_str());
+}
+
+inline constexpr const char* SizeValues = "WxH from 1x1 to 8192x8192";
+inline constexpr const char* LargeSizeValues = "WxH from 1x1 to 16384x16384";
+inline constexpr const char* StepValues = "a step number from 1";
+
 /// The usage lines of `model`'s sub-commands, shared by their own errors and `model --help`.
 inline constexpr const char* ModelFlowUsage = "zorv-tool model flow FILE";
 inline constexpr const char* ModelGenerateUsage =

@@ -58,7 +58,10 @@ int Generate(const std::vector<std::string>& a)
     if (file.empty() || out.empty())
         return Usage();
     if (!size.empty() && !ZorvTool::ParseSize(size, options.width, options.height))
+    {
+        ZorvTool::TellBadValue("model generate", "--size", size, ZorvTool::SizeValues);
         return Usage();
+    }
     options.file = file;
     options.out = out;
     options.content = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);

@@ -81,8 +81,13 @@ int Play(const std::vector<std::string>& a)
     }
     int width = 1920;
     int height = 1080;
-    if (!haveScript || script.size() > 4096 || !ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId) ||
-        (!size.empty() && !ZorvTool::ParseSize(size, width, height, 16384)))
+    if (!size.empty() && !ZorvTool::ParseSize(size, width, height, 16384))
+    {
+        ZorvTool::TellBadValue("play", "--size", size, ZorvTool::LargeSizeValues);
+        return Usage();
+    }
+    if (!haveScript || script.size() > 4096 || !ZorvTool::IsPlainName(product) ||
+        !ZorvTool::IsPlainName(subModelId))
         return Usage();
     const auto folder = ZorvTool::ContentFolder("play", content);
     if (!folder)

@@ -97,16 +97,25 @@ int Render(const std::vector<std::string>& a)
     if (!ZorvTool::IsPlainName(options.product) || !ZorvTool::IsPlainName(options.subModel) || out.empty())
         return Usage();
     if (!size.empty() && !ZorvTool::ParseSize(size, options.width, options.height))
+    {
+        ZorvTool::TellBadValue("render", "--size", size, ZorvTool::SizeValues);
         return Usage();
+    }
     // A step from 1 up (the last one when none is given); "-3" or "2abc" is no step.
     if (stepGiven && !ZorvTool::ParseCount(step, options.step, 1, std::numeric_limits<int>::max()))
+    {
+        ZorvTool::TellBadValue("render", "--step", step, ZorvTool::StepValues);
         return Usage();
+    }
     std::optional<ZORVPlatform::Rendering::SrpGraphicsTier> tier;
     if (!tierText.empty())
     {
         tier = ParseTier(tierText);
         if (!tier)
+        {
+            ZorvTool::TellBadValue("render", "--tier", tierText, "Low, Medium, High or Ultra");
             return Usage();
+        }
     }
     if (!device.empty() && !fs::is_regular_file(device))
     {

@@ -72,10 +72,16 @@ int Snapshot(const std::vector<std::string>& a)
         return Usage();
     int width = 512, height = 512;
     if (!size.empty() && !ZorvTool::ParseSize(size, width, height))
+    {
+        ZorvTool::TellBadValue("snapshot", "--size", size, ZorvTool::SizeValues);
         return Usage();
+    }
     int stepNumber = 0;
     if (!stepText.empty() && !ZorvTool::ParseCount(stepText, stepNumber, 1, std::numeric_limits<int>::max()))
+    {
+        ZorvTool::TellBadValue("snapshot", "--step", stepText, ZorvTool::StepValues);
         return Usage();
+    }
     const fs::path contentDir = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
     const fs::path resourceDir = resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources);
 

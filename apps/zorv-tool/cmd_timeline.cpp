@@ -226,8 +226,17 @@ int Timeline(const std::vector<std::string>& a)
     int width = 1920;
     int height = 1080;
     Engine::Vector4 globalPadding{};
-    if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId) || (!size.empty() && !ZorvTool::ParseSize(size, width, height, 16384)) ||
-        (!padding.empty() && !ParsePadding(padding, globalPadding)))
+    if (!size.empty() && !ZorvTool::ParseSize(size, width, height, 16384))
+    {
+        ZorvTool::TellBadValue("timeline", "--size", size, ZorvTool::LargeSizeValues);
+        return Usage();
+    }
+    if (!padding.empty() && !ParsePadding(padding, globalPadding))
+    {
+        ZorvTool::TellBadValue("timeline", "--padding", padding, "four pixel counts L,B,R,T from 0 to 16384");
+        return Usage();
+    }
+    if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId))
         return Usage();
     const auto folder = ZorvTool::ContentFolder("timeline", content);
     if (!folder)

@@ -166,6 +166,31 @@ class Arguments(Work):
                 self.assertEqual(result.stdout, b"")
                 self.assertFalse(os.path.exists(self.path("step.png")))
 
+    def test_a_value_an_option_does_not_take_is_named(self):
+        out = self.path("out.png")
+        product = ["--product", "70001", "--sub-model", "CRATE1"]
+        commands = {
+            "render": ["render", *product, "--out", out],
+            "snapshot": ["snapshot", *product, "--step", "1", "--out", out],
+            "play": ["play", *product, "--script", "next"],
+            "timeline": ["timeline", *product],
+            "model generate": ["model", "generate", FILE, "--out", self.path("generated")],
+        }
+        cases = [(name, "--size", size) for name in commands for size in ["0x0", "1e99x8", "8x", "nanx8"]]
+        cases += [("render", "--step", "-3"), ("snapshot", "--step", "2abc"), ("render", "--tier", "Bogus"),
+                  ("timeline", "--padding", "1,2,3"), ("timeline", "--padding", "nan,0,0,0")]
+        for name, option, value in cases:
+            words = commands[name]
+            if option in words:
+                words = words[:words.index(option)] + words[words.index(option) + 2:]
+            with self.subTest(command=name, option=option, value=value):
+                result = self.tool(*words, option, value)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(("%s takes " % option).encode(), result.stderr)
+                self.assertIn(("not '%s'" % value).encode(), result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(out) or os.path.exists(self.path("generated")))
+
     def test_a_brick_bundle_takes_sizes_from_one_to_64(self):
         out = self.path("brick.zip")
         for sizes in [["1000", "1000", "1"], ["abc", "1", "1"], ["0", "2", "1"], ["2", "4", "65"]]:
