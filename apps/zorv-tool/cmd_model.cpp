@@ -64,7 +64,7 @@ int RunModel(const std::vector<std::string>& args)
     }
     catch (const Engine::FormatException& e)
     {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "zorv-tool model: %s: %s\n", path.c_str(), e.what());
         return 2;
     }
     catch (const std::runtime_error& e)
@@ -95,12 +95,12 @@ int RunModel(const std::vector<std::string>& args)
     }
     catch (const VEXO::QUIBLib::VersionException& e)
     {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "zorv-tool model: %s: %s\n", path.c_str(), e.what());
         return 2;
     }
     catch (const Engine::FormatException& e)
     {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "zorv-tool model: %s: %s\n", path.c_str(), e.what());
         return 2;
     }
 }

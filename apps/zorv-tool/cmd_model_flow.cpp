@@ -56,7 +56,7 @@ int RunModelFlow(const std::vector<std::string>& args)
     }
     catch (const Engine::FormatException& e)
     {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "zorv-tool model: %s: %s\n", path.c_str(), e.what());
         return 2;
     }
     catch (const std::runtime_error& e)
@@ -78,12 +78,12 @@ int RunModelFlow(const std::vector<std::string>& args)
     }
     catch (const VersionException& e)
     {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "zorv-tool model: %s: %s\n", path.c_str(), e.what());
         return 2;
     }
     catch (const Engine::FormatException& e)
     {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "zorv-tool model: %s: %s\n", path.c_str(), e.what());
         return 2;
     }
 

@@ -109,7 +109,7 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
     }
     catch (const std::exception& e)
     {
-        result.error = e.what();
+        result.error = options.file.string() + ": " + e.what();
         return result;
     }
     // A file of the content folder loads at its address, so that its product's sticker sheets come

@@ -322,6 +322,25 @@ class UnreadableModel(Work):
                 self.assertFalse(os.path.exists(out))
 
 
+    def test_the_commands_on_one_file_name_it(self):
+        garbage = self.path("garbage.kordl")
+        with open(garbage, "w") as f:
+            f.write("<<<not a model")
+        cases = [
+            (["model", "dump", garbage], 2),
+            (["model", "dump", garbage, "--json"], 2),
+            (["model", "flow", garbage], 2),
+            (["model", "generate", garbage, "--out", self.path("generated"), "--no-picture"], 1),
+        ]
+        for words, status in cases:
+            with self.subTest(command=" ".join(words[:2])):
+                result = self.tool(*words)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(garbage.encode() + b": ", result.stderr)
+                self.assertIn(b"line 1", result.stderr)
+                self.assertEqual(result.stdout, b"")
+
+
 class UndefinedBrick(Work):
     """A step that names a brick its model file does not define fails every render and names the step."""
 
