@@ -74,6 +74,19 @@ inline void TellBadValue(const char* command, const char* option, const std::str
     std::fprintf(stderr, "zorv-tool %s: %s takes %s, not '%s'\n", command, option, takes, value.c_str());
 }
 
+/// False, having said which, when a product number or sub-model id was given but is no plain name.
+inline bool NamesArePlain(const char* command, const std::string& product, const std::string& subModel)
+{
+    const char* takes = "letters, digits, '-' and '_'";
+    if (!product.empty() && !IsPlainName(product))
+        TellBadValue(command, "--product", product, takes);
+    else if (!subModel.empty() && !IsPlainName(subModel))
+        TellBadValue(command, "--sub-model", subModel, takes);
+    else
+        return true;
+    return false;
+}
+
 inline constexpr const char* SizeValues = "WxH from 1x1 to 8192x8192";
 inline constexpr const char* LargeSizeValues = "WxH from 1x1 to 16384x16384";
 inline constexpr const char* StepValues = "a step number from 1";

@@ -86,6 +86,8 @@ int Play(const std::vector<std::string>& a)
         ZorvTool::TellBadValue("play", "--size", size, ZorvTool::LargeSizeValues);
         return Usage();
     }
+    if (!ZorvTool::NamesArePlain("play", product, subModelId))
+        return Usage();
     if (!haveScript || script.size() > 4096 || !ZorvTool::IsPlainName(product) ||
         !ZorvTool::IsPlainName(subModelId))
         return Usage();

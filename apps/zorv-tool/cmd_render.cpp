@@ -94,6 +94,8 @@ int Render(const std::vector<std::string>& a)
         }
         return Usage();
     }
+    if (!ZorvTool::NamesArePlain("render", options.product, options.subModel))
+        return Usage();
     if (!ZorvTool::IsPlainName(options.product) || !ZorvTool::IsPlainName(options.subModel) || out.empty())
         return Usage();
     if (!size.empty() && !ZorvTool::ParseSize(size, options.width, options.height))

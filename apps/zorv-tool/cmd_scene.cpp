@@ -81,6 +81,8 @@ int Build(const std::vector<std::string>& a)
         }
         return Usage();
     }
+    if (!ZorvTool::NamesArePlain("scene", product, subModel))
+        return Usage();
     if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModel))
         return Usage();
     const fs::path root = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);

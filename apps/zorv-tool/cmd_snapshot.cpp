@@ -67,6 +67,8 @@ int Snapshot(const std::vector<std::string>& a)
             continue;
         return Usage();
     }
+    if (!ZorvTool::NamesArePlain("snapshot", product, subModel))
+        return Usage();
     if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModel) || out.empty() ||
         brickRef.empty() == stepText.empty())
         return Usage();

@@ -236,6 +236,8 @@ int Timeline(const std::vector<std::string>& a)
         ZorvTool::TellBadValue("timeline", "--padding", padding, "four pixel counts L,B,R,T from 0 to 16384");
         return Usage();
     }
+    if (!ZorvTool::NamesArePlain("timeline", product, subModelId))
+        return Usage();
     if (!ZorvTool::IsPlainName(product) || !ZorvTool::IsPlainName(subModelId))
         return Usage();
     const auto folder = ZorvTool::ContentFolder("timeline", content);
