@@ -226,8 +226,8 @@ void PopupManagerControl::OnButton(ButtonType type)
                               : type == ButtonType::Secondary ? arguments.OnSecondaryButtonClicked
                                                               : arguments.OnCloseButtonClicked;
         Guarded("click callback", arguments.PopupName, clicked);
-        if (!close)
-            return;
+        if (!close || Find(serial) == _popupQueue.end())
+            return;  // the popup stays, or the click's callback has closed it already
         if (_shownSerial != serial)
         {
             // The click asked for a popup that outranks this one and is on screen now: the clicked
@@ -245,9 +245,16 @@ void PopupManagerControl::CallOnCloseRemoveAndShowNext(std::uint64_t serial, But
     // queued as usual, and the closed entry is the one removed.
     if (auto closed = Find(serial); closed != _popupQueue.end())
     {
+        // A close asked for by the entry's own close callbacks finds it closing: that close is
+        // this one.
+        if (closed->Closing)
+            return;
+        closed->Closing = true;
         const PopupArguments arguments = closed->Arguments;
         Guarded("OnCloseWithButtonType", arguments.PopupName, arguments.OnCloseWithButtonType, buttonType);
         Guarded("OnClose", arguments.PopupName, arguments.OnClose);
+        if (auto again = Find(serial); again != _popupQueue.end())
+            again->Closing = false;  // an exit popup stays queued and closes again next time
     }
     RemoveFromQueue(serial);
     ShowNext();

@@ -54,6 +54,7 @@ public:
     struct QueuedPopup : PopupArgumentsAndData
     {
         std::uint64_t Serial = 0;
+        bool Closing = false;  // while its close callbacks run
     };
 
     void SetClearQueueToggleValue(bool value);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
+#include <utility>
 
 #include "designsystem/AreaRegistration.h"
 #include "designsystem/Foundation/ColorConfigurations.h"
@@ -222,6 +224,51 @@ TEST_F(PopupFixture, ClosingWithTheClearQueueToggleOnDropsTheQueuedDebugPopups)
     EXPECT_TRUE(manager->ShouldClearQueue());
     manager->ToggleClearQueue();
     EXPECT_FALSE(manager->ShouldClearQueue());
+}
+
+TEST_F(PopupFixture, APopupThatItsOwnCallbackClosesAgainClosesOnce)
+{
+    // The requester closes its popup itself, from the click that closes it anyway: the popup closes
+    // once, and the clear-queue popup shown next keeps the debug popups queued behind it.
+    PopupArguments clicked = Request("High", &log);
+    clicked.OnPrimaryButtonClicked = [&] { manager->ClosePopup(); };
+    manager->ShowPopup(clicked);
+    manager->ShowPopup(Request("Cleaner", &log));
+    manager->ShowDebugPopup(
+        "a", "OK", std::nullopt, [&] { log.push_back("a OnClose"); }, nullptr, nullptr);
+    manager->PrimaryAction();
+    EXPECT_EQ(log, (Names{"High closed by 2", "High OnClose"}));
+    EXPECT_EQ(Queued(), (Names{"Cleaner", "DebugPopup"})) << "nobody closed the clear-queue popup";
+    EXPECT_EQ(view->calls.back(), "show Cleaner");
+
+    // From its close callback: the close under way is the only one, and the next popup shows.
+    log.clear();
+    bool again = true;
+    PopupArguments closing = Request("Exit", &log);
+    closing.OnClose = [&]
+    {
+        log.push_back("Exit OnClose");
+        if (std::exchange(again, false))
+            manager->ClosePopup();
+    };
+    manager->ShowPopup(closing);
+    manager->ClosePopup();
+    EXPECT_EQ(log, (Names{"Exit closed by 2", "Exit OnClose"}));
+    EXPECT_EQ(Queued(), (Names{"Cleaner", "DebugPopup"}));
+    EXPECT_EQ(view->calls.back(), "show Cleaner");
+
+    // A last popup closed by its own click hides the layer once.
+    manager->Dispose();
+    MakeManager();
+    int layerClosed = 0;
+    manager->OnPopupClosed.Add([&] { ++layerClosed; });
+    PopupArguments last = Request("Low");
+    last.OnPrimaryButtonClicked = [&] { manager->ClosePopup(); };
+    manager->ShowPopup(last);
+    manager->PrimaryAction();
+    EXPECT_FALSE(manager->HasActivePopup());
+    EXPECT_EQ(layerClosed, 1);
+    EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "layer hide"), 1);
 }
 
 TEST_F(PopupFixture, AnExitPopupNeverLeavesTheQueue)
