@@ -230,15 +230,19 @@ void TutorialPresentation::ForceEndCurrentTutorial()
     if (_markedForDeletion)
         return;
     _markedForDeletion = true;
-    if (_currentTutorial != nullptr && _currentTutorial->Sequence != nullptr)
+    // The ended tutorial is held here: a tutorial that the end events' handlers play becomes the
+    // current one and keeps playing.
+    const std::shared_ptr<TutorialAnimation> ended = _currentTutorial;
+    if (ended != nullptr && ended->Sequence != nullptr)
     {
-        auto sequence = _currentTutorial->Sequence;
+        auto sequence = ended->Sequence;
         if (sequence->Elapsed(true) <= TutorialCommonConstants::HandShowDuration)
-            OnTutorialSkippedEarly.Invoke(_currentTutorial->Name);
+            OnTutorialSkippedEarly.Invoke(ended->Name);
         sequence->Kill(false);
-        _currentTutorial->Sequence.reset();
+        ended->Sequence.reset();
     }
-    _currentTutorial.reset();
+    if (_currentTutorial == ended)
+        _currentTutorial.reset();
     _markedForDeletion = false;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
@@ -15,6 +16,7 @@
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/tween/Tween.h"
 #include "engine/scene/ui/Graphic.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
@@ -64,6 +66,7 @@ protected:
         if (control)
             control->Dispose();
         control.reset();
+        Engine::Tweens::Clear();  // what a test left playing never touches the next test's hands
         Engine::UninstallSceneSystems();
         Engine::SceneRuntime::Instance().Reset();
         Engine::Resources::Reset();
@@ -382,6 +385,34 @@ TEST_F(TutorialTest, HandsShowThenMoveAndASecondTutorialEndsTheFirst)
     {
         EXPECT_STREQ(error.what(), "EndLoop found without a matching BeginLoop!");
     }
+}
+
+TEST_F(TutorialTest, ATutorialStartedWhenTheLastOneEndsIsTheOneThatPlays)
+{
+    // Whoever hears that a tutorial ended plays the next one at once: that one is the current
+    // tutorial, and stopping it takes its hands off the screen.
+    Open("A");
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    bool next = true;
+    view->OnTutorialEnded.Add(
+        [&](bool)
+        {
+            if (std::exchange(next, false))
+                control->PlayTutorial(std::string(C::ZoomTutorialName));
+        });
+    control->PlayTutorial(std::string(C::RotateTutorialName));
+    Run(1.0f);
+    parent.events.clear();
+    control->StopCurrentTutorial(false);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"stopped", "started TUTORIAL_ZOOM"}));
+    EXPECT_TRUE(control->IsTutorialPlaying());
+    EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, "TUTORIAL_ZOOM");
+    Run(1.0f);
+    control->StopCurrentTutorial(false);
+    EXPECT_FALSE(control->IsTutorialPlaying());
+    Run(1.0f);
+    EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
+    EXPECT_FALSE(view->_secondHand->gameObject()->activeSelf());
 }
 
 TEST_F(TutorialTest, HandsShowTheHandPicturesAndGreyRectanglesWithoutThem)
