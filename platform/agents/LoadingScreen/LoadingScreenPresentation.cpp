@@ -178,6 +178,7 @@ void LoadingScreenPresentation::ShowBar()
 {
     CancelDelayedHide();
     EndFlyBack();
+    EndAnimatedShow();
     // Every show starts from an empty bar, also one that follows a show without a hide.
     _progress = 0.0f;
     _blinkIndex = 0;
@@ -226,9 +227,7 @@ void LoadingScreenPresentation::CleanUp()
     _blinkIndex = 0;
     StopBlink();
     SetProgress(0.0f);
-    if (_showRoutine)
-        StopCoroutine(_showRoutine);
-    _showRoutine.reset();
+    EndAnimatedShow();
     if (loadingProgress != nullptr)
         loadingProgress->SetActive(false);
     if (progressSlider != nullptr)
@@ -360,6 +359,7 @@ void LoadingScreenPresentation::Show(std::shared_ptr<Engine::Sprite> pathSprite,
         loadingBackground->color = WithAlpha(loadingBackground->color, 0.0f);
     _preloadingDone = false;
     Triggers.push_back("SlideInLoading");
+    _showFailed = onFailed;
     _showRoutine = StartCoroutine(FlyIn(startPosition, std::move(onComplete), std::move(onFailed), std::move(isCancel)));
 }
 
@@ -387,6 +387,7 @@ Engine::Routine LoadingScreenPresentation::FlyIn(Engine::Vector3 startPosition, 
             loadingBackground->color = WithAlpha(loadingBackground->color, Ease(t));
         if (isCancel && isCancel())
         {
+            _showFailed = nullptr;
             if (onFailed)
                 onFailed();
             co_return;
@@ -398,12 +399,14 @@ Engine::Routine LoadingScreenPresentation::FlyIn(Engine::Vector3 startPosition, 
     {
         if (_preloadingDone)
         {
+            _showFailed = nullptr;
             if (onComplete)
                 onComplete();
             co_return;
         }
         if (isCancel && isCancel())
         {
+            _showFailed = nullptr;
             if (onFailed)
                 onFailed();
             co_return;
@@ -423,9 +426,7 @@ void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPositio
         loadingBackground->color = WithAlpha(loadingBackground->color, 1.0f);
     if (progressSlider != nullptr)
         progressSlider->SetActive(false);
-    if (_showRoutine)
-        StopCoroutine(_showRoutine);
-    _showRoutine.reset();
+    EndAnimatedShow();
     if (!gameObject()->activeInHierarchy())
     {
         if (action)
@@ -435,6 +436,17 @@ void LoadingScreenPresentation::CancelAnimatedLoad(Engine::Vector3 targetPositio
     }
     _flyBackAction = std::move(action);
     _flyBackRoutine = StartCoroutine(FlyBack(targetPosition));
+}
+
+void LoadingScreenPresentation::EndAnimatedShow()
+{
+    // A show, a hide or a flight back while the animated show flies in or waits for preloading:
+    // the show stops, and its task ends as cancelled, so whoever waits on it goes on.
+    if (_showRoutine)
+        StopCoroutine(_showRoutine);
+    _showRoutine.reset();
+    if (auto failed = std::exchange(_showFailed, nullptr))
+        failed();
 }
 
 void LoadingScreenPresentation::EndFlyBack()

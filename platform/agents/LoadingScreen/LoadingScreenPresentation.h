@@ -112,6 +112,7 @@ private:
                           std::function<void()> onFailed, std::function<bool()> isCancel);
     Engine::Routine FlyBack(Engine::Vector3 targetPosition);
     void EndFlyBack();
+    void EndAnimatedShow();
     void ShowBar();
     float FittedScale(const Engine::Sprite& sprite, Engine::Vector2& pivot) const;
 
@@ -119,6 +120,7 @@ private:
     int _blinkIndex = 0;
     std::shared_ptr<Engine::Coroutine> _blink;
     std::shared_ptr<Engine::Coroutine> _showRoutine;
+    std::function<void()> _showFailed;                // the animated show's failure until the show has ended
     std::shared_ptr<Engine::Coroutine> _hideRoutine;  // the delayed hide while it waits
     std::function<void()> _hideComplete;              // its completion until it has been called
     std::shared_ptr<Engine::Coroutine> _flyBackRoutine;  // the flight back while it runs

@@ -237,6 +237,53 @@ TEST_F(LoadingScreenTest, AHideShowOrSecondFlightDuringTheFlightBackEndsIt)
     }
 }
 
+// What ends the animated show before preloading is done (a hide, a delayed hide, a flight back, a
+// new show) ends its task as cancelled, in the flight or while it waits: no waiter is left behind.
+TEST_F(LoadingScreenTest, WhatEndsTheAnimatedShowEarlyEndsItsTask)
+{
+    auto texture = std::make_shared<Engine::Texture2D>(4, 4);
+    auto sprite = Engine::Sprite::Create(texture, Engine::Rect(0, 0, 4, 4), {0.5f, 0.5f});
+    const char* kinds[] = {"hide", "delayed hide", "flight back", "show", "animated show"};
+    for (const int frames : {3, 30})
+    {
+        for (const std::string kind : kinds)
+        {
+            SCOPED_TRACE(kind + " after " + std::to_string(frames) + " frames");
+            Engine::CancellationTokenSource source;
+            auto shown = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100},
+                                                            {0, 0, 0}, source.Token());
+            Frames(frames);
+            ASSERT_FALSE(shown.IsCompleted());
+            std::optional<Engine::Task<void>> next;
+            if (kind == "hide")
+                control->Hide();
+            else if (kind == "delayed hide")
+                control->HideAnimated(nullptr);
+            else if (kind == "flight back")
+                next = control->CancelAnimatedLoad({10, 10, 0});
+            else if (kind == "show")
+                control->ShowLoading(std::make_shared<Progress>(), nullptr);
+            else
+                next = control->ShowAnimatedLoadingScreen(std::make_shared<Progress>(), sprite, {200, 100},
+                                                          {0, 0, 0}, source.Token());
+            Frames(100);  // 5 s: past the delayed hide and the flights
+            EXPECT_TRUE(shown.IsCanceled());
+            if (kind == "animated show")
+            {
+                EXPECT_FALSE(next->IsCompleted()) << "the new show waits for its own preloading";
+                view->PreloadingDone();
+                Frames(1);
+                EXPECT_TRUE(next->IsCompletedSuccessfully());
+            }
+            else if (next)
+            {
+                EXPECT_TRUE(next->IsCompletedSuccessfully());
+            }
+            control->Hide();
+        }
+    }
+}
+
 TEST_F(LoadingScreenTest, AShowDuringADelayedHideCancelsItAndStartsFromAnEmptyBar)
 {
     // The new show comes before the hide's completion (0.2 s) or after it, while the hide waits (1 s).
