@@ -44,7 +44,19 @@ void LoadingScreenControl::OnConstruct()
 {
     Abstraction()->OnProgressReported.Add([this](float v, int i) { OnProgressReported(v, i); });
     if (auto* view = Presentation())
-        view->BackButtonClicked.Add([this] { OnBackButtonClicked(true); });
+        _backHandle = view->BackButtonClicked.Add([this] { OnBackButtonClicked(true); });
+}
+
+void LoadingScreenControl::OnDispose()
+{
+    // The view is destroyed at the end of the frame: its back button and the back key do nothing
+    // until then.
+    if (auto* view = Presentation())
+    {
+        view->BackButtonClicked.Remove(_backHandle);
+        view->SetBackButton(nullptr);
+    }
+    _backHandle = 0;
 }
 
 void LoadingScreenControl::InitProgress(const std::vector<ProgressObject>& objects)

@@ -69,6 +69,7 @@ public:
 
 protected:
     void OnConstruct() override;
+    void OnDispose() override;
 
 private:
     void InitProgress(const std::vector<ProgressObject>& objects);
@@ -81,6 +82,7 @@ private:
     Engine::CancellationToken _cancellationToken;
     std::shared_ptr<ZORVPlatform::Audio::IAudioManager> _audioManager;
     FranchiseData _franchiseData;
+    Engine::EventHandle _backHandle = 0;
 };
 
 /// The loading screen's types, template and agent-table row.

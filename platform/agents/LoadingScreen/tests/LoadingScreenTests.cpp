@@ -154,6 +154,17 @@ TEST_F(LoadingScreenTest, BackRequestsCarryWhetherToAnimate)
     EXPECT_EQ(parent.backs.size(), 2u) << "a hidden screen ignores the key";
 }
 
+TEST_F(LoadingScreenTest, ABackRequestAfterTheDisposalDoesNothing)
+{
+    // The view stays until the end of the frame in which the agent is disposed.
+    control->ShowLoading(std::make_shared<Progress>(), nullptr);
+    control->Dispose();
+    view->backButton->OnClick.Invoke();
+    view->BackButtonClicked.Invoke();
+    EXPECT_EQ(audio->SfxPlayed, 0) << "a disposed loading screen played its back sound";
+    EXPECT_TRUE(parent.backs.empty());
+}
+
 TEST_F(LoadingScreenTest, TheDelayedHideRunsOnTheFrameClock)
 {
     bool done = false;
