@@ -65,8 +65,10 @@ void SettingsPanelControl::OnConstruct()
     ISettingsPanelPresentation* view = Presentation();
     if (view != nullptr)
     {
-        view->OnFeatureClicked.Add([this](Feature feature, bool current) { OnFeatureClick(feature, current); });
-        view->OnCloseClicked.Add([this] { Notify(std::make_shared<HideSettingsPanelEventArgument>()); });
+        _featureHandle = view->OnFeatureClicked.Add([this](Feature feature, bool current)
+                                                    { OnFeatureClick(feature, current); });
+        _closeHandle =
+            view->OnCloseClicked.Add([this] { Notify(std::make_shared<HideSettingsPanelEventArgument>()); });
         for (const auto& [feature, value] : Abstraction()->GetFeaturesSetting())
         {
             view->SetFeatureEventsEnabled(feature, true);
@@ -77,6 +79,18 @@ void SettingsPanelControl::OnConstruct()
             view->SetFeaturePanelActive(feature, active);
     }
     HideImmediate(nullptr);
+}
+
+void SettingsPanelControl::OnDispose()
+{
+    // The view is destroyed at the end of the frame: a click on it until then does nothing.
+    if (ISettingsPanelPresentation* view = Presentation())
+    {
+        view->OnFeatureClicked.Remove(_featureHandle);
+        view->OnCloseClicked.Remove(_closeHandle);
+    }
+    _featureHandle = 0;
+    _closeHandle = 0;
 }
 
 void SettingsPanelControl::OnFeatureClick(Feature feature, bool currentState)

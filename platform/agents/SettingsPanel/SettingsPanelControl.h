@@ -132,10 +132,13 @@ public:
 
 protected:
     void OnConstruct() override;
+    void OnDispose() override;
 
 private:
     std::shared_ptr<ZORVPlatform::Audio::IAudioManager> _audioManager;
     bool _isShowing = false;
+    Engine::EventHandle _featureHandle = 0;
+    Engine::EventHandle _closeHandle = 0;
 };
 
 /// The settings panel's types, templates and agent-table row.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/graphics/GraphicsResources.h"
@@ -187,6 +189,43 @@ TEST_F(SettingsPanelTest, TheNewerViewSwapsIconsPlaysNothingAndSizesItsRow)
     EXPECT_EQ(audio->SfxMixer()->currentSnapshot()->name, "Muted");
     EXPECT_EQ(Engine::AudioSystem::Instance().LiveSources(), before) << "no toggle sound";
     EXPECT_EQ(parent.events.back(), "track zorv-sound_effect_set false");
+}
+
+TEST_F(SettingsPanelTest, ClicksAfterTheDisposalChangeNothing)
+{
+    // The view stays until the end of the frame in which the agent is disposed.
+    for (const bool newer : {false, true})
+    {
+        SCOPED_TRACE(newer ? "newer view" : "classic view");
+        settings->SetSfxStatus(true);
+        saved.clear();
+        std::function<void()> switchSound, close;
+        if (newer)
+        {
+            auto* view =
+                Make<SettingsPanelNewPresentation>(SettingsPanelNewPresentation::TemplatePath, std::nullopt);
+            switchSound = [view] { view->soundsToggle->OnClick.Invoke(); };
+            close = [view] { view->closeButton->OnClick.Invoke(); };
+            Engine::PlayerLoop::Instance().RunFrames(1,
+                                                     0.02f);  // the close button is wired on the first frame
+        }
+        else
+        {
+            auto* view =
+                Make<SettingsPanelPresentation>(SettingsPanelPresentation::TemplatePath, std::nullopt);
+            switchSound = [view] { view->soundButton->OnToggleClick.Invoke(view->soundButton->State()); };
+            close = [view] { view->crossButton->OnClick.Invoke(); };
+        }
+        control->Dispose();
+        const std::size_t before = Engine::AudioSystem::Instance().LiveSources();
+        switchSound();
+        close();
+        EXPECT_TRUE(saved.empty()) << "a disposed panel saved a switch";
+        EXPECT_TRUE(settings->GetSfxStatus());
+        EXPECT_EQ(Engine::AudioSystem::Instance().LiveSources(), before)
+            << "a disposed panel played its sound";
+        control.reset();
+    }
 }
 
 }  // namespace
