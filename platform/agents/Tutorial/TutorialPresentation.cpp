@@ -230,8 +230,8 @@ void TutorialPresentation::ForceEndCurrentTutorial()
     if (_markedForDeletion)
         return;
     _markedForDeletion = true;
-    // The ended tutorial is held here: a tutorial that the end events' handlers play becomes the
-    // current one and keeps playing.
+    // The ended tutorial and its sequence are held here: a tutorial that the end events' handlers
+    // play (another one, or this one again with a new sequence) is the current one afterwards.
     const std::shared_ptr<TutorialAnimation> ended = _currentTutorial;
     if (ended != nullptr && ended->Sequence != nullptr)
     {
@@ -239,9 +239,10 @@ void TutorialPresentation::ForceEndCurrentTutorial()
         if (sequence->Elapsed(true) <= TutorialCommonConstants::HandShowDuration)
             OnTutorialSkippedEarly.Invoke(ended->Name);
         sequence->Kill(false);
-        ended->Sequence.reset();
+        if (ended->Sequence == sequence)
+            ended->Sequence.reset();
     }
-    if (_currentTutorial == ended)
+    if (_currentTutorial == ended && (ended == nullptr || ended->Sequence == nullptr))
         _currentTutorial.reset();
     _markedForDeletion = false;
 }

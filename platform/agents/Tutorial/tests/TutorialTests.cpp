@@ -389,30 +389,35 @@ TEST_F(TutorialTest, HandsShowThenMoveAndASecondTutorialEndsTheFirst)
 
 TEST_F(TutorialTest, ATutorialStartedWhenTheLastOneEndsIsTheOneThatPlays)
 {
-    // Whoever hears that a tutorial ended plays the next one at once: that one is the current
-    // tutorial, and stopping it takes its hands off the screen.
-    Open("A");
-    Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
-    bool next = true;
-    view->OnTutorialEnded.Add(
-        [&](bool)
-        {
-            if (std::exchange(next, false))
-                control->PlayTutorial(std::string(C::ZoomTutorialName));
-        });
-    control->PlayTutorial(std::string(C::RotateTutorialName));
-    Run(1.0f);
-    parent.events.clear();
-    control->StopCurrentTutorial(false);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"stopped", "started TUTORIAL_ZOOM"}));
-    EXPECT_TRUE(control->IsTutorialPlaying());
-    EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, "TUTORIAL_ZOOM");
-    Run(1.0f);
-    control->StopCurrentTutorial(false);
-    EXPECT_FALSE(control->IsTutorialPlaying());
-    Run(1.0f);
-    EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
-    EXPECT_FALSE(view->_secondHand->gameObject()->activeSelf());
+    // Whoever hears that a tutorial ended plays the next one at once (another one, or the same one
+    // again): that one is the current tutorial, and stopping it takes its hands off the screen.
+    bool again = true;
+    for (const char* next : {C::ZoomTutorialName, C::RotateTutorialName})
+    {
+        SCOPED_TRACE(next);
+        Open("A");
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+        again = true;
+        view->OnTutorialEnded.Add(
+            [&, next](bool)
+            {
+                if (std::exchange(again, false))
+                    control->PlayTutorial(std::string(next));
+            });
+        control->PlayTutorial(std::string(C::RotateTutorialName));
+        Run(1.0f);
+        parent.events.clear();
+        control->StopCurrentTutorial(false);
+        EXPECT_EQ(Events(), (std::vector<std::string>{"stopped", "started " + std::string(next)}));
+        EXPECT_TRUE(control->IsTutorialPlaying());
+        EXPECT_EQ(control->GetCurrentTutorialState().TutorialName, next);
+        Run(1.0f);
+        control->StopCurrentTutorial(false);
+        EXPECT_FALSE(control->IsTutorialPlaying());
+        Run(1.0f);
+        EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
+        EXPECT_FALSE(view->_secondHand->gameObject()->activeSelf());
+    }
 }
 
 TEST_F(TutorialTest, HandsShowTheHandPicturesAndGreyRectanglesWithoutThem)
