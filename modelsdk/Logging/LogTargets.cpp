@@ -1,5 +1,6 @@
 #include "modelsdk/Logging/LogTargets.h"
 
+#include <exception>
 #include <filesystem>
 
 #include <spdlog/details/log_msg.h>
@@ -145,9 +146,24 @@ SplitGroupTarget::SplitGroupTarget(std::string name, std::vector<std::shared_ptr
 
 void SplitGroupTarget::Write(const LogEvent& event)
 {
+    // A child that fails must not cost the children after it the record.
+    std::exception_ptr firstFailure;
     for (const auto& child : _children)
-        if (child)
+    {
+        if (!child)
+            continue;
+        try
+        {
             child->Write(event);
+        }
+        catch (...)
+        {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
 }
 
 void SplitGroupTarget::Flush()

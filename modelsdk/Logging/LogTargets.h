@@ -103,7 +103,8 @@ private:
     std::shared_ptr<IGameConsoleController> _controller;
 };
 
-// Fans every message out to its child targets, in order.
+// Fans every message out to its child targets, in order. A child that throws does not keep the
+// message from the others; the first failure is passed on once every child has had it.
 class SplitGroupTarget : public Target
 {
 public:

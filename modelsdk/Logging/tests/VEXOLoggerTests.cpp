@@ -278,6 +278,39 @@ TEST_F(LoggerTest, GameConsoleControllerReachesConsoleTargetsAndSplitGroupChildr
     EXPECT_EQ(memory->Events().size(), 1u);
 }
 
+namespace
+{
+// A target whose output fails, as a full disk or a closed console would.
+struct FailingTarget : Target
+{
+    FailingTarget() : Target("failing") {}
+    void Write(const LogEvent&) override { throw std::runtime_error("no space left"); }
+};
+}  // namespace
+
+TEST_F(LoggerTest, FailingTargetLosesNoRecordForTheOthers)
+{
+    // The failing target comes first in the group, the group first in the rule: every other
+    // target of the group and of the rule still gets each record, and the caller sees nothing.
+    auto failing = std::make_shared<FailingTarget>();
+    auto groupMember = std::make_shared<MemoryTarget>("groupMember");
+    auto group = std::make_shared<SplitGroupTarget>(
+        "group", std::vector<std::shared_ptr<Target>>{failing, groupMember});
+    LoggingConfiguration c;
+    c.rules.push_back(LoggingRule{"*", LogLevel::Debug, {group, memory}});
+    LogManager::SetConfiguration(c);
+
+    EXPECT_NO_THROW(VEXOLogger::LogWarning("ModelSDK.Storage", "first {0}", "A"));
+    EXPECT_NO_THROW(VEXOLogger::LogError("ModelSDK.Storage", "second"));
+    for (const auto& target : {groupMember, memory})
+    {
+        std::vector<std::string> messages;
+        for (const auto& e : target->Events())
+            messages.push_back(e.message);
+        EXPECT_EQ(messages, (std::vector<std::string>{"first A", "second"})) << target->name;
+    }
+}
+
 TEST_F(LoggerTest, SafeFromSeveralThreadsWhileTheLevelChanges)
 {
     VEXOLogger::Instance()->SetLogLevel(VEXOLogger::LogCategory::Info);
