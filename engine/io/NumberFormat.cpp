@@ -349,6 +349,10 @@ std::optional<int64_t> TryParseInt64(std::string_view text)
     if (!text.empty() && text.front() == '+')
     {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+        {
+            return std::nullopt;  // a second sign, which from_chars would take
+        }
     }
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -37,7 +37,11 @@ std::int32_t CustomValues::NpsCompletionCondition() const
     const char* begin = npscompletioncondition.data();
     const char* end = begin + npscompletioncondition.size();
     if (begin != end && *begin == '+')
+    {
         ++begin;
+        if (begin != end && *begin == '-')
+            return 0;  // a second sign
+    }
     auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || begin == end)
         return 0;

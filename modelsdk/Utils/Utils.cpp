@@ -111,8 +111,14 @@ std::optional<long long> Utils::TryParseInteger(const std::string& text)
         return std::nullopt;
     const char* first = t.data();
     const char* last = t.data() + t.size();
+    // One '+' may stand where a '-' could; from_chars takes the '-' itself, so a '-' after
+    // the '+' would be a second sign.
     if (*first == '+')
+    {
         ++first;
+        if (first != last && *first == '-')
+            return std::nullopt;
+    }
     long long value = 0;
     auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || ptr != last || first == last)
@@ -125,11 +131,16 @@ float Utils::ParseFloat(const std::string& text)
     std::string t = Trim(text);
     const char* first = t.data();
     const char* last = t.data() + t.size();
+    bool secondSign = false;
     if (first != last && *first == '+')
+    {
         ++first;
+        secondSign = first != last && *first == '-';
+    }
     float value = 0.0f;
     auto [ptr, ec] = std::from_chars(first, last, value);
-    if (first == last || ptr != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    if (secondSign || first == last || ptr != last ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range))
         throw Engine::FormatException("Input string was not in a correct format: '" + text + "'");
     return value;
 }

@@ -110,6 +110,9 @@ TEST(Numbers, Parsing)
     EXPECT_EQ(Engine::Number::TryParseInt("-42"), -42);
     EXPECT_EQ(Engine::Number::TryParseInt("2147483648"), std::nullopt);
     EXPECT_EQ(Engine::Number::TryParseInt("4.0"), std::nullopt);
+    EXPECT_EQ(Engine::Number::TryParseInt("+42"), 42);
+    EXPECT_EQ(Engine::Number::TryParseInt("+-42"), std::nullopt);
+    EXPECT_EQ(Engine::Number::TryParseInt64("+-2147483648"), std::nullopt);
     EXPECT_EQ(Engine::Number::TryParseInt64("2147483648"), 2147483648LL);
 }
 

@@ -73,8 +73,9 @@ TEST(RemoteConfigurationTest, CustomValueReadings)
         int value;
     };
     const std::vector<Case> cases = {
-        {"True", true, "2", 2},   {"true", true, "", 0},      {"TRUE", true, "-3", -3},
-        {"yes", false, "x", 0},   {"", false, "2.5", 0},      {"false", false, "99999999999", 0},
+        {"True", true, "2", 2},  {"true", true, "", 0},    {"TRUE", true, "-3", -3},
+        {"yes", false, "x", 0},  {"", false, "2.5", 0},    {"false", false, "99999999999", 0},
+        {"True", true, "+4", 4}, {"True", true, "+-4", 0}, {"True", true, "++4", 0},
     };
     for (const auto& c : cases)
     {

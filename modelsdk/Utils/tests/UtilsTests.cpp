@@ -3,6 +3,7 @@
 #include <clocale>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/core/Time.h"
@@ -73,6 +74,42 @@ TEST(UtilsTest, NumberListsAndVectors)
     EXPECT_FLOAT_EQ(Utils::Remap(20, 0, 10, 0, 100), 200.0f);
 }
 
+TEST(UtilsTest, NumberTextsTakeOneSignAtMost)
+{
+    // One leading '+' or '-' is a sign; a second sign after it makes the text no number.
+    struct Case
+    {
+        std::string text;
+        std::optional<int> integer;
+        std::optional<float> number;
+    };
+    const std::vector<Case> cases = {
+        {"+7", 7, 7.0f},
+        {"-7", -7, -7.0f},
+        {" +7 ", 7, 7.0f},
+        {"+-7", std::nullopt, std::nullopt},
+        {"++7", std::nullopt, std::nullopt},
+        {"-+7", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"+-1.5", std::nullopt, std::nullopt},
+        {"+1.5", std::nullopt, 1.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("'" + c.text + "'");
+        if (c.integer)
+            EXPECT_EQ(Utils::ParseInt(c.text), *c.integer);
+        else
+            EXPECT_THROW(Utils::ParseInt(c.text), FormatException);
+        if (c.number)
+            EXPECT_FLOAT_EQ(Utils::ParseFloat(c.text), *c.number);
+        else
+            EXPECT_THROW(Utils::ParseFloat(c.text), FormatException);
+    }
+    EXPECT_THROW(Utils::StringToIntArray("1,+-2"), FormatException);
+    EXPECT_THROW(Utils::StringToFloatArray("1,+-2.5"), FormatException);
+}
+
 TEST(UtilsTest, TextHelpers)
 {
     EXPECT_TRUE(Utils::ConvertStringToBool("TRUE"));
@@ -102,6 +139,7 @@ TEST(UtilsTest, TryParseEnum)
     EXPECT_EQ(Utils::TryParseEnum<Color>("2"), Color::Green);
     EXPECT_EQ(Utils::TryParseEnum<Color>("purple"), Color::None);
     EXPECT_EQ(Utils::TryParseEnum<Color>(""), Color::None);
+    EXPECT_EQ(Utils::TryParseEnum<Color>("+-2"), Color::None);
 }
 
 TEST(UtilsTest, PackingEscapesLikeJson)
