@@ -400,11 +400,14 @@ std::optional<DateTimeOffset> DateTimeOffset::ParseIso(std::string_view text)
                 {
                     return std::nullopt;
                 }
+                // "hh", "hhmm" or "hh:mm": a ':' must be followed by the minutes.
+                bool colon = false;
                 if (pos < text.size() && text[pos] == ':')
                 {
                     ++pos;
+                    colon = true;
                 }
-                if (pos < text.size() && !ReadDigits(text, pos, 2, om))
+                if ((colon || pos < text.size()) && !ReadDigits(text, pos, 2, om))
                 {
                     return std::nullopt;
                 }

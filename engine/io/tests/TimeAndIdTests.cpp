@@ -94,6 +94,8 @@ TEST(Dates, ParseWithOffsets)
         {"2024-03-05T24:00:00Z", nullptr, 0},
         {"2024-03-05T07:08:09.Z", nullptr, 0},
         {"2024-03-05T07:08:09+25:00", nullptr, 0},
+        {"2024-03-05T07:08:09+01:", nullptr, 0},
+        {"2024-03-05T07:08:09+01:0", nullptr, 0},
         {"2024-03-05T07:08:09 garbage", nullptr, 0},
         {"24-03-05", nullptr, 0},
         {"", nullptr, 0},
