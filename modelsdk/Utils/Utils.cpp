@@ -8,6 +8,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/io/File.h"
+#include "engine/io/FloatConvert.h"
 #include "engine/io/Path.h"
 
 namespace VEXO::ModelSDK
@@ -142,6 +143,21 @@ float Utils::ParseFloat(const std::string& text)
     if (secondSign || first == last || ptr != last ||
         (ec != std::errc() && ec != std::errc::result_out_of_range))
         throw Engine::FormatException("Input string was not in a correct format: '" + text + "'");
+    if (ec == std::errc::result_out_of_range)
+    {
+        // from_chars leaves the value alone out of range: read it as a double, whose infinity or
+        // zero (with the sign) the float takes; beyond a double's range too, an exponent below
+        // zero means a value too small and any other one too large.
+        double wide = 0.0;
+        if (std::from_chars(first, last, wide).ec != std::errc())
+        {
+            const std::string_view number(first, static_cast<std::size_t>(last - first));
+            const auto e = number.find_first_of("eE");
+            const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+            wide = std::copysign(tiny ? 0.0 : HUGE_VAL, number.front() == '-' ? -1.0 : 1.0);
+        }
+        value = Engine::ToFloat(wide);
+    }
     return value;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -108,6 +110,22 @@ TEST(UtilsTest, NumberTextsTakeOneSignAtMost)
     }
     EXPECT_THROW(Utils::StringToIntArray("1,+-2"), FormatException);
     EXPECT_THROW(Utils::StringToFloatArray("1,+-2.5"), FormatException);
+}
+
+TEST(UtilsTest, NumbersBeyondTheFloatRangeBecomeInfinityOrZero)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<std::string, float>> cases = {
+        {"3.5e38", inf}, {"-1e39", -inf},    {"1e400", inf},    {"-1e400", -inf},
+        {"1e-50", 0.0f}, {"-1e-400", -0.0f}, {"1e-40", 1e-40f}, {"3.4028234e38", 3.4028234e38f},
+    };
+    for (const auto& [text, value] : cases)
+    {
+        const float parsed = Utils::ParseFloat(text);
+        EXPECT_EQ(parsed, value) << text;
+        EXPECT_EQ(std::signbit(parsed), std::signbit(value)) << text;
+    }
+    EXPECT_EQ(Utils::StringToFloatArray("1,3.5e38"), (std::vector<float>{1.0f, inf}));
 }
 
 TEST(UtilsTest, TextHelpers)
