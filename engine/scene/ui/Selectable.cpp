@@ -336,12 +336,15 @@ void Slider::SetMinValue(float value)
 {
     _minValue = value;
     Set(_value, true);
+    // The same value sits elsewhere on the new range.
+    UpdateVisuals();
 }
 
 void Slider::SetMaxValue(float value)
 {
     _maxValue = value;
     Set(_value, true);
+    UpdateVisuals();
 }
 
 void Slider::Set(float value, bool notify)

@@ -306,9 +306,16 @@ void SliderHandler::ToggleCompleteCheckmarkAtEnd(bool val)
 
 void SliderHandler::SetSliderMaxValue(int value)
 {
-    if (slider != nullptr)
+    if (slider == nullptr)
     {
-        slider->SetMaxValue(static_cast<float>(value));
+        return;
+    }
+    slider->SetMaxValue(static_cast<float>(value));
+    // A new range changes the width of a step and may pull the value to its end: the bars are
+    // drawn again, as after a set progress.
+    if (_hasStarted)
+    {
+        UpdateBothSlidersPosition();
     }
 }
 

@@ -188,6 +188,33 @@ TEST_F(Slider, AResizedSliderDrawsItsBarsAtTheNewStepWidth)
     EXPECT_FLOAT_EQ(handler->RecordedProgress(), 4.0f);
 }
 
+TEST_F(Slider, ANewMaximumDrawsTheHandleAndTheBarsAtTheNewStepWidth)
+{
+    struct Case
+    {
+        float maximum;
+        float value;        // where the handle is afterwards
+        float handleAt;     // its place along the track, 0 .. 1
+        float progressBar;  // width of the progress bar
+    };
+    // From step 4 of 10: a longer range keeps the step, a shorter one pulls the handle to its end,
+    // a single step puts it at the start with no progress drawn.
+    for (const Case& c :
+         {Case{20.0f, 4.0f, 0.2f, 100.0f}, Case{2.0f, 2.0f, 1.0f, 500.0f}, Case{0.0f, 0.0f, 0.0f, 0.0f}})
+    {
+        SCOPED_TRACE(c.maximum);
+        slider->SetMaxValue(10.0f);
+        handler->updateSliderValue = true;
+        Frames(1);
+        handler->SetSliderProgress(4, false);
+        handler->SetSliderMaxValue(static_cast<int>(c.maximum));
+        EXPECT_FLOAT_EQ(slider->value(), c.value);
+        EXPECT_NEAR(slider->handleRect->anchorMin().x, c.handleAt, 1e-5f);
+        EXPECT_NEAR(Width(handler->sliderClickBackground), c.progressBar, 1e-3f);
+        EXPECT_NEAR(Width(handler->sliderDragBackground), 0.0f, 1e-3f);
+    }
+}
+
 TEST_F(Slider, ASliderOfASingleStepHasNoStepWidthInsteadOfAnInfiniteOne)
 {
     slider->SetMaxValue(0.0f);

@@ -125,6 +125,47 @@ TEST_F(Control, TheReachedStepOnlyGrowsAndTheFirstStepDisablesThePreviousButtonU
     }
 }
 
+TEST_F(Control, ASetupForAnotherRangeDrawsTheSliderAsAFreshNavigationDoes)
+{
+    struct Drawn
+    {
+        float handle, progressBar, dragBar;
+    };
+    auto drawn = [this]
+    {
+        return Drawn{Handler().slider->handleRect->anchorMin().x,
+                     Handler().sliderClickBackground->rect().width,
+                     Handler().sliderDragBackground->rect().width};
+    };
+    struct Case
+    {
+        int current, max;
+    };
+    // The same step in a shorter timeline, and a timeline of a single step.
+    for (const Case& c : {Case{5, 10}, Case{0, 0}})
+    {
+        SCOPED_TRACE(c.max);
+        Make(ProgressVisuals::ProgressSlider, true);
+        control->Setup(c.current, c.max, -1, false);
+        Frames(2);
+        const Drawn fresh = drawn();
+        control->Dispose();
+        control.reset();
+
+        Make(ProgressVisuals::ProgressSlider, true);
+        control->Setup(5, 20, -1, false);
+        Frames(2);
+        control->Setup(c.current, c.max, -1, false);
+        Frames(2);
+        const Drawn again = drawn();
+        EXPECT_NEAR(again.handle, fresh.handle, 1e-5f);
+        EXPECT_NEAR(again.progressBar, fresh.progressBar, 1e-3f);
+        EXPECT_NEAR(again.dragBar, fresh.dragBar, 1e-3f);
+        control->Dispose();
+        control.reset();
+    }
+}
+
 TEST_F(Control, ClicksPlayTheirSoundAndRaiseTheirEventUnlessAnOverrideRunsInstead)
 {
     Make(ProgressVisuals::ProgressSlider, true);
