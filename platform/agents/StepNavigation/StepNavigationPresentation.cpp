@@ -21,6 +21,8 @@
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
 #include "platform/agents/StepNavigation/ElementShowHideTween.h"
 #include "platform/agents/StepNavigation/SliderControl.h"
+#include "platform/agents/StepNavigation/SliderHandler.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 
 namespace ZORVPlatform
 {
@@ -347,6 +349,41 @@ void StepNavigationPresentation::DetachHandlers()
         _sliderControl->DragEnded = nullptr;
         _sliderControl->OnProgressChanged.Remove(_wiring.sliderProgress);
     }
+}
+
+PAC::DebugResponsePtr StepNavigationPresentation::OnHandleDebugRequest(PAC::DebugRequest& request)
+{
+    using Input = Agents::AbstractTimelineView::DebugRequestStepViewInput;
+    auto* input = dynamic_cast<Input*>(&request);
+    if (input == nullptr)
+    {
+        return nullptr;
+    }
+    switch (input->What)
+    {
+        case Input::Input::Next:
+            NextButtonClicked.Invoke();
+            break;
+        case Input::Input::Back:
+            PreviousButtonClicked.Invoke();
+            break;
+        case Input::Input::Slider:
+        {
+            auto* handler = _sliderControl != nullptr ? _sliderControl->sliderHandler : nullptr;
+            if (_progressVisuals != ProgressVisuals::ProgressSlider || handler == nullptr ||
+                handler->slider == nullptr)
+            {
+                return nullptr;
+            }
+            // The handle's path under a finger: the slider keeps it within its ends.
+            handler->OnBeginDrag();
+            handler->slider->SetValue(static_cast<float>(input->SliderIndex));
+            handler->OnDrag();
+            handler->OnEndDrag();
+            break;
+        }
+    }
+    return std::make_shared<PAC::DebugRequestResponse<>>();
 }
 
 void StepNavigationPresentation::ApplyAccessibility(Engine::GameObject* object)

@@ -220,6 +220,10 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnCloned(const Engine::CloneMap& map) override;
+    /// A developer's press of the next or previous button, or drag of the slider to a step and its
+    /// release (`DebugRequestStepViewInput`), raised as the user's input raises it. A drag without
+    /// the slider display is not answered.
+    PAC::DebugResponsePtr OnHandleDebugRequest(PAC::DebugRequest& request) override;
 
 private:
     struct Wiring

@@ -511,6 +511,12 @@ PAC::DebugResponsePtr BaseTimelineViewControl::OnHandleDebugRequest(PAC::DebugRe
     auto* input = dynamic_cast<DebugRequestStepViewInput*>(&request);
     if (input == nullptr)
         return nullptr;
+    // The step navigation takes the input as its buttons and slider take a user's (sounds,
+    // overrides, the slider's limits, the usage reports); without one that answers, the events
+    // come straight to this view.
+    if (_stepNavigation != nullptr)
+        if (PAC::DebugResponsePtr answer = _stepNavigation->HandleDebugRequest(request))
+            return answer;
     switch (input->What)
     {
     case DebugRequestStepViewInput::Input::Next:

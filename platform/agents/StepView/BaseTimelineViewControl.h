@@ -81,7 +81,8 @@ public:
 protected:
     void OnConstruct() override;
     void OnDispose() override;
-    /// Answers `DebugRequestStepViewInput` with the event its button or slider would raise.
+    /// Answers `DebugRequestStepViewInput` through the step navigation, or, when it does not
+    /// answer, with the event its button or slider would raise.
     PAC::DebugResponsePtr OnHandleDebugRequest(PAC::DebugRequest& request) override;
 
     // ---- construction hooks, in the order the construction calls them ----

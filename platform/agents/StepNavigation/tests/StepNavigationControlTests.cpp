@@ -14,6 +14,7 @@
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents/AreaRegistration.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/directing/AreaRegistration.h"
 #include "testing/AreaRegistration.h"
 
@@ -164,6 +165,43 @@ TEST_F(Control, ASetupForAnotherRangeDrawsTheSliderAsAFreshNavigationDoes)
         control->Dispose();
         control.reset();
     }
+}
+
+TEST_F(Control, AScriptedDragKeepsToTheSlidersLimitsAndIsReportedAsAUsersDrag)
+{
+    using Input = ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput;
+    struct Case
+    {
+        bool canSlideForward;
+        int to;
+        Log expected;
+    };
+    const std::string used = "event zorv-slider_was_used";
+    const Case cases[] = {
+        {false, 9, {"drag 4", "track slider-drag 4 4 0 0", "release", used}},
+        {true, 99, {"sound timeline pitched", "drag 20", "track slider-drag 4 20 16 0", "release", used}},
+        {true, -3, {"sound timeline pitched", "drag 0", "track slider-drag 4 0 0 4", "release", used}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.to);
+        Make(ProgressVisuals::ProgressSlider, c.canSlideForward);
+        control->Setup(4, 20, -1, false);
+        log->clear();
+        Input drag(Input::Input::Slider, c.to);
+        EXPECT_NE(control->HandleDebugRequest(drag), nullptr);
+        EXPECT_EQ(*log, c.expected);
+        EXPECT_FALSE(control->IsDragging());
+        control->Dispose();
+        control.reset();
+    }
+    // Without the slider display there is nothing to drag: the request is left to the step view.
+    Make(ProgressVisuals::None, true);
+    control->Setup(4, 20, -1, false);
+    log->clear();
+    Input drag(Input::Input::Slider, 6);
+    EXPECT_EQ(control->HandleDebugRequest(drag), nullptr);
+    EXPECT_TRUE(log->empty()) << ::testing::PrintToString(*log);
 }
 
 TEST_F(Control, ClicksPlayTheirSoundAndRaiseTheirEventUnlessAnOverrideRunsInstead)

@@ -36,6 +36,7 @@
 #include "platform/agents-framework/PAC/Sorting/UISortingManager.h"
 #include "platform/agents-framework/Services/Franchise/PlatformFranchiseManager.h"
 #include "platform/agents-framework/Services/Tracking/TrackingContexts.h"
+#include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/agents-framework/Services/Tracking/TrackingService.h"
 #include "platform/agents/AreaRegistration.h"
 #include "platform/agents/AttentionPanel/AttentionPanelControl.h"
@@ -48,6 +49,7 @@
 #include "platform/agents/StepView/BaseTimelineViewControl.h"
 #include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/agents/StepView/DirectingStepChange.h"
+#include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepView/StepViewStandIns.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
@@ -357,6 +359,48 @@ TEST_F(StepViewTest, TheRealChildrenAnswerAndTheBagOpensOnNext)
     Settle();
     EXPECT_FALSE(bag->IsShowingBag());
     ExpectAt(0);
+}
+
+// The host's scripted input reaches the step navigation as a user's does: a drag past the end
+// stops at the last step and is reported as used once, a press runs the button's override.
+TEST_F(StepViewTest, ScriptedInputGoesThroughTheStepNavigation)
+{
+    using Input = DebugRequestStepViewInput;
+    auto& hub = Open();
+    Settle();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first bag
+    Settle();
+    ExpectAt(0);
+    const int steps = hub.Timeline()->StepCount();
+    auto usedReports = [this]
+    {
+        int n = 0;
+        for (const auto& e : root->events)
+            if (auto* custom = dynamic_cast<Tracking::TrackingCustomEventArgument*>(e.get()))
+                n += custom->EventIdentifier == Tracking::TrackingEventConstants::CUSTOM_SLIDER_USED ? 1 : 0;
+        return n;
+    };
+
+    Input drag(Input::Input::Slider, steps + 50);
+    ASSERT_NE(hub.HandleDebugRequest(drag), nullptr);
+    Settle();
+    ExpectAt(steps - 1);
+    EXPECT_EQ(SliderIndex(), steps - 1);
+    EXPECT_EQ(usedReports(), 1);
+    EXPECT_EQ(root->Count<SliderReleaseEventArgument>(), 1);
+
+    Input back(Input::Input::Back, 0);
+    hub.HandleDebugRequest(back);
+    Settle();
+    ExpectAt(steps - 2);
+    int overridden = 0;
+    hub.StepNavigation()->SetNextButtonOverride([&overridden] { ++overridden; });
+    Input next(Input::Input::Next, 0);
+    hub.HandleDebugRequest(next);
+    Settle();
+    EXPECT_EQ(overridden, 1);
+    ExpectAt(steps - 2);
+    hub.StepNavigation()->SetNextButtonOverride(nullptr);
 }
 
 TEST_F(StepViewTest, ASliderDragDuringATransitionCancelsItAndJumps)
