@@ -311,6 +311,8 @@ void SliderHandler::SetSliderMaxValue(int value)
         return;
     }
     slider->SetMaxValue(static_cast<float>(value));
+    // A new range may end at the handle's step, or no longer end there.
+    UpdateHandleImage(Value());
     // A new range changes the width of a step and may pull the value to its end: the bars are
     // drawn again, as after a set progress.
     if (_hasStarted)

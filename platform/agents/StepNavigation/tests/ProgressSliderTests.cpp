@@ -215,6 +215,28 @@ TEST_F(Slider, ANewMaximumDrawsTheHandleAndTheBarsAtTheNewStepWidth)
     }
 }
 
+TEST_F(Slider, ANewMaximumShowsTheCheckmarkExactlyWhenTheHandleIsAtItsEnd)
+{
+    struct Case
+    {
+        float from, to;
+        bool checkmark;
+    };
+    // Step 4 stays where it is while the range around it changes.
+    for (const Case& c : {Case{10.0f, 4.0f, true}, Case{4.0f, 10.0f, false}})
+    {
+        SCOPED_TRACE(c.to);
+        slider->SetMaxValue(c.from);
+        slider->SetValue(0.0f);
+        Frames(1);
+        control->SetSliderValue(4);
+        handler->SetSliderMaxValue(static_cast<int>(c.to));
+        EXPECT_FLOAT_EQ(slider->value(), 4.0f);
+        auto* image = handler->sliderHandler->GetComponent<Engine::Image>();
+        EXPECT_EQ(image->sprite, c.checkmark ? handler->handleCheckmarkSprite : handler->handleVexoSprite);
+    }
+}
+
 TEST_F(Slider, ASliderOfASingleStepHasNoStepWidthInsteadOfAnInfiniteOne)
 {
     slider->SetMaxValue(0.0f);
