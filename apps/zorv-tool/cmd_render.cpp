@@ -42,7 +42,8 @@ int Usage(std::FILE* to = stderr)
         "profile,\n"
         "  so each effect pass shows behind its gate\n"
         "  --visualizer: show the step through the step visualizer: FILE-before.png (the earlier steps),\n"
-        "  FILE-fade.png (the step's bricks half faded in) and FILE.png\n"
+        "  FILE-fade.png (the step's bricks half faded in) and FILE.png, drawn as the step view draws\n"
+        "  them (always with the main scene camera)\n"
         "  --step K counts the timeline's steps (each copy of a repeated sub-build is a step); with\n"
         "  --free-camera or --visualizer it counts the model's building steps (a repeated sub-build once)\n");
     return 2;

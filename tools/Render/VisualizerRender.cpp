@@ -170,7 +170,8 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     camera->backgroundColor = {0.93f, 0.93f, 0.95f, 1.0f};
     camera->fieldOfView = 30.0f;
     camera->SetAspect(static_cast<float>(options.width) / static_cast<float>(options.height));
-    view->_krpCamera->CameraType = options.mainCamera ? KRPCameraType::MainSceneCameraSimple : KRPCameraType::SnapshotCamera;
+    // The camera keeps the kind the template gives it, as in the step view: the depth-peeling main
+    // scene camera, whose ghosting passes draw the bricks of a fade.
     // The tool is the top of the agent tree: what the visualizer raises ends at it (no parent).
     auto control = PAC::MakeControl<StepVisualizerControl>(
         view, std::make_unique<Agents::StepVisualizer::StepVisualizerAbstraction>(nullptr), nullptr, nullptr,

@@ -96,21 +96,58 @@ protected:
         return ZORVPlatform::Tools::RenderStep(options, transport, backend);
     }
 
-    // The share of pixels that are not the background.
-    static double Covered(const fs::path& png)
+    static std::vector<Engine::Color32> Pixels(const fs::path& png)
     {
         std::ifstream in(png, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Engine::Texture2D picture(2, 2);
         if (!picture.LoadImage(bytes))
         {
+            return {};
+        }
+        return picture.GetPixels32();
+    }
+
+    // The share of pixels where two pictures of one size differ plainly (-1 when they cannot be
+    // compared).
+    static double Differing(const fs::path& a, const fs::path& b)
+    {
+        const auto first = Pixels(a);
+        const auto second = Pixels(b);
+        if (first.empty() || first.size() != second.size())
+        {
             return -1.0;
         }
-        const auto pixels = picture.GetPixels32();
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < first.size(); ++i)
+        {
+            const auto& p = first[i];
+            const auto& q = second[i];
+            differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 12 ? 1 : 0;
+        }
+        return static_cast<double>(differing) / static_cast<double>(first.size());
+    }
+
+    // The share of pixels that are not the background: the tool's clear colour, or with
+    // cornerIsBackground the colour of the first pixel, a corner (for a camera whose effect passes
+    // change the clear colour).
+    static double Covered(const fs::path& png, bool cornerIsBackground = false)
+    {
+        const auto pixels = Pixels(png);
+        if (pixels.empty())
+        {
+            return -1.0;
+        }
+        const Engine::Color32 background =
+            cornerIsBackground ? pixels.front() : Engine::Color32{237, 237, 242, 255};
         std::size_t covered = 0;
         for (const auto& p : pixels)
         {
-            covered += std::abs(p.r - 237) + std::abs(p.g - 237) + std::abs(p.b - 242) > 12 ? 1 : 0;
+            covered +=
+                std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b) >
+                        12
+                    ? 1
+                    : 0;
         }
         return static_cast<double>(covered) / static_cast<double>(pixels.size());
     }
@@ -140,9 +177,16 @@ TEST_F(StepRenderTest, TheLastStepShowsEveryBrickFramedAndAnEarlierStepFewer)
     EXPECT_FALSE(Render(all.steps + 1, folder->path() / "none.png").error.empty());
 }
 
-// Through the step visualizer: the frame after the step's fade-in covers more of the picture than
-// the frame before it, by the step's new bricks, and the earlier bricks stay where they were.
-TEST_F(StepRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
+// Through the step visualizer: the frame after the step's fade-in shows the step's new bricks over
+// the frame before it. Half way through the fade the new bricks are there but not yet solid: that
+// frame differs from both. (The main scene camera's effect passes halo the bricks, so the share of
+// the picture they cover is no measure here.)
+// The step view's camera draws the fade with either camera choice of the tool (--tier, --device).
+class VisualizerRenderTest : public StepRenderTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(VisualizerRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
 {
     ZORVPlatform::Tools::StepRenderOptions options;
     options.content = kSource / "samples/content";
@@ -152,16 +196,21 @@ TEST_F(StepRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
     options.step = 3;
     options.width = 320;
     options.height = 240;
+    options.mainCamera = GetParam();
     options.out = folder->path() / "step3.png";
     const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
     ASSERT_TRUE(shown.error.empty()) << shown.error;
     EXPECT_EQ(shown.bricksBefore, 4);
     EXPECT_EQ(shown.bricksAdded, 2);
-    const double before = Covered(shown.before);
-    const double after = Covered(shown.after);
-    EXPECT_GT(before, 0.01);
-    EXPECT_GT(after, before + 0.002) << before << " -> " << after;
+    EXPECT_GT(Covered(shown.before, true), 0.01);
+    EXPECT_GT(Differing(shown.before, shown.after), 0.004) << "the new bricks are in the last frame";
+    EXPECT_GT(Differing(shown.before, shown.fade), 0.002) << "and in the fade's frame";
+    EXPECT_GT(Differing(shown.fade, shown.after), 0.002) << "but not yet solid there";
 }
+
+INSTANTIATE_TEST_SUITE_P(CameraChoice, VisualizerRenderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "QualityTier" : "Default"; });
 
 // The draws of the 500-brick wall's last step (the render benchmark's smaller wall, built in a
 // fraction of a second) on the recording backend: what each pass draws keeps the scene's
