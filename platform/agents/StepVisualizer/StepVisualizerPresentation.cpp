@@ -443,6 +443,9 @@ void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration
         }
     }
     StopFade(_showRoutine);
+    // A ghost fade-out still running (the step was left during it) would take the ghost alpha
+    // down under these bricks and hide them at its end.
+    StopFade(_hideGhostRoutine);
     const bool allVisible =
         std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsVisible(); });
     if (duration > 0.0f && !allVisible)
@@ -497,6 +500,8 @@ void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration
 
 void StepVisualizerPresentation::GhostBricks(const Bricks& bricks, float duration, Callback onComplete)
 {
+    // As for a show: a ghost fade-out still running ends here, so it does not undo this ghosting.
+    StopFade(_hideGhostRoutine);
     if (bricks.empty())
     {
         if (_krpCamera != nullptr)
@@ -536,9 +541,11 @@ void StepVisualizerPresentation::HideGhostBricks(const Bricks& bricks, float dur
         }
         return;
     }
+    StopFade(_hideGhostRoutine);
     if (duration > 0.0f)
     {
-        StartFade(bricks, AlphaLevel::Ghost, AlphaLevel::Zero, duration, std::move(onComplete), false);
+        _hideGhostRoutine =
+            StartFade(bricks, AlphaLevel::Ghost, AlphaLevel::Zero, duration, std::move(onComplete), false);
     }
     else
     {

@@ -340,6 +340,7 @@ private:
     std::shared_ptr<RunningFade> _hideRoutine;
     std::shared_ptr<RunningFade> _showRoutine;
     std::shared_ptr<RunningFade> _ghostRoutine;
+    std::shared_ptr<RunningFade> _hideGhostRoutine;
     Bricks _sceneBricks;
     StepVisualizer::AccessibilityEvents _accessibilityEvents;
     std::shared_ptr<Engine::Tween> _shadowSequence;

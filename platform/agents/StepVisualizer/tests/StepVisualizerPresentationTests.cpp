@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "engine/io/JsonSerializer.h"
 #include "engine/render/Light.h"
 #include "platform/loading/DataModels/MiscData.h"
@@ -88,6 +90,43 @@ TEST_F(PresentationTest, AStoppedFadeCallsBackAndEndsItsClip)
     Run(1.2f);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(OpenClips(), 0);
+}
+
+// A step left while its ghost bricks fade out: the next step hides everything, then shows or
+// ghosts the same bricks at once. The fade that was running neither takes the new step's ghost
+// alpha down nor hides those bricks when its second is up; it still calls back and ends its clip.
+TEST_F(PresentationTest, TheNextStepEndsARunningGhostFadeOut)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> nextStep;
+        V visibility;
+        float alpha;
+    };
+    const std::vector<Case> cases = {
+        {"shown", [&] { control->ShowBricks(bricks, 0.0f, nullptr); }, V::Visible, 0.25f},
+        {"ghosted", [&] { control->GhostBricks(bricks, 0.0f, nullptr); }, V::Ghosted, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        control->GhostBricks(bricks, 0.0f, nullptr);
+        int faded = 0;
+        control->HideGhostBricks(bricks, 1.0f, [&] { ++faded; });
+        Run(0.3f);
+        control->HideBricks(0.0f, nullptr);
+        c.nextStep();
+        view->_krpCamera->GhostAlpha = 0.25f;
+        Run(1.2f);
+        EXPECT_EQ(faded, 1);
+        EXPECT_EQ(OpenClips(), 0);
+        EXPECT_FLOAT_EQ(Ghost(), c.alpha);
+        for (SceneBrick* b : bricks)
+        {
+            EXPECT_EQ(b->Visibility, c.visibility);
+        }
+    }
 }
 
 // Ghosting: at once sets Ghosted and 0.25; over 0.5 s the alpha ramps from 0 to 0.25.
