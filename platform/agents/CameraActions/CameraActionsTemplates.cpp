@@ -1,6 +1,7 @@
 // The camera actions' template: two round design-system buttons at the right edge, each with its
-// own canvas group, the callout icon and its selected-state overlay.
+// own canvas group, the reset button's rotate icon, the callout icon and its selected-state overlay.
 #include "designsystem/Button/ConfigurableButton.h"
+#include "designsystem/Foundation/Tokens.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
@@ -15,11 +16,13 @@ namespace ZORVPlatform::Agents::CameraActions
 
 namespace
 {
-Mosskit::Button::ConfigurableButton* RoundButton(Engine::GameObject& root, const std::string& name, float y)
+Mosskit::Button::ConfigurableButton* RoundButton(Engine::GameObject& root, const std::string& name, float y,
+                                                 Mosskit::Foundation::Types::Icon icon)
 {
+    auto options = std::make_shared<Mosskit::Button::ButtonOptions>();
+    options->icon = icon;
     Engine::GameObject* go = Mosskit::Button::ConfigurableButton::GenerateButton(
-        std::make_shared<Mosskit::Button::ButtonOptions>(), name, root.GetComponent<Engine::RectTransform>(),
-        nullptr);
+        options, name, root.GetComponent<Engine::RectTransform>(), nullptr);
     go->GetComponent<Engine::RectTransform>()->SetRaw({1, 0.5f}, {1, 0.5f}, {-80, y}, {96, 96}, {0.5f, 0.5f});
     go->AddComponent<Engine::CanvasGroup>();
     return go->GetComponent<Mosskit::Button::ConfigurableButton>();
@@ -31,8 +34,11 @@ void Build(Engine::GameObject& root)
     root.AddComponent<Engine::Canvas>();
     root.AddComponent<Engine::GraphicRaycaster>();
     auto* view = root.AddComponent<CameraActionsPresentation>();
-    view->_resetButton = RoundButton(root, "ResetCameraButton", 60);
-    view->_calloutButton = RoundButton(root, "CalloutButton", -60);
+    // The reset button shows the rotate icon (without one it is a blank square); the callout button
+    // gets its icon at run time.
+    view->_resetButton =
+        RoundButton(root, "ResetCameraButton", 60, Mosskit::Foundation::Types::Icon::ArrowsRotate);
+    view->_calloutButton = RoundButton(root, "CalloutButton", -60, Mosskit::Foundation::Types::Icon::None);
     view->_resetButtonCanvasGroup = view->_resetButton->GetComponent<Engine::CanvasGroup>();
     view->_calloutButtonCanvasGroup = view->_calloutButton->GetComponent<Engine::CanvasGroup>();
     Engine::GameObject* overlay = Engine::GameObject::CreateUI("SelectedOverlay", view->_calloutButton->transform());

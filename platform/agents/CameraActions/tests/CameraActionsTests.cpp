@@ -6,8 +6,10 @@
 
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/Graphic.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "platform/agents-framework/AreaRegistration.h"
@@ -219,6 +221,19 @@ TEST_F(CameraActionsTest, TapsAfterTheDisposalDoNothing)
     view->_calloutButton->OnClick.Invoke();
     EXPECT_TRUE(log->empty()) << "a disposed agent played its sound or tracked a tap";
     EXPECT_TRUE(parent.events.empty());
+}
+
+TEST_F(CameraActionsTest, TheResetButtonShowsAnIcon)
+{
+    // A button without an icon is a blank square: nothing tells the user it brings the camera back.
+    view->_resetButton->gameObject()->SetActive(true);
+    Engine::GameObject* icon = view->_resetButton->gameObject()->FindDeep("Icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->activeInHierarchy()) << "the reset button's icon is hidden";
+    bool drawn = false;
+    for (auto* image : icon->GetComponentsInChildren<Engine::Image>())
+        drawn = drawn || image->sprite != nullptr;
+    EXPECT_TRUE(drawn) << "the reset button's icon has no picture";
 }
 
 }  // namespace
