@@ -1,8 +1,8 @@
 #pragma once
 
-// Remembers the render layers of bricks' objects and puts them back, the last stored first.
+// Moves bricks' objects to other render layers and puts them back, the last moved first.
 
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
@@ -16,29 +16,39 @@ class LayerResetScope
 public:
     LayerResetScope() { _entries.reserve(10000); }
 
-    /// Pushes (object, layer) for the object of every renderer, then of every transparent renderer.
-    void Store(const VEXO::ModelSDK::Model::SceneBrick& brick)
+    /// Remembers the layer of the object of every renderer, then of every transparent renderer,
+    /// and puts those objects on `opaqueLayer` and `transparentLayer`.
+    void Store(const VEXO::ModelSDK::Model::SceneBrick& brick, int opaqueLayer, int transparentLayer)
     {
         for (Engine::Renderer* r : brick.Renderers)
             if (r != nullptr)
-                _entries.emplace_back(Engine::Ref<Engine::GameObject>(r->gameObject()), r->gameObject()->layer);
+                Move(*r->gameObject(), opaqueLayer);
         for (Engine::Renderer* r : brick.TransparentRenderers)
             if (r != nullptr)
-                _entries.emplace_back(Engine::Ref<Engine::GameObject>(r->gameObject()), r->gameObject()->layer);
+                Move(*r->gameObject(), transparentLayer);
     }
+    /// Puts every object back on the layer it had, the last stored first. An object that was moved
+    /// elsewhere since (a visibility change put a hidden or ghosted brick on its own layer) keeps
+    /// that layer: the old one would draw the brick in a state it has left.
     void Dispose()
     {
         while (!_entries.empty())
         {
-            auto& [object, layer] = _entries.back();
-            if (Engine::GameObject* go = object.Get())
+            auto& [object, layer, movedTo] = _entries.back();
+            if (Engine::GameObject* go = object.Get(); go != nullptr && go->layer == movedTo)
                 go->layer = layer;
             _entries.pop_back();
         }
     }
 
 private:
-    std::vector<std::pair<Engine::Ref<Engine::GameObject>, int>> _entries;
+    void Move(Engine::GameObject& object, int layer)
+    {
+        _entries.emplace_back(Engine::Ref<Engine::GameObject>(&object), object.layer, layer);
+        object.layer = layer;
+    }
+
+    std::vector<std::tuple<Engine::Ref<Engine::GameObject>, int, int>> _entries;
 };
 
 }  // namespace ZORVPlatform::Rendering

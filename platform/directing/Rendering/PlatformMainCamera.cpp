@@ -180,15 +180,13 @@ void PlatformMainCamera::ApplyOutline(const std::vector<SceneBrick*>& singleBric
     _layerResetScope.Dispose();
     for (SceneBrick* brick : _glowableObjects)
     {
-        _layerResetScope.Store(*brick);
+        // Only a shown brick goes on the selection layers, which draw it solid: an outlined brick
+        // hidden or ghosted since (the outlines of earlier steps stay until reset) keeps its layer.
+        if (brick->Visibility != VEXO::ModelSDK::Model::SceneBrickVisibility::Visible)
+            continue;
         const int opaque = brick->IsStickerBrick ? RenderConstants::STICKER_OPAQUE_SELECTION_LAYER().GetMask()
                                                  : RenderConstants::OPAQUE_SELECTION_LAYER().GetMask();
-        for (Engine::Renderer* r : brick->Renderers)
-            if (r != nullptr)
-                r->gameObject()->layer = opaque;
-        for (Engine::Renderer* r : brick->TransparentRenderers)
-            if (r != nullptr)
-                r->gameObject()->layer = RenderConstants::TRANSPARENT_SELECTION_LAYER().GetMask();
+        _layerResetScope.Store(*brick, opaque, RenderConstants::TRANSPARENT_SELECTION_LAYER().GetMask());
     }
     if (!_glowableObjects.empty())
     {

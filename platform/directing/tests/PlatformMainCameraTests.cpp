@@ -147,6 +147,45 @@ TEST_F(PlatformMainCameraTest, MarksAndSelectionLayersAreUndoneByReset)
     EXPECT_FALSE(camera->HasOutlinedElements);
 }
 
+TEST_F(PlatformMainCameraTest, AnOutlinedBrickThatChangesVisibilityKeepsItsNewLayer)
+{
+    // The outlines of a step stay until reset, so the next step's outline and the reset meet
+    // bricks that were hidden, ghosted or shown again in between.
+    using VEXO::ModelSDK::Model::SceneBrickVisibility;
+    struct Row
+    {
+        const char* name;
+        SceneBrickVisibility then;
+        int afterNextOutline;
+        int afterReset;
+    };
+    const int selection = RenderConstants::OPAQUE_SELECTION_LAYER().GetMask();
+    const int opaque = RenderConstants::OPAQUE_LAYER().GetMask();
+    const std::vector<Row> rows = {
+        {"hidden", SceneBrickVisibility::Hidden, RenderConstants::INVISIBLE_LAYER().GetMask(),
+         RenderConstants::INVISIBLE_LAYER().GetMask()},
+        {"ghosted", SceneBrickVisibility::Ghosted, RenderConstants::GHOST_LAYER().GetMask(),
+         RenderConstants::GHOST_LAYER().GetMask()},
+        {"silhouette", SceneBrickVisibility::Silhouette, RenderConstants::SILHOUETTE_LAYER().GetMask(),
+         RenderConstants::SILHOUETTE_LAYER().GetMask()},
+        {"hidden and shown again", SceneBrickVisibility::Visible, selection, opaque},
+    };
+    for (const Row& row : rows)
+    {
+        SceneBrick* earlier = Brick(Hue(0.1f), opaque);
+        SceneBrick* next = Brick(Hue(0.6f), 4);
+        camera->ApplyOutline({earlier}, {});
+        VisibilityManager::SetVisibility(*earlier, SceneBrickVisibility::Hidden);
+        VisibilityManager::SetVisibility(*earlier, row.then);
+        camera->ApplyOutline({next}, {});
+        EXPECT_EQ(earlier->gameObject()->layer, row.afterNextOutline) << row.name;
+        EXPECT_EQ(next->gameObject()->layer, selection) << row.name;
+        camera->ResetOutline();
+        EXPECT_EQ(earlier->gameObject()->layer, row.afterReset) << row.name;
+        EXPECT_EQ(next->gameObject()->layer, 4) << row.name;
+    }
+}
+
 TEST_F(PlatformMainCameraTest, PassesFollowTheVisibilityBookkeeping)
 {
     EXPECT_FALSE(camera->ShouldRenderTransparent());  // no transparent brick, no override
