@@ -117,6 +117,60 @@ Shape Box()
                     {{0.2f, 0.4f}, {0.2f, 0.65f}},
                     {{-0.2f, 0.65f}, {0.2f, 0.65f}}});
 }
+/// The part of a ring between two angles (degrees, counter-clockwise from +x, `from` < `to`).
+Shape Arc(float radius, float width, float from, float to)
+{
+    return [ring = Ring(radius, width), from, to](Vector2 p)
+    {
+        float degrees = std::atan2(p.y, p.x) * 180.0f / std::numbers::pi_v<float>;
+        if (degrees < from)
+            degrees += 360.0f;
+        return degrees <= to && ring(p);
+    };
+}
+/// Two arcs chasing each other counter-clockwise, each with an arrowhead at its end.
+Shape RotateArrows()
+{
+    constexpr float radius = 0.55f;
+    std::vector<Shape> parts{Arc(radius, 0.16f, 25.0f, 160.0f), Arc(radius, 0.16f, 205.0f, 340.0f)};
+    for (float end : {160.0f, 340.0f})
+    {
+        const float a = end * std::numbers::pi_v<float> / 180.0f;
+        const Vector2 out{std::cos(a), std::sin(a)};
+        const Vector2 along{-out.y, out.x};
+        const Vector2 tip{radius * out.x + 0.08f * along.x, radius * out.y + 0.08f * along.y};
+        auto wing = [&](float side) -> Vector2 {
+            return {tip.x - 0.3f * along.x + side * 0.25f * out.x,
+                    tip.y - 0.3f * along.y + side * 0.25f * out.y};
+        };
+        parts.push_back(Strokes({{tip, wing(1.0f)}, {tip, wing(-1.0f)}}));
+    }
+    return Union(std::move(parts));
+}
+/// A wheel with eight teeth.
+Shape Cog()
+{
+    std::vector<std::pair<Vector2, Vector2>> teeth;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float a = std::numbers::pi_v<float> * static_cast<float>(i) / 4.0f;
+        teeth.push_back(
+            {{0.5f * std::cos(a), 0.5f * std::sin(a)}, {0.68f * std::cos(a), 0.68f * std::sin(a)}});
+    }
+    return Union({Ring(0.4f, 0.2f), Strokes(std::move(teeth), 0.2f)});
+}
+/// A pencil's outline, its tip down to the left.
+Shape Pencil()
+{
+    return Turned(Strokes({{{-0.3f, -0.15f}, {0.7f, -0.15f}},
+                           {{-0.3f, 0.15f}, {0.7f, 0.15f}},
+                           {{0.7f, -0.15f}, {0.7f, 0.15f}},
+                           {{0.45f, -0.15f}, {0.45f, 0.15f}},
+                           {{-0.3f, -0.15f}, {-0.7f, 0.0f}},
+                           {{-0.3f, 0.15f}, {-0.7f, 0.0f}}},
+                          0.12f),
+                  45.0f);
+}
 /// A ring with `n` dots around it: the shape of icons that have no glyph of their own.
 Shape Dotted(int n)
 {
@@ -147,6 +201,12 @@ Shape IconShape(Foundation::Types::Icon icon)
     case Icon::ChevronArrowLeft: return Chevron(180.0f);
     case Icon::ChevronArrowDown: return Chevron(270.0f);
     case Icon::Close: return Cross();
+    case Icon::ArrowsRotate:
+        return RotateArrows();
+    case Icon::Gear:
+        return Cog();
+    case Icon::Pen:
+        return Pencil();
     case Icon::Checkmark:
     case Icon::CheckedWhite: return Check();
     case Icon::Bag:

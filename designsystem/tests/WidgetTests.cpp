@@ -537,6 +537,23 @@ TEST(DefaultResourceFilesTest, TheCheckedInFilesAreWhatTheWriterMakes)
     }
 }
 
+TEST(DefaultResourceFilesTest, TheIconsTheControlsShowEachHaveTheirOwnDrawing)
+{
+    // The icons of the app's own buttons: close, back, next, done, camera reset, settings and the
+    // speech bubble's pen. Two of them drawn alike would make two buttons look the same.
+    const auto files = DefaultResourceFiles::Files();
+    const std::vector<Icon> shown{Icon::Close,        Icon::ArrowLeft, Icon::ArrowRight, Icon::Checkmark,
+                                  Icon::ArrowsRotate, Icon::Gear,      Icon::Pen};
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+        {
+            const std::string a = MossKitResources::IconFieldName(shown[i]);
+            const std::string b = MossKitResources::IconFieldName(shown[j]);
+            EXPECT_NE(files.at("MossKit/Icons/" + a + ".png"), files.at("MossKit/Icons/" + b + ".png"))
+                << a << " and " << b << " are drawn alike";
+        }
+}
+
 TEST_F(WidgetTest, TheBuiltInAssetGivesEveryIconKnobSpinnerAndThePointerASprite)
 {
     Engine::Resources::AddSearchPath(kSource / "resources");
