@@ -384,6 +384,16 @@ void SystemInfo::ApplyProfile(const Json& profile)
         {
             throw JsonException("Device profile screen size is out of range.", "screen");
         }
+        // A density of 0 would scale every UI element to nothing (a blank screen); a dpi of 0 is a
+        // display that reports none.
+        if (!std::isfinite(info.density) || info.density <= 0.0f)
+        {
+            throw JsonException("Device profile screen density must be a number above 0.", "screen.density");
+        }
+        if (!std::isfinite(info.xdpi) || !std::isfinite(info.ydpi) || info.xdpi < 0.0f || info.ydpi < 0.0f)
+        {
+            throw JsonException("Device profile screen dpi must be a number of 0 or more.", "screen");
+        }
         Screen::SetDisplay(info);
     }
 }

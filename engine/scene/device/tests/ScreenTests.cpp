@@ -89,6 +89,19 @@ TEST_F(ScreenTest, DeviceProfilePlaysALowEndPhone)
     EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"systemMemorySize": "lots"})")), JsonException);
     EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"width": -5}})")), JsonException);
     EXPECT_EQ(Screen::width(), 720);
+    // A density that would draw the UI at no size (a blank screen), or a dpi below 0, is refused
+    // the same way; a dpi of 0 is a display that reports none.
+    for (const char* screen :
+         {R"({"density": 0})", R"({"density": -2})", R"({"xdpi": -1})", R"({"ydpi": -0.5})"})
+    {
+        SCOPED_TRACE(screen);
+        EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(std::string(R"({"screen": )") + screen + "}")),
+                     JsonException);
+        EXPECT_EQ(Screen::width(), 720);
+        EXPECT_FLOAT_EQ(Screen::density(), 1.0f);
+    }
+    SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"xdpi": 0, "ydpi": 0, "density": 2.5}})"));
+    EXPECT_FLOAT_EQ(Screen::density(), 2.5f);
 }
 
 TEST_F(ScreenTest, SleepTimeoutAndUnknownDpi)
