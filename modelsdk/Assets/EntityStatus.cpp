@@ -89,7 +89,11 @@ bool TryParseEntityStatus(const std::string& text, EntityStatus& result)
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (*first == '+')
+    {
         ++first;
+        if (first != last && *first == '-')
+            return false;  // a second sign, which from_chars would take
+    }
     auto [ptr, ec] = std::from_chars(first, last, number);
     if (ec != std::errc() || ptr != last)
         return false;

@@ -30,7 +30,11 @@ std::optional<int> ParseDecimal(const std::string& text)
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (begin != end && *begin == '+')
+    {
         ++begin;
+        if (begin != end && *begin == '-')
+            return std::nullopt;  // a second sign, which from_chars would take
+    }
     auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end || begin == end)
         return std::nullopt;

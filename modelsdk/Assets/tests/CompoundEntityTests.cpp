@@ -268,6 +268,26 @@ TEST(EntityStatusTest, FlagTestsLookAtTheLowEightBits)
     EXPECT_FALSE(TryParseEntityStatus("Bogus", parsed));
 }
 
+TEST(EntityStatusTest, ANumberTakesOneSignAtMost)
+{
+    struct Case
+    {
+        const char* text;
+        bool parsed;
+        S status;
+    };
+    for (const auto& c : {Case{"+128", true, S::Complete}, Case{"+-128", false, {}}, Case{"++128", false, {}},
+                          Case{"-+128", false, {}}, Case{"+", false, {}}})
+    {
+        EntityStatus parsed = S::Init;
+        EXPECT_EQ(TryParseEntityStatus(c.text, parsed), c.parsed) << c.text;
+        if (c.parsed)
+        {
+            EXPECT_EQ(parsed, c.status) << c.text;
+        }
+    }
+}
+
 TEST(EntityResultHandlerTest, CombinesInOrderAndSkipsEmptyParts)
 {
     std::string calls;

@@ -34,6 +34,17 @@ TEST(MaterialLibraryTest, IndexSkipsIdsThatAreNotNumbers)
     EXPECT_EQ(lib.GetShaderMode(400), Shader::ShinyPlastic);
 }
 
+TEST(MaterialLibraryTest, IndexTakesOneSignAtMostInAnId)
+{
+    // "+-0" is no id: it must not fill slot 0, which "+3" (a plain 3) leaves alone too.
+    Lib lib;
+    lib.materials = {Mat("+-0", Engine::Color(0, 0, 1, 1)), Mat("+3", Engine::Color(0, 1, 0, 1)),
+                     Mat("++2", Engine::Color(1, 0, 0, 1))};
+    EXPECT_EQ(lib.GetColor(3), Engine::Color(0, 1, 0, 1));
+    EXPECT_EQ(lib.GetColor(0), Engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(lib.GetColor(2), Engine::Color(1, 1, 1, 1));
+}
+
 TEST(MaterialLibraryTest, RepeatedSpecialBrickIsLoggedAndTheReadGoesOn)
 {
     LogCapture logs;

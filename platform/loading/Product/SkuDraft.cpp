@@ -24,12 +24,15 @@ SuitabilityAge ParseSuitabilityAge(const std::string& from)
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
+    // One '+' may stand where a '-' could; a '-' after it is a second sign, which from_chars
+    // would take.
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus)
         text.remove_prefix(1);
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        std::fabs(value) > 1e9)
+    if (text.empty() || (plus && text.front() == '-') || error != std::errc() ||
+        end != text.data() + text.size() || !std::isfinite(value) || std::fabs(value) > 1e9)
         throw RecipeFormatException("The suitability age '" + from + "' is not a number.");
     SuitabilityAge age;
     age.Value = static_cast<int>(std::nearbyint(value));  // the default rounding mode: half to even

@@ -26,14 +26,15 @@ TEST(SkuDraft, SuitabilityAgeRoundsHalfToEven)
                                            {"6", 6, false, false},
                                            {"5", 5, false, false},   // the first age that is not young
                                            {"17", 17, false, false}, // the last age that is not adult
-                                           {" 4 ", 4, true, false}})
+                                           {" 4 ", 4, true, false},
+                                           {"+4", 4, true, false}})
     {
         const auto age = ParseSuitabilityAge(c.from);
         EXPECT_EQ(age.Value, c.value) << c.from;
         EXPECT_EQ(age.IsYoungBuilder, c.young) << c.from;
         EXPECT_EQ(age.IsAdultSKU, c.adult) << c.from;
     }
-    for (const std::string bad : {"", "six", "4,5", "4.5x", "nan", "1e300"})
+    for (const std::string bad : {"", "six", "4,5", "4.5x", "nan", "1e300", "+-4", "++4", "-+4", "+"})
         EXPECT_THROW(ParseSuitabilityAge(bad), RecipeFormatException) << bad;
 }
 
