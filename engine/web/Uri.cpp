@@ -303,9 +303,10 @@ std::optional<Uri> Uri::Parse(std::string_view text, std::string* error)
         uri._host = Lower(host);
         if (!port.empty())
         {
+            // Digits only: from_chars would take a '-' too, and read "-0" as port 0.
             int value = -1;
             const auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-            if (ec != std::errc() || ptr != port.data() + port.size() || value < 0 || value > 65535)
+            if (port.front() == '-' || ec != std::errc() || ptr != port.data() + port.size() || value > 65535)
             {
                 return fail("Invalid port specified.");
             }

@@ -99,10 +99,11 @@ TEST(UriTest, FileUrlOfAPathGivesThePathBack)
 
 TEST(UriTest, RejectsTextThatIsNotAnAbsoluteUri)
 {
-    for (const char* bad : {"", "   ", "example.com/path", "/relative/path", "c:/windows", "1http://x/",
-                            "ht tp://x/", "http://", "http:///path", "http://exa mple.com/",
-                            "http://example.com:99999/", "http://example.com:12ab/", "http://exa\nmple.com/",
-                            "http://example.com/a\tb", "https://<host>/"})
+    for (const char* bad :
+         {"", "   ", "example.com/path", "/relative/path", "c:/windows", "1http://x/", "ht tp://x/",
+          "http://", "http:///path", "http://exa mple.com/", "http://example.com:99999/",
+          "http://example.com:12ab/", "http://example.com:-0/", "http://example.com:-1/",
+          "http://example.com:+80/", "http://exa\nmple.com/", "http://example.com/a\tb", "https://<host>/"})
     {
         EXPECT_FALSE(Uri::TryCreate(bad).has_value()) << bad;
     }
