@@ -81,7 +81,8 @@ struct JsonHexColor
         {
             int v = 0;
             const auto [end, ec] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, v, 16);
-            if (ec != std::errc() || end != text.data() + 2 * i + 2 || v < 0)  // from_chars reads a '-'
+            // from_chars reads a '-', and "-0" as 0
+            if (text[2 * i] == '-' || ec != std::errc() || end != text.data() + 2 * i + 2)
             {
                 Detail::ThrowConvert(j, "Color");
             }

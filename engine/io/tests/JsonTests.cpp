@@ -345,8 +345,8 @@ TEST(JsonConverters, NamesColoursSingleValuesDatesGuids)
     clear.tint = {};
     EXPECT_EQ(Engine::JsonConvert::ToJson(clear)["tint"], "");
     // Two hex digits per channel: a sign is not a digit.
-    for (const char* text :
-         {R"({"tint":"12345"})", R"({"tint":"-1FFFF"})", R"({"tint":"#FF-1FF"})", R"({"tint":"FFFFFF+F"})"})
+    for (const char* text : {R"({"tint":"12345"})", R"({"tint":"-1FFFF"})", R"({"tint":"#FF-1FF"})",
+                             R"({"tint":"FFFFFF+F"})", R"({"tint":"-0FFFF"})", R"({"tint":"FF00FF-0"})"})
     {
         EXPECT_THROW(Engine::JsonConvert::DeserializeObject<Styled>(text), Engine::JsonException) << text;
     }
