@@ -249,6 +249,7 @@ std::size_t MeshSignature(const Mesh& mesh)
     std::size_t h = std::hash<const void*>()(mesh.vertices().data());
     auto mix = [&](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(static_cast<std::size_t>(mesh.vertexCount()));
+    mix(static_cast<std::size_t>(mesh.changeCount()));
     mix(std::hash<const void*>()(mesh.normals().data()));
     mix(std::hash<const void*>()(mesh.uv().data()));
     mix(std::hash<const void*>()(mesh.colors().data()));

@@ -197,6 +197,70 @@ TEST_F(GlRender, ALitCubeMatchesItsGoldenImage)
     EXPECT_EQ(backend->cachedMeshCount(), 0);
 }
 
+// A mesh changed twice between draws may hold its new streams in the storage its GPU copy was
+// made from (the allocator hands the freed block back): the draw still shows the new geometry,
+// the same picture as a mesh that was made with it.
+TEST_F(GlRender, AMeshChangedBetweenDrawsIsDrawnWithItsNewStreams)
+{
+    RegisterBuiltinShaders();
+    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
+    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
+    GameObject* brick = RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
+    Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
+    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+    struct Case
+    {
+        const char* what;
+        void (*change)(Mesh&);
+    };
+    const Case cases[] = {
+        {"positions halved",
+         [](Mesh& mesh)
+         {
+             std::vector<Vector3> vertices = RenderTesting::MakeCube()->vertices();
+             for (Vector3& v : vertices)
+             {
+                 v = v * 0.5f;
+             }
+             mesh.SetVertices(vertices);
+         }},
+        {"normals turned inwards",
+         [](Mesh& mesh)
+         {
+             std::vector<Vector3> normals = RenderTesting::MakeCube()->normals();
+             for (Vector3& n : normals)
+             {
+                 n = n * -1.0f;
+             }
+             mesh.SetNormals(normals);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto mesh = RenderTesting::MakeCube();
+        brick->GetComponent<MeshFilter>()->sharedMesh = mesh;
+        mesh->SetVertices(std::vector<Vector3>(mesh->vertices()));
+        mesh->SetNormals(std::vector<Vector3>(mesh->normals()));
+        DrawOpaque(*camera, background);
+        const auto before = camera->targetTexture->GetPixels();
+
+        c.change(*mesh);
+        c.change(*mesh);
+        DrawOpaque(*camera, background);
+        const auto changed = camera->targetTexture->GetPixels();
+
+        auto fresh = RenderTesting::MakeCube();
+        c.change(*fresh);
+        brick->GetComponent<MeshFilter>()->sharedMesh = fresh;
+        DrawOpaque(*camera, background);
+        EXPECT_NE(changed, before);
+        EXPECT_EQ(changed, camera->targetTexture->GetPixels())
+            << "the picture of a mesh made with the change";
+    }
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
 // Cubes of one mesh and material next to each other in the list go as one instanced draw, each
 // with its own pose (turned and stretched, so the normals' inverse matrix counts): the picture is
 // the one separate draws give, to the pixel.

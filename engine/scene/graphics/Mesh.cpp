@@ -19,6 +19,7 @@ bool InRange(int index, size_t count)
 void Mesh::SetVertices(std::vector<Vector3> value)
 {
     _vertices = std::move(value);
+    ++_changeCount;
     RecalculateBounds();
 }
 
@@ -38,11 +39,13 @@ void Mesh::SetUVs(int channel, std::vector<Vector2> value)
         throw std::out_of_range("Mesh UV channel out of range");
     }
     _uvs[static_cast<size_t>(channel)] = std::move(value);
+    ++_changeCount;
 }
 
 void Mesh::SetSubMeshCount(int count)
 {
     _subMeshes.resize(static_cast<size_t>(count < 0 ? 0 : count));
+    ++_changeCount;
 }
 
 const std::vector<int>& Mesh::GetTriangles(int subMesh) const
@@ -72,6 +75,7 @@ void Mesh::SetTriangles(std::vector<int> triangles, int subMesh)
         SetSubMeshCount(subMesh + 1);
     }
     _subMeshes[static_cast<size_t>(subMesh)] = std::move(triangles);
+    ++_changeCount;
 }
 
 std::vector<int> Mesh::triangles() const
@@ -113,6 +117,7 @@ void Mesh::Clear()
     _subMeshes.clear();
     _bindposes.clear();
     _bounds = Bounds();
+    ++_changeCount;
 }
 
 }  // namespace Engine
@@ -127,6 +132,7 @@ void Mesh::SetIndexFormat(IndexFormat format)
         throw std::length_error("Mesh has more vertices than 16-bit indices can address");
     }
     _indexFormat = format;
+    ++_changeCount;
 }
 
 void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool mergeSubMeshes, bool useMatrices)
@@ -228,6 +234,7 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& sources, bool merge
     _uvs = std::move(uvs);
     _subMeshes = std::move(subMeshes);
     _bindposes.clear();
+    ++_changeCount;
     RecalculateBounds();
 }
 
@@ -253,6 +260,7 @@ void Mesh::RecalculateNormals()
         if (n.sqrMagnitude() > 0.0f)
             n = n.normalized();
     _normals = std::move(normals);
+    ++_changeCount;
 }
 
 void Mesh::RecalculateTangents()
@@ -296,6 +304,7 @@ void Mesh::RecalculateTangents()
         tangents[i] = Vector4(t.x, t.y, t.z, w);
     }
     _tangents = std::move(tangents);
+    ++_changeCount;
 }
 
 }  // namespace Engine

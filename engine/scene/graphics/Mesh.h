@@ -58,13 +58,29 @@ public:
     int vertexCount() const { return static_cast<int>(_vertices.size()); }
 
     const std::vector<Vector3>& normals() const { return _normals; }
-    void SetNormals(std::vector<Vector3> value) { _normals = std::move(value); }
+    void SetNormals(std::vector<Vector3> value)
+    {
+        _normals = std::move(value);
+        ++_changeCount;
+    }
     const std::vector<Vector4>& tangents() const { return _tangents; }
-    void SetTangents(std::vector<Vector4> value) { _tangents = std::move(value); }
+    void SetTangents(std::vector<Vector4> value)
+    {
+        _tangents = std::move(value);
+        ++_changeCount;
+    }
     const std::vector<Color>& colors() const { return _colors; }
-    void SetColors(std::vector<Color> value) { _colors = std::move(value); }
+    void SetColors(std::vector<Color> value)
+    {
+        _colors = std::move(value);
+        ++_changeCount;
+    }
     const std::vector<BoneWeight>& boneWeights() const { return _boneWeights; }
-    void SetBoneWeights(std::vector<BoneWeight> value) { _boneWeights = std::move(value); }
+    void SetBoneWeights(std::vector<BoneWeight> value)
+    {
+        _boneWeights = std::move(value);
+        ++_changeCount;
+    }
 
     /// Texture-coordinate set `channel` (0..7); empty when unset.
     const std::vector<Vector2>& GetUVs(int channel) const;
@@ -86,7 +102,11 @@ public:
 
     /// The bind pose of each bone (the inverse of the bone's local-to-mesh matrix at bind time).
     const std::vector<Matrix4x4>& bindposes() const { return _bindposes; }
-    void SetBindposes(std::vector<Matrix4x4> value) { _bindposes = std::move(value); }
+    void SetBindposes(std::vector<Matrix4x4> value)
+    {
+        _bindposes = std::move(value);
+        ++_changeCount;
+    }
 
     /// Replaces this mesh by the union of the sources: vertex streams appended (a stream that some
     /// source lacks is filled with defaults, or dropped when no source has it), indices offset. With
@@ -106,6 +126,10 @@ public:
     void RecalculateBounds();
     void Clear();
 
+    /// Grows with every change of a vertex stream, the sub-meshes or the index format. GPU copies
+    /// compare it: a new stream may be given the storage an earlier one was freed from.
+    uint64_t changeCount() const { return _changeCount; }
+
 private:
     std::vector<Vector3> _vertices;
     std::vector<Vector3> _normals;
@@ -117,6 +141,7 @@ private:
     std::vector<Matrix4x4> _bindposes;
     IndexFormat _indexFormat = IndexFormat::UInt16;
     Bounds _bounds;
+    uint64_t _changeCount = 0;
 };
 
 /// Holds the mesh a renderer draws.
