@@ -489,7 +489,9 @@ struct GlBackend::Impl
             }
             external = r.external;
         }
-        if (external == nullptr)
+        // A destroyed texture that a material or command still names samples as none.
+        if (external == nullptr ||
+            (dynamic_cast<Texture2D*>(external) != nullptr && external->Life()->destroyed))
         {
             return 0;
         }

@@ -458,6 +458,14 @@ TEST_F(GlRender, KeywordVariantsAndTextureChangesReachTheDraw)
     material->SetFloat("_ColorMask", 0.0f);
     camera->targetTexture->SetPixel(8, 8, Color(1, 0, 0, 1));
     EXPECT_TRUE(Near(drawCentre(), Color(0, 0, 0, 1))) << "colour mask 0 from the material: only the clear shows";
+    // A texture destroyed while a material still names it samples as none (white), from the
+    // frame of its destruction on.
+    material->SetFloat("_ColorMask", 15.0f);
+    DestroyImmediate(texture.get());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        EXPECT_TRUE(Near(drawCentre(), Color(1, 1, 1, 1))) << "a destroyed texture, frame " << frame;
+    }
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
 
