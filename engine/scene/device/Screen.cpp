@@ -380,7 +380,8 @@ void SystemInfo::ApplyProfile(const Json& profile)
             info.safeArea = Rect((*area)[0].get<float>(), (*area)[1].get<float>(), (*area)[2].get<float>(),
                                  (*area)[3].get<float>());
         }
-        if (info.width <= 0 || info.height <= 0 || info.width > 32768 || info.height > 32768)
+        // No wider or taller than the largest texture the renderer draws (the screen is one).
+        if (info.width <= 0 || info.height <= 0 || info.width > 16384 || info.height > 16384)
         {
             throw JsonException("Device profile screen size is out of range.", "screen");
         }

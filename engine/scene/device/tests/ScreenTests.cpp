@@ -87,7 +87,11 @@ TEST_F(ScreenTest, DeviceProfilePlaysALowEndPhone)
     EXPECT_EQ(SystemInfo::systemMemorySize, 4096);
     EXPECT_EQ(SystemInfo::deviceModel, "LowEnd Phone 1");
     EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"systemMemorySize": "lots"})")), JsonException);
-    EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"width": -5}})")), JsonException);
+    for (const char* screen : {R"({"screen": {"width": -5}})", R"({"screen": {"width": 16385}})",
+                               R"({"screen": {"height": 20000}})"})
+    {
+        EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(screen)), JsonException) << screen;
+    }
     EXPECT_EQ(Screen::width(), 720);
     // A density that would draw the UI at no size (a blank screen), or a dpi below 0, is refused
     // the same way; a dpi of 0 is a display that reports none.
