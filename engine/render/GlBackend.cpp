@@ -332,8 +332,11 @@ struct GlBackend::Impl
         return name;
     }
 
-    void ForgetFramebuffersOf(GLuint texture)
+    /// What names a texture that is deleted (or was): its framebuffers and the global textures
+    /// bound to it go, as a new texture may get the same name. Such a global samples as none.
+    void ForgetTexture(GLuint texture)
     {
+        std::erase_if(globalTextures, [&](const auto& item) { return item.second.name == texture; });
         for (auto it = framebuffers.begin(); it != framebuffers.end();)
         {
             if (std::find(it->first.begin(), it->first.end(), texture) != it->first.end())
@@ -354,7 +357,7 @@ struct GlBackend::Impl
         {
             if (backbuffer.name != 0)
             {
-                ForgetFramebuffersOf(backbuffer.name);
+                ForgetTexture(backbuffer.name);
                 glDeleteTextures(1, &backbuffer.name);
             }
             backbuffer.desc = TextureDesc{};
@@ -417,6 +420,7 @@ struct GlBackend::Impl
         }
         if (entry.name != 0 && (entry.width != texture.width() || entry.height != texture.height()))
         {
+            ForgetTexture(entry.name);
             glDeleteTextures(1, &entry.name);
             entry.name = 0;
         }
@@ -1568,7 +1572,7 @@ void GlBackend::DestroyTexture(BackendTextureId texture)
         return;
     }
     _device->MakeCurrent();
-    _impl->ForgetFramebuffersOf(it->second.name);
+    _impl->ForgetTexture(it->second.name);
     glDeleteTextures(1, &it->second.name);
     _impl->textures.erase(it);
 }
@@ -1580,7 +1584,7 @@ void GlBackend::Execute(const CommandBuffer& commands)
     impl.CheckLibraryVersion();
     for (GLuint freed : impl.shared->freed)
     {
-        impl.ForgetFramebuffersOf(freed);
+        impl.ForgetTexture(freed);
     }
     impl.shared->freed.clear();
     const auto properties = commands.properties();
@@ -1694,13 +1698,14 @@ void GlBackend::Submit()
                       return true;
                   });
     std::erase_if(_impl->texture2Ds,
-                  [](auto& item)
+                  [this](auto& item)
                   {
                       const TextureEntry& e = item.second;
                       if (e.life && !e.life->destroyed)
                       {
                           return false;
                       }
+                      _impl->ForgetTexture(e.name);
                       glDeleteTextures(1, &e.name);
                       return true;
                   });

@@ -714,5 +714,30 @@ void main() { outColor = texture(_GlobalTex, uv); }
     EXPECT_TRUE(Near(first.GetPixel(1, 1), Color(0.2f, 0.4f, 0.6f, 1.0f)));
     EXPECT_NO_THROW(frame(second, false)) << "the global's handle is of the last frame: it was resolved when set";
     EXPECT_TRUE(Near(second.GetPixel(1, 1), Color(0.2f, 0.4f, 0.6f, 1.0f)));
+
+    // Unused for a few frames, the pool texture goes; a texture made after it may get its GL
+    // name. The global then samples as none (white), not the newcomer.
+    for (int i = 0; i < 5; ++i)
+    {
+        frame(second, false);
+        graph.EndFrame();
+    }
+    ASSERT_EQ(graph.PoolSize(), 0);
+    RenderTexture third(4, 4);
+    CommandBuffer cmd("newcomer");
+    {
+        auto scope = graph.RecordAndExecute({"newcomer", &cmd, context.get(), 1});
+        BlitData* data = nullptr;
+        auto builder = graph.AddRenderPass("Newcomer Pass", data);
+        data->source = ClearedTexture(builder, 4, 4, Color(0.0f, 1.0f, 0.0f, 1.0f));
+        data->target = builder.WriteTexture(graph.ImportTexture(&third));
+        builder.SetRenderFunc<BlitData>([](BlitData& pass, RenderGraphContext& ctx)
+                                        { ctx.cmd.Blit(pass.source, pass.target); });
+    }
+    context->ExecuteCommandBuffer(cmd);
+    context->Submit();
+    ASSERT_TRUE(Near(third.GetPixel(1, 1), Color(0, 1, 0, 1)));
+    frame(second, false);
+    EXPECT_TRUE(Near(second.GetPixel(1, 1), Color(1, 1, 1, 1))) << Str(second.GetPixel(1, 1));
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
