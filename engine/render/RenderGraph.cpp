@@ -707,6 +707,23 @@ void RenderGraph::EndRecordingAndExecute()
         cmd = &fallback;
     }
     cmd->SetGraph(this);
+    // A render function that throws ends the frame: the pool textures its transients held go back
+    // (else each such frame would keep them in use for good, and the pool would grow by them).
+    struct ReleaseOnThrow
+    {
+        decltype(impl.pool)& pool;
+        int exceptions = std::uncaught_exceptions();
+        ~ReleaseOnThrow()
+        {
+            if (std::uncaught_exceptions() > exceptions)
+            {
+                for (auto& slot : pool)
+                {
+                    slot.inUse = false;
+                }
+            }
+        }
+    } releaseOnThrow{impl.pool};
     for (int p = 0; p < passCount; ++p)
     {
         auto& pass = impl.passes[static_cast<std::size_t>(p)];

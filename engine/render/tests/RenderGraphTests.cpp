@@ -277,6 +277,44 @@ TEST_F(GraphFixture, AnExceptionWhileRecordingDropsTheFrameAndLeavesTheGraphUsab
     EXPECT_EQ(ran, (std::vector<std::string>{"Next frame"}));
 }
 
+// A render function that throws while a transient texture is live ends the frame; the texture's
+// pool slot is given back, so frames that keep failing do not grow the pool.
+TEST_F(GraphFixture, ARenderFunctionThatThrowsGivesItsTexturesBackToThePool)
+{
+    auto frame = [&](bool fail)
+    {
+        Frame(
+            [&]
+            {
+                TextureHandle scratch = graph.CreateTexture(Desc("Scratch", 8, 8));
+                Pass("Writer", {}, {scratch});
+                NoData* data = nullptr;
+                auto builder = graph.AddRenderPass("Reader", data);
+                builder.ReadTexture(scratch);
+                builder.WriteTexture(graph.ImportBackbuffer(8, 8));
+                builder.SetRenderFunc<NoData>(
+                    [fail](NoData&, RenderGraphContext&)
+                    {
+                        if (fail)
+                        {
+                            throw std::runtime_error("pass failed");
+                        }
+                    });
+            });
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_THROW(frame(true), std::runtime_error);
+        graph.EndFrame();
+        EXPECT_FALSE(graph.IsRecording());
+        EXPECT_EQ(graph.PoolSize(), 1) << "after failed frame " << i;
+    }
+    frame(false);
+    EXPECT_EQ(Sequence(),
+              (std::vector<std::string>{"reuse Scratch@0 in Writer", "release Scratch@0 in Reader"}));
+    EXPECT_EQ(graph.PoolSize(), 1);
+}
+
 TEST_F(GraphFixture, RecordedOperationsNameTheirPassTargetsSizesAndUniforms)
 {
     auto blitShader = std::make_shared<Shader>("Hidden/KRP/Blur");
