@@ -350,7 +350,9 @@ void StepNavigationControl::OnSliderDraggingReleased()
     {
         auto drag = std::make_shared<Tracking::SliderDrag>();
         drag->FromIndex = _dragState.StartIndex;
-        drag->ToIndex = _dragState.EndIndex;
+        // The released index: where the drag started when the handle never moved (the state's end
+        // is still -1 then).
+        drag->ToIndex = _dragSliderIndex;
         drag->PositiveVisits = _dragState.PositiveVisits;
         drag->NegativeVisits = _dragState.NegativeVisits;
         tracking->TrackEvent(drag);

@@ -181,6 +181,8 @@ TEST_F(Control, AScriptedDragKeepsToTheSlidersLimitsAndIsReportedAsAUsersDrag)
         {false, 9, {"drag 4", "track slider-drag 4 4 0 0", "release", used}},
         {true, 99, {"sound timeline pitched", "drag 20", "track slider-drag 4 20 16 0", "release", used}},
         {true, -3, {"sound timeline pitched", "drag 0", "track slider-drag 4 0 0 4", "release", used}},
+        // Released where it started: the handle never moved, and the drag ends on its start.
+        {true, 4, {"track slider-drag 4 4 0 0", "release", used}},
     };
     for (const Case& c : cases)
     {
