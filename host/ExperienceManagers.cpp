@@ -260,11 +260,15 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     SkuLoaded.Invoke(sku);
     // The building instructions of every sub-model (the bar's second half), then the first path
     // of the first sub-model in the step view.
+    const auto preparingSource = CancellationTokenSource;
     try
     {
-        auto preparing = GetSubModelToBuildingInstructionInfos(Scope(), _rootBuildProgress.get(),
-                                                               SkuAssetAccessor->GlobalData(), CancellationTokenSource);
+        auto preparing = GetSubModelToBuildingInstructionInfos(
+            Scope(), _rootBuildProgress.get(), SkuAssetAccessor->GlobalData(), preparingSource);
         _buildingInstructions = co_await preparing;
+        // The user's exit choice at the device-support popup cancels the source and leaves the
+        // lists empty: the start ends as a cancelled one, not as a product without instructions.
+        cancelled = preparingSource && preparingSource->IsCancellationRequested();
     }
     catch (const Engine::OperationCanceledException&)
     {
@@ -276,7 +280,9 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     }
     if (cancelled)
     {
+        Engine::Debug::LogWarning("Start experience was cancelled!");
         HideLoadingScreen();
+        CancellationTokenSource = std::make_shared<Engine::CancellationTokenSource>();
         RequestExperienceExit();
         co_return;
     }

@@ -38,6 +38,7 @@
 #include "platform/agents/StepNavigation/StepNavigationPresentation.h"
 #include "platform/agents/StepView/StepViewDebugRequests.h"
 #include "platform/agents/StepView/TimelineViewParts.h"
+#include "platform/loading/Quality/QualityManager.h"
 #include "testing/LoopbackContentServer.h"
 #include "testing/ModelSdkLogCapture.h"
 #include "testing/TempFolder.h"
@@ -80,6 +81,7 @@ protected:
         CompositionRoot::Reset();
         VEXO::ModelSDK::RequestOperator::DestroyInstance();
         Engine::SystemInfo::systemMemorySize = _savedMemory;
+        ZORVPlatform::Rendering::QualityManager::OverrideMemorySize = 0;
         Engine::Screen::Reset();
         Engine::PlayerPrefs::Close();
         Engine::Debug::SetConsoleOutput(true);
@@ -108,6 +110,8 @@ protected:
                                                              std::make_shared<HostExperienceManagerFactory>(logLevel));
             launcher->VexoAuthHandler = auth;
             launcher->SaveToPhotoLibraryProvider = photos;
+            if (devicePopups)
+                launcher->DeviceSupportPopupProvider = devicePopups;
             return launcher;
         });
     }
@@ -140,6 +144,8 @@ protected:
     std::optional<ZorvTesting::TempFolder> data;
     std::shared_ptr<RNBridgeVexoAuthHandler> auth;
     std::shared_ptr<RNSaveToPhotoLibraryHandler> photos;
+    // The host's device-support popups; none: the launcher's default provider.
+    std::shared_ptr<RNDeviceSupportPopupHandler> devicePopups;
 
 private:
     int _savedMemory = 0;
@@ -599,6 +605,39 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ExitDuringTheDeviceCheckTest,
                          ::testing::Values(CheckOutcome{"UnsupportedDevice", true, false},
                                            CheckOutcome{"FailingCheck", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The launch's check passes, but the product's loaded parts do not fit the memory the experience
+// sees: the host's unsupported-device popup waits. Leaving there, by the popup's exit answer or by
+// the host's exit request, ends the start as a cancelled one: no load failure is reported.
+class LeavingAtTheDevicePopupTest : public ExperienceManagersTest,
+                                    public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(LeavingAtTheDevicePopupTest, EndsTheLaunchWithoutALoadError)
+{
+    devicePopups = std::make_shared<RNDeviceSupportPopupHandler>();
+    ZORVPlatform::Rendering::QualityManager::OverrideMemorySize = 512;
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnShowDeviceNotSupportedPopup") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    host.Invoke(GetParam());
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    RunUntil([] { return false; }, 100);
+    std::vector<std::string> reports;
+    for (const auto& name : host.Names())
+        if (name == "OnLoadingError" || name == "OnExitZorv" || name == "OnExperienceExitEnd" ||
+            name == "OnExperienceStart")
+            reports.push_back(name);
+    EXPECT_EQ(reports, (std::vector<std::string>{"OnExitZorv", "OnExperienceExitEnd"}));
+    EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeavingAtTheDevicePopupTest,
+                         ::testing::Values("OnDeviceNotSupportedPopupExited", "OnRequestExperienceExit"),
+                         [](const auto& info) { return std::string(info.param).substr(2); });
 
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
