@@ -186,9 +186,12 @@ void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& ar
     }
     if (dynamic_cast<Exp::LoadingScreenBackButtonClickedEventArgument*>(argument.get()))
     {
+        // The loading screen's back button (and the host's cancel) ends a start that still
+        // loads; after the start it leaves the experience as it is.
         if (CancellationTokenSource)
             CancellationTokenSource->Cancel();
-        RequestExperienceExit();
+        if (!_started)
+            RequestExperienceExit();
         return;
     }
     BaseZorvExperience::Notify(argument);
@@ -302,6 +305,7 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         co_return;
     }
     HideLoadingScreen();
+    _started = true;
     RaiseOnExperienceStartEvent();
 }
 

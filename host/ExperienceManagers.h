@@ -69,6 +69,8 @@ private:
     /// The loaded configuration's theme holder; none when it was loaded without one.
     std::shared_ptr<ZORVPlatform::Franchise::IFranchiseManager> _franchiseManager;
     ZORVPlatform::PAC::IControl* _stepView = nullptr;
+    /// Set once the start has shown the first path: a cancel no longer has a loading to end.
+    bool _started = false;
 };
 
 class ProductLoadManager final : public ZORVPlatform::Experience::BaseZorvManager

@@ -639,6 +639,49 @@ INSTANTIATE_TEST_SUITE_P(Answers, LeavingAtTheDevicePopupTest,
                          ::testing::Values("OnDeviceNotSupportedPopupExited", "OnRequestExperienceExit"),
                          [](const auto& info) { return std::string(info.param).substr(2); });
 
+// The host's cancel is the loading screen's back button: while the product loads it ends the
+// launch; once the experience has started there is no loading left to cancel and it stays.
+struct CancelMoment
+{
+    const char* name;
+    const char* after;  // the report the cancel follows
+    bool leaves;
+};
+
+void PrintTo(const CancelMoment& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CancelLoadingTest : public ExperienceManagersTest, public ::testing::WithParamInterface<CancelMoment>
+{
+};
+
+TEST_P(CancelLoadingTest, EndsOnlyALaunchThatStillLoads)
+{
+    const auto& c = GetParam();
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([&] { return Count(c.after) == 1; })) << ::testing::PrintToString(host.Names());
+    host.Invoke("OnCancelLoading");
+    RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 300);
+    EXPECT_EQ(Count("OnExitZorv"), c.leaves ? 1 : 0) << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(Count("OnExperienceStart"), c.leaves ? 0 : 1);
+    EXPECT_EQ(Count("OnLoadingError"), 0);
+    if (!c.leaves)
+    {
+        host.Invoke("OnRequestExperienceExit");
+        EXPECT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 200));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelLoadingTest,
+                         ::testing::Values(CancelMoment{"WhileTheProductDownloads", "OnShowLoadingScreen",
+                                                        true},
+                                           CancelMoment{"WhileTheInstructionsLoad", "OnSkuLoaded", true},
+                                           CancelMoment{"AfterTheStart", "OnExperienceStart", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
     char self[4096] = {};
