@@ -53,9 +53,22 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
         File::Delete(temp);
         throw IOException(IOErrorKind::IO, message, zipFile.string());
     };
-    const std::string prefix =
-        includeBaseFolder ? fs::path(folder).lexically_normal().filename().string() + "/" : "";
-    if (!prefix.empty() && prefix != "/" && zip_dir_add(archive, prefix.c_str(), ZIP_FL_ENC_UTF_8) < 0)
+    // The folder's own name, however its path ends ("src/", "src/.", "src/sub/.."): the name of
+    // a path that ends in a separator is empty, and entries under it would start with "/".
+    std::string prefix;
+    if (includeBaseFolder)
+    {
+        std::error_code absoluteEc;
+        fs::path base = fs::absolute(folder, absoluteEc);
+        base = (absoluteEc ? folder : base).lexically_normal();
+        if (!base.has_filename())
+        {
+            base = base.parent_path();
+        }
+        const std::string name = base.filename().string();
+        prefix = name.empty() || name == "." || name == ".." ? std::string() : name + "/";
+    }
+    if (!prefix.empty() && zip_dir_add(archive, prefix.c_str(), ZIP_FL_ENC_UTF_8) < 0)
     {
         fail("Cannot add folder");
     }

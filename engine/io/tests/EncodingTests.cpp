@@ -219,6 +219,30 @@ TEST(Zip, ArchiveFolderAndReadBack)
     }
 }
 
+// The base folder's name comes from the folder itself, however its path is spelt: a path ending in a
+// separator, "." or ".." has an empty last name, which made every entry name start with "/".
+TEST(Zip, TheBaseFolderKeepsItsNameHoweverItsPathEnds)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src/sub");
+    Engine::File::WriteAllText(tmp / "src/a.txt", "a");
+    for (const std::string spelling : {"src", "src/", "src/.", "src/sub/.."})
+    {
+        SCOPED_TRACE(spelling);
+        Engine::CreateZipFromDirectory(tmp / spelling, tmp / "named.zip", true);
+        auto zip = Engine::ZipReader::Open(tmp / "named.zip");
+        std::set<std::string> names;
+        for (const auto& e : zip.Entries())
+        {
+            names.insert(e.name);
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"src/", "src/sub/", "src/a.txt"}));
+        Engine::Directory::Delete(tmp / "dst", true);
+        zip.ExtractToDirectory(tmp / "dst");
+        EXPECT_EQ(Engine::File::ReadAllText(tmp / "dst/src/a.txt"), "a");
+    }
+}
+
 // The archive library checks an entry's checksum, not its length: data longer or shorter than the
 // entry declares is damage, not a success.
 TEST(Zip, AnEntryWhoseDataIsNotItsDeclaredSizeIsDamaged)
