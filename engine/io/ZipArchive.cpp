@@ -282,9 +282,14 @@ ZipReader ZipReader::Open(const fs::path& zipFile, uint64_t maxEntries)
     zip_t* archive = zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archive == nullptr)
     {
-        throw IOException(
-            code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? IOErrorKind::Serialization : IOErrorKind::IO,
-            "Cannot open archive '" + zipFile.string() + "': " + ZipErrorText(code), zipFile.string());
+        // What the archive holds, not the disk, is at fault for these: two entries of one name
+        // (which the archive library reports as "File already exists") or parts on other disks.
+        const bool damaged = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS || code == ZIP_ER_EXISTS ||
+                             code == ZIP_ER_MULTIDISK;
+        const std::string reason =
+            code == ZIP_ER_EXISTS ? std::string("two entries have the same name") : ZipErrorText(code);
+        throw IOException(damaged ? IOErrorKind::Serialization : IOErrorKind::IO,
+                          "Cannot open archive '" + zipFile.string() + "': " + reason, zipFile.string());
     }
     auto state = std::make_unique<State>();
     state->archive = archive;

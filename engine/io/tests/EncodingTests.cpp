@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "testing/TempFolder.h"
@@ -241,6 +244,38 @@ TEST(Zip, TheBaseFolderKeepsItsNameHoweverItsPathEnds)
         zip.ExtractToDirectory(tmp / "dst");
         EXPECT_EQ(Engine::File::ReadAllText(tmp / "dst/src/a.txt"), "a");
     }
+}
+
+// Two entries of one name are the archive's fault, read from a file as from memory.
+TEST(Zip, AnArchiveWithARepeatedNameIsDamaged)
+{
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src");
+    Engine::File::WriteAllText(tmp / "src/a.txt", "first");
+    Engine::File::WriteAllText(tmp / "src/b.txt", "second");
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "two.zip");
+    auto bytes = Engine::File::ReadAllBytes(tmp / "two.zip");
+    // Rename "b.txt" to "a.txt" in its local header and its directory entry.
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), "b.txt", "b.txt" + 5)) != bytes.end();)
+    {
+        *at = 'a';
+    }
+    Engine::File::WriteAllBytes(tmp / "repeated.zip", bytes);
+    auto kindOf = [](const std::function<void()>& open)
+    {
+        try
+        {
+            open();
+        }
+        catch (const Engine::IOException& e)
+        {
+            return std::optional(e.Kind());
+        }
+        return std::optional<Engine::IOErrorKind>();
+    };
+    EXPECT_EQ(kindOf([&] { Engine::ZipReader::Open(tmp / "repeated.zip"); }),
+              Engine::IOErrorKind::Serialization);
+    EXPECT_EQ(kindOf([&] { Engine::ZipReader::FromMemory(bytes); }), Engine::IOErrorKind::Serialization);
 }
 
 // The archive library checks an entry's checksum, not its length: data longer or shorter than the
