@@ -78,7 +78,9 @@ void KeyValueStore::Load()
         }
         for (auto it = section->begin(); it != section->end(); ++it)
         {
-            if (!store(it.key(), *it))
+            // A key holds one value: a key an earlier section gave a value loses that value here.
+            const bool repeated = _values.find(it.key()) != _values.end();
+            if (!store(it.key(), *it) || repeated)
             {
                 ++unreadable;
             }

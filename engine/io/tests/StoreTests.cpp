@@ -174,6 +174,7 @@ TEST(KeyValueStore, EntriesOfAnotherTypeAreKeptAside)
         {"a list as the texts", R"({"strings":["b"],"ints":{"n":1}})"},
         {"an int past 32 bits", R"({"strings":{"a":"kept"},"ints":{"n":4294967296}})"},
         {"a float that is no number", R"({"floats":{"f":"many"},"ints":{"n":1}})"},
+        {"a key under two types", R"({"strings":{"a":"kept","n":"text"},"ints":{"n":1}})"},
     };
     for (const auto& c : cases)
     {
