@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -180,7 +182,12 @@ template <class Fill>
 void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
 {
     const fs::path folder = path.parent_path();
-    const fs::path temp = fs::path(path.string() + TempSuffix());
+    // The temporary file's name is the target's and a mark, cut where both would not fit in one
+    // name: a target of a long name the file system takes would otherwise never be written.
+    const std::string suffix = TempSuffix();
+    std::string tempName = path.filename().string();
+    tempName.resize(std::min(tempName.size(), suffix.size() < NAME_MAX ? NAME_MAX - suffix.size() : 0));
+    const fs::path temp = folder / (tempName + suffix);
     {
         Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (fd.get() < 0)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -202,6 +203,25 @@ TEST(Files, FailuresHaveKinds)
     EXPECT_NO_THROW(Engine::File::Delete(tmp / "missing"));
     EXPECT_EQ(Engine::ClassifyError(Engine::FormatException("x")), IOErrorKind::Serialization);
     EXPECT_EQ(Engine::ClassifyError(std::runtime_error("x")), IOErrorKind::Other);
+}
+
+// A name as long as the file system takes is written, replaced and copied like any other: the
+// temporary file beside it was named by the whole name and a mark, which made it too long.
+TEST(Files, ANameOfTheLongestLengthIsWrittenAtomically)
+{
+    for (const size_t length : {size_t{NAME_MAX} - 20, size_t{NAME_MAX}})
+    {
+        SCOPED_TRACE(length);
+        TempFolder tmp;
+        const fs::path file = tmp / std::string(length, 'n');
+        Engine::File::WriteAllText(file, "first");
+        Engine::File::WriteAllText(file, "second");
+        EXPECT_EQ(Engine::File::ReadAllText(file), "second");
+        const fs::path copy = tmp / std::string(length, 'c');
+        Engine::File::Copy(file, copy);
+        EXPECT_EQ(Engine::File::ReadAllText(copy), "second");
+        EXPECT_EQ(Engine::Directory::GetFiles(tmp.path()).size(), 2u);  // no temporary file left
+    }
 }
 
 TEST(Files, CopyAndMoveRespectOverwrite)
