@@ -20,7 +20,8 @@ std::string SkuProgressHelper::Key(const std::string& skuId) const
 std::vector<std::string> SkuProgressHelper::GetSkusWithProgress()
 {
     // "<environment>_SkuProgressController_<user>_<product>": the user in the middle is not looked
-    // at, the product is the last part.
+    // at, the product is the last part, also of a key without a user part
+    // ("<environment>_SkuProgressController_<product>").
     std::vector<std::string> skus;
     const std::string prefix = _persistence->GetEnvironment() + "_" + SettingsKey + "_";
     for (const auto& key : _persistence->GetKeys())
@@ -28,7 +29,7 @@ std::vector<std::string> SkuProgressHelper::GetSkusWithProgress()
         if (key.compare(0, prefix.size(), prefix) != 0)
             continue;
         const auto last = key.rfind('_');
-        if (last != std::string::npos && last + 1 < key.size() && last >= prefix.size())
+        if (last != std::string::npos && last + 1 < key.size())
             skus.push_back(key.substr(last + 1));
     }
     return skus;

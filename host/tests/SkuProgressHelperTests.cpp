@@ -2,6 +2,7 @@
 // exists, and the device address for the websocket host API.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "host/ExperienceManagers.h"
 #include "host/IpLogger.h"
 #include "host/SkuProgressHelper.h"
+#include "platform/loading/DataStorage/PrefboxPersistence.h"
 #include "testing/EngineLogCapture.h"
 #include "testing/TempFolder.h"
 
@@ -89,6 +91,24 @@ TEST_F(SkuProgressSeedTest, AProgressTextThatIsNoRecordEndsTheLaunchAndStoresNot
         EXPECT_THROW(HostExperienceManagerFactory::SeedProgress(args, "u-1"), LaunchArgs::LaunchArgsException) << text;
     }
     EXPECT_FALSE(SkuProgressHelper("u-1").HasProgress("70001"));
+}
+
+TEST_F(SkuProgressSeedTest, EveryProgressKeyOfTheEnvironmentListsItsLastPartWhateverItsUser)
+{
+    auto persistence = std::make_shared<ZORVPlatform::DataStorage::PrefboxPersistence>();
+    const Engine::Json record{{"skuId", "x"}};
+    // A record stored without a user part in its key still counts.
+    persistence->Save("SkuProgressController_70002", record);
+    persistence->Save("SkuProgressController_u_1_70001", record);
+    persistence->Save("SkuProgressController__70003", record);
+    persistence->Save("SmallPartsWarningSettingsController_70004", record);
+    persistence->Save("SkuProgressControllerOld_u-1_70005", record);
+
+    SkuProgressHelper helper("u-9", persistence);
+    EXPECT_EQ(helper.GetSkusWithProgress(), (std::vector<std::string>{"70002", "70001", "70003"}));
+    EXPECT_TRUE(helper.HasProgress("70002"));
+    EXPECT_FALSE(helper.HasProgress("70004"));
+    EXPECT_FALSE(helper.GetProgress("70002")) << "the record is not this user's";
 }
 
 TEST(IpLoggerTest, TheLastWirelessOrEthernetInterfaceThatIsUpGivesItsFirstAddress)
