@@ -121,7 +121,18 @@ void RNSaveToPhotoLibraryHandler::SavePhotoToLibrary(const std::string& persiste
                                                      std::function<void(bool)> photoSaved)
 {
     _callbacks.push_back(std::move(photoSaved));
-    NativeBridge::OnSavePhotoToLibrary(Engine::JsonUtility::ToJson(SaveToPhotoLibraryEvent{persistentDataFilePath}));
+    try
+    {
+        NativeBridge::OnSavePhotoToLibrary(
+            Engine::JsonUtility::ToJson(SaveToPhotoLibraryEvent{persistentDataFilePath}));
+    }
+    catch (...)
+    {
+        // The host never got the request: its answers belong to the other requests.
+        if (!_callbacks.empty())
+            _callbacks.pop_back();
+        throw;
+    }
 }
 
 void RNSaveToPhotoLibraryHandler::OnSaveToPhotoLibraryHandled(bool saved)
@@ -157,7 +168,17 @@ ExperienceUrlHandler::ExperienceUrlHandler()
 void ExperienceUrlHandler::OpenUrl(const std::string& url, bool useParentalGate, std::function<void(bool)> urlOpened)
 {
     _callbacks.push_back(std::move(urlOpened));
-    NativeBridge::OnOpenUrl(Engine::JsonUtility::ToJson(OpenUrlEvent{url, useParentalGate}));
+    try
+    {
+        NativeBridge::OnOpenUrl(Engine::JsonUtility::ToJson(OpenUrlEvent{url, useParentalGate}));
+    }
+    catch (...)
+    {
+        // The host never got the request: its answers belong to the other requests.
+        if (!_callbacks.empty())
+            _callbacks.pop_back();
+        throw;
+    }
 }
 
 void ExperienceUrlHandler::OnOpenUrlHandled(bool opened)

@@ -78,6 +78,26 @@ TEST(PhotoAndUrlHandlers, EachAnswerGoesToItsOwnRequest)
     EXPECT_EQ(host.Calls("OnOpenUrl")[0].Text(), R"({"url":"https://x","useParentalGate":true})");
 }
 
+TEST(PhotoAndUrlHandlers, ARequestTheHostNeverReceivedTakesNoAnswer)
+{
+    HostTests::FakeHost host;
+    RNSaveToPhotoLibraryHandler photos;
+    ExperienceUrlHandler urls;
+    std::vector<std::string> answers;
+    // The bridge class isn't set up yet: sending the request fails, so the host will never answer it.
+    EXPECT_THROW(photos.SavePhotoToLibrary("a.png", [&](bool) { answers.push_back("photo a"); }),
+                 Engine::JavaException);
+    EXPECT_THROW(urls.OpenUrl("https://a", false, [&](bool) { answers.push_back("url a"); }),
+                 Engine::JavaException);
+
+    NativeBridge::Initialize();
+    photos.SavePhotoToLibrary("b.png", [&](bool) { answers.push_back("photo b"); });
+    urls.OpenUrl("https://b", false, [&](bool) { answers.push_back("url b"); });
+    host.Invoke("OnSaveToPhotoLibraryHandled", {true});
+    host.Invoke("OnSetUrlPassed", {true});
+    EXPECT_EQ(answers, (std::vector<std::string>{"photo b", "url b"}));
+}
+
 TEST(DeviceSupportPopupHandler, AnswersAndCancellation)
 {
     HostTests::FakeHost host;
