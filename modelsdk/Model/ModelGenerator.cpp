@@ -288,6 +288,10 @@ std::pair<Engine::GameObject*, ModelErrorLoadCode> ModelGenerator::BuildModel(co
                 if (!sceneBrick->Setup(brickDraft, brick, true, false, buildCollisionVolumes))
                 {
                     object->transform()->SetParent(root->transform(), true);
+                    // The root still gets its instance: destroying it gives back the materials of
+                    // the bricks built so far and stops tracking the draft.
+                    if (registerInstance)
+                        tracker.Rebind<CompoundEntityInstance, SceneBrick>(draft, root, true);
                     return {root, ModelErrorLoadCode::InconsistentData};
                 }
                 if (placed == 0)

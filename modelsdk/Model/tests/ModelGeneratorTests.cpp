@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/scene/Resources.h"
+#include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
+#include "modelsdk/Assets/CompoundEntityTracker.h"
+#include "modelsdk/Bundles/AssetCache.h"
 #include "modelsdk/Model/CompoundEntityInstance.h"
 #include "modelsdk/Model/ModelGenerator.h"
 #include "modelsdk/Model/SceneBrick.h"
@@ -192,4 +196,48 @@ TEST_F(ModelGeneratorTest, WebResourcesWaitForTheRemoteConfiguration)
     ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, (std::vector<bool>{false}));
     EXPECT_EQ(ModelGeneratorService::State(), ModelGeneratorService::ServiceState::InitFail);
+}
+
+TEST_F(ModelGeneratorTest, AModelWithABrickThatCannotBeSetUpGivesBackWhatItsBuiltBricksTook)
+{
+    std::vector<bool> reports;
+    auto* service = LocalService(reports);
+    ASSERT_NE(service, nullptr);
+    const auto brick = [](const std::string& id, const std::string& extra, const std::string& partExtra)
+    {
+        return "<Brick uuid=\"" + id + "\" designID=\"3004;1\"" + extra + "><Part uuid=\"" + id +
+               "-p\" designID=\"3004;1\" materials=\"23:ShinyPlastic\"" + partExtra + "><Bone uuid=\"" + id +
+               "-bone\" position=\"0,0,0\" rotation=\"0,0,0,1\" /></Part></Brick>";
+    };
+    // The second brick names a decoration its brief does not hold: its set-up fails after the
+    // first brick took its materials.
+    ModelGeneratorService::ModelOrder order;
+    order.Kordl =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KORDL versionMajor=\"9\" versionMinor=\"3\" "
+        "name=\"T\"><Bricks>" +
+        brick("good", "", "") +
+        brick("bad", " decorationBriefId=\"9001;1\"", " decoration=\"nothere;1:top\"") +
+        "</Bricks><BuildingInstructions /></KORDL>";
+    std::shared_ptr<VEXO::ModelSDK::Model::ModelDraft> draft;
+    order.FinishedDraftCallback = [&](const std::shared_ptr<VEXO::ModelSDK::Model::ModelDraft>& d)
+    { draft = d; };
+    bool finished = false;
+    Engine::GameObject* built = nullptr;
+    ModelErrorLoadCode code = ModelErrorLoadCode::None;
+    order.FinishedModelCallback = [&](Engine::GameObject* root, ModelErrorLoadCode c)
+    {
+        finished = true;
+        built = root;
+        code = c;
+    };
+    service->PlaceModelOrder(order);
+    ASSERT_TRUE(RunUntil([&] { return finished; }));
+    EXPECT_EQ(code, ModelErrorLoadCode::InconsistentData);
+    EXPECT_EQ(built, nullptr);
+    Engine::SceneRuntime::Instance().RunFrameSteps(0.01f);
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<VEXO::ModelSDK::Model::SceneBrick>(true).empty());
+    EXPECT_EQ(VEXO::ModelSDK::Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), 0);
+    const auto& tracked = VEXO::ModelSDK::Providers::CompoundEntityTracker::Instance().Drafts();
+    EXPECT_EQ(std::count(tracked.begin(), tracked.end(), draft), 0)
+        << "the failed model's draft stays tracked";
 }
