@@ -1,6 +1,7 @@
 #include "modelsdk/Bundles/BundleAssets.h"
 
 #include <stdexcept>
+#include <unordered_set>
 
 #include "engine/io/Json.h"
 #include "engine/scene/Transform.h"
@@ -278,10 +279,14 @@ void BrickGeometryAsset::OffsetDecorations()
 {
     if (FbxGeometry->childCount() == 0)
         return;
+    // Surfaces may share a mesh (one glTF mesh drawn by several nodes): each mesh moves once.
+    std::unordered_set<const Engine::Mesh*> offset;
     for (auto* filter : FbxGeometry->GetComponentsInChildren<Engine::MeshFilter>(true))
     {
         Engine::Transform* parent = filter->transform()->parent();
         if (parent == nullptr || parent->gameObject()->name.rfind("Decoration", 0) != 0 || !filter->sharedMesh)
+            continue;
+        if (!offset.insert(filter->sharedMesh.get()).second)
             continue;
         auto& mesh = *filter->sharedMesh;
         std::vector<Engine::Vector3> vertices = mesh.vertices();

@@ -171,6 +171,35 @@ TEST_F(BundleAssetTest, PartInfoFoilAndTierVariants)
     EXPECT_TRUE(none.MarkedInvalid);
 }
 
+TEST_F(BundleAssetTest, ADecorationMeshUsedByTwoSurfacesIsOffsetOnce)
+{
+    // Two decoration surfaces drawing one mesh (a print on both sides of a tile).
+    auto root = Engine::GameObject::Create("3070");
+    auto* surfaces = Engine::GameObject::Create("DecorationSurfaces");
+    surfaces->transform()->SetParent(root->transform(), false);
+    const auto shared = CommonParts::MakeBox(Engine::Vector3(0, 0, 0), Engine::Vector3(0.8f, 0.2f, 0.8f));
+    for (const char* name : {"Decoration_Top", "Decoration_Bottom"})
+    {
+        auto* surface = Engine::GameObject::Create(name);
+        surface->transform()->SetParent(surfaces->transform(), false);
+        surface->AddComponent<Engine::MeshFilter>()->sharedMesh = shared;
+    }
+    BundleWriter writer("3070");
+    writer.AddGeometry("3070", *root);
+    Engine::DestroyImmediate(root);
+    BrickGeometryAsset asset(Args("3070"), Open(writer.ToBytes()));
+    ASSERT_TRUE(asset.IsComplete());
+    auto* top = asset.FbxGeometry->FindDeep("Decoration_Top");
+    auto* bottom = asset.FbxGeometry->FindDeep("Decoration_Bottom");
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    const auto mesh = top->GetComponent<Engine::MeshFilter>()->sharedMesh;
+    ASSERT_EQ(mesh, bottom->GetComponent<Engine::MeshFilter>()->sharedMesh);
+    // Every face moves 0.01 out along its normal: the box grows by 0.02 per axis.
+    EXPECT_NEAR(mesh->bounds().size().y, 0.2f + 0.02f, 1e-5f);
+    EXPECT_NEAR(mesh->bounds().size().x, 0.8f + 0.02f, 1e-5f);
+}
+
 TEST_F(BundleAssetTest, GeometryFailuresAreReportedAsWrongAssets)
 {
     BundleWriter noGeometry("3004");
