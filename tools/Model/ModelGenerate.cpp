@@ -126,6 +126,14 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
                                       result.error);
     if (draft == nullptr)
         return result;
+    if (!draft->IsComplete())
+    {
+        // A brick whose assets failed cannot be set up: the draft's own code says why.
+        draft->CacheFailedAssets();
+        result.code = Model::ToString(draft->ErrorCode);
+        result.error = std::string("the model could not be built (") + result.code + ")";
+        return result;
+    }
     auto [root, code] = Model::ModelGenerator::BuildModel(draft, false, "Model", true);
     result.code = Model::ToString(code);
     if (code != Model::ModelErrorLoadCode::None || root == nullptr)

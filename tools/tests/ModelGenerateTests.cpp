@@ -143,6 +143,25 @@ TEST_F(ModelGenerateTest, ThePictureShowsTheModel)
     EXPECT_GT(static_cast<double>(covered) / static_cast<double>(pixels.size()), 0.05);
 }
 
+TEST_F(ModelGenerateTest, ABrickWhoseGeometryIsMissingFailsWithTheDownloadCode)
+{
+    const fs::path file = folder->path() / "missing-brick.kordl";
+    {
+        std::ofstream out(file);
+        out << R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="9" versionMinor="3" name="T"><Bricks>
+<Brick uuid="a" designID="3004;1"><Part uuid="a-p" designID="3004;1" materials="23:ShinyPlastic"><Bone uuid="a-b" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+<Brick uuid="b" designID="77777;1"><Part uuid="b-p" designID="77777;1" materials="23:ShinyPlastic"><Bone uuid="b-b" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+</Bricks><BuildingInstructions><BuildingInstruction uuid="bi" name="T"><Steps name="T">
+<Step uuid="s1" name="1"><In brickRef="a" /></Step><Step uuid="s2" name="2"><In brickRef="b" /></Step>
+</Steps></BuildingInstruction></BuildingInstructions></KORDL>)";
+    }
+    const auto result = Generate(file, false);
+    EXPECT_EQ(result.code, "BadBrickDownload");
+    EXPECT_EQ(result.error, "the model could not be built (BadBrickDownload)");
+    EXPECT_TRUE(result.bricks.empty());
+}
+
 TEST_F(ModelGenerateTest, AFileThatIsNoModelIsReportedAndBuildsNothing)
 {
     const fs::path bad = folder->path() / "bad.kordl";
