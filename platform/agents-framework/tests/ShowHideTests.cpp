@@ -1,5 +1,7 @@
 #include "AgentTestSupport.h"
 
+#include <limits>
+
 #include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 
 using namespace AgentTests;
@@ -92,6 +94,24 @@ TEST_F(ShowHideTest, NegativeDurationUsesTheHideDuration)
     Step(0.25f);
     EXPECT_TRUE(animator->IsHidden());
     EXPECT_EQ(calls, (std::vector<std::string>{"hidden"}));
+}
+
+TEST_F(ShowHideTest, NanDurationUsesTheHideDurationBothWays)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    animator->AnimateHide(Record("hidden"), nan);
+    Step(0.3f);
+    EXPECT_NEAR(position, 0.6f, 1e-4f);
+    Step(0.25f);
+    EXPECT_TRUE(animator->IsHidden());
+
+    animator->AnimateShow(Record("shown"), nan);
+    Step(0.3f);
+    EXPECT_NEAR(position, 0.4f, 1e-4f);
+    Step(0.25f);
+    EXPECT_TRUE(animator->IsShowing());
+    EXPECT_FLOAT_EQ(position, 0.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hidden", "shown"}));
 }
 
 TEST_F(ShowHideTest, PausedPartWayIsNeitherShowingNorHidden)

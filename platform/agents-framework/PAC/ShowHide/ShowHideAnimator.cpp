@@ -1,5 +1,7 @@
 #include "platform/agents-framework/PAC/ShowHide/ShowHideAnimator.h"
 
+#include <cmath>
+
 #include "engine/scene/GameObject.h"
 
 namespace ZORVPlatform::PAC
@@ -65,7 +67,9 @@ void ShowHideAnimator::AnimateShow(std::function<void()> onComplete, float durat
 
 void ShowHideAnimator::Animate(std::function<void()> onComplete, float duration, bool hide)
 {
-    if (duration < 0.0f)
+    // A duration that is not a number counts as none given (1/NaN would write NaN into the view
+    // and never reach either end).
+    if (duration < 0.0f || std::isnan(duration))
     {
         duration = _hideDuration;
     }

@@ -48,7 +48,8 @@ public:
     bool IsShowing() override;
     /// Resting at the end.
     bool IsHidden() override;
-    /// A negative duration means `HideDuration`; 0 jumps to the end without the sequence's callbacks.
+    /// A negative (or NaN) duration means `HideDuration`; 0 jumps to the end without the sequence's
+    /// callbacks.
     void AnimateHide(std::function<void()> onComplete, float duration = -1.0f) override;
     void AnimateShow(std::function<void()> onComplete, float duration = -1.0f) override;
 
