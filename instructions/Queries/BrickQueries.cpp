@@ -156,13 +156,15 @@ namespace VEXO::QUIBLib
 {
 bool PartExtensions::HasTransformation(const Part& part)
 {
-    const auto& bones = part.Bones();
-    if (bones.empty() || !bones.front())
+    // Looked up, not Bones(): that stores an empty list for a shape without one, and a query
+    // leaves the model as it is.
+    const ModelList<Bone*>* bones = part.FindShapeSpecificBones(part.Shape());
+    if (!bones || bones->empty() || !bones->front())
     {
         Log::Warning("HasTransformation: part " + part.PersistentId + " has no bone in its current shape");
         return false;
     }
-    const Transformation& t = bones.front()->Transformation;
+    const Transformation& t = bones->front()->Transformation;
     const Engine::Vector3 euler = Engine::ModelFrame::ToQuaternion(t.Rotation.PluvoValue()).eulerAngles();
     const bool rotated = euler.x * euler.x + euler.y * euler.y + euler.z * euler.z > 0.01f;
     const Vector3& p = t.Position.Value;

@@ -108,6 +108,9 @@ TEST(BrickQueryTest, BrickWithoutPartsAndPartWithoutBonesGiveNeutralAnswers)
     EXPECT_FALSE(PartExtensions::HasTransformation(*m->Bricks[1]->Parts[0]));
     EXPECT_EQ(log.Messages.size(), 10u);
     EXPECT_EQ(log.Messages.front(), "IsStickerBrick: brick empty has no parts");
+    // Asking leaves the part as it was: no (empty) bone list is stored for its shape, which the
+    // model's text would then show and a later AddVariantBones of that shape would refuse.
+    EXPECT_TRUE(m->Bricks[1]->Parts[0]->StoredShapes().empty());
 }
 
 TEST(BrickQueryTest, PartTransformationTest)
