@@ -368,15 +368,18 @@ void WebRequest::Dispose()
     {
         return;
     }
+    // The abort runs the completion callbacks, which may destroy this request: only the state is
+    // used after it.
+    const auto transfer = _transfer;
     Abort();
-    _transfer->disposed = true;
-    if (_transfer->stage == WebTransfer::Stage::Running)
+    transfer->disposed = true;
+    if (transfer->stage == WebTransfer::Stage::Running)
     {
         // Asked for from handler code inside a step: the handler may still be running, and the stop
         // takes effect after the step. The transfer releases the handlers when it completes.
         return;
     }
-    WebTransferOps::ReleaseHandlers(*_transfer);
+    WebTransferOps::ReleaseHandlers(*transfer);
 }
 
 bool WebRequest::isDone() const { return _transfer->stage == WebTransfer::Stage::Done; }

@@ -426,17 +426,18 @@ TEST_F(WebRequestTest, DisposeWhileRunningAbortsAndKeepsTheOperationReadable)
 
 TEST_F(WebRequestTest, RequestMayBeDestroyedInsideItsOwnCompletion)
 {
-    for (bool abort : {true, false})
+    enum class End
     {
-        auto request = WebRequest::Get(server.Url(abort ? "/hang" : "/hello"));
+        Answer,
+        Abort,
+        Dispose,
+    };
+    for (End end : {End::Answer, End::Abort, End::Dispose})
+    {
+        auto request = WebRequest::Get(server.Url(end == End::Answer ? "/hello" : "/hang"));
         const auto operation = request->SendWebRequest(transport);
         operation.OnCompleted([&] { request.reset(); });
-        if (abort)
-        {
-            transport.Pump(0.016);
-            request->Abort();
-        }
-        else
+        if (end == End::Answer)
         {
             for (int i = 0; i < 5000 && request; ++i)
             {
@@ -444,9 +445,16 @@ TEST_F(WebRequestTest, RequestMayBeDestroyedInsideItsOwnCompletion)
                 std::this_thread::sleep_for(1ms);
             }
         }
+        else
+        {
+            transport.Pump(0.016);
+            // The completion runs inside the call and destroys the request the call was made on.
+            end == End::Abort ? request->Abort() : request->Dispose();
+        }
         EXPECT_EQ(request, nullptr);
         EXPECT_TRUE(operation.isDone());
-        EXPECT_EQ(operation.result(), abort ? WebRequestResult::ConnectionError : WebRequestResult::Success);
+        EXPECT_EQ(operation.result(),
+                  end == End::Answer ? WebRequestResult::Success : WebRequestResult::ConnectionError);
     }
 }
 
