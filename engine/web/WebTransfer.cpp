@@ -134,6 +134,22 @@ std::string OriginOf(const std::string& url)
     return uri ? uri->Scheme() + "://" + uri->Host() + ":" + std::to_string(uri->Port()) : std::string();
 }
 
+// Hands the Content-Length to the handler; false when the handler threw (logged), which counts as
+// refusing the data.
+bool ReceiveLength(IDownloadHandler& handler, std::uint64_t length)
+{
+    try
+    {
+        handler.ReceiveContentLength(length);
+        return true;
+    }
+    catch (...)
+    {
+        WebLog::Exception(std::current_exception());
+        return false;
+    }
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<WebTransfer*>(user);
@@ -150,9 +166,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
             length >= 0)
         {
             transfer.downloadTotal = static_cast<std::uint64_t>(length);
-            if (transfer.download)
+            // Curl's own code is on the stack: an exception must not leave this callback.
+            if (transfer.download && !ReceiveLength(*transfer.download, transfer.downloadTotal))
             {
-                transfer.download->ReceiveContentLength(transfer.downloadTotal);
+                transfer.handlerFailed = true;
+                return 0;  // ends the transfer with CURLE_WRITE_ERROR
             }
         }
     }
@@ -467,9 +485,12 @@ bool StepLocal(WebTransfer& transfer, size_t maxBytes)
         {
             transfer.downloadTotal = size;
             transfer.responseHeaders["Content-Length"] = std::to_string(size);
-            if (transfer.download && !transfer.fileHeadOnly)
+            if (transfer.download && !transfer.fileHeadOnly && !ReceiveLength(*transfer.download, size))
             {
-                transfer.download->ReceiveContentLength(size);
+                const std::string why = transfer.download->error();
+                Fail(transfer, WebRequestResult::DataProcessingError,
+                     why.empty() ? "Failed to process the received data" : why);
+                return true;
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -551,6 +552,40 @@ TEST_F(WebRequestTest, HandlerFailureIsDataProcessingError)
             EXPECT_EQ(request.result(), WebRequestResult::DataProcessingError);
             EXPECT_EQ(request.error(), failOnData ? "Refused the data" : "Not an image");
         }
+    }
+}
+
+// Throws when told the length of the body.
+class LengthThrowingHandler : public DownloadHandlerBuffer
+{
+public:
+    void ReceiveContentLength(std::uint64_t) override { throw std::runtime_error("length refused"); }
+};
+
+TEST_F(WebRequestTest, HandlerThrowingOnTheLengthFailsOnlyItsRequest)
+{
+    const auto file = TempFile("data.bin", "abc");
+    for (const std::string& url : {server.Url("/hello"), "file://" + file.string()})
+    {
+        SCOPED_TRACE(url);
+        WebRequest request(url, "GET");
+        request.SetDownloadHandler(std::make_unique<LengthThrowingHandler>());
+        request.SendWebRequest(transport);
+        std::vector<std::string> logged;
+        {
+            const ZorvTesting::EngineLogCapture capture(false);
+            EXPECT_NO_THROW(PumpUntilDone(request));
+            logged = capture.Messages(LogType::Exception);
+        }
+        EXPECT_TRUE(request.isDone());
+        EXPECT_EQ(request.result(), WebRequestResult::DataProcessingError);
+        EXPECT_EQ(logged, std::vector<std::string>{"length refused"});
+
+        // The transport goes on serving other requests.
+        auto next = WebRequest::Get(server.Url("/hello"));
+        next->SendWebRequest(transport);
+        PumpUntilDone(*next);
+        EXPECT_EQ(next->text(), "Hello, world");
     }
 }
 
