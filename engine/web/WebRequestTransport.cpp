@@ -89,18 +89,23 @@ WebRequestTransport::~WebRequestTransport()
     {
         link->transport = nullptr;  // the item ends at its next step
     }
-    auto active = std::move(_active);
-    _active.clear();
-    active.insert(active.end(), _starting.begin(), _starting.end());
-    _starting.clear();
-    for (auto& transfer : active)
+    // Completion callbacks may start requests here (a retry): they end the same way, so that none is
+    // left running on this transport once it is gone.
+    while (!_active.empty() || !_starting.empty())
     {
-        if (transfer->easy)
+        auto active = std::move(_active);
+        _active.clear();
+        active.insert(active.end(), _starting.begin(), _starting.end());
+        _starting.clear();
+        for (auto& transfer : active)
         {
-            Curl::Library().multi_remove_handle(_multi->handle, transfer->easy);
+            if (transfer->easy)
+            {
+                Curl::Library().multi_remove_handle(_multi->handle, transfer->easy);
+            }
+            WebTransferOps::Fail(*transfer, WebRequestResult::ConnectionError, "Request aborted");
+            WebTransferOps::Complete(transfer);
         }
-        WebTransferOps::Fail(*transfer, WebRequestResult::ConnectionError, "Request aborted");
-        WebTransferOps::Complete(transfer);
     }
 }
 

@@ -28,7 +28,8 @@ public:
     static constexpr size_t kFileChunkBytes = 4u << 20;
 
     explicit WebRequestTransport(bool driveFromPlayerLoop = false);
-    // Ends every running request with "Request aborted".
+    // Ends every running request with "Request aborted", also those that completion callbacks start
+    // meanwhile.
     ~WebRequestTransport();
     WebRequestTransport(const WebRequestTransport&) = delete;
     WebRequestTransport& operator=(const WebRequestTransport&) = delete;

@@ -411,6 +411,29 @@ TEST_F(WebRequestTest, AbortEndsTheRequestAndRunsCompletionOnce)
     EXPECT_EQ(late, 1);
 }
 
+TEST_F(WebRequestTest, DestroyingATransportEndsTheRequestsItsCallbacksStart)
+{
+    auto first = WebRequest::Get(server.Url("/hang"));
+    std::unique_ptr<WebRequest> retry;
+    {
+        WebRequestTransport own;
+        const auto operation = first->SendWebRequest(own);
+        operation.OnCompleted(
+            [&]
+            {
+                retry = WebRequest::Get(server.Url("/hang"));
+                retry->SendWebRequest(own);
+            });
+        own.Pump(0.016);
+    }
+    EXPECT_EQ(first->error(), "Request aborted");
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isDone());
+    EXPECT_EQ(retry->result(), WebRequestResult::ConnectionError);
+    EXPECT_EQ(retry->error(), "Request aborted");
+    retry->Abort();  // nothing: the transport it ran on is gone
+}
+
 TEST_F(WebRequestTest, DisposeWhileRunningAbortsAndKeepsTheOperationReadable)
 {
     WebRequestAsyncOperation operation;
