@@ -29,6 +29,13 @@ bool IsToken(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar);
 }
 
+// A header value sent as it is: no line break (which would start another header) and no NUL.
+bool IsHeaderValue(std::string_view value)
+{
+    return value.find_first_of("\r\n") == std::string_view::npos &&
+           value.find('\0') == std::string_view::npos;
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     CaseInsensitiveLess less;
@@ -188,7 +195,7 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
     {
         throw std::invalid_argument("Invalid header name: '" + name + "'");
     }
-    if (value.find_first_of("\r\n") != std::string::npos || value.find('\0') != std::string::npos)
+    if (!IsHeaderValue(value))
     {
         throw std::invalid_argument("Invalid value for header '" + name + "': line breaks are not allowed");
     }
@@ -228,6 +235,11 @@ int WebRequest::timeout() const { return _transfer->timeoutSeconds; }
 void WebRequest::SetUploadHandler(std::unique_ptr<UploadHandlerRaw> handler)
 {
     ThrowIfSent("SetUploadHandler");
+    // Its type is sent as the Content-Type header.
+    if (handler && !IsHeaderValue(handler->contentType))
+    {
+        throw std::invalid_argument("Invalid content type of the upload: line breaks are not allowed");
+    }
     _transfer->upload = std::move(handler);
 }
 

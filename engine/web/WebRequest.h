@@ -134,6 +134,8 @@ public:
     void SetTimeout(int seconds);
     int timeout() const;
 
+    // Throws std::invalid_argument when the handler's content type holds a line break (it is sent as
+    // the Content-Type header), and WebRequestException once the request was sent.
     void SetUploadHandler(std::unique_ptr<UploadHandlerRaw> handler);
     UploadHandlerRaw* uploadHandler() const;
     void SetDownloadHandler(std::unique_ptr<IDownloadHandler> handler);

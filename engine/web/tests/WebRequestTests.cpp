@@ -829,6 +829,14 @@ TEST_F(WebRequestTest, RejectsMisuse)
     EXPECT_THROW(request.SetRequestHeader("X-Evil", "a\r\nHost: other"), std::invalid_argument);
     EXPECT_THROW(request.SetRequestHeader("Bad Name", "v"), std::invalid_argument);
     EXPECT_THROW(request.SetRequestHeader("", "v"), std::invalid_argument);
+    // An upload's type is sent as the Content-Type header.
+    EXPECT_THROW(WebRequest::Post(server.Url("/echo"), "body", "text/plain\r\nX-Evil: 1"),
+                 std::invalid_argument);
+    EXPECT_THROW(WebRequest::Put(server.Url("/echo"), "body", "text/plain\nX-Evil: 1"),
+                 std::invalid_argument);
+    EXPECT_THROW(
+        request.SetUploadHandler(std::make_unique<UploadHandlerRaw>(std::vector<std::uint8_t>{1}, "a\rb")),
+        std::invalid_argument);
     request.SendWebRequest(transport);
     EXPECT_THROW(request.SendWebRequest(transport), WebRequestException);
     EXPECT_THROW(request.SetRequestHeader("X-Late", "v"), WebRequestException);
