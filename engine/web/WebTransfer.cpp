@@ -654,7 +654,12 @@ bool FinishCurl(WebTransfer& transfer, CURLcode code)
     }
     if (code != CURLE_OK)
     {
-        Fail(transfer, WebRequestResult::ConnectionError, CurlErrorText(code));
+        // Only http and https addresses reach curl, so its "unsupported protocol" is an answer that
+        // is no HTTP (no status line, a status that is no number): its own text says which.
+        Fail(transfer, WebRequestResult::ConnectionError,
+             code == CURLE_UNSUPPORTED_PROTOCOL && transfer.curlError[0] != '\0'
+                 ? std::string(transfer.curlError)
+                 : CurlErrorText(code));
         return false;
     }
     if (const char* target = RedirectTarget(transfer))
