@@ -118,6 +118,8 @@ bool VideoAsset::OnFinishedSuccessful()
     std::filesystem::path file;
     IDataDiskCache* cache = DiskCache();
     auto* dataCache = dynamic_cast<DataDiskCache*>(cache);
+    // One file per URL: two videos never overwrite each other's bundle or clip.
+    const auto ownFile = BundleFileFor(OriginalURL.empty() ? Args.FullUrl : OriginalURL);
     if (HasCachedData && dataCache != nullptr)
     {
         file = dataCache->GetEntryFilePath(OriginalURL);
@@ -130,8 +132,7 @@ bool VideoAsset::OnFinishedSuccessful()
             ReportWrongAsset(*this, "Can't load required data from VideoAsset with ID " + Args.ID);
             return false;
         }
-        // One file per URL: two videos never overwrite each other's bundle.
-        file = BundleFileFor(OriginalURL.empty() ? Args.FullUrl : OriginalURL);
+        file = ownFile;
         Engine::Directory::CreateDirectory(file.parent_path());
         Engine::File::WriteAllBytes(file, bytes->Bytes());
     }
@@ -142,8 +143,11 @@ bool VideoAsset::OnFinishedSuccessful()
         _bundle = Engine::ZipReader::Open(file);
         if (_bundle->Contains(VIDEO_ASSET_NAME))
         {
-            auto clipFile = file;
+            // The clip goes into the videos folder also when the bundle is the data disk cache's
+            // file: beside that file it would be one the cache neither counts nor evicts.
+            auto clipFile = ownFile;
             clipFile.replace_extension(".mp4");
+            Engine::Directory::CreateDirectory(clipFile.parent_path());
             Engine::File::WriteAllBytes(clipFile, _bundle->Read(VIDEO_ASSET_NAME));
             Clip = VideoClip{VIDEO_ASSET_NAME, clipFile};
         }

@@ -9,6 +9,7 @@
 #include "engine/io/Path.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Assets/TextureAsset.h"
+#include "modelsdk/Cache/DataDiskCache.h"
 #include "modelsdk/Providers/MediaAssets.h"
 #include "modelsdk/Providers/QUIBUrlSanitize.h"
 
@@ -162,6 +163,49 @@ TEST_F(MediaTest, VideosKeepOneFileEach)
     EXPECT_EQ(Engine::File::ReadAllText(a->Clip->path), "first");
     EXPECT_EQ(Engine::File::ReadAllText(b->Clip->path), "second");
     EXPECT_NE(VideoAsset::BundleFileFor("https://vid.test/a"), VideoAsset::BundleFileFor("https://vid.test/b"));
+}
+
+// A video served from the data disk cache is taken out into the videos folder like a download,
+// never beside the cache's own file, which the cache neither counts nor removes.
+TEST_F(MediaTest, CachedVideoIsTakenOutIntoTheVideoFolder)
+{
+    const auto cacheRoot = root / "cache";
+    VEXO::ModelSDK::DataDiskCache::DestroyInstance();
+    Engine::Application::SetPersistentDataPath(cacheRoot);
+    VEXO::ModelSDK::CachePreferences prefs;
+    prefs.CacheVersion = "1.0";
+    VEXO::ModelSDK::DataDiskCache::SetCachePreferences(prefs);
+    Asset::SetDiskCacheProvider([] { return VEXO::ModelSDK::DataDiskCache::Instance().get(); });
+
+    const std::string bundle = Zip(root / "c.zip", {{"VEXO1080p_exported.mp4", "cached mp4"}});
+    transport->Script("https://vid.test/c", {PipelineTest::Ok(bundle)});
+    AssetArgs args;
+    args.FullUrl = "https://vid.test/c";
+    args.ID = "id1";
+    args.SaveToDisk = true;
+    auto first = std::make_shared<VideoAsset>(args);
+    op->ScheduleSingle(first, nullptr, 1);
+    for (int i = 0; i < 20 && first->IsDownloading(); ++i)
+        Frame();
+    ASSERT_EQ(first->EntityStatus, EntityStatus::Complete);
+    auto* cache = VEXO::ModelSDK::DataDiskCache::Instance().get();
+    ASSERT_TRUE(cache->Exists(first->OriginalURL));
+    const auto entryFile = cache->GetEntryFilePath(first->OriginalURL);
+
+    auto second = std::make_shared<VideoAsset>(args);
+    op->ScheduleSingle(second, nullptr, 1);
+    for (int i = 0; i < 20 && second->IsDownloading(); ++i)
+        Frame();
+    ASSERT_EQ(second->EntityStatus, EntityStatus::Complete);
+    EXPECT_TRUE(second->HasCachedData);
+    ASSERT_TRUE(second->Clip.has_value());
+    EXPECT_EQ(Engine::File::ReadAllText(second->Clip->path), "cached mp4");
+    EXPECT_TRUE(Engine::Path::IsInside(root / "videos", second->Clip->path)) << second->Clip->path;
+    for (const auto& file : std::filesystem::directory_iterator(entryFile.parent_path()))
+        EXPECT_NE(file.path().extension(), ".mp4") << file.path();
+
+    Asset::SetDiskCacheProvider(nullptr);
+    VEXO::ModelSDK::DataDiskCache::DestroyInstance();
 }
 
 TEST_F(MediaTest, VideoWithoutClipFails)
