@@ -66,12 +66,14 @@ std::string DrawPicture(Engine::GameObject& root, const ModelGenerateOptions& op
     ZoomFitPicture(*camera, root, 0.0f,
                    static_cast<float>(options.width) / static_cast<float>(options.height));
 
-    Engine::RenderPipelineManager::RenderFrame();
+    const std::string drawError = FirstDrawError([] { Engine::RenderPipelineManager::RenderFrame(); });
     const auto picture = Engine::ReadBackbuffer(*backend);
     Engine::RenderPipelineManager::SetCurrentPipeline(nullptr);
     pipeline.reset();
     Engine::DestroyImmediate(cameraObject);
     Engine::DestroyImmediate(sun);
+    if (!drawError.empty())
+        return "drawing the picture failed: " + drawError;
     if (picture == nullptr)
         return "the " + std::string(backend->name()) + " backend keeps no picture";
     if (!Engine::WritePng(*picture, file.string()))

@@ -276,6 +276,23 @@ void ZoomFitPicture(Engine::Camera& camera, Engine::GameObject& root, float padd
     camera.fieldOfView = vertical;
 }
 
+std::string FirstDrawError(const std::function<void()>& draw)
+{
+    std::string drawError;
+    const auto handle = Engine::Debug::logMessageReceived.Add(
+        [&drawError](const std::string& message, const std::string&, Engine::LogType type, bool)
+        {
+            if (drawError.empty() && (type == Engine::LogType::Error || type == Engine::LogType::Exception ||
+                                      type == Engine::LogType::Assert))
+            {
+                drawError = message;
+            }
+        });
+    draw();
+    Engine::Debug::logMessageReceived.Remove(handle);
+    return drawError;
+}
+
 void StepScene::Draw()
 {
     Engine::RenderPipelineManager::RenderFrame();
@@ -327,18 +344,7 @@ StepRenderResult DrawOnce(std::unique_ptr<StepScene> scene, const StepRenderOpti
         return result;
     }
     // The pipeline logs a camera it cannot draw and goes on; a picture drawn so is no success.
-    std::string drawError;
-    const auto handle = Engine::Debug::logMessageReceived.Add(
-        [&drawError](const std::string& message, const std::string&, Engine::LogType type, bool)
-        {
-            if (drawError.empty() && (type == Engine::LogType::Error || type == Engine::LogType::Exception ||
-                                      type == Engine::LogType::Assert))
-            {
-                drawError = message;
-            }
-        });
-    scene->Draw();
-    Engine::Debug::logMessageReceived.Remove(handle);
+    const std::string drawError = FirstDrawError([&scene] { scene->Draw(); });
     if (!drawError.empty())
     {
         result.error = "drawing the frame failed: " + drawError;

@@ -7,6 +7,7 @@
 // `zorv-tool scene build` does) and gives the backend to draw with.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,11 @@ private:
 /// bounding sphere fits a picture `aspect` (width over height) wide on both axes: the zoom-to-fit
 /// fits it to the vertical field of view, which is the wider one only for a landscape picture.
 void ZoomFitPicture(Engine::Camera& camera, Engine::GameObject& root, float padding, float aspect);
+
+/// Runs `draw` (frames of the render phase) and gives the first error, exception or assert logged
+/// meanwhile, else "". The pipeline logs a camera it cannot draw and goes on, so a picture read
+/// back after such a frame is not the scene.
+std::string FirstDrawError(const std::function<void()>& draw);
 
 /// Opens the step's scene, draws it once and writes the picture to `options.out`.
 StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,

@@ -3,6 +3,7 @@
 #include "tools/Render/VisualizerRender.h"
 
 #include <set>
+#include <system_error>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/render/Light.h"
@@ -204,26 +205,47 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
             Engine::PlayerLoop::Instance().Tick(1.0f / 30.0f);
         }
     };
-    const auto draw = [&](const fs::path& path) -> bool
+    // A frame whose drawing logs an error is not the scene: it is not written, nor are the
+    // pictures after it, and the ones before it are taken back.
+    std::vector<fs::path> written;
+    // The frames ticked before a picture draw too (the engine's frame renders).
+    const auto draw = [&](int frames, const fs::path& path) -> bool
     {
-        Engine::RenderPipelineManager::RenderFrame();
+        if (!result.error.empty())
+            return false;
+        const std::string drawError = FirstDrawError(
+            [&]
+            {
+                frame(frames);
+                Engine::RenderPipelineManager::RenderFrame();
+            });
+        if (!drawError.empty())
+        {
+            result.error = "drawing the frame failed: " + drawError;
+            return false;
+        }
         auto picture = Engine::ReadBackbuffer(*backend);
-        return picture != nullptr && Engine::WritePng(*picture, path.string());
+        if (picture == nullptr || !Engine::WritePng(*picture, path.string()))
+        {
+            result.error = "could not write the pictures";
+            return false;
+        }
+        written.push_back(path);
+        return true;
     };
     control->ShowBricks(before, 0.0f, nullptr);
-    frame(2);
     result.before = WithSuffix(options.out, "-before");
     result.fade = WithSuffix(options.out, "-fade");
     result.after = options.out;
-    bool written = draw(result.before);
+    draw(2, result.before);
     control->ShowBricks(fresh, 1.0f, nullptr);
-    frame(15);
-    written = draw(result.fade) && written;
-    frame(20);
-    written = draw(result.after) && written;
-    if (!written)
+    draw(15, result.fade);
+    draw(20, result.after);
+    if (!result.error.empty())
     {
-        result.error = "could not write the pictures";
+        std::error_code ignored;
+        for (const auto& path : written)
+            fs::remove(path, ignored);
     }
     control->Dispose();
     control.reset();

@@ -24,6 +24,7 @@
 #include "modelsdk/Model/MaterialFactory.h"
 #include "modelsdk/Model/ModelGenerator.h"
 #include "modelsdk/Model/tests/SceneTestSupport.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "testing/PlatformFixture.h"
 #include "testing/TempFolder.h"
@@ -141,6 +142,29 @@ TEST_F(ModelGenerateTest, ThePictureShowsTheModel)
     for (const auto& p : pixels)
         covered += std::abs(p.r - 237) + std::abs(p.g - 237) + std::abs(p.b - 242) > 12 ? 1 : 0;
     EXPECT_GT(static_cast<double>(covered) / static_cast<double>(pixels.size()), 0.05);
+}
+
+// A pipeline asset whose camera kinds have no passes: the frame is logged as not drawn, so the
+// picture read back is the empty screen, and no picture is written.
+TEST_F(ModelGenerateTest, APictureWhoseFrameCouldNotBeDrawnIsNotWritten)
+{
+    if (backend == nullptr)
+    {
+        GTEST_SKIP() << "no GL device: " << reason;
+    }
+    Engine::Resources::AddSearchPath(kSource / "resources");
+    const auto asset =
+        Engine::Resources::LoadDataAsset<VexoRenderPipelineAsset>(VexoRenderPipelineAsset::ResourceName);
+    ASSERT_NE(asset, nullptr);
+    const auto configurations = asset->Settings.RenderPassCameraConfigurations;
+    for (auto& configuration : asset->Settings.RenderPassCameraConfigurations)
+        configuration.RenderPasses.emplace();
+    const auto result = Generate(kSource / "samples/content/products/70001/models/CRATE1.kordl", true);
+    asset->Settings.RenderPassCameraConfigurations = configurations;
+    Engine::Resources::UnloadAsset(asset.get());
+    EXPECT_NE(result.error.find("has no render passes"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.picture.empty());
+    EXPECT_FALSE(fs::exists(folder->path() / "out" / "model.png"));
 }
 
 TEST_F(ModelGenerateTest, ABrickWhoseGeometryIsMissingFailsWithTheDownloadCode)

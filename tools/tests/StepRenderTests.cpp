@@ -33,6 +33,7 @@
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Model/tests/SceneTestSupport.h"
 #include "modelsdk/Rendering/BoundsUtils.h"
+#include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
 #include "testing/AreaRegistration.h"
 #include "testing/PlatformFixture.h"
@@ -206,6 +207,35 @@ TEST_P(VisualizerRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
     EXPECT_GT(Differing(shown.before, shown.after), 0.004) << "the new bricks are in the last frame";
     EXPECT_GT(Differing(shown.before, shown.fade), 0.002) << "and in the fade's frame";
     EXPECT_GT(Differing(shown.fade, shown.after), 0.002) << "but not yet solid there";
+}
+
+// A pipeline asset whose camera kinds have no passes: the frames are logged as not drawn, so the
+// visualizer fails and leaves none of its three pictures.
+TEST_F(StepRenderTest, TheVisualizerWritesNoPictureOfAFrameThatCouldNotBeDrawn)
+{
+    Engine::Resources::AddSearchPath(kSource / "resources");
+    const auto asset =
+        Engine::Resources::LoadDataAsset<VexoRenderPipelineAsset>(VexoRenderPipelineAsset::ResourceName);
+    ASSERT_NE(asset, nullptr);
+    const auto configurations = asset->Settings.RenderPassCameraConfigurations;
+    for (auto& configuration : asset->Settings.RenderPassCameraConfigurations)
+        configuration.RenderPasses.emplace();
+    ZORVPlatform::Tools::StepRenderOptions options;
+    options.content = kSource / "samples/content";
+    options.resources = kSource / "resources";
+    options.product = "70001";
+    options.subModel = "TUG1";
+    options.step = 3;
+    options.width = 64;
+    options.height = 48;
+    options.out = folder->path() / "step3.png";
+    const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
+    asset->Settings.RenderPassCameraConfigurations = configurations;
+    Engine::Resources::UnloadAsset(asset.get());
+    EXPECT_NE(shown.error.find("has no render passes"), std::string::npos) << shown.error;
+    EXPECT_FALSE(fs::exists(folder->path() / "step3-before.png"));
+    EXPECT_FALSE(fs::exists(folder->path() / "step3-fade.png"));
+    EXPECT_FALSE(fs::exists(folder->path() / "step3.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CameraChoice, VisualizerRenderTest, ::testing::Values(false, true),
