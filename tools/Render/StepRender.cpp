@@ -46,6 +46,17 @@ std::string UndefinedBrickError(const VEXO::QUIBLib::Step& step)
            "\") can't be shown: it names a brick the model file does not define";
 }
 
+// The built bricks are matched to the steps' bricks by persistent id (the scene is built from its
+// own read of the file); bricks without one (a format-5 file's bricks need no uuid) cannot be told
+// apart, and all of them would show in every step.
+std::string UnnamedBrickError(const VEXO::QUIBLib::Step& step)
+{
+    const std::string id =
+        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
+    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
+           "\") can't be shown on its own: it names a brick without a uuid";
+}
+
 }  // namespace
 
 struct StepScene::State
@@ -137,6 +148,11 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
             if (brick == nullptr)
             {
                 result.error = UndefinedBrickError(step);
+                return nullptr;
+            }
+            if (IdOf(*brick).empty())
+            {
+                result.error = UnnamedBrickError(step);
                 return nullptr;
             }
             shown.insert(IdOf(*brick));

@@ -56,6 +56,17 @@ std::string UndefinedBrickError(const VEXO::QUIBLib::Step& step)
            "\") can't be shown: it names a brick the model file does not define";
 }
 
+// The built bricks are matched to the steps' bricks by persistent id (the scene is built from its
+// own read of the file); bricks without one (a format-5 file's bricks need no uuid) cannot be told
+// apart, and all of them would show in every step.
+std::string UnnamedBrickError(const VEXO::QUIBLib::Step& step)
+{
+    const std::string id =
+        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
+    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
+           "\") can't be shown on its own: it names a brick without a uuid";
+}
+
 }  // namespace
 
 VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& options, Engine::WebRequestTransport& transport,
@@ -105,6 +116,11 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
             if (brick == nullptr)
             {
                 result.error = UndefinedBrickError(step);
+                return result;
+            }
+            if (IdOf(*brick).empty())
+            {
+                result.error = UnnamedBrickError(step);
                 return result;
             }
             (i + 1 < result.step ? earlier : added).insert(IdOf(*brick));

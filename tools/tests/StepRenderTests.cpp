@@ -253,6 +253,50 @@ protected:
     bool NeedsGl() const override { return false; }
 };
 
+// Without a GL device: what is refused before anything is drawn.
+class StepRefusalTest : public StepRenderTest
+{
+protected:
+    bool NeedsGl() const override { return false; }
+};
+
+// A format-5 file may give its bricks no uuid. The scene is built from its own read of the file
+// and its bricks are matched to the steps' by uuid, so bricks without one cannot be told apart: a
+// step naming one is refused, not drawn with the bricks of every other step.
+TEST_F(StepRefusalTest, AStepNamingABrickWithoutAUuidIsRefused)
+{
+    const fs::path content = folder->path() / "content";
+    fs::copy(kSource / "samples/content", content, fs::copy_options::recursive);
+    {
+        std::ofstream out(content / "products/70001/models/CRATE1.kordl", std::ios::trunc);
+        out << R"(<?xml version="1.0" encoding="utf-8"?>
+<KORDL versionMajor="5" versionMinor="14" name="Crate"><Bricks>
+<Brick refID="1" designID="3001;1"><Part refID="10" designID="3001;1" materials="21:ShinyPlastic"><Bone refID="100" position="0,0,0" rotation="0,0,0,1" /></Part></Brick>
+<Brick refID="2" designID="3003;1"><Part refID="20" designID="3003;1" materials="23:ShinyPlastic"><Bone refID="200" position="0,0.96,0" rotation="0,0,0,1" /></Part></Brick>
+</Bricks><BuildingInstruction name="Crate"><Steps name="Crate">
+<Step refID="300" name="1"><In brickRef="1" /></Step><Step refID="301" name="2"><In brickRef="2" /></Step>
+</Steps></BuildingInstruction></KORDL>)";
+    }
+    ZORVPlatform::Tools::StepRenderOptions options;
+    options.content = content;
+    options.resources = kSource / "resources";
+    options.product = "70001";
+    options.subModel = "CRATE1";
+    options.step = 1;
+    options.out = folder->path() / "step1.png";
+    ZORVPlatform::Tools::StepRenderResult result;
+    auto scene = ZORVPlatform::Tools::StepScene::Open(options, transport,
+                                                      std::make_shared<Engine::RecordingBackend>(), result);
+    EXPECT_EQ(scene, nullptr) << result.bricksShown << " of " << result.bricksBuilt << " bricks shown";
+    EXPECT_NE(result.error.find("names a brick without a uuid"), std::string::npos) << result.error;
+    scene.reset();
+    ResetSceneBuilding();
+    const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(
+        options, transport, std::make_shared<Engine::RecordingBackend>());
+    EXPECT_NE(shown.error.find("names a brick without a uuid"), std::string::npos)
+        << shown.error << " (" << shown.bricksAdded << " new bricks)";
+}
+
 TEST_F(WallDrawsTest, TheWallsLastStepDrawsEachRendererOnceAPassInAtMostThreeDrawCallsABrick)
 {
     constexpr int kBricks = 500;  // every sixth see-through
