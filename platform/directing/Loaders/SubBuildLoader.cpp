@@ -428,8 +428,19 @@ Engine::Task<std::shared_ptr<SubBuildAssetsAccessor>> SubBuildLoader::LoadSubBui
                 progress->Report(value);
             reported = value;
         }
+        // A cancellation during the wait ends the polling like one seen above: the unused-asset
+        // unload is still started.
         auto wait = Engine::Delay(SUBBUILD_PROGRESS_POLLING_RATE_MILLISECONDS, cancellationToken, true);
-        co_await wait;
+        try
+        {
+            co_await wait;
+        }
+        catch (const Engine::OperationCanceledException&)
+        {
+            cancelled = true;
+        }
+        if (cancelled)
+            break;
     }
     auto unload = Engine::Resources::UnloadUnusedAssets();
     if (cancelled)

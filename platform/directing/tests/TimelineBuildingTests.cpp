@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Cancellation.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "instructions/AreaRegistration.h"
 #include "instructions/BuildingExperienceFactory.h"
@@ -32,6 +34,7 @@
 #include "testing/AreaRegistration.h"
 #include "testing/ModelSdkLogCapture.h"
 #include "testing/SceneFixture.h"
+#include "testing/TempFolder.h"
 
 ZORV_TEST_REGISTER_AREAS(&VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
 
@@ -168,6 +171,37 @@ TEST_F(SampleTimelines, EverySubModelBuildsATimelineOfAllItsInstructionsWithName
     }
 }
 
+// A load cancelled while it waits between two progress polls ends as cancelled and still starts
+// the unload of the assets nobody holds (seen on a cached data asset held by nobody: the next load
+// reads it again).
+TEST_F(SampleTimelines, ALoadCancelledBetweenPollsStartsTheUnusedAssetUnload)
+{
+    ZorvTesting::TempFolder folder("zorv-subbuild-unload");
+    {
+        std::ofstream(folder.path() / "UnloadProbe.json") << "{}";
+    }
+    Engine::Resources::AddSearchPath(folder.path());
+    // An unload another load left pending runs first.
+    Engine::Resources::RunPending();
+    Engine::Resources::LoadDataAsset<Engine::DataAsset>("UnloadProbe")->name = "changed in memory";
+
+    ZORVPlatform::BiLoadManager manager(ProductTest::LaunchOptions(), nullptr);
+    auto product = LoadProduct(manager, "70001");
+    ASSERT_TRUE(product);
+    ASSERT_EQ(Engine::Resources::LoadDataAsset<Engine::DataAsset>("UnloadProbe")->name, "changed in memory");
+    const auto& subModel = product->SkuInfo()->SubModels.front();
+    auto loader = std::dynamic_pointer_cast<SBL::SubBuildLoader>(product->GetSubBuildLoader(subModel));
+    ASSERT_TRUE(loader);
+    auto* instruction = subModel->BuildingExperience()->BuildingInstructions.front();
+    Engine::CancellationTokenSource source;
+    auto load = loader->LoadSubBuild(instruction->RootSubBuild, instruction->VisibilityRanges, source.Token(),
+                                     nullptr);
+    ASSERT_FALSE(load.IsCompleted());
+    source.Cancel();
+    EXPECT_THROW(Drive(std::move(load)), Engine::OperationCanceledException);
+    Engine::PlayerLoop::Instance().Tick(0.01f);
+    EXPECT_EQ(Engine::Resources::LoadDataAsset<Engine::DataAsset>("UnloadProbe")->name, "UnloadProbe");
+}
 
 // With the real step enhancers: the crane's click step lifts the tile off in its variant shape with
 // one arrow from where the male element sits, and every pose comes back on the revert.
