@@ -91,14 +91,6 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
         result.error = "no instruction file " + options.file.string();
         return result;
     }
-    std::error_code ec;
-    fs::create_directories(options.out / Model::TextureExporter::FolderName, ec);
-    if (ec)
-    {
-        result.error = "cannot make " + (options.out / Model::TextureExporter::FolderName).string() + ": " + ec.message();
-        return result;
-    }
-
     // The file is read here (it need not lie in the content folder) and checked by the model
     // reader, whose message says what is wrong with it.
     const fs::path file = fs::absolute(options.file);
@@ -153,6 +145,16 @@ ModelGenerateResult GenerateModel(const ModelGenerateOptions& options, Engine::W
         result.bricks.push_back({child->gameObject()->name, p.x, p.y, p.z});
     }
 
+    // The output folder is made once the model is built: a model that fails leaves nothing.
+    std::error_code ec;
+    fs::create_directories(options.out / Model::TextureExporter::FolderName, ec);
+    if (ec)
+    {
+        Engine::DestroyImmediate(root);
+        result.error = "cannot make " + (options.out / Model::TextureExporter::FolderName).string() + ": " +
+                       ec.message();
+        return result;
+    }
     try
     {
         auto exporter = Model::TextureExporter::ExportTextures(*root, options.out / Model::TextureExporter::FolderName);

@@ -184,6 +184,7 @@ TEST_F(ModelGenerateTest, ABrickWhoseGeometryIsMissingFailsWithTheDownloadCode)
     EXPECT_EQ(result.code, "BadBrickDownload");
     EXPECT_EQ(result.error, "the model could not be built (BadBrickDownload)");
     EXPECT_TRUE(result.bricks.empty());
+    EXPECT_FALSE(fs::exists(folder->path() / "out")) << "a model that fails writes nothing";
 }
 
 TEST_F(ModelGenerateTest, AFileThatIsNoModelIsReportedAndBuildsNothing)
@@ -196,6 +197,7 @@ TEST_F(ModelGenerateTest, AFileThatIsNoModelIsReportedAndBuildsNothing)
     const auto result = Generate(bad, false);
     EXPECT_NE(result.error.find("line"), std::string::npos) << result.error;  // the reader's message
     EXPECT_TRUE(result.bricks.empty());
+    EXPECT_FALSE(fs::exists(folder->path() / "out")) << "a file that is no model writes nothing";
     EXPECT_FALSE(Generate(folder->path() / "missing.kordl", false).error.empty());
 }
 
