@@ -32,32 +32,27 @@ namespace
 namespace fs = std::filesystem;
 using namespace VEXO::ModelSDK;
 
-std::string IdOf(const VEXO::QUIBLib::Brick& brick)
+}  // namespace
+
+std::string BrickIdOf(const VEXO::QUIBLib::Brick& brick)
 {
     return brick.PersistentId.value_or("");
 }
 
-// The reader keeps a step's reference to a brick the model file does not define as no brick.
-std::string UndefinedBrickError(const VEXO::QUIBLib::Step& step)
+std::string StepBricksError(const VEXO::QUIBLib::Step& step)
 {
-    const std::string id =
-        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
-    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
-           "\") can't be shown: it names a brick the model file does not define";
+    for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(step))
+    {
+        if (brick != nullptr && !BrickIdOf(*brick).empty())
+            continue;
+        const std::string id =
+            step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
+        return "Step " + id + " (\"" + std::string(step.Name.value_or("")) + "\") can't be shown" +
+               (brick == nullptr ? ": it names a brick the model file does not define"
+                                 : " on its own: it names a brick without a uuid");
+    }
+    return "";
 }
-
-// The built bricks are matched to the steps' bricks by persistent id (the scene is built from its
-// own read of the file); bricks without one (a format-5 file's bricks need no uuid) cannot be told
-// apart, and all of them would show in every step.
-std::string UnnamedBrickError(const VEXO::QUIBLib::Step& step)
-{
-    const std::string id =
-        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
-    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
-           "\") can't be shown on its own: it names a brick without a uuid";
-}
-
-}  // namespace
 
 struct StepScene::State
 {
@@ -143,20 +138,11 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     for (int i = 0; i < result.step; ++i)
     {
         const VEXO::QUIBLib::Step& step = *steps[static_cast<std::size_t>(i)];
+        result.error = StepBricksError(step);
+        if (!result.error.empty())
+            return nullptr;
         for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(step))
-        {
-            if (brick == nullptr)
-            {
-                result.error = UndefinedBrickError(step);
-                return nullptr;
-            }
-            if (IdOf(*brick).empty())
-            {
-                result.error = UnnamedBrickError(step);
-                return nullptr;
-            }
-            shown.insert(IdOf(*brick));
-        }
+            shown.insert(BrickIdOf(*brick));
     }
 
     state->run = std::make_unique<Model::SceneBuildRun>(options.content, options.resources, transport);
@@ -175,7 +161,7 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
             continue;
         }
         ++result.bricksBuilt;
-        const bool show = shown.count(IdOf(*built.bricks[i])) != 0;
+        const bool show = shown.count(BrickIdOf(*built.bricks[i])) != 0;
         brick->gameObject()->SetActive(show);
         result.bricksShown += show ? 1 : 0;
     }

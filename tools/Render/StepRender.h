@@ -21,6 +21,12 @@ namespace VEXO::ModelSDK::Model
 class SceneBrick;
 }
 
+namespace VEXO::QUIBLib
+{
+class Brick;
+class Step;
+}  // namespace VEXO::QUIBLib
+
 namespace Engine
 {
 class Camera;
@@ -105,6 +111,16 @@ private:
 /// bounding sphere fits a picture `aspect` (width over height) wide on both axes: the zoom-to-fit
 /// fits it to the vertical field of view, which is the wider one only for a landscape picture.
 void ZoomFitPicture(Engine::Camera& camera, Engine::GameObject& root, float padding, float aspect);
+
+/// The id the built bricks are matched to the steps' bricks by: the brick's persistent id, "" for
+/// none (the scene is built from its own read of the file).
+std::string BrickIdOf(const VEXO::QUIBLib::Brick& brick);
+
+/// Why the step cannot be shown on its own, "" when it can: it names a brick the model file does
+/// not define (the reader keeps such a reference as no brick), or a brick without a uuid (a
+/// format-5 file's bricks need none), which cannot be told from the others and would show in
+/// every step.
+std::string StepBricksError(const VEXO::QUIBLib::Step& step);
 
 /// Runs `draw` (frames of the render phase) and gives the first error, exception or assert logged
 /// meanwhile, else "". The pipeline logs a camera it cannot draw and goes on, so a picture read

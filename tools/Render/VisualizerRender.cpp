@@ -36,35 +36,11 @@ using namespace VEXO::ModelSDK;
 using Agents::StepVisualizer::StepVisualizerControl;
 using Agents::StepVisualizer::StepVisualizerPresentation;
 
-std::string IdOf(const VEXO::QUIBLib::Brick& brick)
-{
-    return brick.PersistentId.value_or("");
-}
-
 fs::path WithSuffix(const fs::path& out, const std::string& suffix)
 {
     fs::path p = out;
     p.replace_filename(out.stem().string() + suffix + out.extension().string());
     return p;
-}
-// The reader keeps a step's reference to a brick the model file does not define as no brick.
-std::string UndefinedBrickError(const VEXO::QUIBLib::Step& step)
-{
-    const std::string id =
-        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
-    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
-           "\") can't be shown: it names a brick the model file does not define";
-}
-
-// The built bricks are matched to the steps' bricks by persistent id (the scene is built from its
-// own read of the file); bricks without one (a format-5 file's bricks need no uuid) cannot be told
-// apart, and all of them would show in every step.
-std::string UnnamedBrickError(const VEXO::QUIBLib::Step& step)
-{
-    const std::string id =
-        step.View != nullptr ? std::string(step.View->PersistentId.value_or("")) : std::string();
-    return "Step " + id + " (\"" + std::string(step.Name.value_or("")) +
-           "\") can't be shown on its own: it names a brick without a uuid";
 }
 
 }  // namespace
@@ -111,20 +87,11 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
     for (int i = 0; i < result.step; ++i)
     {
         const VEXO::QUIBLib::Step& step = *steps[static_cast<std::size_t>(i)];
+        result.error = StepBricksError(step);
+        if (!result.error.empty())
+            return result;
         for (const VEXO::QUIBLib::Brick* brick : VEXO::QUIBLib::StepExtensions::GetBricks(step))
-        {
-            if (brick == nullptr)
-            {
-                result.error = UndefinedBrickError(step);
-                return result;
-            }
-            if (IdOf(*brick).empty())
-            {
-                result.error = UnnamedBrickError(step);
-                return result;
-            }
-            (i + 1 < result.step ? earlier : added).insert(IdOf(*brick));
-        }
+            (i + 1 < result.step ? earlier : added).insert(BrickIdOf(*brick));
     }
 
     Model::SceneBuildRun run(options.content, options.resources, transport);
@@ -143,7 +110,7 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
             continue;
         }
         all.push_back(brick);
-        const std::string id = IdOf(*built.bricks[i]);
+        const std::string id = BrickIdOf(*built.bricks[i]);
         if (added.count(id) != 0)
         {
             fresh.push_back(brick);
