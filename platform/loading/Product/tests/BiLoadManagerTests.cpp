@@ -274,6 +274,41 @@ TEST_F(ManagerEndToEnd, CancellingTheLoadEndsItCancelled)
     EXPECT_TRUE(loader->LoadedSkuInfos().empty());
 }
 
+// Cancelled once the recipe is read, while the sub-models' documents download: the load ends
+// cancelled with its downloads stopped and no product, and the next load of the same loader
+// starts afresh and gets the whole product.
+TEST_F(ManagerEndToEnd, ALoadCancelledWhileItsDocumentsDownloadLeavesNothingForTheNextLoad)
+{
+    BiLoadManager manager(LaunchOptions(), nullptr);
+    auto loader = Drive(manager.GetSkuLoader({}, "70001", "", ""));
+    Engine::CancellationTokenSource source;
+    auto task = loader->Load(source.Token(), &progress);
+    for (int i = 0; i < 1000 && !task.IsCompleted() && loader->CurrentSkuDraft()->SubModels().empty(); ++i)
+    {
+        _now += 0.01;
+        _transport.Pump(0.01);
+        _op->Update();
+        Engine::PlayerLoop::Instance().Tick(0.01f);
+    }
+    const auto cancelled = loader->CurrentSkuDraft();
+    ASSERT_EQ(cancelled->SubModels().size(), 4u) << "the recipe was not read before the load ended";
+    ASSERT_FALSE(task.IsCompleted());
+    source.Cancel();
+    EXPECT_THROW(Drive(task), Engine::OperationCanceledException);
+    EXPECT_TRUE(loader->LoadedSkuInfos().empty());
+    EXPECT_TRUE(VEXO::ModelSDK::HasFlag(cancelled->EntityStatus, VEXO::ModelSDK::EntityStatus::Cancelled));
+    for (const auto& subModel : cancelled->SubModels())
+        EXPECT_FALSE(subModel->KordlAsset && subModel->KordlAsset->IsComplete()) << subModel->VxId;
+    EXPECT_EQ(std::count(progress.values.begin(), progress.values.end(), 1.0f), 0);
+
+    progress.values.clear();
+    auto accessor = Drive(loader->Load(&progress));
+    ExpectSampleProduct(*accessor);
+    EXPECT_NE(loader->CurrentSkuDraft(), cancelled);
+    EXPECT_EQ(loader->LoadedSkuInfos().size(), 1u);
+    ExpectProgressEndsWithOneCompletion();
+}
+
 TEST_F(ManagerEndToEnd, TheDeviceCheckUsesTheLoadedPerformanceConfigs)
 {
     LoadArgs args;
