@@ -421,12 +421,17 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
         }
         if (built == BuildResult::NoRequest && EntityStatus == S::Complete)
         {
+            // The cached bytes are read while the asset still counts as loading: an error in
+            // reading them fails it as one in reading a download does, instead of leaving a
+            // complete asset without content that keeps its slot and tier.
+            EntityStatus = S::Progress;
             if (!OnFinishedSuccessful())
             {
                 EntityStatus = S::FailedData;
                 FailAsset(entityResultHandler);
                 co_return;
             }
+            EntityStatus = S::Complete;
             break;
         }
         if (built != BuildResult::Request)

@@ -360,5 +360,37 @@ TEST_F(AssetTest, ProgressFollowsTheRequest)
     EXPECT_EQ(asset->Progress(), 1.0f);
 }
 
+// An asset whose reading of the received bytes throws.
+class ThrowingAsset : public TestAsset
+{
+public:
+    using TestAsset::TestAsset;
+
+protected:
+    bool OnFinishedSuccessful() override { throw std::runtime_error("unreadable content"); }
+};
+
+TEST_F(AssetTest, ContentThatThrowsFailsTheAssetOnceWhetherDownloadedOrCached)
+{
+    auto cache = std::make_shared<MemoryDiskCache>();
+    Asset::SetDiskCacheProvider([cache] { return cache.get(); });
+    cache->entries["http://host/cached-bad"] = {'x'};
+    for (const char* url : {"http://host/downloaded-bad", "http://host/cached-bad"})
+    {
+        SCOPED_TRACE(url);
+        AssetArgs args;
+        args.FullUrl = url;
+        auto asset = std::make_shared<ThrowingAsset>(args);
+        Recorder r;
+        op->ScheduleSingle(asset, r.Handler(), 1);
+        RunUntilDone(asset);
+        Frames(2);
+        EXPECT_EQ(r.statuses, std::vector<S>{S::FailedData});
+        EXPECT_EQ(asset->EntityStatus, S::FailedData);
+        EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+        EXPECT_EQ(op->TierCount(1), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace PipelineTest
