@@ -101,9 +101,41 @@ void RequestOperator::DestroyInstance()
         old->_active = false;
         // Destroyed from inside its own frame: the frame ends first.
         if (!old->_updating)
+            old->ReleaseAll();
+    }
+}
+
+void RequestOperator::ReleaseAll()
+{
+    _routines.clear();
+    // The routines are gone, so nothing reports what they held: an entity left queued or loading
+    // is set back to a stopped state (its request aborted, its callbacks dropped), or it would
+    // stay "downloading" for good and the next operator would never start it again.
+    auto tiers = std::move(_tieredQueues);
+    _tieredQueues.clear();
+    _currentAssetDownloads = 0;
+    for (auto& [number, tier] : tiers)
+    {
+        for (auto& [ptr, member] : tier.members)
         {
-            old->_routines.clear();
-            old->_tieredQueues.clear();
+            Entity& e = *member.entity;
+            if (member.isAsset)
+            {
+                if (e.EntityStatus != EntityStatus::Scheduled && e.EntityStatus != EntityStatus::Progress)
+                    continue;
+                e.EntityStatus = EntityStatus::Cancelled;
+                static_cast<Asset&>(e).DisposeRequest(true);
+            }
+            else if (e.IsDownloading())
+            {
+                e.EntityStatus = (e.EntityStatus & ~(EntityStatus::Scheduled | EntityStatus::Progress)) |
+                                 EntityStatus::Cancelled;
+            }
+            else
+            {
+                continue;
+            }
+            e.FinishedCallback.Clear();
         }
     }
 }
@@ -698,10 +730,7 @@ void RequestOperator::Update()
         {
             op._updating = false;
             if (!op._active && !HasInstance())
-            {
-                op._routines.clear();
-                op._tieredQueues.clear();
-            }
+                op.ReleaseAll();
         }
     } scope(*this);
 

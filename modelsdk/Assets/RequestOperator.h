@@ -143,6 +143,8 @@ private:
     void StopSingleAsset(const std::shared_ptr<Entity>& entity);
     void StopSingleDraftEntity(const std::shared_ptr<Entity>& entity, bool stopChildren);
     void StopTiers(const std::vector<int>& tiers);
+    // The end of a destroyed operator: its routines and tiers go.
+    void ReleaseAll();
     bool StepRoutine(RunningRoutine& running);
     bool WaitOver(RunningRoutine& running);
     void OnRoutineError(const std::shared_ptr<Entity>& owner, const std::string& what);

@@ -106,6 +106,40 @@ TEST_F(CompoundEntityTest, StagesAndStatusesOfATwoPhaseLoad)
     EXPECT_EQ(op->TierCount(2), 0u);
 }
 
+TEST_F(CompoundEntityTest, EntitiesLeftInADestroyedOperatorLoadOnTheNextOne)
+{
+    auto recipe = MakeAsset("http://host/recipe");
+    auto geometry = MakeAsset("http://host/geo");
+    auto queued = MakeAsset("http://host/queued");
+    transport->Script("http://host/recipe", {Ok("r", 50)});
+    auto draft = std::make_shared<TestDraft>();
+    draft->base = CompoundEntity::EntityArray{recipe};
+    draft->data = CompoundEntity::EntityArray{geometry};
+    op->ScheduleSingle(draft, nullptr, 1);
+    op->ScheduleSingle(queued, nullptr, 2);  // waits while tier 1 holds the recipe
+    Frames(2);
+    ASSERT_EQ(recipe->EntityStatus, S::Progress);
+    ASSERT_EQ(queued->EntityStatus, S::Scheduled);
+    auto* abandoned = static_cast<ScriptedRequest*>(recipe->WebRequest.get());
+
+    // The operator goes (its scene object is destroyed) while they load; a new one serves
+    // the next requests for the same entities.
+    RequestOperator::DestroyInstance();
+    EXPECT_TRUE(abandoned->aborted);
+    op = RequestOperator::InstancePtr();
+    op->SetClock([this] { return transport->now; });
+    Recorder r;
+    Recorder rq;
+    op->ScheduleSingle(draft, r.Handler(), 1);
+    op->ScheduleSingle(queued, rq.Handler(), 1);
+    Frames(10);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(rq.statuses, std::vector<S>{S::Complete});
+    EXPECT_EQ(draft->populateBase, 2);
+    EXPECT_EQ(op->TierCount(1), 0u);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+}
+
 TEST_F(CompoundEntityTest, DataFailureKeepsPartialAndResumesOnlyTheDataPhase)
 {
     auto recipe = MakeAsset("http://host/recipe");
