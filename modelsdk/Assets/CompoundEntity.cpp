@@ -165,6 +165,14 @@ void CompoundEntity::DownloadResources(EntityResultHandler resultCallback)
 
 void CompoundEntity::UnloadResources()
 {
+    // Like an asset, a draft released while it is queued or loading is stopped through the
+    // operator first: one Cancelled report, and its tier freed. Otherwise a queued draft (or a
+    // member draft its phase waits for) would stay in its tier and never report.
+    if (IsDownloading() && RequestOperator::HasInstance())
+    {
+        if (auto self = weak_from_this().lock())
+            RequestOperator::Instance().StopEntities({self});
+    }
     if (baseEntities)
     {
         for (const auto& e : *baseEntities)

@@ -1,5 +1,6 @@
 #include "PipelineTestSupport.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
+#include "modelsdk/Assets/TextAssets.h"
 
 namespace PipelineTest
 {
@@ -282,6 +283,38 @@ TEST_F(CompoundEntityTest, UnloadReturnsEveryMemberToInit)
     EXPECT_EQ(b->unloads, 1);
     EXPECT_TRUE(draft->IsInit());
     EXPECT_TRUE(draft->GetDataEntities().has_value());
+}
+
+TEST_F(CompoundEntityTest, ReleasingAQueuedOrLoadingDraftStopsItFirst)
+{
+    op->maxSimultaneousAssetsInProgress = 0;  // one asset at a time
+    // A draft released while it waits in its tier.
+    auto queued = std::make_shared<TestDraft>();
+    Recorder rq;
+    op->ScheduleSingle(queued, rq.Handler(), 1);
+    queued->UnloadResources();
+    EXPECT_EQ(rq.statuses, std::vector<S>{S::Cancelled});
+
+    // A draft released while it loads, one member downloading and a member draft still queued
+    // behind the download limit.
+    AssetArgs args;
+    args.FullUrl = "http://host/slow";
+    auto slow = std::make_shared<Assets::JsonAsset>(args);
+    transport->Script("http://host/slow", {Ok("{}", 50)});
+    auto inner = std::make_shared<TestDraft>();
+    inner->base = CompoundEntity::EntityArray{MakeAsset("http://host/inner")};
+    auto outer = std::make_shared<TestDraft>();
+    outer->data = CompoundEntity::EntityArray{slow, inner};
+    Recorder ro;
+    op->ScheduleSingle(outer, ro.Handler(), 1);
+    Frames(2);
+    ASSERT_EQ(slow->EntityStatus, S::Progress);
+    ASSERT_TRUE(inner->IsScheduled());
+    outer->UnloadResources();
+    EXPECT_EQ(ro.statuses, std::vector<S>{S::Partial | S::Cancelled});
+    EXPECT_TRUE(outer->IsInit() && inner->IsInit() && slow->IsInit());
+    EXPECT_EQ(op->TierCount(1), 0u);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
 }
 
 TEST(EntityStatusTest, FlagTestsLookAtTheLowEightBits)
