@@ -117,6 +117,14 @@ Asset::Asset(AssetArgs args) : Args(std::move(args))
         Args.Timeout = DefaultTimeoutInterval;
 }
 
+void Asset::ResetAttempts()
+{
+    RetryAttempts = 0;
+    if (_timeoutBeforeRetries && Args.Timeout == _timeoutAfterRetries)
+        Args.Timeout = *_timeoutBeforeRetries;
+    _timeoutBeforeRetries.reset();
+}
+
 std::shared_ptr<Asset> Asset::WithSaveToDisk(bool saveToCache)
 {
     if (saveToCache)
@@ -491,7 +499,10 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
             if (++RetryAttempts < RetryCount)
             {
                 VEXOLogger::LogWarning(kCategory, "Retry attempt: {0} for {1}", RetryAttempts, Args.FullUrl);
+                if (!_timeoutBeforeRetries)
+                    _timeoutBeforeRetries = Args.Timeout;
                 Args.Timeout *= 2.0f;
+                _timeoutAfterRetries = Args.Timeout;
                 DisposeRequest(false);
                 continue;
             }

@@ -138,6 +138,10 @@ public:
     Asset();
     explicit Asset(AssetArgs args);
 
+    // A new scheduling: the asset gets its attempts again, and the time-out its retries doubled
+    // goes back to what it was before them (unless the caller has set another one since).
+    void ResetAttempts();
+
     // Sets Args.SaveToDisk when saveToCache is true (never clears it).
     std::shared_ptr<Asset> WithSaveToDisk(bool saveToCache);
 
@@ -192,6 +196,9 @@ private:
     };
 
     BuildResult ConstructOp();
+    // The time-out before this load's retries doubled it, and the value they left.
+    std::optional<float> _timeoutBeforeRetries;
+    float _timeoutAfterRetries = 0.0f;
     std::string AddQueries(std::string url) const;
     void FailAsset(const EntityResultHandler& entityResultHandler);
     void ReportMissingContent();

@@ -255,7 +255,7 @@ void RequestOperator::ScheduleSingle(const std::shared_ptr<Entity>& entity, Enti
         {
             entity->EntityStatus = EntityStatus::Scheduled;
             // A new scheduling gets the full set of attempts again.
-            static_cast<Asset&>(*entity).RetryAttempts = 0;
+            static_cast<Asset&>(*entity).ResetAttempts();
         }
         else
         {

@@ -84,6 +84,30 @@ TEST_F(AssetTest, RescheduledAssetGetsItsRetriesAgain)
     EXPECT_EQ(transport->sent.size(), 5u);
 }
 
+TEST_F(AssetTest, RescheduledAssetStartsItsTimeOutsOver)
+{
+    // Each load that times out twice doubles the time-out twice; a new scheduling starts from
+    // the asset's own time-out again instead of growing it without bound.
+    auto asset = MakeAsset("http://host/stalled");
+    transport->Script("http://host/stalled",
+                      {TimedOut(), TimedOut(), TimedOut(), TimedOut(), TimedOut(), TimedOut(), Ok("up")});
+    op->ScheduleSingle(asset, nullptr, 1);
+    RunUntilDone(asset);
+    ASSERT_EQ(asset->EntityStatus, S::FailedData);
+    op->ScheduleSingle(asset, nullptr, 1);
+    RunUntilDone(asset);
+    ASSERT_EQ(asset->EntityStatus, S::FailedData);
+    // A caller that sets a time-out of its own for the next load keeps it.
+    asset->Args.Timeout = 5.0f;
+    op->ScheduleSingle(asset, nullptr, 1);
+    RunUntilDone(asset);
+    EXPECT_TRUE(asset->IsComplete());
+    std::vector<int> timeouts;
+    for (const auto& sent : transport->sent)
+        timeouts.push_back(sent.timeout);
+    EXPECT_EQ(timeouts, (std::vector<int>{40, 80, 160, 40, 80, 160, 5}));
+}
+
 TEST_F(AssetTest, StoppedDuringTheRetryWaitMakesNoFurtherRequest)
 {
     auto asset = MakeAsset("http://host/wait");
