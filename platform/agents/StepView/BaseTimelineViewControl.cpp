@@ -508,8 +508,9 @@ void BaseTimelineViewControl::OnDispose()
 
 PAC::DebugResponsePtr BaseTimelineViewControl::OnHandleDebugRequest(PAC::DebugRequest& request)
 {
+    // A disposed view has no children left to take the input: it answers nothing.
     auto* input = dynamic_cast<DebugRequestStepViewInput*>(&request);
-    if (input == nullptr)
+    if (input == nullptr || IsDisposed())
         return nullptr;
     // The step navigation takes the input as its buttons and slider take a user's (sounds,
     // overrides, the slider's limits, the usage reports); without one that answers, the events
@@ -541,6 +542,13 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
 {
     if (argument == nullptr)
         return;
+    // Once disposed the view reacts to nothing (its children are gone, and a reaction would start
+    // a step change on them); the event is still passed on while a parent is there to take it.
+    if (IsDisposed())
+    {
+        ControlBase::Notify(argument);
+        return;
+    }
     StepNavigationOcclusionSettings occlusion;
     if (StepNavigationOcclusion::IsNavigationOcclusionEvent(*argument, occlusion) && _stepNavigation != nullptr)
             _stepNavigation->SetOccluded(occlusion);
@@ -1017,6 +1025,8 @@ void BaseTimelineViewControl::UpdateStepTrackingContext(Tracking::StepTrackingCo
 
 void BaseTimelineViewControl::GoToStep(const std::string& stepName)
 {
+    if (IsDisposed())
+        return;
     if (_timelinePlayer == nullptr || _timeline == nullptr)
     {
         VEXOLogger::LogError(LogCategory, "Not initialized yet!");

@@ -433,6 +433,58 @@ TEST_F(StepViewTest, DisposingDuringATransitionRaisesNoStepEvents)
         EXPECT_FALSE(brick->IsVisible()) << brick->gameObject()->name;
 }
 
+// Input that reaches a view after its disposal (its children already freed) changes nothing: no
+// step change starts, no brick comes back, and a developer request goes unanswered.
+TEST_F(StepViewTest, ADisposedViewTakesNoMoreInput)
+{
+    using Input = DebugRequestStepViewInput;
+    struct Case
+    {
+        const char* name;
+        std::function<void(BaseTimelineViewControl&)> input;
+    };
+    const std::vector<Case> cases = {
+        {"scripted next",
+         [](BaseTimelineViewControl& hub)
+         {
+             Input next(Input::Input::Next, 0);
+             EXPECT_EQ(hub.HandleDebugRequest(next), nullptr);
+         }},
+        {"scripted slider",
+         [](BaseTimelineViewControl& hub)
+         {
+             Input drag(Input::Input::Slider, 1);
+             EXPECT_EQ(hub.HandleDebugRequest(drag), nullptr);
+         }},
+        {"next press", [](BaseTimelineViewControl& hub)
+         { hub.Notify(std::make_shared<NextButtonClickedEventArgument>()); }},
+        {"back press", [](BaseTimelineViewControl& hub)
+         { hub.Notify(std::make_shared<BackButtonClickedEventArgument>()); }},
+        {"go to a step", [](BaseTimelineViewControl& hub) { hub.GoToStep("1"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto& hub = Open();
+        Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+        Settle();
+        hub.GoToStep(hub.Timeline()->Timeline()[2]->Name);
+        Settle();
+        ExpectAt(2);
+        hub.Dispose();
+        Frames(1);  // the children are freed at the end of the frame
+        c.input(hub);
+        EXPECT_EQ(hub.Timeline()->Cursor(), 2);
+        EXPECT_FALSE(hub.SequencePlayer()->IsPlaying());
+        Frames(30);
+        for (SceneBrick* brick : context->TimelineData->SceneBricksList)
+            EXPECT_FALSE(brick->IsVisible()) << brick->gameObject()->name;
+        root->controlFactory.RemoveChild(&hub);
+        Frames(1);
+        view = nullptr;
+    }
+}
+
 TEST_F(StepViewTest, TheTopPanelCarriesOneCloseButtonThatLeavesInOrder)
 {
     auto& hub = Open();
