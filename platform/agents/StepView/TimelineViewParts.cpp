@@ -44,6 +44,23 @@ void NextButtonLookHandler::HandleNextButtonLook(TimelineStep* /*from*/, Timelin
 {
     if (_stepNavigationControl == nullptr || to == nullptr)
         return;
+    // A story step's own navigation buttons name the next button; its look stays as it was.
+    if (auto* media = dynamic_cast<DataModels::MediaStep*>(to);
+        media != nullptr && media->StoryItem != nullptr)
+    {
+        for (const auto& augmentation : media->StoryItem->Augmentations)
+        {
+            auto buttons =
+                std::dynamic_pointer_cast<Enrichment::StoryItemAugmentationNavigationButtons>(augmentation);
+            if (buttons == nullptr)
+                continue;
+            if (buttons->IsEmpty())
+                break;
+            if (buttons->ContinueButtonText && buttons->ContinueButtonText->Text)
+                _stepNavigationControl->SetNextButtonText(*buttons->ContinueButtonText->Text);
+            return;
+        }
+    }
     NextButtonLook look = to->IsLastInCurrentTimeline ? NextButtonLook::Complete : NextButtonLook::Classic;
     if ((_storyChoices != nullptr && _storyChoices->UpcomingChoices != nullptr) || _isContinued)
         look = NextButtonLook::Classic;

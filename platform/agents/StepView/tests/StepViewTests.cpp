@@ -980,6 +980,55 @@ TEST_F(StepViewTest, TheLastStepLooksCompleteUnlessAChoiceIsComing)
     }
 }
 
+// A story step whose navigation buttons carry a continue text shows it on the next button; empty
+// navigation buttons, or none, leave the text to the look.
+TEST_F(StepViewTest, AStorysContinueTextNamesTheNextButton)
+{
+    using namespace ZORVPlatform::Enrichment;
+    auto& hub = Open();
+    Settle();
+    auto* nav = dynamic_cast<ZORVPlatform::StepNavigationPresentation*>(
+        hub.StepNavigation()->GetUIPresentationSortOrder());
+    ASSERT_NE(nav, nullptr);
+    ASSERT_NE(nav->_nextButton, nullptr);
+    // The text a bricks step's look gives the button.
+    NextButtonLookHandler look(hub.StepNavigation(), nullptr, false);
+    nav->_nextButton->SetText("Story text");
+    look.HandleNextButtonLook(nullptr, hub.Timeline()->GetCurrentStep().get());
+    const std::string ofTheLook = nav->_nextButton->GetOptions()->text;
+    ASSERT_NE(ofTheLook, "Let's build!");
+    const auto buttons = [](std::optional<std::string> continueText)
+    {
+        auto augmentation = std::make_shared<StoryItemAugmentationNavigationButtons>();
+        if (continueText)
+            augmentation->ContinueButtonText = EnrichmentText{*continueText};
+        return augmentation;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::shared_ptr<StoryItemAugmentationData>> augmentations;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"no augmentation", {}, ofTheLook},
+        {"empty navigation buttons", {buttons(std::nullopt)}, ofTheLook},
+        {"after a headline",
+         {std::make_shared<StoryItemAugmentationHeadline>(), buttons("Let's build!")},
+         "Let's build!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        nav->_nextButton->SetText("Story text");
+        auto story = std::make_shared<VideoMediaData>();
+        story->Augmentations = c.augmentations;
+        DataModels::MediaStep step("Story", story);
+        look.HandleNextButtonLook(nullptr, &step);
+        EXPECT_EQ(nav->_nextButton->GetOptions()->text, c.text);
+    }
+}
+
 /// The crane's path, whose arm is built three times (a multi-build).
 class CraneStepViewTest : public StepViewTest
 {
