@@ -207,11 +207,22 @@ private:
     Callback _onComplete;
 };
 
+/// Visible from a `Show` with choices until it is hidden.
 class StandInChoiceMoment final : public StandInAgent<IChoiceMomentControl>
 {
 public:
     using StandInAgent::StandInAgent;
     using StandInAgent::Show;
+    void Hide(Callback onComplete) override
+    {
+        Visible = false;
+        StandInAgent::Hide(std::move(onComplete));
+    }
+    void HideImmediate(Callback onComplete) override
+    {
+        Visible = false;
+        StandInAgent::HideImmediate(std::move(onComplete));
+    }
     bool IsVisible() override { return Visible; }
     void Show(std::shared_ptr<DataModels::IChoiceData> choices, bool, std::function<void()> onComplete) override
     {

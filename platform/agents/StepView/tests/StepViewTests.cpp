@@ -1029,6 +1029,41 @@ TEST_F(StepViewTest, AStorysContinueTextNamesTheNextButton)
     }
 }
 
+/// Counts the moves back it is asked for.
+class CountingTimelinePlayer final : public ITimelinePlayer
+{
+public:
+    void OnStepRequest(int) override {}
+    void OnNextStep() override {}
+    void OnPreviousStep() override { ++backs; }
+    const BeforeStepChangeHandler& BeforeStepChange() const override { return handler; }
+    void SetBeforeStepChange(BeforeStepChangeHandler h) override { handler = std::move(h); }
+    int backs = 0;
+    BeforeStepChangeHandler handler;
+};
+
+// A back press while the choice moment shows only hides it; the next press goes back a step.
+TEST_F(StepViewTest, BackWhileTheChoiceMomentShowsOnlyHidesIt)
+{
+    StandInChoiceMoment* choice = nullptr;
+    root->controlFactory.Create<IChoiceMomentControl>([&](IChoiceMomentControl& made)
+                                                      { choice = dynamic_cast<StandInChoiceMoment*>(&made); },
+                                                      nullptr, canvas->GetComponent<Engine::RectTransform>());
+    ASSERT_NE(choice, nullptr);
+    CountingTimelinePlayer player;
+    int played = 0;
+    BackButtonClickHandler back(
+        nullptr, choice, nullptr, &player, nullptr, [&played] { ++played; }, nullptr, nullptr, nullptr);
+    choice->Show(std::make_shared<UpcomingChoice>(), true, nullptr);
+    ASSERT_TRUE(choice->IsVisible());
+    back.HandleBackButtonClick();
+    EXPECT_FALSE(choice->IsVisible());
+    EXPECT_EQ(player.backs, 0);
+    back.HandleBackButtonClick();
+    EXPECT_EQ(player.backs, 1);
+    EXPECT_EQ(played, 1);
+}
+
 /// The crane's path, whose arm is built three times (a multi-build).
 class CraneStepViewTest : public StepViewTest
 {
