@@ -781,7 +781,7 @@ void BaseTimelineViewControl::HandleSelectTransition(bool instant)
     _transitionSequencePlayer->PlaySequence(std::move(sequence));
 }
 
-void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& /*transitionSequence*/)
+void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& transitionSequence)
 {
     if (_stepVisualizer != nullptr)
     {
@@ -806,6 +806,16 @@ void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& /*tran
     }
     if (_tutorial != nullptr)
         _tutorial->StopCurrentTutorial(false);
+    // A step of a themed part of the story shows that theme, any other step the default one; the
+    // children follow through FranchiseChanged.
+    const BiStep* to = transitionSequence.Context().ToBiStep;
+    const auto& themes = Abstraction()->Options().FranchiseManager;
+    if (to == nullptr || themes == nullptr)
+        return;
+    if (to->StyledThemeOverride != nullptr)
+        themes->SetFranchiseData(to->StyledThemeOverride);
+    else
+        themes->RevertToDefaultFranchise();
 }
 
 void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transitionSequence)

@@ -950,6 +950,34 @@ TEST_F(StepViewTest, TheStepCameraShowsTheThemesBackgroundAndFollowsItsChanges)
 }
 
 /// Choices around the path with one coming.
+// A step with a theme of its own shows it while it is on screen; every other step the default one.
+TEST_F(StepViewTest, AStepsOwnThemeShowsWhileTheStepIsOnScreen)
+{
+    auto harbour = std::make_shared<FranchiseData>();
+    harbour->ThemeName = "Harbour";
+    auto storm = std::make_shared<FranchiseData>();
+    storm->ThemeName = "Storm";
+    auto themes = std::make_shared<Franchise::FranchiseManager>(harbour);
+    auto& hub = Open([&](TimelineOptions& options) { options.FranchiseManager = themes; });
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    const auto& steps = hub.Timeline()->Timeline();
+    ASSERT_GE(steps.size(), 4u);
+    steps[2]->StyledThemeOverride = storm;
+    const std::pair<int, std::shared_ptr<FranchiseData>> visits[] = {
+        {2, storm}, {1, harbour}, {2, storm}, {3, harbour}};
+    for (const auto& [index, theme] : visits)
+    {
+        SCOPED_TRACE("step " + std::to_string(index));
+        hub.GoToStep(steps[index]->Name);
+        Settle();
+        ExpectAt(index);
+        ASSERT_NE(themes->CurrentFranchiseData(), nullptr);
+        EXPECT_EQ(themes->CurrentFranchiseData()->ThemeName, theme->ThemeName);
+    }
+    steps[2]->StyledThemeOverride = nullptr;
+}
+
 class UpcomingChoice final : public DataModels::IChoiceData
 {
 public:
