@@ -422,6 +422,10 @@ void BaseTimelineViewControl::CreateTimeline()
 
 void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline> timeline)
 {
+    // A change of the path left still playing ends first, so that the new path's first change is
+    // not refused.
+    if (_transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying())
+        _transitionSequencePlayer->CancelPlayback();
     _timeline = std::move(timeline);
     _timeline->StartPlaying();
     SetupStepNavigation();
@@ -429,6 +433,9 @@ void BaseTimelineViewControl::OpenTimeline(std::shared_ptr<IInstructionsTimeline
         _timelinePlayer->SetBeforeStepChange(nullptr);
     _timelinePlayer = std::make_unique<Directing::Timeline::TimelinePlaying::TimelinePlayer>(_timeline);
     _timelinePlayer->SetBeforeStepChange([this](const TimelineStepPtr& step) { OnBeforeStepChange(step.get()); });
+    // The sequence the old selector built may still be ending (a path opened from a handler of its
+    // step change) and calls back into it: the old selector stays until the next path is opened.
+    _replacedSequenceSelector = std::move(_transitionSequenceSelector);
     _transitionSequenceSelector = CreateSequenceTransitionSelector();
     _nextButtonClickHandler = CreateNextButtonClickHandler();
     _backButtonClickHandler = CreateBackButtonClickHandler();

@@ -182,6 +182,8 @@ protected:
     std::unique_ptr<INextButtonLookHandler> _nextButtonLookHandler;
     std::unique_ptr<InputLocker> _inputLocker;
     std::unique_ptr<ITransitionSequenceSelector> _transitionSequenceSelector;
+    /// The selector of the path opened before this one (see `OpenTimeline`).
+    std::unique_ptr<ITransitionSequenceSelector> _replacedSequenceSelector;
     std::unique_ptr<INextButtonClickHandler> _nextButtonClickHandler;
     std::unique_ptr<IBackButtonClickHandler> _backButtonClickHandler;
     std::unique_ptr<ITimelineCompletedHandler> _timelineCompletedHandler;

@@ -485,6 +485,59 @@ TEST_F(StepViewTest, ADisposedViewTakesNoMoreInput)
     }
 }
 
+// Opening another path while a change of the old one still plays, or still ends (from a handler
+// of the step change it reports), ends the old change and plays the new path from its first step.
+TEST_F(StepViewTest, OpeningAnotherPathDuringAChangePlaysTheNewPath)
+{
+    enum class When
+    {
+        WhileTheBagWaits,
+        WhenAStepChangeIsReported
+    };
+    for (const When when : {When::WhileTheBagWaits, When::WhenAStepChangeIsReported})
+    {
+        SCOPED_TRACE(when == When::WhileTheBagWaits ? "while the bag waits"
+                                                    : "when a step change is reported");
+        auto& hub = Open();
+        Directing::Timeline::TimelineSelectionFlags flags{Directing::Timeline::TimelineType::Deep};
+        flags.TimelineName = context->TimelineData->FirstRootSubBuild()->Name();
+        std::shared_ptr<IInstructionsTimeline> next =
+            Directing::Timeline::TimelineFactory::CreateInstructionTimeline(
+                context->TimelineData->FirstRootSubBuild(), flags, *context->TimelineData, nullptr,
+                context->StepCameraProcessor.get(), false, std::string(), true);
+        Frames(30);
+        ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+        if (when == When::WhileTheBagWaits)
+        {
+            hub.OpenTimeline(next);
+        }
+        else
+        {
+            root->onEvent = [&](const PAC::EventArgumentPtr& argument)
+            {
+                if (dynamic_cast<StepChangedEventArgument*>(argument.get()) != nullptr &&
+                    hub.Timeline() != next.get())
+                    hub.OpenTimeline(next);
+            };
+            Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the bag
+        }
+        Frames(30);
+        root->onEvent = nullptr;
+        ASSERT_EQ(hub.Timeline(), next.get());
+        EXPECT_TRUE(hub.SequencePlayer()->IsPlaying()) << "the new path's bag waits";
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(0);
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        ExpectAt(1);
+        hub.Dispose();
+        root->controlFactory.RemoveChild(&hub);
+        Frames(1);
+        view = nullptr;
+    }
+}
+
 TEST_F(StepViewTest, TheTopPanelCarriesOneCloseButtonThatLeavesInOrder)
 {
     auto& hub = Open();
