@@ -583,6 +583,9 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
         if (_transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying())
             return;  // dropped: the camera does not follow the panel during a sequence
         ReactToEopStateChanged(e->EopState);
+        // The multi-build widget keeps clear of a panel that is not at its open size.
+        if (_multiBuildPreviewControl != nullptr)
+            _multiBuildPreviewControl->UseEnlargedPadding(e->EopState != ElementOverviewState::Open);
     }
     else if (auto* e = As<MoveCameraDataEventArgument>(argument))
     {

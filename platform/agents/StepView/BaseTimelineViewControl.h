@@ -69,6 +69,7 @@ public:
     ITopPanelControl* TopPanel() const { return _topPanel; }
     IVideoPlayerControl* VideoPlayer() const { return _videoPlayer; }
     IBagVisualizerControl* BagVisualizer() const { return _bagVisualizer; }
+    IMultiBuildPreviewControl* MultiBuildPreview() const { return _multiBuildPreviewControl; }
     IAttentionPanelControl* AttentionPanel() const { return _attentionPanel; }
     ICameraActionsControl* CameraActions() const { return _cameraActions; }
     IRightVsWrongControl* RightVsWrong() const { return _rightVsWrongControl; }

@@ -680,6 +680,39 @@ TEST_F(StepViewTest, TheEnlargedPanelLocksInputAndOccludesOnlyForItsExactEvents)
     }
 }
 
+// The multi-build widget keeps clear of the parts panel whenever the panel leaves its open size;
+// during a change the panel's state changes reach nothing.
+TEST_F(StepViewTest, TheMultiBuildWidgetKeepsClearOfAPanelNotAtItsOpenSize)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first step's bag
+    Settle();
+    auto* widget = dynamic_cast<StandInMultiBuildPreview*>(hub.MultiBuildPreview());
+    ASSERT_NE(widget, nullptr);
+    const auto changeTo = [this](ElementOverviewState state)
+    {
+        auto change = std::make_shared<EopEnlargementChangedDataEventArgument>();
+        change->EopState = state;
+        Send(change);
+    };
+    const std::pair<ElementOverviewState, bool> cases[] = {
+        {ElementOverviewState::Collapsed, true},  {ElementOverviewState::Open, false},
+        {ElementOverviewState::Fullscreen, true}, {ElementOverviewState::Open, false},
+        {ElementOverviewState::Hidden, true},
+    };
+    for (const auto& [state, enlarged] : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(state));
+        changeTo(state);
+        EXPECT_EQ(widget->EnlargedPadding, enlarged);
+    }
+    changeTo(ElementOverviewState::Open);
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+    changeTo(ElementOverviewState::Collapsed);
+    EXPECT_FALSE(widget->EnlargedPadding);
+}
+
 TEST_F(StepViewTest, AVideoGivesThePanelBackTheVisibilityItHad)
 {
     auto& hub = Open();
