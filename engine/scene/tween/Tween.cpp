@@ -246,7 +246,8 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
     {
         const int lastLoop = _loops < 0 ? std::numeric_limits<int>::max() : _loops - 1;
         auto loopOf = [&](float f) { return std::min(static_cast<int>(std::floor(f / d)), lastLoop); };
-        auto localOf = [&](float f, int loop) { return f - static_cast<float>(loop) * d; };
+        // Loop 0 starts at 0 (an endless duration has only that loop, and 0 × ∞ is not 0).
+        auto localOf = [&](float f, int loop) { return loop == 0 ? f : f - static_cast<float>(loop) * d; };
         auto mirror = [&](int loop, float local)
         { return (_loopType == LoopType::Yoyo && (loop % 2) == 1) ? d - local : local; };
         const int pl = loopOf(prev);
@@ -483,7 +484,11 @@ void Tween::Rewind(bool includeDelay)
     {
         return;
     }
+    // Arrive at the start as a backwards play does (a zero-duration tween goes back to its start value).
+    const bool backwards = _isBackwards;
+    _isBackwards = true;
     GotoFull(0.0f, false, false);
+    _isBackwards = backwards;
     _isComplete = false;
     _isPlaying = false;
     if (!wasAtStart)

@@ -187,7 +187,7 @@ public:
     Tweener(Getter getter, Setter setter, T endValue, float duration, Lerp lerp)
         : _getter(std::move(getter)), _setter(std::move(setter)), _endValue(endValue), _lerp(std::move(lerp))
     {
-        _duration = duration < 0.0f ? 0.0f : duration;
+        _duration = duration > 0.0f ? duration : 0.0f;  // a negative or NaN duration plays as 0
     }
 
     /// Tween from `fromValue` (or from the current value plus the end value when relative) to the
@@ -252,9 +252,11 @@ protected:
         return true;
     }
 
-    void ApplyRange(float /*from*/, float to, int loopIndex, bool /*callbacks*/, bool /*includeStart*/) override
+    void ApplyRange(float /*from*/, float to, int loopIndex, bool /*callbacks*/, bool includeStart) override
     {
-        const float normalized = _duration > 0.0f ? to / _duration : 1.0f;
+        // Without a duration the value is at its end once reached forwards, at its start when a
+        // sequence played backwards (or rewound) onto it.
+        const float normalized = _duration > 0.0f ? to / _duration : (includeStart ? 1.0f : 0.0f);
         const float eased = EasedValue(normalized);
         T base = _startValue;
         if (_loopType == LoopType::Incremental && loopIndex > 0)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,60 @@ TEST_F(TweenTest, ZeroDurationTweenCompletesAtItsFirstUpdate)
     empty->OnComplete([&] { ++sequenceDone; });
     Step(0.016f);
     EXPECT_EQ(sequenceDone, 1);
+}
+
+// An endless duration never arrives (the value stays where it started, no NaN); a NaN duration
+// plays as a zero one.
+TEST_F(TweenTest, EndlessAndNaNDurations)
+{
+    struct Case
+    {
+        float duration;
+        float value;
+        bool active;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::infinity(), 2.0f, true},
+        {std::numeric_limits<float>::quiet_NaN(), 10.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.duration);
+        Tweens::Clear();
+        float x = 2;
+        auto t = Linear(x, 10, c.duration);
+        Step(0.25f, 4);
+        EXPECT_EQ(x, c.value);
+        EXPECT_EQ(t->IsActive(), c.active);
+        EXPECT_EQ(t->IsComplete(), !c.active);
+    }
+}
+
+// A zero-duration tween inside a sequence shows its end value once the playhead passed it
+// forwards and its start value again when the sequence goes back before it.
+TEST_F(TweenTest, ZeroDurationTweenInASequenceGoesBackToItsStart)
+{
+    float y = 1;
+    auto seq = Tweens::NewSequence();
+    seq->AppendInterval(1.0f);
+    seq->Append(Linear(y, 5, 0.0f));
+    seq->AppendInterval(1.0f);
+    seq->SetAutoKill(false);
+    Step(0.25f, 8);
+    ASSERT_TRUE(seq->IsComplete());
+    EXPECT_EQ(y, 5.0f);
+    seq->PlayBackwards();
+    Step(0.25f, 3);
+    EXPECT_EQ(y, 5.0f);  // at 1.25 s
+    Step(0.25f, 5);
+    EXPECT_EQ(y, 1.0f);
+    seq->Goto(1.5f);
+    EXPECT_EQ(y, 5.0f);
+    seq->Goto(0.5f);
+    EXPECT_EQ(y, 1.0f);
+    seq->Goto(2.0f);
+    seq->Rewind();
+    EXPECT_EQ(y, 1.0f);
 }
 
 TEST_F(TweenTest, LoopsDelaysAndTimeScales)
