@@ -237,6 +237,10 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         target = total;
     }
     const bool forward = target > prev || (target == prev && !_isBackwards);
+    // A callback on the way may kill the tween, or move it (Restart, Rewind, Goto, Complete): then
+    // this move ends there and leaves the tween where the callback put it.
+    const unsigned jumps = _jumps;
+    auto interrupted = [&] { return (!_active && !isNested()) || _jumps != jumps; };
 
     if (d <= 0.0f)
     {
@@ -260,13 +264,17 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         else if (forward)
         {
             ApplyRange(mirror(pl, localOf(prev, pl)), mirror(pl, d), pl, callbacks, prev <= 0.0f);
+            if (interrupted())
+            {
+                return _active || isNested();
+            }
             // One step completion per loop end passed (a long frame may pass several).
             for (int crossed = pl; crossed < nl; ++crossed)
             {
                 Fire(_onStepComplete);
-                if (!_active && !isNested())
+                if (interrupted())
                 {
-                    return false;
+                    return _active || isNested();
                 }
             }
             ApplyRange(mirror(nl, 0.0f), mirror(nl, localOf(target, nl)), nl, callbacks, true);
@@ -274,16 +282,24 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         else
         {
             ApplyRange(mirror(pl, localOf(prev, pl)), mirror(pl, 0.0f), pl, callbacks, false);
+            if (interrupted())
+            {
+                return _active || isNested();
+            }
             for (int crossed = nl; crossed < pl; ++crossed)
             {
                 Fire(_onStepComplete);
-                if (!_active && !isNested())
+                if (interrupted())
                 {
-                    return false;
+                    return _active || isNested();
                 }
             }
             ApplyRange(mirror(nl, d), mirror(nl, localOf(target, nl)), nl, callbacks, false);
         }
+    }
+    if (interrupted())
+    {
+        return _active || isNested();
     }
     _full = target;
     if (d > 0.0f)
@@ -299,9 +315,9 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
     {
         Fire(_onUpdate);
     }
-    if (!_active && !isNested())
+    if (interrupted())
     {
-        return false;
+        return _active || isNested();
     }
     if (forward && !std::isinf(total) && target >= total)
     {
@@ -313,8 +329,16 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
         {
             // The end of the last loop (a loop end passed on the way was counted above).
             Fire(_onStepComplete);
+            if (interrupted())
+            {
+                return _active || isNested();
+            }
             Fire(_onComplete);
-            if (_active && _autoKill && !isNested())
+            if (interrupted())
+            {
+                return _active || isNested();
+            }
+            if (_autoKill && !isNested())
             {
                 Kill(false);
                 return false;
@@ -474,6 +498,7 @@ void Tween::Rewind(bool includeDelay)
         return;
     }
     const bool wasAtStart = _full <= 0.0f;
+    ++_jumps;
     _isPlaying = false;
     if (includeDelay)
     {
@@ -509,6 +534,7 @@ void Tween::Restart(bool includeDelay)
         DoKill();
         return;
     }
+    ++_jumps;
     if (_startupDone)
     {
         _isBackwards = false;
@@ -552,6 +578,7 @@ void Tween::Complete(bool withCallbacks)
         _startupDone = true;
     }
     _delayComplete = true;
+    ++_jumps;
     const bool backwards = _isBackwards;
     _isBackwards = false;
     GotoFull(total, withCallbacks, false);
@@ -580,6 +607,7 @@ void Tween::Goto(float time, bool andPlay)
         _startupDone = true;
     }
     _delayComplete = true;
+    ++_jumps;
     if (GotoFull(time, false, false) && _active)
     {
         _isPlaying = andPlay && !_isComplete;
@@ -746,6 +774,7 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks)
     const float lo = std::min(from, to);
     const float hi = std::max(from, to);
     const size_t n = _items.size();
+    const unsigned jumps = _jumps;
     for (size_t k = 0; k < n && k < _items.size(); ++k)
     {
         const Item item = _items[forward ? k : n - 1 - k];
@@ -786,7 +815,7 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks)
         child._isBackwards = !forward;
         child.GotoFull(local, callbacks, true);
         child._isBackwards = saved;
-        if (!_active && !isNested())
+        if ((!_active && !isNested()) || _jumps != jumps)
         {
             return;
         }
@@ -825,17 +854,18 @@ void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callback
     {
         due.push_back(item->callback);
     }
+    const unsigned jumps = _jumps;
     for (size_t i = 0; i < passed.size(); ++i)
     {
         const float at = passed[i]->start;
         ApplyTweens(position, at, callbacks);
         position = at;
-        if (!_active && !isNested())
+        if ((!_active && !isNested()) || _jumps != jumps)
         {
             return;
         }
         Fire(due[i]);
-        if (!_active && !isNested())
+        if ((!_active && !isNested()) || _jumps != jumps)
         {
             return;
         }

@@ -171,6 +171,7 @@ protected:
     bool _playFired = false;
     int _completedLoops = 0;
     float _full = 0.0f;
+    unsigned _jumps = 0;  // counts Restart, Rewind, Goto and Complete (a move a callback makes)
     Sequence* _sequenceParent = nullptr;
 };
 

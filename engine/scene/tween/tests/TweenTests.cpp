@@ -206,6 +206,61 @@ TEST_F(TweenTest, ZeroDurationTweenInASequenceGoesBackToItsStart)
     EXPECT_EQ(y, 1.0f);
 }
 
+// A tween restarted by one of its own callbacks plays again from its start: the step that ran the
+// callback does not carry on over it (nor complete or auto-kill it).
+TEST_F(TweenTest, RestartFromItsOwnCallbackPlaysAgain)
+{
+    float x = 0, y = 0, z = 0;
+    int completed = 0, restarts = 0, passes = 0;
+    std::shared_ptr<Tweener<float>> byComplete = Linear(x, 10, 1.0f);
+    byComplete->OnComplete(
+        [&]
+        {
+            if (++completed == 1)
+            {
+                byComplete->Restart();
+            }
+        });
+    std::shared_ptr<Tweener<float>> byUpdate = Linear(y, 10, 1.0f);
+    byUpdate->OnUpdate(
+        [&]
+        {
+            if (y >= 10.0f && ++restarts == 1)
+            {
+                byUpdate->Restart();
+            }
+        });
+    auto seq = Tweens::NewSequence();
+    seq->Append(Linear(z, 10, 1.0f));
+    seq->AppendCallback(
+        [&]
+        {
+            if (++passes == 1)
+            {
+                seq->Restart();
+            }
+        });
+    seq->AppendInterval(1.0f);
+
+    Step(0.25f, 4);
+    EXPECT_EQ(completed, 1);
+    for (const auto& t : std::vector<std::shared_ptr<Tween>>{byComplete, byUpdate, seq})
+    {
+        EXPECT_TRUE(t->IsPlaying());
+        EXPECT_FALSE(t->IsComplete());
+        EXPECT_EQ(t->Elapsed(), 0.0f);
+    }
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
+    EXPECT_EQ(z, 0.0f);
+    Step(0.25f, 8);
+    EXPECT_EQ(completed, 2);
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(x, 10.0f);
+    EXPECT_EQ(z, 10.0f);
+    EXPECT_EQ(Tweens::TotalActiveTweens(), 0);
+}
+
 TEST_F(TweenTest, LoopsDelaysAndTimeScales)
 {
     float yoyo = 0, inc = 0, delayed = 0, unscaled = 0;
