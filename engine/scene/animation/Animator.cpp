@@ -202,6 +202,7 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     const float length = state.clip ? state.clip->length : 0.0f;
     _time = normalizedTime * length;
     _loopsPlayed = 0;
+    _startPending = true;
     _stopped = false;
     if (state.clip && state.clip->sample)
     {
@@ -235,7 +236,7 @@ void Animator::Play(int stateHash, int /*layer*/, float normalizedTime)
     }
 }
 
-void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTime)
+void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTime, bool includeStart)
 {
     if (clip.events.empty() || gameObject() == nullptr)
     {
@@ -243,7 +244,8 @@ void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTim
     }
     for (const auto& e : clip.events)
     {
-        const bool passed = (e.time > fromTime || (fromTime == 0.0f && e.time == 0.0f)) && e.time <= toTime;
+        const bool passed =
+            (e.time > fromTime || (includeStart && fromTime == 0.0f && e.time == 0.0f)) && e.time <= toTime;
         if (!passed)
         {
             continue;
@@ -304,11 +306,20 @@ void Animator::Update(float deltaTime)
         const bool loop = state->clip->loop && length > 0.0f;
         float from = before;
         float to = _time;
+        bool includeStart = _startPending;
+        _startPending = false;
         if (loop && to > length)
         {
-            FireEvents(*state->clip, from, length);
+            FireEvents(*state->clip, from, length, includeStart);
+            const int wraps = static_cast<int>(std::floor(to / length));
+            // A long frame may pass whole loops: their events fire once per loop too.
+            for (int k = 1; k < wraps && !state->clip->events.empty(); ++k)
+            {
+                FireEvents(*state->clip, 0.0f, length, true);
+            }
             from = 0.0f;
-            _loopsPlayed += static_cast<int>(std::floor(to / length));
+            includeStart = true;
+            _loopsPlayed += wraps;
             to = std::fmod(to, length);
             _time = to;
         }
@@ -316,7 +327,7 @@ void Animator::Update(float deltaTime)
         {
             to = std::min(to, length);
         }
-        FireEvents(*state->clip, from, to);
+        FireEvents(*state->clip, from, to, includeStart);
         const float normalized = length > 0.0f ? std::min(_time / length, 1.0f) : 1.0f;
         if (state->clip->sample)
         {

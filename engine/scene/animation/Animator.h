@@ -199,12 +199,14 @@ protected:
 
 private:
     void Enter(const AnimatorState& state, float normalizedTime);
-    void FireEvents(const AnimationClip& clip, float fromTime, float toTime);
+    /// Fires the events in (fromTime, toTime], and one at 0 too when `includeStart`.
+    void FireEvents(const AnimationClip& clip, float fromTime, float toTime, bool includeStart);
     const AnimatorState* Current() const;
 
     std::string _state;
     float _time = 0.0f;  // seconds into the current state's clip
     int _loopsPlayed = 0;  // loops of a looping clip finished in the current state
+    bool _startPending = false;  // the clip's start (its events at 0) is still to be passed
     bool _stopped = false;
     std::vector<int> _triggers;
     std::map<int, bool> _bools;

@@ -138,6 +138,44 @@ TEST_F(SceneFrameLoopTest, AnimatorTriggersStatesAndFiresClipEvents)
     EXPECT_NE(Animator::StringToHash("Idle"), Animator::StringToHash("idle"));
 }
 
+// Events of a looping clip fire once per loop passed: not again on frames that do not move the
+// time (a paused game), and also for the whole loops a long step passes.
+TEST_F(SceneFrameLoopTest, LoopingClipEventsFireOncePerLoopPassed)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        std::string calls;
+        void OnAnimationEvent(const std::string& fn, const AnimationEvent&) override { calls += fn; }
+    };
+    auto spin = std::make_shared<AnimationClip>();
+    spin->length = 1.0f;
+    spin->loop = true;
+    spin->AddEvent({0.0f, "S", "", 0.0f, 0});
+    spin->AddEvent({0.5f, "h", "", 0.0f, 0});
+    auto controller = std::make_shared<AnimatorController>();
+    controller->AddState("Spin", spin);
+    GameObject* go = GameObject::Create("Spinner");
+    auto* receiver = go->AddComponent<Receiver>();
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = controller;
+    struct Case
+    {
+        float step;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {0.0f, "S"}, {0.0f, ""},   {3.25f, "hShShS"}, {0.75f, "h"},
+        {0.0f, ""},  {0.25f, "S"}, {2.0f, "hShS"},    {0.0f, ""},
+    };
+    for (const Case& c : cases)
+    {
+        receiver->calls.clear();
+        animator->Update(c.step);
+        EXPECT_EQ(receiver->calls, c.calls) << "step " << c.step;
+    }
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 6.25f);
+}
+
 // A rig clip poses bones by their path below the animator: keys are interpolated (rotations by
 // slerp), a missing bone is skipped, and a curve without positions leaves the position alone.
 TEST_F(SceneFrameLoopTest, RigClipsPoseBonesByPath)
