@@ -268,10 +268,25 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
             {
                 return _active || isNested();
             }
-            // One step completion per loop end passed (a long frame may pass several).
+            // One step completion per loop end passed (a long frame may pass several, and plays the
+            // whole loops in between). A restarting timeline goes back to its start, without
+            // callbacks, before each new loop.
             for (int crossed = pl; crossed < nl; ++crossed)
             {
                 Fire(_onStepComplete);
+                if (interrupted())
+                {
+                    return _active || isNested();
+                }
+                const int loop = crossed + 1;
+                if (_loopType == LoopType::Restart && IsTimeline())
+                {
+                    ApplyRange(d, 0.0f, loop, false, false);
+                }
+                if (loop < nl)
+                {
+                    ApplyRange(mirror(loop, 0.0f), mirror(loop, d), loop, callbacks, true);
+                }
                 if (interrupted())
                 {
                     return _active || isNested();
@@ -286,9 +301,22 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
             {
                 return _active || isNested();
             }
-            for (int crossed = nl; crossed < pl; ++crossed)
+            for (int crossed = pl; crossed > nl; --crossed)
             {
                 Fire(_onStepComplete);
+                if (interrupted())
+                {
+                    return _active || isNested();
+                }
+                const int loop = crossed - 1;
+                if (_loopType == LoopType::Restart && IsTimeline())
+                {
+                    ApplyRange(0.0f, d, loop, false, false);
+                }
+                if (loop > nl)
+                {
+                    ApplyRange(mirror(loop, d), mirror(loop, 0.0f), loop, callbacks, false);
+                }
                 if (interrupted())
                 {
                     return _active || isNested();

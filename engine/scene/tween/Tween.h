@@ -129,6 +129,8 @@ protected:
     /// their callbacks between the two when `callbacks` is set.
     virtual void ApplyRange(float from, float to, int loopIndex, bool callbacks, bool includeStart) = 0;
     virtual float OneLoopDuration() const { return _duration; }
+    /// A timeline of other tweens (its state is not a function of the position alone).
+    virtual bool IsTimeline() const { return false; }
 
     float EasedValue(float normalized) const;
     float FullPosition() const;
@@ -305,6 +307,7 @@ public:
 protected:
     void ApplyRange(float from, float to, int loopIndex, bool callbacks, bool includeStart) override;
     bool Startup() override { return true; }
+    bool IsTimeline() const override { return true; }
 
 private:
     struct Item

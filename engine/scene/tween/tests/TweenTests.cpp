@@ -261,6 +261,47 @@ TEST_F(TweenTest, RestartFromItsOwnCallbackPlaysAgain)
     EXPECT_EQ(Tweens::TotalActiveTweens(), 0);
 }
 
+// Each loop of a restarting sequence starts over from the state at its start, either way it is
+// played, and a long frame plays the whole loops it passes (their callbacks included).
+TEST_F(TweenTest, RestartLoopsOfASequenceStartOver)
+{
+    struct Timeline
+    {
+        float x = 0, y = 0;
+        int calls = 0;
+        std::shared_ptr<Sequence> seq;
+    };
+    auto make = [this](Timeline& t)
+    {
+        t.seq = Tweens::NewSequence();
+        t.seq->Append(Linear(t.x, 10, 1.0f));
+        t.seq->AppendCallback([&t] { ++t.calls; });
+        t.seq->Append(Linear(t.y, 4, 1.0f));
+        t.seq->SetLoops(3).SetAutoKill(false);
+    };
+    Timeline stepped, jumped;
+    make(stepped);
+    make(jumped);
+    Step(0.25f, 10);  // 2.5 s: half-way into the second loop
+    EXPECT_EQ(stepped.x, 5.0f);
+    EXPECT_EQ(stepped.y, 0.0f);
+    EXPECT_EQ(stepped.calls, 1);
+    stepped.seq->PlayBackwards();
+    jumped.seq->Pause();
+    Step(0.25f, 4);  // back to 1.5 s, in the first loop
+    EXPECT_EQ(stepped.x, 10.0f);
+    EXPECT_EQ(stepped.y, 2.0f);
+    EXPECT_EQ(stepped.calls, 1);
+
+    jumped.seq->Rewind();
+    jumped.calls = 0;
+    jumped.seq->Play();
+    Step(5.5f);  // one frame into the third loop, at 1.5 s of it
+    EXPECT_EQ(jumped.calls, 3);
+    EXPECT_EQ(jumped.x, 10.0f);
+    EXPECT_EQ(jumped.y, 2.0f);
+}
+
 TEST_F(TweenTest, LoopsDelaysAndTimeScales)
 {
     float yoyo = 0, inc = 0, delayed = 0, unscaled = 0;
