@@ -65,6 +65,12 @@ public:
 
 protected:
     void OnCloned(const CloneMap& map) override { map.Remap(targetGraphic); }
+    /// Hidden, the widget gets no release or exit of a pointer still on it: it forgets both.
+    void OnDisable() override
+    {
+        _pressed = false;
+        _hovered = false;
+    }
     bool _pressed = false;
     bool _hovered = false;
 

@@ -351,6 +351,39 @@ TEST_F(UIEventTest, ClickNeedsPressAndReleaseOnTheSameObject)
     EXPECT_EQ(clicks, 1);
 }
 
+// A view hidden while the pointer presses or hovers its button never gets that pointer's release or
+// exit: shown again, the button starts from its normal state, not stuck pressed or highlighted.
+TEST_F(UIEventTest, AButtonHiddenWhilePressedOrHoveredIsNormalWhenShownAgain)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    MakeGraphic("Background", main, {500, 500}, {1000, 1000});
+    auto* view = GameObject::CreateUI("View", main->transform());
+    view->transform()->rectTransform()->SetAnchorMin({0, 0});
+    view->transform()->rectTransform()->SetAnchorMax({1, 1});
+    view->transform()->rectTransform()->SetSizeDelta({0, 0});
+    auto* button = MakeGraphic("Button", view, {500, 500}, {200, 100})->gameObject()->AddComponent<Button>();
+    for (bool pressed : {true, false})
+    {
+        SCOPED_TRACE(pressed ? "pressed" : "hovered");
+        Input::InjectMousePosition({500, 500});
+        Input::InjectMouseButton(0, true);
+        if (!pressed)
+        {
+            Input::InjectMouseButton(0, false);
+        }
+        Frame();
+        ASSERT_EQ(button->currentSelectionState(),
+                  pressed ? Selectable::SelectionState::Pressed : Selectable::SelectionState::Highlighted);
+        view->SetActive(false);
+        Input::InjectMousePosition({100, 100});
+        Input::InjectMouseButton(0, false);
+        Frame();
+        view->SetActive(true);
+        Frame();
+        EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Normal);
+    }
+}
+
 // An object the pointer hovers, presses or drags can be destroyed between frames (a popup closed
 // by its own button), or by its own handler while the event is delivered: the pointer forgets it,
 // and the next frames reach only what is left.
