@@ -186,7 +186,10 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
             float min, preferred, flexible;
             GetChildSizes(child, axis, controlSize, forceExpand, min, preferred, flexible);
             const float scale = useScale ? child->localScale()[axis] : 1.0f;
-            const float required = std::clamp(innerSize, min, flexible > 0.0f ? size : preferred);
+            // The minimum first: a flexible child in a group smaller than its minimum keeps the
+            // minimum (std::clamp needs the bounds in order, which a minimum above `size` breaks).
+            const float required =
+                innerSize < min ? min : std::min(innerSize, flexible > 0.0f ? size : preferred);
             const float startOffset = GetStartOffset(axis, required * scale);
             if (controlSize)
             {

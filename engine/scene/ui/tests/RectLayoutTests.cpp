@@ -290,6 +290,20 @@ TEST_F(HorizontalLayoutTest, ControlledWidthsExpandIntoTheSurplus)
     }
 }
 
+// Across the row a child never gets less than its minimum, even when the row is lower than that and
+// the child is flexible: it overflows the row instead of being squeezed to the row's height.
+TEST_F(HorizontalLayoutTest, AChildTallerThanTheRowKeepsItsMinimumHeight)
+{
+    RectTransform* row = nullptr;
+    MakeRow(row);  // 100 high, padding 5 above and below; heights controlled and expanded
+    auto children = AddChildren(row, {50});
+    children[0]->gameObject()->AddComponent<LayoutElement>()->SetMinHeight(120);
+    LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+    auto corners = children[0]->GetWorldCorners();
+    EXPECT_NEAR(corners[1].y - corners[0].y, 120, 0.01f);
+    EXPECT_NEAR(corners[1].y, 645, 0.01f);  // from the top padding down
+}
+
 TEST_F(HorizontalLayoutTest, MarkedLayoutsRebuildInTheLayoutStep)
 {
     RectTransform* row = nullptr;
