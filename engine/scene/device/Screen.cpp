@@ -1,6 +1,7 @@
 #include "engine/scene/device/Screen.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/io/File.h"
 
@@ -35,6 +36,54 @@ bool IsLandscape(ScreenOrientation o)
     return o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
 }
 
+/// Quarter turns of the device to the left from portrait (landscape left holds its top edge on the
+/// left); -1 for an orientation that is no turn.
+int QuarterTurns(ScreenOrientation o)
+{
+    switch (o)
+    {
+        case ScreenOrientation::Portrait:
+            return 0;
+        case ScreenOrientation::LandscapeLeft:
+            return 1;
+        case ScreenOrientation::PortraitUpsideDown:
+            return 2;
+        case ScreenOrientation::LandscapeRight:
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+/// The safe area after the device turned from `from` to `to`: its margins move round with the
+/// edges of the device (a notch at the top in portrait is on the left in landscape left). `width`
+/// and `height` are the screen's before the turn.
+Rect TurnSafeArea(const Rect& area, int width, int height, ScreenOrientation from, ScreenOrientation to)
+{
+    if (area.width <= 0.0f || area.height <= 0.0f || QuarterTurns(from) < 0 || QuarterTurns(to) < 0)
+    {
+        return area;  // the whole screen, or no known turn
+    }
+    const int turns = (QuarterTurns(to) - QuarterTurns(from) + 4) % 4;
+    float w = static_cast<float>(width);
+    float h = static_cast<float>(height);
+    float left = area.x;
+    float bottom = area.y;
+    float right = w - area.x - area.width;
+    float top = h - area.y - area.height;
+    for (int i = 0; i < turns; ++i)
+    {
+        // A quarter turn to the left: the top edge goes left, the left one down, and so on.
+        const float oldLeft = left;
+        left = top;
+        top = right;
+        right = bottom;
+        bottom = oldLeft;
+        std::swap(w, h);
+    }
+    return Rect(left, bottom, w - left - right, h - bottom - top);
+}
+
 void ApplyOrientation(ScreenOrientation target)
 {
     auto& state = State();
@@ -45,12 +94,12 @@ void ApplyOrientation(ScreenOrientation target)
     }
     const bool resized = (IsPortrait(target) && IsLandscape(state.display.orientation)) ||
                          (IsLandscape(target) && IsPortrait(state.display.orientation));
+    state.display.safeArea = TurnSafeArea(state.display.safeArea, state.display.width, state.display.height,
+                                          state.display.orientation, target);
     if (resized)
     {
         std::swap(state.display.width, state.display.height);
         std::swap(state.display.xdpi, state.display.ydpi);
-        Rect a = state.display.safeArea;
-        state.display.safeArea = Rect(a.y, a.x, a.height, a.width);
     }
     state.display.orientation = target;
     state.orientationChanged.Invoke(target);

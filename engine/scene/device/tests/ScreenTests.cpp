@@ -108,6 +108,36 @@ TEST_F(ScreenTest, DeviceProfilePlaysALowEndPhone)
     EXPECT_FLOAT_EQ(Screen::density(), 2.5f);
 }
 
+// The safe area turns with the picture: a phone's notch at the top in portrait is on the left in
+// landscape left (the device turned a quarter to the left), on the right in landscape right and at
+// the bottom upside down; the home bar likewise.
+TEST_F(ScreenTest, TheSafeAreaTurnsWithTheOrientation)
+{
+    DisplayInfo info;
+    info.width = 1170;
+    info.height = 2532;
+    info.orientation = ScreenOrientation::Portrait;
+    info.safeArea = Rect(0, 102, 1170, 2289);  // notch 141 above, home bar 102 below
+    Screen::SetDisplay(info);
+    const struct
+    {
+        ScreenOrientation orientation;
+        Rect safeArea;
+    } turns[] = {
+        {ScreenOrientation::LandscapeLeft, Rect(141, 0, 2289, 1170)},
+        {ScreenOrientation::LandscapeRight, Rect(102, 0, 2289, 1170)},
+        {ScreenOrientation::PortraitUpsideDown, Rect(0, 141, 1170, 2289)},
+        {ScreenOrientation::LandscapeLeft, Rect(141, 0, 2289, 1170)},
+        {ScreenOrientation::Portrait, Rect(0, 102, 1170, 2289)},
+    };
+    for (const auto& turn : turns)
+    {
+        SCOPED_TRACE(static_cast<int>(turn.orientation));
+        Screen::SetOrientation(turn.orientation);
+        EXPECT_EQ(Screen::safeArea(), turn.safeArea);
+    }
+}
+
 TEST_F(ScreenTest, SleepTimeoutAndUnknownDpi)
 {
     Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
