@@ -357,6 +357,9 @@ void EventSystem::ProcessPointer(int pointerId, Vector2 position, bool pressedTh
         data.pointerPress = newPressed;
         data.rawPointerPress = current;
         data.pointerDrag = ExecuteEvents::GetEventHandler<IDragHandler>(current);
+        // A handler may waive the threshold for its own press (a slider); the next press starts
+        // with it again, as the mouse's data lives on from press to press.
+        data.useDragThreshold = true;
         if (data.pointerDrag != nullptr)
         {
             ExecuteEvents::Execute<IInitializePotentialDragHandler>(

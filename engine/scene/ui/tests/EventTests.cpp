@@ -568,6 +568,33 @@ TEST_F(UIEventTest, TouchDragDeliversBeginDragAndEnd)
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
+// A slider drags from the first pixel; that is its own press's choice. The mouse's next press, on a
+// scroll view's row, waits for the threshold again: a small wobble is still a click.
+TEST_F(UIEventTest, EveryPressStartsWithTheDragThreshold)
+{
+    struct Dragger : Component, IBeginDragHandler, IDragHandler, IPointerClickHandler
+    {
+        std::vector<std::string> log;
+        void OnBeginDrag(PointerEventData&) override { log.push_back("begin"); }
+        void OnDrag(PointerEventData&) override { log.push_back("drag"); }
+        void OnPointerClick(PointerEventData&) override { log.push_back("click"); }
+    };
+    GameObject* main = MakeCanvas("Main", 0);
+    MakeGraphic("Slider", main, {200, 200}, {300, 40})->gameObject()->AddComponent<Slider>();
+    auto* row = MakeGraphic("Row", main, {500, 500}, {200, 200})->gameObject()->AddComponent<Dragger>();
+    for (Vector2 press : {Vector2(200, 200), Vector2(500, 500)})
+    {
+        Input::InjectMousePosition(press);
+        Input::InjectMouseButton(0, true);
+        Frame();
+        Input::InjectMousePosition(press + Vector2(4, 0));  // below the 10 px threshold
+        Frame();
+        Input::InjectMouseButton(0, false);
+        Frame();
+    }
+    EXPECT_EQ(row->log, (std::vector<std::string>{"click"}));
+}
+
 TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
 {
     GameObject* root = GameObject::CreateUI("Root");
