@@ -204,6 +204,13 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
     std::stable_sort(results.begin(), results.end(),
                      [](const RaycastResult& a, const RaycastResult& b)
                      {
+                         // The sorting order of the canvas a graphic draws in comes first: a
+                         // nested canvas that overrides sorting and has no raycaster of its own
+                         // is hit through its root's, but draws at its own order.
+                         if (a.sortingOrder != b.sortingOrder)
+                         {
+                             return a.sortingOrder > b.sortingOrder;
+                         }
                          if (a.module != b.module)
                          {
                              const int pa = a.module->sortOrderPriority();
@@ -212,10 +219,6 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
                              {
                                  return pa > pb;
                              }
-                         }
-                         if (a.sortingOrder != b.sortingOrder)
-                         {
-                             return a.sortingOrder > b.sortingOrder;
                          }
                          if (a.depth != b.depth)
                          {

@@ -206,6 +206,30 @@ TEST_F(UIEventTest, NestedCanvasesWithTheirOwnRaycastersHitInTheRootsDrawingOrde
     EXPECT_EQ(NamesAt({900, 100}), (Names{"NavNext", "NavBar"}));
 }
 
+// A nested canvas that overrides sorting draws at its own sorting order, among the root canvases;
+// without a raycaster of its own it is hit through its root's, and still at its own order: a
+// root drawn above it covers it, however high its own root sorts.
+TEST_F(UIEventTest, ANestedCanvasThatOverridesSortingIsHitAtItsOwnOrder)
+{
+    GameObject* high = MakeCanvas("High", 10);
+    MakeGraphic("HighPanel", high, {100, 100}, {100, 100});
+    auto* nested = GameObject::CreateUI("Nested", high->transform());
+    nested->transform()->rectTransform()->SetAnchorMin({0, 0});
+    nested->transform()->rectTransform()->SetAnchorMax({1, 1});
+    nested->transform()->rectTransform()->SetSizeDelta({0, 0});
+    auto* nestedCanvas = nested->AddComponent<Canvas>();
+    nestedCanvas->overrideSorting = true;
+    nestedCanvas->sortingOrder = 5;
+    MakeGraphic("Under", nested, {500, 500}, {100, 100});
+    GameObject* middle = MakeCanvas("Middle", 7);
+    MakeGraphic("Over", middle, {500, 500}, {1000, 1000});
+
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Over", "Under"}));
+    EXPECT_EQ(NamesAt({100, 100}), (Names{"HighPanel", "Over"}));
+    nestedCanvas->sortingOrder = 8;
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"Under", "Over"}));
+}
+
 // A box collider whose transform collapses it (scaled to nothing, on one axis or under a parent
 // scaled so) has no inverse: a ray far away from it must not hit it.
 TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
