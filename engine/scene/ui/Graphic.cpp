@@ -216,8 +216,11 @@ bool Graphic::Raycast(Vector2 screenPoint, const Object* eventCamera) const
         return false;
     }
     bool ignoreParentGroups = false;
+    // A canvas that overrides sorting is drawn on its own, unclipped by the masks above it.
+    bool clipped = true;
     for (GameObject* go = gameObject(); go != nullptr; go = go->parent())
     {
+        bool sortsOnItsOwn = false;
         for (auto* c : go->GetComponents<Component>())
         {
             if (!c->isActiveAndEnabled())
@@ -234,12 +237,17 @@ bool Graphic::Raycast(Vector2 screenPoint, const Object* eventCamera) const
             }
             else if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c))
             {
-                if (!filter->IsRaycastLocationValid(screenPoint, eventCamera))
+                if (clipped && !filter->IsRaycastLocationValid(screenPoint, eventCamera))
                 {
                     return false;
                 }
             }
+            else if (auto* canvas = dynamic_cast<Canvas*>(c))
+            {
+                sortsOnItsOwn = sortsOnItsOwn || canvas->overrideSorting;
+            }
         }
+        clipped = clipped && !sortsOnItsOwn;
     }
     return true;
 }

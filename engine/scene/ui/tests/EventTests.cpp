@@ -325,6 +325,28 @@ TEST_F(UIEventTest, MaskClipsRaycastsToItsRectangle)
     EXPECT_TRUE(NamesAt({600, 500}).empty());  // the row reaches there, the mask does not
 }
 
+// A canvas that overrides sorting draws in its own place, unclipped by the masks above it (a list
+// dropping out of a scroll view): it catches the pointer where it is drawn, and a mask of its own
+// still clips it.
+TEST_F(UIEventTest, MasksAboveACanvasThatOverridesSortingDoNotClipIt)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* viewport = MakeGraphic("Viewport", main, {500, 500}, {100, 100});
+    viewport->raycastTarget = false;
+    viewport->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+    auto* dropdown = MakeGraphic("Dropdown", viewport->gameObject(), {50, 50}, {400, 100});
+    dropdown->raycastTarget = false;
+    auto* canvas = dropdown->gameObject()->AddComponent<Canvas>();
+    canvas->overrideSorting = true;
+    canvas->sortingOrder = 1;
+    MakeGraphic("List", dropdown->gameObject(), {200, 50}, {400, 20});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"List"}));
+    EXPECT_EQ(NamesAt({650, 500}), (Names{"List"}));
+    dropdown->gameObject()->AddComponent<RectMask2D>()->padding = Vector4(0, 0, 100, 0);  // x 300 to 600
+    EXPECT_TRUE(NamesAt({650, 500}).empty());
+    EXPECT_EQ(NamesAt({550, 500}), (Names{"List"}));
+}
+
 TEST_F(UIEventTest, RectMask2DClipsRaycastsToItsPaddedRectangleAsItDraws)
 {
     GameObject* main = MakeCanvas("Main", 0);
