@@ -91,7 +91,8 @@ void AudioSource::Advance(float deltaTime)
     {
         return;
     }
-    const float step = deltaTime * std::fabs(pitch);
+    // A pitch that is not a number holds the playback where it is (its voice renders nothing).
+    const float step = std::isfinite(pitch) ? deltaTime * std::fabs(pitch) : 0.0f;
     if (_playing && clip)
     {
         _time += step;
@@ -128,7 +129,8 @@ float AudioSource::TargetGain() const
     {
         return 0.0f;
     }
-    float gain = std::clamp(volume, 0.0f, 1.0f);
+    // std::clamp passes NaN through, and one NaN sample would silence the whole mix.
+    float gain = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     if (outputAudioMixerGroup)
     {
         gain *= outputAudioMixerGroup->Gain();
@@ -152,6 +154,10 @@ bool AudioSource::RenderVoice(Voice& voice, float* out, std::size_t frames, int 
     const std::vector<float>& data = *c.data;
     const int clipChannels = c.channels;
     const double step = std::fabs(static_cast<double>(pitch)) * c.frequency / sampleRate;
+    if (!std::isfinite(step) || step < 0.0)
+    {
+        return false;  // no usable rate (a pitch that is not a number): silent, the cursor held
+    }
     for (std::size_t f = 0; f < frames; ++f)
     {
         if (voice.cursor >= static_cast<double>(length))

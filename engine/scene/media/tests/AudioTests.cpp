@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 
 #include "engine/core/PlayerLoop.h"
@@ -273,6 +274,46 @@ TEST_F(AudioTest, MixerFilesAreReadAndMalformedOnesSayWhy)
         error.clear();
         EXPECT_FALSE(AudioMixer::FromJsonText("Bad", bad, &error)) << bad;
         EXPECT_NE(error.find("mixer Bad"), std::string::npos) << error;
+    }
+}
+
+// A volume or pitch that is not a number silences that source alone: the others mix on, and the
+// source's time stays finite.
+TEST_F(AudioTest, ANonFiniteVolumeOrPitchSilencesOnlyItsOwnSource)
+{
+    struct Case
+    {
+        const char* what;
+        float volume;
+        float pitch;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"pitch NaN", 1.0f, nan},
+        {"volume NaN", nan, 1.0f},
+        {"pitch infinite", 1.0f, inf},
+        {"pitch -infinite", 1.0f, -inf},
+    };
+    for (const Case& c : cases)
+    {
+        AudioSystem::Instance().SetOutput(std::make_unique<WavFileAudioOutput>(wavPath, Rate, 2));
+        AudioSource* steady = Source(Constant(2.0f, 0.25f));
+        steady->Play();
+        AudioSource* broken = Source(Tone(0.1f, 100.0f, 0.5f), true);
+        broken->volume = c.volume;
+        broken->pitch = c.pitch;
+        broken->Play();
+        Run(0.5f);
+        EXPECT_TRUE(std::isfinite(broken->time())) << c.what;
+        const std::vector<float> out = Captured();
+        ASSERT_GT(out.size(), static_cast<std::size_t>(0.4 * Rate)) << c.what;
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(0.4 * Rate); ++i)
+            wrong += std::fabs(out[i] - 0.25f) > 1e-3f ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << c.what;
+        DestroyImmediate(steady->gameObject());
+        DestroyImmediate(broken->gameObject());
     }
 }
 
