@@ -47,7 +47,12 @@ JavaValue JavaInstance::Get(const std::string& field)
 void JavaInstance::Set(const std::string& field, const JavaValue& value)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    fields[field] = value;
+    auto it = fields.find(field);
+    if (it == fields.end())
+    {
+        throw JavaException("java.lang.NoSuchFieldError: " + field);
+    }
+    it->second = value;
 }
 
 void JavaRegistry::RegisterClass(const std::string& className, JavaClassDefinition definition)

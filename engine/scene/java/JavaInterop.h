@@ -48,7 +48,8 @@ struct JavaClassDefinition
     std::map<std::string, std::function<JavaValue()>> staticFields;
 };
 
-/// An instance made of named methods and fields (a convenient `IJavaInstance`).
+/// An instance made of named methods and fields (a convenient `IJavaInstance`). Its fields are the
+/// ones it was made with: getting or setting another raises NoSuchFieldError.
 class JavaInstance : public IJavaInstance
 {
 public:

@@ -114,6 +114,22 @@ TEST_F(JavaInteropTest, UnknownClassesMethodsAndWrongTypesFailClearly)
     EXPECT_FLOAT_EQ(utility.GetStatic<float>("density"), 2.0f);
     EXPECT_THROW(utility.CallStatic<int>("VexoInterfaceToolsGetDisplaySafeAreas"), JavaException);
     EXPECT_THROW(utility.CallStatic("Nope"), JavaException);
+
+    // An instance's fields are the ones its class gives it: writing one it lacks fails as in Java.
+    JavaClassDefinition counter;
+    counter.construct = [](const JavaArgs&)
+    {
+        auto instance = std::make_shared<JavaInstance>();
+        instance->fields["count"] = 0;
+        return instance;
+    };
+    JavaRegistry::RegisterClass("com.vexo.Counter", counter);
+    AndroidJavaObject object("com.vexo.Counter");
+    object.Set("count", 3);
+    EXPECT_EQ(object.Get<int>("count"), 3);
+    EXPECT_THROW(object.Set("cuont", 4), JavaException);
+    EXPECT_THROW(object.Get<int>("cuont"), JavaException);
+    EXPECT_THROW(utility.Set("density", 1.0f), JavaException);
     try
     {
         AndroidJavaObject("com.missing.Thing");
