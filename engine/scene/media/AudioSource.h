@@ -136,7 +136,14 @@ public:
     void SetTime(float value) { _time = value < 0.0f ? 0.0f : value; }
     void Play();
     void PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1.0f);
-    void Pause() { _paused = true; }
+    /// Holds what plays; a source that plays nothing is left as it is (its next sound plays).
+    void Pause()
+    {
+        if (_playing || !_oneShotRemaining.empty())
+        {
+            _paused = true;
+        }
+    }
     void UnPause() { _paused = false; }
     void Stop();
     /// Advances the playback state by `deltaTime` seconds.

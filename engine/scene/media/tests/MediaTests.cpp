@@ -87,4 +87,28 @@ TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
     EXPECT_FALSE(mixer.SetFloat("Volume", -80.0f));
 }
 
+// Pausing a source that plays nothing leaves nothing paused: what it plays next plays and ends.
+TEST_F(MediaTest, PausingAnIdleSourceDoesNotHoldWhatItPlaysLater)
+{
+    GameObject* go = GameObject::Create("Audio");
+    auto* source = go->AddComponent<AudioSource>();
+    auto clip = std::make_shared<AudioClip>();
+    clip->length = 0.3f;
+    source->Pause();
+    EXPECT_FALSE(source->isPaused());
+    source->PlayOneShot(clip);
+    EXPECT_TRUE(source->isPlaying());
+    PlayerLoop::Instance().RunFrames(5, 0.1f);
+    EXPECT_FALSE(source->isPlaying());
+
+    source->Stop();
+    source->Pause();
+    source->UnPause();
+    source->Pause();
+    source->clip = clip;
+    source->Play();
+    PlayerLoop::Instance().RunFrames(2, 0.1f);
+    EXPECT_NEAR(source->time(), 0.2f, 1e-4f);
+}
+
 }  // namespace
