@@ -72,7 +72,8 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
         return;
     }
     _oneShotRemaining.push_back(oneShot->length);
-    _oneShots.push_back(Voice{std::move(oneShot), 0.0, volumeScale, false, false});
+    const float scale = std::isnan(volumeScale) ? 0.0f : volumeScale;  // as a volume that is not a number
+    _oneShots.push_back(Voice{std::move(oneShot), 0.0, scale, false, false});
 }
 
 void AudioSource::Stop()

@@ -286,14 +286,14 @@ TEST_F(AudioTest, ANonFiniteVolumeOrPitchSilencesOnlyItsOwnSource)
         const char* what;
         float volume;
         float pitch;
+        float oneShotScale;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"pitch NaN", 1.0f, nan},
-        {"volume NaN", nan, 1.0f},
-        {"pitch infinite", 1.0f, inf},
-        {"pitch -infinite", 1.0f, -inf},
+        {"pitch NaN", 1.0f, nan, 1.0f},          {"volume NaN", nan, 1.0f, 1.0f},
+        {"pitch infinite", 1.0f, inf, 1.0f},     {"pitch -infinite", 1.0f, -inf, 1.0f},
+        {"one-shot scale NaN", 1.0f, 1.0f, nan},
     };
     for (const Case& c : cases)
     {
@@ -303,7 +303,10 @@ TEST_F(AudioTest, ANonFiniteVolumeOrPitchSilencesOnlyItsOwnSource)
         AudioSource* broken = Source(Tone(0.1f, 100.0f, 0.5f), true);
         broken->volume = c.volume;
         broken->pitch = c.pitch;
-        broken->Play();
+        if (c.oneShotScale == 1.0f)
+            broken->Play();
+        else
+            broken->PlayOneShot(Tone(1.0f, 100.0f, 0.5f), c.oneShotScale);
         Run(0.5f);
         EXPECT_TRUE(std::isfinite(broken->time())) << c.what;
         const std::vector<float> out = Captured();
