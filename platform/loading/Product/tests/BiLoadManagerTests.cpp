@@ -14,6 +14,8 @@
 #include "modelsdk/Assets/RequestOperator.h"
 #include "modelsdk/Providers/Storage.h"
 #include "modelsdk/Model/BrickDraft.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
+#include "modelsdk/Bundles/AssetCache.h"
 #include "platform/loading/Product/BiLoadManager.h"
 #include "platform/loading/Config/ContentRoot.h"
 #include "platform/loading/Product/ZorvCompatibility.h"
@@ -391,4 +393,51 @@ TEST_F(ManagerEndToEnd, LooseBricksLeaveStickersOutAndLoadTheirDrafts)
     }
     // A sub-model without a loose bag has none.
     EXPECT_TRUE(Drive(accessor->GetLooseBricks(accessor->SkuInfo()->FindSubModel("DOCK1"))).empty());
+}
+
+// The asset-size tally starts again with every product load and counts what is unpacked after it;
+// the experience's exit empties the asset cache (releasing the assets), so the next launch in the
+// same process unpacks, and counts, the product's assets again.
+TEST_F(ManagerEndToEnd, AProductLoadedAgainAfterTheExitsCacheClearTalliesItsAssetsAgain)
+{
+    using VEXO::ModelSDK::Assets::AssetSizeMonitor;
+    ZorvTesting::TempFolder temp("manager-tally");
+    const auto root = temp.path();
+    std::filesystem::copy(SampleDir(), root, std::filesystem::copy_options::recursive);
+    const auto model = root / "products/70001/models/CRATE1.kordl";
+    std::string text = ReadFile(model.string());
+    text.replace(text.find("</Bags>"), 7,
+                 R"(<LooseBag uuid="CRATE1-loose" name="loose"><Brick brickRef="CRATE1-b1" />)"
+                 R"(<Brick brickRef="CRATE1-b2" /></LooseBag></Bags>)");
+    std::ofstream(model, std::ios::binary | std::ios::trunc) << text;
+    ServeFrom("file://" + root.string() + "/");
+
+    struct Tally
+    {
+        std::size_t textures;
+        std::uint64_t decorationBytes;
+        std::uint64_t vertices;
+    };
+    const auto launch = [this]
+    {
+        BiLoadManager manager(LaunchOptions(), nullptr);
+        auto accessor = LoadProduct(manager, "70001");
+        const auto bricks = Drive(accessor->GetLooseBricks(accessor->SkuInfo()->FindSubModel("CRATE1")));
+        EXPECT_EQ(bricks.size(), 2u);
+        Tally tally{AssetSizeMonitor::RegisteredTextureInfos().size(),
+                    AssetSizeMonitor::TotalTextureMemoryFromCompoundDecorationInBytes(),
+                    AssetSizeMonitor::TotalVertexCount()};
+        manager.Dispose();
+        Drive(VEXO::ModelSDK::Assets::AssetCache::ClearCache(true));
+        return tally;
+    };
+    // Earlier loads of this process left their assets cached: as after an experience's exit.
+    Drive(VEXO::ModelSDK::Assets::AssetCache::ClearCache(true));
+    const Tally first = launch();
+    ASSERT_GT(first.textures, 0u);
+    ASSERT_GT(first.vertices, 0u);
+    const Tally second = launch();
+    EXPECT_EQ(second.textures, first.textures);
+    EXPECT_EQ(second.decorationBytes, first.decorationBytes);
+    EXPECT_EQ(second.vertices, first.vertices);
 }
