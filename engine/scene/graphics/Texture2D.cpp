@@ -329,7 +329,9 @@ std::vector<Color> Texture2D::GetPixels() const
 std::vector<Color> Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight) const
 {
     RequireReadable();
-    if (x < 0 || y < 0 || blockWidth < 0 || blockHeight < 0 || x + blockWidth > _width || y + blockHeight > _height)
+    // Compared against the room left of the corner: x + blockWidth could overflow.
+    if (x < 0 || y < 0 || blockWidth < 0 || blockHeight < 0 || blockWidth > _width - x ||
+        blockHeight > _height - y)
     {
         throw std::out_of_range("GetPixels block is outside the texture");
     }
@@ -361,8 +363,9 @@ void Texture2D::SetPixels(const std::vector<Color>& colors)
 void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, const std::vector<Color>& colors)
 {
     RequireReadable();
-    if (x < 0 || y < 0 || blockWidth < 0 || blockHeight < 0 || x + blockWidth > _width ||
-        y + blockHeight > _height || colors.size() != static_cast<size_t>(blockWidth) * static_cast<size_t>(blockHeight))
+    if (x < 0 || y < 0 || blockWidth < 0 || blockHeight < 0 || blockWidth > _width - x ||
+        blockHeight > _height - y ||
+        colors.size() != static_cast<size_t>(blockWidth) * static_cast<size_t>(blockHeight))
     {
         throw std::out_of_range("SetPixels block is outside the texture or has the wrong size");
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
+#include <string>
+
 #include "engine/scene/graphics/Color.h"
 #include "engine/scene/graphics/Texture2D.h"
 
@@ -230,6 +233,32 @@ TEST(TextureTest, RawDataLoadsBackIntoATextureOfTheSameFormat)
                      std::invalid_argument)
             << static_cast<int>(format);
     }
+}
+
+TEST(TextureTest, PixelBlocksOutsideTheTextureAreRefused)
+{
+    // Corners and sizes whose sum overflows an int are outside too, not read or written wrapped.
+    struct Block
+    {
+        int x, y, width, height;
+    };
+    const Block outside[] = {{-1, 0, 1, 1},          {0, 0, 5, 1},           {3, 3, 2, 1},
+                             {INT_MAX - 1, 0, 4, 1}, {0, INT_MAX - 1, 1, 4}, {INT_MAX, INT_MAX, 1, 1}};
+    Texture2D texture(4, 4, TextureFormat::RGBA32, false);
+    for (const Block& b : outside)
+    {
+        SCOPED_TRACE(std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+                     std::to_string(b.height));
+        EXPECT_THROW(texture.GetPixels(b.x, b.y, b.width, b.height), std::out_of_range);
+        const std::vector<Color> colours(static_cast<size_t>(b.width) * static_cast<size_t>(b.height),
+                                         Color::red());
+        EXPECT_THROW(texture.SetPixels(b.x, b.y, b.width, b.height, colours), std::out_of_range);
+    }
+    // The whole texture and an empty block at the far corner are inside.
+    EXPECT_EQ(texture.GetPixels(0, 0, 4, 4).size(), 16u);
+    EXPECT_TRUE(texture.GetPixels(4, 4, 0, 0).empty());
+    texture.SetPixels(2, 3, 2, 1, {Color::red(), Color::blue()});
+    EXPECT_EQ(texture.GetPixel(3, 3), Color::blue());
 }
 
 TEST(TextureTest, SpriteKeepsRectPivotAndUnits)
