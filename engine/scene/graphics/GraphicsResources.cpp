@@ -79,6 +79,10 @@ Json MaterialToJson(const Material& material, const std::map<std::string, std::s
     json["shader"] = material.shader() ? material.shader()->name : std::string();
     if (material.shader())
         json["shaderQueue"] = material.shader()->renderQueue();
+    // A queue of the material's own (one that is not its shader's) is kept, else reading the file
+    // back would give the material the shader's queue.
+    if (!material.shader() || material.renderQueue() != material.shader()->renderQueue())
+        json["renderQueue"] = material.renderQueue();
     if (!material.name.empty())
         json["name"] = material.name;
     json["keywords"] = material.shaderKeywords();

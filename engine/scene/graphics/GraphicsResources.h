@@ -21,8 +21,8 @@ void RegisterGraphicsResources();
 
 /// The material a material file describes; std::runtime_error for a malformed one.
 std::shared_ptr<Material> MaterialFromJson(const Json& json);
-/// The file form of a material; textures are written as the given resource paths (by property),
-/// other textures are left out.
+/// The file form of a material; "renderQueue" only when the material's queue is not its shader's;
+/// textures are written as the given resource paths (by property), other textures are left out.
 Json MaterialToJson(const Material& material, const std::map<std::string, std::string>& texturePaths = {});
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -70,6 +71,31 @@ TEST(MeshMaterialTest, MaterialsAndRendererBounds)
     EXPECT_EQ(renderer->sharedMaterial(), nullptr);
     renderer->SetSharedMaterial(std::make_shared<Material>(shader));
     EXPECT_EQ(renderer->sharedMaterials().size(), 1u);
+    Shader::ClearRegistry();
+}
+
+TEST(MeshMaterialTest, MaterialFilesKeepTheRenderQueue)
+{
+    // Read back in a process where the shader is not registered yet, as a fresh start would.
+    struct Case
+    {
+        int own;       // the material's own queue, -1 for none
+        int expected;  // the queue read back
+    };
+    for (const Case& c : {Case{-1, 2450}, Case{3000, 3000}, Case{2450, 2450}})
+    {
+        SCOPED_TRACE(c.own);
+        Shader::ClearRegistry();
+        Material material(Shader::Register("Brick/Plastic", {}, 2450));
+        material.SetRenderQueue(c.own);
+        material.SetColor("_Color", Color(1, 0, 0, 0.5f));
+        const Json file = MaterialToJson(material);
+        Shader::ClearRegistry();
+        auto back = MaterialFromJson(file);
+        EXPECT_EQ(back->renderQueue(), c.expected);
+        EXPECT_EQ(back->shader()->renderQueue(), 2450);
+        EXPECT_EQ(back->color(), Color(1, 0, 0, 0.5f));
+    }
     Shader::ClearRegistry();
 }
 
