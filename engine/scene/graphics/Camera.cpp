@@ -92,9 +92,20 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const
     // A point at distance z in front of the camera: find the clip depth of that distance, then
     // undo the projection and the view.
     const Matrix4x4 projection = projectionMatrix();
+    const Matrix4x4 inverse = projection.inverse();
+    const float x = viewport.x * 2.0f - 1.0f, y = viewport.y * 2.0f - 1.0f;
     const Vector3 atDepth = projection.MultiplyPoint(Vector3(0.0f, 0.0f, -viewport.z));
-    const Vector3 ndc(viewport.x * 2.0f - 1.0f, viewport.y * 2.0f - 1.0f, atDepth.z);
-    const Vector3 view = projection.inverse().MultiplyPoint(ndc);
+    Vector3 view = inverse.MultiplyPoint(Vector3(x, y, atDepth.z));
+    if (!std::isfinite(atDepth.z))
+    {
+        // A perspective projection has no clip depth at distance 0 (the camera's own plane): take
+        // the point where the line of sight through the near and far planes crosses that plane,
+        // the camera's position.
+        const Vector3 nearPoint = inverse.MultiplyPoint(Vector3(x, y, -1.0f));
+        const Vector3 farPoint = inverse.MultiplyPoint(Vector3(x, y, 1.0f));
+        const float t = (-viewport.z - nearPoint.z) / (farPoint.z - nearPoint.z);
+        view = nearPoint + (farPoint - nearPoint) * t;
+    }
     return cameraToWorldMatrix().MultiplyPoint3x4(view);
 }
 

@@ -85,6 +85,40 @@ TEST_F(CameraTest, PointsGoToTheScreenAndBackInBothProjections)
     EXPECT_NEAR(camera->WorldToViewportPoint(Vector3(0, 10, 0)).y, 1.0f, 1e-4f);
 }
 
+TEST_F(CameraTest, ScreenPointsAtDistanceZeroLieInTheCamerasPlane)
+{
+    // Distance 0 has no clip depth in a perspective projection; the point is still well defined:
+    // every line of sight starts at the camera, an orthographic one somewhere in its plane.
+    auto* object = GameObject::Create("camera");
+    auto* camera = object->AddComponent<Camera>();
+    object->transform()->SetPosition(Vector3(1, 2, -6));
+    object->transform()->LookAt(Vector3(0, 0, 0));
+    enum class Kind
+    {
+        Perspective,
+        Orthographic,
+        CustomPerspective
+    };
+    for (Kind kind : {Kind::Perspective, Kind::Orthographic, Kind::CustomPerspective})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        camera->ResetProjectionMatrix();
+        camera->orthographic = kind == Kind::Orthographic;
+        if (kind == Kind::CustomPerspective)
+            camera->SetProjectionMatrix(Matrix4x4::Perspective(40.0f, 1.5f, 0.5f, 100.0f));
+        for (const Vector3 screen : {Vector3(500, 250, 0), Vector3(300, 100, 0), Vector3(0, 500, 0)})
+        {
+            SCOPED_TRACE(screen.ToString());
+            const Vector3 world = camera->ScreenToWorldPoint(screen);
+            if (kind == Kind::Orthographic)
+                ExpectNear(camera->WorldToScreenPoint(world), screen, 1e-2f);
+            else
+                ExpectNear(world, object->transform()->position(), 1e-3f);
+            ExpectNear(camera->ViewportToWorldPoint(camera->ScreenToViewportPoint(screen)), world, 1e-3f);
+        }
+    }
+}
+
 TEST_F(CameraTest, RectanglesPixelSizesAspectAndProjectionsFollowTheTarget)
 {
     auto* object = GameObject::Create("camera");
