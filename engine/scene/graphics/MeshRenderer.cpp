@@ -10,6 +10,17 @@
 namespace Engine
 {
 
+Renderer::Renderer(const Renderer& other)
+    : Component(other),
+      shadowCastingMode(other.shadowCastingMode),
+      receiveShadows(other.receiveShadows),
+      motionVectorGenerationMode(other.motionVectorGenerationMode),
+      lightProbeUsage(other.lightProbeUsage),
+      reflectionProbeUsage(other.reflectionProbeUsage),
+      _sharedMaterials(other._sharedMaterials)
+{
+}
+
 std::shared_ptr<Material> Renderer::sharedMaterial() const
 {
     return _sharedMaterials.empty() ? nullptr : _sharedMaterials.front();

@@ -49,6 +49,10 @@ enum class ReflectionProbeUsage
 class Renderer : public Component
 {
 public:
+    Renderer() = default;
+    /// Takes the settings and the shared materials; the copy `material()` made stays the
+    /// original's (a copied renderer makes its own on first use).
+    Renderer(const Renderer& other);
     std::string GetTypeName() const override { return "Renderer"; }
 
     ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
 #include "engine/scene/Transform.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/graphics/Material.h"
@@ -72,6 +73,32 @@ TEST(MeshMaterialTest, MaterialsAndRendererBounds)
     renderer->SetSharedMaterial(std::make_shared<Material>(shader));
     EXPECT_EQ(renderer->sharedMaterials().size(), 1u);
     Shader::ClearRegistry();
+}
+
+TEST(MeshMaterialTest, ACopiedRendererMakesItsOwnMaterialInstance)
+{
+    SceneRuntime::Instance().Reset();
+    auto shared = std::make_shared<Material>(std::make_shared<Shader>("Brick/Plastic"));
+    shared->name = "Plastic";
+    auto* original = GameObject::Create("Brick");
+    original->AddComponent<MeshFilter>();
+    auto* renderer = original->AddComponent<MeshRenderer>();
+    renderer->SetSharedMaterial(shared);
+    const auto instance = renderer->material();
+    instance->SetColorValue(Color::red());
+
+    // The copy draws with what the original drew with, until it asks for a material of its own.
+    auto* copy = Instantiate(original)->GetComponent<MeshRenderer>();
+    EXPECT_EQ(copy->sharedMaterial(), instance);
+    const auto copyInstance = copy->material();
+    EXPECT_NE(copyInstance, instance);
+    EXPECT_EQ(copyInstance->name, "Plastic (Instance) (Instance)");
+    EXPECT_EQ(copyInstance->color(), Color::red());
+    copyInstance->SetColorValue(Color::blue());
+    EXPECT_EQ(renderer->material(), instance);
+    EXPECT_EQ(instance->color(), Color::red());
+    EXPECT_EQ(copy->material(), copyInstance);
+    SceneRuntime::Instance().Reset();
 }
 
 TEST(MeshMaterialTest, MaterialFilesKeepTheRenderQueue)
