@@ -137,6 +137,12 @@ std::vector<T> ReadAccessor(const tinygltf::Model& model, int accessorIndex, int
         return out;
     }
     const tinygltf::Accessor& acc = model.accessors[static_cast<size_t>(accessorIndex)];
+    // Sparse accessors replace some elements of their base: read without those, the geometry
+    // would be silently wrong.
+    if (acc.sparse.isSparse)
+    {
+        throw std::runtime_error("glTF sparse accessors are not supported");
+    }
     if (acc.bufferView < 0 || acc.bufferView >= static_cast<int>(model.bufferViews.size()))
     {
         throw std::runtime_error("glTF accessor without buffer view");
@@ -240,8 +246,27 @@ int Attribute(const tinygltf::Primitive& prim, const std::string& name)
     return it == prim.attributes.end() ? -1 : it->second;
 }
 
-std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source, size_t vertexBudget)
+// The number of indices `accessorIndex` declares, 0 for no accessor.
+size_t DeclaredCount(const tinygltf::Model& model, int accessorIndex)
 {
+    return accessorIndex >= 0 && accessorIndex < static_cast<int>(model.accessors.size())
+               ? model.accessors[static_cast<size_t>(accessorIndex)].count
+               : 0;
+}
+
+std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mesh& source,
+                               size_t vertexBudget, size_t& indexBudget)
+{
+    // Primitives and meshes may all name the same index accessor, so the indices they make are
+    // held against their own limit before each list is read.
+    auto takeIndices = [&](size_t count)
+    {
+        if (count > indexBudget)
+        {
+            throw std::runtime_error("glTF holds more indices than its limit");
+        }
+        indexBudget -= count;
+    };
     auto mesh = std::make_shared<Mesh>();
     mesh->name = source.name;
     std::vector<Vector3> vertices, normals;
@@ -260,14 +285,28 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         const int positionAccessor = Attribute(prim, "POSITION");
         if (auto shared = sharedStreams.find(positionAccessor); shared != sharedStreams.end())
         {
+            const auto [sharedBase, sharedCount] = shared->second;
             std::vector<int> indices;
-            for (int index : ReadAccessor<int>(model, prim.indices, 1))
+            if (prim.indices >= 0)
             {
-                if (index < 0 || index >= shared->second.second)
+                takeIndices(DeclaredCount(model, prim.indices));
+                for (int index : ReadAccessor<int>(model, prim.indices, 1))
                 {
-                    throw std::runtime_error("glTF index beyond its vertices");
+                    if (index < 0 || index >= sharedCount)
+                    {
+                        throw std::runtime_error("glTF index beyond its vertices");
+                    }
+                    indices.push_back(sharedBase + index);
                 }
-                indices.push_back(shared->second.first + index);
+            }
+            else
+            {
+                // Without indices a primitive draws its vertices in order, shared or not.
+                takeIndices(static_cast<size_t>(sharedCount));
+                for (int i = 0; i < sharedCount; ++i)
+                {
+                    indices.push_back(sharedBase + i);
+                }
             }
             subMeshes.push_back(std::move(indices));
             continue;
@@ -317,6 +356,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         std::vector<int> indices;
         if (prim.indices >= 0)
         {
+            takeIndices(DeclaredCount(model, prim.indices));
             for (int index : ReadAccessor<int>(model, prim.indices, 1))
             {
                 if (index < 0 || index >= static_cast<int>(pos.size()))
@@ -328,6 +368,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         }
         else
         {
+            takeIndices(pos.size());
             for (int i = 0; i < static_cast<int>(pos.size()); ++i)
             {
                 indices.push_back(base + i);
@@ -373,6 +414,7 @@ struct TreeWalk
     size_t nodes = 0;
     size_t meshesRead = 0;
     size_t vertices = 0;
+    size_t indexBudget = 0;
 };
 
 std::unique_ptr<GameObject> ReadNode(TreeWalk& walk, int nodeIndex, int depth)
@@ -449,7 +491,8 @@ std::unique_ptr<GameObject> ReadNode(TreeWalk& walk, int nodeIndex, int depth)
             {
                 throw std::runtime_error("glTF holds more than " + std::to_string(walk.limits.maxMeshes) + " meshes");
             }
-            mesh = ReadMesh(model, model.meshes[static_cast<size_t>(node.mesh)], walk.limits.maxVertices - walk.vertices);
+            mesh = ReadMesh(model, model.meshes[static_cast<size_t>(node.mesh)],
+                            walk.limits.maxVertices - walk.vertices, walk.indexBudget);
             walk.vertices += static_cast<size_t>(mesh->vertexCount());
         }
         object->AddComponent<MeshFilter>()->sharedMesh = mesh;
@@ -641,6 +684,7 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
     }
     TreeWalk walk{model, limits, std::vector<std::shared_ptr<Mesh>>(model.meshes.size()),
                   std::vector<bool>(model.nodes.size(), false)};
+    walk.indexBudget = limits.maxIndices;
     if (roots.size() == 1)
     {
         auto root = ReadNode(walk, roots.front(), 0);

@@ -22,6 +22,7 @@ struct ReadLimits
     size_t maxNodes = 65536;            // nodes reached from the scene
     size_t maxMeshes = 16384;           // meshes the nodes use
     size_t maxVertices = 8u << 20;      // vertices over all meshes
+    size_t maxIndices = 48u << 20;      // triangle indices over all meshes (primitives may share them)
     uint64_t maxExternalBytes = 256u << 20;  // bytes of every buffer read through a resolver
 };
 

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     limits.maxBundleBytes = 64u << 20;
     limits.maxTexturePixels = 2048u * 2048u;
     limits.geometry.maxVertices = 1u << 20;
+    limits.geometry.maxIndices = 6u << 20;
     AssetBundle::SetLimits(limits);
     return 0;
 }

@@ -88,6 +88,7 @@ struct GltfParts
     std::string buffers = R"([{"byteLength":36}])";
     std::string views = R"([{"buffer":0,"byteLength":36}])";
     std::string accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}])";
+    std::string meshes = R"([{"primitives":[{"attributes":{"POSITION":0}}]}])";
     std::string nodes = R"([{"name":"n","mesh":0}])";
     std::string roots = "[0]";
     std::string extra;
@@ -96,8 +97,8 @@ struct GltfParts
     std::string Json() const
     {
         return R"({"asset":{"version":"2.0"},"buffers":)" + buffers + R"(,"bufferViews":)" + views +
-               R"(,"accessors":)" + accessors + R"(,"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}])" +
-               R"(,"nodes":)" + nodes + R"(,"scenes":[{"nodes":)" + roots + R"(}],"scene":0)" + extra + "}";
+               R"(,"accessors":)" + accessors + R"(,"meshes":)" + meshes + R"(,"nodes":)" + nodes +
+               R"(,"scenes":[{"nodes":)" + roots + R"(}],"scene":0)" + extra + "}";
     }
 };
 
@@ -295,6 +296,27 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
          [](BundleLimits& l) { l.geometry.maxNodes = 2; }},
         {"too many vertices", [](GltfParts&) {}, "vertices",
          [](BundleLimits& l) { l.geometry.maxVertices = 2; }},
+        {"sparse accessor",
+         [](GltfParts& g)
+         {
+             g.accessors =
+                 R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","sparse":{"count":1,)"
+                 R"("indices":{"bufferView":0,"componentType":5125},"values":{"bufferView":0}}}])";
+         },
+         "sparse",
+         {}},
+        {"primitives sharing their vertices over the index limit",
+         [](GltfParts& g)
+         { g.meshes = R"([{"primitives":[{"attributes":{"POSITION":0}},{"attributes":{"POSITION":0}}]}])"; },
+         "indices", [](BundleLimits& l) { l.geometry.maxIndices = 5; }},
+        {"meshes sharing an accessor over the index limit",
+         [](GltfParts& g)
+         {
+             g.meshes =
+                 R"([{"primitives":[{"attributes":{"POSITION":0}}]},{"primitives":[{"attributes":{"POSITION":0}}]}])";
+             g.nodes = R"([{"children":[1],"mesh":0},{"mesh":1}])";
+         },
+         "indices", [](BundleLimits& l) { l.geometry.maxIndices = 5; }},
         {"NaN position",
          [&](GltfParts& g) { g.bin = firstX(std::numeric_limits<float>::quiet_NaN()); },
          "not a finite number",
@@ -385,6 +407,43 @@ TEST_F(HostileBundleTest, DeclaredSizesAreCheckedBeforeInflatingOrDecoding)
     files.erase("z3.txt");
     assets.pop_back();
     EXPECT_EQ(Bundle(assets, files)->LoadText("z2")->bytes.size(), zeros.size());
+}
+
+// Primitives of one mesh that name the same positions become sub-meshes over one vertex list; one
+// without indices draws those vertices in order, whether it comes first or not.
+TEST(GltfMeshTest, PrimitivesSharingTheirVerticesKeepTheirOwnTriangles)
+{
+    const std::string indexed = R"({"attributes":{"POSITION":0},"indices":1})";
+    const std::string unindexed = R"({"attributes":{"POSITION":0}})";
+    const struct
+    {
+        const char* label;
+        std::string primitives;
+        std::vector<std::vector<int>> triangles;
+    } cases[] = {
+        {"both without indices", unindexed + "," + unindexed, {{0, 1, 2}, {0, 1, 2}}},
+        {"indexed, then without", indexed + "," + unindexed, {{2, 1, 0}, {0, 1, 2}}},
+        {"without, then indexed", unindexed + "," + indexed, {{0, 1, 2}, {2, 1, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        GltfParts parts;
+        parts.bin.insert(parts.bin.end(), {2, 1, 0, 0});
+        parts.buffers = R"([{"byteLength":40}])";
+        parts.views = R"([{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":3}])";
+        parts.accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+                          R"({"bufferView":1,"componentType":5121,"count":3,"type":"SCALAR"}])";
+        parts.meshes = R"([{"primitives":[)" + c.primitives + "]}]";
+        auto object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g");
+        const Mesh& mesh = *object->GetComponent<MeshFilter>()->sharedMesh;
+        EXPECT_EQ(mesh.vertexCount(), 3) << c.label;
+        ASSERT_EQ(mesh.subMeshCount(), static_cast<int>(c.triangles.size())) << c.label;
+        for (int s = 0; s < mesh.subMeshCount(); ++s)
+        {
+            EXPECT_EQ(mesh.GetTriangles(s), c.triangles[static_cast<size_t>(s)])
+                << c.label << ", sub-mesh " << s;
+        }
+    }
 }
 
 // A node's local pose comes from its translation, rotation and scale, or from its matrix (column
