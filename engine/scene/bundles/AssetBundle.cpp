@@ -280,7 +280,11 @@ std::shared_ptr<GameObject> AssetBundle::LoadGameObject(const std::string& asset
 {
     if (auto it = _objects.find(assetName); it != _objects.end())
     {
-        return it->second;
+        if (IsAlive(it->second.get()))
+        {
+            return it->second;
+        }
+        _objects.erase(it);  // released by its holder: read it again
     }
     const BundleEntry* entry = Find(assetName, BundleEntryType::Geometry);
     if (entry == nullptr)
@@ -325,7 +329,11 @@ std::shared_ptr<Texture2D> AssetBundle::LoadTexture(const std::string& assetName
 {
     if (auto it = _textures.find(assetName); it != _textures.end())
     {
-        return it->second;
+        if (IsAlive(it->second.get()))
+        {
+            return it->second;
+        }
+        _textures.erase(it);  // released by its holder: read it again
     }
     const BundleEntry* entry = Find(assetName, BundleEntryType::Texture);
     if (entry == nullptr)
@@ -355,7 +363,11 @@ std::shared_ptr<TextAsset> AssetBundle::LoadText(const std::string& assetName)
 {
     if (auto it = _texts.find(assetName); it != _texts.end())
     {
-        return it->second;
+        if (IsAlive(it->second.get()))
+        {
+            return it->second;
+        }
+        _texts.erase(it);  // released by its holder: read it again
     }
     const BundleEntry* entry = Find(assetName, BundleEntryType::Text);
     if (entry == nullptr)

@@ -62,8 +62,9 @@ std::optional<std::pair<uint32_t, uint32_t>> PngDeclaredSize(std::span<const uin
 /// declare more than the limits allow. A geometry reads only its own binary chunk or other entries
 /// of its bundle (relative URIs below its own folder); every other URI is refused.
 ///
-/// Assets are decoded on first load and remembered; `Unload(false)` forgets the bundle but keeps
-/// what was loaded from it alive for its holders, `Unload(true)` also destroys those objects.
+/// Assets are decoded on first load and remembered (one its holder released is read again); `Unload(false)`
+/// forgets the bundle but keeps what was loaded from it alive for its holders, `Unload(true)` also destroys
+/// those objects.
 class AssetBundle : public Object
 {
 public:

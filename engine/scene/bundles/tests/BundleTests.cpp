@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/io/File.h"
 #include "engine/io/ZipArchive.h"
@@ -113,6 +114,36 @@ TEST_F(BundleFormatTest, GeometryTextureAndTextRoundTrip)
     auto tex2 = again->LoadTexture("shell");
     again->Unload(true);
     EXPECT_FALSE(IsAlive(tex2.get()));
+}
+
+// An asset its holder released (destroyed) is read again by the next load from the still open
+// bundle; one that is still alive is handed out again as it is.
+TEST_F(BundleFormatTest, AnAssetReleasedByItsHolderIsReadAgain)
+{
+    Texture2D tex(2, 2);
+    auto bundle = AssetBundle::Open(
+        Zip(R"({"format":1,"assets":[
+        {"name":"g","type":"geometry","path":"g.glb"},
+        {"name":"t","type":"texture","path":"t.png"},
+        {"name":"x","type":"text","path":"x.txt"}]})",
+            {{"g.glb", Gltf::WriteBinary(*Brick())}, {"t.png", tex.EncodeToPNG()}, {"x.txt", {'x'}}}));
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<Object>()>>> loads = {
+        {"geometry", [&] { return bundle->LoadGameObject("g"); }},
+        {"texture", [&] { return bundle->LoadTexture("t"); }},
+        {"text", [&] { return bundle->LoadText("x"); }},
+    };
+    for (const auto& [kind, load] : loads)
+    {
+        auto first = load();
+        ASSERT_NE(first, nullptr) << kind;
+        EXPECT_EQ(load(), first) << kind;
+        first->ReleaseAsset();
+        auto second = load();
+        ASSERT_NE(second, nullptr) << kind;
+        EXPECT_TRUE(IsAlive(second.get())) << kind;
+        EXPECT_NE(second, first) << kind;
+    }
+    EXPECT_EQ(bundle->LoadText("x")->text, "x");
 }
 
 TEST_F(BundleFormatTest, EntriesThatLeaveTheBundleAreRefused)
