@@ -401,15 +401,22 @@ void Resources::RunPending()
     state.pendingUnloads.clear();
     if (!unloads.empty())
     {
-        for (auto it = state.cache.begin(); it != state.cache.end();)
+        // Dropping one asset may leave another that only it held (a material's texture) held by
+        // nobody but the cache, wherever it sorts: repeat until a pass drops nothing.
+        for (bool dropped = true; dropped;)
         {
-            if (it->second.use_count() <= 1)
+            dropped = false;
+            for (auto it = state.cache.begin(); it != state.cache.end();)
             {
-                it = state.cache.erase(it);
-            }
-            else
-            {
-                ++it;
+                if (it->second.use_count() <= 1)
+                {
+                    it = state.cache.erase(it);
+                    dropped = true;
+                }
+                else
+                {
+                    ++it;
+                }
             }
         }
         for (auto& op : unloads)

@@ -27,6 +27,14 @@ struct SafeZoneSettings : DataAsset
     void OnEnable() override { ++enables; }
 };
 
+// A file-loaded object that may hold another one of its kind (as a material holds its textures):
+// a file's text names the resource it holds.
+struct Holder : Object
+{
+    std::shared_ptr<Holder> held;
+    std::string GetTypeName() const override { return "Holder"; }
+};
+
 class ResourceTest : public ZorvTesting::SceneFixture
 {
 protected:
@@ -89,6 +97,40 @@ TEST_F(ResourceTest, UnloadUnusedAssetsIsAnOperationDoneAtTheNextFrame)
     EXPECT_TRUE(request->isDone());
     ASSERT_NE(request->asset, nullptr);
     EXPECT_EQ(request->asset->name, "EventSystem");
+}
+
+// Unloading unused assets also drops those that only other dropped assets held, whatever order
+// their names sort in.
+TEST_F(ResourceTest, UnloadUnusedAssetsDropsWhatOnlyDroppedAssetsHeld)
+{
+    Resources::RegisterFileLoader<Holder>(
+        {".hold"},
+        [](const std::string&, const std::vector<uint8_t>& bytes)
+        {
+            auto holder = std::make_shared<Holder>();
+            if (!bytes.empty())
+                holder->held = Resources::LoadObject<Holder>(std::string(bytes.begin(), bytes.end()));
+            return holder;
+        });
+    std::ofstream(root / "a.hold") << "";
+    std::ofstream(root / "b.hold") << "a";
+    std::ofstream(root / "c.hold") << "";
+    std::weak_ptr<Holder> b, a, c;
+    {
+        auto loadedB = Resources::LoadObject<Holder>("b");
+        ASSERT_NE(loadedB, nullptr);
+        ASSERT_NE(loadedB->held, nullptr);
+        b = loadedB;
+        a = loadedB->held;
+    }
+    auto keptC = Resources::LoadObject<Holder>("c");
+    c = keptC;
+    Resources::UnloadUnusedAssets();
+    Frame();
+    EXPECT_TRUE(b.expired());
+    EXPECT_TRUE(a.expired());  // held by b alone, which went first
+    EXPECT_FALSE(c.expired());
+    EXPECT_EQ(Resources::LoadObject<Holder>("c"), keptC);
 }
 
 TEST_F(ResourceTest, InstantiateAtAPoseAndInactiveTemplatesStayAsleep)
