@@ -274,8 +274,9 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
     std::array<std::vector<Vector2>, 4> uvs;
     std::vector<BoneWeight> weights;
     std::vector<std::vector<int>> subMeshes;
-    // Primitives that share their vertex streams (sub-meshes) share the vertices too.
-    std::map<int, std::pair<int, int>> sharedStreams;
+    // Primitives that share their vertex streams (sub-meshes) share the vertices too; all of them:
+    // one with the same positions but other normals, colours or coordinates has vertices of its own.
+    std::map<std::map<std::string, int>, std::pair<int, int>> sharedStreams;
     for (const tinygltf::Primitive& prim : source.primitives)
     {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1)
@@ -283,7 +284,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
             throw std::runtime_error("glTF primitive that is not a triangle list");
         }
         const int positionAccessor = Attribute(prim, "POSITION");
-        if (auto shared = sharedStreams.find(positionAccessor); shared != sharedStreams.end())
+        if (auto shared = sharedStreams.find(prim.attributes); shared != sharedStreams.end())
         {
             const auto [sharedBase, sharedCount] = shared->second;
             std::vector<int> indices;
@@ -317,7 +318,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
         {
             throw std::runtime_error("glTF holds more vertices than its limit");
         }
-        sharedStreams[positionAccessor] = {base, static_cast<int>(pos.size())};
+        sharedStreams[prim.attributes] = {base, static_cast<int>(pos.size())};
         auto nor = ReadAccessor<Vector3>(model, Attribute(prim, "NORMAL"), 3);
         auto col = ReadAccessor<Color>(model, Attribute(prim, "COLOR_0"), 4);
         auto joints = ReadAccessor<std::array<int, 4>>(model, Attribute(prim, "JOINTS_0"), 4);

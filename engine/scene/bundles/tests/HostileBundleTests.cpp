@@ -446,6 +446,31 @@ TEST(GltfMeshTest, PrimitivesSharingTheirVerticesKeepTheirOwnTriangles)
     }
 }
 
+// Primitives that name the same positions but other vertex streams keep their own: they get
+// vertices of their own instead of losing their coordinates or normals.
+TEST(GltfMeshTest, PrimitivesWithOtherStreamsKeepThem)
+{
+    GltfParts parts;
+    const std::array<float, 6> uvs{0.25f, 0.5f, 1, 0, 0, 1};
+    parts.bin.resize(60);
+    std::memcpy(parts.bin.data() + 36, uvs.data(), sizeof uvs);
+    parts.buffers = R"([{"byteLength":60}])";
+    parts.views = R"([{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24}])";
+    parts.accessors = R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+                      R"({"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}])";
+    parts.meshes =
+        R"([{"primitives":[{"attributes":{"POSITION":0}},{"attributes":{"POSITION":0,"TEXCOORD_0":1}}]}])";
+    auto object = Gltf::ReadBinary(Glb(parts.Json(), parts.bin), "g");
+    const Mesh& mesh = *object->GetComponent<MeshFilter>()->sharedMesh;
+    ASSERT_EQ(mesh.vertexCount(), 6);
+    ASSERT_EQ(mesh.subMeshCount(), 2);
+    EXPECT_EQ(mesh.GetTriangles(0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mesh.GetTriangles(1), (std::vector<int>{3, 4, 5}));
+    ASSERT_EQ(mesh.GetUVs(0).size(), 6u);
+    EXPECT_EQ(mesh.GetUVs(0)[3], Vector2(0.25f, 0.5f));
+    EXPECT_EQ(mesh.GetUVs(0)[0], Vector2(0, 0));  // the first primitive has none
+}
+
 // A node's local pose comes from its translation, rotation and scale, or from its matrix (column
 // by column); both give the same object.
 TEST(GltfPoseTest, NodesTakeTheirPoseFromTheirPartsOrTheirMatrix)
