@@ -277,6 +277,17 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
     // Primitives that share their vertex streams (sub-meshes) share the vertices too; all of them:
     // one with the same positions but other normals, colours or coordinates has vertices of its own.
     std::map<std::map<std::string, int>, std::pair<int, int>> sharedStreams;
+    // A triangle list takes its indices three by three; a leftover would shift every triangle of
+    // the sub-meshes after it wherever the mesh's triangles are read as one list.
+    auto addSubMesh = [&](std::vector<int> indices)
+    {
+        if (indices.size() % 3 != 0)
+        {
+            throw std::runtime_error("glTF triangle list of " + std::to_string(indices.size()) +
+                                     " indices, not a multiple of three");
+        }
+        subMeshes.push_back(std::move(indices));
+    };
     for (const tinygltf::Primitive& prim : source.primitives)
     {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1)
@@ -309,7 +320,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
                     indices.push_back(sharedBase + i);
                 }
             }
-            subMeshes.push_back(std::move(indices));
+            addSubMesh(std::move(indices));
             continue;
         }
         const int base = static_cast<int>(vertices.size());
@@ -375,7 +386,7 @@ std::shared_ptr<Mesh> ReadMesh(const tinygltf::Model& model, const tinygltf::Mes
                 indices.push_back(base + i);
             }
         }
-        subMeshes.push_back(std::move(indices));
+        addSubMesh(std::move(indices));
     }
     const size_t n = vertices.size();
     auto fit = [n](auto& stream, auto fill)

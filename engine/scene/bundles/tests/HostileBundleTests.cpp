@@ -317,6 +317,11 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
              g.nodes = R"([{"children":[1],"mesh":0},{"mesh":1}])";
          },
          "indices", [](BundleLimits& l) { l.geometry.maxIndices = 5; }},
+        {"triangle list of two vertices",
+         [](GltfParts& g)
+         { g.accessors = R"([{"bufferView":0,"componentType":5126,"count":2,"type":"VEC3"}])"; },
+         "not a multiple of three",
+         {}},
         {"NaN position",
          [&](GltfParts& g) { g.bin = firstX(std::numeric_limits<float>::quiet_NaN()); },
          "not a finite number",
