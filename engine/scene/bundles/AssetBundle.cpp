@@ -341,9 +341,15 @@ std::shared_ptr<Texture2D> AssetBundle::LoadTexture(const std::string& assetName
         return nullptr;
     }
     const auto bytes = ReadEntry(*entry);
-    if (const auto size = PngDeclaredSize(bytes);
-        size && (size->first == 0 || size->second == 0 ||
-                 size->first > CurrentLimits().maxTexturePixels / size->second))
+    // Only a PNG's size is known before decoding; the image decoder would take other formats
+    // (JPEG) past the pixel limit.
+    const auto size = PngDeclaredSize(bytes);
+    if (!size)
+    {
+        throw BundleFormatException(Corrupted(*entry, "not a PNG image"));
+    }
+    if (size->first == 0 || size->second == 0 ||
+        size->first > CurrentLimits().maxTexturePixels / size->second)
     {
         throw BundleFormatException(Corrupted(*entry, "it declares " + std::to_string(size->first) + " x " +
                                                           std::to_string(size->second) + " pixels, more than the limit of " +

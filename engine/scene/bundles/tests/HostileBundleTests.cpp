@@ -379,6 +379,15 @@ TEST_F(HostileBundleTest, DeclaredSizesAreCheckedBeforeInflatingOrDecoding)
         auto fine = Bundle({{"t", "texture", "t.png"}}, {{"t.png", PngClaiming(1, 1)}});
         EXPECT_THROW(fine->LoadTexture("t"), BundleFormatException);  // stub data, but within bounds
     }
+    // A JPEG declares its size where the limit is not checked: texture entries are PNG only.
+    {
+        BundleLimits small;
+        small.maxTexturePixels = 32 * 32;
+        AssetBundle::SetLimits(small);
+        auto bundle = Bundle({{"t", "texture", "t.jpg"}}, {{"t.jpg", Texture2D(64, 64).EncodeToJPG()}});
+        ExpectCorrupted(*bundle, "texture", "t", "not a PNG image", "JPEG");
+        AssetBundle::SetLimits({});
+    }
     // One entry over its limit fails alone; entries that together exceed the bundle's limit refuse
     // the bundle before any of them is inflated (zeros deflate to almost nothing: a bomb).
     BundleLimits limits;
