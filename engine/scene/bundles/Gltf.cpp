@@ -723,6 +723,12 @@ std::vector<uint8_t> WriteBinary(const GameObject& root)
     std::map<const Mesh*, int> meshIndex;
     tinygltf::Scene scene;
     scene.nodes.push_back(WriteNode(model, root, meshIndex));
+    // A binary chunk must not be empty (readers refuse the file): a tree without vertex data
+    // still writes a few bytes.
+    if (model.buffers[0].data.empty())
+    {
+        model.buffers[0].data.resize(4, 0);
+    }
     model.scenes.push_back(scene);
     model.defaultScene = 0;
     tinygltf::TinyGLTF writer;

@@ -146,6 +146,31 @@ TEST_F(BundleFormatTest, AnAssetReleasedByItsHolderIsReadAgain)
     EXPECT_EQ(bundle->LoadText("x")->text, "x");
 }
 
+// A tree without any vertex data (no meshes, or only empty ones) is written as a file that reads
+// back: its binary chunk is never empty.
+TEST(GltfWriteTest, TreesWithoutVertexDataReadBack)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {{"no mesh", false}, {"empty mesh", true}};
+    for (const auto& [label, withMesh] : cases)
+    {
+        auto root = GameObject::CreateDetached("r");
+        auto child = GameObject::CreateDetached("child");
+        if (withMesh)
+            child->AddComponent<MeshFilter>()->sharedMesh = std::make_shared<Mesh>();
+        root->AdoptDetachedChild(std::move(child));
+        std::unique_ptr<GameObject> back;
+        ASSERT_NO_THROW(back = Gltf::ReadBinary(Gltf::WriteBinary(*root), "r")) << label;
+        ASSERT_EQ(back->childCount(), 1) << label;
+        EXPECT_EQ(back->GetChild(0)->name, "child") << label;
+        const auto* filter = back->GetChild(0)->GetComponent<MeshFilter>();
+        EXPECT_EQ(filter != nullptr, withMesh) << label;
+        if (filter)
+        {
+            EXPECT_EQ(filter->sharedMesh->vertexCount(), 0) << label;
+        }
+    }
+}
+
 TEST_F(BundleFormatTest, EntriesThatLeaveTheBundleAreRefused)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
