@@ -33,6 +33,8 @@ public:
 
 protected:
     void Update() override;
+    /// Hidden or switched off, the element gets no release or exit of the pointer: the press ends.
+    void OnDisable() override { isPointerDown = false; }
 
 private:
     bool isPointerDown = false;

@@ -309,4 +309,57 @@ TEST_F(GestureTest, LongPressFiresOnceAndNotAfterThePointerLeaves)
     EXPECT_EQ(fired, 1);
 }
 
+// Hidden or switched off part way through a hold, the element gets no release or exit (events
+// reach active objects only): shown again, it does not fire for the old press, and a new press
+// counts from its own start.
+TEST_F(GestureTest, LongPressDoesNotFireForAPressCutShortByHidingTheElement)
+{
+    enum class Cut
+    {
+        HideObject,
+        HideParent,
+        DisableComponent
+    };
+    for (Cut cut : {Cut::HideObject, Cut::HideParent, Cut::DisableComponent})
+    {
+        SCOPED_TRACE(static_cast<int>(cut));
+        Engine::GameObject* parent = Rect("Panel", 200, 200);
+        Engine::GameObject* go = Rect("Hold", 100, 100);
+        go->SetParent(parent, false);
+        auto* press = go->AddComponent<LongPressEvent>();
+        int fired = 0;
+        press->onLongPress.Add([&] { ++fired; });
+        const auto show = [&](bool on)
+        {
+            switch (cut)
+            {
+                case Cut::HideObject:
+                    go->SetActive(on);
+                    break;
+                case Cut::HideParent:
+                    parent->SetActive(on);
+                    break;
+                case Cut::DisableComponent:
+                    press->SetEnabled(on);
+                    break;
+            }
+        };
+        Engine::PointerEventData e;
+        press->OnPointerDown(e);
+        Frames(50, 0.01f);
+        show(false);
+        Frames(200, 0.01f);
+        show(true);
+        Frames(50, 0.01f);
+        EXPECT_EQ(fired, 0);
+
+        press->OnPointerDown(e);
+        Frames(90, 0.01f);
+        EXPECT_EQ(fired, 0);
+        Frames(30, 0.01f);
+        EXPECT_EQ(fired, 1);
+        press->OnPointerUp(e);
+    }
+}
+
 }  // namespace
