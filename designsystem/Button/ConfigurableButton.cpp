@@ -198,8 +198,9 @@ void ConfigurableButton::OnPointerDown(Engine::PointerEventData& /*eventData*/)
 
 void ConfigurableButton::OnPointerUp(Engine::PointerEventData& /*eventData*/)
 {
-    if (!_enabled || !Interactable())
-        return;
+    // The release reaches the pressed button also after its canvas group stopped letting pointers
+    // through: the press ends all the same, or its repeats would never stop and the pressed look,
+    // which takes no new press, would stay. A disabled button's press ended with the disabling.
     ResetPressState();
     Released();
 }
@@ -315,9 +316,22 @@ void ConfigurableButton::UpdateRepeatAndHold(float deltaTime)
 
 void ConfigurableButton::OnEnable()
 {
-    // Hidden while held: the release never came (a hidden button receives no pointer events), so
-    // a button shown again in the pressed look, with no press in progress, lets it go. Otherwise
-    // it would ignore its next press (a press starts only from the enabled look).
+    // Hidden while held: the release never came (a hidden button receives no pointer events).
+    DropPressedLookWithoutPress();
+}
+
+void ConfigurableButton::SetLocked(bool locked)
+{
+    _locked = locked;
+    // A press that ended while locked left the pressed look (a locked release changes no look).
+    if (!locked)
+        DropPressedLookWithoutPress();
+}
+
+void ConfigurableButton::DropPressedLookWithoutPress()
+{
+    // The pressed look with no press in progress goes back to the enabled or disabled one;
+    // otherwise the button would ignore its next press (a press starts only from the enabled look).
     if (_state == ButtonState::Pressed && !_isPressed)
         SetState(_enabled ? ButtonState::Enabled : ButtonState::Disabled);
 }

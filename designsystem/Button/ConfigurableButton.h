@@ -47,7 +47,8 @@ public:
     bool IsLocked() const { return _locked; }
     bool IsWaiting() const { return _waiting; }
     bool IsInitialized() const { return _isInitialized; }
-    void SetLocked(bool locked) { _locked = locked; }
+    /// Unlocking a button whose press ended while it was locked shows it unpressed again.
+    void SetLocked(bool locked);
     /// Waiting disables the button and shows the spinner; the end of a wait enables it (also one
     /// that was disabled before the wait).
     void SetWaiting(bool waiting);
@@ -97,6 +98,7 @@ private:
     void RefreshSize(ButtonStateController* controller);
     void SetState(Foundation::Types::ButtonState state);
     void ResetPressState();
+    void DropPressedLookWithoutPress();
     void UpdateRepeatAndHold(float deltaTime);
 
     std::shared_ptr<ButtonOptions> _options = std::make_shared<ButtonOptions>();

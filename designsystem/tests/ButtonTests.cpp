@@ -370,6 +370,52 @@ TEST_F(ButtonTest, AButtonHiddenWhileHeldComesBackUnpressedAndTakesTheNextPress)
     }
 }
 
+TEST_F(ButtonTest, AReleaseEndsThePressOfAButtonMadeNonInteractableOrLockedWhileHeld)
+{
+    // The canvas group turned off (a fading element) or the lock set part way through a press: the
+    // finger's release still ends it, so the repeats stop, no click is raised, and once the group
+    // or the lock lets the button work again it takes the next press.
+    enum class Cut
+    {
+        NotInteractable,
+        Locked
+    };
+    for (Cut cut : {Cut::NotInteractable, Cut::Locked})
+    {
+        SCOPED_TRACE(cut == Cut::Locked ? "locked" : "not interactable");
+        ConfigurableButton* button = Make(Options());
+        auto* group = button->gameObject()->GetComponent<Engine::CanvasGroup>();
+        ASSERT_NE(group, nullptr);
+        const auto allow = [&](bool on)
+        { cut == Cut::Locked ? button->SetLocked(!on) : void(group->interactable = on); };
+        Recorder r;
+        r.Attach(*button);
+        Down(*button);
+        Frames(100, 0.01f);
+        ASSERT_FALSE(r.repeats.empty());
+        allow(false);
+        Up(*button);
+        Click(*button);
+        EXPECT_EQ(r.stopped, 1);
+        EXPECT_EQ(r.clicks, 0);
+        r.repeats.clear();
+        Frames(100, 0.01f);
+        EXPECT_TRUE(r.repeats.empty());
+
+        allow(true);
+        Frames(1, 0.01f);
+        EXPECT_EQ(button->state(), ButtonState::Enabled);
+        Down(*button);
+        EXPECT_EQ(button->state(), ButtonState::Pressed);
+        Frames(100, 0.01f);
+        EXPECT_FALSE(r.repeats.empty());
+        Up(*button);
+        Click(*button);
+        EXPECT_EQ(button->state(), ButtonState::Enabled);
+        EXPECT_EQ(r.clicks, 1);
+    }
+}
+
 TEST_F(ButtonTest, WaitingShowsTheSpinnerAcrossOptionChangesAndItsEndEnables)
 {
     auto options = Options(Appearance::Filled, "Save");
