@@ -251,6 +251,16 @@ void StepNavigationPresentation::OnEnable()
 
 void StepNavigationPresentation::OnDisable()
 {
+    // The buttons end their press when they are switched off with the view, but the view may stop
+    // listening first: a hold still under way ends here.
+    if (_nextRepeating)
+    {
+        StopRepeat(_nextRepeating, NextButtonRepeatStopped);
+    }
+    if (_previousRepeating)
+    {
+        StopRepeat(_previousRepeating, PreviousButtonRepeatStopped);
+    }
     if (_previousProgressBarAnimationController != nullptr)
     {
         _previousProgressBarAnimationController->Stop();
@@ -272,6 +282,12 @@ bool StepNavigationPresentation::IsButtonAnimating(ConfigurableButton* button) c
     return tween != nullptr && tween->IsAnimating();
 }
 
+void StepNavigationPresentation::StopRepeat(bool& repeating, Engine::Event<>& stopped)
+{
+    repeating = false;
+    stopped.Invoke();
+}
+
 void StepNavigationPresentation::RaiseIfIdle(ConfigurableButton* button, Engine::Event<>& event)
 {
     if (!IsButtonAnimating(button))
@@ -287,27 +303,41 @@ void StepNavigationPresentation::AttachHandlers()
     if (_nextButton != nullptr)
     {
         _wiring.nextClick = _nextButton->OnClick.Add([this] { RaiseIfIdle(_activeNextButton, NextButtonClicked); });
-        _wiring.nextRepeat = _nextButton->OnRepeat.Add([this] { RaiseIfIdle(_activeNextButton, NextButtonRepeat); });
+        _wiring.nextRepeat = _nextButton->OnRepeat.Add(
+            [this]
+            {
+                _nextRepeating = true;
+                RaiseIfIdle(_activeNextButton, NextButtonRepeat);
+            });
+        // The end of a hold always goes through: dropped, it would leave the control holding.
         _wiring.nextRepeatStopped =
-            _nextButton->OnRepeatStopped.Add([this] { RaiseIfIdle(_activeNextButton, NextButtonRepeatStopped); });
+            _nextButton->OnRepeatStopped.Add([this] { StopRepeat(_nextRepeating, NextButtonRepeatStopped); });
     }
     if (_completedButton != nullptr)
     {
         _wiring.completeClick =
             _completedButton->OnClick.Add([this] { RaiseIfIdle(_activeNextButton, NextButtonClicked); });
-        _wiring.completeRepeat =
-            _completedButton->OnRepeat.Add([this] { RaiseIfIdle(_activeNextButton, NextButtonRepeat); });
-        _wiring.completeRepeatStopped =
-            _completedButton->OnRepeatStopped.Add([this] { RaiseIfIdle(_activeNextButton, NextButtonRepeatStopped); });
+        _wiring.completeRepeat = _completedButton->OnRepeat.Add(
+            [this]
+            {
+                _nextRepeating = true;
+                RaiseIfIdle(_activeNextButton, NextButtonRepeat);
+            });
+        _wiring.completeRepeatStopped = _completedButton->OnRepeatStopped.Add(
+            [this] { StopRepeat(_nextRepeating, NextButtonRepeatStopped); });
     }
     if (_previousButton != nullptr)
     {
         _wiring.previousClick =
             _previousButton->OnClick.Add([this] { RaiseIfIdle(_previousButton, PreviousButtonClicked); });
-        _wiring.previousRepeat =
-            _previousButton->OnRepeat.Add([this] { RaiseIfIdle(_previousButton, PreviousButtonRepeat); });
+        _wiring.previousRepeat = _previousButton->OnRepeat.Add(
+            [this]
+            {
+                _previousRepeating = true;
+                RaiseIfIdle(_previousButton, PreviousButtonRepeat);
+            });
         _wiring.previousRepeatStopped = _previousButton->OnRepeatStopped.Add(
-            [this] { RaiseIfIdle(_previousButton, PreviousButtonRepeatStopped); });
+            [this] { StopRepeat(_previousRepeating, PreviousButtonRepeatStopped); });
     }
     if (_sliderControl != nullptr)
     {

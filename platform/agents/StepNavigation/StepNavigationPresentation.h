@@ -241,6 +241,8 @@ private:
     static void ApplyAccessibility(Engine::GameObject* object);
     bool IsButtonAnimating(Mosskit::Button::ConfigurableButton* button) const;
     void RaiseIfIdle(Mosskit::Button::ConfigurableButton* button, Engine::Event<>& event);
+    /// Clears `repeating` and raises `stopped`, whatever the button's fade.
+    void StopRepeat(bool& repeating, Engine::Event<>& stopped);
 
     Mosskit::Button::ConfigurableButton* _activeNextButton = nullptr;
     ProgressVisuals _progressVisuals = ProgressVisuals::None;
@@ -250,6 +252,9 @@ private:
     std::unique_ptr<ProgressBarAnimationController> _previousProgressBarAnimationController;
     std::unique_ptr<ProgressBarAnimationController> _nextProgressBarAnimationController;
     bool _showing = true;
+    // A held button between its first repeat and its repeat-stopped.
+    bool _nextRepeating = false;
+    bool _previousRepeating = false;
     Wiring _wiring;
 
     static float _cameraPadding;

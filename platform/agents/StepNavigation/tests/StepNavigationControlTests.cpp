@@ -305,6 +305,44 @@ TEST_F(Control, HideImmediateDuringARepeatHidesAndCallsBack)
     EXPECT_TRUE(view->_previousButton->GetComponent<ElementShowHideTween>()->IsAnimating());
 }
 
+TEST_F(Control, AHoldEndedWhileTheButtonFadesInOrTheViewIsOffLetsTheBarHideAgain)
+{
+    // Held through a hide and a show, the finger lifts while the button still fades in; or the
+    // view is switched off while the button is held. Either way the hold has ended, and a later
+    // hide is not refused for it.
+    for (bool switchOff : {false, true})
+    {
+        SCOPED_TRACE(switchOff ? "view switched off" : "released while fading in");
+        Make(ProgressVisuals::ProgressSlider, true);
+        control->Setup(3, 10, -1, false);
+        Frames(60);
+        Engine::PointerEventData pointer;
+        view->_nextButton->OnPointerDown(pointer);
+        Frames(60);
+        ASSERT_GE(parent->Count<NextButtonRepeatEventArgument>(), 1);
+        if (switchOff)
+        {
+            view->gameObject()->SetActive(false);
+            Frames(2);
+            view->gameObject()->SetActive(true);
+        }
+        else
+        {
+            control->HideImmediate(nullptr);
+            control->Show(nullptr);
+            ASSERT_TRUE(view->_nextButton->GetComponent<ElementShowHideTween>()->IsAnimating());
+            view->_nextButton->OnPointerUp(pointer);
+        }
+        Frames(60);
+
+        control->Hide(nullptr);
+        EXPECT_FALSE(Visible(view->_nextButton));
+        EXPECT_FALSE(Visible(view->_previousButton));
+        control->Dispose();
+        control.reset();
+    }
+}
+
 TEST_F(Control, TheCompleteLookEnablesTheNextButtonAndTheEndOfAWaitEnablesItToo)
 {
     Make(ProgressVisuals::ProgressSlider, true);
