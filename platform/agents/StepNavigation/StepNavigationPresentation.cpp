@@ -261,6 +261,12 @@ void StepNavigationPresentation::OnDisable()
     {
         StopRepeat(_previousRepeating, PreviousButtonRepeatStopped);
     }
+    // A drag too: its end would reach the slider only if the finger lifted after the view is back.
+    if (_sliderDragging && _sliderControl != nullptr && _sliderControl->sliderHandler != nullptr)
+    {
+        _sliderControl->sliderHandler->OnEndDrag();
+    }
+    _sliderDragging = false;
     if (_previousProgressBarAnimationController != nullptr)
     {
         _previousProgressBarAnimationController->Stop();
@@ -341,8 +347,16 @@ void StepNavigationPresentation::AttachHandlers()
     }
     if (_sliderControl != nullptr)
     {
-        _sliderControl->DragStarted = [this](int index) { SliderStartedDragging.Invoke(index); };
-        _sliderControl->DragEnded = [this] { SliderDraggingReleased.Invoke(); };
+        _sliderControl->DragStarted = [this](int index)
+        {
+            _sliderDragging = true;
+            SliderStartedDragging.Invoke(index);
+        };
+        _sliderControl->DragEnded = [this]
+        {
+            _sliderDragging = false;
+            SliderDraggingReleased.Invoke();
+        };
         _wiring.sliderProgress =
             _sliderControl->OnProgressChanged.Add([this](int index) { SliderDraggedValueChanged.Invoke(index); });
     }

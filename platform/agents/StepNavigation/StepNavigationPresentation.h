@@ -255,6 +255,8 @@ private:
     // A held button between its first repeat and its repeat-stopped.
     bool _nextRepeating = false;
     bool _previousRepeating = false;
+    // A slider drag between its start and its end.
+    bool _sliderDragging = false;
     Wiring _wiring;
 
     static float _cameraPadding;

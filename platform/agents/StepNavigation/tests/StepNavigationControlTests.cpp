@@ -287,6 +287,24 @@ TEST_F(Control, HidingDuringADragKeepsTheSliderUnderTheFingerAndEveryCallbackRun
     }
 }
 
+TEST_F(Control, ADragCutShortBySwitchingTheViewOffIsReleasedAndHidingWorksAgain)
+{
+    // The finger lifts while the view is off, so its end of drag never reaches the slider: the
+    // drag is released when the view goes off, once, and the bar can be hidden afterwards.
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(3, 10, -1, false);
+    Handler().OnBeginDrag();
+    ASSERT_TRUE(control->IsDragging());
+    view->gameObject()->SetActive(false);
+    Frames(2);
+    view->gameObject()->SetActive(true);
+    EXPECT_FALSE(control->IsDragging());
+    EXPECT_EQ(parent->Count<SliderReleaseEventArgument>(), 1);
+    control->Hide(nullptr);
+    EXPECT_FALSE(Visible(view->_sliderControl));
+    EXPECT_FALSE(Visible(view->_nextButton));
+}
+
 TEST_F(Control, HideImmediateDuringARepeatHidesAndCallsBack)
 {
     Make(ProgressVisuals::ProgressSlider, true);
