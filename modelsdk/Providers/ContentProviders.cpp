@@ -21,7 +21,6 @@ using ModelSDK::Providers::ContentPathWithRelative;
 using ModelSDK::Providers::ResourcePath;
 namespace fs = std::filesystem;
 
-constexpr const char* kCategory = ModelSDK::ModelSDKLogCategories::Providers;
 
 fs::path Streaming()
 {
