@@ -5,8 +5,9 @@
 #include "engine/scene/Resources.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
-#include "platform/loading/Quality/QualityManager.h"
 #include "platform/agents-framework/Experience/Manager/MaterialFactoryRuntime.h"
+#include "platform/loading/Quality/AssetRuntimeProcessor.h"
+#include "platform/loading/Quality/QualityManager.h"
 
 namespace Tavro
 {
@@ -24,6 +25,19 @@ public:
     explicit PlatformPipelineAsset(std::shared_ptr<VEXO::ModelSDK::VexoRenderPipelineAsset> asset) : Asset(std::move(asset)) {}
     std::string Name() const override { return Asset->name; }
     std::shared_ptr<VEXO::ModelSDK::VexoRenderPipelineAsset> Asset;
+};
+
+class TierAssetProcessor final : public ZORVPlatform::Experience::IAssetRuntimeProcessor
+{
+public:
+    void ProcessAssetsForTargetTier() override
+    {
+        _processor.ProcessAssets(QualityManager::MakeInstance().TargetQualityTier());
+    }
+    void Dispose() override { _processor.Dispose(); }
+
+private:
+    ZORVPlatform::Rendering::AssetRuntimeProcessor _processor;
 };
 
 }  // namespace
@@ -109,6 +123,12 @@ ZORVPlatform::Experience::QualityTierEvaluation QualityRuntime::EvaluateTargetQu
     evaluation.unsupported = unsupported;
     evaluation.barelySupported = barelySupported;
     return evaluation;
+}
+
+std::unique_ptr<ZORVPlatform::Experience::IAssetRuntimeProcessor>
+QualityRuntime::CreateAssetRuntimeProcessor()
+{
+    return std::make_unique<TierAssetProcessor>();
 }
 
 }  // namespace Tavro

@@ -3,7 +3,8 @@
 // The experience runtime of this build: the quality manager is the real one (made for the running
 // device; the launch's device check evaluates its tier), and so are the material factory and
 // library; the platform pipeline is the model SDK's render pipeline, loaded from the resource
-// "ZORV KRP Pipeline" and installed in the engine's current-pipeline slot. Releasing the design-system
+// "ZORV KRP Pipeline" and installed in the engine's current-pipeline slot; each experience's asset
+// processor is the quality layer's `AssetRuntimeProcessor`. Releasing the design-system
 // resources unloads the design system's shared resource asset. `HostPipelineQuality`
 // answers the render pipeline's quality questions from the quality manager.
 
@@ -34,8 +35,9 @@ public:
     void UnloadPlatformPipeline(const std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset>& asset) override;
     // The quality manager's evaluation (made first when needed): unsupported, barely supported.
     ZORVPlatform::Experience::QualityTierEvaluation EvaluateTargetQualityTier() override;
-    // No asset processor in this build: nothing to downscale.
-    void ProcessAssetsForTargetTier() override {}
+    // An `AssetRuntimeProcessor` (subscribed from now on) that downscales for the quality
+    // manager's target tier.
+    std::unique_ptr<ZORVPlatform::Experience::IAssetRuntimeProcessor> CreateAssetRuntimeProcessor() override;
 
 private:
     std::shared_ptr<ZORVPlatform::Experience::IRenderPipelineAsset> _current;

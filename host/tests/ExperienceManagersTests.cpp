@@ -14,6 +14,7 @@
 
 #include "host/ExperienceManagers.h"
 
+#include "FakeHost.h"
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
@@ -30,7 +31,9 @@
 #include "host/CompositionRoot.h"
 #include "host/EntryPoint.h"
 #include "host/HostServiceHandlers.h"
+#include "modelsdk/Assets/AssetSizeMonitor.h"
 #include "modelsdk/Assets/RequestOperator.h"
+#include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
@@ -42,7 +45,6 @@
 #include "testing/LoopbackContentServer.h"
 #include "testing/ModelSdkLogCapture.h"
 #include "testing/TempFolder.h"
-#include "FakeHost.h"
 
 using namespace Tavro;
 
@@ -638,6 +640,109 @@ TEST_P(LeavingAtTheDevicePopupTest, EndsTheLaunchWithoutALoadError)
 INSTANTIATE_TEST_SUITE_P(Answers, LeavingAtTheDevicePopupTest,
                          ::testing::Values("OnDeviceNotSupportedPopupExited", "OnRequestExperienceExit"),
                          [](const auto& info) { return std::string(info.param).substr(2); });
+
+// The quality tier the launch ends on decides whether the decoration and sticker textures the
+// product loaded are downscaled: each side halved (at least 1 pixel) at Low and Medium, kept at
+// High. After the exit the experience keeps none of the assets it collected.
+struct TierCase
+{
+    const char* name;
+    ZORVPlatform::Rendering::SrpGraphicsTier tier;
+    int divisor;  // 1: the textures keep their size
+};
+
+void PrintTo(const TierCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TextureDownscalingTest : public ExperienceManagersTest, public ::testing::WithParamInterface<TierCase>
+{
+protected:
+    void TearDown() override
+    {
+        VEXO::ModelSDK::Assets::AssetProcessorRegistry::OnRegister().Remove(_registration);
+        ZORVPlatform::Rendering::QualityManager::OverrideQualityTier =
+            ZORVPlatform::Rendering::SrpGraphicsTier::None;
+        ExperienceManagersTest::TearDown();
+    }
+
+    // An asset announced for post-processing, with the sides of its textures at that moment.
+    struct Announced
+    {
+        std::weak_ptr<VEXO::ModelSDK::Asset> asset;
+        std::vector<std::pair<int, int>> sides;
+    };
+    // The sides of the textures a sticker sheet or a compound decoration holds (none for others).
+    static std::vector<std::pair<int, int>> Sides(const VEXO::ModelSDK::Asset& asset)
+    {
+        std::vector<std::shared_ptr<Engine::Texture2D>> textures;
+        if (const auto* sheet = dynamic_cast<const VEXO::ModelSDK::Assets::StickerSheetAsset*>(&asset))
+            textures = sheet->StickerDecorations();
+        else if (const auto* compound =
+                     dynamic_cast<const VEXO::ModelSDK::Assets::CompoundDecorationAsset*>(&asset))
+            textures = compound->Decorations;
+        std::vector<std::pair<int, int>> sides;
+        for (const auto& texture : textures)
+            sides.emplace_back(texture ? texture->width() : 0, texture ? texture->height() : 0);
+        return sides;
+    }
+    void Watch()
+    {
+        _registration = VEXO::ModelSDK::Assets::AssetProcessorRegistry::OnRegister().Add(
+            [this](const std::shared_ptr<VEXO::ModelSDK::Asset>& asset)
+            {
+                if (auto sides = Sides(*asset); !sides.empty())
+                    announced.push_back({asset, std::move(sides)});
+            });
+    }
+
+    std::vector<Announced> announced;
+
+private:
+    Engine::EventHandle _registration = 0;
+};
+
+TEST_P(TextureDownscalingTest, TheTargetTierDividesTheLoadedDecorationAndStickerTextures)
+{
+    const auto& c = GetParam();
+    ZORVPlatform::Rendering::QualityManager::OverrideQualityTier = c.tier;
+    Watch();
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceStart") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    ASSERT_EQ(ZORVPlatform::Rendering::QualityManager::MakeInstance().TargetQualityTier(), c.tier);
+    bool sheetSeen = false;
+    bool compoundSeen = false;
+    for (const auto& a : announced)
+    {
+        const auto asset = a.asset.lock();
+        ASSERT_TRUE(asset) << "the running experience still shows it";
+        sheetSeen |= dynamic_cast<const VEXO::ModelSDK::Assets::StickerSheetAsset*>(asset.get()) != nullptr;
+        compoundSeen |=
+            dynamic_cast<const VEXO::ModelSDK::Assets::CompoundDecorationAsset*>(asset.get()) != nullptr;
+        std::vector<std::pair<int, int>> expected;
+        for (const auto& [width, height] : a.sides)
+            expected.emplace_back(std::max(1, width / c.divisor), std::max(1, height / c.divisor));
+        EXPECT_EQ(Sides(*asset), expected) << asset->TypeName() << " " << asset->Args.ID;
+    }
+    EXPECT_TRUE(sheetSeen) << "the sample product's sticker bricks load a sticker sheet";
+    EXPECT_TRUE(compoundSeen) << "and its decorated bricks a compound decoration";
+
+    host.Invoke("OnRequestExperienceExit");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }, 200));
+    RunUntil([] { return false; }, 30);
+    for (const auto& a : announced)
+        EXPECT_TRUE(a.asset.expired()) << "nothing holds a collected asset after the exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiers, TextureDownscalingTest,
+    ::testing::Values(TierCase{"Low", ZORVPlatform::Rendering::SrpGraphicsTier::Low, 2},
+                      TierCase{"Medium", ZORVPlatform::Rendering::SrpGraphicsTier::Medium, 2},
+                      TierCase{"High", ZORVPlatform::Rendering::SrpGraphicsTier::High, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The host's cancel is the loading screen's back button: while the product loads it ends the
 // launch; once the experience has started there is no loading left to cancel and it stays.

@@ -1,9 +1,10 @@
 #pragma once
 // What the experience manager asks of the render pipeline and the scene-building layer: the
-// quality manager, the material factory, the platform's render pipeline asset and the design
-// system's shared resources (the material calls are made by `MaterialFactoryRuntime`). The composition root installs the
-// rendering layer's implementation with `ExperienceRuntime::Set`; until then `NoExperienceRuntime`
-// stands in (it records the pipeline swap so the save-and-restore rule stays observable).
+// quality manager, the asset processor of the quality tier, the material factory, the platform's render
+// pipeline asset and the design system's shared resources (the material calls are made by
+// `MaterialFactoryRuntime`). The composition root installs the rendering layer's implementation with
+// `ExperienceRuntime::Set`; until then `NoExperienceRuntime` stands in (it records the pipeline swap so the
+// save-and-restore rule stays observable).
 
 #include <memory>
 #include <string>
@@ -32,6 +33,19 @@ struct QualityTierEvaluation
     bool barelySupported = false;
 };
 
+/// The texture downscaling of one experience: from its creation it collects every asset announced
+/// for post-processing (decorations, compound decorations, sticker sheets).
+class IAssetRuntimeProcessor
+{
+public:
+    virtual ~IAssetRuntimeProcessor() = default;
+    /// Downscales the collected decoration and sticker textures for the quality manager's target
+    /// tier (nothing at a tier without divisors).
+    virtual void ProcessAssetsForTargetTier() = 0;
+    /// Stops collecting and forgets the collected assets.
+    virtual void Dispose() = 0;
+};
+
 class IExperienceRuntime
 {
 public:
@@ -50,8 +64,17 @@ public:
     virtual std::shared_ptr<IRenderPipelineAsset> LoadPlatformPipeline() = 0;
     virtual void UnloadPlatformPipeline(const std::shared_ptr<IRenderPipelineAsset>& asset) = 0;
     virtual QualityTierEvaluation EvaluateTargetQualityTier() = 0;
-    /// Processes the loaded assets for the quality manager's target tier (texture downscaling).
-    virtual void ProcessAssetsForTargetTier() = 0;
+    /// A new asset processor, collecting from now on; the experience root makes one when it is
+    /// built and disposes it with itself.
+    virtual std::unique_ptr<IAssetRuntimeProcessor> CreateAssetRuntimeProcessor() = 0;
+};
+
+/// What the stand-in's asset processors were asked, shared by every processor it made.
+struct AssetProcessorCalls
+{
+    int created = 0;
+    int processings = 0;
+    int disposals = 0;
 };
 
 class NoExperienceRuntime final : public IExperienceRuntime
@@ -68,10 +91,11 @@ public:
     void UnloadPlatformPipeline(const std::shared_ptr<IRenderPipelineAsset>&) override {}
     /// Every device is supported until the quality manager is installed (or a test says otherwise).
     QualityTierEvaluation EvaluateTargetQualityTier() override { return Evaluation; }
-    void ProcessAssetsForTargetTier() override { ++AssetProcessings; }
+    /// A processor that collects nothing and counts its calls in `AssetProcessors`.
+    std::unique_ptr<IAssetRuntimeProcessor> CreateAssetRuntimeProcessor() override;
 
     QualityTierEvaluation Evaluation;
-    int AssetProcessings = 0;
+    std::shared_ptr<AssetProcessorCalls> AssetProcessors = std::make_shared<AssetProcessorCalls>();
 
 private:
     std::shared_ptr<IRenderPipelineAsset> _current;

@@ -132,8 +132,10 @@ void BaseZorvExperience::CompleteConstruction()
 
 void BaseZorvExperience::OnConstruct()
 {
-    // 1. Container; the frame-rate target starts at Half without being applied.
+    // 1. Container and asset processor (it collects every asset announced from now on); the
+    // frame-rate target starts at Half without being applied.
     _dependencyContainer = std::make_shared<PAC::DependencyContainer>();
+    _assetRuntimeProcessor = ExperienceRuntime::Get().CreateAssetRuntimeProcessor();
     // 2.-3.
     if (!_appSettings)
     {
@@ -661,10 +663,12 @@ PAC::DebugResponsePtr BaseZorvExperience::OnHandleDebugRequest(PAC::DebugRequest
 
 Engine::Task<bool> BaseZorvExperience::CheckDeviceSupportAndShowPopup()
 {
-    auto& runtime = ExperienceRuntime::Get();
-    const QualityTierEvaluation tier = runtime.EvaluateTargetQualityTier();
+    const QualityTierEvaluation tier = ExperienceRuntime::Get().EvaluateTargetQualityTier();
     // The assets are processed for the tier whether or not a popup follows.
-    runtime.ProcessAssetsForTargetTier();
+    if (_assetRuntimeProcessor)
+    {
+        _assetRuntimeProcessor->ProcessAssetsForTargetTier();
+    }
     const auto provider = _appSettings->DeviceSupportPopupProvider;
     if ((!tier.unsupported && !tier.barelySupported) || !provider)
     {
@@ -836,6 +840,12 @@ void BaseZorvExperience::Dispose()
     _scope.Dispose();
     RunDisposeStep("refresh rate", [this] { SetRefreshRate(ScreenRefreshRate::Full); });
     SkuAssetAccessor.reset();
+    RunDisposeStep("asset processor",
+                   [this]
+                   {
+                       if (_assetRuntimeProcessor)
+                           std::exchange(_assetRuntimeProcessor, nullptr)->Dispose();
+                   });
     RunDisposeStep("audio", [this] {
         if (AudioManager)
             AudioManager->Dispose();

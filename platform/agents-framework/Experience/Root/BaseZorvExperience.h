@@ -45,6 +45,8 @@
 namespace ZORVPlatform::Experience
 {
 
+class IAssetRuntimeProcessor;
+
 class BaseZorvExperience : public IBaseZorvExperience
 {
 public:
@@ -209,6 +211,7 @@ private:
     bool _constructed = false;
     bool _isDisposed = false;
     std::shared_ptr<PAC::DependencyContainer> _dependencyContainer;
+    std::unique_ptr<IAssetRuntimeProcessor> _assetRuntimeProcessor;
     ScreenRefreshRate _refreshRate = ScreenRefreshRate::Half;
     std::shared_ptr<DataStorage::DebugSettingsController> _debugSettingsController;
     std::shared_ptr<PAC::IAgentFactory> _agentFactory;

@@ -407,6 +407,29 @@ TEST_F(BaseZorvExperienceTest, DisposeRunsEveryStepOnceAndUnhooksWhatOutlivesThe
     root.Dispose();  // nothing more
 }
 
+TEST_F(BaseZorvExperienceTest, TheAssetProcessorIsMadeWithTheRootAndDisposedWithIt)
+{
+    auto runtime = std::make_shared<NoExperienceRuntime>();
+    ExperienceRuntime::Set(runtime);
+    const auto calls = runtime->AssetProcessors;
+    auto& root = Make();
+    EXPECT_EQ(calls->created, 1) << "made while the root is built, before anything loads";
+    EXPECT_EQ(calls->processings, 0);
+    // The runtime installed later does not change the root's processor.
+    ExperienceRuntime::Set(nullptr);
+    auto answer = root.CheckDeviceSupportAndShowPopup();
+    Engine::PlayerLoop::Instance().RunFrames(1, 0.016f);
+    ASSERT_TRUE(answer.IsCompletedSuccessfully());
+    EXPECT_EQ(calls->processings, 1);
+    EXPECT_EQ(calls->disposals, 0);
+    root.Dispose();
+    EXPECT_EQ(calls->disposals, 1);
+    root.Dispose();
+    experience.reset();
+    EXPECT_EQ(calls->disposals, 1) << "disposed once";
+    EXPECT_EQ(calls->created, 1);
+}
+
 TEST_F(BaseZorvExperienceTest, ALoadFailureReachesTheHostRelayAndRunsTheFailureAction)
 {
     auto& root = Make();
@@ -481,7 +504,8 @@ TEST_F(BaseZorvExperienceTest, TheDeviceCheckAsksTheHostOnlyForWeakDevices)
         ASSERT_TRUE(answer.IsCompletedSuccessfully());
         EXPECT_EQ(answer.Result(), c.goOn);
         EXPECT_EQ(provider->shown, c.popup ? std::vector<std::string>{c.popup} : std::vector<std::string>{});
-        EXPECT_EQ(runtime->AssetProcessings, 1) << "the assets are processed even without a popup";
+        EXPECT_EQ(runtime->AssetProcessors->processings, 1)
+            << "the assets are processed even without a popup";
     }
     ExperienceRuntime::Set(nullptr);
 }
