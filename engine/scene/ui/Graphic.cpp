@@ -516,6 +516,12 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
             }
             lines.push_back(next);
             lastSpace = std::string::npos;
+            // The word moved down may leave no room for this character either (a wide character
+            // after a narrow first word): it then breaks inside that word, as a longer word does.
+            if (lines.back().width + w > wrapWidth + 1e-3f && !lines.back().glyphs.empty())
+            {
+                lines.emplace_back();
+            }
         }
         Line& current = lines.back();
         if (t.c == U' ')

@@ -722,6 +722,49 @@ TEST_F(UIEventTest, AutoSizeInARectNothingFitsEndsAtTheSmallestSize)
     EXPECT_EQ(text->fontSizeUsed(), 0.0f);
 }
 
+// A word moved to the next line at its space takes the character that did not fit along; when
+// the two still do not fit (a wide character after a narrow first word), the word breaks there,
+// so no line is wider than the rectangle.
+TEST_F(UIEventTest, WrappedLinesNeverOutgrowTheRectangle)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    struct Case
+    {
+        const char* font;
+        float width;
+        std::string text;
+        std::vector<std::string> lines;  // empty: only the widths are checked
+    };
+    for (const Case& c :
+         {Case{"Deterministic", 20, "i aaim", {"i", "aai", "m"}},
+          Case{"Deterministic", 20, "i aai m", {"i aai", "m"}},
+          Case{"Deterministic", 30, "Hello Hello", {"Hello", "Hello"}},
+          Case{"DejaVuSans", 60, "I iiiiWWW", {}}, Case{"DejaVuSans", 45, "l mmmm il WWmm", {}}})
+    {
+        auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {c.width, 200});
+        text->font = c.font;
+        text->fontSize = c.font == std::string("Deterministic") ? 10.0f : 20.0f;
+        text->SetText(c.text);
+        text->ForceMeshUpdate();
+        std::vector<std::string> lines;
+        for (const Text::Line& line : text->lines())
+        {
+            EXPECT_LE(line.width, c.width + 1e-3f) << c.text;
+            std::string s;
+            for (const Text::Glyph& g : line.glyphs)
+            {
+                s.push_back(static_cast<char>(g.c));
+            }
+            lines.push_back(s);
+        }
+        if (!c.lines.empty())
+        {
+            EXPECT_EQ(lines, c.lines) << c.text;
+        }
+        DestroyImmediate(text->gameObject());
+    }
+}
+
 TEST(TextTags, BytesThatAreNotUtf8AreReplacementCharactersAndSpellNoTag)
 {
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD, one per byte that is not part of a character
