@@ -85,6 +85,33 @@ std::u32string Decode(const std::string& text)
     return out;
 }
 
+/// Appends `c` (a code point `Decode` gave, so no surrogate) as UTF-8.
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80)
+    {
+        out.push_back(static_cast<char>(c));
+    }
+    else if (c < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else if (c < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
 struct Token
 {
     char32_t c = 0;
@@ -115,9 +142,10 @@ std::vector<Token> Tokenize(const std::string& value, bool richText, bool boldDe
             if (close != std::u32string::npos && close - i < 256)
             {
                 std::string tag;
+                // Kept as UTF-8: a link's id is handed back as it was written.
                 for (size_t k = i + 1; k < close; ++k)
                 {
-                    tag.push_back(text[k] < 0x80 ? static_cast<char>(text[k]) : '?');
+                    AppendUtf8(tag, text[k]);
                 }
                 std::string lower = tag;
                 std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
@@ -384,29 +412,7 @@ std::string Text::StripTags(const std::string& value)
             out.push_back('\n');
             continue;
         }
-        char32_t c = t.c;
-        if (c < 0x80)
-        {
-            out.push_back(static_cast<char>(c));
-        }
-        else if (c < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        AppendUtf8(out, t.c);
     }
     return out;
 }

@@ -765,6 +765,23 @@ TEST_F(UIEventTest, WrappedLinesNeverOutgrowTheRectangle)
     }
 }
 
+// A link's id is handed back as written, letters beyond ASCII included.
+TEST_F(UIEventTest, LinkIdsKeepTheirCharacters)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {200, 20});
+    text->font = "Deterministic";
+    text->fontSize = 10;
+    for (const std::string id : {"next", "\xC3\xA9tape", "\xE6\xAD\xA5\xE9\xAA\xA4", "go\xF0\x9F\x98\x80"})
+    {
+        text->SetText("<link=\"" + id + "\">xyz</link>");
+        std::string found;
+        // The rect's left edge is at x = 400 and its top at y = 510.
+        EXPECT_EQ(text->FindIntersectingLink({400 + 2, 505}, &found), 0) << id;
+        EXPECT_EQ(found, id);
+    }
+}
+
 TEST(TextTags, BytesThatAreNotUtf8AreReplacementCharactersAndSpellNoTag)
 {
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD, one per byte that is not part of a character
