@@ -495,7 +495,9 @@ std::u32string DecodeUtf8(std::string_view text)
             valid = (n & 0xC0) == 0x80;
             c = (c << 6) | (n & 0x3F);
         }
-        if (!valid || c > 0x10FFFF)
+        // Overlong forms, surrogates and code points beyond U+10FFFF are not UTF-8 either.
+        const char32_t smallest = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+        if (!valid || (extra > 0 && c < smallest) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         {
             out.push_back(U'\uFFFD');
             ++i;

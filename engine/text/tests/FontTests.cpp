@@ -120,6 +120,28 @@ TEST(Fonts, Utf8DecodingReplacesInvalidBytes)
     EXPECT_EQ(DecodeUtf8("\xFF" "b"), U"\uFFFDb");
 }
 
+TEST(Fonts, Utf8DecodingReplacesOverlongFormsAndSurrogates)
+{
+    // Each byte that is not part of a character becomes one U+FFFD.
+    struct Case
+    {
+        std::string bytes;
+        std::u32string decoded;
+    };
+    for (const Case& c : {Case{"\xC0\xBC"
+                               "b",
+                               U"\uFFFD\uFFFDb"},                                 // '<' in two bytes
+                          Case{"\xE0\x80\xBC", U"\uFFFD\uFFFD\uFFFD"},            // '<' in three bytes
+                          Case{"\xF0\x80\x80\xBC", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // '<' in four bytes
+                          Case{"\xED\xA0\x80z", U"\uFFFD\uFFFD\uFFFDz"},          // a lone surrogate
+                          Case{"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+                          Case{"\xF4\x8F\xBF\xBF", U"\U0010FFFF"}, Case{"\xEF\xBF\xBD", U"\uFFFD"},
+                          Case{"\xE2\x82\xAC", U"\u20AC"}})
+    {
+        EXPECT_EQ(DecodeUtf8(c.bytes), c.decoded) << c.bytes;
+    }
+}
+
 TEST(Fonts, AssetFilesNameFacesAndBadFilesAreRefused)
 {
     const auto dir = std::filesystem::temp_directory_path() / "zorv_font_assets";
