@@ -544,7 +544,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         float width = 0.0f;
         for (const Glyph& g : line.glyphs)
         {
-            if (g.width > 0.0f)
+            if (g.width > 0.0f && g.c != U' ' && g.c != U'\t')
             {
                 width = std::max(width, g.x + g.width);
             }

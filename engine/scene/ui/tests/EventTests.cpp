@@ -765,6 +765,33 @@ TEST_F(UIEventTest, WrappedLinesNeverOutgrowTheRectangle)
     }
 }
 
+// Spaces at the end of a line take no room: neither in the measured width nor where an alignment
+// places the line (a line wrapped after two spaces keeps one of them).
+TEST_F(UIEventTest, TrailingSpacesTakeNoRoom)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {22, 100});
+    text->font = "Deterministic";
+    text->fontSize = 10;
+    struct Case
+    {
+        std::string text;
+        float width;
+    };
+    for (const Case& c :
+         {Case{"ab   ", 10}, Case{"ab\t", 10}, Case{"  ab", 15}, Case{"a b ", 12.5f}, Case{"   ", 0}})
+    {
+        EXPECT_FLOAT_EQ(text->GetPreferredValues(c.text).x, c.width) << c.text;
+    }
+    text->alignment = TextAlignment::TopRight;
+    text->SetText("ab  cd");
+    text->ForceMeshUpdate();
+    ASSERT_EQ(text->lineCount(), 2);
+    EXPECT_FLOAT_EQ(text->lines()[0].width, 10);
+    EXPECT_FLOAT_EQ(text->LineOrigin(0).x, 11 - 10);  // the right edge, in the rect's own space
+    EXPECT_FLOAT_EQ(text->LineOrigin(1).x, 11 - 10);
+}
+
 // A link's id is handed back as written, letters beyond ASCII included.
 TEST_F(UIEventTest, LinkIdsKeepTheirCharacters)
 {
