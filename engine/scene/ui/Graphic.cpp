@@ -126,6 +126,7 @@ std::vector<Token> Tokenize(const std::string& value, bool richText, bool boldDe
     std::vector<Token> tokens;
     std::u32string text = Decode(value);
     bool bold = boldDefault;
+    int boldDepth = 0;  // open <b> tags: a </b> closes the innermost one only
     int link = -1;
     // The first '>' after the current '<', kept from one '<' to the next (searched again once
     // passed; it is never at a '<'), so a text of many '<' is searched once, not once per '<'.
@@ -152,11 +153,13 @@ std::vector<Token> Tokenize(const std::string& value, bool richText, bool boldDe
                 bool known = true;
                 if (lower == "b")
                 {
+                    ++boldDepth;
                     bold = true;
                 }
                 else if (lower == "/b")
                 {
-                    bold = boldDefault;
+                    boldDepth = std::max(boldDepth - 1, 0);
+                    bold = boldDefault || boldDepth > 0;
                 }
                 else if (lower == "br")
                 {

@@ -792,6 +792,36 @@ TEST_F(UIEventTest, TrailingSpacesTakeNoRoom)
     EXPECT_FLOAT_EQ(text->LineOrigin(1).x, 11 - 10);
 }
 
+// A </b> closes the innermost <b>: the text stays bold until every <b> is closed; a </b> with none
+// open changes nothing, and a bold weight stays bold throughout.
+TEST_F(UIEventTest, NestedBoldTagsCloseOneAtATime)
+{
+    GameObject* main = MakeCanvas("Main", 0);
+    auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {400, 100});
+    text->font = "Deterministic";
+    text->fontSize = 10;
+    struct Case
+    {
+        int weight;
+        std::string text;
+        std::string bold;  // per character: 1 bold, 0 regular
+    };
+    for (const Case& c : {Case{400, "<b>a<b>b</b>c</b>d", "1110"}, Case{400, "a</b>b<b>c", "001"},
+                          Case{400, "<b>a</b></b><b>b</b>c", "110"}, Case{400, "<b><i>a</b>b</i>", "10"},
+                          Case{700, "<b>a</b>b</b>c", "111"}})
+    {
+        text->fontWeight = c.weight;
+        text->SetText(c.text);
+        text->ForceMeshUpdate();
+        std::string bold;
+        for (const Text::Glyph& g : text->lines()[0].glyphs)
+        {
+            bold.push_back(g.bold ? '1' : '0');
+        }
+        EXPECT_EQ(bold, c.bold) << c.text;
+    }
+}
+
 // A link's id is handed back as written, letters beyond ASCII included.
 TEST_F(UIEventTest, LinkIdsKeepTheirCharacters)
 {
