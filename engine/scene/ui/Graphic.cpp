@@ -501,9 +501,11 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
         }
         Line& line = lines.back();
         const float w = widths[index];
+        // A tab advances as a space and breaks as one.
+        const bool space = t.c == U' ' || t.c == U'\t';
         // A character taking no room (a mark, the rest of a ligature) stays with the one before it.
         if (wrapWidth > 0.0f && w > 0.0f && line.width + w > wrapWidth + 1e-3f && !line.glyphs.empty() &&
-            t.c != U' ')
+            !space)
         {
             Line next;
             if (lastSpace != std::string::npos)
@@ -533,7 +535,7 @@ std::vector<Text::Line> Text::Layout(const std::string& value, float size, float
             }
         }
         Line& current = lines.back();
-        if (t.c == U' ')
+        if (space)
         {
             lastSpace = current.glyphs.size();
         }

@@ -739,6 +739,7 @@ TEST_F(UIEventTest, WrappedLinesNeverOutgrowTheRectangle)
          {Case{"Deterministic", 20, "i aaim", {"i", "aai", "m"}},
           Case{"Deterministic", 20, "i aai m", {"i aai", "m"}},
           Case{"Deterministic", 30, "Hello Hello", {"Hello", "Hello"}},
+          Case{"Deterministic", 25, "aaa\tbbb", {"aaa", "bbb"}},  // a tab breaks as a space does
           Case{"DejaVuSans", 60, "I iiiiWWW", {}}, Case{"DejaVuSans", 45, "l mmmm il WWmm", {}}})
     {
         auto* text = MakeGraphic<Text>("Label", main, {500, 500}, {c.width, 200});
