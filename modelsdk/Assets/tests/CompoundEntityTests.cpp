@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "PipelineTestSupport.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "modelsdk/Assets/TextAssets.h"
@@ -121,12 +123,14 @@ TEST_F(CompoundEntityTest, EntitiesLeftInADestroyedOperatorLoadOnTheNextOne)
     Frames(2);
     ASSERT_EQ(recipe->EntityStatus, S::Progress);
     ASSERT_EQ(queued->EntityStatus, S::Scheduled);
-    auto* abandoned = static_cast<ScriptedRequest*>(recipe->WebRequest.get());
+    const auto* abandoned = static_cast<ScriptedRequest*>(recipe->WebRequest.get());
 
     // The operator goes (its scene object is destroyed) while they load; a new one serves
-    // the next requests for the same entities.
+    // the next requests for the same entities. The recipe's request is aborted and released
+    // (only compared, never read: it is freed).
     RequestOperator::DestroyInstance();
-    EXPECT_TRUE(abandoned->aborted);
+    EXPECT_EQ(recipe->WebRequest, nullptr);
+    EXPECT_EQ(std::count(transport->_live.begin(), transport->_live.end(), abandoned), 0);
     op = RequestOperator::InstancePtr();
     op->SetClock([this] { return transport->now; });
     Recorder r;
