@@ -416,8 +416,13 @@ void SystemInfo::ApplyProfile(const Json& profile)
         ReadIf(*screen, "ydpi", info.ydpi);
         ReadIf(*screen, "density", info.density);
         ReadIf(*screen, "refreshRate", info.refreshRate);
-        if (const Json* o = FindMember(*screen, "orientation"); o != nullptr && o->is_string())
+        if (const Json* o = FindMember(*screen, "orientation"))
         {
+            if (!o->is_string())
+            {
+                throw JsonException("Device profile member 'orientation' has the wrong kind.",
+                                    "screen.orientation");
+            }
             info.orientation = ParseOrientation(o->get<std::string>());
         }
         if (const Json* area = FindMember(*screen, "safeArea"))
@@ -433,6 +438,16 @@ void SystemInfo::ApplyProfile(const Json& profile)
         if (info.width <= 0 || info.height <= 0 || info.width > 16384 || info.height > 16384)
         {
             throw JsonException("Device profile screen size is out of range.", "screen");
+        }
+        // The size is the picture's in the profile's orientation: a portrait screen wider than tall
+        // (or a landscape one taller than wide) would turn into the wrong shape at the first turn.
+        if ((IsPortrait(info.orientation) && info.width > info.height) ||
+            (IsLandscape(info.orientation) && info.height > info.width))
+        {
+            throw JsonException(
+                "Device profile screen orientation does not fit its size (portrait is taller than "
+                "wide, landscape wider than tall).",
+                "screen.orientation");
         }
         // A density of 0 would scale every UI element to nothing (a blank screen); a dpi of 0 is a
         // display that reports none.

@@ -122,7 +122,8 @@ struct SystemInfo
 
     /// Applies a device profile: {"deviceModel": ..., "systemMemorySize": ..., "screen": {"width",
     /// "height", "xdpi", "ydpi", "density", "refreshRate", "orientation", "safeArea": [x, y, w, h]}}.
-    /// Members that are missing keep their values; a value of the wrong kind raises JsonException.
+    /// Members that are missing keep their values; a value of the wrong kind, or an orientation the
+    /// size does not fit (portrait wider than tall, landscape taller than wide), raises JsonException.
     static void ApplyProfile(const Json& profile);
     static void LoadProfile(const std::filesystem::path& file);
     static void Reset();

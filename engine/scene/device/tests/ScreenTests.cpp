@@ -108,6 +108,35 @@ TEST_F(ScreenTest, DeviceProfilePlaysALowEndPhone)
     EXPECT_FLOAT_EQ(Screen::density(), 2.5f);
 }
 
+// The profile's size is the picture in its orientation. An orientation that does not fit the size
+// (the first turn would give a landscape screen taller than wide) or is no word is refused before
+// anything changes on screen.
+TEST_F(ScreenTest, DeviceProfileOrientationMustFitItsSize)
+{
+    SystemInfo::ApplyProfile(
+        ParseJson(R"({"screen": {"width": 1170, "height": 2532, "orientation": "Portrait"}})"));
+    for (const char* screen :
+         {R"({"width": 2532, "height": 1170, "orientation": "Portrait"})",
+          R"({"width": 2532, "height": 1170, "orientation": "PortraitUpsideDown"})",
+          R"({"width": 1170, "height": 2532, "orientation": "LandscapeRight"})",
+          R"({"orientation": "LandscapeLeft"})", R"({"height": 1000})", R"({"orientation": 3})"})
+    {
+        SCOPED_TRACE(screen);
+        EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(std::string(R"({"screen": )") + screen + "}")),
+                     JsonException);
+        EXPECT_EQ(Screen::width(), 1170);
+        EXPECT_EQ(Screen::orientation(), ScreenOrientation::Portrait);
+    }
+    // A square screen fits either; the size and the orientation may change together.
+    SystemInfo::ApplyProfile(
+        ParseJson(R"({"screen": {"width": 1800, "height": 1800, "orientation": "LandscapeLeft"}})"));
+    SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"orientation": "Portrait"}})"));
+    SystemInfo::ApplyProfile(
+        ParseJson(R"({"screen": {"width": 2532, "height": 1170, "orientation": "LandscapeRight"}})"));
+    EXPECT_EQ(Screen::width(), 2532);
+    EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeRight);
+}
+
 // The safe area turns with the picture: a phone's notch at the top in portrait is on the left in
 // landscape left (the device turned a quarter to the left), on the right in landscape right and at
 // the bottom upside down; the home bar likewise.
