@@ -444,10 +444,12 @@ void SystemInfo::ApplyProfile(const Json& profile)
         if ((IsPortrait(info.orientation) && info.width > info.height) ||
             (IsLandscape(info.orientation) && info.height > info.width))
         {
-            throw JsonException(
-                "Device profile screen orientation does not fit its size (portrait is taller than "
-                "wide, landscape wider than tall).",
-                "screen.orientation");
+            throw JsonException(std::string("Device profile screen orientation ") +
+                                    (IsPortrait(info.orientation) ? "portrait" : "landscape") +
+                                    " does not fit its size " + std::to_string(info.width) + " x " +
+                                    std::to_string(info.height) +
+                                    " (portrait is taller than wide, landscape wider than tall).",
+                                "screen.orientation");
         }
         // A density of 0 would scale every UI element to nothing (a blank screen); a dpi of 0 is a
         // display that reports none.
