@@ -920,9 +920,10 @@ void BaseTimelineViewControl::OnTransitionCompleteTrack(ITransitionSequence& tra
     TimelineStep* step = _timeline != nullptr ? _timeline->GetCurrentStep().get() : nullptr;
     if (step == nullptr || step->Name.empty())
         return;
-    Notify(std::make_shared<InputWithoutResponseEvent>(Abstraction()->SubModelName().value_or(""),
-                                                       Abstraction()->PathName().value_or(""), step->Name, text,
-                                                       swipes, taps));
+    // Reported counts start again, so the next transition reports only the input that came after.
+    Notify(_trackingTouchEventsControl->TakeInputWithoutResponse(Abstraction()->SubModelName().value_or(""),
+                                                                 Abstraction()->PathName().value_or(""),
+                                                                 step->Name, text));
 }
 
 void BaseTimelineViewControl::ToggleInput(bool on)

@@ -54,6 +54,7 @@
 #include "platform/agents/StepView/StepViewStandIns.h"
 #include "platform/agents/TopPanel/TopPanelControl.h"
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
+#include "platform/agents/TrackingTouchEvents/TrackingTouchEventsPresentation.h"
 #include "platform/agents/Tutorial/TutorialControl.h"
 #include "platform/agents/Tutorial/TutorialEventArguments.h"
 #include "platform/directing/AreaRegistration.h"
@@ -359,6 +360,56 @@ TEST_F(StepViewTest, TheRealChildrenAnswerAndTheBagOpensOnNext)
     Settle();
     EXPECT_FALSE(bag->IsShowingBag());
     ExpectAt(0);
+}
+
+// Taps that nothing answered are reported once, with the transition that follows them: the counts
+// start again after each report, so a later transition without new taps reports nothing.
+TEST_F(StepViewTest, TapsWithoutResponseAreReportedOnceAfterTheNextTransition)
+{
+    auto& hub = Open();
+    Settle();
+    Send(std::make_shared<NextButtonClickedEventArgument>());  // opens the first bag
+    Settle();
+    ExpectAt(0);
+    auto* touches = dynamic_cast<ZORVPlatform::Agents::TrackingTouchEvents::TrackingTouchEventsControl*>(
+        hub.TrackingTouchEvents());
+    ASSERT_NE(touches, nullptr);
+    auto* surface = dynamic_cast<ZORVPlatform::Agents::TrackingTouchEvents::TrackingTouchEventsPresentation*>(
+        touches->GetUIPresentationSortOrder());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(surface->_panelInputField, nullptr);
+    auto tap = [&](float t)
+    {
+        using Type = GestureInputData::InputType;
+        surface->_panelInputField->TouchEvent.Invoke(
+            GestureInputData({100, 100}, {}, 0, Type::PointerDown, t));
+        surface->_panelInputField->TouchEvent.Invoke(GestureInputData({100, 100}, {}, 0, Type::PointerUp, t));
+    };
+    auto reports = [this]
+    {
+        std::vector<int> taps;
+        for (const auto& e : root->events)
+            if (auto* input = dynamic_cast<Experience::InputWithoutResponseEvent*>(e.get()))
+                taps.push_back(input->TapCount);
+        return taps;
+    };
+    ASSERT_TRUE(reports().empty());
+
+    tap(1.0f);
+    tap(3.0f);
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    ExpectAt(1);
+    EXPECT_EQ(reports(), std::vector<int>{2});
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    ExpectAt(2);
+    EXPECT_EQ(reports(), std::vector<int>{2}) << "no new taps, no new report";
+    tap(5.0f);
+    Send(std::make_shared<BackButtonClickedEventArgument>());
+    Settle();
+    ExpectAt(1);
+    EXPECT_EQ(reports(), (std::vector<int>{2, 1}));
 }
 
 // The host's scripted input reaches the step navigation as a user's does: a drag past the end
