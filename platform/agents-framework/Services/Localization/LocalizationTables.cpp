@@ -24,11 +24,62 @@ std::string LanguageOf(const std::string& code)
     const auto dash = code.find_first_of("-_");
     return dash == std::string::npos ? code : code.substr(0, dash);
 }
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char Upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLetters(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// Culture names are case-insensitive; a culture's name is written language in lower case, script
+// in title case and region in upper case ("de-AT", "zh-Hant"), the separators kept.
+std::string CanonicalCase(const std::string& code)
+{
+    std::string result = code;
+    std::size_t start = 0;
+    for (std::size_t index = 0; start <= result.size(); ++index)
+    {
+        std::size_t end = result.find_first_of("-_", start);
+        if (end == std::string::npos)
+        {
+            end = result.size();
+        }
+        const std::string_view subtag = std::string_view(code).substr(start, end - start);
+        for (std::size_t i = start; i < end; ++i)
+        {
+            if (index == 0)
+            {
+                result[i] = Lower(result[i]);
+            }
+            else if (subtag.size() == 4 && IsLetters(subtag))
+            {
+                result[i] = i == start ? Upper(result[i]) : Lower(result[i]);
+            }
+            else if (subtag.size() == 2 && IsLetters(subtag))
+            {
+                result[i] = Upper(result[i]);
+            }
+        }
+        start = end + 1;
+    }
+    return result;
+}
 }  // namespace
 
 bool LocaleCulture::IsKnown(const std::string& code)
 {
-    const std::string language = LanguageOf(code);
+    std::string language = LanguageOf(code);
+    std::transform(language.begin(), language.end(), language.begin(), Lower);
     if (language.size() < 2 || language.size() > 3)
     {
         return false;
@@ -46,7 +97,7 @@ bool LocaleCulture::IsKnown(const std::string& code)
 std::string LocaleCulture::Parent(const std::string& code)
 {
     const auto dash = code.find_last_of("-_");
-    return dash == std::string::npos ? std::string() : code.substr(0, dash);
+    return dash == std::string::npos ? std::string() : CanonicalCase(code.substr(0, dash));
 }
 
 bool LocaleCulture::IsNeutral(const std::string& code)

@@ -20,9 +20,11 @@ struct Locale
 /// Facts about a locale code's culture (from ICU).
 struct LocaleCulture
 {
-    /// True when the code names a language ICU knows ("de", "de-AT"; not "xx-YY" or "").
+    /// True when the code names a language ICU knows, in any case ("de", "de-AT", "DE-AT"; not
+    /// "xx-YY" or "").
     static bool IsKnown(const std::string& code);
-    /// The code without its last subtag ("de" for "de-AT"); "" (the invariant culture) for "de".
+    /// The code without its last subtag, cased as culture names are ("de" for "de-AT" and "DE-AT",
+    /// "zh-Hant" for "ZH-HANT-HK"); "" (the invariant culture) for "de".
     static std::string Parent(const std::string& code);
     /// A known language without a region ("de", or with its script "zh-Hant"); the invariant
     /// culture is not neutral.

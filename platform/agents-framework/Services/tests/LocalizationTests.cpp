@@ -34,7 +34,9 @@ TEST_F(LocalizationTest, LocaleSelectionFallsBackToTheParentThenEnglish)
     }
     PluvoLocalizationService service(tables);
     const std::pair<const char*, const char*> cases[] = {
-        {"de-AT", "de"}, {"pt-BR", "en"}, {"fr", "fr"}, {"xx-YY", "en"}, {"", "en"}, {"../../etc", "en"}};
+        // Culture names are case-insensitive: the parent of any spelling is the language.
+        {"DE-AT", "de"}, {"Fr-ca", "fr"}, {"de-AT", "de"}, {"pt-BR", "en"},
+        {"fr", "fr"},    {"xx-YY", "en"}, {"", "en"},      {"../../etc", "en"}};
     for (const auto& [asked, selected] : cases)
     {
         service.SetCurrentLocale(std::string(asked));
@@ -54,7 +56,8 @@ TEST_F(LocalizationTest, ScriptLocalesAreNeutralParents)
     }
     PluvoLocalizationService service(tables);
     const std::pair<const char*, const char*> cases[] = {
-        {"zh-Hant-HK", "zh-Hant"}, {"zh-Hans-CN", "zh"}, {"zh-Hans", "zh"}, {"sr-Latn-RS", "en"}};
+        {"zh-Hant-HK", "zh-Hant"}, {"zh-Hans-CN", "zh"},      {"zh-Hans", "zh"},
+        {"sr-Latn-RS", "en"},      {"ZH-HANT-HK", "zh-Hant"}, {"zh-hant-tw", "zh-Hant"}};
     for (const auto& [asked, selected] : cases)
     {
         service.SetCurrentLocale(std::string(asked));
@@ -118,6 +121,10 @@ TEST(LocaleCultureFacts, ParentsAndNeutralCultures)
     EXPECT_FALSE(LocaleCulture::IsKnown("xx-YY"));
     EXPECT_EQ(LocaleCulture::Parent("de-AT"), "de");
     EXPECT_EQ(LocaleCulture::Parent("de"), "");
+    EXPECT_TRUE(LocaleCulture::IsKnown("DE-AT"));
+    EXPECT_EQ(LocaleCulture::Parent("DE-AT"), "de");
+    EXPECT_EQ(LocaleCulture::Parent("ZH-HANT-HK"), "zh-Hant");
+    EXPECT_EQ(LocaleCulture::Parent("es-419-x"), "es-419");
     EXPECT_TRUE(LocaleCulture::IsNeutral("de"));
     EXPECT_FALSE(LocaleCulture::IsNeutral(""));
     EXPECT_FALSE(LocaleCulture::IsNeutral("de-AT"));
