@@ -171,6 +171,20 @@ std::optional<std::vector<std::string>> Preferences::GetPrefAsStringArr(const st
     return SplitComma(node.InnerText());
 }
 
+void PrefboxSerializer::Flush()
+{
+    try
+    {
+        Engine::PlayerPrefs::Save();
+    }
+    catch (const std::exception& error)
+    {
+        VEXOLogger::LogWarning(ModelSDKLogCategories::PrefboxSerializer,
+                               "The preferences could not be written, kept for the next save: {0}",
+                               std::string(error.what()));
+    }
+}
+
 void PrefboxSerializer::Forget(const std::string& key, const std::exception& error)
 {
     Engine::PlayerPrefs::DeleteKey(key);

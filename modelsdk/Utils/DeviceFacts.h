@@ -72,7 +72,7 @@ struct PrefboxSerializer
     static void Save(const std::string& key, const T& obj)
     {
         Engine::PlayerPrefs::SetString(key, Engine::JsonConvert::SerializeObject(obj));
-        Engine::PlayerPrefs::Save();
+        Flush();
     }
 
     // None for an absent key; a stored text that no longer fits T is deleted.
@@ -108,6 +108,11 @@ struct PrefboxSerializer
             return false;
         }
     }
+
+    // Writes the preferences to disk. A write that fails (a full disk, something else at the
+    // file's name) is logged as a warning rather than thrown at the caller: the value stays in the
+    // store, and the next save or the pause/quit save writes it.
+    static void Flush();
 
 private:
     static void Forget(const std::string& key, const std::exception& error);

@@ -157,6 +157,33 @@ TEST_F(PersistenceTest, UnreadableIndexOrRecordReadsAsAbsent)
     EXPECT_FALSE(LoggedContaining("PrefboxXmlSerializer exception").empty());
 }
 
+// The preferences file cannot be written (a folder holds its name, as a full disk would refuse
+// it): loading and saving the settings still work in memory, the save is still announced, and the
+// next save that succeeds writes the record and its index.
+TEST_F(PersistenceTest, SettingsWhoseWriteFailsAreKeptForTheNextSave)
+{
+    const auto file = PlayerPrefs::FilePath();
+    PlayerPrefs::Close();
+    std::filesystem::create_directories(file);
+    auto controller = NewSettingsController(PersistenceFactory::CreatePrefboxPersistence());
+    ASSERT_TRUE(controller->Load());
+    int saved = 0;
+    controller->AddSettingsSaved([&](const PlatformUserSettings&) { ++saved; });
+    controller->SetMusicStatus(false);
+    controller->Save();
+    EXPECT_EQ(saved, 1);
+    EXPECT_FALSE(LoggedContaining("could not be written").empty());
+
+    std::filesystem::remove(file);
+    PlayerPrefs::Save();
+    PlayerPrefs::Close();
+    auto restarted = NewSettingsController(PersistenceFactory::CreatePrefboxPersistence());
+    ASSERT_TRUE(restarted->Load());
+    EXPECT_FALSE(restarted->GetMusicStatus());
+    EXPECT_EQ(PlayerPrefs::GetString("Keys"),
+              R"([{"Environment":"Default","Identifier":"PlatformUserSettings"}])");
+}
+
 TEST_F(PersistenceTest, MissingMemberKeepsItsDefaultAndUnknownMembersAreIgnored)
 {
     PlayerPrefs::SetString("Default_PlatformUserSettings",
