@@ -26,7 +26,18 @@ TestType AbTestPrefboxSerializationHandler::GetSavedTestType(const std::string& 
 void AbTestPrefboxSerializationHandler::SaveTestType(const std::string& title, TestType testType)
 {
     Engine::PlayerPrefs::SetInt(KeyPrefix + title, static_cast<int>(testType));
-    Engine::PlayerPrefs::Save();
+    // A failed write keeps the group in the store for the next save: the caller still gets its
+    // group, and the same one on every later call.
+    try
+    {
+        Engine::PlayerPrefs::Save();
+    }
+    catch (const std::exception& error)
+    {
+        VEXO::ModelSDK::VEXOLogger::LogWarning("VEXO.AbTestFramework",
+                                               "The group of A/B test '{0}' could not be written yet: {1}",
+                                               title, std::string(error.what()));
+    }
 }
 
 void AbTestPrefboxSerializationHandler::ClearSavedTestType(const std::string& title)

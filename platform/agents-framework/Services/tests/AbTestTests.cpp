@@ -82,6 +82,26 @@ TEST_F(AbTestFrameworkTest, StoredGroupsStayAcrossConfigurationChanges)
     EXPECT_EQ(random->calls, 1);
 }
 
+// The preferences file cannot be written (a folder holds its name): the user still gets a group,
+// the same one on every call, and the next save that succeeds writes it.
+TEST_F(AbTestFrameworkTest, GroupWhoseWriteFailsIsKeptForTheNextSave)
+{
+    const auto file = Engine::PlayerPrefs::FilePath();
+    Engine::PlayerPrefs::Close();
+    std::filesystem::create_directories(file);
+    random->draws = {10, 90};
+    auto framework = Make({Cfg("t", true, 50)});
+    EXPECT_EQ(framework->GetTestType("t", ""), TestType::A);
+    EXPECT_EQ(framework->GetTestType("t", ""), TestType::A);
+    EXPECT_EQ(random->calls, 1);
+    EXPECT_FALSE(LoggedContaining("could not be written").empty());
+
+    std::filesystem::remove(file);
+    Engine::PlayerPrefs::Save();
+    Engine::PlayerPrefs::Close();
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt("ABTestShown_t", 99), 0);
+}
+
 TEST_F(AbTestFrameworkTest, DisabledTestStoresNothingUntilEnabled)
 {
     EXPECT_EQ(Make({Cfg("t", false, 50)})->GetTestType("t", ""), TestType::None);
