@@ -94,10 +94,17 @@ void IntervalTimer::Run()
             continue;
         }
         const std::uint64_t generation = _generation;
-        const auto due = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double, std::milli>(_intervalMs));
-        const bool changed = _wake.wait_until(lock, due, [&] { return _quit || _generation != generation; });
+        const auto stopped = [&] { return _quit || _generation != generation; };
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::duration<double, std::milli> interval(_intervalMs);
+        if (interval >= std::chrono::steady_clock::time_point::max() - now)
+        {
+            // Longer than the clock can count: the interval never ends.
+            _wake.wait(lock, stopped);
+            continue;
+        }
+        const auto due = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+        const bool changed = _wake.wait_until(lock, due, stopped);
         if (changed)
         {
             continue;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -316,6 +317,23 @@ TEST(IntervalTimerTest, WithoutAutoResetElapsesOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(count.load(), 1);
     EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(IntervalTimerTest, IntervalsTooLongForTheClockNeverElapse)
+{
+    // Longer than the steady clock can count from now: the timer waits, it does not elapse at once.
+    for (const double interval : {1e20, 1e300, std::numeric_limits<double>::infinity()})
+    {
+        IntervalTimer timer(1.0);
+        timer.SetInterval(interval);
+        EXPECT_EQ(timer.Interval(), interval);
+        std::atomic<int> count{0};
+        timer.Elapsed.Add([&]() { ++count; });
+        timer.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(count.load(), 0) << interval;
+        timer.Stop();
+    }
 }
 
 TEST(IntervalTimerTest, HandlerMayDestroyItsOwnTimer)
