@@ -374,7 +374,10 @@ bool PlayerLoop::Tick(float unscaledDeltaTime)
     RunPhase(PlayerLoopTiming::Initialization);
     RunPhase(PlayerLoopTiming::EarlyUpdate);
     {
-        const int maxSteps = static_cast<int>(Time::maximumDeltaTime() / Time::fixedDeltaTime()) + 1;
+        // In double: the quotient of a tiny fixedDeltaTime does not fit an int.
+        const double stepsPerMaximum =
+            static_cast<double>(Time::maximumDeltaTime()) / static_cast<double>(Time::fixedDeltaTime());
+        const int maxSteps = static_cast<int>(std::min(stepsPerMaximum, 1e6)) + 1;
         int steps = 0;
         while (Time::NextFixedStepDue() && steps < maxSteps)
         {
@@ -384,11 +387,7 @@ bool PlayerLoop::Tick(float unscaledDeltaTime)
             ++steps;
         }
         // Fixed time that could not be caught up within one frame is dropped.
-        while (Time::NextFixedStepDue())
-        {
-            Time::BeginFixedStep();
-            Time::EndFixedStep();
-        }
+        Time::DropDueFixedSteps();
     }
     for (auto t : {PlayerLoopTiming::Update, PlayerLoopTiming::Animation, PlayerLoopTiming::LateUpdate,
                    PlayerLoopTiming::LastPreLateUpdate, PlayerLoopTiming::DestroyPhase, PlayerLoopTiming::Layout,

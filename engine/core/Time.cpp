@@ -195,6 +195,27 @@ bool Time::NextFixedStepDue()
     return s.fixedTime + s.fixedDeltaTime <= s.time + 1e-7;
 }
 
+void Time::DropDueFixedSteps()
+{
+    auto& s = State();
+    if (!NextFixedStepDue())
+    {
+        return;
+    }
+    // Whole steps at once: stepping one by one takes as many turns as steps were missed, and never
+    // ends once a step is too small to change the fixed time.
+    const double fixedDelta = s.fixedDeltaTime;
+    s.fixedTime += std::floor((s.time + 1e-7 - s.fixedTime) / fixedDelta) * fixedDelta;
+    if (NextFixedStepDue())
+    {
+        s.fixedTime += fixedDelta;  // one step short by rounding
+    }
+    if (NextFixedStepDue())
+    {
+        s.fixedTime = s.time;  // a step too small to move the fixed time
+    }
+}
+
 void Time::BeginFixedStep()
 {
     auto& s = State();

@@ -103,6 +103,8 @@ public:
     static void BeginFixedStep();
     static void EndFixedStep();
     static bool NextFixedStepDue();
+    /// Moves fixed time past every step that is due without running them.
+    static void DropDueFixedSteps();
     static void Reset();
 };
 

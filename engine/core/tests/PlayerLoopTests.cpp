@@ -271,6 +271,34 @@ TEST_F(PlayerLoopTest, ClocksComeFromTheInjectedSource)
     EXPECT_EQ(Time::MonotonicMilliseconds(), 1750);
 }
 
+TEST_F(PlayerLoopTest, FixedTimeThatCannotBeCaughtUpIsDroppedInOneFrame)
+{
+    struct Case
+    {
+        float fixedDelta;
+        float timeScale;
+        float frame;
+    };
+    const Case cases[] = {
+        {0.02f, 1.0f, 1e9f},     // a frame decades long
+        {0.02f, 1e30f, 0.016f},  // a huge time scale
+        {1e-30f, 1.0f, 0.016f},  // more steps in a frame than an int counts
+    };
+    for (const Case& c : cases)
+    {
+        PlayerLoop::Reset(true);
+        int fixedSteps = 0;
+        Loop().RegisterSystem(PlayerLoopTiming::FixedUpdate, 0, [&]() { ++fixedSteps; });
+        Time::SetFixedDeltaTime(c.fixedDelta);
+        Time::SetTimeScale(c.timeScale);
+        EXPECT_TRUE(Loop().Tick(c.frame));
+        EXPECT_GE(fixedSteps, 1) << c.fixedDelta << " " << c.timeScale << " " << c.frame;
+        EXPECT_LE(fixedSteps, 1000001) << c.fixedDelta << " " << c.timeScale << " " << c.frame;
+        // The steps left over are gone: the fixed time caught up with the frame's time.
+        EXPECT_LE(Time::timeAsDouble() - Time::fixedTime(), std::max(1e-6 * Time::timeAsDouble(), 0.02));
+    }
+}
+
 TEST(IntervalTimerTest, ElapsesOnWorkerThreadAndHandlerCanStopIt)
 {
     IntervalTimer timer(5.0);
