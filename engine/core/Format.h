@@ -25,6 +25,10 @@ std::string ToFormatArgument(const T& value)
     {
         return value ? "True" : "False";
     }
+    else if constexpr (std::is_pointer_v<T> && std::is_convertible_v<const T&, std::string_view>)
+    {
+        return value ? std::string(value) : std::string();  // a null text prints as nothing
+    }
     else if constexpr (std::is_convertible_v<const T&, std::string_view>)
     {
         return std::string(std::string_view(value));

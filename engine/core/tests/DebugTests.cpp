@@ -33,6 +33,8 @@ TEST(FormatTest, IndexedPlaceholders)
     }
     EXPECT_EQ(Format("{0} {1} {2}", 3, true, std::string("s")), "3 True s");
     EXPECT_EQ(Format("{0}", 2.5), "2.5");
+    const char* noText = nullptr;
+    EXPECT_EQ(Format("[{0}] {1}", noText, "text"), "[] text");
 }
 
 class DebugTest : public Testing::LoopTest
