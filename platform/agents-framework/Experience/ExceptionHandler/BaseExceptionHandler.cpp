@@ -182,6 +182,11 @@ void BaseExceptionHandler::SetConnectivityProbe(ConnectivityProbe probe)
     _connectivityProbe = std::move(probe);
 }
 
+void BaseExceptionHandler::Stop()
+{
+    _scope.Dispose();
+}
+
 Engine::Task<void> BaseExceptionHandler::ProcessLoadException(std::exception_ptr exception,
                                                               LoadFailedCallback onLoadFailed)
 {

@@ -67,6 +67,10 @@ public:
     static Engine::Task<std::optional<std::string>> PopupNameFor(std::exception_ptr exception,
                                                                 ConnectivityProbe probe = {});
 
+    /// Ends the handlings under way at their next wait, so that a popup not shown yet is never
+    /// shown, and refuses later ones (their tasks end cancelled). For an experience whose exit began.
+    void Stop();
+
     /// The probe asked when a download failed on its data; `NetworkUtils::HasInternetConnection`
     /// with its defaults unless replaced (tests).
     void SetConnectivityProbe(ConnectivityProbe probe);

@@ -550,6 +550,10 @@ void BaseZorvExperience::CancelLoading()
 
 Engine::Task<void> BaseZorvExperience::OnExperienceExitBegin()
 {
+    // A load failure still being judged (the connectivity probe) would put its popup in front of
+    // the exit and report a loading error after the exit began.
+    if (ExceptionHandler)
+        ExceptionHandler->Stop();
     _relays.ShowLoadingScreenEvent.Invoke(false, ProgressIndicatorType::Bar);
     // The delay comes from the host: never negative, never longer than 10 s.
     auto delay = Engine::Delay(_appSettings->ClampedDelayOnExitingExperience());

@@ -15,6 +15,8 @@
 #include "instructions/AreaRegistration.h"
 #include "instructions/tests/FlowTestSupport.h"
 #include "modelsdk/AreaRegistration.h"
+#include "modelsdk/Assets/Entity.h"
+#include "modelsdk/Assets/RequestOperatorAsync.h"
 #include "platform/agents-framework/AreaRegistration.h"
 #include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
@@ -444,6 +446,47 @@ TEST_F(BaseZorvExperienceTest, ALoadFailureReachesTheHostRelayAndRunsTheFailureA
     EXPECT_EQ(popups, (std::vector<std::string>{"SkuDoesNotExistPopup"}));
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(root.CancellationTokenSource) << "the loading's source is let go";
+}
+
+namespace
+{
+/// A download whose data could not be read.
+class FailedDownload final : public VEXO::ModelSDK::Entity
+{
+public:
+    FailedDownload() { EntityStatus = VEXO::ModelSDK::EntityStatus::FailedData; }
+    float Progress() override { return 0; }
+    Engine::Routine Process(VEXO::ModelSDK::EntityResultHandler) override { return {}; }
+    void UnloadResources() override {}
+    std::string TypeName() const override { return "Tests.FailedDownload"; }
+};
+}  // namespace
+
+TEST_F(BaseZorvExperienceTest, ALoadFailureStillBeingJudgedWhenTheExitBeginsShowsNothing)
+{
+    auto& root = Make();
+    FakePopupManager popups;
+    root.ExceptionHandler->PopUpManagerControl = &popups;
+    // The connectivity probe answers only after the exit began.
+    Engine::CompletionSource<bool> probe;
+    root.ExceptionHandler->SetConnectivityProbe([probe] { return probe.Task(); });
+    std::vector<std::string> reported;
+    root.Relays().RaiseLoadingErrorEvent.Add(
+        [&](const std::string&, const std::string&, const std::string& popup) { reported.push_back(popup); });
+    int failed = 0;
+    auto handling = root.HandleLoadFailException(
+        std::make_exception_ptr(
+            VEXO::ModelSDK::RequestOperatorException({std::make_shared<FailedDownload>()})),
+        [&] { ++failed; });
+    auto exit = root.OnExperienceExitBegin();
+    probe.TrySetResult(true);
+    Engine::PlayerLoop::Instance().RunFrames(3, 0.016f);
+    EXPECT_TRUE(exit.IsCompletedSuccessfully());
+    EXPECT_TRUE(handling.IsCompleted());
+    EXPECT_TRUE(popups.calls.empty());
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(failed, 0);
+    root.ExceptionHandler->PopUpManagerControl = nullptr;
 }
 
 TEST_F(BaseZorvExperienceTest, PopupEventsAndPopupDebugRequestsGoToThePopupManager)
