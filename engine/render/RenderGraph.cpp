@@ -414,17 +414,28 @@ detail::PassDataStorage& RenderGraph::PassStorage(int pass)
     return _impl->passes[static_cast<std::size_t>(pass)].data;
 }
 
+namespace
+{
+/// Each side from 1 to the largest render target (what the GL backend can allocate): a texture
+/// outside that range would be accepted here and then fail to allocate on the backend.
+void CheckTextureSize(const TextureDesc& desc, const char* what)
+{
+    if (desc.width <= 0 || desc.height <= 0 || desc.width > RenderTexture::MaxSize ||
+        desc.height > RenderTexture::MaxSize)
+    {
+        throw std::invalid_argument(std::string(what) + " \"" + desc.name + "\" of size " +
+                                    std::to_string(desc.width) + "x" + std::to_string(desc.height));
+    }
+}
+}  // namespace
+
 TextureHandle RenderGraph::CreateTexture(const TextureDesc& desc)
 {
     if (!_recording)
     {
         throw std::logic_error("RenderGraph::CreateTexture outside a record-and-execute scope");
     }
-    if (desc.width <= 0 || desc.height <= 0)
-    {
-        throw std::invalid_argument("render graph texture \"" + desc.name + "\" of size " + std::to_string(desc.width) +
-                                    "x" + std::to_string(desc.height));
-    }
+    CheckTextureSize(desc, "render graph texture");
     Impl& impl = *_impl;
     if (impl.textureCount == impl.textures.size())
     {
@@ -502,11 +513,7 @@ const TextureDesc& RenderGraph::GetTextureDesc(TextureHandle texture) const
 
 TextureHandle RenderGraph::CreateSharedTexture(const TextureDesc& desc)
 {
-    if (desc.width <= 0 || desc.height <= 0)
-    {
-        throw std::invalid_argument("shared texture \"" + desc.name + "\" of size " + std::to_string(desc.width) +
-                                    "x" + std::to_string(desc.height));
-    }
+    CheckTextureSize(desc, "shared texture");
     Impl& impl = *_impl;
     std::size_t index = impl.shared.size();
     for (std::size_t i = 0; i < impl.shared.size(); ++i)
@@ -532,6 +539,7 @@ TextureHandle RenderGraph::CreateSharedTexture(const TextureDesc& desc)
 void RenderGraph::RefreshSharedTextureDesc(TextureHandle texture, const TextureDesc& desc)
 {
     auto& s = _impl->Shared(texture);
+    CheckTextureSize(desc, "shared texture");
     if (!s.desc.SameAllocation(desc))
     {
         _impl->DestroyTexture(s.id);

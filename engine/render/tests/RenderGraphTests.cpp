@@ -2,6 +2,7 @@
 // sequence, shared textures across frames, target sizes and uniforms of recorded operations.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/RenderTexture.h"
 
 using namespace Engine;
 
@@ -242,6 +244,37 @@ TEST_F(GraphFixture, SharedTexturesKeepTheirTextureAcrossFramesUntilRefreshedOrR
     EXPECT_EQ(graph.SharedTextureCount(), 0);
     EXPECT_THROW(graph.Resolve(shared), std::logic_error);
     EXPECT_EQ(backend.liveTextures(), 0);
+}
+
+TEST_F(GraphFixture, TextureSizesOutsideWhatATargetCanHaveAreRefusedEverywhere)
+{
+    // Frame, shared and refreshed shared textures take the same sizes: 1 to the largest render
+    // target a side. A refresh that is refused keeps the texture as it was.
+    TextureHandle shared = graph.CreateSharedTexture(Desc("Cam_PersistentColor", 100, 50));
+    struct Case
+    {
+        int width;
+        int height;
+    };
+    const Case bad[] = {
+        {0, 10}, {10, 0}, {-1, 5}, {RenderTexture::MaxSize + 1, 1}, {1, RenderTexture::MaxSize + 1}};
+    for (const Case& c : bad)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Frame(
+            [&]
+            { EXPECT_THROW(graph.CreateTexture(Desc("Color", c.width, c.height)), std::invalid_argument); });
+        EXPECT_THROW(graph.CreateSharedTexture(Desc("Shared", c.width, c.height)), std::invalid_argument);
+        EXPECT_THROW(graph.RefreshSharedTextureDesc(shared, Desc("Cam_PersistentColor", c.width, c.height)),
+                     std::invalid_argument);
+        EXPECT_EQ(graph.GetTextureDesc(shared).width, 100);
+        EXPECT_EQ(graph.GetTextureDesc(shared).height, 50);
+    }
+    EXPECT_EQ(graph.SharedTextureCount(), 1);
+    EXPECT_NO_THROW(
+        graph.RefreshSharedTextureDesc(shared, Desc("Cam_PersistentColor", RenderTexture::MaxSize, 1)));
+    Frame([&] { EXPECT_NO_THROW(graph.CreateTexture(Desc("Color", 1, RenderTexture::MaxSize))); });
+    graph.ReleaseSharedTexture(shared);
 }
 
 TEST_F(GraphFixture, HandlesOfAnEarlierFrameAreRefused)
