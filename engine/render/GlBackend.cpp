@@ -334,9 +334,18 @@ struct GlBackend::Impl
 
     /// What names a texture that is deleted (or was): its framebuffers and the global textures
     /// bound to it go, as a new texture may get the same name. Such a global samples as none.
+    /// When it is a bound target, nothing stays bound: its framebuffer goes, and the render
+    /// textures of the binding may be gone with it.
     void ForgetTexture(GLuint texture)
     {
         std::erase_if(globalTextures, [&](const auto& item) { return item.second.name == texture; });
+        if (texture != 0 &&
+            std::find(boundTargets.begin(), boundTargets.end(), texture) != boundTargets.end())
+        {
+            boundTargets = {};
+            targetRenderTextures.clear();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         for (auto it = framebuffers.begin(); it != framebuffers.end();)
         {
             if (std::find(it->first.begin(), it->first.end(), texture) != it->first.end())

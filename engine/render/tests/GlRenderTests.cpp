@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -667,6 +668,39 @@ TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
     RenderTexture::SetActive(nullptr);
     EXPECT_TRUE(Near(readBack.GetPixel(7, 7), Color(0, 1, 0, 1))) << "ReadPixels sees the GPU clear";
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
+TEST_F(GlRender, ATargetDestroyedBetweenCommandListsIsNoLongerBound)
+{
+    RegisterBuiltinShaders();
+    // The new target takes the storage of the destroyed one, as an allocator may hand it out.
+    std::optional<RenderTexture> storage;
+    storage.emplace(8, 8);
+    CommandBuffer first("first");
+    first.SetRenderTarget(&*storage);
+    first.ClearRenderTarget(ClearFlag::Color, Color(1.0f, 0.0f, 0.0f, 1.0f));
+    backend->Execute(first);
+    backend->Submit();
+    storage.reset();
+    storage.emplace(8, 8);
+    RenderTexture& newcomer = *storage;
+
+    // The newcomer gets a GPU copy from another backend, then a CPU write newer than that copy.
+    GlBackend other(device);
+    RenderTexture elsewhere(8, 8);
+    CommandBuffer copy("copy");
+    copy.Blit(&newcomer, &elsewhere);
+    other.Execute(copy);
+    other.Submit();
+    newcomer.SetPixel(2, 2, Color(0.0f, 0.0f, 1.0f, 1.0f));
+
+    // A command list that sets no target draws into none: the destroyed target's framebuffer
+    // went with it, and the newcomer is not taken for it.
+    CommandBuffer stray("stray");
+    stray.ClearRenderTarget(ClearFlag::Color, Color(0.0f, 1.0f, 0.0f, 1.0f));
+    backend->Execute(stray);
+    backend->Submit();
+    EXPECT_TRUE(Near(newcomer.GetPixel(2, 2), Color(0, 0, 1, 1))) << Str(newcomer.GetPixel(2, 2));
 }
 
 TEST_F(GlRender, AGlobalTextureSetInOneFrameStaysSampledInTheNext)
