@@ -143,6 +143,7 @@ struct RenderGraph::Impl
     RenderGraphParameters params;
     IRenderBackend* backend = nullptr;
     BackendTextureId syntheticId = 1;
+    bool executing = false;  // the recorded passes are running
 
     BackendTextureId NewTexture(const TextureDesc& desc)
     {
@@ -372,6 +373,11 @@ void RenderGraph::BeginRecording(const RenderGraphParameters& parameters)
         throw std::logic_error("RenderGraph::BeginRecording while recording");
     }
     Impl& impl = *_impl;
+    if (impl.executing)
+    {
+        // A new frame would reset the passes being run, the running render function among them.
+        throw std::logic_error("RenderGraph::BeginRecording from inside a pass of the graph");
+    }
     impl.ResetFrame();
     impl.frame++;
     impl.params = parameters;
@@ -732,6 +738,14 @@ void RenderGraph::EndRecordingAndExecute()
             }
         }
     } releaseOnThrow{impl.pool};
+    struct Executing
+    {
+        bool& flag;
+        explicit Executing(bool& f) : flag(f) { flag = true; }
+        ~Executing() { flag = false; }
+        Executing(const Executing&) = delete;
+        Executing& operator=(const Executing&) = delete;
+    } executing{impl.executing};
     for (int p = 0; p < passCount; ++p)
     {
         auto& pass = impl.passes[static_cast<std::size_t>(p)];

@@ -277,6 +277,44 @@ TEST_F(GraphFixture, TextureSizesOutsideWhatATargetCanHaveAreRefusedEverywhere)
     graph.ReleaseSharedTexture(shared);
 }
 
+TEST_F(GraphFixture, ARenderFunctionCannotStartAnotherFrameOfItsGraph)
+{
+    // A frame of the same graph started from inside a pass would reset the passes being run
+    // (the running render function among them): it is refused, and the frame runs to its end.
+    CommandBuffer inner{"Inner"};
+    bool refused = false;
+    Frame(
+        [&]
+        {
+            TextureHandle color = graph.CreateTexture(Desc("Color", 8, 8));
+            NoData* data = nullptr;
+            auto first = graph.AddRenderPass("Outer", data);
+            first.UseColorBuffer(color, 0);
+            first.AllowPassCulling(false);
+            std::string label = "Outer";
+            first.SetRenderFunc<NoData>(
+                [&, label](NoData&, RenderGraphContext&)
+                {
+                    try
+                    {
+                        auto nested = graph.RecordAndExecute({"Inner", &inner, &context, 2});
+                        Pass("Nested", {}, {graph.CreateTexture(Desc("Other", 4, 4))}, false);
+                    }
+                    catch (const std::logic_error&)
+                    {
+                        refused = true;
+                    }
+                    ran.push_back(label);
+                });
+            Pass("After", {color}, {}, false);
+        });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(ran, (std::vector<std::string>{"Outer", "After"}));
+    EXPECT_FALSE(graph.IsRecording());
+    Frame([&] { Pass("Next", {}, {graph.CreateTexture(Desc("Color", 8, 8))}, false); });
+    EXPECT_EQ(ran.back(), "Next") << "the graph records again after the refused frame";
+}
+
 TEST_F(GraphFixture, HandlesOfAnEarlierFrameAreRefused)
 {
     TextureHandle old;
