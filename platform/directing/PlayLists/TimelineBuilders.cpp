@@ -532,6 +532,9 @@ void EndOnAHighTimelineBuilder::AddCustomSteps()
         return;
     }
     const auto explosions = WithoutArrows(*view);
+    // The view is shared with the other lists of the timeline data: the recomputed camera is kept
+    // with this list and shows in the view only while it plays.
+    auto enlarged = view->EnlargedCameraData;
     if (_stepCameraProcessor != nullptr)
     {
         std::optional<float> zoom;
@@ -539,9 +542,8 @@ void EndOnAHighTimelineBuilder::AddCustomSteps()
         {
             zoom = step->MainView->CameraData->referenceZ;
         }
-        auto enlarged = _stepCameraProcessor->Compute(*step, *view, 0, 0, true, zoom, nullptr);
+        enlarged = _stepCameraProcessor->Compute(*step, *view, 0, 0, true, zoom, nullptr);
         _instructionTimeline.SetRecomputedCameras(*view, view->CameraData, enlarged);
-        view->EnlargedCameraData = enlarged;
     }
     std::vector<SceneBrick*> active;
     std::vector<SceneBrick*> inactive;
@@ -560,9 +562,9 @@ void EndOnAHighTimelineBuilder::AddCustomSteps()
             inactive.push_back(brick);
         }
     }
-    auto custom = AssemblyPathUtils::CreateCustomStep(active, inactive, inactive, explosions, view->EnlargedCameraData,
-                                                      step->ParentSubBuild, view->Camera(), view->CameraFittings(),
-                                                      view->ModelTransformation());
+    auto custom = AssemblyPathUtils::CreateCustomStep(active, inactive, inactive, explosions, enlarged,
+                                                      step->ParentSubBuild, view->Camera(),
+                                                      view->CameraFittings(), view->ModelTransformation());
     auto steps = _instructionTimeline.Timeline();
     steps.push_back(custom);
     _instructionTimeline.SetTimeline(std::move(steps));

@@ -350,6 +350,31 @@ TEST(PlayListState, RecomputedCamerasOfASharedStepShowOnlyWhileTheirListPlays)
     EXPECT_EQ(r2->MainView->EnlargedCameraData, nullptr);
 }
 
+TEST(PlayListState, TheEndOnAHighCameraOfASharedViewShowsOnlyWhileItsListPlays)
+{
+    MultiBuildModel model;
+    // Without end-on-a-high views the list looks through the main view of the first root step.
+    KordlStep* r0 = model.data.GetStepByName("r0", -1);
+    ASSERT_EQ(model.data.GetEoahStep(), r0);
+    auto enlarged = std::make_shared<StepCameraData>();
+    r0->MainView->EnlargedCameraData = enlarged;
+    auto deep = model.Build(TimelineType::Deep);
+    deep->StartPlaying();
+    CountingCameraProcessor processor;
+    auto eoah = EndOnAHighTimelineBuilder::CreateInstructionTimeline(model.data, &processor);
+    ASSERT_EQ(eoah->StepCount(), 1);
+    auto step = std::dynamic_pointer_cast<CustomBiStep>(eoah->Timeline().front());
+    ASSERT_TRUE(step && step->MainView && step->MainView->CameraData);
+    EXPECT_EQ(step->MainView->CameraData->referenceZ, 1.0f);
+    // Built while the deep list plays: the deep list's camera stays in the shared view.
+    EXPECT_EQ(r0->MainView->EnlargedCameraData, enlarged);
+    eoah->StartPlaying();
+    ASSERT_TRUE(r0->MainView->EnlargedCameraData);
+    EXPECT_EQ(r0->MainView->EnlargedCameraData->referenceZ, 1.0f);
+    deep->StartPlaying();
+    EXPECT_EQ(r0->MainView->EnlargedCameraData, enlarged);
+}
+
 // ---- assembly steps ----------------------------------------------------------------------------
 
 class FakeContext final : public ZORVPlatform::DataModels::ITimelineContext
