@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/Foundation/ColorConfigurations.h"
 #include "designsystem/Foundation/Colors.h"
 #include "engine/core/Time.h"
@@ -63,6 +64,7 @@ void Popup::OnCloned(const Engine::CloneMap& map)
     map.Remap(contentParent);
     map.Remap(layoutController);
     map.Remap(popupPanel);
+    map.Remap(frame);
     map.Remap(clearMessageQueueToggle);
 }
 
@@ -188,8 +190,12 @@ void Popup::Show(bool immediate)
 Engine::Routine Popup::ShowRoutine(float duration)
 {
     const float start = Engine::Time::time();
+    FitFrame();
     while (layoutController != nullptr && !layoutController->HasStabilized())
+    {
         co_yield Engine::NextFrame{};
+        FitFrame();
+    }
     ForceRebuildLayout();
     if (_canvasGroup != nullptr)
         _canvasGroup->alpha = 1.0f;
@@ -208,6 +214,34 @@ Engine::Routine Popup::ShowRoutine(float duration)
     }
     if (duration > 0.0f)
         place(0.0f);
+}
+
+void Popup::FitFrame()
+{
+    auto* area = frame != nullptr ? dynamic_cast<Engine::RectTransform*>(frame->parent()) : nullptr;
+    if (area == nullptr || frameSize.x <= 0.0f || frameSize.y <= 0.0f)
+        return;
+    const Engine::Rect room = area->rect();
+    if (room.width <= 0.0f || room.height <= 0.0f)
+        return;  // not laid out yet
+    // The popup's layer sits in the natural-scale canvas, whose units are points. A popup larger
+    // than the safe area is drawn smaller as a whole, so its columns and texts keep their layout.
+    const Mosskit::DisplayMargins safe = Mosskit::DisplayUtility::GetSafeAreasAsPoints();
+    const float scale = std::clamp(std::min((room.width - safe.Left - safe.Right) / frameSize.x,
+                                            (room.height - safe.Top - safe.Bottom) / frameSize.y),
+                                   0.0f, 1.0f);
+    frame->SetLocalScale({scale, scale, 1.0f});
+    // Centred in the room; moved only as far as the safe area's edges ask.
+    auto inside = [](float lowEdge, float highEdge, float half)
+    {
+        return lowEdge + half > highEdge - half ? (lowEdge + highEdge) * 0.5f
+                                                : std::clamp(0.0f, lowEdge + half, highEdge - half);
+    };
+    const float x =
+        inside(-room.width * 0.5f + safe.Left, room.width * 0.5f - safe.Right, frameSize.x * scale * 0.5f);
+    const float y =
+        inside(-room.height * 0.5f + safe.Bottom, room.height * 0.5f - safe.Top, frameSize.y * scale * 0.5f);
+    frame->SetAnchoredPosition({x, y});
 }
 
 void Popup::Close(std::function<void()> onComplete, bool /*immediate*/)

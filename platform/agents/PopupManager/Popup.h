@@ -54,6 +54,10 @@ public:
     PopUpLayoutContentController* layoutController = nullptr;
     float enterTime = 0.5f;
     Engine::RectTransform* popupPanel = nullptr;
+    /// The rectangle of the popup's size that holds `popupPanel`, and that size: a screen that
+    /// cannot hold it (a phone's) draws it smaller, within the screen's safe area.
+    Engine::RectTransform* frame = nullptr;
+    Engine::Vector2 frameSize{};
     Engine::Toggle* clearMessageQueueToggle = nullptr;
 
     Engine::Event<> OnPrimaryActionClicked;
@@ -85,6 +89,9 @@ protected:
 
 private:
     Engine::Routine ShowRoutine(float duration);
+    /// Keeps `frame` within the safe area of its parent: scaled down to fit (never up), moved no
+    /// more than needed from its centre.
+    void FitFrame();
     PopupButton* MakeButton(const std::string& text, ColorStyle style, Appearance appearance, Engine::Event<>& raised);
 
     PopupButton* _primaryButton = nullptr;

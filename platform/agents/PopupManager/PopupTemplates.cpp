@@ -69,7 +69,8 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     // draws its background under its own first child, so its layout lives on an inner "Layout"
     // child that fills it: a layout group on the panel would place the background like a row.
     Engine::GameObject* frame = Child(root, "Frame");
-    Sized(*frame, panelWidth, panelHeight);
+    popup->frame = Sized(*frame, panelWidth, panelHeight);
+    popup->frameSize = {panelWidth, panelHeight};
     Engine::GameObject* panel = Child(*frame, "Panel");
     popup->popupPanel = Stretch(*panel);
     popup->backgroundPanel = panel->AddComponent<Mosskit::Effects::StylizedPanel>();

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "designsystem/Display/DisplayUtility.h"
+#include "designsystem/Display/NativeDeviceConstantPixelScaler.h"
 #include "designsystem/Foundation/ColorConfigurations.h"
 #include "designsystem/Foundation/Colors.h"
 #include "engine/core/PlayerLoop.h"
@@ -201,6 +203,61 @@ TEST_F(PopupViewTest, APopupShowsAfterThreeStableFramesAndARotationRebuildsItAtO
     Frames(6);
     EXPECT_EQ(rebuilt->Group()->alpha, 1.0f);
     EXPECT_FLOAT_EQ(rebuilt->popupPanel->offsetMin().y, restingY) << "no slide after a rotation";
+}
+
+TEST_F(PopupViewTest, APopupKeepsWithinTheSafeAreaOfAScreenSmallerThanItsTemplate)
+{
+    // A landscape phone of 2532 x 1170 pixels at density 3 (844 x 390 points) with a notch; the
+    // layer scales by the display's factor, as in the experience's natural-scale canvas.
+    struct Case
+    {
+        Engine::ScreenOrientation orientation;
+        Engine::Rect safeArea;
+    };
+    const Case cases[] = {
+        {Engine::ScreenOrientation::LandscapeRight, {0, 63, 2391, 1107}},
+        {Engine::ScreenOrientation::LandscapeLeft, {141, 63, 2391, 1107}},
+    };
+    for (const Case& c : cases)
+    {
+        Engine::DisplayInfo phone;
+        phone.width = 2532;
+        phone.height = 1170;
+        phone.xdpi = phone.ydpi = 460.0f;
+        phone.density = 3.0f;
+        phone.orientation = c.orientation;
+        phone.safeArea = c.safeArea;
+        Engine::Screen::SetDisplay(phone);
+        Mosskit::DisplayUtility::SetExternalSafeArea(c.safeArea);  // the insets the host would answer
+        if (view->gameObject()->GetComponent<Mosskit::NativeDeviceConstantPixelScaler>() == nullptr)
+            view->gameObject()->AddComponent<Mosskit::NativeDeviceConstantPixelScaler>();  // density 3
+        Frames(2);
+        manager->ShowPopup(Request("Both"));
+        Frames(40);
+        Popup* popup = view->CurrentPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->gameObject()->name, "LandscapePopup(Clone)");
+        const Engine::Rect screen = view->popupParent->rect();
+        ASSERT_NEAR(screen.width, 844.0f, 1.0f);
+        // The panel's edges about the screen's centre, in points, as drawn.
+        const float scale = popup->frame->localScale().x;
+        const Engine::Rect panel = popup->popupPanel->rect();
+        const float width = panel.width * scale, height = panel.height * scale;
+        const Engine::Vector2 centre = popup->frame->anchoredPosition();
+        const float left = screen.width * 0.5f + centre.x - width * 0.5f;
+        const float right = screen.width * 0.5f + centre.x + width * 0.5f;
+        const float bottom = screen.height * 0.5f + centre.y - height * 0.5f;
+        const float top = screen.height * 0.5f + centre.y + height * 0.5f;
+        EXPECT_GE(left, c.safeArea.x / 3.0f - 0.01f);
+        EXPECT_LE(right, (c.safeArea.x + c.safeArea.width) / 3.0f + 0.01f);
+        EXPECT_GE(bottom, c.safeArea.y / 3.0f - 0.01f);
+        EXPECT_LE(top, (c.safeArea.y + c.safeArea.height) / 3.0f + 0.01f);
+        EXPECT_FLOAT_EQ(panel.width, 1100.0f) << "the layout of the template, drawn smaller";
+        EXPECT_GT(height, 360.0f) << "as large as the safe area lets it be";
+        manager->ClosePopup();
+        Frames(30);
+    }
+    Mosskit::DisplayUtility::SetExternalSafeArea({});
 }
 
 TEST_F(PopupViewTest, ShowingTheLayerWhileItFadesOutKillsTheFadeAndStillReportsTheClose)
