@@ -163,6 +163,12 @@ std::string DataDiskCache::SanitizeCacheKey(std::string_view key)
     for (char& c : k)
         if (c == '\\')
             c = '/';
+    // Backslashes may have made the "file:///" ("file:\\\x"): the key is normalised once more,
+    // so that a normalised key stays as it is. The operations normalise the keys they are given,
+    // also those another operation normalised already (a read asks `Exists` first), and the keys
+    // the entry table lists: this key would be stored and then looked up as "/x".
+    if (k.rfind("file:///", 0) == 0)
+        return SanitizeCacheKey(k);
     return k;
 }
 

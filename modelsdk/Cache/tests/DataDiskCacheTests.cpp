@@ -69,6 +69,9 @@ TEST(DataDiskCacheKeys, NormalisationTable)
         {"file:///a/file:///b", "/a/b"},
         {"C:\\dir\\x.png", "C:/dir/x.png"},
         {"file:///dir\\x", "/dir/x"},
+        // Backslashes that make the scheme's "///": the same address as "file:///dir/x".
+        {"file:\\\\\\dir\\x", "/dir/x"},
+        {"file:/\\/a\\file:\\\\\\b", "/a/b"},
         {"", ""},
     };
     for (const auto& [in, out] : cases)
@@ -498,6 +501,22 @@ TEST_F(DataDiskCacheTest, EmptyOrOversizedDataIsNotStoredAndNotLogged)
     EXPECT_FALSE(cache->Exists("http://host/empty"));
     EXPECT_FALSE(cache->Exists("http://host/big"));
     EXPECT_EQ(logs.Warnings().size(), before);
+}
+
+TEST_F(DataDiskCacheTest, AKeyWhoseBackslashesMakeAFileSchemeReadsBackWhatWasStored)
+{
+    auto cache = DataDiskCache::Instance();
+    const std::string key = "file:\\\\\\dir\\x.png";
+    cache->SaveRawData(key, B("data"));
+    EXPECT_TRUE(cache->Exists(key));
+    EXPECT_EQ(cache->LoadRawBytes(key), B("data"));
+    EXPECT_EQ(cache->LoadRawBytes("file:///dir/x.png"), B("data"));
+    // A key the entry table lists finds its own entry.
+    const auto entries = cache->CacheEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(cache->Exists(entries.begin()->first));
+    cache->Delete(entries.begin()->first);
+    EXPECT_FALSE(cache->Exists(key));
 }
 
 TEST_F(DataDiskCacheTest, DeletingAndEvents)
