@@ -29,6 +29,7 @@
 #include "testing/PlatformFixture.h"
 #include "testing/TempFolder.h"
 #include "tools/Model/ModelGenerate.h"
+#include "tools/tests/PipelineWithoutPasses.h"
 
 namespace
 {
@@ -152,16 +153,9 @@ TEST_F(ModelGenerateTest, APictureWhoseFrameCouldNotBeDrawnIsNotWritten)
     {
         GTEST_SKIP() << "no GL device: " << reason;
     }
-    Engine::Resources::AddSearchPath(kSource / "resources");
-    const auto asset =
-        Engine::Resources::LoadDataAsset<VexoRenderPipelineAsset>(VexoRenderPipelineAsset::ResourceName);
-    ASSERT_NE(asset, nullptr);
-    const auto configurations = asset->Settings.RenderPassCameraConfigurations;
-    for (auto& configuration : asset->Settings.RenderPassCameraConfigurations)
-        configuration.RenderPasses.emplace();
+    const ToolTests::PipelineWithoutPasses noPasses(kSource / "resources");
+    ASSERT_TRUE(noPasses.Loaded());
     const auto result = Generate(kSource / "samples/content/products/70001/models/CRATE1.kordl", true);
-    asset->Settings.RenderPassCameraConfigurations = configurations;
-    Engine::Resources::UnloadAsset(asset.get());
     EXPECT_NE(result.error.find("has no render passes"), std::string::npos) << result.error;
     EXPECT_TRUE(result.picture.empty());
     EXPECT_FALSE(fs::exists(folder->path() / "out" / "model.png"));

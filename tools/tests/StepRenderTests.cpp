@@ -41,6 +41,7 @@
 #include "tools/Render/StepRender.h"
 #include "tools/Render/VisualizerRender.h"
 #include "tools/SampleContent/SampleContentWriter.h"
+#include "tools/tests/PipelineWithoutPasses.h"
 
 ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &Engine::RegisterBundleResources,
                          &VEXO::QUIBLib::RegisterInstructionTypes, &VEXO::ModelSDK::RegisterModelSdkTypes)
@@ -213,13 +214,8 @@ TEST_P(VisualizerRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
 // visualizer fails and leaves none of its three pictures.
 TEST_F(StepRenderTest, TheVisualizerWritesNoPictureOfAFrameThatCouldNotBeDrawn)
 {
-    Engine::Resources::AddSearchPath(kSource / "resources");
-    const auto asset =
-        Engine::Resources::LoadDataAsset<VexoRenderPipelineAsset>(VexoRenderPipelineAsset::ResourceName);
-    ASSERT_NE(asset, nullptr);
-    const auto configurations = asset->Settings.RenderPassCameraConfigurations;
-    for (auto& configuration : asset->Settings.RenderPassCameraConfigurations)
-        configuration.RenderPasses.emplace();
+    const ToolTests::PipelineWithoutPasses noPasses(kSource / "resources");
+    ASSERT_TRUE(noPasses.Loaded());
     ZORVPlatform::Tools::StepRenderOptions options;
     options.content = kSource / "samples/content";
     options.resources = kSource / "resources";
@@ -230,8 +226,6 @@ TEST_F(StepRenderTest, TheVisualizerWritesNoPictureOfAFrameThatCouldNotBeDrawn)
     options.height = 48;
     options.out = folder->path() / "step3.png";
     const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
-    asset->Settings.RenderPassCameraConfigurations = configurations;
-    Engine::Resources::UnloadAsset(asset.get());
     EXPECT_NE(shown.error.find("has no render passes"), std::string::npos) << shown.error;
     EXPECT_FALSE(fs::exists(folder->path() / "step3-before.png"));
     EXPECT_FALSE(fs::exists(folder->path() / "step3-fade.png"));
