@@ -84,18 +84,26 @@ protected:
 
     virtual bool NeedsGl() const { return true; }
 
-    ZORVPlatform::Tools::StepRenderResult Render(int step, const fs::path& out)
+    // A sub-model of the sample product at a step, drawn at width x height into `out`.
+    static ZORVPlatform::Tools::StepRenderOptions SampleOptions(const std::string& subModel, int step,
+                                                                int width, int height, const fs::path& out)
     {
         ZORVPlatform::Tools::StepRenderOptions options;
         options.content = kSource / "samples/content";
         options.resources = kSource / "resources";
         options.product = "70001";
-        options.subModel = "CRATE1";
+        options.subModel = subModel;
         options.step = step;
-        options.width = 160;
-        options.height = 120;
+        options.width = width;
+        options.height = height;
         options.out = out;
-        return ZORVPlatform::Tools::RenderStep(options, transport, backend);
+        return options;
+    }
+
+    ZORVPlatform::Tools::StepRenderResult Render(int step, const fs::path& out)
+    {
+        return ZORVPlatform::Tools::RenderStep(SampleOptions("CRATE1", step, 160, 120, out), transport,
+                                               backend);
     }
 
     static std::vector<Engine::Color32> Pixels(const fs::path& png)
@@ -190,16 +198,8 @@ class VisualizerRenderTest : public StepRenderTest, public ::testing::WithParamI
 
 TEST_P(VisualizerRenderTest, TheVisualizerFadesTheStepsNewBricksIn)
 {
-    ZORVPlatform::Tools::StepRenderOptions options;
-    options.content = kSource / "samples/content";
-    options.resources = kSource / "resources";
-    options.product = "70001";
-    options.subModel = "TUG1";
-    options.step = 3;
-    options.width = 320;
-    options.height = 240;
+    auto options = SampleOptions("TUG1", 3, 320, 240, folder->path() / "step3.png");
     options.mainCamera = GetParam();
-    options.out = folder->path() / "step3.png";
     const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
     ASSERT_TRUE(shown.error.empty()) << shown.error;
     EXPECT_EQ(shown.bricksBefore, 4);
@@ -216,15 +216,7 @@ TEST_F(StepRenderTest, TheVisualizerWritesNoPictureOfAFrameThatCouldNotBeDrawn)
 {
     const ToolTests::PipelineWithoutPasses noPasses(kSource / "resources");
     ASSERT_TRUE(noPasses.Loaded());
-    ZORVPlatform::Tools::StepRenderOptions options;
-    options.content = kSource / "samples/content";
-    options.resources = kSource / "resources";
-    options.product = "70001";
-    options.subModel = "TUG1";
-    options.step = 3;
-    options.width = 64;
-    options.height = 48;
-    options.out = folder->path() / "step3.png";
+    const auto options = SampleOptions("TUG1", 3, 64, 48, folder->path() / "step3.png");
     const auto shown = ZORVPlatform::Tools::RenderStepThroughVisualizer(options, transport, backend);
     EXPECT_NE(shown.error.find("has no render passes"), std::string::npos) << shown.error;
     EXPECT_FALSE(fs::exists(folder->path() / "step3-before.png"));
