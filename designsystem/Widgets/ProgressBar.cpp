@@ -1,6 +1,7 @@
 #include "designsystem/Widgets/ProgressBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "designsystem/Widgets/WidgetTree.h"
 
@@ -132,7 +133,10 @@ void ProgressBar::ApplyProgress()
     const float w = track.width;
     const float h = track.height;
     _maxWidth = w;
-    float right = w * (1.0f - _progress);
+    // A progress that is no number (nothing out of nothing) shows an empty fill: a NaN inset would
+    // stay in the fill's rectangle, whatever progress came later.
+    const float progress = std::isnan(_progress) ? 0.0f : _progress;
+    float right = w * (1.0f - progress);
     right = std::max(std::min(right, w - h), 0.0f);
     RectTransformExtensions::SetRectTransformTopRightLeftBottom(*_fillStylizedPanel->rectTransform(), 0.0f, right, 0.0f,
                                                                 0.0f);

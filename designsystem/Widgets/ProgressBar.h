@@ -50,7 +50,7 @@ public:
     static constexpr const char* KnobName = "Knob";
 
     /// Values outside 0..1 are not refused: the fill is never shorter than the track is high and
-    /// never longer than the track.
+    /// never longer than the track. A NaN is kept but shows an empty fill.
     virtual void SetProgress(float progress);
     float GetProgress() const { return _progress; }
 

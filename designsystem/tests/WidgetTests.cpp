@@ -370,6 +370,21 @@ TEST_F(ProgressBarTest, TheKnobRidesOnTheFillsEnd)
     }
 }
 
+TEST_F(ProgressBarTest, AProgressThatIsNoNumberShowsAnEmptyFillAndTheNextProgressShowsAgain)
+{
+    ResourceFolder folder;
+    ProgressBar* bar = Bar(200.0f, ProgressBarOptions{});  // a knob: its place follows the fill
+    bar->SetProgress(std::nanf(""));
+    EXPECT_FLOAT_EQ(RightInset(*bar), 180.0f);
+    EXPECT_FLOAT_EQ(FillWidth(*bar), 12.0f);
+    EXPECT_FLOAT_EQ(bar->knob()->transform()->localPosition().x, -78.0f);
+    EXPECT_TRUE(std::isnan(bar->GetProgress()));
+    bar->SetProgress(0.5f);
+    EXPECT_FLOAT_EQ(RightInset(*bar), 96.0f);
+    EXPECT_FLOAT_EQ(FillWidth(*bar), 96.0f);
+    EXPECT_FLOAT_EQ(bar->knob()->transform()->localPosition().x, 6.0f);
+}
+
 TEST_F(ProgressBarTest, MissingOptionsMeanTheDefaults)
 {
     ProgressBar* bar = Rect("Progress", 200.0f, 20.0f)->AddComponent<ProgressBar>();
