@@ -148,12 +148,15 @@ void BaseSafeZoneComponent::ApplySafeZones(const SafeZoneSettings& settings)
         return;
     const DisplayMargins pixels = DisplayUtility::GetSafeAreasAsPixels();
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    // A scale of nothing (a screen of no size, a display that reports no dpi) converts no inset: a
+    // NaN or infinite offset would stay in the rectangle, whatever later refreshes set.
+    auto inUnits = [](float value, float d) { return d > 0.0f && std::isfinite(d) ? value / d : 0.0f; };
     auto withMinimum = [&](float d)
     {
-        left = std::max(pixels.Left / d, static_cast<float>(settings.ScreenLeftMinMargin));
-        top = std::max(pixels.Top / d, static_cast<float>(settings.ScreenTopMinMargin));
-        right = std::max(pixels.Right / d, static_cast<float>(settings.ScreenRightMinMargin));
-        bottom = std::max(pixels.Bottom / d, static_cast<float>(settings.ScreenBottomMinMargin));
+        left = std::max(inUnits(pixels.Left, d), static_cast<float>(settings.ScreenLeftMinMargin));
+        top = std::max(inUnits(pixels.Top, d), static_cast<float>(settings.ScreenTopMinMargin));
+        right = std::max(inUnits(pixels.Right, d), static_cast<float>(settings.ScreenRightMinMargin));
+        bottom = std::max(inUnits(pixels.Bottom, d), static_cast<float>(settings.ScreenBottomMinMargin));
     };
     using Mode = Engine::CanvasScaler::ScaleMode;
     switch (scaler->uiScaleMode)
@@ -169,10 +172,10 @@ void BaseSafeZoneComponent::ApplySafeZones(const SafeZoneSettings& settings)
             if (scaler->physicalUnit == Engine::CanvasScaler::Unit::Points)
             {
                 const float d = Engine::Screen::dpi() / 72.0f;
-                left = pixels.Left / d;
-                top = pixels.Top / d;
-                right = pixels.Right / d;
-                bottom = pixels.Bottom / d;
+                left = inUnits(pixels.Left, d);
+                top = inUnits(pixels.Top, d);
+                right = inUnits(pixels.Right, d);
+                bottom = inUnits(pixels.Bottom, d);
             }
             else
             {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,54 @@ TEST_F(SafeZoneTest, ScreenSizeCanvasDividesByTheScreenScale)
                     2.0f);
     auto* zone = SafeZone(canvas, 0);
     EXPECT_FLOAT_EQ(TopOffset(zone), 44.0f);
+}
+
+TEST_F(SafeZoneTest, AScaleOfNothingInsetsByTheMinimumsAndTheNextRefreshInsetsAsUsual)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        float dpi;
+        CanvasScaler::ScaleMode mode;
+        float top;  // minimum 24, padding 8, the 88 px notch not convertible
+    };
+    const std::vector<Case> cases = {
+        {"screen of no size, screen-size canvas", 0, 0, 300.0f, CanvasScaler::ScaleMode::ScaleWithScreenSize,
+         32.0f},
+        {"display without dpi, canvas in points", 1170, 2532, 0.0f,
+         CanvasScaler::ScaleMode::ConstantPhysicalSize, 8.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ResetScene();
+        Engine::DisplayInfo info;
+        info.width = c.width;
+        info.height = c.height;
+        info.density = 2.0f;
+        info.xdpi = info.ydpi = c.dpi;
+        info.safeArea =
+            Engine::Rect(0.0f, 0.0f, static_cast<float>(c.width), std::max(0.0f, c.height - 88.0f));
+        Engine::Screen::SetDisplay(info);
+        InterfaceEvents::OnApplicationQuit();
+        DisplayUtility::ResetForTests();
+        InterfaceEvents::Start();
+        GameObject* canvas = Canvas(c.mode);
+        // Half the phone: scale 2 on it.
+        canvas->GetComponent<CanvasScaler>()->referenceResolution = {585.0f, 1266.0f};
+        auto* zone = SafeZone(canvas, 24, 8);
+        EXPECT_FLOAT_EQ(TopOffset(zone), c.top) << c.name;
+        EXPECT_FLOAT_EQ(zone->rectTransform()->offsetMin().x, 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(zone->GetAppliedMargins().Top, c.top) << c.name;
+
+        Notched(88.0f, 0.0f);
+        zone->Refresh();
+        const float top = c.mode == CanvasScaler::ScaleMode::ScaleWithScreenSize
+                              ? 44.0f + 8.0f
+                              : 88.0f / (Engine::Screen::dpi() / 72.0f) + 8.0f;
+        EXPECT_FLOAT_EQ(TopOffset(zone), top) << c.name;
+        EXPECT_FLOAT_EQ(zone->rectTransform()->offsetMin().x, 0.0f) << c.name;
+    }
 }
 
 TEST_F(SafeZoneTest, ANestedComponentInsetsOnlyWhatTheOuterOneHasNotApplied)
