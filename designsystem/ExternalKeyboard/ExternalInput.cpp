@@ -64,7 +64,8 @@ struct PressFields
 };
 
 /// The first "digits/digits/rest" anywhere in the text, found in one linear scan (a text of any
-/// length is safe): the numbers are whole digit runs and the rest runs to the end of its line.
+/// length is safe): the numbers are whole digit runs and the rest runs to the next line feed (a
+/// carriage return, which the return key types, is kept).
 bool FindPressFields(std::string_view text, PressFields& fields)
 {
     for (std::size_t start = 0; start < text.size(); ++start)
@@ -84,7 +85,7 @@ bool FindPressFields(std::string_view text, PressFields& fields)
         const std::string_view rest = text.substr(at + 1);
         fields.usage = text.substr(start, usageLength);
         fields.mask = text.substr(start + usageLength + 1, maskLength);
-        fields.characters = rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size()));
+        fields.characters = rest.substr(0, std::min(rest.find('\n'), rest.size()));
         return true;
     }
     return false;

@@ -64,7 +64,9 @@ TEST_F(KeyboardTest, PressTextsGiveUsageFlagsAndCharacters)
         {"4/99999999999/a", H::keyboardErrorUndefined, {}, std::nullopt},
         {"12/ab 5/6/x", static_cast<H>(5), {}, "x"},  // a broken start does not hide a later press
         {"a12/0/b", static_cast<H>(12), {}, "b"},
-        {"4/0/ab\ncd", H::keyboardA, {}, "ab"},  // the characters end at a line break
+        {"4/0/ab\ncd", H::keyboardA, {}, "ab"},           // the characters end at a line break
+        {"40/0/\r", H::keyboardReturnOrEnter, {}, "\r"},  // the return key types a carriage return
+        {"40/0/\r\n", H::keyboardReturnOrEnter, {}, "\r"},
         {"1//3/x", H::keyboardErrorUndefined, {}, std::nullopt},
         {"4/0", H::keyboardErrorUndefined, {}, std::nullopt},
     };
