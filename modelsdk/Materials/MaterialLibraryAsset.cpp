@@ -84,16 +84,87 @@ int Int(const Engine::Json& json, const char* key)
     return *value;
 }
 
-const Engine::Json& Array(const Engine::Json& json, const char* key)
+const Engine::Json& Array(const Engine::Json& json, const char* key, const char* document = "special bricks")
 {
     static const Engine::Json empty = Engine::Json::array();
     auto it = json.find(key);
     if (it == json.end() || it->is_null())
         return empty;
     if (!it->is_array())
-        throw Engine::JsonException(std::string("special bricks: '") + key + "' is not an array");
+        throw Engine::JsonException(std::string(document) + ": '" + key + "' is not an array");
     return *it;
 }
+
+// The fields of one entry of the library's own content, read strictly: a value of the wrong kind
+// refuses the library naming the entry and the field, instead of a colour of (0, 0, 0, 0) for a
+// colour that is not four numbers, an entry dropped for an id that is no text, or a message of the
+// JSON reader that names neither. A missing (or null) field keeps its default.
+class LibraryEntry
+{
+public:
+    LibraryEntry(const Engine::Json& json, std::string where) : _json(json), _where(std::move(where))
+    {
+        if (!json.is_object())
+            throw Engine::JsonException("material library: " + _where + " is not an object");
+    }
+
+    const Engine::Json* Find(const char* key) const
+    {
+        auto it = _json.find(key);
+        return it == _json.end() || it->is_null() ? nullptr : &*it;
+    }
+    [[noreturn]] void Refuse(const char* key, const char* what) const
+    {
+        throw Engine::JsonException("material library: '" + std::string(key) + "' of " + _where + " " + what);
+    }
+    std::string Text(const char* key) const
+    {
+        const Engine::Json* v = Find(key);
+        if (v != nullptr && !v->is_string())
+            Refuse(key, "is not a text");
+        return v ? v->get<std::string>() : std::string();
+    }
+    int Whole(const char* key, int fallback) const
+    {
+        const Engine::Json* v = Find(key);
+        if (v == nullptr)
+            return fallback;
+        const std::optional<int> value = WholeInt(*v);
+        if (!value)
+            Refuse(key, "is not a whole number of 32 bits");
+        return *value;
+    }
+    bool Flag(const char* key, bool fallback) const
+    {
+        const Engine::Json* v = Find(key);
+        if (v != nullptr && !v->is_boolean())
+            Refuse(key, "is not true or false");
+        return v ? v->get<bool>() : fallback;
+    }
+    std::optional<std::array<float, 4>> Four(const char* key) const
+    {
+        const Engine::Json* v = Find(key);
+        if (v == nullptr)
+            return std::nullopt;
+        if (!v->is_array() || v->size() != 4 ||
+            !std::all_of(v->begin(), v->end(), [](const Engine::Json& x) { return x.is_number(); }))
+            Refuse(key, "is not four numbers");
+        return std::array<float, 4>{(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(),
+                                    (*v)[3].get<float>()};
+    }
+    const Engine::Json& List(const char* key) const
+    {
+        static const Engine::Json empty = Engine::Json::array();
+        const Engine::Json* v = Find(key);
+        if (v != nullptr && !v->is_array())
+            Refuse(key, "is not an array");
+        return v ? *v : empty;
+    }
+
+private:
+    const Engine::Json& _json;
+    std::string _where;
+};
 
 MaterialLibraryAsset::BrickSet ReadBrickSet(const Engine::Json& doc)
 {
@@ -170,38 +241,49 @@ const MaterialLibraryAsset::SurfaceData* MaterialLibraryAsset::PartData::GetSurf
 
 void MaterialLibraryAsset::FromJson(const Engine::Json& json)
 {
+    if (!json.is_object())
+        throw Engine::JsonException("material library: the document is not an object");
     materials.clear();
-    for (const auto& m : Array(json, "materials"))
+    size_t index = 0;
+    for (const auto& m : Array(json, "materials", "material library"))
     {
+        const LibraryEntry entry(m, "material " + std::to_string(index++));
         MaterialData data;
-        data.id = Text(m, "id");
-        data.vexoName = Text(m, "vexoName");
-        data.shaderMode = static_cast<Shader>(m.value("shaderMode", 0));
-        if (auto c = m.find("currentColor"); c != m.end() && c->is_array() && c->size() == 4)
-            data.currentColor = Engine::Color((*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
-                                              (*c)[3].get<float>());
-        data.extended = m.value("extended", false);
-        data.wypdSupport = static_cast<WypdSupportMode>(m.value("wypdSupport", 0));
-        if (auto s = m.find("specificData"); s != m.end() && s->is_array() && s->size() == 4)
-            for (size_t i = 0; i < 4; ++i)
-                data.specificData[i] = (*s)[i].get<float>();
+        data.id = entry.Text("id");
+        const LibraryEntry named(m, "material '" + data.id + "'");
+        data.vexoName = named.Text("vexoName");
+        data.shaderMode = static_cast<Shader>(named.Whole("shaderMode", 0));
+        if (const auto c = named.Four("currentColor"))
+            data.currentColor = Engine::Color((*c)[0], (*c)[1], (*c)[2], (*c)[3]);
+        data.extended = named.Flag("extended", false);
+        data.wypdSupport = static_cast<WypdSupportMode>(named.Whole("wypdSupport", 0));
+        if (const auto d = named.Four("specificData"))
+            data.specificData = *d;
         materials.push_back(std::move(data));
     }
     specialMaterials.clear();
-    for (const auto& s : Array(json, "specialMaterials"))
+    index = 0;
+    for (const auto& s : Array(json, "specialMaterials", "material library"))
     {
+        const LibraryEntry entry(s, "special material " + std::to_string(index++));
         SpecialMaterial special;
-        special.materialId = Text(s, "materialId");
-        for (const auto& e : Array(s, "materials"))
+        special.materialId = entry.Text("materialId");
+        const LibraryEntry named(s, "special material '" + special.materialId + "'");
+        size_t pipelineIndex = 0;
+        for (const auto& e : named.List("materials"))
         {
-            SpecialMaterialPipelineEntry entry;
-            entry.targetPipeline = static_cast<ModelSDK::TargetPipeline>(e.value("targetPipeline", 0));
-            entry.materialPath = Text(e, "material");
-            special.materials.push_back(std::move(entry));
+            const LibraryEntry pipelineEntry(e, "pipeline entry " + std::to_string(pipelineIndex++) +
+                                                    " of special material '" + special.materialId + "'");
+            SpecialMaterialPipelineEntry pipeline;
+            pipeline.targetPipeline =
+                static_cast<ModelSDK::TargetPipeline>(pipelineEntry.Whole("targetPipeline", 0));
+            pipeline.materialPath = pipelineEntry.Text("material");
+            special.materials.push_back(std::move(pipeline));
         }
         specialMaterials.push_back(std::move(special));
     }
-    const std::string bricksPath = Text(json, "specialBricksJson");
+    const LibraryEntry library(json, "the library");
+    const std::string bricksPath = library.Text("specialBricksJson");
     specialBricksJson = bricksPath.empty() ? nullptr : Engine::Resources::LoadText(bricksPath);
 }
 

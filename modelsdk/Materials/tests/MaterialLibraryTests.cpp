@@ -1,3 +1,4 @@
+#include <array>
 #include <memory>
 
 #include "MaterialsTestSupport.h"
@@ -153,6 +154,77 @@ TEST(MaterialLibraryTest, ImportMergesDesignerColours)
     EXPECT_EQ(lib.GetShaderMode(6), Shader::WarmMetal);
     EXPECT_EQ(lib.GetShaderMode(7), Shader::ShinyPlastic);
     EXPECT_TRUE(lib.materials[4].extended);
+}
+
+TEST(MaterialLibraryTest, LibraryContentIsReadEntryByEntry)
+{
+    Lib lib;
+    lib.FromJson(Engine::Json::parse(R"({"materials":[
+        {"id":"21","vexoName":"Bright Red","shaderMode":8,"currentColor":[0.75,0,0.25,0.5],"extended":true,
+         "wypdSupport":2,"specificData":[1,2,3,4]},
+        {"id":"26","vexoName":null,"shaderMode":null,"currentColor":null}],
+        "specialMaterials":[{"materialId":"Metallic","materials":[{"targetPipeline":4,"material":"M/KRP"}]}]})"));
+    ASSERT_EQ(lib.materials.size(), 2u);
+    const auto& red = lib.materials[0];
+    EXPECT_EQ(red.vexoName, "Bright Red");
+    EXPECT_EQ(red.shaderMode, Shader::WarmMetal);
+    EXPECT_EQ(red.currentColor, Engine::Color(0.75f, 0, 0.25f, 0.5f));
+    EXPECT_TRUE(red.extended);
+    EXPECT_EQ(red.wypdSupport, WypdSupportMode::legacy);
+    EXPECT_EQ(red.specificData, (std::array<float, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(lib.materials[1].shaderMode, Shader::ShinyPlastic);  // null fields keep their defaults
+    EXPECT_EQ(lib.materials[1].currentColor, Engine::Color(0, 0, 0, 0));
+    ASSERT_EQ(lib.specialMaterials.size(), 1u);
+    EXPECT_EQ(lib.specialMaterials[0].materials.at(0).targetPipeline, VEXO::ModelSDK::TargetPipeline::KRP);
+    EXPECT_EQ(lib.specialMaterials[0].materials.at(0).materialPath, "M/KRP");
+    EXPECT_EQ(lib.specialBricksJson, nullptr);
+}
+
+TEST(MaterialLibraryTest, AnEntryOfTheWrongKindRefusesTheLibraryNamingIt)
+{
+    // A colour that is not four numbers must not become (0, 0, 0, 0), an invisible brick, nor an id
+    // that is no text a silently missing colour.
+    struct Case
+    {
+        const char* document;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{R"({"materials":[{"id":"21","currentColor":[1,0,0]}]})",
+                  "'currentColor' of material '21' is not four numbers"},
+             Case{R"({"materials":[{"id":"21","currentColor":{"r":1,"g":0,"b":0,"a":1}}]})",
+                  "'currentColor' of material '21' is not four numbers"},
+             Case{R"({"materials":[{"id":"21","currentColor":["1",0,0,1]}]})",
+                  "'currentColor' of material '21' is not four numbers"},
+             Case{R"({"materials":[{"id":"21","specificData":[0,0]}]})",
+                  "'specificData' of material '21' is not four numbers"},
+             Case{R"({"materials":[{"id":"1"},{"id":21}]})", "'id' of material 1 is not a text"},
+             Case{R"({"materials":[{"id":"21","shaderMode":"3"}]})",
+                  "'shaderMode' of material '21' is not a whole number of 32 bits"},
+             Case{R"({"materials":[{"id":"21","shaderMode":2.5}]})",
+                  "'shaderMode' of material '21' is not a whole number of 32 bits"},
+             Case{R"({"materials":[{"id":"21","extended":1}]})",
+                  "'extended' of material '21' is not true or false"},
+             Case{R"({"materials":[5]})", "material 0 is not an object"},
+             Case{R"({"materials":{"id":"21"}})", "material library: 'materials' is not an array"},
+             Case{
+                 R"({"specialMaterials":[{"materialId":"Metallic","materials":[{"targetPipeline":"4"}]}]})",
+                 "'targetPipeline' of pipeline entry 0 of special material 'Metallic' is not a whole number"},
+             Case{R"({"specialBricksJson":3})", "'specialBricksJson' of the library is not a text"},
+         })
+    {
+        SCOPED_TRACE(c.document);
+        Lib lib;
+        try
+        {
+            lib.FromJson(Engine::Json::parse(c.document));
+            ADD_FAILURE() << "read without an error";
+        }
+        catch (const Engine::JsonException& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(MaterialLibraryTest, FirstEnabledLibraryIsTheInstance)
