@@ -215,7 +215,7 @@ WypdData WypdData::FromJson(const Engine::Json& json)
 WypdDataSet WypdDataSet::FromJson(const Engine::Json& json)
 {
     WypdDataSet set;
-    for (const auto& item : Array(json, "_DATA"))
+    for (const auto& item : Array(json, "_DATA", "colour data set"))
         if (item.is_object())
             set._DATA.push_back(WypdData::FromJson(item));
     return set;

@@ -225,6 +225,16 @@ TEST(MaterialLibraryTest, AnEntryOfTheWrongKindRefusesTheLibraryNamingIt)
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+    // A designer colour data set is no special-bricks document either.
+    try
+    {
+        WypdDataSet::FromJson(Engine::Json::parse(R"({"_DATA":{"YYCOLOUR":"0024"}})"));
+        ADD_FAILURE() << "read without an error";
+    }
+    catch (const Engine::JsonException& e)
+    {
+        EXPECT_STREQ(e.what(), "colour data set: '_DATA' is not an array");
+    }
 }
 
 TEST(MaterialLibraryTest, FirstEnabledLibraryIsTheInstance)
