@@ -77,6 +77,12 @@ void StickerManager::ToggleStickerAnimations(const std::vector<SceneBrick*>& bri
             controller->OnStickerAnimationFinished = nullptr;
             controller->StopAnimation();
         }
+        // A queued sticker was hidden only until its turn; dropped from the queue, it is shown
+        // as it lies.
+        if (Engine::MeshRenderer* renderer = FirstMeshRenderer(*brick))
+        {
+            renderer->SetEnabled(true);
+        }
     }
 
     auto next = std::make_shared<Callback>();

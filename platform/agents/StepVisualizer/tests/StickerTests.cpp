@@ -195,6 +195,43 @@ TEST_F(StickerTest, ANewToggleDetachesTheOldChain)
     EXPECT_FLOAT_EQ(Controller(a)->progress, 0.0f);
 }
 
+// Stickers still waiting in a chain are hidden until their turn. When the chain is dropped (the
+// step is left: its stickers are toggled off, or the next step's are toggled on), every waiting
+// sticker is shown again and none is left invisible.
+TEST_F(StickerTest, ADroppedChainShowsItsWaitingStickers)
+{
+    for (const bool nextAnimates : {false, true})
+    {
+        SCOPED_TRACE(nextAnimates ? "next step animates other stickers" : "stickers toggled off");
+        SceneBrick* a = Sticker("a");
+        SceneBrick* b = Sticker("b");
+        SceneBrick* c = Sticker("c");
+        SceneBrick* next = Sticker("next");
+        manager.AddStickerAnimationControllers({a, b, c, next});
+        manager.ToggleStickerAnimations({a, b, c}, true, 0.0f, 1.0f, nullptr, nullptr);
+        Frame();
+        ASSERT_FALSE(Renderer(b)->enabled());
+        ASSERT_FALSE(Renderer(c)->enabled());
+        if (nextAnimates)
+        {
+            manager.ToggleStickerAnimations({next}, true, 0.0f, 1.0f, nullptr, nullptr);
+        }
+        else
+        {
+            manager.ToggleStickerAnimations({a, b, c}, false, 0.0f, 1.0f, nullptr, nullptr);
+        }
+        for (int i = 0; i < 120; ++i)
+        {
+            Frame();
+        }
+        for (SceneBrick* sticker : {a, b, c, next})
+        {
+            EXPECT_TRUE(Renderer(sticker)->enabled()) << sticker->gameObject()->name;
+            EXPECT_FALSE(Controller(sticker)->IsAnimated()) << sticker->gameObject()->name;
+        }
+    }
+}
+
 // Fewer than three control points give no path: the sticker is laid flat without bending.
 TEST_F(StickerTest, StickerWithoutAPathIsShownFlat)
 {
