@@ -37,6 +37,26 @@ int Count(const TesselationController::EdgePtr& e)
 {
     return static_cast<int>(e->vList.size());
 }
+
+// Whether two triangles face opposite ways, from their unnormalised normals: the sign of the dot
+// product does not depend on the mesh's scale, so pieces of a small mesh are turned as those of a
+// large one. A degenerate triangle (zero normal) faces neither way.
+bool FacesAgainst(const TesselationController::Triangle& piece, const TesselationController::Triangle& source,
+                  const std::vector<TesselationController::Vertex>& vertices)
+{
+    const auto cross = [&vertices](const TesselationController::Triangle& t)
+    {
+        const Vector3 p1 = vertices[static_cast<size_t>(t.v1)].pos;
+        const Vector3 p2 = vertices[static_cast<size_t>(t.v2)].pos;
+        const Vector3 p3 = vertices[static_cast<size_t>(t.v3)].pos;
+        return Vector3::Cross(p3 - p1, p2 - p1);
+    };
+    const Vector3 a = cross(piece);
+    const Vector3 b = cross(source);
+    const double dot =
+        static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y + static_cast<double>(a.z) * b.z;
+    return dot < 0.0;
+}
 }  // namespace
 
 int TesselationController::Polygon::staticId = 0;
@@ -615,10 +635,9 @@ void TesselationController::TesselateImpl()
     std::vector<Triangle> produced;
     for (const Triangle& t : _triangles)
     {
-        const Vector3 normal = t.GetNormal(_vertices);
         for (Triangle piece : GetSubdivisions(t))
         {
-            if (Vector3::Dot(piece.GetNormal(_vertices), normal) < 0.0f)
+            if (FacesAgainst(piece, t, _vertices))
             {
                 std::swap(piece.v2, piece.v3);
             }

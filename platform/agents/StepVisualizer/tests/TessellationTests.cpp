@@ -115,6 +115,26 @@ TEST_F(TessellationTest, QuadsSplitIntoJoinedTrianglesWithinTheLimit)
     }
 }
 
+// The pieces are turned to face as their source whatever the mesh's size: a sticker measured in
+// metres splits into the same triangles as one in larger units (scales by powers of two keep the
+// split exact), none of them facing away.
+TEST_F(TessellationTest, PiecesFaceAsTheirSourceAtAnyScale)
+{
+    const size_t triangles = Tessellate(Quad(1.6f, 0.8f), 0.08f).mesh->triangles().size() / 3;
+    for (const float scale : {1.0f, 1.0f / 64.0f, 1.0f / 1024.0f})
+    {
+        Result r = Tessellate(Quad(1.6f * scale, 0.8f * scale), 0.08f * scale);
+        const size_t count = r.mesh->triangles().size() / 3;
+        EXPECT_EQ(count, triangles) << "scale " << scale;
+        int away = 0;
+        for (size_t t = 0; t < count; ++t)
+        {
+            away += Normal(*r.mesh, t).z > 0.0f ? 0 : 1;
+        }
+        EXPECT_EQ(away, 0) << "scale " << scale;
+    }
+}
+
 // The shared diagonal is split once: both triangles use the same new vertices on it, and the
 // split points carry interpolated texture coordinates.
 TEST_F(TessellationTest, SharedEdgesKeepIdenticalVertices)
