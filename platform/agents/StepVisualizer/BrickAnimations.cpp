@@ -365,9 +365,15 @@ void StepVisualizerPresentation::DoDarkenSceneAnimation(const Bricks& emissiveBr
         pending();
     }
     _darkenCallback = std::move(onComplete);
-    _skyColor = Engine::RenderSettings::ambientLight;
-    _equatorColor = Engine::RenderSettings::ambientEquatorColor;
-    _groundColor = Engine::RenderSettings::ambientGroundColor;
+    // Saved once: a darkening that replaces one, or follows one not yet lightened, finds the
+    // scene already dimmed.
+    if (!_hasAmbientBeforeDarkening)
+    {
+        _skyColor = Engine::RenderSettings::ambientLight;
+        _equatorColor = Engine::RenderSettings::ambientEquatorColor;
+        _groundColor = Engine::RenderSettings::ambientGroundColor;
+        _hasAmbientBeforeDarkening = true;
+    }
 
     Rendering::PlatformMainCamera* camera = _krpCamera;
     auto sequence = Engine::Tweens::NewSequence();
@@ -444,6 +450,7 @@ void StepVisualizerPresentation::DoLightenSceneAnimation(Callback onComplete, fl
         [this, camera]
         {
             _lightSequence.reset();
+            _hasAmbientBeforeDarkening = false;
             camera->EnableOutline = true;
             camera->ResetEmission();
             if (Callback done = std::move(_lightenCallback))
@@ -487,6 +494,7 @@ void StepVisualizerPresentation::ResetDarkenAnimation()
         _camera->backgroundColor = _backgroundBeforeDarkening;
     }
     _hasBackgroundBeforeDarkening = false;
+    _hasAmbientBeforeDarkening = false;
     // A killed darkening or lightening still tells its caller it ended.
     if (Callback pending = std::move(_darkenCallback))
     {

@@ -333,6 +333,9 @@ private:
     Callback _lightenCallback;
     Engine::Color _backgroundBeforeDarkening{0.0f, 0.0f, 0.0f, 1.0f};
     bool _hasBackgroundBeforeDarkening = false;
+    // The ambient colours below are the lit scene's, saved by a darkening, until a reset or a
+    // finished lightening gives them back.
+    bool _hasAmbientBeforeDarkening = false;
     Engine::Color _skyColor{1.0f, 1.0f, 1.0f, 1.0f};
     Engine::Color _equatorColor{1.0f, 1.0f, 1.0f, 1.0f};
     Engine::Color _groundColor{1.0f, 1.0f, 1.0f, 1.0f};

@@ -1,4 +1,5 @@
 #include <functional>
+#include <tuple>
 
 #include "engine/io/JsonSerializer.h"
 #include "engine/render/Light.h"
@@ -345,6 +346,58 @@ TEST_F(PresentationTest, ResetDarkeningRestoresTheLitScene)
     Run(0.2f);
     EXPECT_EQ(lightened, 1);
     EXPECT_TRUE(camera->EnableOutline);
+}
+
+// The ambient colours saved by a darkening are the lit scene's. A darkening that replaces a running
+// one, or follows a finished one without a lightening between, must not save the dimmed colours in
+// their place: a reset, or the lightening, brings back the lit scene's colours.
+TEST_F(PresentationTest, RepeatedDarkeningKeepsTheLitColours)
+{
+    struct Case
+    {
+        const char* name;
+        float firstRun;  // how long the first darkening runs before the second starts
+        bool lighten;    // end with a full lightening instead of a reset
+    };
+    const Case cases[] = {
+        {"replaced, then reset", 1.0f, false},
+        {"finished, darkened again, then reset", 3.2f, false},
+        {"finished, darkened again, then lightened", 3.2f, true},
+    };
+    const Engine::Color sky{0.8f, 0.7f, 0.6f, 1.0f};
+    const Engine::Color equator{0.5f, 0.4f, 0.3f, 1.0f};
+    const Engine::Color ground{0.3f, 0.2f, 0.1f, 1.0f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Engine::RenderSettings::ambientLight = sky;
+        Engine::RenderSettings::ambientEquatorColor = equator;
+        Engine::RenderSettings::ambientGroundColor = ground;
+        control->DoDarkenSceneAnimation({bricks[0]}, nullptr);
+        Run(c.firstRun);
+        control->DoDarkenSceneAnimation({bricks[0]}, nullptr);
+        Run(1.0f);
+        if (c.lighten)
+        {
+            Run(2.2f);
+            control->DoLightenSceneAnimation(nullptr, 0.5f);
+            Run(1.2f);
+        }
+        else
+        {
+            control->ResetDarkenAnimation();
+        }
+        EXPECT_FLOAT_EQ(Engine::RenderSettings::ambientIntensity, 1.0f);
+        for (const auto& [name, now, lit] :
+             {std::tuple{"sky", Engine::RenderSettings::ambientLight, sky},
+              std::tuple{"equator", Engine::RenderSettings::ambientEquatorColor, equator},
+              std::tuple{"ground", Engine::RenderSettings::ambientGroundColor, ground}})
+        {
+            EXPECT_NEAR(now.r, lit.r, 1e-4f) << name;
+            EXPECT_NEAR(now.g, lit.g, 1e-4f) << name;
+            EXPECT_NEAR(now.b, lit.b, 1e-4f) << name;
+        }
+    }
 }
 
 }  // namespace StepVisualizerTests
