@@ -364,6 +364,18 @@ void StepVisualizerPresentation::DoDarkenSceneAnimation(const Bricks& emissiveBr
         _darkenCallback = nullptr;
         pending();
     }
+    // So does a lightening still running: left to go on, it would light the scene again under this
+    // darkening and, at its end, turn the outlines on and clear the glowing bricks' marks.
+    if (_lightSequence)
+    {
+        auto previous = std::move(_lightSequence);
+        previous->Kill(false);
+    }
+    if (Callback pending = std::move(_lightenCallback))
+    {
+        _lightenCallback = nullptr;
+        pending();
+    }
     _darkenCallback = std::move(onComplete);
     // Saved once: a darkening that replaces one, or follows one not yet lightened, finds the
     // scene already dimmed.

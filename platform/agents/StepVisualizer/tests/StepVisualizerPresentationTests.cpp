@@ -400,4 +400,27 @@ TEST_F(PresentationTest, RepeatedDarkeningKeepsTheLitColours)
     }
 }
 
+// A darkening started while the scene lightens takes over: the lightening's end no longer comes
+// and turns the outlines back on or lights the scene under the new darkening; its caller is still
+// told it ended.
+TEST_F(PresentationTest, DarkeningDuringALighteningTakesOver)
+{
+    auto* camera = view->_krpCamera;
+    control->DoDarkenSceneAnimation({bricks[0]}, nullptr);
+    Run(3.2f);
+    int lightened = 0;
+    control->DoLightenSceneAnimation([&] { ++lightened; }, 1.5f);
+    Run(1.0f);
+    int darkened = 0;
+    control->DoDarkenSceneAnimation({bricks[0]}, [&] { ++darkened; });
+    EXPECT_EQ(lightened, 1);
+    Run(3.2f);
+    EXPECT_EQ(darkened, 1);
+    EXPECT_EQ(lightened, 1);
+    EXPECT_FALSE(camera->EnableOutline);
+    EXPECT_NEAR(Engine::RenderSettings::ambientIntensity, 0.05f, 1e-3f);
+    EXPECT_NEAR(camera->EmissiveStrength, 1.5f, 1e-3f);
+    EXPECT_NEAR(camera->BloomIntensity, 1.0f, 1e-3f);
+}
+
 }  // namespace StepVisualizerTests
