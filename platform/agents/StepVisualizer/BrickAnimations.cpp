@@ -431,6 +431,18 @@ void StepVisualizerPresentation::DoLightenSceneAnimation(Callback onComplete, fl
         previous->Complete(true);
         previous->Kill(false);
     }
+    // A darkening still running ends here (its caller is told): its tweens would go on dimming the
+    // scene and lighting the glowing bricks under this lightening.
+    if (_darkenSequence)
+    {
+        auto previous = std::move(_darkenSequence);
+        previous->Kill(false);
+    }
+    if (Callback pending = std::move(_darkenCallback))
+    {
+        _darkenCallback = nullptr;
+        pending();
+    }
     if (_krpCamera == nullptr)
     {
         if (onComplete)

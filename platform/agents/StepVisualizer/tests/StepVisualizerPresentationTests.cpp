@@ -400,6 +400,26 @@ TEST_F(PresentationTest, RepeatedDarkeningKeepsTheLitColours)
     }
 }
 
+// A lightening started while the scene darkens takes over: the darkening's tweens no longer dim
+// the scene or light the glowing bricks under it; its caller is still told it ended.
+TEST_F(PresentationTest, LighteningDuringADarkeningTakesOver)
+{
+    auto* camera = view->_krpCamera;
+    int darkened = 0;
+    control->DoDarkenSceneAnimation({bricks[0]}, [&] { ++darkened; });
+    Run(1.0f);
+    int lightened = 0;
+    control->DoLightenSceneAnimation([&] { ++lightened; }, 0.75f);
+    EXPECT_EQ(darkened, 1);
+    Run(3.2f);
+    EXPECT_EQ(darkened, 1);
+    EXPECT_EQ(lightened, 1);
+    EXPECT_TRUE(camera->EnableOutline);
+    EXPECT_NEAR(Engine::RenderSettings::ambientIntensity, 1.0f, 1e-3f);
+    EXPECT_NEAR(camera->EmissiveStrength, 0.0f, 1e-3f);
+    EXPECT_NEAR(camera->BloomIntensity, 0.0f, 1e-3f);
+}
+
 // A darkening started while the scene lightens takes over: the lightening's end no longer comes
 // and turns the outlines back on or lights the scene under the new darkening; its caller is still
 // told it ended.
