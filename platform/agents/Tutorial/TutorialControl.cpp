@@ -46,8 +46,10 @@ void TutorialControl::OnDispose()
         return;
     view->OnTutorialWillPlay.Remove(_willPlay);
     view->OnTutorialEnded.Remove(_ended);
-    view->OnTutorialSkippedEarly.Remove(_skipped);
+    // The parent hears nothing, but a tutorial ended here within its first quarter second still
+    // takes its show back, as every other early end does.
     view->ForceEndCurrentTutorial();
+    view->OnTutorialSkippedEarly.Remove(_skipped);
 }
 
 void TutorialControl::RegisterTutorial(std::shared_ptr<TutorialAnimation> tutorialAnimation)

@@ -38,7 +38,8 @@ public:
 
 protected:
     void OnConstruct() override;
-    /// Ends a playing tutorial without telling the parent and leaves the view's events.
+    /// Ends a playing tutorial without telling the parent (an early end still takes its show
+    /// back) and leaves the view's events.
     void OnDispose() override;
 
 private:

@@ -267,6 +267,32 @@ TEST_F(TutorialTest, ATutorialEndedWithinItsFirstQuarterSecondIsNotCounted)
     EXPECT_TRUE(Stored().State[0].TutorialShowCount.empty());
 }
 
+TEST_F(TutorialTest, ATutorialEndedByTheDisposalKeepsTheEarlySkipRuleAndTellsTheParentNothing)
+{
+    struct Row
+    {
+        float seconds;
+        std::size_t storedAfter;
+    };
+    for (const Row& row : {Row{0.1f, 0u}, Row{0.5f, 1u}})
+    {
+        SCOPED_TRACE(row.seconds);
+        Engine::PlayerPrefs::DeleteAll();
+        Open("A");
+        auto rotate = control->GetPendingTutorial(Type::Scene, Step(2, 2).get(), -1);
+        ASSERT_NE(rotate, nullptr);
+        control->PlayTutorial(rotate);
+        Run(row.seconds);
+        parent.events.clear();
+        control->Dispose();
+        EXPECT_EQ(Stored().State[0].TutorialShowCount.count("TUTORIAL_MOVE"), row.storedAfter)
+            << "a tutorial hardly seen when the step view went still counted as shown";
+        EXPECT_TRUE(Events().empty()) << "the disposed agent told its parent";
+        EXPECT_FALSE(view->_firstHand->gameObject()->activeSelf());
+        control.reset();
+    }
+}
+
 TEST_F(TutorialTest, StoredRecordsAreReadAndAnUnreadableOneIsReplacedAloneWithAWarning)
 {
     StoreFixture("TutorialState_Valid");
