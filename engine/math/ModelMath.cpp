@@ -279,7 +279,9 @@ bool float4x4::Invert(const float4x4& matrix, float4x4& result)
     const float a11 = minors.a11, a12 = minors.a12, a13 = minors.a13, a14 = minors.a14;
 
     const float det = a * a11 + b * a12 + c * a13 + d * a14;
-    if (std::fabs(det) < std::numeric_limits<float>::epsilon())
+    // Only a determinant below the smallest positive float counts as singular: a matrix that
+    // scales by 0.004 (determinant 6.4e-8) has an inverse like any other.
+    if (std::fabs(det) < std::numeric_limits<float>::denorm_min())
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         result = {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};

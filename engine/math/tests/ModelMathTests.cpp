@@ -203,6 +203,27 @@ TEST(ModelMath, RigidInverse)
     EXPECT_TRUE(std::isnan(result.M11));
 }
 
+TEST(ModelMath, SmallScalesHaveAnInverse)
+{
+    // Determinants far below one (a model measured in metres rather than in its own units) are
+    // not singular; only the exact zero is.
+    const float4x4 scaled[] = {
+        float4x4::CreateScale(float3{0.004f, 0.004f, 0.004f}),
+        float4x4::CreateRigid({1, 2, 3}, AxisAngle({1, 2, 3}, 40)) *
+            float4x4::CreateScale(float3{1e-3f, 1e-3f, 1e-3f}),
+        float4x4::CreateScale(float3{1e-6f, 1.0f, 1.0f}),
+    };
+    for (const auto& m : scaled)
+    {
+        float4x4 inverse;
+        ASSERT_TRUE(float4x4::Invert(m, inverse)) << m.ToString();
+        ExpectNear(m * inverse, float4x4::Identity());
+    }
+    float4x4 result;
+    EXPECT_FALSE(float4x4::Invert(float4x4::CreateScale(float3{1.0f, 0.0f, 1.0f}), result));
+    EXPECT_TRUE(std::isnan(result.M44));
+}
+
 TEST(ModelMath, DeterminantAndTranspose)
 {
     EXPECT_FLOAT_EQ(float4x4::CreateScale(float3{2, 3, 4}).Determinant(), 24.0f);
