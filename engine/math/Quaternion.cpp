@@ -174,28 +174,42 @@ Quaternion Quaternion::FromAxes(Vector3 xAxis, Vector3 yAxis, Vector3 zAxis)
 
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to)
 {
-    const Vector3 a = from.normalized();
-    const Vector3 b = to.normalized();
-    if (a == Vector3::zero || b == Vector3::zero)
+    if (from.normalized() == Vector3::zero || to.normalized() == Vector3::zero)
     {
         return identity;
     }
-    const float dot = Vector3::Dot(a, b);
-    if (dot >= 1.0f - 1e-6f)
+    // In double precision, by the unit vector h half-way between the directions: the rotation is
+    // (a x h, a . h). Unlike a cut-off on a . b, this keeps the smallest turns and those just
+    // short of a half turn; only directions opposite to within 1e-9 radians leave h undefined.
+    auto unit = [](Vector3 v, double out[3])
     {
-        return identity;
-    }
-    if (dot <= -1.0f + 1e-6f)
+        const double len = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+        out[0] = v.x / len;
+        out[1] = v.y / len;
+        out[2] = v.z / len;
+    };
+    double a[3], b[3];
+    unit(from, a);
+    unit(to, b);
+    double h[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+    const double hLength = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+    if (hLength < 1e-9)
     {
-        Vector3 axis = Vector3::Cross(a, Vector3::right);
+        const Vector3 af{float(a[0]), float(a[1]), float(a[2])};
+        Vector3 axis = Vector3::Cross(af, Vector3::right);
         if (axis.sqrMagnitude() < 1e-6f)
         {
-            axis = Vector3::Cross(a, Vector3::up);
+            axis = Vector3::Cross(af, Vector3::up);
         }
         return AngleAxis(180.0f, axis);
     }
-    const Vector3 c = Vector3::Cross(a, b);
-    return Normalize(Quaternion(c.x, c.y, c.z, 1.0f + dot));
+    for (double& component : h)
+    {
+        component /= hLength;
+    }
+    return Normalize(Quaternion(float(a[1] * h[2] - a[2] * h[1]), float(a[2] * h[0] - a[0] * h[2]),
+                                float(a[0] * h[1] - a[1] * h[0]),
+                                float(a[0] * h[0] + a[1] * h[1] + a[2] * h[2])));
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)

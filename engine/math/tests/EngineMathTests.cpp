@@ -375,6 +375,37 @@ TEST(Quaternion, LookRotationAndAxes)
     ExpectNear(Quaternion::FromToRotation(Vector3::right, Vector3::left) * Vector3::right, Vector3::left);
 }
 
+TEST(Quaternion, FromToRotationTurnsOntoTheTargetAtAnyAngle)
+{
+    const struct
+    {
+        Vector3 from, to;
+    } cases[] = {
+        {Vector3::right, Vector3::up},
+        {Vector3(1, 2, 3), Vector3(-2, 0.5f, 4)},
+        // Turns of a thousandth and a hundred-thousandth of a radian.
+        {Vector3::right, Vector3(1, 1e-3f, 0)},
+        {Vector3(0, 0, 5), Vector3(1e-5f, 0, 1)},
+        // Within those of a half turn.
+        {Vector3::right, Vector3(-1, 1e-3f, 0)},
+        {Vector3::up, Vector3(0, -1, 1e-5f)},
+        // Equal and opposite directions.
+        {Vector3(1, 2, 3), Vector3(2, 4, 6)},
+        {Vector3::forward, Vector3::back},
+        {Vector3::right, Vector3::left},
+        {Vector3(1, 2, 3), Vector3(-1, -2, -3)},
+    };
+    for (const auto& c : cases)
+    {
+        const Quaternion q = Quaternion::FromToRotation(c.from, c.to);
+        EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-6f);
+        ExpectNear(q * c.from.normalized(), c.to.normalized(), 1e-6f);
+        // The shortest turn: about an axis square to both directions.
+        EXPECT_NEAR(Vector3::Dot(Vector3(q.x, q.y, q.z), c.from.normalized()), 0.0f, 1e-6f)
+            << c.from.ToString() << " -> " << c.to.ToString();
+    }
+}
+
 TEST(Quaternion, DotAngleAndInterpolation)
 {
     const Quaternion a = Quaternion::identity;
