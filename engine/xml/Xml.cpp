@@ -1169,7 +1169,12 @@ XmlDocument XmlDocument::ParseImpl(std::string_view text, std::string* inPlace, 
     }
     if (!parsed)
     {
-        ThrowAt(where, parsed.description(), parsed.offset);
+        // The parser gives this status only for text outside the root element (see
+        // xml_parse_checks); its own description would speak of a PCDATA section.
+        ThrowAt(
+            where,
+            parsed.status == pugi::status_bad_pcdata ? "Text outside the root element" : parsed.description(),
+            parsed.offset);
     }
 
     // A DOCTYPE has been skipped over by the parser (its declarations are never applied); drop
