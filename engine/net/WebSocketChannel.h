@@ -45,11 +45,59 @@ private:
     std::thread _thread;
 };
 
+/// The socket under a channel's stream: a type of its own, so that the stream's teardown is the
+/// bounded one below.
+class Socket : public tcp::socket
+{
+public:
+    explicit Socket(tcp::socket socket) : tcp::socket(std::move(socket)) {}
+};
+
+/// How long the teardown after the close frames waits for the peer to close its side.
+inline constexpr std::chrono::seconds TeardownTimeout{2};
+
+/// The stream's teardown after the close frames (found by argument-dependent lookup): the socket is
+/// shut down and read until the peer closes its side, as Beast does, but for at most
+/// `TeardownTimeout`; then the socket is closed and the teardown counts as done. Unbounded, a peer
+/// that sent a close frame, or a frame the stream refuses (a length past the message bound), and
+/// then kept its socket open held its connection for good: the read that ends it never completed.
+template <class Handler>
+void async_teardown(beast::role_type role, Socket& socket, Handler&& handler)
+{
+    struct Wait
+    {
+        explicit Wait(const tcp::socket::executor_type& executor) : timer(executor) {}
+        asio::steady_timer timer;
+        bool expired = false;
+    };
+    auto wait = std::make_shared<Wait>(socket.get_executor());
+    wait->timer.expires_after(TeardownTimeout);
+    wait->timer.async_wait(
+        [weak = std::weak_ptr<Wait>(wait), &socket](beast::error_code ec)
+        {
+            const auto alive = weak.lock();
+            if (ec || !alive)
+            {
+                return;
+            }
+            alive->expired = true;
+            beast::error_code ignored;
+            socket.close(ignored);
+        });
+    beast::websocket::async_teardown(
+        role, static_cast<tcp::socket&>(socket),
+        [wait, handler = std::forward<Handler>(handler)](beast::error_code ec) mutable
+        {
+            wait->timer.cancel();
+            handler(wait->expired ? beast::error_code() : ec);
+        });
+}
+
 /// One websocket connection. Every member is used on the io thread only.
 class Channel : public std::enable_shared_from_this<Channel>
 {
 public:
-    using Stream = websocket::stream<tcp::socket>;
+    using Stream = websocket::stream<Socket>;
 
     static constexpr std::chrono::seconds CloseTimeout{2};
 

@@ -684,6 +684,51 @@ TEST_F(WebSocketTest, APeerThatIgnoresTheCloseIsCutOff)
     }
 }
 
+// A peer whose connection ends in the stream's own close handshake (it sent a close frame, or a
+// frame the server refuses) but that keeps its socket open is let go: the server waited for it to
+// close its side for good, and never told that the connection had ended.
+TEST_F(WebSocketTest, APeerThatKeepsItsSocketAfterTheCloseIsLetGo)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    // A close frame with the code 1000, masked with a zero key.
+    const std::string closeFrame =
+        std::string("\x88\x82", 2) + std::string(4, '\0') + std::string("\x03\xe8", 2);
+    // The head of a text frame of 2^62 bytes, past any message bound.
+    const std::string hugeFrame =
+        std::string("\x81\xff\x40", 3) + std::string(7, '\0') + std::string(4, '\0');
+    const struct
+    {
+        const char* name;
+        std::string sent;
+        std::string ending;
+    } cases[] = {
+        {"a peer that sent a close frame", closeFrame, " 1000 clean"},
+        {"a peer that announced a message past the bound", hugeFrame, " 1006 broken"},
+    };
+    ZorvTesting::EngineLogCapture log;
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    std::size_t opened = 0;
+    for (const auto& c : cases)
+    {
+        clients.push_back(std::make_unique<RawSocket>(port));
+        RawSocket& client = *clients.back();
+        ASSERT_TRUE(client.Connected()) << c.name;
+        client.Send(UpgradeRequest(port));
+        ASSERT_EQ(client.ReadHead(10s).substr(0, 12), "HTTP/1.1 101") << c.name;
+        ASSERT_TRUE(StepUntil([&] { return server.ids.size() == opened + 1; })) << c.name;
+        ++opened;
+        client.Send(c.sent);
+        // The server answers with its close frame and ends its side; the peer's side stays open.
+        EXPECT_TRUE(client.ReadUntilClosed(10s).has_value()) << c.name;
+        EXPECT_TRUE(StepUntil(
+            [&] { return server.Count("close " + std::to_string(server.ids.back()) + c.ending) == 1; }))
+            << c.name;
+    }
+    EXPECT_EQ(server.server->ConnectionCount(), 0u);
+}
+
 TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
 {
     WebSocketServerSettings settings;
