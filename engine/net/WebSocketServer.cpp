@@ -477,14 +477,19 @@ void WebSocketServer::Broadcast(std::string text)
     asio::post(_impl->io.Context(),
                [impl = _impl, text = std::move(text)]
                {
-                   if (impl->sessions.empty())
-                   {
-                       Debug::Log("No connected clients, not sending message");
-                       return;
-                   }
+                   // Sockets still in their handshake are sessions too, but no connection.
+                   bool anyOpen = false;
                    for (const auto& [id, session] : impl->sessions)
                    {
-                       session->Send(text);
+                       if (session->IsOpen())
+                       {
+                           anyOpen = true;
+                           session->Send(text);
+                       }
+                   }
+                   if (!anyOpen)
+                   {
+                       Debug::Log("No connected clients, not sending message");
                    }
                });
 }

@@ -729,6 +729,25 @@ TEST_F(WebSocketTest, APeerThatKeepsItsSocketAfterTheCloseIsLetGo)
     EXPECT_EQ(server.server->ConnectionCount(), 0u);
 }
 
+// Sockets still in their handshake are no connections: a broadcast with only such a socket says
+// that no client is connected.
+TEST_F(WebSocketTest, ABroadcastWithOnlyAHandshakeUnderWayReachesNobody)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    RawSocket silent(port);
+    ASSERT_TRUE(silent.Connected());
+    RawSocket half(port);
+    ASSERT_TRUE(half.Connected());
+    half.Send("GET /ws HTTP/1.1\r\n");
+    std::this_thread::sleep_for(100ms);  // both accepted, neither upgraded
+    ZorvTesting::EngineLogCapture log;
+    server.server->Broadcast("to all");
+    EXPECT_TRUE(StepUntil([&] { return !log.Messages(LogType::Log).empty(); }));
+    EXPECT_EQ(log.Messages(LogType::Log), (Strings{"No connected clients, not sending message"}));
+}
+
 TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
 {
     WebSocketServerSettings settings;
