@@ -2,6 +2,8 @@
 
 #include <boost/asio/post.hpp>
 #include <chrono>
+#include <iterator>
+#include <string>
 
 #include "engine/core/Debug.h"
 
@@ -58,10 +60,23 @@ void Channel::Open(std::function<void(std::string)> onMessage,
 
 void Channel::Send(std::string text)
 {
-    if (!_open || _closing)
+    if (!_open || _closing || _cutOff)
     {
         return;
     }
+    if (!_outbox.empty() && _outboxBytes - _outbox.front().size() + text.size() > MaxQueuedOutput)
+    {
+        Debug::LogError("WebSocket error: the peer takes too little of what is sent to it (" +
+                        std::to_string(_outboxBytes >> 20) + " MiB waiting); connection cut off");
+        _cutOff = true;
+        // Only the message being written is still in use.
+        _outbox.erase(std::next(_outbox.begin()), _outbox.end());
+        _outboxBytes = _outbox.front().size();
+        // The pending read, or the write when reading is held, fails and ends the channel.
+        Abort();
+        return;
+    }
+    _outboxBytes += text.size();
     _outbox.push_back(std::move(text));
     if (_outbox.size() == 1)
     {
@@ -144,7 +159,7 @@ void Channel::OnRead(beast::error_code ec)
     }
     else
     {
-        if (_open)
+        if (_open && !_cutOff)
         {
             Debug::LogError("WebSocket error: " + ec.message());
         }
@@ -193,6 +208,7 @@ void Channel::WriteNext()
     _ws.async_write(asio::buffer(_outbox.front()),
                     [self = shared_from_this()](beast::error_code ec, std::size_t)
                     {
+                        self->_outboxBytes -= self->_outbox.front().size();
                         self->_outbox.pop_front();
                         if (ec)
                         {
@@ -200,7 +216,7 @@ void Channel::WriteNext()
                             // so the failed write does.
                             if (self->_readHeld)
                             {
-                                if (self->_open)
+                                if (self->_open && !self->_cutOff)
                                 {
                                     Debug::LogError("WebSocket error: " + ec.message());
                                 }

@@ -100,6 +100,9 @@ public:
     using Stream = websocket::stream<Socket>;
 
     static constexpr std::chrono::seconds CloseTimeout{2};
+    /// Bytes of messages that may wait behind the one being written: past it the peer, which takes
+    /// far less than it is sent, is cut off (its messages would otherwise pile up without end).
+    static constexpr std::size_t MaxQueuedOutput = std::size_t{64} << 20;
 
     explicit Channel(tcp::socket socket) : _ws(std::move(socket)), _closeDeadline(_ws.get_executor()) {}
     virtual ~Channel() = default;
@@ -113,7 +116,9 @@ public:
     /// message; `onClosed` runs once when the connection ends, after its socket was closed.
     void Open(std::function<void(std::string)> onMessage,
               std::function<void(const WebSocketClose&)> onClosed);
-    /// Queues a text message; nothing when the channel isn't open or is closing.
+    /// Queues a text message; nothing when the channel isn't open or is closing. A message that
+    /// would put more than `MaxQueuedOutput` behind the one being written cuts the peer off (logged
+    /// as an error; the channel ends not clean).
     void Send(std::string text);
     /// Sends what is queued, then a close frame with `code`; a connection still in its handshake is
     /// dropped (its socket closed). A peer that has not taken what is queued and answered the close
@@ -143,6 +148,8 @@ private:
     asio::steady_timer _closeDeadline;  // from Close until the channel ends
     beast::flat_buffer _readBuffer;
     std::deque<std::string> _outbox;
+    std::size_t _outboxBytes = 0;  // of every message in _outbox
+    bool _cutOff = false;          // Send cut the peer off: the errors that follow are no news
     std::function<void(std::string)> _onMessage;
     std::function<void(const WebSocketClose&)> _onClosed;
     websocket::close_code _closeCode = websocket::close_code::normal;

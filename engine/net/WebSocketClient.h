@@ -37,7 +37,8 @@ public:
 
     /// Whether the handshake is done and the connection hasn't ended.
     bool IsOpen() const;
-    /// Queues a text message (nothing when the connection isn't open).
+    /// Queues a text message (nothing when the connection isn't open); like the server's `Send`, one
+    /// that would put more than 64 MiB behind the message being written cuts the connection off.
     void Send(std::string text);
     /// Sends what is queued, then closes the connection (close code 1000; a server that has not taken
     /// it and answered within 2 s is cut off); a pending `Connect` fails.

@@ -94,7 +94,9 @@ public:
     /// Connections open now.
     std::size_t ConnectionCount() const;
 
-    /// Queues a text message for one connection (nothing when it is no longer open).
+    /// Queues a text message for one connection (nothing when it is no longer open). A connection
+    /// whose peer has taken so little that more than 64 MiB would wait behind the message being
+    /// written is cut off instead (an error is logged; it closes 1006).
     void Send(ConnectionId connection, std::string text);
     /// Queues a text message for every open connection; logs "No connected clients, not sending
     /// message" when there is none.

@@ -748,6 +748,41 @@ TEST_F(WebSocketTest, ABroadcastWithOnlyAHandshakeUnderWayReachesNobody)
     EXPECT_EQ(log.Messages(LogType::Log), (Strings{"No connected clients, not sending message"}));
 }
 
+// Messages for a peer that reads nothing no longer pile up without end: past 64 MiB waiting
+// behind the one being written the peer is cut off; the other connections stay.
+TEST_F(WebSocketTest, APeerThatReadsNothingIsCutOffOnceItsMessagesPileUp)
+{
+    RecordingServer server;
+    ASSERT_TRUE(server.started);
+    const std::uint16_t port = server.server->Port();
+    const std::string message(std::size_t{1} << 20, 'm');
+    constexpr int burst = 80;  // 80 MiB
+
+    RecordingClient reader;
+    reader.Connect(server.Url());
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 1; }));
+
+    ZorvTesting::EngineLogCapture log;
+    RawSocket silent(port);
+    ASSERT_TRUE(silent.Connected());
+    silent.Send(UpgradeRequest(port));
+    ASSERT_EQ(silent.ReadHead(10s).substr(0, 12), "HTTP/1.1 101");
+    ASSERT_TRUE(StepUntil([&] { return server.ids.size() == 2; }));
+    const ConnectionId id = server.ids[1];
+    for (int i = 0; i < burst; ++i)
+    {
+        server.server->Send(id, message);
+    }
+    EXPECT_TRUE(StepUntil([&] { return server.Count("close " + std::to_string(id) + " 1006 broken") == 1; }));
+    EXPECT_EQ(server.server->ConnectionCount(), 1u);
+    server.server->Send(server.ids[0], "still here");
+    EXPECT_TRUE(StepUntil([&] { return !reader.events.empty(); }));
+    EXPECT_EQ(reader.events, (Strings{"still here"}));
+    const Strings errors = log.Messages(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("connection cut off"), std::string::npos) << errors[0];
+}
+
 TEST_F(WebSocketTest, ClientsThatStallInTheHandshakeAreDropped)
 {
     WebSocketServerSettings settings;
