@@ -255,7 +255,11 @@ std::unique_ptr<VEXO::ModelSDK::IAssetWebRequest> RebasedContentWebRequestFactor
 {
     const auto allowed = ContentRequestUrl(url, _placeholder, _root, _localFolders);
     if (!allowed)
-        return std::make_unique<RefusedRequest>(method, url);
+    {
+        // A failed load names the address its request went to: the rebased one, when the address
+        // was under the placeholder base and stays inside it.
+        return std::make_unique<RefusedRequest>(method, RebaseContentUrl(url, _placeholder, _root));
+    }
     std::string target = *allowed;
     if (target.compare(0, _root.size(), _root) == 0)
     {

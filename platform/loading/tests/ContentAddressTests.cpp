@@ -92,4 +92,38 @@ TEST(ContentAddresses, NetworkContentNamesNoLocalFileAndFolderContentStaysInside
     }
 }
 
+// A refused request names the address it was sent to, as every other failed load does: a root the
+// rule refuses (an ftp server) shows in the error instead of the documents' placeholder; an address
+// that climbs out of the base keeps its own text and never names a path under the root.
+TEST(ContentAddresses, ARefusedRequestNamesTheAddressItWasSentTo)
+{
+    const std::string placeholder = SampleContentBase;
+    const std::string unreachable = "ftp://example.invalid/content/";
+    const std::string network = "http://127.0.0.1:8123/content/";
+    struct Case
+    {
+        std::string root;
+        std::string url;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {unreachable, placeholder + "configs/zorv/en-us.json", unreachable + "configs/zorv/en-us.json"},
+        {unreachable, placeholder + "../../etc/passwd", placeholder + "../../etc/passwd"},
+        {network, placeholder + "bricks/%2E%2e%2f%2E%2e%2fetc/passwd",
+         placeholder + "bricks/%2E%2e%2f%2E%2e%2fetc/passwd"},
+        {network, "file:///etc/passwd", "file:///etc/passwd"},
+    };
+    for (const Case& c : cases)
+    {
+        auto inner = std::make_shared<RecordingFactory>();
+        RebasedContentWebRequestFactory factory(inner, c.root, placeholder);
+        auto request = factory.Create("GET", c.url);
+        ASSERT_NE(request, nullptr) << c.url;
+        EXPECT_TRUE(inner->urls.empty()) << c.url;
+        request->Send();
+        EXPECT_EQ(request->ResponseCode(), 403) << c.url;
+        EXPECT_EQ(request->Url(), c.named) << c.url;
+    }
+}
+
 }  // namespace
