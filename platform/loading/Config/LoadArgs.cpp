@@ -40,6 +40,31 @@ bool EqualsIgnoreCase(const std::optional<std::string>& a, const std::optional<s
     return true;
 }
 
+namespace
+{
+
+// A load method by its name, like the environments beside it; a value outside the enumeration by
+// its number.
+std::string MethodText(LoadMethod method)
+{
+    switch (method)
+    {
+        case LoadMethod::NONE:
+            return "NONE";
+        case LoadMethod::FILESYSTEM:
+            return "FILESYSTEM";
+        case LoadMethod::RESOURCES:
+            return "RESOURCES";
+        case LoadMethod::WEB:
+            return "WEB";
+        case LoadMethod::STREAMING_ASSETS:
+            return "STREAMING_ASSETS";
+    }
+    return std::to_string(static_cast<int>(method));
+}
+
+}  // namespace
+
 std::string LoadArgs::ToString() const
 {
     std::ostringstream out;
@@ -53,9 +78,9 @@ std::string LoadArgs::ToString() const
     line("Continue", flag(Continue));
     line("IgnoreProgress", flag(IgnoreProgress));
     line("NoGlimr", flag(NoGlimr));
-    line("ConfigLoadMethod", std::to_string(static_cast<int>(ConfigLoadMethod)));
-    line("ModelLoadMethod", std::to_string(static_cast<int>(ModelLoadMethod)));
-    line("ResourcesLoadMethod", std::to_string(static_cast<int>(ResourcesLoadMethod)));
+    line("ConfigLoadMethod", MethodText(ConfigLoadMethod));
+    line("ModelLoadMethod", MethodText(ModelLoadMethod));
+    line("ResourcesLoadMethod", MethodText(ResourcesLoadMethod));
     line("ServiceEnvironment", VEXO::ModelSDK::ToString(ServiceEnvironment));
     line("WebEnvironment", VEXO::ModelSDK::ToString(WebEnvironment));
     line("Locale", Locale.value_or(""));

@@ -221,6 +221,23 @@ TEST(LoaderOptions, CopiesFromTheLaunchRecords)
     EXPECT_EQ(text.rfind("SkuId : \n", 0), 0u);
 }
 
+// The launch's text form names where content comes from as the environments are named.
+TEST(LoaderOptions, TheLaunchTextNamesItsLoadMethods)
+{
+    LoadArgs args;
+    args.ConfigLoadMethod = LoadMethod::RESOURCES;
+    args.ModelLoadMethod = LoadMethod::STREAMING_ASSETS;
+    args.ResourcesLoadMethod = static_cast<LoadMethod>(9);
+    args.ServiceEnvironment = ServiceBackend::QA;
+    const std::string text = args.ToString();
+    for (const char* line :
+         {"ConfigLoadMethod : RESOURCES\n", "ModelLoadMethod : STREAMING_ASSETS\n",
+          "ResourcesLoadMethod : 9\n", "ServiceEnvironment : QA\n", "WebEnvironment : LIVE\n"})
+    {
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    }
+}
+
 TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
 {
     Engine::PlayerLoop::Reset(true);
