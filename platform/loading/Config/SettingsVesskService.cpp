@@ -70,18 +70,33 @@ std::optional<VEXO::ModelSDK::OrderedStringMap> SettingsVesskService::GetAuthHea
     const std::string& host, const std::optional<VEXO::ModelSDK::OrderedStringMap>&,
     VEXO::ModelSDK::ServiceBackend environment)
 {
-    const auto it = _entries.find(environment);
-    if (it == _entries.end())
-    {
-        return std::nullopt;
-    }
     const auto asked = OriginOf(host);
-    const auto configured = OriginOf(it->second.origin);
-    if (!asked || !configured || *asked != *configured)
+    if (!asked)
     {
         return std::nullopt;
     }
-    return it->second.headers;
+    const auto onAskedOrigin = [&asked](const Entry& entry)
+    {
+        const auto configured = OriginOf(entry.origin);
+        return configured && *configured == *asked;
+    };
+    if (const auto it = _entries.find(environment); it != _entries.end() && onAskedOrigin(it->second))
+    {
+        return it->second.headers;
+    }
+    // The content providers ask with NONE for every request: the address then tells the
+    // environment, and only an entry configured for that origin answers.
+    if (environment == VEXO::ModelSDK::ServiceBackend::NONE)
+    {
+        for (const auto& [configuredEnvironment, entry] : _entries)
+        {
+            if (onAskedOrigin(entry))
+            {
+                return entry.headers;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::map<std::string, std::string>> SettingsVesskService::GetLoadedKeychainForEnvironment(

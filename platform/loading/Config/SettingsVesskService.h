@@ -34,6 +34,8 @@ public:
     void Set(VEXO::ModelSDK::ServiceBackend environment, Entry entry);
     bool HasKeychain(VEXO::ModelSDK::ServiceBackend environment) const;
 
+    // The headers of `environment` when `host` is on its origin. With NONE, as the content providers
+    // ask, the headers of the environment configured for the origin of `host`; none for any other.
     std::optional<VEXO::ModelSDK::OrderedStringMap> GetAuthHeader(
         const std::string& host, const std::optional<VEXO::ModelSDK::OrderedStringMap>& newVesskKey,
         VEXO::ModelSDK::ServiceBackend environment) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Debug.h"
+#include "modelsdk/Providers/ProviderSupport.h"
 #include "platform/loading/Config/LoadArgs.h"
 #include "platform/loading/Config/SettingsVesskService.h"
 
@@ -38,4 +39,43 @@ TEST(SettingsVesskService, HeadersOnlyForTheirOriginAndNeverInTheLog)
     EXPECT_EQ(logged.find("s3cret"), std::string::npos);
     EXPECT_EQ(logged.find("Authorization"), std::string::npos);
     Engine::Debug::logMessageReceived.Remove(handle);
+}
+
+// The content providers ask for a request's headers with the environment NONE: the service then
+// picks the environment by the address, so each configured origin gets its own headers and no other
+// address gets any.
+TEST(SettingsVesskService, ProvidersGetTheHeadersOfTheOriginTheyAsk)
+{
+    auto service =
+        std::make_shared<Vessk::SettingsVesskService>(Vessk::SettingsVesskService::FromSettingsJson(
+            R"({"PRODUCTION":{"origin":"https://svc.example","headers":{"Authorization":"production"}},
+            "QA":{"origin":"https://qa.example:8443","headers":{"Authorization":"qa"}}})"));
+    struct Case
+    {
+        std::string url;
+        std::string authorization;  // empty: no headers
+    };
+    const std::vector<Case> cases = {
+        {"https://svc.example/api/v1/buildinginstructions?ProductNumber=1", "production"},
+        {"https://qa.example:8443/api/v1/Misc", "qa"},
+        {"https://qa.example/api/v1/Misc", ""},
+        {"http://svc.example/api/v1", ""},
+        {"https://other.example/a.png", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto headers = VEXO::ModelSDK::Providers::AuthHeadersFor(service, c.url, c.url);
+        if (c.authorization.empty())
+        {
+            EXPECT_FALSE(headers.has_value()) << c.url;
+            continue;
+        }
+        ASSERT_TRUE(headers.has_value()) << c.url;
+        const auto found = headers->Find("Authorization");
+        ASSERT_TRUE(found != nullptr) << c.url;
+        EXPECT_EQ(*found, c.authorization) << c.url;
+    }
+    // Asked for one environment, the service answers only with that environment's headers.
+    EXPECT_FALSE(
+        service->GetAuthHeader("https://qa.example:8443/", std::nullopt, ServiceBackend::PRODUCTION));
 }
