@@ -235,10 +235,14 @@ ConfigurationAccessorCache::ConnectivityProbe& ProbeSetting()
 
 Engine::Task<bool> HeadProbe(Engine::CancellationToken ct)
 {
-    // The configuration service's address, rebased like every other service address.
-    const std::string url = RebaseContentAddress(ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
-                                                     ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
-                                                     : ConfigurationAccessorCache::ConnectivityProbeUrl);
+    // The configuration service's address, rebased like every other service address. The host
+    // names it by the placeholder base without its '/', which is the content root itself.
+    std::string address = ConfigurationAccessorCache::ConnectivityProbeUrl.empty()
+                              ? VEXO::ModelSDK::Storage::BaseEndpoints::LiveConfigurationHost
+                              : ConfigurationAccessorCache::ConnectivityProbeUrl;
+    if (address == PlaceholderContentBase)
+        address += '/';
+    const std::string url = RebaseContentAddress(address);
     if (UnreachableContentAddress(url))
         co_return false;
     auto request = Engine::WebRequest::Head(url);

@@ -4,6 +4,7 @@
 
 #include "ContentServiceFixture.h"
 #include "platform/loading/Config/ConfigurationLoading.h"
+#include "platform/loading/Config/ContentRoot.h"
 
 using namespace ZORVPlatform;
 
@@ -92,6 +93,28 @@ TEST_F(ConfigurationOverFileUrls, ALocaleThatIsNoPlainNameFailsNamingIt)
                                                      "' is not a valid locale: it names no configuration");
         }
     }
+}
+
+// The host names the configuration service by the documents' placeholder base without its '/'
+// ("file:///samples/content") and serves the tree from a content root: the probe asks that root,
+// so a content folder that is not there reads as offline and one that is there as online.
+TEST_F(ConfigurationOverFileUrls, TheProbeAsksTheContentRootTheHostServes)
+{
+    const auto content = std::filesystem::path(ZORV_SOURCE_DIR) / "samples" / "content";
+    const struct
+    {
+        std::filesystem::path folder;
+        bool online;
+    } cases[] = {{content, true}, {content / "no-such-tree", false}};
+    std::string placeholder = SampleContentBase;
+    placeholder.pop_back();
+    ServeConfigurationFrom(placeholder);
+    for (const auto& c : cases)
+    {
+        SetContentRoot(ContentRootUrl(c.folder.string()));
+        EXPECT_EQ(Drive(ConfigurationAccessorCache::IsOnline({})), c.online) << c.folder;
+    }
+    SetContentRoot("");
 }
 
 }  // namespace
