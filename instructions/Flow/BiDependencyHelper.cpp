@@ -399,14 +399,16 @@ BiDependencyHelper::GetBuildingInstructionByDependencyInOrder(const BuildingExpe
     // the group, which recorded them again one level up: a group of a chain with every member
     // linked to it gave levels from N to 2N - 1, and the levels depended on the order in which
     // the dependencies were written.
+    // A dependency without a predecessor (a blank reference) leads to nothing the walk follows,
+    // so it is left out as well: counted, it kept its successor from being a start, and the
+    // instructions from there on were missing from the order.
     std::vector<Dependency*> deps;
     deps.reserve(root->Dependencies.size());
     for (Dependency* d : root->Dependencies)
-        if (!d || !GraphNodeExtensions::JoinsANodeAndItsContainer(*d))
+        if (d && d->Predecessor && !GraphNodeExtensions::JoinsANodeAndItsContainer(*d))
             deps.push_back(d);
 
-    std::vector<BaseNode*> starts = GraphNodeExtensions::GetStartNodes(deps);
-    std::erase(starts, nullptr);  // a dependency without a predecessor starts nothing
+    const std::vector<BaseNode*> starts = GraphNodeExtensions::GetStartNodes(deps);
 
     LevelWalk walk{deps};
     walk.CountArrivals(starts);

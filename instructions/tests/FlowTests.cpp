@@ -280,6 +280,12 @@ TEST(FlowAdditionalTest, ParallelReuseOfBricksAndNestedAssemblySteps)
     Experience nested = Read(doc);
     BiFlowHelper nestedHelper(nested.Value.get());
     EXPECT_EQ(nestedHelper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::nestedAssemblySteps});
+    // The same behind a dependency with a blank predecessor, which orders nothing.
+    std::string blank = doc;
+    blank.insert(blank.find("</GraphNode>"), Dep("", "A"));
+    Experience blankNested = Read(blank);
+    EXPECT_EQ(BiFlowHelper(blankNested.Value.get()).AdditionalValidityList(),
+              std::vector<AdditionalValidity>{AdditionalValidity::nestedAssemblySteps});
     nestedHelper.SetAdditionalValidityList({AdditionalValidity::valid});
     EXPECT_EQ(nestedHelper.AdditionalValidityList(), std::vector<AdditionalValidity>{AdditionalValidity::valid});
 }
@@ -565,6 +571,17 @@ TEST(BuildOrderTest, LevelsAndOrder)
              "</GraphNode></GraphNode>" + N("S") + N("B") + Dep("P", "G1") + Dep("G1", "S") + Dep("B", "G2"),
          {{"P", 0}, {"B", 0}, {"Y", 1}, {"X", 3}, {"S", 4}}},
         {"no dependencies", {Bi("A"), Bi("B")}, N("A") + N("B"), {}},
+        // A dependency with a blank end orders nothing; the one without a predecessor does not
+        // keep its successor from starting the walk.
+        {"a dependency without a predecessor",
+         {Bi("A"), Bi("B"), Bi("C")},
+         N("A") + N("B") + N("C") + Dep("", "A") + Dep("A", "B") + Dep("B", "C"),
+         {{"A", 0}, {"B", 1}, {"C", 2}}},
+        {"two into one, each after a dependency without a predecessor",
+         {Bi("A"), Bi("B"), Bi("C")},
+         N("A") + N("B") + N("C") + Dep("", "A") + Dep("", "B") + Dep("A", "C") + Dep("B", "C") +
+             Dep("C", ""),
+         {{"A", 0}, {"B", 0}, {"C", 2}}},
         // Cycles are cut where they close; a pure cycle has no start.
         {"cycle after a start",
          {Bi("S"), Bi("A"), Bi("B")},
