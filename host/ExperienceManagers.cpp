@@ -197,6 +197,12 @@ void ProductLoadExperience::Notify(const ZORVPlatform::PAC::EventArgumentPtr& ar
     BaseZorvExperience::Notify(argument);
 }
 
+Engine::Task<void> ProductLoadExperience::OnExperienceExitBegin()
+{
+    _leaving = true;
+    return BaseZorvExperience::OnExperienceExitBegin();
+}
+
 Engine::Task<void> ProductLoadExperience::DoStartExperience()
 {
     return LoadProduct(Scope());
@@ -217,6 +223,9 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     _progress = std::make_unique<Engine::Progress<float>>(Scope().Bind(
         [this](float value)
         {
+            // The exit's loading screen shows no progress of a load it ends.
+            if (_leaving)
+                return;
             UpdateLoadingProgress(value);
             _screenProgress->Report(value);
         }));
@@ -242,6 +251,11 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     {
         failure = std::current_exception();
     }
+    // The exit began while the product loaded: the exit has told the host, and whatever the load
+    // came to, the host hears nothing more of the start (a hidden loading screen would uncover the
+    // leaving experience during the exit delay).
+    if (_leaving)
+        co_return;
     if (cancelled)
     {
         Engine::Debug::LogWarning("Start experience was cancelled!");
@@ -281,6 +295,8 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
     {
         failure = std::current_exception();
     }
+    if (_leaving)
+        co_return;
     if (cancelled)
     {
         Engine::Debug::LogWarning("Start experience was cancelled!");

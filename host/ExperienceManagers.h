@@ -49,6 +49,9 @@ public:
     /// rest, which releases the product's model with the load manager.
     void Dispose() override;
 
+    /// A start still loading when the exit begins ends without another report to the host.
+    Engine::Task<void> OnExperienceExitBegin() override;
+
 protected:
     Engine::Task<void> DoStartExperience() override;
 
@@ -71,6 +74,8 @@ private:
     ZORVPlatform::PAC::IControl* _stepView = nullptr;
     /// Set once the start has shown the first path: a cancel no longer has a loading to end.
     bool _started = false;
+    /// Set when the exit begins.
+    bool _leaving = false;
 };
 
 class ProductLoadManager final : public ZORVPlatform::Experience::BaseZorvManager

@@ -787,6 +787,58 @@ INSTANTIATE_TEST_SUITE_P(Moments, CancelLoadingTest,
                                            CancelMoment{"AfterTheStart", "OnExperienceStart", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The host asks for the exit while the product still loads, and the exit waits its delay behind
+// the host's loading screen: the load finishing meanwhile reports nothing after "OnExitZorv" (no
+// progress, no hidden loading screen, no start), also when the host's cancel comes once the exit
+// has begun.
+struct ExitWhileLoading
+{
+    const char* name;
+    const char* after;  // the report the exit request follows
+    bool cancelToo;
+};
+
+void PrintTo(const ExitWhileLoading& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ExitWhileLoadingTest : public ExperienceManagersTest,
+                             public ::testing::WithParamInterface<ExitWhileLoading>
+{
+};
+
+TEST_P(ExitWhileLoadingTest, TheExitIsTheStartsLastReport)
+{
+    const auto& c = GetParam();
+    Boot();
+    Launch(R"({"productNumber":"70001","exitDelay":3000})");
+    ASSERT_TRUE(RunUntil([&] { return Count(c.after) == 1; })) << ::testing::PrintToString(host.Names());
+    host.Invoke("OnRequestExperienceExit");
+    if (c.cancelToo)
+    {
+        ASSERT_TRUE(RunUntil([this] { return Count("OnExitZorv") == 1; }));
+        host.Invoke("OnCancelLoading");
+    }
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    const std::vector<std::string> names = host.Names();
+    const auto exitBegin = std::find(names.begin(), names.end(), "OnExitZorv");
+    ASSERT_NE(exitBegin, names.end());
+    std::vector<std::string> after;
+    for (auto it = std::next(exitBegin); it != names.end(); ++it)
+        if (*it != "OnPluvoLog")
+            after.push_back(*it);
+    EXPECT_EQ(after, (std::vector<std::string>{"OnShowLoadingScreen", "OnExperienceExitEnd"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ExitWhileLoadingTest,
+                         ::testing::Values(ExitWhileLoading{"WhileTheProductDownloads", "OnShowLoadingScreen",
+                                                            false},
+                                           ExitWhileLoading{"WhileTheInstructionsLoad", "OnSkuLoaded", false},
+                                           ExitWhileLoading{"ThenCancelled", "OnSkuLoaded", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ZorvHostRun, ASampleLaunchRunsToTheExitEnd)
 {
     char self[4096] = {};
