@@ -30,6 +30,13 @@ inline constexpr auto HostBridgeCallNames = std::to_array<const char*>({
     "OnOpenUrl", "OnSavePhotoToLibrary", "OnLogin", "OnShowDeviceBarelySupportedPopup",
     "OnShowDeviceNotSupportedPopup"});
 
+/// Every method of the callback proxy the module hands the host (what a host may call).
+inline constexpr auto HostCallbackNames = std::to_array<const char*>(
+    {"OnStartVanillaExperience", "OnStartKonvoExperience", "OnRequestExperienceExit", "OnCancelLoading",
+     "OnSetCurrentOrientation", "OnSetUrlPassed", "OnSaveToPhotoLibraryHandled", "OnLoginComplete",
+     "OnDeviceBarelySupportedPopupExited", "OnDeviceBarelySupportedPopupContinued",
+     "OnDeviceNotSupportedPopupExited"});
+
 using TextCallback = std::function<void(const std::string&)>;
 using BoolCallback = std::function<void(bool)>;
 using VoidCallback = std::function<void()>;

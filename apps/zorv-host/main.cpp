@@ -4,6 +4,7 @@
 // launch-arguments file or flags, answers host services from a script, and runs the frame loop.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -113,6 +114,23 @@ constexpr double MaxFixedStepMs = 60000.0;
 {
     std::cerr << "zorv-host: " << message << "\n" << Usage;
     std::exit(2);
+}
+
+/// The calls a script may make besides the module's own: they answer the popup or work the step view.
+constexpr auto DeveloperCallNames = std::to_array<const char*>(
+    {"PopupPrimaryAction", "PopupSecondaryAction", "ClosePopup", "StepNext", "StepBack", "StepSlider"});
+
+template <std::size_t N>
+bool Lists(const std::array<const char*, N>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+/// A misspelt call would only fail once played, in a run that still ended well.
+void CheckScriptCall(const std::string& call)
+{
+    if (!Lists(Tavro::HostCallbackNames, call) && !Lists(DeveloperCallNames, call))
+        Fail("the script calls " + call + ", which is neither a call of the module nor a developer call");
 }
 
 double Number(const std::string& flag, const std::string& text)
@@ -580,27 +598,48 @@ int main(int argc, char** argv)
         const std::optional<Engine::Json> script = Engine::TryParseJson(ReadFile(options.script));
         if (!script || !script->is_object())
             Fail("the script " + options.script + " is not a JSON object");
-        if (const Engine::Json* answers = Engine::FindMember(*script, "answers"); answers && answers->is_object())
+        // A misspelt or wrongly typed part would be played as nothing at all.
+        for (const auto& [member, value] : script->items())
+            if (member != "events" && member != "answers")
+                Fail("the script has \"events\" and \"answers\", not \"" + member + "\"");
+        const Engine::Json* answers = Engine::FindMember(*script, "answers");
+        const Engine::Json* events = Engine::FindMember(*script, "events");
+        if (answers && !answers->is_object())
+            Fail("the script's \"answers\" is an object of answers by the module's call");
+        if (events && !events->is_array())
+            Fail("the script's \"events\" is an array of events");
+        const auto argsAreArray = [](const Engine::Json& entry)
+        {
+            const Engine::Json* a = Engine::FindMember(entry, "args");
+            return !a || a->is_array();
+        };
+        if (answers)
         {
             // Checked here: an answer that failed while the module loads would stop the load.
             for (const auto& [call, answer] : answers->items())
             {
                 const Engine::Json* method =
                     answer.is_object() ? Engine::FindMember(answer, "call") : nullptr;
-                if (!answer.is_object() || (method && !method->is_string()))
-                    Fail("the script's answer to " + call + " needs an object with a \"call\" text");
+                if (!answer.is_object() || !method || !method->is_string() || !argsAreArray(answer))
+                    Fail("the script's answer to " + call +
+                         " needs an object with a \"call\" text (and \"args\", an array)");
+                if (!Lists(Tavro::HostBridgeCallNames, call))
+                    Fail("the script answers " + call + ", which the module never calls");
+                CheckScriptCall(method->get<std::string>());
             }
             app.answers = *answers;
         }
-        if (const Engine::Json* events = Engine::FindMember(*script, "events"); events && events->is_array())
+        if (events)
         {
             for (const auto& e : *events)
             {
                 const Engine::Json* at = e.is_object() ? Engine::FindMember(e, "at") : nullptr;
                 const Engine::Json* call = e.is_object() ? Engine::FindMember(e, "call") : nullptr;
                 if (!e.is_object() || (at && (!at->is_number() || !std::isfinite(at->get<double>()))) ||
-                    (call && !call->is_string()))
-                    Fail("every script event is an object with a \"call\" text and an \"at\" number");
+                    (call && !call->is_string()) || !argsAreArray(e))
+                    Fail(
+                        "every script event is an object with a \"call\" text and an \"at\" number (and "
+                        "\"args\", an array)");
                 TimedCall t{
                     at ? at->get<double>() : 0.0, call ? call->get<std::string>() : std::string(), {}};
                 if (const Engine::Json* a = Engine::FindMember(e, "args"); a && a->is_array())
@@ -608,10 +647,13 @@ int main(int argc, char** argv)
                         t.args.push_back(FromJson(v));
                 if (t.call.empty())
                     Fail("every script event needs a \"call\"");
+                CheckScriptCall(t.call);
                 timed.push_back(std::move(t));
             }
         }
     }
+    // Read now: a launch file that can't be read fails the run before the module boots.
+    const std::string launch = options.experience.empty() ? std::string() : LaunchJson(options);
     if (options.exitAfter)
     {
         timed.push_back({*options.exitAfter, "OnRequestExperienceExit", {}});
@@ -740,7 +782,7 @@ int main(int argc, char** argv)
         {
             started = true;
             app.Invoke(options.experience == "konvo" ? "OnStartKonvoExperience" : "OnStartVanillaExperience",
-                       {LaunchJson(options)});
+                       {launch});
         }
         while (app.loaded && nextTimed < timed.size() && timed[nextTimed].at <= now)
         {

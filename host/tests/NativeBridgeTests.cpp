@@ -39,6 +39,28 @@ TEST(NativeBridge, CallsIntoAnEmptySlotAreDropped)
     EXPECT_NO_THROW(Engine::PlayerLoop::Instance().RunFrames(1));
 }
 
+TEST(NativeBridge, TheProxyAnswersEveryListedHostCall)
+{
+    // zorv-host refuses a script whose calls are not on the list: it must be the proxy's methods.
+    HostTests::FakeHost host;
+    NativeBridge::Initialize();
+    const auto isMissing = [&](const std::string& name)
+    {
+        try
+        {
+            host.Invoke(name, {std::string("{}")});
+        }
+        catch (const Engine::JavaException& e)
+        {
+            return std::string(e.what()).find("NoSuchMethodError") != std::string::npos;
+        }
+        return false;
+    };
+    for (const char* name : HostCallbackNames)
+        EXPECT_FALSE(isMissing(name)) << name;
+    EXPECT_TRUE(isMissing("OnStartVanillaExperiences"));
+}
+
 TEST(NativeBridge, MainThreadCallsRunAtOnceOtherThreadsAtTheNextUpdate)
 {
     HostTests::FakeHost host;

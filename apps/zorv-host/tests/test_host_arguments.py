@@ -63,6 +63,8 @@ class Refused(Host):
                 result = self.host(*args, timeout=60)
                 self.assertEqual(result.returncode, 2, result.stderr[-500:])
                 self.assertIn(message, result.stderr)
+                # Refused before the module boots: not even its "OnPluvoLoaded".
+                self.assertEqual(result.stdout, b"")
 
     def test_script_events_and_answers_of_the_wrong_shape(self):
         cases = [
@@ -71,12 +73,25 @@ class Refused(Host):
             ({"events": [{"at": 1, "call": 5}]}, b"every script event is an object"),
             ({"answers": {"OnPluvoLoaded": {"call": 5}}}, b"the script's answer to OnPluvoLoaded"),
             ({"answers": {"OnPluvoLoaded": 3}}, b"the script's answer to OnPluvoLoaded"),
+            # Parts of the wrong type, or misspelt, were played as nothing.
+            ({"events": {"at": 1, "call": "StepNext"}}, b"the script's \"events\" is an array"),
+            ({"answers": [{"call": "ClosePopup"}]}, b"the script's \"answers\" is an object"),
+            ({"event": [{"at": 1, "call": "StepNext"}]}, b"not \"event\""),
+            ({"events": [{"at": 1, "call": "StepSlider", "args": 3}]}, b"every script event is an object"),
+            ({"answers": {"OnLogin": {"call": "OnLoginComplete", "args": "{}"}}},
+             b"the script's answer to OnLogin"),
+            ({"answers": {"OnLogin": {}}}, b"the script's answer to OnLogin"),
+            # Calls nobody takes, and answers to calls the module never makes.
+            ({"events": [{"at": 1, "call": "StepNxt"}]}, b"the script calls StepNxt"),
+            ({"answers": {"OnLoadingError": {"call": "ClosePopUp"}}}, b"the script calls ClosePopUp"),
+            ({"answers": {"OnLogn": {"call": "OnLoginComplete"}}}, b"the script answers OnLogn"),
         ]
         for document, message in cases:
             with self.subTest(script=json.dumps(document)):
                 result = self.host("--fixed-step", "33", "--script", self.script(document), timeout=60)
                 self.assertEqual(result.returncode, 2, result.stderr[-500:])
                 self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, b"")
 
 
 class Runs(Host):
