@@ -335,8 +335,9 @@ struct HostApp
         std::cout << Engine::WriteJson(line) << std::endl;
     }
 
-    /// The popup on screen answered through the experience's debug requests; false for another call.
-    static bool AnswerPopup(const std::string& method)
+    /// The popup on screen answered through the experience's debug requests: whether it was, or
+    /// nothing for another call.
+    static std::optional<bool> AnswerPopup(const std::string& method)
     {
         std::unique_ptr<ZORVPlatform::PAC::DebugRequest> request;
         if (method == "PopupPrimaryAction")
@@ -346,15 +347,18 @@ struct HostApp
         else if (method == "ClosePopup")
             request = std::make_unique<ZORVPlatform::Experience::DebugRequestClosePopup>();
         else
-            return false;
+            return std::nullopt;
         if (!Tavro::EntryPoint::HandleDebugRequest(*request))
+        {
             std::cerr << "zorv-host: " << method << ": no popup manager answered\n";
+            return false;
+        }
         return true;
     }
 
     /// The developer calls "StepNext", "StepBack" and "StepSlider" (args: [index]) press the step
-    /// view's buttons or drag its slider; false for another call.
-    static bool AnswerStepView(const std::string& method, const Engine::JavaArgs& args)
+    /// view's buttons or drag its slider: whether the step view answered, or nothing for another call.
+    static std::optional<bool> AnswerStepView(const std::string& method, const Engine::JavaArgs& args)
     {
         using Request = ZORVPlatform::Agents::AbstractTimelineView::DebugRequestStepViewInput;
         std::unique_ptr<Request> request;
@@ -368,35 +372,50 @@ struct HostApp
             if (index == nullptr)
             {
                 std::cerr << "zorv-host: StepSlider needs a step index, as in \"args\": [3]\n";
-                return true;
+                return false;
             }
             request = std::make_unique<Request>(Request::Input::Slider, *index);
         }
         else
-            return false;
+            return std::nullopt;
         if (!Tavro::EntryPoint::HandleDebugRequest(*request))
+        {
             std::cerr << "zorv-host: " << method << ": no step view answered\n";
+            return false;
+        }
         return true;
     }
 
-    /// The host calls into the module.
-    void Invoke(const std::string& method, const Engine::JavaArgs& args)
+    /// The host calls into the module; false when the call failed (said on stderr).
+    bool Invoke(const std::string& method, const Engine::JavaArgs& args)
     {
-        if (AnswerPopup(method) || AnswerStepView(method, args))
-            return;
+        if (const std::optional<bool> answered = AnswerPopup(method))
+            return *answered;
+        if (const std::optional<bool> answered = AnswerStepView(method, args))
+            return *answered;
         if (!proxy)
         {
             std::cerr << "zorv-host: the module has not handed over its callbacks yet; dropped " << method << "\n";
-            return;
+            return false;
         }
         try
         {
             proxy->Invoke(method, args);
+            return true;
         }
         catch (const std::exception& e)
         {
             std::cerr << "zorv-host: " << method << ": " << e.what() << "\n";
+            return false;
         }
+    }
+
+    /// A call of the run's own (its start, the script's events and answers): one that failed did not
+    /// do what the run asked for, which fails the run.
+    void Play(const std::string& method, const Engine::JavaArgs& args)
+    {
+        if (!Invoke(method, args))
+            exitCode = 1;
     }
 
     void Answer(const std::string& call)
@@ -418,7 +437,7 @@ struct HostApp
                 args.push_back(FromJson(v));
         }
         // Answer on the next frame, as a host would after its UI has run.
-        Engine::MainThread::Post([this, method, args] { Invoke(method, args); });
+        Engine::MainThread::Post([this, method, args] { Play(method, args); });
     }
 
     void Mirror(const std::string& call, const Engine::JavaArgs& args)
@@ -781,12 +800,12 @@ int main(int argc, char** argv)
         if (app.loaded && !started && !options.experience.empty())
         {
             started = true;
-            app.Invoke(options.experience == "konvo" ? "OnStartKonvoExperience" : "OnStartVanillaExperience",
-                       {launch});
+            app.Play(options.experience == "konvo" ? "OnStartKonvoExperience" : "OnStartVanillaExperience",
+                     {launch});
         }
         while (app.loaded && nextTimed < timed.size() && timed[nextTimed].at <= now)
         {
-            app.Invoke(timed[nextTimed].call, timed[nextTimed].args);
+            app.Play(timed[nextTimed].call, timed[nextTimed].args);
             ++nextTimed;
             lastCallAt = now;
         }

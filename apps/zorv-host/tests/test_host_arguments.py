@@ -1,8 +1,8 @@
 """zorv-host's options and scripts: values that are no times, steps, ports or files are refused
 with status 2 before anything runs; a script event or answer of the wrong shape is refused the
 same way; a capture the run never reaches, and reports that cannot be written, fail the run
-(status 1); a whole number too large for a step index is no step index; a failed load names its
-cause on stderr.
+(status 1), and so does a script call that fails when played; a whole number too large for a step
+index is no step index; a failed load names its cause on stderr.
 
 usage: test_host_arguments.py ZORV_HOST
 """
@@ -152,8 +152,26 @@ class Runs(Host):
     def test_a_number_past_an_int_is_no_step_index(self):
         document = {"events": [{"at": 2, "call": "StepSlider", "args": [4294967298]}]}
         result = self.host("--fixed-step", "33", "--exit-after", "3", "--script", self.script(document))
-        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+        # The drag never happened: the run did not do what its script asked.
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
         self.assertIn(b"StepSlider needs a step index", result.stderr)
+
+    def test_a_script_call_that_fails_when_played_fails_the_run(self):
+        cases = [
+            # The module takes a boolean here.
+            ({"events": [{"at": 1, "call": "OnSetUrlPassed", "args": ["yes"]}]},
+             b"OnSetUrlPassed: java.lang.IllegalArgumentException"),
+            # At the start's own frame the product is still loading: there is no step view yet.
+            ({"events": [{"at": 0, "call": "StepNext"}]}, b"StepNext: no step view answered"),
+            ({"answers": {"OnSkuLoaded": {"call": "OnLoginComplete", "args": [1]}}},
+             b"OnLoginComplete: java.lang.IllegalArgumentException"),
+        ]
+        for document, message in cases:
+            with self.subTest(script=json.dumps(document)):
+                result = self.host("--fixed-step", "33", "--exit-after", "3", "--script", self.script(document))
+                self.assertEqual(result.returncode, 1, result.stderr[-500:])
+                self.assertIn(message, result.stderr)
+                self.assertIn(b'"call":"OnExperienceExitEnd"', result.stdout)
 
 
 if __name__ == "__main__":
