@@ -425,8 +425,14 @@ struct HostApp
         {
             // Nobody is there to press a button: a load-failure popup gets its primary one, so a
             // failed launch still reaches its exit.
+            // A refused launch ends the run at once and shows no popup to press.
             if (call == "OnLoadingError")
-                Engine::MainThread::Post([] { AnswerPopup("PopupPrimaryAction"); });
+                Engine::MainThread::Post(
+                    [this]
+                    {
+                        if (!done)
+                            AnswerPopup("PopupPrimaryAction");
+                    });
             return;
         }
         const std::string method = answer->value("call", std::string());
@@ -610,6 +616,7 @@ int main(int argc, char** argv)
         double at;
         std::string call;
         Engine::JavaArgs args;
+        bool fromScript = true;  // false for the exit of --exit-after
     };
     std::vector<TimedCall> timed;
     if (!options.script.empty())
@@ -675,7 +682,7 @@ int main(int argc, char** argv)
     const std::string launch = options.experience.empty() ? std::string() : LaunchJson(options);
     if (options.exitAfter)
     {
-        timed.push_back({*options.exitAfter, "OnRequestExperienceExit", {}});
+        timed.push_back({*options.exitAfter, "OnRequestExperienceExit", {}, false});
     }
 
     app.RegisterBridgeClass();
@@ -840,6 +847,16 @@ int main(int argc, char** argv)
     Tavro::CompositionRoot::Reset();
     Tavro::AndroidNativeAPI::Reset();
     Engine::AudioSystem::Instance().SetOutput(nullptr);  // closes a WAV file complete
+    // A script that was not played to its end did not do what it was asked to (the run's own exit
+    // after --exit-after needs no playing once the run has ended otherwise).
+    for (std::size_t i = nextTimed; i < timed.size(); ++i)
+    {
+        if (!timed[i].fromScript)
+            continue;
+        std::cerr << "zorv-host: script call " << timed[i].call << ": the run ended before " << timed[i].at
+                  << " s\n";
+        app.exitCode = 1;
+    }
     for (std::size_t i = nextCapture; i < captures.size(); ++i)
     {
         std::cerr << "zorv-host: capture " << captures[i].file << ": the run ended before " << captures[i].at

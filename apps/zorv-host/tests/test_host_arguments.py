@@ -1,8 +1,8 @@
 """zorv-host's options and scripts: values that are no times, steps, ports or files are refused
 with status 2 before anything runs; a script event or answer of the wrong shape is refused the
-same way; a capture the run never reaches, and reports that cannot be written, fail the run
-(status 1), and so does a script call that fails when played; a whole number too large for a step
-index is no step index; a failed load names its cause on stderr.
+same way; a capture the run never reaches, reports that cannot be written, and a script call that
+fails when played or is never reached fail the run (status 1); a whole number too large for a step
+index is no step index; a failed load names its cause on stderr; a refused launch presses no popup.
 
 usage: test_host_arguments.py ZORV_HOST
 """
@@ -121,6 +121,24 @@ class Runs(Host):
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"capture " + late.encode() + b": the run ended before 5 s", result.stderr)
         self.assertFalse(os.path.exists(late))
+
+    def test_a_script_call_the_run_never_reaches_fails_it(self):
+        # The script's own exit ends the run before its last call.
+        exit = {"at": 1, "call": "OnRequestExperienceExit"}
+        result = self.host("--fixed-step", "33", "--exit-after", "9", "--script",
+                           self.script({"events": [exit, {"at": 8, "call": "StepNext"}]}))
+        self.assertEqual(result.returncode, 1, result.stderr[-500:])
+        self.assertIn(b"script call StepNext: the run ended before 8 s", result.stderr)
+        # The exit of --exit-after is the run's own: it need not be reached.
+        result = self.host("--fixed-step", "33", "--exit-after", "9", "--script", self.script({"events": [exit]}))
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+
+    def test_a_refused_launch_presses_no_popup(self):
+        # The launch is refused before any experience exists: there is no popup to answer.
+        result = self.host("--experience", "konvo", "--fixed-step", "33")
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+        self.assertIn(b'"call":"OnExitZorv"', result.stdout)
+        self.assertNotIn(b"no popup manager answered", result.stderr)
 
     def test_reports_that_cannot_be_written_fail_the_run(self):
         full = self.path("full")
