@@ -84,6 +84,7 @@ Script: {"events": [{"at": S, "call": "OnRequestExperienceExit", "args": [...]},
   "StepNext", "StepBack" and "StepSlider" (args [index]) press the step view's next and previous
   buttons and drag its slider to a step.
   A load-failure popup ("OnLoadingError") that the script does not answer gets its primary button.
+  A script call that fails when played, or that the run ends before, makes the run's status 1.
 )";
 
 struct Options
