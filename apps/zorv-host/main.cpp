@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -189,7 +190,20 @@ Options Parse(int argc, char** argv)
                 Fail("--exit-delay needs a time from 0 to 10 seconds");
         }
         else if (flag == "--content")
+        {
+            // Content the services can't serve failed only at the launch, naming another address.
+            if (const std::size_t scheme = value.find("://"); scheme != std::string::npos)
+            {
+                std::string name = value.substr(0, scheme);
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                if (name != "http" && name != "https" && name != "file")
+                    Fail("--content is a folder or an http, https or file URL, got '" + value + "'");
+            }
+            else if (std::error_code ec; !std::filesystem::is_directory(value, ec))
+                Fail("--content: there is no folder " + value);
             o.content = value;
+        }
         else if (flag == "--device")
             o.device = value;
         else if (flag == "--script")

@@ -55,6 +55,8 @@ class Refused(Host):
             (["--exit-delay", "-1"], b"--exit-delay needs a time from 0 to 10 seconds"),
             (["--websocket-api", "18081.9"], b"--websocket-api needs a port"),
             (["--launch", "."], b"can't read ."),
+            (["--content", "ftp://example.com/content/"], b"--content is a folder or an http, https or file URL"),
+            (["--content", "no-such-folder"], b"--content: there is no folder no-such-folder"),
             (["--websocket-api", "18081", "--websocket-token", "secret"], b"--websocket-token is gone"),
             (["--websocket-api", "18081", "--websocket-token-file", "."], b"can't read ."),
         ]
