@@ -392,6 +392,7 @@ void SliderHandler::OnEndDrag()
 
 void SliderHandler::OnPressDown()
 {
+    _pressed = true;
     if (auto* rect = RectOf(sliderOutlineBackground))
     {
         rect->SetSizeDelta({rect->sizeDelta().x + 8.0f, 40.0f});
@@ -404,6 +405,13 @@ void SliderHandler::OnPressDown()
 
 void SliderHandler::OnPressRelease()
 {
+    // Only a press shrinks back: a release that still arrives after the slider was switched off
+    // and on again finds the outline at its normal size already.
+    if (!_pressed)
+    {
+        return;
+    }
+    _pressed = false;
     if (auto* rect = RectOf(sliderOutlineBackground))
     {
         rect->SetSizeDelta({rect->sizeDelta().x - 8.0f, _sliderBackgroundNormalSize});
@@ -412,6 +420,13 @@ void SliderHandler::OnPressRelease()
             panel->SetRounding(Mosskit::Foundation::BorderRadius::Sm);
         }
     }
+}
+
+void SliderHandler::OnDisable()
+{
+    // The finger may lift while the slider is off (with its view, say), and then its release
+    // never arrives: the outline would keep the pressed size, and each later press would grow it.
+    OnPressRelease();
 }
 
 float SliderHandler::TrackPosition(int n) const

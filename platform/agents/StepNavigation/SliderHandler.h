@@ -134,6 +134,8 @@ public:
 
 protected:
     void Start() override;
+    /// A press under way when the slider goes off ends here: its release would not reach it.
+    void OnDisable() override;
     void OnRectTransformDimensionsChange() override;
     void OnCloned(const Engine::CloneMap& map) override;
 
@@ -163,6 +165,8 @@ private:
     float _sliderOriginalValue = 0.0f;
     bool _showCheckmarkEnd = true;
     bool _hasStarted = false;
+    /// The outline shows the pressed look (between a press and its release).
+    bool _pressed = false;
     std::vector<Engine::Transform*> _addedSliderBags;
     std::vector<std::vector<PlacedIcon>> _bagGroups;
     uint64_t _valueListener = 0;

@@ -196,6 +196,39 @@ TEST_F(View, TheSliderShowsOnlyWithTheSliderVisuals)
     EXPECT_TRUE(Visible(view->_sliderControl));
 }
 
+TEST_F(View, APressCutShortBySwitchingTheViewOffLeavesTheSliderOutlineAtItsSize)
+{
+    // A press on the slider makes its outline wider and taller until the release. The view is
+    // switched off during the press; the finger lifts while it is off (its release never reaches
+    // the slider) or after it is back.
+    for (const bool lateRelease : {false, true})
+    {
+        SCOPED_TRACE(lateRelease ? "released after the view is back" : "released while the view is off");
+        Make(ProgressVisuals::ProgressSlider, true);
+        control->Setup(3, 10, -1, false);
+        Frames(2);
+        Engine::RectTransform* outline = Handler().sliderOutlineBackground->transform()->rectTransform();
+        const Engine::Vector2 rest = outline->sizeDelta();
+        Engine::PointerEventData pointer;
+        Handler().slider->OnPointerDown(pointer);
+        ASSERT_GT(outline->sizeDelta().y, rest.y);
+        view->gameObject()->SetActive(false);
+        Frames(2);
+        view->gameObject()->SetActive(true);
+        if (lateRelease)
+            Handler().slider->OnPointerUp(pointer);
+        EXPECT_NEAR(outline->sizeDelta().x, rest.x, 1e-4f);
+        EXPECT_NEAR(outline->sizeDelta().y, rest.y, 1e-4f);
+        // The next tap presses and releases the outline as the first one would have.
+        Handler().slider->OnPointerDown(pointer);
+        Handler().slider->OnPointerUp(pointer);
+        EXPECT_NEAR(outline->sizeDelta().x, rest.x, 1e-4f);
+        EXPECT_NEAR(outline->sizeDelta().y, rest.y, 1e-4f);
+        control->Dispose();
+        control.reset();
+    }
+}
+
 TEST_F(View, DisablingAndEnablingTheViewKeepsOneHandlerPerInput)
 {
     Make(ProgressVisuals::ProgressSlider, true);
