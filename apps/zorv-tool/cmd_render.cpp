@@ -40,7 +40,8 @@ int Usage(std::FILE* to = stderr)
         "  three-quarter view instead\n"
         "  --tier, --device: draw with the main scene camera at that quality tier or on that device "
         "profile,\n"
-        "  so each effect pass shows behind its gate\n"
+        "  so each effect pass shows behind its gate; on a profile the tier is the one the product picks\n"
+        "  for it once loaded (unless --tier is given), and a device it does not support is refused\n"
         "  --visualizer: show the step through the step visualizer: FILE-before.png (the earlier steps),\n"
         "  FILE-fade.png (the step's bricks half faded in) and FILE.png, drawn as the step view draws\n"
         "  them (always with the main scene camera)\n"
@@ -58,6 +59,16 @@ std::optional<ZORVPlatform::Rendering::SrpGraphicsTier> ParseTier(const std::str
         if (text == name)
             return tier;
     return std::nullopt;
+}
+
+// Ends the summary line: the tier drawn at when the main scene camera drew.
+void PrintTier(const ZORVPlatform::Tools::StepRenderOptions& options)
+{
+    if (options.mainCamera)
+        std::printf(", tier %s",
+                    ZORVPlatform::Rendering::ToFriendlyString(
+                        ZORVPlatform::Rendering::QualityManager::MakeInstance().TargetQualityTier()));
+    std::printf("\n");
 }
 
 int Render(const std::vector<std::string>& a)
@@ -126,6 +137,9 @@ int Render(const std::vector<std::string>& a)
         return 1;
     }
     options.mainCamera = tier.has_value() || !device.empty();
+    // On a device profile the product picks the tier itself once its product is loaded (each
+    // render path below grades the device at that point); --tier sets it instead.
+    options.evaluateDeviceTier = !device.empty() && !tier;
     options.content = content.empty() ? fs::path(ZORV_SOURCE_DIR) / "samples/content" : fs::path(content);
     options.resources = resources.empty() ? fs::path(ZORV_SOURCE_DIR) / "resources" : fs::path(resources);
     options.out = out;
@@ -171,9 +185,10 @@ int Render(const std::vector<std::string>& a)
             std::fprintf(stderr, "zorv-tool render: %s\n", shown.error.c_str());
             return 1;
         }
-        std::printf("step %d of %d through the step visualizer: %d earlier bricks, %d new; %s, %s, %s\n", shown.step,
-                    shown.steps, shown.bricksBefore, shown.bricksAdded, shown.before.string().c_str(),
-                    shown.fade.string().c_str(), shown.after.string().c_str());
+        std::printf("step %d of %d through the step visualizer: %d earlier bricks, %d new; %s, %s, %s",
+                    shown.step, shown.steps, shown.bricksBefore, shown.bricksAdded,
+                    shown.before.string().c_str(), shown.fade.string().c_str(), shown.after.string().c_str());
+        PrintTier(options);
         return 0;
     }
     // Without --free-camera the picture shows the timeline's own bricks of the step (its main
@@ -193,6 +208,15 @@ int Render(const std::vector<std::string>& a)
         Engine::Debug::SetConsoleOutput(false);
         ZORVPlatform::Tools::ProductTimelines timelines(transport, options.product, options.subModel, Engine::Vector4{});
         Engine::Debug::SetConsoleOutput(true);
+        if (options.evaluateDeviceTier)
+        {
+            const std::string unsupported = ZORVPlatform::Tools::EvaluateDeviceQualityTier();
+            if (!unsupported.empty())
+            {
+                std::fprintf(stderr, "zorv-tool render: %s\n", unsupported.c_str());
+                return 1;
+            }
+        }
         auto& data = *timelines.Instructions().front().context->GetTimelineData();
         const int count = static_cast<int>(data.Steps.size());
         if (options.step > count)
@@ -246,9 +270,7 @@ int Render(const std::vector<std::string>& a)
     std::printf("%s: step %d of %d, %d of %d bricks, %dx%d (%s), %s", out.c_str(), result.step, result.steps,
                 result.bricksShown, result.bricksBuilt, options.width, options.height, glDevice->renderer().c_str(),
                 options.stepCamera ? "step camera" : "framing camera");
-    if (options.mainCamera)
-        std::printf(", tier %s", ZORVPlatform::Rendering::ToFriendlyString(ZORVPlatform::Rendering::QualityManager::MakeInstance().TargetQualityTier()));
-    std::printf("\n");
+    PrintTier(options);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipeline.h"
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
 #include "platform/directing/Rendering/VisibilityManager.h"
+#include "platform/loading/Quality/QualityManager.h"
 
 namespace ZORVPlatform::Tools
 {
@@ -52,6 +53,28 @@ std::string StepBricksError(const VEXO::QUIBLib::Step& step)
                                  : " on its own: it names a brick without a uuid");
     }
     return "";
+}
+
+std::string EvaluateDeviceQualityTier()
+{
+    using ZORVPlatform::Rendering::QualityManager;
+    using ZORVPlatform::Rendering::SrpGraphicsTier;
+    QualityManager& quality = QualityManager::MakeInstance();
+    if (!quality.EvaluateTargetQualityTier().first)
+        return "";
+    // The evaluation's own test of the lowest tier, told in numbers.
+    const int memory = QualityManager::OverrideMemorySize != 0 ? QualityManager::OverrideMemorySize
+                                                               : Engine::SystemInfo::systemMemorySize;
+    const auto rt = quality.PipelineRTMemoryinMb.find(SrpGraphicsTier::Low);
+    const float need =
+        quality.CalculateSkuMemoryUsage(SrpGraphicsTier::Low) * QualityManager::SKU_OVERHEAD_MULTIPLIER +
+        (rt == quality.PipelineRTMemoryinMb.end() ? 0.0f : rt->second) +
+        static_cast<float>(QualityManager::RUNTIME_MEMORY_RESERVE_MB);
+    const float allowed = static_cast<float>(memory) * QualityManager::MAX_MEMORY_AVAILABLE_PERCENTAGE;
+    return "the device is not supported: the product needs about " +
+           std::to_string(static_cast<long>(std::lround(need))) + " MB at the Low tier, more than the " +
+           std::to_string(static_cast<long>(std::lround(allowed))) + " MB the device's " +
+           std::to_string(memory) + " MB allow";
 }
 
 struct StepScene::State
@@ -169,6 +192,12 @@ std::unique_ptr<StepScene> StepScene::Open(const StepRenderOptions& options, Eng
     {
         result.error = "no brick of the first " + std::to_string(result.step) + " steps could be built";
         return nullptr;
+    }
+    if (options.evaluateDeviceTier)
+    {
+        result.error = EvaluateDeviceQualityTier();
+        if (!result.error.empty())
+            return nullptr;
     }
 
     return Finish(std::move(state), options, *built.root, result);

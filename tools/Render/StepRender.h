@@ -53,6 +53,10 @@ struct StepRenderOptions
     /// Draw with the main scene camera's pass list (ambient occlusion, shadows, bloom and the
     /// other effects, each behind its gate) instead of the snapshot camera's.
     bool mainCamera = false;
+    /// Grade the device as the product's launch does (EvaluateDeviceQualityTier) once the bricks
+    /// are loaded and before the first frame: the frames draw at the tier it picks, and a device
+    /// it finds unsupported draws nothing (the render's error says why).
+    bool evaluateDeviceTier = false;
     /// The step camera's pose and lens (world space of the model); none: the three-quarter framing.
     struct CameraPose
     {
@@ -126,6 +130,11 @@ std::string StepBricksError(const VEXO::QUIBLib::Step& step);
 /// meanwhile, else "". The pipeline logs a camera it cannot draw and goes on, so a picture read
 /// back after such a frame is not the scene.
 std::string FirstDrawError(const std::function<void()>& draw);
+
+/// The quality manager's evaluation of the running device (its profile's facts) over the memory
+/// the loaded product's assets take, as the product runs it once its product is loaded; the
+/// picked tier stays the target tier. "" when the device can show the product, else why not.
+std::string EvaluateDeviceQualityTier();
 
 /// Opens the step's scene, draws it once and writes the picture to `options.out`.
 StepRenderResult RenderStep(const StepRenderOptions& options, Engine::WebRequestTransport& transport,

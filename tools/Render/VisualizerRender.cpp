@@ -127,6 +127,12 @@ VisualizerRenderResult RenderStepThroughVisualizer(const StepRenderOptions& opti
         result.error = "no brick of step " + std::to_string(result.step) + " could be built";
         return result;
     }
+    if (options.evaluateDeviceTier)
+    {
+        result.error = EvaluateDeviceQualityTier();
+        if (!result.error.empty())
+            return result;
+    }
 
     Engine::InstallSceneSystems();
     Engine::Screen::SetResolution(options.width, options.height);

@@ -8,7 +8,8 @@ read whatever its name holds ('#', '?', '%'). "--help" or "-h" among a command's
 usage on standard output with status 0 and does nothing else. A render whose pipeline asset is
 unfit (a camera kind without passes, a value of the wrong type) fails and names the fault. A
 product that cannot be loaded fails the timeline, play and render commands with the popup a launch
-would show and the download that failed.
+would show and the download that failed. A render on a device profile draws at the tier the
+product would pick for that device, or refuses a device the product would not run on.
 
 Run: python3 test_tool_outputs.py ZORV_TOOL INSTRUCTION_FILE
 """
@@ -263,6 +264,50 @@ class PipelineAsset(Work):
         result = self.render(self.resources_with(lambda settings: None), out)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(os.path.exists(out))
+
+
+class DeviceProfileTier(Work):
+    """On a device profile every render path draws at the tier the product's own grading picks once
+    the product is loaded, refuses a device too small for the product, and --tier still decides."""
+
+    def profile(self, name, **facts):
+        path = self.path(name + ".json")
+        with open(path, "w") as f:
+            json.dump({"deviceModel": name, "graphicsDeviceName": "Adreno (TM) 640", "graphicsDeviceType": "OpenGLES3",
+                       "systemMemorySize": 4096, **facts}, f)
+        return path
+
+    def test_the_render_draws_at_the_tier_the_device_gets(self):
+        roomy = self.profile("roomy", systemMemorySize=8192)
+        low = self.profile("low", supportedRenderTargetCount=1)
+        small = self.profile("small", systemMemorySize=1024)
+        cases = [
+            ([roomy], b", tier High\n"),
+            ([low], b", tier Low\n"),
+            ([small], None),
+            ([small, "--tier", "Ultra"], b", tier Ultra\n"),
+            ([low, "--tier", "Medium"], b", tier Medium\n"),
+        ]
+        for path in [[], ["--free-camera"], ["--visualizer"]]:
+            for device, tier in cases:
+                words = ["--device", *device, *path]
+                with self.subTest(words=" ".join(words)):
+                    out = self.path("tier.png")
+                    result = self.tool("render", "--product", "70001", "--sub-model", "CRATE1", "--size", "32x24",
+                                       "--out", out, *words)
+                    if tier is None:
+                        self.assertEqual(result.returncode, 1, result.stdout)
+                        self.assertIn(b"the device is not supported: ", result.stderr)
+                        self.assertIn(b"the device's 1024 MB", result.stderr)
+                        self.assertEqual([n for n in os.listdir(self.dir.name) if n.endswith(".png")], [])
+                    else:
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        self.assertTrue(result.stdout.endswith(tier), result.stdout)
+                        self.assertTrue(os.path.exists(out))
+                        os.remove(out)
+                    for name in os.listdir(self.dir.name):
+                        if name.endswith(".png"):
+                            os.remove(self.path(name))
 
 
 class BrokenBrickBundle(Work):
