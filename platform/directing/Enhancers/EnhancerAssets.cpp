@@ -63,7 +63,8 @@ void main()
 }
 
 // u runs across the strip, v along it from the head (0) to the tail (1). The arrowheads are
-// triangles of length _Width; the body carries chevrons pointing at the head.
+// triangles of length _Width; the body carries chevrons pointing at the head. _Mode 0 points the
+// head, 2 both ends, 1 only the tail: that arrow is drawn as a head-only one turned end for end.
 const char* kFunctionArrowFragment = R"(
 in vec3 vWorld;
 in vec2 vUV;
@@ -77,10 +78,11 @@ layout(location = 0) out vec4 outColor;
 layout(location = 1) out vec4 outMark;
 void main()
 {
-    float along = vUV.y * _Length;
+    bool tailOnly = _Mode > 0.5 && _Mode < 1.5;
+    float along = (tailOnly ? 1.0 - vUV.y : vUV.y) * _Length;
     float side = abs(vUV.x - 0.5) * 2.0;
     float tip = max(_Width, 1e-4);
-    bool tail = _Mode > 0.5;
+    bool tail = _Mode > 1.5;
     if (along < tip)
     {
         if (side > along / tip)

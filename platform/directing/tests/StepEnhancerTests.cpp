@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -11,6 +12,11 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/core/PlayerLoop.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/GlDevice.h"
+#include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/RenderTexture.h"
+#include "engine/scene/graphics/Texture2D.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/tween/Tween.h"
 #include "modelsdk/Model/SceneBrick.h"
@@ -22,6 +28,7 @@
 #include "platform/directing/Enhancers/Lines.h"
 #include "platform/directing/Enhancers/TransitionUtils.h"
 #include "platform/loading/DataModels/Timeline/StepViews.h"
+#include "testing/GlPipelineFixture.h"
 #include "testing/SceneFixture.h"
 
 namespace QL = VEXO::QUIBLib;
@@ -768,6 +775,90 @@ TEST(FunctionArrowMeshes, TipModes)
         arrow.TailTip = row.tail;
         EXPECT_FLOAT_EQ(SE::FunctionArrowsManager::GetArrowMode(arrow), row.mode);
     }
+}
+
+// Drawn on the GL backend (skipped without a GL device): an arrow pointed only at its tail is the
+// arrow pointed only at its head turned end for end, one tip at the end it points to.
+class FunctionArrowDrawing : public ZorvTesting::GlPipelineFixture
+{
+protected:
+    void SetUp() override
+    {
+        GlPipelineFixture::SetUp();
+        if (IsSkipped())
+            return;
+        SE::EnhancerAssets::Register();
+    }
+
+    // A straight arrow 1.6 long and 0.4 wide in clip space, its head at `head` and its body
+    // running along `towards` (+1 up, −1 down), on black.
+    Engine::Texture2D Draw(QL::FunctionArrow::TipStyle headTip, QL::FunctionArrow::TipStyle tailTip,
+                           float head, float towards)
+    {
+        QL::StraightFunctionArrow arrow;
+        arrow.Length = 1.6;
+        arrow.WidthScale = 0.4f;
+        arrow.HeadTip = headTip;
+        arrow.TailTip = tailTip;
+        auto mesh = SE::FunctionArrowsManager::CreateFunctionArrowMesh(arrow);
+        auto material = SE::EnhancerAssets::MakeMaterial(SE::EnhancerAssets::FunctionArrow);
+        SE::EnhancerAssets::SetColor(*material, {1, 1, 1, 1});
+        material->SetFloat("_Length", 1.6f);
+        material->SetFloat("_Width", 0.4f * SE::FunctionArrowsManager::FUNCTION_ARROW_TIP_LENGTH);
+        material->SetFloat("_Spacing", SE::FunctionArrowsManager::FUNCTION_ARROW_PATTERN_SPACING);
+        material->SetFloat("_Mode", SE::FunctionArrowsManager::GetArrowMode(arrow));
+        // The mesh runs from its origin along −Z; turned about x it runs up or down the picture.
+        const auto at = Engine::Matrix4x4::TRS(
+            {0, head, 0}, Quaternion::Euler(towards > 0 ? 90.0f : -90.0f, 0, 0), Vector3::one);
+        Engine::RenderTexture target(64, 128);
+        Engine::CommandBuffer commands("function arrow");
+        commands.SetRenderTarget(Engine::TextureRef(&target));
+        commands.ClearRenderTarget(Engine::ClearFlag::Color, {0, 0, 0, 1});
+        commands.SetViewProjectionMatrices(Engine::Matrix4x4::identity, Engine::Matrix4x4::identity);
+        commands.DrawMesh(*mesh, at, *material, 0, 0);
+        gl->Execute(commands);
+        Engine::Texture2D picture(target.width(), target.height(), Engine::TextureFormat::RGBA32, false);
+        Engine::RenderTexture* previous = Engine::RenderTexture::active();
+        Engine::RenderTexture::SetActive(&target);
+        Engine::RenderTexture::ReadPixels(Engine::Rect(0, 0, 64, 128), picture, 0, 0);
+        Engine::RenderTexture::SetActive(previous);
+        picture.Apply();
+        return picture;
+    }
+
+    // The drawn pixels of each row, bottom first.
+    static std::vector<int> RowWidths(const Engine::Texture2D& picture)
+    {
+        std::vector<int> widths;
+        for (int y = 0; y < picture.height(); ++y)
+        {
+            int drawn = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += picture.GetPixel(x, y).r > 0.5f ? 1 : 0;
+            widths.push_back(drawn);
+        }
+        return widths;
+    }
+};
+
+TEST_F(FunctionArrowDrawing, AnArrowPointedOnlyAtItsTailHasOneTipThere)
+{
+    using Tip = QL::FunctionArrow::TipStyle;
+    // Head at the bottom, pointed there; the body goes up.
+    const auto headOnly = Draw(Tip::Pointed, Tip::Flat, -0.8f, 1.0f);
+    // Head at the top, the tail pointed at the bottom.
+    const auto tailOnly = Draw(Tip::Flat, Tip::Pointed, 0.8f, -1.0f);
+    const std::vector<int> widths = RowWidths(headOnly);
+    // The tip: the lowest drawn row is narrower than the widest.
+    const auto lowest = std::find_if(widths.begin(), widths.end(), [](int w) { return w > 0; });
+    ASSERT_NE(lowest, widths.end());
+    EXPECT_LT(*lowest * 2, *std::max_element(widths.begin(), widths.end()));
+    // Both drawings match but for rounding at the edges.
+    int differing = 0;
+    for (int y = 0; y < headOnly.height(); ++y)
+        for (int x = 0; x < headOnly.width(); ++x)
+            differing += (headOnly.GetPixel(x, y).r > 0.5f) != (tailOnly.GetPixel(x, y).r > 0.5f) ? 1 : 0;
+    EXPECT_LE(differing, 16);
 }
 
 class FunctionArrowObjects : public ZorvTesting::SceneFixture
