@@ -18,10 +18,28 @@ void PluvoLocalizationService::AddSource(const std::string& source)
     }
 }
 
+namespace
+{
+// Culture names are case-insensitive: "DE" and "zh-HANT" name the locales "de" and "zh-Hant".
+bool SameCode(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+}  // namespace
+
 bool PluvoLocalizationService::TrySelect(const std::string& code, int depth)
 {
     const auto available = _tables.AvailableLocales();
     if (auto it = std::find(available.begin(), available.end(), Locale{code}); it != available.end())
+    {
+        _tables.SetSelectedLocale(*it);
+        return true;
+    }
+    if (auto it = std::find_if(available.begin(), available.end(),
+                               [&](const Locale& locale) { return SameCode(locale.Code, code); });
+        it != available.end())
     {
         _tables.SetSelectedLocale(*it);
         return true;

@@ -34,9 +34,10 @@ TEST_F(LocalizationTest, LocaleSelectionFallsBackToTheParentThenEnglish)
     }
     PluvoLocalizationService service(tables);
     const std::pair<const char*, const char*> cases[] = {
-        // Culture names are case-insensitive: the parent of any spelling is the language.
-        {"DE-AT", "de"}, {"Fr-ca", "fr"}, {"de-AT", "de"}, {"pt-BR", "en"},
-        {"fr", "fr"},    {"xx-YY", "en"}, {"", "en"},      {"../../etc", "en"}};
+        // Culture names are case-insensitive: an available locale and the parent of any spelling
+        // are found whatever the case.
+        {"DE-AT", "de"}, {"Fr-ca", "fr"},     {"de-AT", "de"}, {"pt-BR", "en"}, {"fr", "fr"}, {"xx-YY", "en"},
+        {"", "en"},      {"../../etc", "en"}, {"DE", "de"},    {"Fr", "fr"},    {"EN", "en"}};
     for (const auto& [asked, selected] : cases)
     {
         service.SetCurrentLocale(std::string(asked));
@@ -56,8 +57,8 @@ TEST_F(LocalizationTest, ScriptLocalesAreNeutralParents)
     }
     PluvoLocalizationService service(tables);
     const std::pair<const char*, const char*> cases[] = {
-        {"zh-Hant-HK", "zh-Hant"}, {"zh-Hans-CN", "zh"},      {"zh-Hans", "zh"},
-        {"sr-Latn-RS", "en"},      {"ZH-HANT-HK", "zh-Hant"}, {"zh-hant-tw", "zh-Hant"}};
+        {"zh-Hant-HK", "zh-Hant"}, {"zh-Hans-CN", "zh"},      {"zh-Hans", "zh"},      {"sr-Latn-RS", "en"},
+        {"ZH-HANT-HK", "zh-Hant"}, {"zh-hant-tw", "zh-Hant"}, {"zh-HANT", "zh-Hant"}, {"ZH", "zh"}};
     for (const auto& [asked, selected] : cases)
     {
         service.SetCurrentLocale(std::string(asked));
