@@ -255,13 +255,22 @@ Engine::Task<void> BaseZorvManager::StartSequence([[maybe_unused]] std::shared_p
         Engine::Debug::LogError("Initialization failed with exception: " + Describe(std::current_exception()));
         _initDone = false;
     }
-    // 4. A failed initialization: the host hears a loading error, then the exit.
+    // 4. A failed initialization: the host hears a loading error, then the exit. When an exit began
+    // meanwhile (before or during the probe), the host has had its exit: nothing more is reported.
     if (!_initDone)
     {
+        if (ExitBegunSince(exitsAtStart))
+        {
+            co_return;
+        }
         const bool connected = co_await ProbeConnection();
         const std::string message = connected ? "Initialization failed, experience will now exit"
                                               : "No internet connection, cannot initialize ZORV experience";
         Engine::Debug::LogError(message);
+        if (ExitBegunSince(exitsAtStart))
+        {
+            co_return;
+        }
         _relays.RaiseLoadingErrorEvent.Invoke("Initialization failed", message,
                                               connected ? "SkuFailedPopup" : "SkuFailedNoInternetPopup");
         RequestExperienceExit();
@@ -328,6 +337,13 @@ Engine::Task<void> BaseZorvManager::StartSequence([[maybe_unused]] std::shared_p
         // loading error and the exit sequence releases what was made.
         const std::string message = "Starting the experience failed: " + Describe(failure);
         Engine::Debug::LogError(message);
+        if (ExitBegunSince(exitsAtStart) && !_experience)
+        {
+            // An exit overtook the start and the host has had it: release what the start made
+            // without a loading error or a second exit.
+            co_await AbandonStart();
+            co_return;
+        }
         _relays.RaiseLoadingErrorEvent.Invoke("Start failed", message, "SkuFailedPopup");
         RequestExperienceExit();
     }

@@ -77,10 +77,13 @@ public:
     }
 
     bool failInitialization = false;
+    // When set, the initialization ends only once this completes.
+    std::optional<Engine::CompletionSource<void>> holdInitialization;
     bool online = true;
     bool throwOnExitBegin = false;
     // When set, the experience is handed over only once this completes.
     std::optional<Engine::CompletionSource<void>> holdExperience;
+    bool failExperience = false;
     std::shared_ptr<RecordingExperience> experience;
     int initializations = 0;
 
@@ -88,6 +91,10 @@ protected:
     Engine::Task<void> InitializeManagerAsync(Engine::CancellationToken) override
     {
         ++initializations;
+        if (holdInitialization)
+        {
+            co_await holdInitialization->Task();
+        }
         if (failInitialization)
         {
             throw std::runtime_error("no service");
@@ -118,6 +125,10 @@ protected:
         if (holdExperience)
         {
             co_await holdExperience->Task();
+        }
+        if (failExperience)
+        {
+            throw std::runtime_error("no experience");
         }
         experience = std::make_shared<RecordingExperience>(_log);
         experience->throwOnExitBegin = throwOnExitBegin;
@@ -353,6 +364,53 @@ TEST_F(BaseZorvManagerTest, AFailedInitializationIsALoadingErrorThenAnExit)
         EXPECT_EQ(ActiveScene(), "Host");
         EXPECT_EQ(Engine::Screen::sleepTimeout(), 30) << "nothing was saved, nothing restored";
         EXPECT_FALSE(manager->InitDone());
+    }
+}
+
+// The host leaves while the start still waits; the start then fails. The host has had its exit:
+// no loading error and no second exit follow, and what the start made is released.
+TEST_F(BaseZorvManagerTest, AStartThatFailsAfterTheExitBeganReportsNothingMore)
+{
+    for (const bool failInitialization : {true, false})
+    {
+        log.clear();
+        manager = std::make_shared<TestManager>(log, settings);
+        manager->ExperienceExitBeginEvent().Add(
+            [&](const ExitExperienceArguments&) -> Engine::Task<void>
+            {
+                log.push_back("handler exit begin");
+                co_return;
+            });
+        manager->ExperienceExitEndEvent().Add(
+            [&](const ExitExperienceArguments&) -> Engine::Task<void>
+            {
+                log.push_back("handler exit end");
+                co_return;
+            });
+        manager->RaiseLoadingErrorEvent().Add(
+            [&](const std::string&, const std::string&, const std::string& popup)
+            { log.push_back("error " + popup); });
+        auto& hold = failInitialization ? manager->holdInitialization : manager->holdExperience;
+        hold.emplace();
+        manager->failInitialization = failInitialization;
+        manager->failExperience = !failInitialization;
+        manager->StartExperienceAsync();
+        Frames();
+        manager->RequestExperienceExit();
+        ASSERT_TRUE(RunUntilExited());
+
+        hold->TrySetResult();
+        Frames(20);
+        EXPECT_TRUE(RunUntilExited());
+        std::vector<std::string> reported;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(reported),
+                     [](const std::string& entry) { return entry != "generate"; });
+        EXPECT_EQ(reported, (std::vector<std::string>{"handler exit begin", "handler exit end"}))
+            << (failInitialization ? "initialization" : "experience");
+        EXPECT_EQ(ActiveScene(), "Host");
+        EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr);
+        EXPECT_EQ(Engine::Screen::sleepTimeout(), 30);
+        EXPECT_FALSE(runtime->CurrentRenderPipeline());
     }
 }
 
