@@ -335,6 +335,7 @@ Engine::Task<void> MultiBuildTransitionSequence::CameraSequence()
             {
                 _context->ExplosionsManager->ApplyExplosions(DataModels::ExplosionMask::All);
                 _context->ExplosionsManager->SetArrowsVisibility(true);
+                _context->ExplosionsManager->RefreshArrows();
             }
         });
 }

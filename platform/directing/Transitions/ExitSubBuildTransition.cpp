@@ -147,6 +147,7 @@ Engine::Task<void> ExitSubBuildTransition::ExecuteSmallSubBuildCameraSequence()
             if (_context->ExplosionsManager)
             {
                 _context->ExplosionsManager->RevertExplosions(DataModels::ExplosionMask::Arrows);
+                _context->ExplosionsManager->RefreshArrows();
             }
             auto frame = Engine::Tasks::YieldFrames(1, Token());
             co_await frame;

@@ -135,6 +135,9 @@ TEST_F(KindsTest, ExitingASmallSubBuildFadesItOutInThePanelsTimeThenJumps)
         const float took = TimeToEnd(execute);
         EXPECT_TRUE(journal.Has("ResetOutline"));
         EXPECT_TRUE(journal.Has("RevertExplosions(1)"));
+        // The arrows are refreshed with the reverted explosions, before the fade-out.
+        ASSERT_GE(journal.IndexOf("RevertExplosions(1)"), 0);
+        EXPECT_EQ(journal.IndexOf("RefreshArrows"), journal.IndexOf("RevertExplosions(1)") + 1);
         EXPECT_TRUE(journal.Has("HideBricks(2," + Num(fade) + ")"));
         EXPECT_TRUE(journal.Starting("HideGhostBricks").empty());  // nothing ghosted
         EXPECT_NEAR(took, fade, 0.1f);
@@ -926,6 +929,10 @@ TEST_F(KindsTest, TheNextCopyFadesTheFinishedOneOutUnlessTheViewsAreTheSame)
         EXPECT_TRUE(journal.Has("widget.ShowMultiBuild(1,3,animated)"));
         EXPECT_TRUE(journal.Has("MoveCameraFrom(0.7)"));
         EXPECT_TRUE(journal.Has("RequestShowUI(true)"));
+        // The new copy's explosions and arrows are in place before the interface comes back.
+        const int uiBack = journal.IndexOf("RequestShowUI(true)");
+        EXPECT_EQ(journal.IndexOf("RefreshArrows"), uiBack - 1);
+        EXPECT_EQ(journal.IndexOf("SetArrowsVisibility(true)"), uiBack - 2);
         EXPECT_NEAR(took, sameView ? 1.4f : 2.1f, 0.1f);
     }
 }
