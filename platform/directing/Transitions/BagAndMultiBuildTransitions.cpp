@@ -410,8 +410,9 @@ Engine::Task<void> MultiBuildOverviewTransition::PlaySequence()
     return _scope.Run(
         [this](Engine::InScope) -> Engine::Task<void>
         {
-            auto overview = _context ? std::dynamic_pointer_cast<DataModels::MultiBuildOverviewStep>(_context->ToStep) : nullptr;
-            if (!overview)
+            // Another target, or an overview without multi-build data: the widget goes (at once
+            // first for a zero duration).
+            auto hideWidget = [this]()
             {
                 if (_multiBuildPreviewControl)
                 {
@@ -421,6 +422,13 @@ Engine::Task<void> MultiBuildOverviewTransition::PlaySequence()
                     }
                     _multiBuildPreviewControl->Hide(nullptr);
                 }
+            };
+            auto overview =
+                _context ? std::dynamic_pointer_cast<DataModels::MultiBuildOverviewStep>(_context->ToStep)
+                         : nullptr;
+            if (!overview)
+            {
+                hideWidget();
                 co_return;
             }
             const auto data = overview->GetMultiBuildData();
@@ -434,10 +442,7 @@ Engine::Task<void> MultiBuildOverviewTransition::PlaySequence()
             }
             if (!data)
             {
-                if (_multiBuildPreviewControl)
-                {
-                    _multiBuildPreviewControl->Hide(nullptr);
-                }
+                hideWidget();
                 co_return;
             }
             if (_multiBuildPreviewControl)

@@ -900,11 +900,20 @@ TEST_F(KindsTest, TheOverviewShowsEveryCopyThenItsGridAtOnceWhenReachedBackwards
         EXPECT_EQ(journal.lines, (std::vector<std::string>{"HideAllBricks(0)", "panel.Hide", "widget.ShowMultiBuild(3,3,animated)",
                                                            "widget.Enlarged(true)", grid}));
     }
-    // Any other target hides the widget, at once first for a zero duration.
+    // Any other target, or an overview step without multi-build data, hides the widget, at once
+    // first for a zero duration.
     journal.Clear();
     auto away = std::make_shared<MultiBuildOverviewTransition>(MakeContext(overview, to), widget, 0.0f);
     auto leave = away->Execute();
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"widget.HideImmediate", "widget.Hide"}));
+    journal.Clear();
+    auto bare = std::make_shared<ZORVPlatform::DataModels::MultiBuildOverviewStep>(nullptr);
+    ASSERT_EQ(bare->GetMultiBuildData(), nullptr);
+    auto withoutData = std::make_shared<MultiBuildOverviewTransition>(MakeContext(from, bare), widget, 0.0f);
+    auto reached = withoutData->Execute();
+    EXPECT_TRUE(reached.IsCompletedSuccessfully());
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"HideAllBricks(0)", "panel.Hide",
+                                                       "widget.HideImmediate", "widget.Hide"}));
 }
 
 TEST_F(KindsTest, TheNextCopyFadesTheFinishedOneOutUnlessTheViewsAreTheSame)
