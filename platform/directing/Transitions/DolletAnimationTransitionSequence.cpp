@@ -173,12 +173,9 @@ std::shared_ptr<Engine::Tween> DolletAnimationTransitionSequence::CameraTween(En
     const Vector3 startPosition = cameraTransform->position();
     const Vector3 endPosition =
         endPivot + (rig->forward() + cameraTransform->up() * 0.25f - cameraTransform->right() * 0.1f) * d;
-    auto tween = TweenCameraAroundPivot(camera, startPivot, endPivot, startPosition, endPosition, 1.0f, rig->up());
-    if (tween)
-    {
-        tween->SetId(TweenId());
-    }
-    return tween;
+    // Without the transition's tween id: a kill would stop the flight where it is, and Cleanup
+    // completes it however the transition ends.
+    return TweenCameraAroundPivot(camera, startPivot, endPivot, startPosition, endPosition, 1.0f, rig->up());
 }
 
 std::shared_ptr<Engine::Tween> DolletAnimationTransitionSequence::CameraShake(Engine::Camera* camera)
@@ -191,12 +188,9 @@ std::shared_ptr<Engine::Tween> DolletAnimationTransitionSequence::CameraShake(En
     const float power = settings ? settings->PunchPower : 0.0f;
     const float duration = settings ? settings->PunchDuration : 0.0f;
     const int vibrato = settings ? settings->Vibrato : 10;
-    auto tween = Engine::DOPunchPosition(camera->transform(), camera->transform()->forward() * power, duration, vibrato, 1.0f, false);
-    if (tween)
-    {
-        tween->SetId(TweenId());
-    }
-    return tween;
+    // Completed by Cleanup however the transition ends, as the flight is.
+    return Engine::DOPunchPosition(camera->transform(), camera->transform()->forward() * power, duration,
+                                   vibrato, 1.0f, false);
 }
 
 Engine::GameObject* DolletAnimationTransitionSequence::SetupParticles(const DolletAnimation::DolletAnimationArgs& args,

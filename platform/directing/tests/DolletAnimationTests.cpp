@@ -490,4 +490,111 @@ TEST_F(FigureFixture, ADroppedCelebrationLeavesNoWaitBehind)
     }
     EXPECT_EQ(Engine::PlayerLoop::Instance().PendingWaitCount(), waitsBefore);
 }
+
+// However the celebration is cut short during its camera flight, completed or killed by its
+// sequence, the camera ends where the flight ends.
+TEST_F(FigureFixture, ACelebrationCutShortDuringTheFlightLandsTheCameraAtTheFlightsEnd)
+{
+    using namespace TransitionTests;
+    enum class End
+    {
+        None,
+        Complete,
+        Kill
+    };
+    std::map<End, Vector3> landed;
+    for (const End end : {End::None, End::Complete, End::Kill})
+    {
+        SCOPED_TRACE(static_cast<int>(end));
+        Journal journal;
+        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+        auto navigation = std::make_shared<FakeNavigation>(journal);
+        auto* cameraObject = Engine::GameObject::Create("step camera");
+        cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
+        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+        auto args = Args(bricks);
+        args.ResourceProvider = std::make_shared<NoParticlesProvider>();
+        args.Camera = visualizer->stepCamera;
+        auto transition =
+            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+                args, StepChange(visualizer, navigation));
+        auto execute = transition->Execute();
+        // The bricks fade for 0.25 s, then the camera flies for 1 s: halfway through it.
+        for (int i = 0; i < 20; ++i)
+        {
+            Frame();
+        }
+        if (end == End::Complete)
+        {
+            transition->Complete();
+        }
+        else if (end == End::Kill)
+        {
+            transition->Kill();
+        }
+        else
+        {
+            for (int i = 0; i < 60; ++i)
+            {
+                Frame();
+            }
+            transition->Proceed();
+        }
+        Frame();
+        ASSERT_TRUE(execute.IsCompleted());
+        landed[end] = cameraObject->transform()->position();
+        transition.reset();
+        Engine::DestroyImmediate(cameraObject);
+    }
+    EXPECT_NE(landed[End::None], Vector3(5.0f, 1.0f, -10.0f));
+    EXPECT_TRUE((landed[End::Complete] - landed[End::None]).magnitude() < 1e-4f);
+    EXPECT_TRUE((landed[End::Kill] - landed[End::None]).magnitude() < 1e-4f);
+}
+
+// A celebration killed during the camera punch still completes the punch, whose end switches the
+// step view's input on.
+TEST_F(FigureFixture, ACelebrationKilledDuringThePunchStillSwitchesTheInputOn)
+{
+    using namespace TransitionTests;
+    Journal journal;
+    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+    auto navigation = std::make_shared<FakeNavigation>(journal);
+    visualizer->stepCamera = Engine::GameObject::Create("step camera")->AddComponent<Engine::Camera>();
+    auto context = StepChange(visualizer, navigation);
+    context->RequestLockInput = [&journal](bool on)
+    { journal.Add(std::string("RequestLockInput(") + (on ? "true" : "false") + ")"); };
+    /// A half-second punch.
+    class PunchingProvider final : public StaticResourceProvider
+    {
+    public:
+        PunchingProvider() : StaticResourceProvider(nullptr) {}
+        Engine::GameObject* GetDolletAnimationParticles() override { return nullptr; }
+        std::optional<Settings> GetDolletSettings() override
+        {
+            Settings settings;
+            settings.PunchDuration = 0.5f;
+            settings.PunchPower = 0.2f;
+            settings.Vibrato = 10;
+            settings.CameraDistance = 5.0f;
+            return settings;
+        }
+    };
+    auto args = Args(bricks);
+    args.ResourceProvider = std::make_shared<PunchingProvider>();
+    args.Camera = visualizer->stepCamera;
+    auto transition =
+        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+            args, context);
+    auto execute = transition->Execute();
+    // Fade 0.25 s, one frame, flight 1 s: the punch has just begun.
+    for (int i = 0; i < 41; ++i)
+    {
+        Frame();
+    }
+    ASSERT_FALSE(journal.Has("RequestLockInput(true)"));
+    transition->Kill();
+    Frame();
+    EXPECT_TRUE(execute.IsCompleted());
+    EXPECT_TRUE(journal.Has("RequestLockInput(true)"));
+}
 }  // namespace
