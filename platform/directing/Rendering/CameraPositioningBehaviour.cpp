@@ -391,6 +391,8 @@ void CameraPositioningBehaviour::PingPongRotateAround(const IsRotatedResult& isR
 {
     if (_pingPongCoroutine != nullptr && !_pingPongCoroutine->IsFinished())
         return;
+    // A move like the others: a running animation would fight the turn for the camera.
+    StopCameraAnimation(false);
     auto routine = StartCoroutine(PingPongRoutine(isRotatedResult, std::move(getCameraData)));
     _pingPongCoroutine = routine != nullptr && !routine->IsFinished() ? routine : nullptr;
 }

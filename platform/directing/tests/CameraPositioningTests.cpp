@@ -243,6 +243,31 @@ TEST_F(CameraPositioningTest, PingPongRunsOnceAtATime)
     EXPECT_EQ(asked, 3);  // may run again
 }
 
+// The back-and-forth turn is a move like any other: it cancels a running animation (without its
+// callback) instead of fighting it for the camera, and the turn ends where it was meant to.
+TEST_F(CameraPositioningTest, PingPongCancelsARunningAnimation)
+{
+    behaviour->Position(Data({0, 0, -10}, {0, 0, 0}));
+    int calls = 0;
+    behaviour->AnimateCamera(Data({20, 0, -10}, {20, 0, 0}), 5.0f, [&] { ++calls; });
+    Frame(0.1f);
+    auto from = Data({5, 0, -10}, {5, 0, 0});
+    auto to = Data({0, 3, -10}, {0, 3, 0});
+    int asked = 0;
+    auto get = [&](const std::shared_ptr<ZORVPlatform::DataModels::ViewInfo>&)
+    { return ++asked % 2 == 1 ? from : to; };
+    behaviour->PingPongRotateAround(CameraPositioningBehaviour::IsRotatedResult{}, get);
+    EXPECT_FALSE(behaviour->IsAnimating());
+    for (int i = 0; i < 11; ++i)
+        Frame(0.1f);
+    ExpectNear(behaviour->transform()->position(), {5, 0, -10}, "at the first view");
+    for (int i = 0; i < 60; ++i)
+        Frame(0.1f);
+    ExpectNear(behaviour->transform()->position(), {0, 3, -10}, "back at the second view");
+    EXPECT_EQ(behaviour->CurrentStepCameraData(), to);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(CameraPositioningTest, ProjectionBlendEndsInPerspectiveAndRestoresClipPlanes)
 {
     auto data = Data({0, 0, -10}, {0, 0, 0});
