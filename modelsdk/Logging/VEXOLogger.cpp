@@ -46,8 +46,26 @@ thread_local bool VEXOLoggerHooks::building = false;
 
 namespace
 {
+// g_instanceMutex serialises building and releasing; the pointer itself is read and replaced
+// under g_pointerMutex rather than through std::atomic<std::shared_ptr>: libstdc++ 12's atomic load
+// releases its lock with a relaxed store, so a load racing a store is not ordered against it.
 std::mutex g_instanceMutex;
-std::atomic<std::shared_ptr<VEXOLogger>> g_instance;
+std::mutex g_pointerMutex;
+std::shared_ptr<VEXOLogger> g_instance;
+
+std::shared_ptr<VEXOLogger> LoadInstance()
+{
+    const std::lock_guard lock(g_pointerMutex);
+    return g_instance;
+}
+
+// Returns the instance replaced, so that it is let go outside the lock.
+std::shared_ptr<VEXOLogger> StoreInstance(std::shared_ptr<VEXOLogger> instance)
+{
+    const std::lock_guard lock(g_pointerMutex);
+    g_instance.swap(instance);
+    return instance;
+}
 }  // namespace
 
 VEXOLogger::VEXOLogger()
@@ -60,10 +78,10 @@ VEXOLogger::VEXOLogger()
 
 std::shared_ptr<VEXOLogger> VEXOLogger::Instance()
 {
-    if (auto existing = g_instance.load())
+    if (auto existing = LoadInstance())
         return existing;
     std::lock_guard lock(g_instanceMutex);
-    if (auto existing = g_instance.load())
+    if (auto existing = LoadInstance())
         return existing;
     std::shared_ptr<VEXOLogger> created;
     try
@@ -77,14 +95,17 @@ std::shared_ptr<VEXOLogger> VEXOLogger::Instance()
         VEXOLoggerHooks::building = false;
         std::throw_with_nested(std::runtime_error("Failed to create Singleton instance."));
     }
-    g_instance.store(created);
+    StoreInstance(created);
     return created;
 }
 
 void VEXOLogger::ReleaseInstance()
 {
-    std::lock_guard lock(g_instanceMutex);
-    g_instance.store(nullptr);
+    std::shared_ptr<VEXOLogger> released;
+    {
+        std::lock_guard lock(g_instanceMutex);
+        released = StoreInstance(nullptr);
+    }
 }
 
 std::shared_ptr<Logger> VEXOLogger::GetLogger(std::string_view loggerName)

@@ -348,6 +348,34 @@ TEST_F(LoggerTest, SafeFromSeveralThreadsWhileTheLevelChanges)
         ASSERT_EQ(e.level, LogLevel::Info);
 }
 
+TEST_F(LoggerTest, SafeFromSeveralThreadsWhileTheInstanceIsReleased)
+{
+    // Pool threads log while the instance is released and built again (the test fixtures and an
+    // experience's end do so): every message arrives, none is written to a half-built instance.
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
+    std::atomic<bool> stop{false};
+    std::thread releaser(
+        [&]
+        {
+            while (!stop.load())
+                VEXOLogger::ReleaseInstance();
+        });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [t]
+            {
+                for (int i = 0; i < kPerThread; ++i)
+                    VEXOLogger::LogInfo("Pool.Category", "message {0} from {1}", i, t);
+            });
+    for (auto& th : threads)
+        th.join();
+    stop = true;
+    releaser.join();
+    EXPECT_EQ(memory->Events().size(), static_cast<std::size_t>(kThreads * kPerThread));
+}
+
 #include "engine/core/Debug.h"
 #include "instructions/Log.h"
 
