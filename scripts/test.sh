@@ -38,11 +38,14 @@ fi
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # ThreadSanitizer over the disk cache's tests: the cache's own thread (loads, saves, eviction)
-# against the threads of its callers. Only that program is built so.
+# against the threads of its callers; and over the engine core's and the logging's tests (the log
+# handler and the logger replaced while other threads log). Only those programs are built so.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_TSAN=ON \
   -DZORV_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan -j "$jobs" --target modelsdk_Cache_tests
+cmake --build build/tsan -j "$jobs" --target modelsdk_Cache_tests engine_core_tests modelsdk_Logging_tests
 TSAN_OPTIONS=halt_on_error=1 ./build/tsan/modelsdk_Cache_tests
+TSAN_OPTIONS=halt_on_error=1 ./build/tsan/engine_core_tests
+TSAN_OPTIONS=halt_on_error=1 ./build/tsan/modelsdk_Logging_tests
 
 # The libFuzzer targets (clang), a bounded run over the fixtures as seed corpus.
 bash scripts/fuzz.sh

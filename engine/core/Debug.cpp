@@ -80,18 +80,39 @@ std::shared_ptr<ILogHandler>& DefaultInstance()
     return *instance;
 }
 
-std::atomic<std::shared_ptr<ILogHandler>>& Current()
+// The handler in use, read by every thread that logs and replaced while they may (a log handler
+// installed or taken away at exit while pool threads still log). Under a mutex rather than
+// std::atomic<std::shared_ptr>: libstdc++ 12's atomic load releases its lock with a relaxed store,
+// so a load racing a store is not ordered against it.
+struct CurrentHandler
 {
-    static auto* current = new std::atomic<std::shared_ptr<ILogHandler>>(DefaultInstance());
+    std::mutex mutex;
+    std::shared_ptr<ILogHandler> handler = DefaultInstance();
+};
+
+CurrentHandler& Current()
+{
+    static auto* current = new CurrentHandler();  // never destroyed, as the default handler
     return *current;
 }
 }  // namespace
 
-std::shared_ptr<ILogHandler> GetLogHandler() { return Current().load(); }
+std::shared_ptr<ILogHandler> GetLogHandler()
+{
+    CurrentHandler& current = Current();
+    const std::lock_guard lock(current.mutex);
+    return current.handler;
+}
 
 void SetLogHandler(std::shared_ptr<ILogHandler> handler)
 {
-    Current().store(handler ? std::move(handler) : DefaultInstance());
+    CurrentHandler& current = Current();
+    std::shared_ptr<ILogHandler> replaced = handler ? std::move(handler) : DefaultInstance();
+    {
+        const std::lock_guard lock(current.mutex);
+        current.handler.swap(replaced);
+    }
+    // The handler replaced is let go outside the lock: its destructor may log.
 }
 
 std::shared_ptr<ILogHandler> DefaultLogHandler() { return DefaultInstance(); }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "engine/core/Debug.h"
@@ -111,4 +113,51 @@ TEST_F(DebugTest, HandlerCanBeReplacedAndRestored)
     ASSERT_EQ(logs.size(), 2u);  // "one" forwarded by the capture, "three" by the default
     EXPECT_EQ(logs[1].message, "three");
     EXPECT_EQ(Debug::GetLogHandler(), Debug::DefaultLogHandler());
+}
+
+namespace
+{
+class Counting final : public ILogHandler
+{
+public:
+    void LogFormat(LogType, const Object*, const std::string&, const std::vector<std::string>&) override
+    {
+        ++count;
+    }
+    void LogException(const std::exception&, const Object*) override { ++count; }
+    std::atomic<int> count{0};
+};
+}  // namespace
+
+TEST_F(DebugTest, HandlerCanBeReplacedWhileOtherThreadsLog)
+{
+    // A handler installed or taken away (as the logger's is at exit) while pool threads log: each
+    // message reaches one of the handlers, and a ThreadSanitizer build sees no race.
+    auto previous = Debug::GetLogHandler();
+    auto first = std::make_shared<Counting>();
+    auto second = std::make_shared<Counting>();
+    Debug::SetLogHandler(first);
+    std::atomic<bool> stop{false};
+    constexpr int threads = 4;
+    constexpr int perThread = 2000;
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < threads; ++t)
+        loggers.emplace_back(
+            []
+            {
+                for (int i = 0; i < perThread; ++i)
+                    Debug::GetLogHandler()->LogFormat(LogType::Log, nullptr, "{0}", {"m"});
+            });
+    std::thread swapper(
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+                Debug::SetLogHandler(i % 2 == 0 ? std::shared_ptr<ILogHandler>(first) : second);
+        });
+    for (auto& t : loggers)
+        t.join();
+    stop = true;
+    swapper.join();
+    Debug::SetLogHandler(previous);
+    EXPECT_EQ(first->count + second->count, threads * perThread);
 }
