@@ -113,6 +113,16 @@ void ButtonStateController::Activate(ButtonStateController* previous)
     const auto size = _options->GetSize();
     Effects::StylizedPanel& background = *parts->BackgroundStylizedPanel;
     const Effects::StylizedPanelOptions before = background.GetCurrentOptions();
+    if (previous == this && !(Target() == _animatedTo))
+    {
+        // Applied again with options of another look: the face's colour, padding, shadow and top
+        // edge are set below at once, so the tweens still heading for the old look stop here, or
+        // they would end on it. The content and scale tweens do not depend on the look and run on.
+        Kill(_animateColorTween);
+        Kill(_paddingTween);
+        Kill(_animateShadowTween);
+        Kill(_animateBezelTween);
+    }
 
     if (auto* row = parts->ContentRoot->gameObject()->GetComponent<Engine::HorizontalLayoutGroup>())
     {
@@ -217,6 +227,26 @@ void ButtonStateController::Activate(ButtonStateController* previous)
 
     if (previous != this)
         Animate(before, previous);
+    else if (IsElevated(_options->appearance))
+    {
+        // The pressed face keeps its lowered shadow, as the animation into it left it.
+        const Engine::Vector4 shadow = ShadowTarget(_properties.BackgroundStylizedPanelOptions.ShadowSize);
+        background.SetShadowSize(shadow.x, shadow.y, shadow.z, shadow.w);
+    }
+}
+
+ButtonStateController::FaceTarget ButtonStateController::Target() const
+{
+    const Effects::StylizedPanelOptions& to = _properties.BackgroundStylizedPanelOptions;
+    return {to.PrimaryColor, to.Padding, ShadowTarget(to.ShadowSize), TopEdgeOffset()};
+}
+
+Engine::Vector4 ButtonStateController::ShadowTarget(const Engine::Vector4& shadow) const
+{
+    using Motion = Foundation::Motion::ElevatedButtonAnimation;
+    if (_properties.ButtonState == ButtonState::Pressed && shadow.w > Motion::PressedShadowSize)
+        return {0.0f, 0.0f, 0.0f, Motion::PressedShadowSize};
+    return shadow;
 }
 
 void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, ButtonStateController* previous)
@@ -230,6 +260,7 @@ void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, B
     Effects::StylizedPanel* panel = parts->BackgroundStylizedPanel;
     const Effects::StylizedPanelOptions& to = _properties.BackgroundStylizedPanelOptions;
     const ButtonState state = _properties.ButtonState;
+    _animatedTo = Target();
     if (IsElevated(_options->appearance))
     {
         using Motion = Foundation::Motion::ElevatedButtonAnimation;
@@ -265,9 +296,7 @@ void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, B
             true);
 
         Kill(_animateShadowTween);
-        Engine::Vector4 shadowTo = to.ShadowSize;
-        if (state == ButtonState::Pressed && shadowTo.w > Motion::PressedShadowSize)
-            shadowTo = {0.0f, 0.0f, 0.0f, Motion::PressedShadowSize};
+        const Engine::Vector4 shadowTo = ShadowTarget(to.ShadowSize);
         _animateShadowTween = RunVector(from.ShadowSize, shadowTo, Motion::Duration,
                                         [panel](const Engine::Vector4& v) { panel->SetShadowSize(v.x, v.y, v.z, v.w); });
         return;

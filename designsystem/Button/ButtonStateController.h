@@ -65,6 +65,23 @@ private:
     Engine::Vector2 GetTextSize() const;
     Engine::Vector2 GetIconSize() const;
     void Animate(const Effects::StylizedPanelOptions& from, ButtonStateController* previous);
+    /// The shadow this state's face ends on: the pressed state limits the one below the face.
+    Engine::Vector4 ShadowTarget(const Engine::Vector4& shadow) const;
+
+    /// Where the face's colour, padding, shadow and top-edge tweens end.
+    struct FaceTarget
+    {
+        Engine::Color color;
+        Engine::Vector4 padding;
+        Engine::Vector4 shadow;
+        float top = 0.0f;
+        bool operator==(const FaceTarget& other) const
+        {
+            return color == other.color && padding == other.padding && shadow == other.shadow &&
+                   top == other.top;
+        }
+    };
+    FaceTarget Target() const;
 
     float _progressMaskRectTransformMaxWidth = 0.0f;
     float _progressMaskRectTransformValuePercent = 0.0f;
@@ -79,6 +96,7 @@ private:
     std::shared_ptr<Engine::Tween> _contentTween;
     std::shared_ptr<Engine::Tween> _paddingTween;
     std::shared_ptr<Engine::Tween> _scaleTween;
+    FaceTarget _animatedTo;
 };
 
 }  // namespace Mosskit::Button

@@ -221,6 +221,55 @@ TEST_F(ButtonTest, AQuickTapSettlesOnTheEnabledFace)
         }
 }
 
+TEST_F(ButtonTest, ARestyleWhileTheFaceAnimatesEndsOnTheNewStyle)
+{
+    // A click handler restyles the button it was raised by while the release still tweens the
+    // face: once the tweens end the face is the new style's, not the old one's.
+    struct Row
+    {
+        Appearance appearance;
+        bool restyleAppearance;
+    };
+    for (const Row& row : std::vector<Row>{{Appearance::Filled, false}, {Appearance::Elevated, true}})
+    {
+        auto restyled = Options(row.appearance);
+        restyled->style = ColorStyle::Emphasis;
+        if (row.restyleAppearance)
+            restyled->appearance = Appearance::Filled;
+        ConfigurableButton* untouched = Make(restyled);
+        ConfigurableButton* tapped = Make(Options(row.appearance));
+        Down(*tapped);
+        Frames(30);
+        Up(*tapped);
+        Frames(1);
+        tapped->SetColorStyle(ColorStyle::Emphasis);
+        if (row.restyleAppearance)
+            tapped->SetAppearance(Appearance::Filled);
+        Frames(60);
+        const auto face = [](ConfigurableButton* b)
+        { return b->componentManager()->BackgroundStylizedPanel; };
+        const Effects::StylizedPanelOptions want = face(untouched)->GetCurrentOptions();
+        const Effects::StylizedPanelOptions got = face(tapped)->GetCurrentOptions();
+        const std::string what = std::to_string(static_cast<int>(row.appearance));
+        MosskitTesting::ExpectColor(got.PrimaryColor, want.PrimaryColor, what);
+        MosskitTesting::ExpectVector(got.Padding, want.Padding, what);
+        MosskitTesting::ExpectVector(got.ShadowSize, want.ShadowSize, what);
+        EXPECT_FLOAT_EQ(TopEdge(*tapped), TopEdge(*untouched)) << what;
+    }
+
+    // New options while held keep the pressed face, its lowered shadow included.
+    ConfigurableButton* held = Make(Options(Appearance::Elevated));
+    Down(*held);
+    Frames(30);
+    const float pressedTop = TopEdge(*held);
+    held->SetText("Next step");
+    Frames(30);
+    EXPECT_EQ(held->state(), ButtonState::Pressed);
+    EXPECT_FLOAT_EQ(TopEdge(*held), pressedTop);
+    MosskitTesting::ExpectVector(held->componentManager()->BackgroundStylizedPanel->options().ShadowSize,
+                                 {0.0f, 0.0f, 0.0f, 3.0f}, "held");
+}
+
 TEST_F(ButtonTest, DisabledButtonsFadeByTheirConfigurationAndEnablingRestores)
 {
     for (ColorStyle style : {ColorStyle::Primary, ColorStyle::TonalOnLight})
