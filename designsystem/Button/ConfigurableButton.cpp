@@ -169,7 +169,14 @@ void ConfigurableButton::SetState(ButtonState state)
     if (state == ButtonState::Disabled)
         ResetPressState();
     if (ButtonStateController* current = GetCurrentState())
+    {
         current->Activate(previous);
+        // The activation sizes the label to its full width; the measurement gives it back the
+        // width the button leaves it, as after a graphics refresh, or a button narrower than its
+        // label shows the label overflowing it after a tap.
+        if (_isInitialized)
+            RefreshSize(current);
+    }
 }
 
 void ConfigurableButton::Pressed()

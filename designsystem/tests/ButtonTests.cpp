@@ -131,6 +131,32 @@ TEST_F(ButtonTest, WidthComesFromTheMeasuredLabelIconPaddingAndSpacing)
     }
 }
 
+TEST_F(ButtonTest, ALabelWiderThanItsFixedWidthButtonStaysFittedInEveryState)
+{
+    for (Appearance appearance : {Appearance::Filled, Appearance::Elevated})
+    {
+        auto options = Options(appearance, "Continue to the next step");
+        options->fitMinWidth = false;
+        ConfigurableButton* button = Make(options, 150.0f);
+        Frames(1);
+        Engine::RectTransform* label = button->componentManager()->Text->rectTransform();
+        const float fitted = label->sizeDelta().x;
+        ASSERT_LT(fitted, 150.0f);
+        const std::string what = std::to_string(static_cast<int>(appearance));
+        Down(*button);
+        Frames(30);
+        EXPECT_FLOAT_EQ(label->sizeDelta().x, fitted) << what << " pressed";
+        Up(*button);
+        Frames(30);
+        EXPECT_FLOAT_EQ(label->sizeDelta().x, fitted) << what << " released";
+        button->SetEnabled(false);
+        EXPECT_FLOAT_EQ(label->sizeDelta().x, fitted) << what << " disabled";
+        button->SetEnabled(true);
+        EXPECT_FLOAT_EQ(label->sizeDelta().x, fitted) << what << " enabled again";
+        EXPECT_FLOAT_EQ(RectOf(*button).sizeDelta().x, 150.0f) << what;
+    }
+}
+
 TEST_F(ButtonTest, StretchedButtonKeepsItsAnchorsWidthAndIsButtonSizeHigh)
 {
     auto options = Options(Appearance::Filled, "A rather long label for a button");
