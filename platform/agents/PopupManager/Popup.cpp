@@ -45,11 +45,12 @@ float EntryCurve(float t)
 
 void Popup::Awake()
 {
-    // Nothing shows before the layout has settled.
+    // Nothing shows before the layout has settled, and nothing unseen takes a tap.
     _canvasGroup = GetComponent<Engine::CanvasGroup>();
     if (_canvasGroup == nullptr)
         _canvasGroup = gameObject()->AddComponent<Engine::CanvasGroup>();
     _canvasGroup->alpha = 0.0f;
+    _canvasGroup->blocksRaycasts = false;
 }
 
 void Popup::OnCloned(const Engine::CloneMap& map)
@@ -198,7 +199,10 @@ Engine::Routine Popup::ShowRoutine(float duration)
     }
     ForceRebuildLayout();
     if (_canvasGroup != nullptr)
+    {
         _canvasGroup->alpha = 1.0f;
+        _canvasGroup->blocksRaycasts = true;
+    }
     auto place = [this](float y)
     {
         if (popupPanel == nullptr)

@@ -96,12 +96,32 @@ void PopupManagerPresentation::ShowPopup(const PopupData& popupData, bool immedi
     const std::string title = GetText(data.TitleTerm, data.TitleCustomText);
     const std::string description = GetText(data.DescriptionTerm, data.DescriptionCustomText);
     popup->PopulatePopup(data, primary, secondary, title, description);
-    popup->OnPrimaryActionClicked.Add([this] { OnPrimaryAction.Invoke(); });
-    popup->OnSecondaryActionClicked.Add([this] { OnSecondaryAction.Invoke(); });
-    popup->OnCloseButtonClicked.Add([this] { OnCloseButtonPressed.Invoke(); });
-    popup->OnClearQueueToggleChanged.Add(
-        [this](bool on)
+    // A closed or replaced view lasts until the end of the frame; what it still receives is not
+    // for the popup on screen, so only the current view's events go on to the manager.
+    auto current = [this, popup] { return _currentPopup.Get() == popup; };
+    popup->OnPrimaryActionClicked.Add(
+        [this, current]
         {
+            if (current())
+                OnPrimaryAction.Invoke();
+        });
+    popup->OnSecondaryActionClicked.Add(
+        [this, current]
+        {
+            if (current())
+                OnSecondaryAction.Invoke();
+        });
+    popup->OnCloseButtonClicked.Add(
+        [this, current]
+        {
+            if (current())
+                OnCloseButtonPressed.Invoke();
+        });
+    popup->OnClearQueueToggleChanged.Add(
+        [this, current](bool on)
+        {
+            if (!current())
+                return;
             _clearQueueToggleValue = on;
             OnClearQueueToggleChanged.Invoke(on);
         });

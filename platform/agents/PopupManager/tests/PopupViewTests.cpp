@@ -9,7 +9,10 @@
 #include "designsystem/Foundation/Colors.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/input/Input.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/EventSystem.h"
+#include "platform/agents-framework/Utils/SceneUtils.h"
 #include "platform/agents/PopupManager/PopupManagerAbstraction.h"
 #include "platform/agents/PopupManager/PopupManagerControl.h"
 #include "platform/agents/PopupManager/PopupManagerPresentation.h"
@@ -430,6 +433,54 @@ TEST_F(PopupViewTest, APopupAskedForWhileOneClosesShowsAloneAndTheClosedOneGoes)
         EXPECT_FALSE(manager->HasActivePopup());
         EXPECT_EQ(view->CurrentPopup(), nullptr);
     }
+}
+
+// A popup takes taps only while it is on screen and visible: not in the frame of its close, while
+// its view lasts until the end of that frame, and not before the popup shown next has settled.
+TEST_F(PopupViewTest, APopupTakesTapsOnlyWhileItIsShown)
+{
+    Write("First", R"({"Priority": 1, "TitleTerm": "First", "PrimaryButtonTerm": "OK"})");
+    Write("Second", R"({"Priority": 1, "TitleTerm": "Second", "PrimaryButtonTerm": "OK"})");
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    std::vector<std::string> log;
+    for (const char* name : {"First", "Second"})
+    {
+        PopupArguments request = Request(name);
+        request.OnPrimaryButtonClicked = [&log, name] { log.push_back(std::string(name) + " clicked"); };
+        request.OnClose = [&log, name] { log.push_back(std::string(name) + " closed"); };
+        manager->ShowPopup(request);
+    }
+    // Fingers lifted in one frame from the primary button of the popup on screen now.
+    auto tap = [this](std::initializer_list<int> fingers)
+    {
+        Popup* popup = view->CurrentPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->PrimaryButton(), nullptr);
+        const Engine::Vector2 at = ZORVPlatform::Utils::RectTransformExtensions::GetScreenCenterPosition(
+            popup->PrimaryButton()->GetComponent<Engine::RectTransform>());
+        for (int finger : fingers)
+        {
+            Engine::Input::InjectTouch(finger, Engine::TouchPhase::Began, at);
+            Engine::Input::InjectTouch(finger, Engine::TouchPhase::Ended, at);
+        }
+        Frames(1);
+    };
+    Frames(30);
+    tap({0, 1});
+    EXPECT_EQ(log, (std::vector<std::string>{"First clicked", "First closed"})) << "the second finger";
+    ASSERT_NE(view->CurrentPopup(), nullptr);
+    EXPECT_EQ(view->CurrentPopup()->Title()->text(), "Second");
+    ASSERT_EQ(view->CurrentPopup()->Group()->alpha, 0.0f) << "not settled yet";
+    tap({2});
+    EXPECT_EQ(log.size(), 2u) << "a tap on a popup not visible yet";
+
+    Frames(30);
+    ASSERT_NE(view->CurrentPopup(), nullptr);
+    ASSERT_EQ(view->CurrentPopup()->Group()->alpha, 1.0f);
+    tap({3});
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"First clicked", "First closed", "Second clicked", "Second closed"}));
+    EXPECT_FALSE(manager->HasActivePopup());
 }
 
 }  // namespace
