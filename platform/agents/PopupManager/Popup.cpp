@@ -1,10 +1,12 @@
 #include "platform/agents/PopupManager/Popup.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "designsystem/Display/DisplayUtility.h"
 #include "designsystem/Foundation/ColorConfigurations.h"
 #include "designsystem/Foundation/Colors.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/LayoutRebuilder.h"
@@ -179,7 +181,21 @@ void Popup::PopulatePopup(PopupData& popupData, const std::string& primaryButton
         clearMessageQueueToggle->onValueChanged.AddListener([this](bool on) { OnClearQueueToggleChanged.Invoke(on); });
     }
     if (popupData.OnPopUpSpawned)
-        popupData.OnPopUpSpawned(this, _content);
+    {
+        // A requester's callback: a failure is logged and the popup is still shown and queued.
+        try
+        {
+            popupData.OnPopUpSpawned(this, _content);
+        }
+        catch (const std::exception& e)
+        {
+            Engine::Debug::LogError("Popup " + popupData.name + ": OnPopUpSpawned failed: " + e.what());
+        }
+        catch (...)
+        {
+            Engine::Debug::LogError("Popup " + popupData.name + ": OnPopUpSpawned failed");
+        }
+    }
     popupData.GetActivePopup = [this] { return static_cast<Engine::Component*>(this); };
 }
 

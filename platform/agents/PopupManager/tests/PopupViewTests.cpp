@@ -483,4 +483,29 @@ TEST_F(PopupViewTest, APopupTakesTapsOnlyWhileItIsShown)
     EXPECT_FALSE(manager->HasActivePopup());
 }
 
+// A spawn callback that fails is logged like the requester's other callbacks: the popup still
+// queues and shows, and closes as usual.
+TEST_F(PopupViewTest, APopupWhoseSpawnCallbackFailsStillShowsAndCloses)
+{
+    ZorvTesting::EngineLogCapture logs;
+    CustomPopupData texts;
+    texts.Title = "Failing";
+    PopupArguments request = Request("Both", texts);
+    request.OnPopUpSpawned = [](Engine::Component*, Engine::GameObject*)
+    { throw std::runtime_error("spawn failed"); };
+    bool closed = false;
+    request.OnClose = [&closed] { closed = true; };
+    ASSERT_NO_THROW(manager->ShowPopup(request));
+    Frames(30);
+    ASSERT_TRUE(manager->HasActivePopup());
+    ASSERT_NE(view->CurrentPopup(), nullptr);
+    EXPECT_EQ(view->CurrentPopup()->Title()->text(), "Failing");
+    EXPECT_EQ(view->CurrentPopup()->Group()->alpha, 1.0f);
+    EXPECT_EQ(logs.Messages(Engine::LogType::Error).size(), 1u);
+    manager->PrimaryAction();
+    Frames(30);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(manager->HasActivePopup());
+}
+
 }  // namespace
