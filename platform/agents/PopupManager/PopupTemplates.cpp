@@ -90,8 +90,11 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
         column = Child(*inner, "RightSide");
         controller->rightSideRectTransform = Sized(*column, panelWidth * 0.55f - 72, panelHeight - 48);
     }
+    // In portrait the close button takes the top of the column's width (down to 76 from the top,
+    // with a tablet's larger button): the texts begin below it, so a long title line does not run
+    // under the cross.
     auto* layout = column->AddComponent<Engine::VerticalLayoutGroup>();
-    layout->padding = portrait ? Engine::RectOffset{24, 24, 24, 24} : Engine::RectOffset{0, 0, 0, 0};
+    layout->padding = portrait ? Engine::RectOffset{24, 24, 80, 24} : Engine::RectOffset{0, 0, 0, 0};
     layout->spacing = 16;
     layout->childForceExpandHeight = false;
     layout->childControlHeight = false;

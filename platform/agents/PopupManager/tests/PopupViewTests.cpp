@@ -324,6 +324,15 @@ TEST_F(PopupViewTest, ThePanelDrawsItsBackgroundOverItsOwnRectangle)
         }
         EXPECT_NE(popup->closeButton->GetOptions()->icon, Mosskit::Foundation::Types::Icon::None)
             << "the close button shows the cross";
+        // The close button sits in the panel's corner, above the texts: a long title line does not
+        // run under it.
+        const auto cross =
+            dynamic_cast<Engine::RectTransform*>(popup->closeButton->transform())->GetWorldCorners();
+        const auto title =
+            dynamic_cast<Engine::RectTransform*>(popup->Title()->transform())->GetWorldCorners();
+        const bool apart = cross[2].x <= title[0].x || title[2].x <= cross[0].x || cross[2].y <= title[0].y ||
+                           title[2].y <= cross[0].y;
+        EXPECT_TRUE(apart) << c.templet << ": the title runs under the close button";
         manager->ClosePopup();
         Frames(30);
     }
