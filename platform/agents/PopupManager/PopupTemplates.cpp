@@ -150,9 +150,30 @@ void BuildPopup(Engine::GameObject& root, float panelWidth, float panelHeight, b
     popup->title = AddText(*content, "Title", 40);
     popup->description = AddText(*content, "Description", 28);
 
+    // The clear-queue toggle: a box with its check mark (shown while on) and a label; the box and
+    // the label take the tap.
     Engine::GameObject* toggle = Child(*column, "ClearQueueToggle");
     Sized(*toggle, 48, 48);
     popup->clearMessageQueueToggle = toggle->AddComponent<Engine::Toggle>();
+    Engine::GameObject* box = Child(*toggle, "Box");
+    Rect(*box)->SetRaw({0, 0.5f}, {0, 0.5f}, {20, 0}, {40, 40}, {0.5f, 0.5f});
+    auto* boxImage = box->AddComponent<Engine::Image>();
+    boxImage->color = Engine::Color(0.85f, 0.85f, 0.85f, 1.0f);
+    popup->clearMessageQueueToggle->targetGraphic = boxImage;
+    Engine::GameObject* check = Child(*box, "Checkmark");
+    Sized(*check, 24, 24);
+    auto* checkImage = check->AddComponent<Engine::Image>();
+    checkImage->color = Engine::Color(0.15f, 0.15f, 0.15f, 1.0f);
+    checkImage->raycastTarget = false;
+    popup->clearMessageQueueToggle->graphic = checkImage;
+    Engine::GameObject* label = Child(*toggle, "Label");
+    Rect(*label)->SetRaw({0, 0}, {1, 1}, {28, 0}, {-56, 0}, {0.5f, 0.5f});
+    auto* labelText = label->AddComponent<Engine::Text>();
+    labelText->font = "DejaVuSans";
+    labelText->fontSize = 24;
+    labelText->color = Engine::Color(0.3f, 0.3f, 0.3f, 1.0f);
+    labelText->alignment = Engine::TextAlignment::Left;
+    labelText->SetText("Clear the queued messages");
     toggle->SetActive(false);
 
     Engine::GameObject* buttons = Child(*column, "Buttons");

@@ -517,4 +517,31 @@ TEST_F(PopupViewTest, APopupWhoseSpawnCallbackFailsStillShowsAndCloses)
     EXPECT_FALSE(manager->HasActivePopup());
 }
 
+// A popup whose data asks for the clear-queue toggle shows it with its check mark, and a tap on it
+// turns the manager's flag off and on again.
+TEST_F(PopupViewTest, TheClearQueueToggleShowsAndTakesTaps)
+{
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    manager->ShowPopup(Request("Both"));
+    Frames(30);
+    Popup* popup = view->CurrentPopup();
+    ASSERT_NE(popup, nullptr);
+    Engine::Toggle* toggle = popup->clearMessageQueueToggle;
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->gameObject()->activeInHierarchy());
+    ASSERT_NE(toggle->targetGraphic, nullptr) << "a toggle with nothing drawn";
+    ASSERT_NE(toggle->graphic, nullptr) << "a toggle without a check mark";
+    EXPECT_TRUE(manager->ShouldClearQueue());
+    const Engine::Vector2 at = ZORVPlatform::Utils::RectTransformExtensions::GetScreenCenterPosition(
+        toggle->targetGraphic->GetComponent<Engine::RectTransform>());
+    for (const bool expected : {false, true})
+    {
+        Engine::Input::InjectTouch(0, Engine::TouchPhase::Began, at);
+        Engine::Input::InjectTouch(0, Engine::TouchPhase::Ended, at);
+        Frames(1);
+        EXPECT_EQ(manager->ShouldClearQueue(), expected);
+        EXPECT_EQ(toggle->graphic->enabled(), expected) << "the check mark shows the flag";
+    }
+}
+
 }  // namespace
