@@ -153,7 +153,15 @@ std::string NetworkUtils::CleanUrl(const std::string& url)
     }
     if (text.size() >= 256)
     {
-        text.resize(255);
+        // 255 bytes, the longest file name, cut before a character that does not fit whole: a
+        // name ending in part of a character is not valid UTF-8.
+        std::size_t cut = 255;
+        for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+             ++back)
+        {
+            --cut;
+        }
+        text.resize(cut);
     }
     if (text.empty() || text == "." || text == "..")
     {

@@ -35,7 +35,8 @@ public:
     static bool HasInternetConnectionSync(int timeout = 3,
                                           std::string webSiteEndPoint = DefaultProbeAddress(),
                                           bool useGet = false);
-    /// Drops everything up to the first "://", replaces '/' and NUL by '_', cuts to 255 characters.
+    /// Drops everything up to the first "://", replaces '/' and NUL by '_', cuts to at most 255
+    /// bytes without splitting a character.
     /// "", "." and ".." become "_" so the result is always a plain file name.
     static std::string CleanUrl(const std::string& url);
 };

@@ -181,6 +181,28 @@ TEST(CleanUrl, MakesAPlainFileName)
         EXPECT_EQ(NetworkUtils::CleanUrl(in), out) << in;
     }
     EXPECT_EQ(NetworkUtils::CleanUrl(std::string(300, 'a')).size(), 255u);
+    // A long name is cut to 255 bytes, before a character that would not fit whole.
+    auto repeat = [](const std::string& unit, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            text += unit;
+        }
+        return text;
+    };
+    const std::string zhe = "\xD0\x96";
+    const std::string euro = "\xE2\x82\xAC";
+    const std::pair<std::string, std::string> longCases[] = {
+        {"https://abc/" + repeat(zhe, 200), "abc_" + repeat(zhe, 125)},
+        {"https://ab/" + repeat(zhe, 200), "ab_" + repeat(zhe, 126)},
+        {"a" + repeat(euro, 100), "a" + repeat(euro, 84)},
+        {repeat(euro, 100), repeat(euro, 85)},
+    };
+    for (const auto& [in, out] : longCases)
+    {
+        EXPECT_EQ(NetworkUtils::CleanUrl(in), out) << in.size();
+    }
     // The configuration service's address with the probe path.
     using Endpoints = VEXO::ModelSDK::Storage::BaseEndpoints;
     EXPECT_EQ(NetworkUtils::DefaultProbeAddress(), std::string(Endpoints::LiveConfigurationHost) + "/configs/zorv/zorvcomponent/");
