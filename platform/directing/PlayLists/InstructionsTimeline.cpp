@@ -182,6 +182,15 @@ void InstructionsTimeline::StopPlaying()
     }
     for (const auto& [view, cameras] : _savedCameras)
     {
+        const auto ours = _cameras.find(view);
+        if (ours != _cameras.end() && (view->CameraData != ours->second.CameraData ||
+                                       view->EnlargedCameraData != ours->second.EnlargedCameraData))
+        {
+            // The view's cameras were computed anew while this list played (a new viewport size):
+            // they hold for every list, and what this list and the others kept is out of date.
+            _cameras.erase(ours);
+            continue;
+        }
         view->CameraData = cameras.CameraData;
         view->EnlargedCameraData = cameras.EnlargedCameraData;
     }

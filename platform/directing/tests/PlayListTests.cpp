@@ -350,6 +350,32 @@ TEST(PlayListState, RecomputedCamerasOfASharedStepShowOnlyWhileTheirListPlays)
     EXPECT_EQ(r2->MainView->EnlargedCameraData, nullptr);
 }
 
+TEST(PlayListState, CamerasComputedAnewWhileAListPlaysOutlastIt)
+{
+    MultiBuildModel model;
+    KordlStep* r2 = model.data.GetStepByName("r2", -1);
+    r2->MainView->CameraData = std::make_shared<StepCameraData>();
+    auto deep = model.Build(TimelineType::Deep);
+    CountingCameraProcessor processor;
+    TimelineSelectionFlags flags(TimelineType::Shallow);
+    auto shallow = TimelineFactory::CreateInstructionTimeline(
+        model.data.RootSubBuilds[0].get(), flags, model.data, nullptr, &processor, false, "", false);
+    shallow->StartPlaying();
+    // A new viewport size while the shallow list plays: every main view's cameras are computed
+    // again, as the timeline context's recalculation writes them.
+    auto resized = std::make_shared<StepCameraData>();
+    auto resizedEnlarged = std::make_shared<StepCameraData>();
+    r2->MainView->CameraData = resized;
+    r2->MainView->EnlargedCameraData = resizedEnlarged;
+    // Neither the cameras of the old size from before the list played, nor the list's own.
+    for (const auto& list : {deep, shallow, deep})
+    {
+        list->StartPlaying();
+        EXPECT_EQ(r2->MainView->CameraData, resized);
+        EXPECT_EQ(r2->MainView->EnlargedCameraData, resizedEnlarged);
+    }
+}
+
 TEST(PlayListState, TheEndOnAHighCameraOfASharedViewShowsOnlyWhileItsListPlays)
 {
     MultiBuildModel model;
