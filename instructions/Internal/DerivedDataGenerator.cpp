@@ -332,7 +332,7 @@ CameraInfo* DerivedDataGenerator::MakeStandardCamera(const BICamera& camera, Mod
 {
     auto* info = arena.Make<CameraInfo>();
     info->Name = std::string("standard camera");
-    info->HorizontalFieldOfView = 25.36f;
+    info->HorizontalFieldOfView = CameraInfo::StandardHorizontalFieldOfView;
     info->Distance = camera.CameraDistance;
     info->Orthographic = camera.CameraType == BICamera::Type::OrthographicFront;
     info->Transformation = camera.ToTransform();

@@ -23,6 +23,9 @@ public:
     float OrthographicSize = 0.0f;
     std::optional<float> ScaleFactor;
 
+    // The horizontal field of view (degrees) of the standard camera made for a view.
+    static constexpr float StandardHorizontalFieldOfView = 25.36f;
+
     // Vertical field of view (degrees) for a horizontal one and an aspect ratio (w / h);
     // 0 when the horizontal field of view is not within (0, 180).
     static float GetVerticalFieldOfView(float horizontalFieldOfView, float aspect);

@@ -52,6 +52,11 @@ void BalanceAxis(float& c, float& zAxis, float z, float f, float half, float low
 
 float CameraPositionSolver::GetFoV(float horizontalFieldOfView, float viewportAspectRatio, bool hasPreferredFitting)
 {
+    // A field of view that no camera can have (a model camera without one, or one of 180 degrees or
+    // more, or no camera at all) would give a camera of no field of view, through which nothing
+    // shows: such a view is seen through the standard camera's field of view.
+    if (!(horizontalFieldOfView > 0.0f) || !(horizontalFieldOfView < 180.0f))
+        horizontalFieldOfView = VEXO::QUIBLib::CameraInfo::StandardHorizontalFieldOfView;
     float aspect = viewportAspectRatio;
     if (!hasPreferredFitting)
         aspect = aspect < 1.5f ? aspect - 0.01f : 1.5f;

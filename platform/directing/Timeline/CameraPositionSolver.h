@@ -21,7 +21,8 @@ class CameraPositionSolver
 {
 public:
     // The vertical field of view for a horizontal one. Without preferred fittings the aspect is
-    // read a little narrower (0.01 less below 1.5, else 1.5), as older content was authored.
+    // read a little narrower (0.01 less below 1.5, else 1.5), as older content was authored. A
+    // horizontal field of view outside (0, 180) degrees counts as the standard camera's.
     static float GetFoV(float horizontalFieldOfView, float viewportAspectRatio, bool hasPreferredFitting);
 
     // The point t·d on the line through the origin along d that lies on the line through p along

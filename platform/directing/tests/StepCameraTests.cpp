@@ -327,6 +327,31 @@ TEST_F(StepCameras, FieldOfViewFollowsTheViewportAsAuthored)
     EXPECT_NEAR(processor.GetFoV(&camera), 45.112f, 1e-3f);
 }
 
+TEST_F(StepCameras, AViewWithoutAUsableFieldOfViewIsSeenThroughTheStandardCamerasOne)
+{
+    // A model camera without a field of view reads as 0; one of 180 degrees or more is no camera.
+    const float standard = VEXO::QUIBLib::CameraInfo::GetVerticalFieldOfView(
+        VEXO::QUIBLib::CameraInfo::StandardHorizontalFieldOfView, 1.39f);
+    for (const float authored : {0.0f, -30.0f, 180.0f, 250.0f})
+    {
+        SCOPED_TRACE(authored);
+        camera.HorizontalFieldOfView = authored;
+        auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 2, 6, 2));
+        StepCameraProcessor processor(nullptr, false, {}, false);
+        const auto data = processor.Compute(*one.step, *one.view, 1400, 1000, false, std::nullopt, nullptr);
+        ASSERT_TRUE(data && data->actualFitting);
+        EXPECT_NEAR(data->fov, standard, 1e-3f);
+        // The framed box is on screen.
+        for (const Vector3& s : SeenCorners(*data, *data->actualFitting))
+        {
+            EXPECT_GT(s.z, 0.0f);
+            EXPECT_GE(std::min(s.x, s.y), -1.5f);
+            EXPECT_LE(s.x, 1400 + 1.5f);
+            EXPECT_LE(s.y, 1000 + 1.5f);
+        }
+    }
+}
+
 TEST_F(StepCameras, TheLastStepFramesItsVisibleBoxAndACustomCameraKeepsItsRotationAndDistance)
 {
     auto one = Make(VEXO::QUIBLib::Box(0, 0, 0, 1, 1, 1), VEXO::QUIBLib::Box(0, 0, 0, 9, 9, 9));
