@@ -2,6 +2,7 @@
 
 #include "engine/io/FloatConvert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,18 +28,78 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-// "e+20" -> "E+20"
-std::string ShortestText(const char* begin, const char* end)
+// The general form of a finite value from its shortest round-trip digits: plain digits while the
+// decimal exponent is below the type's precision (or the digit count, when that is larger) and not
+// below -4, otherwise one digit, the rest after the point and "E+XX"/"E-XX" (two digits at least):
+// 1e14 -> "100000000000000", 1e15 -> "1E+15", 0.0001 -> "0.0001", 0.00001 -> "1E-05".
+template <class T>
+std::string GeneralText(T value, int precision)
 {
-    std::string text(begin, end);
-    for (char& c : text)
+    if (value == 0)
     {
-        if (c == 'e')
+        return std::signbit(value) ? "-0" : "0";
+    }
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));  // "-d.ddde+XX"
+    std::string out;
+    if (text.front() == '-')
+    {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    const size_t e = text.find('e');
+    std::string digits(1, text[0]);
+    if (e > 1)
+    {
+        digits.append(text.substr(2, e - 2));
+    }
+    const bool negativeExponent = text[e + 1] == '-';
+    int exponent = 0;
+    std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);
+    if (negativeExponent)
+    {
+        exponent = -exponent;
+    }
+    const int scale = exponent + 1;  // digits before the point
+    const int digitCount = static_cast<int>(digits.size());
+    if (scale > std::max(digitCount, precision) || scale < -3)
+    {
+        out += digits[0];
+        if (digitCount > 1)
         {
-            c = 'E';
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += exponent < 0 ? "E-" : "E+";
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10)
+        {
+            out += '0';
+        }
+        out += std::to_string(magnitude);
+    }
+    else if (scale > 0)
+    {
+        if (digitCount > scale)
+        {
+            out.append(digits, 0, static_cast<size_t>(scale));
+            out += '.';
+            out.append(digits, static_cast<size_t>(scale));
+        }
+        else
+        {
+            out += digits;
+            out.append(static_cast<size_t>(scale - digitCount), '0');
         }
     }
-    return text;
+    else
+    {
+        out += "0.";
+        out.append(static_cast<size_t>(-scale), '0');
+        out += digits;
+    }
+    return out;
 }
 
 std::string NonFinite(double value)
@@ -197,9 +258,7 @@ std::string ToString(float value)
     {
         return NonFinite(value);
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ShortestText(buffer, result.ptr);
+    return GeneralText(value, 7);
 }
 
 std::string ToString(double value)
@@ -208,9 +267,7 @@ std::string ToString(double value)
     {
         return NonFinite(value);
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ShortestText(buffer, result.ptr);
+    return GeneralText(value, 15);
 }
 
 std::string Format(double value, std::string_view format, const CultureInfo& culture)

@@ -11,7 +11,10 @@ namespace Engine::Number
 {
 
 // Invariant shortest round-trip text: 0.1f -> "0.1", 1.0f -> "1", 1e20f -> "1E+20", NaN -> "NaN",
-// infinities -> "Infinity" / "-Infinity".
+// infinities -> "Infinity" / "-Infinity". The digits are written plainly while the decimal exponent
+// is below the type's precision (7 for float, 15 for double, or the digit count when larger) and
+// not below -4; otherwise in "1.5E+07" / "1E-05" form: 1e6f -> "1000000", 1e7f -> "1E+07",
+// 0.0001 -> "0.0001".
 std::string ToString(float value);
 std::string ToString(double value);
 

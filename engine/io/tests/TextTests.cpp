@@ -18,13 +18,50 @@ TEST(Numbers, InvariantShortestText)
         const char* text;
     };
     const Case cases[] = {
-        {0.1f, "0.1"},           {1.0f, "1"},  {-2.5f, "-2.5"},        {1e20f, "1E+20"},
-        {123456.7f, "123456.7"}, {NAN, "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}};
+        {0.1f, "0.1"},
+        {1.0f, "1"},
+        {-2.5f, "-2.5"},
+        {1e20f, "1E+20"},
+        {123456.7f, "123456.7"},
+        {NAN, "NaN"},
+        {INFINITY, "Infinity"},
+        {-INFINITY, "-Infinity"},
+        // Plain digits up to the precision (or the digit count), from 1e-4 up; else the exponent form.
+        {1e6f, "1000000"},
+        {1e7f, "1E+07"},
+        {16777216.0f, "16777216"},
+        {123456789.0f, "1.2345679E+08"},
+        {0.0001f, "0.0001"},
+        {1e-5f, "1E-05"},
+        {-1.5e-7f, "-1.5E-07"},
+        {3.4028235e38f, "3.4028235E+38"},
+        {0.0f, "0"},
+        {-0.0f, "-0"}};
     for (const auto& c : cases)
     {
-        EXPECT_EQ(Engine::Number::ToString(c.value), c.text);
+        EXPECT_EQ(Engine::Number::ToString(c.value), c.text) << c.text;
     }
-    EXPECT_EQ(Engine::Number::ToString(0.1), "0.1");
+    struct DoubleCase
+    {
+        double value;
+        const char* text;
+    };
+    const DoubleCase doubles[] = {
+        {0.1, "0.1"},
+        {1e14, "100000000000000"},
+        {1e15, "1E+15"},
+        {1234567890123456.0, "1234567890123456"},
+        {123456789012345678.0, "1.2345678901234568E+17"},
+        {0.0001, "0.0001"},
+        {0.00012345, "0.00012345"},
+        {0.00001, "1E-05"},
+        {1.7976931348623157e308, "1.7976931348623157E+308"},
+        {5e-324, "5E-324"},
+    };
+    for (const auto& c : doubles)
+    {
+        EXPECT_EQ(Engine::Number::ToString(c.value), c.text) << c.text;
+    }
 }
 
 TEST(Numbers, StandardAndCustomFormats)
