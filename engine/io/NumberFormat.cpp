@@ -204,7 +204,10 @@ std::optional<int> Precision(std::string_view digits, int defaultValue)
     return value;
 }
 
-std::string FormatCustom(double value, std::string_view format, const CultureInfo& culture)
+// `round(decimals, integerPart, fraction)` gives the digits of the value's magnitude rounded to
+// `decimals` places; `signBit` is its sign.
+template <class Round>
+std::string FormatCustom(bool signBit, Round&& round, std::string_view format, const CultureInfo& culture)
 {
     const size_t dot = format.find('.');
     const std::string_view intPattern = format.substr(0, dot);
@@ -232,12 +235,12 @@ std::string FormatCustom(double value, std::string_view format, const CultureInf
         }
     }
     std::string integerPart, fraction;
-    RoundedDigits(value, maxFrac, integerPart, fraction);
+    round(maxFrac, integerPart, fraction);
     while (static_cast<int>(fraction.size()) > minFrac && fraction.back() == '0')
     {
         fraction.pop_back();
     }
-    const bool negative = std::signbit(value) && !AllZero(integerPart, fraction);
+    const bool negative = signBit && !AllZero(integerPart, fraction);
     integerPart.erase(0, std::min(integerPart.find_first_not_of('0'), integerPart.size()));
     if (integerPart.size() < minInt)
     {
@@ -248,6 +251,27 @@ std::string FormatCustom(double value, std::string_view format, const CultureInf
         integerPart = Group(integerPart, culture.NumberGroupSeparator());
     }
     return Assemble(negative, integerPart, fraction, culture);
+}
+
+template <class Round>
+std::string FormatDigits(bool signBit, Round&& round, std::string_view format, const CultureInfo& culture)
+{
+    const char kind = format.front();
+    if (kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n')
+    {
+        if (auto decimals = Precision(format.substr(1), 2))
+        {
+            std::string integerPart, fraction;
+            round(*decimals, integerPart, fraction);
+            const bool negative = signBit && !AllZero(integerPart, fraction);
+            if (kind == 'N' || kind == 'n')
+            {
+                integerPart = Group(integerPart, culture.NumberGroupSeparator());
+            }
+            return Assemble(negative, integerPart, fraction, culture);
+        }
+    }
+    return FormatCustom(signBit, round, format, culture);
 }
 
 }  // namespace
@@ -280,22 +304,11 @@ std::string Format(double value, std::string_view format, const CultureInfo& cul
     {
         return NonFinite(value);
     }
-    const char kind = format.front();
-    if (kind == 'F' || kind == 'f' || kind == 'N' || kind == 'n')
-    {
-        if (auto decimals = Precision(format.substr(1), 2))
-        {
-            std::string integerPart, fraction;
-            RoundedDigits(value, *decimals, integerPart, fraction);
-            const bool negative = std::signbit(value) && !AllZero(integerPart, fraction);
-            if (kind == 'N' || kind == 'n')
-            {
-                integerPart = Group(integerPart, culture.NumberGroupSeparator());
-            }
-            return Assemble(negative, integerPart, fraction, culture);
-        }
-    }
-    return FormatCustom(value, format, culture);
+    return FormatDigits(
+        std::signbit(value),
+        [value](int decimals, std::string& integerPart, std::string& fraction)
+        { RoundedDigits(value, decimals, integerPart, fraction); },
+        format, culture);
 }
 
 std::string Format(int64_t value, std::string_view format, const CultureInfo& culture)
@@ -304,7 +317,16 @@ std::string Format(int64_t value, std::string_view format, const CultureInfo& cu
     {
         return std::to_string(value);
     }
-    return Format(static_cast<double>(value), format, culture);
+    // The integer's own digits: past 2^53 a double would no longer hold them all.
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return FormatDigits(
+        value < 0,
+        [magnitude](int decimals, std::string& integerPart, std::string& fraction)
+        {
+            integerPart = std::to_string(magnitude);
+            fraction.assign(static_cast<size_t>(decimals), '0');
+        },
+        format, culture);
 }
 
 std::optional<double> TryParseDouble(std::string_view text, const CultureInfo& culture)

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/io/NumberFormat.h"
@@ -112,6 +113,28 @@ TEST(Numbers, StandardAndCustomFormats)
         EXPECT_EQ(Engine::Number::Format(int64_t{1234567}, "N0"), "1,234,567") << locale;
     }
     std::setlocale(LC_ALL, previous.c_str());
+
+    // Integers keep every digit, also past what a double holds exactly (2^53).
+    struct IntegerCase
+    {
+        int64_t value;
+        const char* format;
+        const char* invariant;
+        const char* german;
+    };
+    const IntegerCase integers[] = {
+        {9007199254740993, "N0", "9,007,199,254,740,993", "9.007.199.254.740.993"},
+        {INT64_MAX, "F0", "9223372036854775807", "9223372036854775807"},
+        {INT64_MIN, "N2", "-9,223,372,036,854,775,808.00", "-9.223.372.036.854.775.808,00"},
+        {-1234567890123456789, "#,##0.0", "-1,234,567,890,123,456,789.0", "-1.234.567.890.123.456.789,0"},
+        {-5, "F1", "-5.0", "-5,0"},
+        {0, "0.##", "0", "0"},
+    };
+    for (const auto& c : integers)
+    {
+        EXPECT_EQ(Engine::Number::Format(c.value, c.format), c.invariant) << c.value << " " << c.format;
+        EXPECT_EQ(Engine::Number::Format(c.value, c.format, german), c.german) << c.value << " " << c.format;
+    }
 }
 
 TEST(Numbers, Parsing)
