@@ -274,6 +274,43 @@ std::string FormatDigits(bool signBit, Round&& round, std::string_view format, c
     return FormatCustom(signBit, round, format, culture);
 }
 
+// Whether a plain number ("digits[.digits][e[+-]digits]") that lies past the double range is past
+// its large end (rather than below its smallest step): where its first non-zero digit stands.
+bool PastRangeIsLarge(std::string_view number)
+{
+    const size_t e = number.find('e');
+    const std::string_view mantissa = number.substr(0, e);
+    const size_t dot = mantissa.find('.');
+    const size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+    {
+        return false;
+    }
+    // The power of ten of the first non-zero digit, from the mantissa alone.
+    const int64_t integerDigits = static_cast<int64_t>(dot == std::string_view::npos ? mantissa.size() : dot);
+    const int64_t position = static_cast<int64_t>(first) - (dot != std::string_view::npos && first > dot);
+    int64_t power = integerDigits - 1 - position;
+    if (e != std::string_view::npos)
+    {
+        std::string_view exponent = number.substr(e + 1);
+        const bool negativeExponent = !exponent.empty() && exponent.front() == '-';
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+        {
+            exponent.remove_prefix(1);
+        }
+        // An exponent past a trillion decides alone, whatever the mantissa's length.
+        int64_t magnitude = 0;
+        if (std::from_chars(exponent.data(), exponent.data() + exponent.size(), magnitude).ec !=
+                std::errc() ||
+            magnitude > 1'000'000'000'000)
+        {
+            return !negativeExponent;
+        }
+        power += negativeExponent ? -magnitude : magnitude;
+    }
+    return power > 0;
+}
+
 }  // namespace
 
 std::string ToString(float value)
@@ -405,7 +442,12 @@ std::optional<double> TryParseDouble(std::string_view text, const CultureInfo& c
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
-    if (ec != std::errc() || end != canonical.data() + canonical.size())
+    if (ec == std::errc::result_out_of_range && end == canonical.data() + canonical.size() &&
+        !PastRangeIsLarge(canonical))
+    {
+        value = 0.0;  // below the smallest double: it rounds to zero ("1e-400")
+    }
+    else if (ec != std::errc() || end != canonical.data() + canonical.size())
     {
         return std::nullopt;
     }

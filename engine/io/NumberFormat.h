@@ -32,7 +32,8 @@ std::string Format(int64_t value, std::string_view format,
 
 // Parses a number written in the culture: surrounding white space, an optional sign, digits with
 // optional group separators before the decimal separator, an optional exponent; "NaN" and
-// "Infinity" too. nullopt for anything else (no partial parses).
+// "Infinity" too. nullopt for anything else (no partial parses). A number too small for a double
+// reads as (signed) zero, one too large for it is nullopt.
 std::optional<double> TryParseDouble(std::string_view text,
                                      const CultureInfo& culture = CultureInfo::InvariantCulture());
 std::optional<float> TryParseFloat(std::string_view text,

@@ -158,6 +158,16 @@ TEST(Numbers, Parsing)
         {"1e", std::nullopt, std::nullopt},
         {"5x", std::nullopt, std::nullopt},
         {",5", std::nullopt, 0.5},
+        // Past the double range: too small rounds to zero, too large is refused.
+        {"1e-400", 0.0, 0.0},
+        {"-2e-324", -0.0, -0.0},
+        {"0.000001e-320", 0.0, 1e-320},  // in German '.' groups
+        {"100000e-330", 0.0, 0.0},
+        {"1e-99999999999999999999", 0.0, 0.0},
+        {"4.9e-324", 4.9e-324, 4.9e-323},
+        {"1e400", std::nullopt, std::nullopt},
+        {"0.001e312", std::nullopt, std::nullopt},
+        {"1e99999999999999999999", std::nullopt, std::nullopt},
     };
     const CultureInfo german("de-DE");
     for (const auto& c : cases)
