@@ -308,12 +308,20 @@ std::shared_ptr<Engine::Material> MaterialFactory::GetSpecialMaterial(const Engi
     const std::string identifier = kReplacementPrefix + surface.materialType + "_" + std::to_string(brickId) + "_" +
                                    std::to_string(partId) + "_" + surface.surfacePath;
     const bool batching = surface.IsBatching();
+    // A replacement takes the colour and textures of the material it replaces (ChangeMaterials):
+    // a batched one is shared by the surfaces that had the same material, not by every surface of
+    // the design whatever its colour.
+    const std::string batchKey = identifier + "|" + MaterialExtensions::CleanName(oldMaterial);
     if (batching)
-        if (auto cached = AssetCache::GetResource<Engine::Material>(identifier))
+        if (auto cached = AssetCache::GetResource<Engine::Material>(batchKey))
             return cached;
     if (surface.materialType == "uv_override")
-        if (auto material = GetUVOverrideMaterial(oldMaterial, surface, identifier, batching))
+        if (auto material = GetUVOverrideMaterial(oldMaterial, surface, identifier, false))
+        {
+            if (batching)
+                AssetCache::AddResource<Engine::Material>(material, batchKey);
             return material;
+        }
     auto* library = MaterialLibrary();
     if (library == nullptr)
         return nullptr;
@@ -360,7 +368,7 @@ std::shared_ptr<Engine::Material> MaterialFactory::GetSpecialMaterial(const Engi
     }
     auto material = Derive(*source, identifier);
     if (batching)
-        AssetCache::AddResource<Engine::Material>(material, identifier);
+        AssetCache::AddResource<Engine::Material>(material, batchKey);
     return material;
 }
 
@@ -417,8 +425,9 @@ void MaterialFactory::ChangeMaterials(Engine::GameObject& newPart)
             mat->GetTexture(Constants::SHADER_BUMP_MAP) == nullptr)
             mat->SetTexture(Constants::SHADER_BUMP_MAP, old->GetTexture(Constants::SHADER_BUMP_MAP));
         SetupOpacityParameters(MaterialExtensions::GetMainColor(*old), *mat);
-        // A batched replacement is shared by every part of the design: it is named once, when it
-        // is new, so that its references stay counted under one name.
+        // A batched replacement is shared by the parts of the design whose surface had this
+        // material: it is named once, when it is new, so that its references stay counted under
+        // one name.
         if (mat->name.rfind(kReplacementPrefix, 0) == 0)
             mat->name = old->name.substr(0, old->name.find('_')) + "_" + mat->name;
         renderer->SetSharedMaterial(mat);

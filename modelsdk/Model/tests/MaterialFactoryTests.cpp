@@ -178,6 +178,39 @@ TEST_F(SpecialMaterialTest, ABuiltInOnlyReplacementServesThePlatformsPipelineAnd
               "23_ShinyPlastic");
 }
 
+TEST_F(SpecialMaterialTest, ABatchedReplacementIsSharedOnlyByPartsOfOneLook)
+{
+    // Two parts of the design in different colours, then a third in the first colour.
+    auto shellMaterial = [](Engine::GameObject* part)
+    {
+        return part->transform()
+            ->Find("Shell")
+            ->gameObject()
+            ->GetComponent<Engine::Renderer>()
+            ->sharedMaterial();
+    };
+    auto* red = MakePart("21");
+    MaterialFactory::ChangeMaterials(*red);
+    auto* blue = MakePart("23");
+    MaterialFactory::ChangeMaterials(*blue);
+    auto* redAgain = MakePart("21");
+    MaterialFactory::ChangeMaterials(*redAgain);
+
+    auto& factory = MaterialFactory::Instance();
+    ASSERT_NE(shellMaterial(red).get(), shellMaterial(blue).get())
+        << "a part of another colour repaints the first";
+    EXPECT_EQ(MaterialExtensions::GetMainColor(*shellMaterial(red)), factory.GetMaterialColor(21));
+    EXPECT_EQ(MaterialExtensions::GetMainColor(*shellMaterial(blue)), factory.GetMaterialColor(23));
+    EXPECT_EQ(shellMaterial(blue)->name, "23_Replacement_chrome_3001_1_*");
+    EXPECT_EQ(shellMaterial(redAgain).get(), shellMaterial(red).get());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_Replacement_chrome_3001_1_*"), 2);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_Replacement_chrome_3001_1_*"), 1);
+    for (auto* part : {red, blue, redAgain})
+        Model::SceneBrickFactory::ReleaseMaterialReferences(*part);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_Replacement_chrome_3001_1_*"), 0);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_Replacement_chrome_3001_1_*"), 0);
+}
+
 TEST_F(MaterialFactoryTest, DecorationExtrusionSetsTheGlobalValuesAtOnce)
 {
     using Model::DecorationExtrusionUtils;
