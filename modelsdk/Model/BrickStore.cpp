@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "instructions/Model/Values.h"
+#include "instructions/Queries/BrickQueries.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 #include "modelsdk/Model/BrickDraft.h"
 
@@ -59,6 +60,22 @@ void BrickStore::ClearStore()
 std::size_t BrickStore::Count()
 {
     return Store().size();
+}
+
+std::string BrickStore::DraftKey(const QUIBLib::Brick& brick)
+{
+    if (!brick.Parts.empty() && brick.Parts.front() != nullptr &&
+        brick.Parts.front()->PartType == QUIBLib::Part::Type::Sticker)
+        return ModelSDK::BrickExtensions::ResourceTag(brick);
+    std::string key = std::to_string(brick.Design.Id);
+    for (const QUIBLib::Part* part : brick.Parts)
+    {
+        if (part && part->Variant && part->Variant->Id != 0)
+            key += "_" + std::to_string(part->Variant->Id);
+    }
+    if (brick.DecorationBrief.Id != 0)
+        key += "#" + std::to_string(brick.DecorationBrief.Id);
+    return key;
 }
 
 }  // namespace VEXO::ModelSDK::Storage

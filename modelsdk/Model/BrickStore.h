@@ -4,6 +4,11 @@
 #include <memory>
 #include <string>
 
+namespace VEXO::QUIBLib
+{
+class Brick;
+}
+
 namespace VEXO::ModelSDK::Model
 {
 class BrickDraft;
@@ -24,6 +29,10 @@ public:
     static bool GetBrickDraft(const std::string& nos, std::shared_ptr<Model::BrickDraft>& outDraft);
     static void ClearStore();
     static std::size_t Count();
+    // The tag bricks share a draft under: the resource tag, except that the decoration-brief id is
+    // set apart from the design and variant ids, so that design 300 with brief 1 and design 3001
+    // without a brief do not share geometry.
+    static std::string DraftKey(const QUIBLib::Brick& brick);
 };
 
 }  // namespace VEXO::ModelSDK::Storage

@@ -34,24 +34,6 @@ bool IsPlainName(const std::string& name)
     return Engine::Path::IsSafeFileName(name) && name.find_first_of("?#%:") == std::string::npos;
 }
 
-// The key under which bricks of one walk share a draft: the resource tag, except that the
-// decoration-brief id is set apart from the design and variant ids, so that design 300 with
-// brief 1 and design 3001 without a brief do not share geometry.
-std::string DraftKey(const QUIBLib::Brick& brick)
-{
-    if (!brick.Parts.empty() && brick.Parts.front() != nullptr &&
-        brick.Parts.front()->PartType == QUIBLib::Part::Type::Sticker)
-        return ModelSDK::BrickExtensions::ResourceTag(brick);
-    std::string key = std::to_string(brick.Design.Id);
-    for (const QUIBLib::Part* part : brick.Parts)
-    {
-        if (part && part->Variant && part->Variant->Id != 0)
-            key += "_" + std::to_string(part->Variant->Id);
-    }
-    if (brick.DecorationBrief.Id != 0)
-        key += "#" + std::to_string(brick.DecorationBrief.Id);
-    return key;
-}
 }  // namespace
 
 ModelDraft::ModelDraft(std::shared_ptr<AssetProvider> provider, LoadMethod loadMethod, std::string kordlUrl,
@@ -250,7 +232,7 @@ void ModelDraft::PopulateFromBricks(const std::vector<QUIBLib::Brick*>& bricks)
     {
         if (brick == nullptr)
             continue;
-        const std::string key = DraftKey(*brick);
+        const std::string key = Storage::BrickStore::DraftKey(*brick);
         std::shared_ptr<BrickDraft> draft;
         if (!Storage::BrickStore::GetBrickDraft(key, draft) || !draft)
         {

@@ -215,7 +215,7 @@ std::shared_ptr<VEXO::ModelSDK::Model::BrickDraft> SubBuildDraft::ProcessBrick(B
     using VEXO::ModelSDK::Model::BrickDraft;
     using VEXO::ModelSDK::Model::StickerDraft;
     namespace Storage = VEXO::ModelSDK::Storage;
-    const std::string key = BrickExtensions::ResourceTag(*brick);
+    const std::string key = Storage::BrickStore::DraftKey(*brick);
     std::shared_ptr<BrickDraft> draft;
     if (Storage::BrickStore::GetBrickDraft(key, draft) && draft)
         return draft;

@@ -473,6 +473,27 @@ TEST(SubBuildDraftStickers, AnUnsafeSheetPartIsLoggedAsTheRejectedOne)
     }
 }
 
+// Bricks of one look share a draft; design 300 with decoration brief 1 and design 3001 without a
+// brief are two looks, whose drafts ask for different geometry.
+TEST(SubBuildDraftBricks, OnlyBricksOfOneLookShareADraft)
+{
+    TimelineTest::ModelBuilder model;
+    auto* briefed = model.NewBrick("a", 300);
+    briefed->DecorationBrief = VEXO::QUIBLib::Identifier(1, std::nullopt);
+    auto* plain = model.NewBrick("b", 3001);
+    auto* twin = model.NewBrick("c", 3001);
+    auto* root = model.NewSubBuild("root", "root");
+    for (auto* brick : {briefed, plain, twin})
+        model.In(model.AddStep(root, brick->PersistentId.value_or("")), brick);
+
+    auto draft = std::make_shared<OpenSubBuildDraft>(nullptr, root, "70001", "VX", "1");
+    draft->PopulateDataEntities();
+    ASSERT_EQ(draft->BricksMap.size(), 3u);
+    EXPECT_NE(draft->BricksMap.at(briefed).get(), draft->BricksMap.at(plain).get());
+    EXPECT_EQ(draft->BricksMap.at(plain).get(), draft->BricksMap.at(twin).get());
+    EXPECT_EQ(draft->BricksMap.at(plain)->Brick, plain);
+}
+
 // ---- small trees --------------------------------------------------------------------------------
 
 // A builder whose bricks are plain scene bricks (no downloads); optionally a stage throws.
