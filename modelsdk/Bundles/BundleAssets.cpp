@@ -199,6 +199,9 @@ BrickGeometryAsset::BrickGeometryAsset(std::shared_ptr<Engine::GameObject> geome
     {
         Args.ID = geometry->name;
         FbxGeometry = std::move(geometry);
+        // The object is shared with its maker and with other wrappers of it: not this asset's to
+        // destroy.
+        CustomGeometry = true;
         EntityStatus = ModelSDK::EntityStatus::Complete;
     }
     else
@@ -350,6 +353,7 @@ DecorationAsset::DecorationAsset(std::shared_ptr<Engine::Texture2D> texture) : B
     {
         Args.ID = texture->name;
         Decoration = std::move(texture);
+        _wrapsTexture = true;
         RegisterTexture(Decoration, this);
         EntityStatus = ModelSDK::EntityStatus::Complete;
     }
@@ -402,7 +406,10 @@ bool DecorationAsset::OnFinishedSuccessful()
 void DecorationAsset::UnloadResources()
 {
     StopIfDownloading();
-    DestroyAndForget(Decoration);
+    if (_wrapsTexture)
+        Decoration.reset();
+    else
+        DestroyAndForget(Decoration);
     EntityStatus = ModelSDK::EntityStatus::Init;
 }
 

@@ -78,7 +78,8 @@ public:
     };
 
     BrickGeometryAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle);
-    /// Wraps an existing geometry object (the id is its name).
+    /// Wraps an existing geometry object (the id is its name). The object stays its maker's (a
+    /// sticker sheet's): the asset is made with CustomGeometry, so unloading does not destroy it.
     explicit BrickGeometryAsset(std::shared_ptr<Engine::GameObject> geometry);
 
     std::shared_ptr<Engine::GameObject> FbxGeometry;
@@ -109,6 +110,7 @@ class DecorationAsset : public BundleAsset
 public:
     DecorationAsset(AssetArgs args, std::shared_ptr<Engine::AssetBundle> bundle);
     /// Wraps a texture; prefer FromTexture, which also registers the asset for post-processing.
+    /// The texture stays its maker's (a sticker sheet's): unloading forgets it without destroying it.
     explicit DecorationAsset(std::shared_ptr<Engine::Texture2D> texture);
     /// A decoration showing an existing texture: complete and registered with the size monitor and
     /// the processor registry; without a texture an invalid asset.
@@ -120,6 +122,9 @@ public:
 
 protected:
     bool OnFinishedSuccessful() override;
+
+private:
+    bool _wrapsTexture = false;
 };
 
 /// Several decoration images found by name.

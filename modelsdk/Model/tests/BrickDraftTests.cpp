@@ -9,6 +9,7 @@
 #include "modelsdk/Model/DebugData.h"
 #include "modelsdk/Model/ModelDraft.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Model/StickerDraft.h"
 
 namespace
 {
@@ -359,6 +360,85 @@ TEST_F(DraftFixture, DestroyingABuiltModelUnloadsOnlyTheAssetsNoOtherModelUses)
     EXPECT_TRUE(tug->IsInit());
     EXPECT_TRUE(dock->IsComplete());
     EXPECT_EQ(tracker.Drafts(), std::vector<std::shared_ptr<CompoundEntity>>{dock});
+
+    tracker.Clear();
+    Engine::SceneRuntime::Instance().Reset();
+}
+
+std::shared_ptr<StickerDraft> StickerDraftOf(const ModelDraft& draft)
+{
+    for (const auto& [brick, brickDraft] : draft.BricksMap)
+        if (auto sticker = std::dynamic_pointer_cast<StickerDraft>(brickDraft))
+            return sticker;
+    return nullptr;
+}
+
+// The die cut, deformed sticker and decoration of a sticker draft are the sheet's own objects:
+// unloading one draft's assets leaves them to the sheet, which other drafts of its stickers (and
+// the next load of the same one) still take them from.
+TEST_F(DraftFixture, UnloadingAStickerDraftLeavesTheSheetsObjectsToItsOtherDrafts)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    auto& tracker = Providers::CompoundEntityTracker::Instance();
+    tracker.Clear();
+    const std::string file = FileUrl(SampleContent() / "products/70001/models/TUG1.kordl");
+    auto first = std::make_shared<ModelDraft>(provider, LoadMethod::WEB, file, "70001", "TUG1", true);
+    auto second = std::make_shared<ModelDraft>(provider, LoadMethod::WEB, file, "70001", "TUG1", true);
+    ASSERT_EQ(Load(first), S::Complete);
+    ASSERT_EQ(Load(second), S::Complete);
+    const auto firstSticker = StickerDraftOf(*first);
+    const auto secondSticker = StickerDraftOf(*second);
+    ASSERT_TRUE(firstSticker && secondSticker);
+    ASSERT_NE(firstSticker, secondSticker);
+    ASSERT_EQ(firstSticker->GetBaseEntities()->front(), secondSticker->GetBaseEntities()->front());
+    const auto sheet =
+        std::static_pointer_cast<Assets::StickerSheetAsset>(firstSticker->GetBaseEntities()->front());
+
+    auto* firstObject = Engine::GameObject::Create("first");
+    auto* instance = tracker.Register<CompoundEntityInstance, SceneBrick>(first, firstObject, true, false);
+    tracker.Register<CompoundEntityInstance, SceneBrick>(second, Engine::GameObject::Create("second"), true,
+                                                         false);
+    ASSERT_NE(instance, nullptr);
+    instance->Destroy(true);
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_TRUE(first->IsInit());
+    ASSERT_TRUE(sheet->IsComplete());
+
+    // What the second draft holds and what the sheet hands out are alive.
+    const auto& data = *secondSticker->GetDataEntities();
+    ASSERT_EQ(data.size(), 3u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        auto geometry = std::static_pointer_cast<Assets::BrickGeometryAsset>(data[i]);
+        ASSERT_NE(geometry->FbxGeometry, nullptr) << i;
+        EXPECT_FALSE(geometry->FbxGeometry->Life()->destroyed) << geometry->Args.ID;
+    }
+    auto decoration = std::static_pointer_cast<Assets::DecorationAsset>(data[2]);
+    ASSERT_NE(decoration->Decoration, nullptr);
+    EXPECT_FALSE(decoration->Decoration->Life()->destroyed);
+    for (const char* id : {"99001", "TUG1-b20"})
+    {
+        ASSERT_NE(sheet->GetStickerGeometry(id), nullptr) << id;
+        EXPECT_FALSE(sheet->GetStickerGeometry(id)->Life()->destroyed) << id;
+    }
+    // The sticker brick builds from the other draft, and from the unloaded one loaded again.
+    ASSERT_EQ(Load(first), S::Complete);
+    for (const auto& draft : {secondSticker, StickerDraftOf(*first)})
+    {
+        SceneBrick* brick = SceneBrickFactory::CreateBrick(draft, draft->Brick, nullptr, "sticker", nullptr,
+                                                           true, false, false);
+        ASSERT_NE(brick, nullptr);
+        EXPECT_NE(brick->DieCut(), nullptr);
+    }
+    // The sheet still gives its objects up when the last draft that uses it is unloaded.
+    const auto dieCut = sheet->GetStickerGeometry("99001");
+    tracker.Register<CompoundEntityInstance, SceneBrick>(first, Engine::GameObject::Create("again"), true,
+                                                         false);
+    for (auto* built : Engine::GameObject::FindObjectsOfType<CompoundEntityInstance>(true))
+        built->Destroy(true);
+    Engine::SceneRuntime::Instance().RunDeferredDestroys();
+    EXPECT_TRUE(sheet->IsInit());
+    EXPECT_TRUE(dieCut->Life()->destroyed);
 
     tracker.Clear();
     Engine::SceneRuntime::Instance().Reset();
