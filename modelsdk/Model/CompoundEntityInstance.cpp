@@ -15,6 +15,9 @@ void CompoundEntityInstance::ReleaseMaterials(bool destroyPartsGOs)
     {
         if (brick == nullptr)
             continue;
+        // A brick shown with a material swap (highlighted, greyed) holds the reference of the
+        // material under the swap: it is put back, and the swap's copies destroyed, first.
+        brick->RestoreMaterials();
         for (ScenePart* part : brick->Parts)
         {
             if (part == nullptr)

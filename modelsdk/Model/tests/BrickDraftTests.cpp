@@ -252,6 +252,19 @@ TEST_F(InstanceTest, WithoutUnloadingOnlyMaterialsAreReleased)
     EXPECT_FALSE(root);
 }
 
+TEST_F(InstanceTest, ABrickShowingAMaterialSwapGivesBackItsOwnMaterial)
+{
+    // The brick is highlighted when it is destroyed: the reference it holds is the original's.
+    auto* brick = root->GetComponentInChildren<SceneBrick>(true);
+    brick->Renderers = part->Renderers;
+    brick->ToggleEmission(true);
+    const auto swapped = part->Renderers.front()->sharedMaterial();
+    ASSERT_NE(swapped->name, "Mat (Instance)");
+    instance->Destroy(false);
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("Mat"), 1);
+    EXPECT_TRUE(swapped->Life()->destroyed) << "the swap's copy is left behind";
+}
+
 TEST_F(InstanceTest, DestroyingTheObjectByHandReleasesNothingAndWarns)
 {
     ZorvTesting::ModelSdkLogCapture logs;
