@@ -212,6 +212,12 @@ void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, Web
         const auto it = std::find(_active.begin(), _active.end(), transfer);
         if (it == _active.end())
         {
+            if (transfer->stage == WebTransfer::Stage::Running && transfer->transport == this)
+            {
+                // It ended in this pump and completes after the callback that stops it (another
+                // request's completion): the stop its caller asked for wins there too.
+                WebTransferOps::Fail(*transfer, result, error);
+            }
             return;
         }
         _active.erase(it);

@@ -920,6 +920,29 @@ TEST_F(WebRequestTest, CompletionCallbacksMayStartAndDisposeRequests)
     EXPECT_EQ(second->text(), "Hello, world");
 }
 
+// Two local reads end in the same pump; the first one's completion stops the second, whose own
+// completion is still to run: it ends with the stop, not as if nothing had been asked.
+TEST_F(WebRequestTest, StopFromACompletionWinsOverAnEndInTheSamePump)
+{
+    const auto file = TempFile("body.txt", "content");
+    for (const bool dispose : {false, true})
+    {
+        SCOPED_TRACE(dispose ? "Dispose" : "Abort");
+        auto first = WebRequest::Get("file://" + file.string());
+        auto second = WebRequest::Get("file://" + file.string());
+        first->SendWebRequest(transport).OnCompleted([&] { dispose ? second->Dispose() : second->Abort(); });
+        int completions = 0;
+        const auto operation = second->SendWebRequest(transport);
+        operation.OnCompleted([&] { ++completions; });
+        transport.Pump(0.016);
+        ASSERT_TRUE(first->isDone());
+        EXPECT_TRUE(operation.isDone());
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(operation.result(), WebRequestResult::ConnectionError);
+        EXPECT_EQ(second->error(), "Request aborted");
+    }
+}
+
 TEST_F(WebRequestTest, SendBlockingRunsOnTheCallingThread)
 {
     auto request = WebRequest::Get(server.Url("/hello"));
