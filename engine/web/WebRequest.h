@@ -177,7 +177,8 @@ public:
     std::uint64_t downloadedBytes() const;
 
     // Headers of the final response (after redirects), looked up without regard to case. Repeated
-    // headers are joined with ", ".
+    // headers are joined with ", "; a folded line (one that starts with a space or tab) continues
+    // the header before it, after one space.
     std::optional<std::string> GetResponseHeader(std::string_view name) const;
     const WebHeaders& GetResponseHeaders() const;
 

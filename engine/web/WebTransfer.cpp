@@ -200,6 +200,19 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     auto& transfer = *static_cast<WebTransfer*>(user);
     const size_t bytes = size * count;
     const std::string_view line = Trim(std::string_view(data, bytes));
+    if (bytes > 0 && (data[0] == ' ' || data[0] == '\t') && !line.empty())
+    {
+        // A folded line (obsolete, still sent by some servers) continues the header before it; the
+        // fold reads as one space.
+        if (const auto it = transfer.responseHeaders.find(transfer.lastHeaderName);
+            it != transfer.responseHeaders.end())
+        {
+            it->second += it->second.empty() ? "" : " ";
+            it->second += line;
+        }
+        return bytes;
+    }
+    transfer.lastHeaderName.clear();
     if (line.starts_with("HTTP/"))
     {
         // A new response (after a redirect or an interim 1xx answer) replaces the previous headers.
@@ -226,6 +239,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         {
             it->second += ", " + value;
         }
+        transfer.lastHeaderName = name;
     }
     return bytes;
 }

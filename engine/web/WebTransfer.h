@@ -44,6 +44,7 @@ struct WebTransfer
     std::string error;
     WebHeaders responseHeaders;
     std::string statusLine;
+    std::string lastHeaderName;  // of the answer's last header line, which a folded line continues
     bool responseStarted = false;
     std::uint64_t uploaded = 0;
     std::uint64_t uploadTotal = 0;

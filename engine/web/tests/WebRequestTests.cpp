@@ -81,6 +81,41 @@ protected:
         return frames;
     }
 
+    // A request to a loopback listener that answers its one connection with `answer` (the bytes as
+    // they stand) and closes it; pumped until done.
+    std::unique_ptr<WebRequest> GetRawAnswer(const std::string& answer)
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(listener, 1), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
+        request->SendWebRequest(transport);
+        int connection = -1;
+        for (int i = 0; i < 5000 && connection < 0; ++i)
+        {
+            transport.Pump(0.016);
+            pollfd ready{listener, POLLIN, 0};
+            if (::poll(&ready, 1, 1) == 1)
+            {
+                connection = ::accept(listener, nullptr, nullptr);
+            }
+        }
+        EXPECT_GE(connection, 0);
+        if (connection >= 0)
+        {
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        }
+        PumpUntilDone(*request);
+        ::close(listener);
+        return request;
+    }
+
     std::filesystem::path TempFile(const std::string& name, const std::string& content)
     {
         const auto dir = std::filesystem::temp_directory_path() /
@@ -394,6 +429,33 @@ TEST_F(WebRequestTest, AnswerThatIsNotHttpIsNamedSo)
         // response code in HTTP response"), not the text of a scheme that is refused.
         EXPECT_NE(request->error(), "Unsupported protocol");
         EXPECT_THAT(request->error(), ::testing::HasSubstr("HTTP"));
+    }
+}
+
+TEST_F(WebRequestTest, FoldedHeaderLinesContinueTheHeaderBefore)
+{
+    struct Case
+    {
+        const char* headers;
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"X-Fold: one\r\n two: three\r\n", "X-Fold", "one two: three"},
+        {"X-Fold: one\r\n\ttwo\r\n   three\r\n", "x-fold", "one two three"},
+        {"X-Fold:\r\n two\r\n", "X-Fold", "two"},
+        {"X-R: 1\r\nx-r: 2\r\n more\r\n", "X-R", "1, 2 more"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.headers);
+        const auto request =
+            GetRawAnswer(std::string("HTTP/1.1 200 OK\r\n") + c.headers + "Content-Length: 2\r\n\r\nok");
+        EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+        EXPECT_EQ(request->GetResponseHeader(c.name), c.value);
+        EXPECT_EQ(request->GetResponseHeader("two"), std::nullopt);  // not a header of its own
+        EXPECT_EQ(request->GetResponseHeader("Content-Length"), "2");
+        EXPECT_EQ(request->text(), "ok");
     }
 }
 
