@@ -228,7 +228,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         // the body's chunks (curl tells where to only once the answer has ended).
         long status = 0;
         Curl::Library().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-        transfer.bodyIsRedirect = IsRedirectStatus(status) && transfer.responseHeaders.contains("Location");
+        // An empty Location sends nowhere (curl ignores it): the answer, body and all, is the final one.
+        const auto location = transfer.responseHeaders.find("Location");
+        transfer.bodyIsRedirect = IsRedirectStatus(status) && location != transfer.responseHeaders.end() &&
+                                  !location->second.empty();
     }
     else if (const size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0)
     {

@@ -459,6 +459,21 @@ TEST_F(WebRequestTest, FoldedHeaderLinesContinueTheHeaderBefore)
     }
 }
 
+// A redirect status whose Location is empty sends the request nowhere: it is the answer, and its body
+// reaches the handler.
+TEST_F(WebRequestTest, RedirectStatusWithoutATargetIsTheAnswer)
+{
+    for (const char* location : {"", "Location:\r\n", "Location:   \r\n"})
+    {
+        SCOPED_TRACE(location);
+        const auto request =
+            GetRawAnswer(std::string("HTTP/1.1 302 Found\r\n") + location + "Content-Length: 4\r\n\r\nbody");
+        EXPECT_EQ(request->result(), WebRequestResult::Success) << request->error();
+        EXPECT_EQ(request->responseCode(), 302);
+        EXPECT_EQ(request->text(), "body");
+    }
+}
+
 TEST_F(WebRequestTest, TimeoutFailsAfterItsFrameTime)
 {
     auto request = WebRequest::Get(server.Url("/hang"));
