@@ -6,18 +6,22 @@
 namespace Engine
 {
 
-const GlyphAtlas::Entry& GlyphAtlas::Get(const Font& font, uint32_t glyph, float pixelSize, bool bold)
+GlyphAtlas::Key GlyphAtlas::KeyOf(const Font& font, uint32_t glyph, float pixelSize, bool bold)
 {
     pixelSize = std::clamp(pixelSize, 0.0f, MaxFontSize);
-    const int quarter = static_cast<int>(std::lround(pixelSize * 4.0f));
-    const Key key{&font, glyph, quarter, bold};
+    return Key{&font, glyph, static_cast<int>(std::lround(pixelSize * 4.0f)), bold};
+}
+
+const GlyphAtlas::Entry& GlyphAtlas::Get(const Font& font, uint32_t glyph, float pixelSize, bool bold)
+{
+    const Key key = KeyOf(font, glyph, pixelSize, bold);
     auto it = _entries.find(key);
     if (it != _entries.end())
     {
         return it->second;
     }
     Entry entry;
-    const GlyphBitmap bitmap = font.Rasterize(glyph, static_cast<float>(quarter) / 4.0f, bold);
+    const GlyphBitmap bitmap = font.Rasterize(glyph, static_cast<float>(std::get<2>(key)) / 4.0f, bold);
     entry.left = bitmap.left;
     entry.top = bitmap.top;
     entry.width = bitmap.width;
@@ -39,9 +43,46 @@ const GlyphAtlas::Entry& GlyphAtlas::Get(const Font& font, uint32_t glyph, float
     return _entries.emplace(key, entry).first->second;
 }
 
+const GlyphAtlas::Entry& GlyphAtlas::GetOnNewestPage(const Font& font, uint32_t glyph, float pixelSize,
+                                                     bool bold)
+{
+    const Entry& held = Get(font, glyph, pixelSize, bold);
+    const int newest = static_cast<int>(_pages.size()) - 1;
+    if (held.page < 0 || held.page == newest)
+    {
+        return held;
+    }
+    const Key key = KeyOf(font, glyph, pixelSize, bold);
+    Entry& copy = _copies[key];
+    if (copy.page == newest)
+    {
+        return copy;
+    }
+    copy = held;
+    int page = -1, x = 0, y = 0;
+    if (!Place(held.width + 2, held.height + 2, page, x, y))
+    {
+        copy.page = -1;
+        return copy;
+    }
+    copy.page = page;
+    copy.x = x + 1;
+    copy.y = y + 1;
+    const std::vector<uint8_t>& from = _pages[static_cast<size_t>(held.page)].alpha;
+    Page& to = _pages[static_cast<size_t>(page)];
+    for (int row = 0; row < held.height; ++row)
+    {
+        std::copy_n(from.begin() + static_cast<ptrdiff_t>(held.y + row) * PageSize + held.x, held.width,
+                    to.alpha.begin() + static_cast<ptrdiff_t>(copy.y + row) * PageSize + copy.x);
+    }
+    ++to.version;
+    return copy;
+}
+
 void GlyphAtlas::Clear()
 {
     _entries.clear();
+    _copies.clear();
     _pages.clear();
     _shelfX = _shelfY = _shelfHeight = 0;
     _full = false;

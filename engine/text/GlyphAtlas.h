@@ -35,6 +35,10 @@ public:
 
     /// The glyph's place, rasterizing it on first use.
     const Entry& Get(const Font& font, uint32_t glyph, float pixelSize, bool bold);
+    /// The glyph's place on the newest page: `Get`'s when it lies there, else a copy of its
+    /// bitmap written onto the newest page (or a new one), so that a text whose glyphs spill onto
+    /// a new page can draw them all from one page. Page −1 when no page has room for the copy.
+    const Entry& GetOnNewestPage(const Font& font, uint32_t glyph, float pixelSize, bool bold);
     const std::vector<Page>& pages() const { return _pages; }
     bool full() const { return _full; }
     /// Forgets every glyph and page; entries handed out before no longer hold.
@@ -43,9 +47,11 @@ public:
 
 private:
     using Key = std::tuple<const Font*, uint32_t, int, bool>;
+    static Key KeyOf(const Font& font, uint32_t glyph, float pixelSize, bool bold);
     bool Place(int width, int height, int& page, int& x, int& y);
 
     std::map<Key, Entry> _entries;
+    std::map<Key, Entry> _copies;  // glyphs written again onto a newer page than their own
     std::vector<Page> _pages;
     int _shelfX = 0, _shelfY = 0, _shelfHeight = 0;
     bool _full = false;

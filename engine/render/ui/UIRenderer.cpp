@@ -950,18 +950,48 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                         metrics.ascender + (lineHeight - (metrics.ascender - metrics.descender)) / 2.0f;
                     item.texture = nullptr;
                     const auto& lines = text->lines();
+                    // A text draws from one page. Its glyphs are placed first; when they lie on
+                    // more than one (the atlas started a page while placing them), those on older
+                    // pages are copied onto the newest, again if that one fills in turn. Only a
+                    // text no page can hold whole is cut.
+                    std::vector<GlyphAtlas::Entry> entries;
+                    auto place = [&](bool newest)
+                    {
+                        entries.clear();
+                        int first = -1;
+                        bool onePage = true;
+                        for (const Text::Line& line : lines)
+                        {
+                            for (const Text::Glyph& g : line.glyphs)
+                            {
+                                const uint32_t glyph =
+                                    font->deterministic() ? static_cast<uint32_t>(g.c) : g.glyph;
+                                if (glyph == Text::Glyph::None)
+                                {
+                                    entries.emplace_back();
+                                    continue;
+                                }
+                                entries.push_back(
+                                    newest ? _atlas->GetOnNewestPage(*font, glyph, pixelSize, g.bold)
+                                           : _atlas->Get(*font, glyph, pixelSize, g.bold));
+                                const int page = entries.back().page;
+                                first = first < 0 ? page : first;
+                                onePage = onePage && (page < 0 || page == first);
+                            }
+                        }
+                        return onePage;
+                    };
+                    for (int pass = 0; !place(pass > 0) && pass < GlyphAtlas::MaxPages; ++pass)
+                    {
+                    }
+                    size_t next = 0;
                     for (size_t li = 0; li < lines.size(); ++li)
                     {
                         const Vector2 origin = text->LineOrigin(li);
                         const float baseline = origin.y - ascent;
                         for (const Text::Glyph& g : lines[li].glyphs)
                         {
-                            const uint32_t glyph = font->deterministic() ? static_cast<uint32_t>(g.c) : g.glyph;
-                            if (glyph == Text::Glyph::None)
-                            {
-                                continue;
-                            }
-                            const GlyphAtlas::Entry& e = _atlas->Get(*font, glyph, pixelSize, g.bold);
+                            const GlyphAtlas::Entry& e = entries[next++];
                             Texture2D* page = AtlasPage(e.page);
                             if (page == nullptr)
                             {
@@ -973,7 +1003,7 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
                             }
                             if (item.texture != page)
                             {
-                                continue;  // one page per text: a text spilling onto another page is cut
+                                continue;  // one page per text: a text no page holds whole is cut
                             }
                             const float x0 =
                                 origin.x + g.x + g.offsetX + static_cast<float>(e.left) / rasterScale;

@@ -1,11 +1,13 @@
 // Fonts: the deterministic width model keeps its numbers, real faces shape with unhinted advances
 // that scale linearly, measurement by character agrees with shaping, missing glyphs fall back to
-// notdef once, untrusted sizes and lengths are capped, and the atlas packs and caps its pages.
+// notdef once, untrusted sizes and lengths are capped, and the atlas packs and caps its pages
+// and copies a glyph onto its newest page.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "engine/core/Debug.h"
 #include "engine/text/Font.h"
@@ -214,4 +216,35 @@ TEST(Fonts, AtlasPacksGlyphsOncePerPixelSizeAndCapsItsPages)
     }
     EXPECT_TRUE(atlas.full());
     EXPECT_EQ(static_cast<int>(atlas.pages().size()), GlyphAtlas::MaxPages);
+}
+
+TEST(Fonts, AGlyphCopiedOntoTheNewestPageKeepsItsCoverage)
+{
+    auto font = Sans();
+    ASSERT_NE(font, nullptr);
+    GlyphAtlas atlas;
+    const uint32_t a = font->GlyphIndex(U'a', false);
+    const GlyphAtlas::Entry held = atlas.Get(*font, a, 20.0f, false);
+    EXPECT_EQ(&atlas.GetOnNewestPage(*font, a, 20.0f, false), &atlas.Get(*font, a, 20.0f, false));
+    for (int size = 200; size < 512 && atlas.pages().size() < 2; ++size)
+    {
+        atlas.Get(*font, font->GlyphIndex(U'W', false), static_cast<float>(size), false);
+    }
+    ASSERT_EQ(atlas.pages().size(), 2u);
+    const GlyphAtlas::Entry copy = atlas.GetOnNewestPage(*font, a, 20.0f, false);
+    EXPECT_EQ(copy.page, 1);
+    EXPECT_EQ(std::tie(copy.width, copy.height, copy.left, copy.top),
+              std::tie(held.width, held.height, held.left, held.top));
+    for (int y = 0; y < held.height; ++y)
+    {
+        for (int x = 0; x < held.width; ++x)
+        {
+            ASSERT_EQ(
+                atlas.pages()[1].alpha[static_cast<size_t>(copy.y + y) * GlyphAtlas::PageSize + copy.x + x],
+                atlas.pages()[0].alpha[static_cast<size_t>(held.y + y) * GlyphAtlas::PageSize + held.x + x]);
+        }
+    }
+    // Copied once; the glyph's own place stays where it was.
+    EXPECT_EQ(&atlas.GetOnNewestPage(*font, a, 20.0f, false), &atlas.GetOnNewestPage(*font, a, 20.0f, false));
+    EXPECT_EQ(atlas.Get(*font, a, 20.0f, false).page, 0);
 }

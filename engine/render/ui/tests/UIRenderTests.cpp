@@ -169,8 +169,9 @@ protected:
 
     /// Draws the overlay canvases into a fresh target and reads it back.
     std::shared_ptr<Texture2D> Render(float scale = 1.0f, Color clear = Color(0.1f, 0.1f, 0.1f, 1.0f),
-                                      const std::string& suffix = "")
+                                      const std::string& suffix = "", UIRenderer* renderer = nullptr)
     {
+        UIRenderer& drawing = renderer != nullptr ? *renderer : ui;
         const int w = static_cast<int>(Width * scale), h = static_cast<int>(Height * scale);
         Canvas::ForceUpdateCanvases();
         auto target = std::make_shared<RenderTexture>(w, h);
@@ -198,7 +199,7 @@ protected:
                 [&](Data&, RenderGraphContext& ctx)
                 {
                     ctx.cmd.ClearRenderTarget(ClearFlag::Color, clear);
-                    ui.RecordOverlay(ctx.cmd, w, h, true);
+                    drawing.RecordOverlay(ctx.cmd, w, h, true);
                 });
         }
         context->ExecuteCommandBuffer(cmd);
@@ -1149,6 +1150,43 @@ TEST_F(UIRender, AFullGlyphAtlasStartsAgainSoNewTextsStillDrawAndOldOnesLookTheS
     filler->fontSize = 10;
     const auto after = Render(1.0f, Color(0, 0, 0, 1));
     EXPECT_EQ(after->GetPixels32(), before->GetPixels32());
+    DestroyImmediate(canvas);
+}
+
+TEST_F(UIRender, ATextWhoseGlyphsSpillOntoANewAtlasPageStillDrawsThemAll)
+{
+    // The same letters at ever larger sizes fill the first page; the text whose new glyphs no
+    // longer fit on it starts the second page with some of them, the rest lying on the first.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const int all = static_cast<int>(alphabet.size());
+    GameObject* canvas = MakeCanvas("Canvas");
+    auto* text = Make<Text>("Letters", canvas, {80, 60}, {160, 120});
+    text->font = "DejaVuSans";
+    text->enableWordWrapping = false;
+    text->SetText(alphabet);
+    for (int size = 10; size < 200 && ui.atlas().pages().size() < 2; ++size)
+    {
+        text->fontSize = static_cast<float>(size);
+        Canvas::ForceUpdateCanvases();
+        CommandBuffer cmd;
+        ui.RecordOverlay(cmd, Width, Height);
+        EXPECT_EQ(ui.stats().glyphs, all) << "at size " << size;
+    }
+    ASSERT_EQ(ui.atlas().pages().size(), 2u);
+    EXPECT_FALSE(ui.atlas().full());
+    // Drawn again it still draws every glyph, and looks as it does from an atlas holding nothing
+    // else (the letters on screen are the ones that lay on the first page).
+    if (!StartGl())
+    {
+        DestroyImmediate(canvas);
+        GTEST_SKIP() << skipReason;
+    }
+    const auto spilled = Render(1.0f, Color(0, 0, 0, 1));
+    EXPECT_EQ(ui.stats().glyphs, all);
+    UIRenderer fresh;
+    const auto alone = Render(1.0f, Color(0, 0, 0, 1), "_alone", &fresh);
+    EXPECT_EQ(fresh.atlas().pages().size(), 1u);
+    EXPECT_EQ(spilled->GetPixels32(), alone->GetPixels32());
     DestroyImmediate(canvas);
 }
 
