@@ -745,9 +745,20 @@ void ScrollRect::OnCloned(const CloneMap& map)
 void InputField::Set(const std::string& value, bool notify)
 {
     std::string v = value;
-    if (characterLimit > 0 && v.size() > static_cast<size_t>(characterLimit))
+    if (characterLimit > 0)
     {
-        v.resize(static_cast<size_t>(characterLimit));
+        // The limit counts characters (UTF-8 sequences), so the cut falls before the first byte
+        // of the character past it, never inside one.
+        int characters = 0;
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            const bool continuation = (static_cast<unsigned char>(v[i]) & 0xC0) == 0x80;
+            if (!continuation && ++characters > characterLimit)
+            {
+                v.resize(i);
+                break;
+            }
+        }
     }
     if (v == _text)
     {

@@ -269,6 +269,7 @@ public:
     Graphic* placeholder = nullptr;
     Color caretColor{0.19607843f, 0.19607843f, 0.19607843f, 1.0f};
     Color selectionColor{0.65882355f, 0.80784315f, 1.0f, 0.7529412f};
+    /// At most this many characters (UTF-8 sequences) are kept; 0 keeps any number.
     int characterLimit = 0;
     UIEvent<const std::string&> onValueChanged;
     UIEvent<const std::string&> onEndEdit;

@@ -669,6 +669,36 @@ TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
     EXPECT_EQ(values, (std::vector<float>{10}));
 }
 
+// An input field's character limit counts characters, not bytes, and never cuts one in two.
+TEST_F(UIEventTest, AnInputFieldsCharacterLimitKeepsWholeCharacters)
+{
+    GameObject* root = MakeCanvas("Main", 0);
+    auto* field = GameObject::CreateUI("Field", root->transform())->AddComponent<InputField>();
+    field->textComponent = MakeGraphic<Text>("Label", root, {500, 500}, {200, 40});
+    std::vector<std::string> changes;
+    field->onValueChanged.AddListener([&](const std::string& value) { changes.push_back(value); });
+    struct Case
+    {
+        int limit;
+        std::string typed;
+        std::string kept;
+    };
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80",
+                      step = "\xE6\xAD\xA5";
+    for (const Case& c : {Case{3, "abcd", "abc"}, Case{3, e + e + e + e, e + e + e},
+                          Case{2, "a" + euro + "b", "a" + euro}, Case{1, smile + smile, smile},
+                          Case{4, step + step + step, step + step + step}, Case{0, euro + euro, euro + euro}})
+    {
+        field->characterLimit = c.limit;
+        field->SetText("");
+        changes.clear();
+        field->SetText(c.typed);
+        EXPECT_EQ(field->text(), c.kept) << c.typed;
+        EXPECT_EQ(field->textComponent->text(), c.kept) << c.typed;
+        EXPECT_EQ(changes, (std::vector<std::string>{c.kept})) << c.typed;
+    }
+}
+
 TEST_F(UIEventTest, TextMeasurementIsDeterministic)
 {
     GameObject* main = MakeCanvas("Main", 0);
