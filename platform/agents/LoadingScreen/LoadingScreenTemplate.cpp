@@ -16,6 +16,8 @@ namespace ZORVPlatform::Agents::LoadingScreen
 namespace
 {
 constexpr int Bricks = 8;
+// Height fraction of the point the brick bar is placed below (see BuildLoadingScreen).
+constexpr float BarAreaAnchor = 0.3f;
 
 Engine::RectTransform* Place(Engine::GameObject& go, Engine::Vector2 anchorMin, Engine::Vector2 anchorMax,
                              Engine::Vector2 position, Engine::Vector2 size)
@@ -55,7 +57,13 @@ void BuildLoadingScreen(Engine::GameObject& root)
     view->loadPathObject = path->AddComponent<Engine::Image>();
     path->SetActive(false);
 
-    Engine::GameObject* slider = Engine::GameObject::CreateUI("ProgressSlider", root.transform());
+    // The bar sits at its anchored y below a point that is the screen's centre at 1080 points of
+    // height and moves down on a lower screen: anchored to the centre, the bar fell below the
+    // bottom of a phone held sideways (some 390 points high) and the load showed no progress.
+    Engine::GameObject* barArea = Engine::GameObject::CreateUI("ProgressSliderArea", root.transform());
+    Place(*barArea, {0.5f, BarAreaAnchor}, {0.5f, BarAreaAnchor}, {0, (0.5f - BarAreaAnchor) * 1080.0f},
+          {Bricks * 56.0f, 0});
+    Engine::GameObject* slider = Engine::GameObject::CreateUI("ProgressSlider", barArea->transform());
     Place(*slider, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, view->_loadingProgressBarPosWithProductImage}, {Bricks * 56.0f, 48});
     view->progressSlider = slider;
     Engine::GameObject* bar = Engine::GameObject::CreateUI("LoadingProgress", slider->transform());

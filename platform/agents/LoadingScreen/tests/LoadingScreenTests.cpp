@@ -378,3 +378,47 @@ TEST(RealImageRectTest, TheVisiblePixelsGiveTheBoundsAndThePivot)
 }
 
 }  // namespace
+
+// A phone runs sideways only; its screen is some 390 points high.
+TEST_F(LoadingScreenTest, TheBrickBarIsOnScreenOnADesktopAPhoneAndATablet)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        float pixelsPerPoint;
+    };
+    const Case cases[] = {
+        {"desktop", 1920, 1080, 1.0f},
+        {"phone held sideways", 2532, 1170, 3.0f},
+        {"tablet held sideways", 2732, 2048, 2.0f},
+        {"tablet held upright", 2048, 2732, 2.0f},
+    };
+    auto* scaler = view->gameObject()->AddComponent<Engine::CanvasScaler>();
+    for (const Case& c : cases)
+    {
+        Engine::DisplayInfo screen;
+        screen.width = c.width;
+        screen.height = c.height;
+        screen.density = c.pixelsPerPoint;
+        screen.orientation = c.width > c.height ? Engine::ScreenOrientation::LandscapeLeft
+                                                : Engine::ScreenOrientation::Portrait;
+        Engine::Screen::SetDisplay(screen);
+        scaler->scaleFactor = c.pixelsPerPoint;
+        control->ShowLoading(std::make_shared<Progress>(), [] {});
+        Frames(2);
+        Engine::Canvas::ForceUpdateCanvases();
+        for (auto* brick : view->emptyLoadingBricks)
+        {
+            for (const auto& corner : brick->rectTransform()->GetWorldCorners())
+            {
+                EXPECT_GE(corner.x, 0.0f) << c.name;
+                EXPECT_LE(corner.x, static_cast<float>(c.width)) << c.name;
+                EXPECT_GE(corner.y, 0.0f) << c.name;
+                EXPECT_LE(corner.y, static_cast<float>(c.height)) << c.name;
+            }
+        }
+        control->Hide();
+    }
+    Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+}
