@@ -1,6 +1,7 @@
 // The loading screen's template: backgrounds, logo, path picture, the brick bar and the top bar
 // with its back button.
 #include "designsystem/Button/ButtonOptions.h"
+#include "designsystem/Layout/SafeZones.h"
 #include "designsystem/UIElements/ButtonVariants.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
@@ -82,8 +83,15 @@ void BuildLoadingScreen(Engine::GameObject& root)
         view->loadingBricks.back()->color = Engine::Color(1, 1, 1, 0);
     }
 
-    // The stand-in top bar: one back button aligned left.
-    Engine::GameObject* top = Engine::GameObject::CreateUI("TopBar", root.transform());
+    // The stand-in top bar: one back button aligned left. It stays clear of a notch or a rounded
+    // corner at the screen's sides (the device's left and right safe-area insets) as the step
+    // view's top panel does; without insets it keeps its place.
+    Engine::GameObject* safeZone = Engine::GameObject::CreateUI("SafeZone", root.transform());
+    Place(*safeZone, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    auto* zones = safeZone->AddComponent<Mosskit::SafeZonesSimpleComponent>();
+    zones->ApplyTop = false;
+    zones->ApplyBottom = false;
+    Engine::GameObject* top = Engine::GameObject::CreateUI("TopBar", safeZone->transform());
     auto* topRect = Place(*top, {0, 1}, {1, 1}, {0, -60}, {0, 120});
     // The design system's back button (its left arrow), a copy of the shared options.
     auto options = std::make_shared<Mosskit::Button::ButtonOptions>(*UIElements::ButtonVariants::BackButton());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "designsystem/AreaRegistration.h"
+#include "designsystem/Display/DisplayUtility.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/input/Input.h"
@@ -421,4 +422,46 @@ TEST_F(LoadingScreenTest, TheBrickBarIsOnScreenOnADesktopAPhoneAndATablet)
         control->Hide();
     }
     Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+}
+
+TEST_F(LoadingScreenTest, TheBackButtonStaysClearOfTheNotchOnEitherSide)
+{
+    struct Case
+    {
+        const char* name;
+        Engine::ScreenOrientation orientation;
+        Engine::Rect safeArea;
+    };
+    // A phone of 2532 × 1170 pixels at three pixels per point, its notch on the left or the right.
+    const Case cases[] = {
+        {"notch on the left", Engine::ScreenOrientation::LandscapeLeft, Engine::Rect(141, 63, 2391, 1107)},
+        {"notch on the right", Engine::ScreenOrientation::LandscapeRight, Engine::Rect(0, 63, 2391, 1107)},
+    };
+    auto* scaler = view->gameObject()->AddComponent<Engine::CanvasScaler>();
+    scaler->scaleFactor = 3.0f;
+    view->gameObject()->SetActive(false);  // the safe zone finds the scaler when it is enabled again
+    for (const Case& c : cases)
+    {
+        Engine::DisplayInfo screen;
+        screen.width = 2532;
+        screen.height = 1170;
+        screen.density = 3.0f;
+        screen.orientation = c.orientation;
+        screen.safeArea = c.safeArea;
+        Engine::Screen::SetDisplay(screen);
+        Mosskit::InterfaceEvents::OnApplicationQuit();
+        Mosskit::DisplayUtility::ResetForTests();
+        Mosskit::InterfaceEvents::Start();
+        Mosskit::DisplayUtility::SetExternalSafeArea(c.safeArea);  // as the device reports it
+        control->ShowLoading(std::make_shared<Progress>(), [] {});
+        Frames(2);
+        Engine::Canvas::ForceUpdateCanvases();
+        const auto corners = view->backButton->rectTransform()->GetWorldCorners();
+        EXPECT_GE(corners[0].x, c.safeArea.x) << c.name;
+        EXPECT_LE(corners[2].x, c.safeArea.x + c.safeArea.width) << c.name;
+        control->Hide();
+    }
+    Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+    Mosskit::InterfaceEvents::OnApplicationQuit();
+    Mosskit::DisplayUtility::ResetForTests();
 }
