@@ -363,7 +363,17 @@ struct HostApp
             request = std::make_unique<ZORVPlatform::Experience::DebugRequestClosePopup>();
         else
             return std::nullopt;
-        if (!Tavro::EntryPoint::HandleDebugRequest(*request))
+        // With no popup on screen the popup manager takes the call and does nothing: the call did
+        // not do what it was played for.
+        ZORVPlatform::Experience::DebugRequestHasActivePopup query;
+        const auto shown = std::dynamic_pointer_cast<ZORVPlatform::PAC::DebugRequestResponse<bool>>(
+            Tavro::EntryPoint::HandleDebugRequest(query));
+        if (shown && !shown->Result)
+        {
+            std::cerr << "zorv-host: " << method << ": there is no popup on screen\n";
+            return false;
+        }
+        if (!shown || !Tavro::EntryPoint::HandleDebugRequest(*request))
         {
             std::cerr << "zorv-host: " << method << ": no popup manager answered\n";
             return false;

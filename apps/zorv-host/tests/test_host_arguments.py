@@ -183,6 +183,10 @@ class Runs(Host):
              b"OnSetUrlPassed: java.lang.IllegalArgumentException"),
             # At the start's own frame the product is still loading: there is no step view yet.
             ({"events": [{"at": 0, "call": "StepNext"}]}, b"StepNext: no step view answered"),
+            # The popup manager takes a press with no popup on screen and does nothing.
+            ({"events": [{"at": 2, "call": "ClosePopup"}]}, b"ClosePopup: there is no popup on screen"),
+            ({"events": [{"at": 2, "call": "PopupPrimaryAction"}]},
+             b"PopupPrimaryAction: there is no popup on screen"),
             ({"answers": {"OnSkuLoaded": {"call": "OnLoginComplete", "args": [1]}}},
              b"OnLoginComplete: java.lang.IllegalArgumentException"),
         ]
