@@ -2,6 +2,7 @@
 // own canvas group, the reset button's rotate icon, the callout icon and its selected-state overlay.
 #include "designsystem/Button/ConfigurableButton.h"
 #include "designsystem/Foundation/Tokens.h"
+#include "designsystem/Layout/SafeZones.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/Resources.h"
@@ -34,11 +35,20 @@ void Build(Engine::GameObject& root)
     root.AddComponent<Engine::Canvas>();
     root.AddComponent<Engine::GraphicRaycaster>();
     auto* view = root.AddComponent<CameraActionsPresentation>();
+    // The buttons stay clear of a notch or a rounded corner at the screen's sides (the device's left
+    // and right safe-area insets), as the step view's top and bottom bars do; without insets they
+    // keep their place.
+    Engine::GameObject* safeZone = Engine::GameObject::CreateUI("SafeZone", root.transform());
+    safeZone->GetComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    auto* zones = safeZone->AddComponent<Mosskit::SafeZonesSimpleComponent>();
+    zones->ApplyTop = false;
+    zones->ApplyBottom = false;
     // The reset button shows the rotate icon (without one it is a blank square); the callout button
     // gets its icon at run time.
     view->_resetButton =
-        RoundButton(root, "ResetCameraButton", 60, Mosskit::Foundation::Types::Icon::ArrowsRotate);
-    view->_calloutButton = RoundButton(root, "CalloutButton", -60, Mosskit::Foundation::Types::Icon::None);
+        RoundButton(*safeZone, "ResetCameraButton", 60, Mosskit::Foundation::Types::Icon::ArrowsRotate);
+    view->_calloutButton =
+        RoundButton(*safeZone, "CalloutButton", -60, Mosskit::Foundation::Types::Icon::None);
     view->_resetButtonCanvasGroup = view->_resetButton->GetComponent<Engine::CanvasGroup>();
     view->_calloutButtonCanvasGroup = view->_calloutButton->GetComponent<Engine::CanvasGroup>();
     Engine::GameObject* overlay = Engine::GameObject::CreateUI("SelectedOverlay", view->_calloutButton->transform());

@@ -5,10 +5,13 @@
 #include <filesystem>
 
 #include "designsystem/AreaRegistration.h"
+#include "designsystem/Display/DisplayUtility.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/GraphicsResources.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Graphic.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
@@ -234,6 +237,54 @@ TEST_F(CameraActionsTest, TheResetButtonShowsAnIcon)
     for (auto* image : icon->GetComponentsInChildren<Engine::Image>())
         drawn = drawn || image->sprite != nullptr;
     EXPECT_TRUE(drawn) << "the reset button's icon has no picture";
+}
+
+TEST_F(CameraActionsTest, TheButtonsStayClearOfTheNotchOnEitherSide)
+{
+    struct Case
+    {
+        const char* name;
+        Engine::ScreenOrientation orientation;
+        Engine::Rect safeArea;
+    };
+    // A phone of 2532 × 1170 pixels at three pixels per point, its notch on the left or the right.
+    const Case cases[] = {
+        {"notch on the left", Engine::ScreenOrientation::LandscapeLeft, Engine::Rect(141, 63, 2391, 1107)},
+        {"notch on the right", Engine::ScreenOrientation::LandscapeRight, Engine::Rect(0, 63, 2391, 1107)},
+    };
+    Engine::GameObject* root = view->gameObject();
+    root->AddComponent<Engine::CanvasScaler>()->scaleFactor = 3.0f;
+    view->_resetButton->gameObject()->SetActive(true);
+    view->_calloutButton->gameObject()->SetActive(true);
+    for (const Case& c : cases)
+    {
+        Engine::DisplayInfo screen;
+        screen.width = 2532;
+        screen.height = 1170;
+        screen.density = 3.0f;
+        screen.orientation = c.orientation;
+        screen.safeArea = c.safeArea;
+        Engine::Screen::SetDisplay(screen);
+        Mosskit::InterfaceEvents::OnApplicationQuit();
+        Mosskit::DisplayUtility::ResetForTests();
+        Mosskit::InterfaceEvents::Start();
+        Mosskit::DisplayUtility::SetExternalSafeArea(c.safeArea);  // as the device reports it
+        // The safe zone takes the device's insets (and finds the canvas's scaler) when enabled.
+        root->SetActive(false);
+        root->SetActive(true);
+        Run(0.05f);
+        Engine::Canvas::ForceUpdateCanvases();
+        for (auto* button : {view->_resetButton, view->_calloutButton})
+        {
+            const auto corners = button->rectTransform()->GetWorldCorners();
+            EXPECT_GE(corners[0].x, c.safeArea.x) << c.name << " " << button->gameObject()->name;
+            EXPECT_LE(corners[2].x, c.safeArea.x + c.safeArea.width)
+                << c.name << " " << button->gameObject()->name;
+        }
+    }
+    Engine::Screen::SetDisplay(Engine::DisplayInfo{});
+    Mosskit::InterfaceEvents::OnApplicationQuit();
+    Mosskit::DisplayUtility::ResetForTests();
 }
 
 }  // namespace
