@@ -90,6 +90,7 @@ void KordlLoaderBase::ReadExplodedParts(const XmlNode& explodeNode, Explode* exp
 
 std::string KordlLoaderBase::MultiBuildBrickKey(const XmlNode& brickNode, const Brick*) const
 {
-    return "brick " + ViewContent::IdText(brickNode, IdAttribute);
+    // The key is the actual brick, named as the element names it.
+    return "brick " + ViewContent::IdText(brickNode, "actualBrickRef");
 }
 }  // namespace VEXO::QUIBLib::Internal::Loader

@@ -157,6 +157,10 @@ TEST(ReaderErrorTest, FixedErrorTexts)
         {StepsDoc(7, 0, R"(<Step refID="1"><MultiBuild masterSubBuildRef="1"><MultiBuildBrick actualBrickRef="1" originalBrickRef="2"/></MultiBuild></Step>)",
                   R"(<Bricks><Brick refID="1"/></Bricks>)"),
          "Invalid multibuild - no original brick specified"},
+        // A repeated actual brick is named by its refID.
+        {StepsDoc(7, 0, R"(<Step refID="1"><MultiBuild masterSubBuildRef="1"><MultiBuildBrick actualBrickRef="1" originalBrickRef="2"/><MultiBuildBrick actualBrickRef="1" originalBrickRef="1"/></MultiBuild></Step>)",
+                  R"(<Bricks><Brick refID="1"/><Brick refID="2"/></Bricks>)"),
+         "An item with the same key has already been added. Key: brick 1"},
         {StepsDoc(7, 0, R"(<Step refID="1"><MultiBuild><MultiBuildBrick actualBrickRef="1" originalBrickRef="1"/></MultiBuild></Step>)",
                   R"(<Bricks><Brick refID="1"/></Bricks>)"),
          "Invalid multibuild - no master specified"},
