@@ -132,6 +132,8 @@ public:
     TaskStatus status = TaskStatus::Pending;
     std::exception_ptr error;
     bool forgotten = false;
+    // The task scope (its token's state) whose coroutine this task is, or null.
+    const CancellationState* scope = nullptr;
 
 protected:
     virtual void Destroy() noexcept = 0;

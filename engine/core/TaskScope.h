@@ -151,27 +151,20 @@ struct ScopeRelayBase
     }
 };
 
-/// Marks the task state of a scoped coroutine with its scope.
-struct ScopeMark
-{
-    virtual ~ScopeMark() = default;
-    const CancellationState* scope = nullptr;
-};
-
 /// The task state of a scoped coroutine: apart from its frame, so that the frame can be destroyed
-/// at a wait while the task stays readable.
+/// at a wait while the task stays readable. Its `scope` names the scope.
 template <class T>
-class ScopedTaskState final : public TaskState<T>, public ScopeMark
+class ScopedTaskState final : public TaskState<T>
 {
 protected:
     void Destroy() noexcept override { delete this; }
 };
 
-/// Whether `state` is the task of a coroutine in the scope of `token`.
+/// Whether `state` is the task of a coroutine in the scope of `token` (a scoped coroutine, or a
+/// `TaskScope::Run` whose body is one).
 inline bool IsTaskOfScope(const TaskStateBase* state, const CancellationToken& token)
 {
-    const auto* mark = dynamic_cast<const ScopeMark*>(state);
-    return mark && mark->scope == token.State();
+    return state && state->scope && state->scope == token.State();
 }
 
 template <class R>
@@ -426,12 +419,19 @@ struct ScopedTaskPromise<void> : ScopedTaskPromiseBase<void>
     }
 };
 
-/// Waits for a task to end without taking its result or rethrowing its failure.
-struct TaskEndAwaiter
+/// Waits for the task of a run's body to end without taking its result or rethrowing its failure.
+/// While it waits, the run's own task counts as a task of the body's scope: a coroutine of that
+/// scope that waits for the run then ends after the body, as it would waiting for the body itself.
+struct BodyEndAwaiter
 {
     TaskStateBase* state;
     bool await_ready() const noexcept { return !state || state->IsCompleted(); }
-    void await_suspend(std::coroutine_handle<> h) { state->AddContinuation(h); }
+    template <class P>
+    void await_suspend(std::coroutine_handle<P> h)
+    {
+        h.promise().scope = state->scope;
+        state->AddContinuation(h);
+    }
     void await_resume() const noexcept {}
 };
 
@@ -442,7 +442,7 @@ Task<T> RunInScope(std::optional<F> body, InScope scope)
     // in the scope: it waits for the body's task to end, however it ends, so that the body's frame
     // (whose locals' destructors may read the captures) is gone before the captures are.
     auto task = (*body)(scope);
-    TaskEndAwaiter ended{task.GetState()};
+    BodyEndAwaiter ended{task.GetState()};
     co_await ended;
     body.reset();
     co_return task.Result();

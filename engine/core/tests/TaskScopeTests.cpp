@@ -357,6 +357,40 @@ TEST_F(TaskScopeTest, AWaiterOnACoroutineOfItsScopeEndsAfterIt)
     EXPECT_EQ(ended, (std::vector<std::string>{"inner", "outer"}));
 }
 
+TEST_F(TaskScopeTest, AWaiterOnARunOfItsScopeEndsAfterTheRunsBody)
+{
+    // As above, with the inner coroutine started by Run: the body, whose locals refer to the
+    // outer frame's, still ends first, and the outer task ends after the run's.
+    std::vector<std::string> ended;
+    TaskScope scope;
+    CompletionSource<void> first;
+    CompletionSource<void> second;
+    Task<void> run;
+    auto outer = [&](InScope, std::vector<std::string>& log) -> Task<void>
+    {
+        std::string name = "outer";
+        ScopeExit local([&log, &name] { log.push_back(name); });
+        run = scope.Run(
+            [&first, &second, &log, &name](InScope) -> Task<void>
+            {
+                auto firstWait = first.Task();
+                co_await firstWait;
+                ScopeExit inner([&log, &name] { log.push_back("inner of " + name); });
+                auto secondWait = second.Task();
+                co_await secondWait;
+            });
+        auto wait = run;
+        co_await wait;
+    };
+    Task<void> task = outer(scope, ended);
+    first.TrySetResult();
+    scope.Dispose();
+    Loop().Tick(0.016f);
+    EXPECT_TRUE(run.IsCanceled());
+    EXPECT_TRUE(task.IsCanceled());
+    EXPECT_EQ(ended, (std::vector<std::string>{"inner of outer", "outer"}));
+}
+
 TEST_F(TaskScopeTest, AWaitOnACoroutineStartedAfterTheDisposeEndsToo)
 {
     // The coroutine disposes its own scope, then starts another of the scope and waits for it:
