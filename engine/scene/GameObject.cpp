@@ -67,6 +67,12 @@ std::unique_ptr<GameObject> GameObject::CreateDetached(const std::string& name, 
 
 GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* parent, bool worldPositionStays)
 {
+    return AttachPlaced(std::move(root), parent, worldPositionStays, nullptr);
+}
+
+GameObject* GameObject::AttachPlaced(std::unique_ptr<GameObject> root, Transform* parent,
+                                     bool worldPositionStays, const std::function<void(Transform&)>& place)
+{
     if (root == nullptr)
     {
         throw std::invalid_argument("Attach needs an object");
@@ -96,6 +102,10 @@ GameObject* GameObject::Attach(std::unique_ptr<GameObject> root, Transform* pare
         scene->_roots.push_back(std::move(root));
     }
     raw->_transform->ParentChanged(worldPositionStays, pose);
+    if (place)
+    {
+        place(*raw->_transform);
+    }
     RenderRegistry::HierarchyChanged(*raw);
     Ref<GameObject> self(raw);
     if (IsAlive(parentObject))
@@ -628,7 +638,7 @@ std::unique_ptr<GameObject> CopyTree(const GameObject& source, CloneMap& map,
 }
 }  // namespace
 
-GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays)
+std::unique_ptr<GameObject> GameObject::CopyToInstantiate(const GameObject* original)
 {
     if (original == nullptr || !IsAlive(original))
     {
@@ -647,6 +657,12 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool worl
         }
     }
     copy->name = original->name + "(Clone)";
+    return copy;
+}
+
+GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays)
+{
+    std::unique_ptr<GameObject> copy = GameObject::CopyToInstantiate(original);
     if (worldPositionStays && original->parent() != nullptr)
     {
         // Attach keeps the detached copy's own pose as its world pose: make that the original's.
@@ -657,9 +673,9 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool worl
 
 GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent)
 {
-    GameObject* copy = Instantiate(original, parent, false);
-    copy->transform()->SetPositionAndRotation(position, rotation);
-    return copy;
+    // The copy's hooks see it at the pose asked for.
+    return GameObject::AttachPlaced(GameObject::CopyToInstantiate(original), parent, false,
+                                    [&](Transform& t) { t.SetPositionAndRotation(position, rotation); });
 }
 
 std::string SanitizeName(const std::string& name)

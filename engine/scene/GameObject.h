@@ -105,8 +105,17 @@ private:
     friend class Transform;
     friend class RectTransform;
     friend class Component;
+    friend GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays);
+    friend GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation,
+                                   Transform* parent);
 
     explicit GameObject(std::string objectName);
+    /// `Attach`, with `place` run on the root's transform once it is in the hierarchy, before any
+    /// hook of the tree runs.
+    static GameObject* AttachPlaced(std::unique_ptr<GameObject> root, Transform* parent,
+                                    bool worldPositionStays, const std::function<void(Transform&)>& place);
+    /// The detached copy `Instantiate` attaches: the template's builder run again, else a deep copy.
+    static std::unique_ptr<GameObject> CopyToInstantiate(const GameObject* original);
     Component* AddComponentInternal(std::unique_ptr<Component> component, Component::CloneFn clone);
     /// The per-frame hooks `T` overrides: a hook that lookup in `T` finds as the component base's
     /// own is the empty default (anything else, an inaccessible redeclaration too, counts as one).

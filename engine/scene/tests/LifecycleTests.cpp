@@ -572,6 +572,67 @@ TEST_F(LifecycleTest, InstantiatingInWorldSpaceKeepsTheWorldPoseOfTheOriginal)
     }
 }
 
+// A copy made at a world pose is there before its hooks run, under any parent and for a UI
+// rectangle too, and keeps its own local scale.
+TEST_F(LifecycleTest, InstantiatingAtAPoseRunsTheCopysHooksAtThatPose)
+{
+    struct PoseProbe : Component
+    {
+        std::vector<Vector3> positions;
+        std::vector<Quaternion> rotations;
+        void Awake() override { Note(); }
+        void OnEnable() override { Note(); }
+        void Note()
+        {
+            positions.push_back(transform()->position());
+            rotations.push_back(transform()->rotation());
+        }
+    };
+    GameObject* holder = GameObject::Create("Holder");
+    holder->transform()->SetPositionAndRotation({10, 0, 0}, Quaternion::Euler(0, 90, 0));
+    holder->transform()->SetLocalScale({2, 2, 2});
+    GameObject* panel = GameObject::CreateUI("Panel");
+    panel->transform()->rectTransform()->SetSizeDelta({200, 100});
+    GameObject* plain = GameObject::Create("Plain");
+    GameObject* rect = GameObject::CreateUI("Rect");
+    rect->transform()->rectTransform()->SetAnchorMin({1, 1});
+    rect->transform()->rectTransform()->SetAnchorMax({1, 1});
+    for (GameObject* original : {plain, rect})
+    {
+        original->AddComponent<PoseProbe>();
+        original->transform()->SetLocalScale({3, 3, 3});
+    }
+    const Vector3 at{4, 5, 6};
+    const Quaternion turned = Quaternion::Euler(0, 0, 30);
+    const struct
+    {
+        GameObject* original;
+        GameObject* parent;
+    } cases[] = {{plain, nullptr}, {plain, holder}, {rect, nullptr}, {rect, panel}};
+    for (const auto& test : cases)
+    {
+        GameObject* original = test.original;
+        Transform* parent = test.parent != nullptr ? test.parent->transform() : nullptr;
+        const std::string name =
+            original->name + " under " + (parent != nullptr ? test.parent->name : "nothing");
+        auto* seen = original->GetComponent<PoseProbe>();
+        seen->positions.clear();
+        seen->rotations.clear();
+        GameObject* copy = Instantiate(original, at, turned, parent);
+        auto* probe = copy->GetComponent<PoseProbe>();
+        ASSERT_EQ(probe->positions.size(), 2u) << name;
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_LT(Vector3::Distance(probe->positions[i], at), 1e-4f)
+                << name << ": " << probe->positions[i].ToString();
+            EXPECT_EQ(probe->rotations[i], turned) << name;
+        }
+        EXPECT_LT(Vector3::Distance(copy->transform()->position(), at), 1e-4f) << name;
+        EXPECT_EQ(copy->transform()->localScale(), Vector3(3, 3, 3)) << name;
+        EXPECT_EQ(copy->parent(), test.parent) << name;
+    }
+}
+
 TEST_F(LifecycleTest, TemplatesOfAFolderLoadInOrdinalOrderWithoutSubfolders)
 {
     auto builder = [](GameObject& root) { root.AddComponent<HookRecorder>(); };
