@@ -1036,6 +1036,16 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
     if (!more)
     {
         FinishRoutine(*co);
+        // A routine waiting for this one goes on at once, in the same frame, not at the next pass.
+        auto routines = _routines;
+        for (auto& waiting : routines)
+        {
+            auto* awaited = std::get_if<std::shared_ptr<Coroutine>>(&waiting->_wait);
+            if (!waiting->_finished && awaited != nullptr && *awaited == co)
+            {
+                StepRoutine(waiting);
+            }
+        }
         return false;
     }
     co->_wait = co->_routine.TakeInstruction();

@@ -732,6 +732,72 @@ TEST_F(LifecycleTest, RoutineWaitsForANestedRoutine)
     EXPECT_EQ(std::count(log.begin(), log.end(), "end of frame"), 1);
 }
 
+// A routine waiting for a nested one goes on in the frame the nested one ends, however deep,
+// also when that one ends at the end of the frame.
+TEST_F(LifecycleTest, RoutineGoesOnInTheFrameItsNestedRoutineEnds)
+{
+    auto* c = GameObject::Create("R")->AddComponent<HookRecorder>();
+    std::vector<std::string> log;
+    // Frames are counted from the one the routine starts in.
+    static int started = 0;
+    struct Nest
+    {
+        static std::string At(const char* what)
+        {
+            return std::string(what) + "@" + std::to_string(SceneRuntime::Instance().frame() - started);
+        }
+        static Routine Inner(std::vector<std::string>& l, bool endOfFrame)
+        {
+            l.push_back(At("inner begins"));
+            if (endOfFrame)
+            {
+                co_yield WaitForEndOfFrame{};
+            }
+            else
+            {
+                co_yield nullptr;
+            }
+            l.push_back(At("inner ends"));
+        }
+        static Routine Middle(std::vector<std::string>& l, bool endOfFrame)
+        {
+            co_yield Inner(l, endOfFrame);
+            l.push_back(At("middle ends"));
+        }
+        static Routine Outer(std::vector<std::string>& l, bool endOfFrame)
+        {
+            co_yield Middle(l, endOfFrame);
+            l.push_back(At("outer ends"));
+        }
+    };
+    const struct
+    {
+        bool endOfFrame;
+        Strings expected;
+    } cases[] = {
+        {false, {"inner begins@0", "inner ends@1", "middle ends@1", "outer ends@1"}},
+        {true, {"inner begins@0", "inner ends@0", "middle ends@0", "outer ends@0"}},
+    };
+    for (const auto& test : cases)
+    {
+        log.clear();
+        auto& runtime = SceneRuntime::Instance();
+        runtime.SetFrameTimes(0.1f, 0.1f);
+        runtime.RunUpdate();
+        started = runtime.frame();
+        auto outer = c->StartCoroutine(Nest::Outer(log, test.endOfFrame));
+        runtime.RunRoutines();
+        runtime.RunLateUpdate();
+        runtime.RunEndOfFrame();
+        for (int i = 0; i < 3; ++i)
+        {
+            Frame();
+        }
+        EXPECT_EQ(log, test.expected) << (test.endOfFrame ? "end of frame" : "next frame");
+        EXPECT_TRUE(outer->IsFinished());
+    }
+}
+
 TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
 {
     SceneManager::RegisterScene("Assets/Scenes/ZORV Experience.unity",
