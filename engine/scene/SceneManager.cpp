@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -159,15 +160,25 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
     auto& runtime = SceneRuntime::Instance();
     if (mode == LoadSceneMode::Single)
     {
-        std::vector<Scene*> old;
+        // By serial too: a destroy hook may unload scenes of the list and load others, which may
+        // be made at the address of an unloaded one.
+        std::vector<std::pair<Scene*, uint64_t>> old;
         for (const auto& scene : runtime.Scenes())
         {
-            old.push_back(scene.get());
+            old.emplace_back(scene.get(), scene->serial());
         }
-        for (Scene* scene : old)
+        for (auto [scene, serial] : old)
         {
-            auto kept = runtime.UnloadSceneNow(scene);
-            State().unloaded.Invoke(scene);
+            const auto& loaded = runtime.Scenes();
+            if (std::none_of(loaded.begin(), loaded.end(),
+                             [&](const auto& s) { return s.get() == scene && s->serial() == serial; }))
+            {
+                continue;
+            }
+            if (auto kept = runtime.UnloadSceneNow(scene))
+            {
+                State().unloaded.Invoke(scene);
+            }
         }
     }
     Scene* scene =
@@ -286,8 +297,10 @@ void RunSceneOperations()
             }
             if (stillLoaded)
             {
-                auto kept = runtime.UnloadSceneNow(op.unload);
-                State().unloaded.Invoke(op.unload);
+                if (auto kept = runtime.UnloadSceneNow(op.unload))
+                {
+                    State().unloaded.Invoke(op.unload);
+                }
             }
         }
         op.operation->Complete();

@@ -161,12 +161,40 @@ std::unique_ptr<Scene> SceneRuntime::UnloadSceneNow(Scene* scene)
     {
         return nullptr;
     }
+    const uint64_t serial = scene->_serial;
     {
         WalkGuard guard;
-        while (!scene->_roots.empty())
+        while (true)
         {
-            DestroyObjectNow(*scene->_roots.front());
+            // A root whose destroy is under way (one of its destroy hooks unloads this scene) is
+            // left to that destroy, which is further up the stack.
+            auto next = std::find_if(scene->_roots.begin(), scene->_roots.end(),
+                                     [](const auto& root) { return !root->_destroying; });
+            if (next == scene->_roots.end())
+            {
+                break;
+            }
+            DestroyObjectNow(**next);
+            // A destroy hook may have unloaded this scene meanwhile (and the scene is gone).
+            if (std::none_of(_scenes.begin(), _scenes.end(),
+                             [&](const auto& s) { return s.get() == scene && s->_serial == serial; }))
+            {
+                return nullptr;
+            }
         }
+        // Those roots leave the scene now; the guard of their destroy keeps them in memory until
+        // it has finished them.
+        for (auto& root : scene->_roots)
+        {
+            root->Walk(
+                [](GameObject& go)
+                {
+                    go._scene = nullptr;
+                    return true;
+                });
+            Bury(std::move(root));
+        }
+        scene->_roots.clear();
     }
     scene->_loaded = false;
     // The destroy hooks may have loaded scenes, so the list may have moved: find the scene again.

@@ -864,6 +864,87 @@ TEST_F(LifecycleTest, ScenesLoadedByDestroyHooksOfAnUnloadedSceneStay)
 
 // An unload asked for a scene that a single load then unloaded at once does nothing to the scenes
 // loaded since, even one made at the same address or with the same name.
+// A destroy hook that loads a scene in single mode unloads the scene its object is being destroyed
+// in: the destroy under way finishes that object, every other object goes with its scene, and
+// each scene is reported unloaded once.
+TEST_F(LifecycleTest, DestroyHooksMayLoadASceneInSingleMode)
+{
+    struct Loader : Component
+    {
+        bool inDisable = false;
+        void OnDisable() override
+        {
+            if (inDisable)
+            {
+                SceneManager::LoadScene("Next");
+            }
+        }
+        void OnDestroy() override
+        {
+            if (!inDisable)
+            {
+                SceneManager::LoadScene("Next");
+            }
+        }
+    };
+    static bool inDisable = false;
+    SceneManager::RegisterScene("Main",
+                                [](Scene&)
+                                {
+                                    GameObject::Create("Leaving")->AddComponent<Loader>()->inDisable =
+                                        inDisable;
+                                    GameObject::Create("MainRoot");
+                                });
+    SceneManager::RegisterScene("Side", [](Scene&) { GameObject::Create("SideRoot"); });
+    SceneManager::RegisterScene("Next", [](Scene&) { GameObject::Create("NextRoot"); });
+    SceneManager::RegisterScene("Other", [](Scene&) { GameObject::Create("OtherRoot"); });
+    std::vector<std::string> unloaded;
+    auto handle = SceneManager::sceneUnloaded().Add([&](Scene* scene) { unloaded.push_back(scene->name()); });
+    const struct
+    {
+        bool inDisable;
+        bool byLoad;  // the object goes with its scene when "Other" loads, else by Destroy
+        Strings scenes;
+    } cases[] = {
+        {false, false, {"Next"}},
+        {true, false, {"Next"}},
+        {false, true, {"Next", "Other"}},
+        {true, true, {"Next", "Other"}},
+    };
+    for (const auto& test : cases)
+    {
+        const std::string name = std::string(test.inDisable ? "OnDisable" : "OnDestroy") +
+                                 (test.byLoad ? ", scene load" : ", Destroy");
+        inDisable = test.inDisable;
+        SceneManager::LoadScene("Main");
+        SceneManager::LoadScene("Side", LoadSceneMode::Additive);
+        unloaded.clear();
+        if (test.byLoad)
+        {
+            SceneManager::LoadScene("Other");
+        }
+        else
+        {
+            Destroy(GameObject::Find("Leaving"));
+            Frame();
+        }
+        Strings scenes;
+        for (int i = 0; i < SceneManager::sceneCount(); ++i)
+        {
+            scenes.push_back(SceneManager::GetSceneAt(i)->name());
+            EXPECT_EQ(SceneManager::GetSceneAt(i)->rootCount(), 1) << name << ": " << scenes.back();
+        }
+        EXPECT_EQ(scenes, test.scenes) << name;
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), test.scenes.back()) << name;
+        EXPECT_EQ(unloaded, (Strings{"Main", "Side"})) << name;
+        for (const char* gone : {"Leaving", "MainRoot", "SideRoot"})
+        {
+            EXPECT_EQ(GameObject::Find(gone), nullptr) << name << ": " << gone;
+        }
+    }
+    SceneManager::sceneUnloaded().Remove(handle);
+}
+
 TEST_F(LifecycleTest, AnUnloadOfAnAlreadyUnloadedSceneLeavesLaterScenesAlone)
 {
     SceneManager::RegisterScene("Assets/Scenes/A.unity", [](Scene&) { GameObject::Create("ARoot"); });
