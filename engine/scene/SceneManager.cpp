@@ -158,6 +158,7 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
                                     "' couldn't be loaded because it has not been registered.");
     }
     auto& runtime = SceneRuntime::Instance();
+    const bool hadActive = !runtime.Scenes().empty();
     if (mode == LoadSceneMode::Single)
     {
         // By serial too: a destroy hook may unload scenes of the list and load others, which may
@@ -204,6 +205,11 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
     if (previous == nullptr && mode == LoadSceneMode::Additive)
     {
         runtime.SetActiveScene(scene);
+    }
+    if (mode == LoadSceneMode::Single && hadActive && runtime.ActiveScene() == scene)
+    {
+        // The scene that was active is unloaded: there is none to pass.
+        State().activeChanged.Invoke(nullptr, scene);
     }
     State().loaded.Invoke(scene, mode);
     return scene;
@@ -297,9 +303,14 @@ void RunSceneOperations()
             }
             if (stillLoaded)
             {
+                const bool wasActive = runtime.ActiveScene() == op.unload;
                 if (auto kept = runtime.UnloadSceneNow(op.unload))
                 {
                     State().unloaded.Invoke(op.unload);
+                }
+                if (wasActive && !runtime.Scenes().empty())
+                {
+                    State().activeChanged.Invoke(nullptr, runtime.ActiveScene());
                 }
             }
         }

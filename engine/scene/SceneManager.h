@@ -44,6 +44,8 @@ public:
 
     static Event<Scene*, LoadSceneMode>& sceneLoaded();
     static Event<Scene*>& sceneUnloaded();
+    /// (previous, new active scene): raised by `SetActiveScene`, by a single-mode load and when the
+    /// active scene is unloaded; the previous one is none when it was unloaded.
     static Event<Scene*, Scene*>& activeSceneChanged();
 
     /// Forgets pending operations (registrations stay).

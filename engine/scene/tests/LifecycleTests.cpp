@@ -834,6 +834,55 @@ TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
 
 // Destroy hooks of a scene being unloaded may load other scenes (enough of them to move the list of
 // scenes): the unloaded scene leaves the list and the new ones stay.
+// Every change of the active scene is reported, with none as the previous scene when that one
+// was unloaded; an additive load leaves the active scene and reports nothing.
+TEST_F(LifecycleTest, EveryChangeOfTheActiveSceneIsReported)
+{
+    for (const char* name : {"First", "Second", "Third"})
+    {
+        SceneManager::RegisterScene(name, [](Scene&) {});
+    }
+    SceneManager::LoadScene("First");
+    Strings changes;
+    auto handle = SceneManager::activeSceneChanged().Add(
+        [&](Scene* previous, Scene* now)
+        { changes.push_back((previous != nullptr ? previous->name() : "none") + " -> " + now->name()); });
+    const struct
+    {
+        const char* step;
+        std::function<void()> run;
+        Strings changes;
+    } steps[] = {
+        {"single load", [] { SceneManager::LoadScene("Second"); }, {"none -> Second"}},
+        {"additive load", [] { SceneManager::LoadScene("Third", LoadSceneMode::Additive); }, {}},
+        {"activation",
+         [] { SceneManager::SetActiveScene(SceneManager::GetSceneByName("Third")); },
+         {"Second -> Third"}},
+        {"unload of the active scene",
+         []
+         {
+             SceneManager::UnloadSceneAsync("Third");
+             Frame();
+         },
+         {"none -> Second"}},
+        {"unload of another scene",
+         []
+         {
+             SceneManager::LoadScene("Third", LoadSceneMode::Additive);
+             SceneManager::UnloadSceneAsync("Third");
+             Frame();
+         },
+         {}},
+    };
+    for (const auto& step : steps)
+    {
+        changes.clear();
+        step.run();
+        EXPECT_EQ(changes, step.changes) << step.step;
+    }
+    SceneManager::activeSceneChanged().Remove(handle);
+}
+
 TEST_F(LifecycleTest, ScenesLoadedByDestroyHooksOfAnUnloadedSceneStay)
 {
     struct Loader : Component
