@@ -78,6 +78,7 @@ DraftRecipe ReadDraftRecipe(const ProductRecipe& recipe, const std::string& skuI
         }
         draft.SubModels.push_back(std::move(subModel));
     }
+    draft.HasDependencyGraph = recipe.HasDependencyGraph;
     if (recipe.HasDependencyGraph)
         draft.DependencyGraphUrl = recipe.DependencyGraphUrl;
     return draft;
@@ -256,7 +257,8 @@ void SkuDraft::ReadRecipe()
                 subModel->EnrichmentAsset = As<JsonAsset>(
                     _provider->StoryEnrichmentAsset(_skuId, subModel->VxId, subModel->Revision, _locale), true);
         }
-        if (!Recipe.DependencyGraphUrl.empty())
+        // A graph the recipe names is required: without an address its download fails the load.
+        if (Recipe.HasDependencyGraph)
             DependencyGraphAsset = As<JsonAsset>(_provider->DependencyGraphAsset(Recipe.DependencyGraphUrl), false);
     }
     catch (...)

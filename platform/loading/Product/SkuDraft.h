@@ -48,7 +48,8 @@ struct DraftRecipe
     std::string SkuId;
     SuitabilityAge Suitability;
     std::vector<std::shared_ptr<SubModelInfo>> SubModels;
-    std::string DependencyGraphUrl;  // empty without a graph
+    bool HasDependencyGraph = false;  // the recipe names a graph (required, even without an address)
+    std::string DependencyGraphUrl;   // empty without a graph
 };
 DraftRecipe ReadDraftRecipe(const ProductRecipe& recipe, const std::string& skuId,
                             const std::function<std::string(const std::string&)>& fullUrl,

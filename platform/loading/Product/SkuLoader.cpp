@@ -95,6 +95,8 @@ std::string SubModelDocumentOf(const Asset& asset, const SkuDraft* draft)
 {
     if (!draft)
         return {};
+    if (draft->DependencyGraphAsset.get() == &asset)
+        return "dependency graph of product " + draft->SkuId();
     for (const auto& subModel : draft->SubModels())
     {
         if (!subModel)

@@ -214,6 +214,36 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
              ServeFrom("file://" + root.string() + "/");
          },
          "SkuFailedPopup", {"instruction file of sub-model 'Dock' (DOCK1): no address to download from"}, true},
+        {"dependency graph without address", false,
+         [&]
+         {
+             const auto root = CopyOfSamples();
+             Rewrite(root / "products/70001/recipe.json",
+                     [](std::string text)
+                     {
+                         Engine::Json recipe = Engine::Json::parse(text);
+                         recipe["HasDependencyGraph"] = true;
+                         recipe["DependencyGraphUrl"] = "";
+                         return recipe.dump();
+                     });
+             ServeFrom("file://" + root.string() + "/");
+         },
+         "SkuFailedPopup", {"dependency graph of product 70001: no address to download from"}, true},
+        {"missing dependency graph", false,
+         [&]
+         {
+             const auto root = CopyOfSamples();
+             Rewrite(root / "products/70001/recipe.json",
+                     [](std::string text)
+                     {
+                         Engine::Json recipe = Engine::Json::parse(text);
+                         recipe["HasDependencyGraph"] = true;
+                         recipe["DependencyGraphUrl"] = "file:///samples/content/products/70001/graph.json";
+                         return recipe.dump();
+                     });
+             ServeFrom("file://" + root.string() + "/");
+         },
+         "SkuFailedPopup", {"products/70001/graph.json", "404"}, true},
     };
     for (const auto& c : cases)
     {
