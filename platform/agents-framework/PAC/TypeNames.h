@@ -82,20 +82,23 @@ const Engine::TypeInfo& RegisterGenericType(const std::string& definition)
 }
 
 /// `IsSubTypeOfGenericTypeDefinition` needs a type that is either one class or one generic class
-/// definition ("ZORVPlatform.PAC.Control`2"). An empty reference is "no type".
+/// definition ("ZORVPlatform.PAC.Control`2"). An empty reference is "no type"; a reference made by
+/// `Of<T>()` for a class that was never registered is not empty and matches nothing.
 struct TypeReference
 {
     const Engine::TypeInfo* type = nullptr;
     std::string genericDefinition;
+    /// Made by `Of<T>()`: it names a class, registered or not.
+    bool namesClass = false;
 
     template <class T>
     static TypeReference Of()
     {
-        return TypeReference{Engine::TypeRegistry::Of<T>(), {}};
+        return TypeReference{Engine::TypeRegistry::Of<T>(), {}, true};
     }
     static TypeReference GenericDefinition(std::string definition) { return TypeReference{nullptr, std::move(definition)}; }
 
-    bool IsNull() const { return type == nullptr && genericDefinition.empty(); }
+    bool IsNull() const { return !namesClass && type == nullptr && genericDefinition.empty(); }
     bool IsGenericDefinition() const { return type == nullptr && !genericDefinition.empty(); }
 };
 

@@ -172,6 +172,36 @@ TEST_F(DebugRequestTest, GenericDefinitionAddressesEveryInstanceAndParentFilterA
     stepView->Dispose();
 }
 
+TEST_F(DebugRequestTest, ParentFilterNamingAnUnregisteredClassMatchesNoParent)
+{
+    // A class the type registry never heard of: naming it as the parent filter must not turn the
+    // filter off.
+    class NeverRegisteredControl : public TestControl
+    {
+    public:
+        using TestControl::TestControl;
+    };
+    auto parent = MakeAgent<TestControl>("parent", root.get());
+    auto child = MakeAgent<TestControl>("child", parent.get());
+    struct Case
+    {
+        const char* name;
+        TypeReference parentType;
+        bool answered;
+    };
+    for (const Case& c :
+         {Case{"any parent", {}, true}, Case{"registered parent", TypeReference::Of<TestControl>(), true},
+          Case{"other parent", TypeReference::Of<ShowHideTestControl>(), false},
+          Case{"unregistered parent", TypeReference::Of<NeverRegisteredControl>(), false}})
+    {
+        SCOPED_TRACE(c.name);
+        DebugRequestControlActiveInstance request(TypeReference::Of<TestControl>(), c.parentType);
+        EXPECT_EQ(child->HandleDebugRequest(request) != nullptr, c.answered);
+    }
+    child->Dispose();
+    parent->Dispose();
+}
+
 TEST_F(DebugRequestTest, SetStateDrivesShowHideControlsOnly)
 {
     auto plain = MakeAgent<TestControl>("plain", root.get());
