@@ -397,33 +397,7 @@ TEST_F(WebRequestTest, AnswerThatIsNotHttpIsNamedSo)
     for (const char* answer : {"hello there\r\n\r\n", "HTTP/1.1 000 Zero\r\nContent-Length: 0\r\n\r\n"})
     {
         SCOPED_TRACE(answer);
-        // A loopback listener that answers the one connection it takes with `answer`.
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-        ASSERT_EQ(::listen(listener, 1), 0);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-
-        auto request = WebRequest::Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x");
-        request->SendWebRequest(transport);
-        int connection = -1;
-        for (int i = 0; i < 5000 && connection < 0; ++i)
-        {
-            transport.Pump(0.016);
-            pollfd ready{listener, POLLIN, 0};
-            if (::poll(&ready, 1, 1) == 1)
-            {
-                connection = ::accept(listener, nullptr, nullptr);
-            }
-        }
-        ASSERT_GE(connection, 0);
-        ::send(connection, answer, std::strlen(answer), MSG_NOSIGNAL);
-        ::close(connection);
-        PumpUntilDone(*request);
-        ::close(listener);
+        const auto request = GetRawAnswer(answer);
         EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
         // Curl's own account of the answer ("Received HTTP/0.9 when not allowed", "Unsupported
         // response code in HTTP response"), not the text of a scheme that is refused.
