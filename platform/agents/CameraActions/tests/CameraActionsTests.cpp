@@ -24,6 +24,7 @@
 #include "platform/directing/AreaRegistration.h"
 #include "testing/AgentFakes.h"
 #include "testing/AreaRegistration.h"
+#include "testing/NotchedPhone.h"
 #include "testing/SceneFixture.h"
 #include "testing/StepFakes.h"
 
@@ -241,34 +242,13 @@ TEST_F(CameraActionsTest, TheResetButtonShowsAnIcon)
 
 TEST_F(CameraActionsTest, TheButtonsStayClearOfTheNotchOnEitherSide)
 {
-    struct Case
-    {
-        const char* name;
-        Engine::ScreenOrientation orientation;
-        Engine::Rect safeArea;
-    };
-    // A phone of 2532 × 1170 pixels at three pixels per point, its notch on the left or the right.
-    const Case cases[] = {
-        {"notch on the left", Engine::ScreenOrientation::LandscapeLeft, Engine::Rect(141, 63, 2391, 1107)},
-        {"notch on the right", Engine::ScreenOrientation::LandscapeRight, Engine::Rect(0, 63, 2391, 1107)},
-    };
     Engine::GameObject* root = view->gameObject();
     root->AddComponent<Engine::CanvasScaler>()->scaleFactor = 3.0f;
     view->_resetButton->gameObject()->SetActive(true);
     view->_calloutButton->gameObject()->SetActive(true);
-    for (const Case& c : cases)
+    for (const Testing::NotchedPhone& c : Testing::NotchedPhones)
     {
-        Engine::DisplayInfo screen;
-        screen.width = 2532;
-        screen.height = 1170;
-        screen.density = 3.0f;
-        screen.orientation = c.orientation;
-        screen.safeArea = c.safeArea;
-        Engine::Screen::SetDisplay(screen);
-        Mosskit::InterfaceEvents::OnApplicationQuit();
-        Mosskit::DisplayUtility::ResetForTests();
-        Mosskit::InterfaceEvents::Start();
-        Mosskit::DisplayUtility::SetExternalSafeArea(c.safeArea);  // as the device reports it
+        Testing::UsePhone(c);
         // The safe zone takes the device's insets (and finds the canvas's scaler) when enabled.
         root->SetActive(false);
         root->SetActive(true);

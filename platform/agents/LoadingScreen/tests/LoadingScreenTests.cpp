@@ -19,6 +19,7 @@
 #include "platform/agents/LoadingScreen/LoadingScreenControl.h"
 #include "platform/directing/AreaRegistration.h"
 #include "testing/AreaRegistration.h"
+#include "testing/NotchedPhone.h"
 #include "testing/SceneFixture.h"
 
 ZORV_TEST_REGISTER_AREAS(&Engine::RegisterGraphicsResources, &VEXO::QUIBLib::RegisterInstructionTypes,
@@ -426,33 +427,12 @@ TEST_F(LoadingScreenTest, TheBrickBarIsOnScreenOnADesktopAPhoneAndATablet)
 
 TEST_F(LoadingScreenTest, TheBackButtonStaysClearOfTheNotchOnEitherSide)
 {
-    struct Case
-    {
-        const char* name;
-        Engine::ScreenOrientation orientation;
-        Engine::Rect safeArea;
-    };
-    // A phone of 2532 × 1170 pixels at three pixels per point, its notch on the left or the right.
-    const Case cases[] = {
-        {"notch on the left", Engine::ScreenOrientation::LandscapeLeft, Engine::Rect(141, 63, 2391, 1107)},
-        {"notch on the right", Engine::ScreenOrientation::LandscapeRight, Engine::Rect(0, 63, 2391, 1107)},
-    };
     auto* scaler = view->gameObject()->AddComponent<Engine::CanvasScaler>();
     scaler->scaleFactor = 3.0f;
     view->gameObject()->SetActive(false);  // the safe zone finds the scaler when it is enabled again
-    for (const Case& c : cases)
+    for (const Testing::NotchedPhone& c : Testing::NotchedPhones)
     {
-        Engine::DisplayInfo screen;
-        screen.width = 2532;
-        screen.height = 1170;
-        screen.density = 3.0f;
-        screen.orientation = c.orientation;
-        screen.safeArea = c.safeArea;
-        Engine::Screen::SetDisplay(screen);
-        Mosskit::InterfaceEvents::OnApplicationQuit();
-        Mosskit::DisplayUtility::ResetForTests();
-        Mosskit::InterfaceEvents::Start();
-        Mosskit::DisplayUtility::SetExternalSafeArea(c.safeArea);  // as the device reports it
+        Testing::UsePhone(c);
         control->ShowLoading(std::make_shared<Progress>(), [] {});
         Frames(2);
         Engine::Canvas::ForceUpdateCanvases();
