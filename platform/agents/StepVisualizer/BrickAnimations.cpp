@@ -70,6 +70,22 @@ Engine::Transform& PartTransform(VEXO::ModelSDK::Model::SceneBrick& brick)
     Engine::Transform* t = brick.transform();
     return t->childCount() > 0 ? *t->GetChild(0) : *t;
 }
+
+// Ends a darkening or lightening still running (its tweens stop where they stand) and tells its
+// caller that it ended.
+void EndRunning(std::shared_ptr<Engine::Sequence>& sequence, StepVisualizerPresentation::Callback& callback)
+{
+    if (sequence)
+    {
+        auto previous = std::move(sequence);
+        previous->Kill(false);
+    }
+    if (StepVisualizerPresentation::Callback pending = std::move(callback))
+    {
+        callback = nullptr;
+        pending();
+    }
+}
 }  // namespace
 
 Engine::Ease StepVisualizerPresentation::PickMoveBackEase() const
@@ -354,28 +370,10 @@ void StepVisualizerPresentation::DoDarkenSceneAnimation(const Bricks& emissiveBr
         _camera->backgroundColor = Engine::Color{0.0f, 0.0f, 0.0f, 1.0f};
     }
     // A darkening that replaces a running one still calls that one's callback.
-    if (_darkenSequence)
-    {
-        auto previous = std::move(_darkenSequence);
-        previous->Kill(false);
-    }
-    if (Callback pending = std::move(_darkenCallback))
-    {
-        _darkenCallback = nullptr;
-        pending();
-    }
+    EndRunning(_darkenSequence, _darkenCallback);
     // So does a lightening still running: left to go on, it would light the scene again under this
     // darkening and, at its end, turn the outlines on and clear the glowing bricks' marks.
-    if (_lightSequence)
-    {
-        auto previous = std::move(_lightSequence);
-        previous->Kill(false);
-    }
-    if (Callback pending = std::move(_lightenCallback))
-    {
-        _lightenCallback = nullptr;
-        pending();
-    }
+    EndRunning(_lightSequence, _lightenCallback);
     _darkenCallback = std::move(onComplete);
     // Saved once: a darkening that replaces one, or follows one not yet lightened, finds the
     // scene already dimmed.
@@ -433,16 +431,7 @@ void StepVisualizerPresentation::DoLightenSceneAnimation(Callback onComplete, fl
     }
     // A darkening still running ends here (its caller is told): its tweens would go on dimming the
     // scene and lighting the glowing bricks under this lightening.
-    if (_darkenSequence)
-    {
-        auto previous = std::move(_darkenSequence);
-        previous->Kill(false);
-    }
-    if (Callback pending = std::move(_darkenCallback))
-    {
-        _darkenCallback = nullptr;
-        pending();
-    }
+    EndRunning(_darkenSequence, _darkenCallback);
     if (_krpCamera == nullptr)
     {
         if (onComplete)
