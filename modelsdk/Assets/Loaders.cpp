@@ -9,6 +9,29 @@
 #include "modelsdk/Assets/TextureAsset.h"
 #include "modelsdk/Logging/VEXOLogger.h"
 
+namespace VEXO::ModelSDK
+{
+
+const char* LoadMethodName(LoadMethod method)
+{
+    switch (method)
+    {
+        case LoadMethod::NONE:
+            return "NONE";
+        case LoadMethod::FILESYSTEM:
+            return "FILESYSTEM";
+        case LoadMethod::RESOURCES:
+            return "RESOURCES";
+        case LoadMethod::WEB:
+            return "WEB";
+        case LoadMethod::STREAMING_ASSETS:
+            return "STREAMING_ASSETS";
+    }
+    return nullptr;
+}
+
+}  // namespace VEXO::ModelSDK
+
 namespace VEXO::ModelSDK::Providers
 {
 

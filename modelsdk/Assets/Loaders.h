@@ -22,6 +22,9 @@ enum class LoadMethod : std::int32_t
     STREAMING_ASSETS = 4,
 };
 
+// The method's name ("WEB"); null for a value outside the enumeration.
+const char* LoadMethodName(LoadMethod method);
+
 }  // namespace VEXO::ModelSDK
 
 namespace VEXO::ModelSDK::Providers

@@ -47,20 +47,8 @@ namespace
 // its number.
 std::string MethodText(LoadMethod method)
 {
-    switch (method)
-    {
-        case LoadMethod::NONE:
-            return "NONE";
-        case LoadMethod::FILESYSTEM:
-            return "FILESYSTEM";
-        case LoadMethod::RESOURCES:
-            return "RESOURCES";
-        case LoadMethod::WEB:
-            return "WEB";
-        case LoadMethod::STREAMING_ASSETS:
-            return "STREAMING_ASSETS";
-    }
-    return std::to_string(static_cast<int>(method));
+    const char* name = VEXO::ModelSDK::LoadMethodName(method);
+    return name != nullptr ? std::string(name) : std::to_string(static_cast<int>(method));
 }
 
 }  // namespace

@@ -20,22 +20,11 @@ using VEXO::ModelSDK::VEXOLogger;
 namespace
 {
 
+// The method's name, "NONE" for a value outside the enumeration.
 const char* MethodName(LoadMethod method)
 {
-    switch (method)
-    {
-        case LoadMethod::FILESYSTEM:
-            return "FILESYSTEM";
-        case LoadMethod::RESOURCES:
-            return "RESOURCES";
-        case LoadMethod::WEB:
-            return "WEB";
-        case LoadMethod::STREAMING_ASSETS:
-            return "STREAMING_ASSETS";
-        case LoadMethod::NONE:
-        default:
-            return "NONE";
-    }
+    const char* name = VEXO::ModelSDK::LoadMethodName(method);
+    return name != nullptr ? name : "NONE";
 }
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix)
