@@ -508,7 +508,18 @@ public:
         // nothing to save (a later save, or the disposal's, would write the emptied tables and
         // the next Load would delete every content file as an orphan).
         if (!clearFiles)
-            SaveNowOrWarn("the lookup files could not be written before a clear");
+        {
+            try
+            {
+                SaveWithIdleTimes();
+            }
+            catch (const std::exception& e)
+            {
+                Detail::LogWarning(
+                    std::string("DiskCache: the lookup files could not be written before a clear: ") +
+                    e.what());
+            }
+        }
         const auto started = std::chrono::steady_clock::now();
         const auto timeout = Detail::TicksToNanoseconds(ClearLockedFileTimeoutTicks.load());
         for (;;)
@@ -714,7 +725,7 @@ public:
         try
         {
             if (!ClearFilesOnDispose.load())
-                SaveNow();
+                SaveWithIdleTimes();
             // From here the tables only empty: the lookup files written above (or the folder
             // emptied with them) are what the next start reads. A save asked for by a removal
             // handler of the clear, or by a store that would fold the journal in, would write the
@@ -1634,6 +1645,14 @@ private:
     // SaveNow for a caller that goes on without it: a failure is logged ("DiskCache: <failure>:
     // <reason>"), and the journal still holds every change.
     void SaveNowOrWarn(const char* failure);
+    // SaveNow, and under a policy that may evict entries that fit the capacity (by their idle
+    // time, say) also when only the idle times have grown since the last save: the next start
+    // reads them back, and without this write it read the last save's ages again, so an entry
+    // nobody read outlived its span across runs shorter than it. (Other policies go by the order
+    // of the idle times, which the time a run adds to every entry alike leaves as it is.) Empty
+    // tables are not written for it: the lookup files may hold what a clear without files left
+    // for a Load. A failure of that write only warns.
+    void SaveWithIdleTimes();
     // SaveNow, false with the reason in `failure` when it throws.
     bool TrySaveNow(std::string& failure, bool evenUnchanged = false);
     // SaveNow's work under the save lock; entries it evicts are added to `evicted`, raised by
@@ -1875,6 +1894,48 @@ void DiskCache<TKey>::SaveNowOrWarn(const char* failure)
     std::string reason;
     if (!TrySaveNow(reason))
         Detail::LogWarning(std::string("DiskCache: ") + failure + ": " + reason);
+}
+
+template <class TKey>
+void DiskCache<TKey>::SaveWithIdleTimes()
+{
+    if (_policy->EvictsOnlyOverCapacity())
+        return SaveNow();
+    std::vector<Pending> evicted;
+    std::optional<std::string> idleTimesFailure;
+    try
+    {
+        // Under the save lock, the tables only empty by a clear or a Load, which take it too.
+        std::lock_guard saveLock(_saveMutex);
+        bool changed = false;
+        bool holdsEntries = false;
+        {
+            std::lock_guard lock(_mutex);
+            changed = _dirty;
+            holdsEntries = !_entryLookup.empty();
+        }
+        if (changed)
+            SaveUnderSaveLock(false, evicted);
+        else if (holdsEntries)
+        {
+            try
+            {
+                SaveUnderSaveLock(true, evicted);
+            }
+            catch (const std::exception& e)
+            {
+                idleTimesFailure = e.what();
+            }
+        }
+    }
+    catch (...)
+    {
+        Raise(evicted);
+        throw;
+    }
+    Raise(evicted);
+    if (idleTimesFailure)
+        Detail::LogWarning("DiskCache: the idle times could not be written: " + *idleTimesFailure);
 }
 
 template <class TKey>

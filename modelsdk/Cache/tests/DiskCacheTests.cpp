@@ -528,6 +528,54 @@ TEST_F(DiskCacheTest, ARestartReadsTheCacheBackWithItsLruOrder)
     EXPECT_TRUE(cache->ContainsKey("b"));
 }
 
+// Under a policy that evicts by idle time, the time a run adds to the entries' idle times is
+// written when the run ends or clears without files, also where nothing else changed: such a run
+// wrote nothing, the next start read the ages of the last save again, and an entry nobody read
+// outlived its span across runs that each lasted less than it.
+TEST_F(DiskCacheTest, TheIdleTimeOfARunWithoutChangesCountsAtTheNextStart)
+{
+    const auto sliding = []
+    { return std::make_shared<SlidingTimespanCachePolicy<std::string>>(Engine::TimeSpan::FromSeconds(30)); };
+    {
+        auto cache = Make(1000, true, sliding());
+        ASSERT_TRUE(Store(*cache, "k", "hello"));
+    }
+    for (int run = 0; run < 2; ++run)
+    {
+        auto cache = Make(1000, true, sliding());
+        cache->Load();
+        ASSERT_TRUE(cache->ContainsKey("k"));
+        cache->ApplyCachePolicy();
+        ASSERT_TRUE(cache->ContainsKey("k"));
+        clock.AdvanceSeconds(20);
+    }
+    {
+        auto cache = Make(1000, true, sliding());
+        cache->Load();
+        ASSERT_TRUE(cache->ContainsKey("k"));
+        EXPECT_DOUBLE_EQ(cache->EntryLookup().at("k")->TimeSinceLastAccess().TotalSeconds(), 40.0);
+        cache->ApplyCachePolicy();
+        EXPECT_FALSE(cache->ContainsKey("k"));
+    }
+
+    // A clear without files, which a Load undoes, keeps the idle time all the same.
+    auto cache = Make(1000, true, sliding());
+    ASSERT_TRUE(Store(*cache, "k", "hello"));
+    cache->Save();
+    clock.AdvanceSeconds(20);
+    cache->Clear(false);
+    cache->Load();
+    ASSERT_TRUE(cache->ContainsKey("k"));
+    EXPECT_DOUBLE_EQ(cache->EntryLookup().at("k")->TimeSinceLastAccess().TotalSeconds(), 20.0);
+
+    // Emptied tables are not written for it: the lookup files keep what the clear left.
+    cache->Clear(false);
+    cache.reset();
+    auto next = Make(1000, true, sliding());
+    next->Load();
+    EXPECT_TRUE(next->ContainsKey("k"));
+}
+
 TEST_F(DiskCacheTest, LookupFilesKeepTheirLayout)
 {
     {
