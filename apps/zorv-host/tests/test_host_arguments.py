@@ -75,7 +75,7 @@ class Refused(Host):
             ({"events": [{"at": 1, "call": 5}]}, b"every script event is an object"),
             ({"answers": {"OnPluvoLoaded": {"call": 5}}}, b"the script's answer to OnPluvoLoaded"),
             ({"answers": {"OnPluvoLoaded": 3}}, b"the script's answer to OnPluvoLoaded"),
-            # Parts of the wrong type, or misspelt, were played as nothing.
+            # Script members of the wrong type, or misspelt, were played as nothing.
             ({"events": {"at": 1, "call": "StepNext"}}, b"the script's \"events\" is an array"),
             ({"answers": [{"call": "ClosePopup"}]}, b"the script's \"answers\" is an object"),
             ({"event": [{"at": 1, "call": "StepNext"}]}, b"not \"event\""),
