@@ -168,8 +168,11 @@ Scene* SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode
         {
             old.emplace_back(scene.get(), scene->serial());
         }
-        for (auto [scene, serial] : old)
+        for (const auto& [oldScene, oldSerial] : old)
         {
+            // Copies for the lambda below: a structured binding is not captured by every compiler.
+            Scene* const scene = oldScene;
+            const uint64_t serial = oldSerial;
             const auto& loaded = runtime.Scenes();
             if (std::none_of(loaded.begin(), loaded.end(),
                              [&](const auto& s) { return s.get() == scene && s->serial() == serial; }))
