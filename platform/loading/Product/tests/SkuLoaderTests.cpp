@@ -156,6 +156,19 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
     };
     std::optional<ZorvTesting::LoopbackContentServer> server;
     std::optional<ZorvTesting::SilentServer> silent;
+    // Serves a copy of the samples whose recipe `edit` changed.
+    const auto serveEditedRecipe = [&](std::function<void(Engine::Json&)> edit)
+    {
+        const auto root = CopyOfSamples();
+        Rewrite(root / "products/70001/recipe.json",
+                [&edit](std::string text)
+                {
+                    Engine::Json recipe = Engine::Json::parse(text);
+                    edit(recipe);
+                    return recipe.dump();
+                });
+        ServeFrom("file://" + root.string() + "/");
+    };
     const Case cases[] = {
         {"404 recipe", true,
          [&] { server->Fail("/api/v1/buildinginstructions", 404); },
@@ -201,47 +214,28 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
          },
          "SkuFailedPopup", {"products/70001/recipe.json: the document is empty"}, true},
         {"instruction without address", false,
-         [&]
-         {
-             const auto root = CopyOfSamples();
-             Rewrite(root / "products/70001/recipe.json",
-                     [](std::string text)
-                     {
-                         Engine::Json recipe = Engine::Json::parse(text);
-                         recipe["BuildingInstructions"][1]["Url"] = "";
-                         return recipe.dump();
-                     });
-             ServeFrom("file://" + root.string() + "/");
-         },
+         [&] { serveEditedRecipe([](Engine::Json& recipe) { recipe["BuildingInstructions"][1]["Url"] = ""; }); },
          "SkuFailedPopup", {"instruction file of sub-model 'Dock' (DOCK1): no address to download from"}, true},
         {"dependency graph without address", false,
          [&]
          {
-             const auto root = CopyOfSamples();
-             Rewrite(root / "products/70001/recipe.json",
-                     [](std::string text)
-                     {
-                         Engine::Json recipe = Engine::Json::parse(text);
-                         recipe["HasDependencyGraph"] = true;
-                         recipe["DependencyGraphUrl"] = "";
-                         return recipe.dump();
-                     });
-             ServeFrom("file://" + root.string() + "/");
+             serveEditedRecipe(
+                 [](Engine::Json& recipe)
+                 {
+                     recipe["HasDependencyGraph"] = true;
+                     recipe["DependencyGraphUrl"] = "";
+                 });
          },
          "SkuFailedPopup", {"dependency graph of product 70001: no address to download from"}, true},
         {"missing dependency graph", false,
          [&]
          {
-             const auto root = CopyOfSamples();
-             Rewrite(root / "products/70001/recipe.json",
-                     [](std::string text)
-                     {
-                         Engine::Json recipe = Engine::Json::parse(text);
-                         recipe["HasDependencyGraph"] = true;
-                         recipe["DependencyGraphUrl"] = "file:///samples/content/products/70001/graph.json";
-                         return recipe.dump();
-                     });
-             ServeFrom("file://" + root.string() + "/");
+             serveEditedRecipe(
+                 [](Engine::Json& recipe)
+                 {
+                     recipe["HasDependencyGraph"] = true;
+                     recipe["DependencyGraphUrl"] = "file:///samples/content/products/70001/graph.json";
+                 });
          },
          "SkuFailedPopup", {"products/70001/graph.json", "404"}, true},
     };
