@@ -21,11 +21,19 @@ ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 300
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_WERROR=ON -DZORV_SANITIZE=ON -DZORV_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# LeakSanitizer's exit-time check stops every thread from a tracer thread, which now and then
-# crashes on its own ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"; a
-# known fault of the runtime, not a leak report). Only when a run failed with that signature are
-# its failed tests run once more, and they must pass then.
+# intercept_tls_get_addr=0: g++ 12's runtime records each dynamic TLS block it sees through
+# __tls_get_addr (the GL driver's and LLVM's, dlopen'ed), and for a block that starts 16 bytes into
+# a page it takes the 16 bytes before it for a glibc header of the block's start and size. In its
+# own heap those bytes are the previous chunk's header, so the exit-time leak check scanned a range
+# from a small number (a stack id) and its tracer died on it ("Tracer caught signal 11: addr=0x2c38",
+# in ScanRangeForPointers), on machines where the driver's allocations fall so. Without the
+# interception those blocks are still found as heap chunks through the thread's DTV; the leak
+# check reports the same.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Should the tracer still crash on its own ("Tracer caught signal 11", "LeakSanitizer has
+# encountered a fatal error"; a fault of the runtime, not a leak report), only a run that failed
+# with that signature has its failed tests run once more, and they must pass then.
 log=build/asan/ctest.log
 if ! ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"; then
   if grep -q "Tracer caught signal" "$log" && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
