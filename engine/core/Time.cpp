@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 namespace Engine
 {
@@ -57,7 +59,15 @@ namespace
 {
 struct TimeState
 {
-    std::atomic<std::shared_ptr<IClockSource>> source{std::make_shared<RealClock>()};
+    // The clock source in use, read by any thread (the cache's, the loaders', a stopwatch's) and
+    // replaced from the main thread when the frame loop is reset. Every source ever installed is
+    // kept for the process, so a reader's pointer or ClockSource() reference stays valid across a
+    // replacement (one small object per replacement; only tests and the fixed-step host replace
+    // it). Not std::atomic<std::shared_ptr>: libstdc++ 12's atomic load releases its lock with a
+    // relaxed store, so a load racing a store is not ordered against it.
+    std::atomic<IClockSource*> source{nullptr};
+    std::mutex sourcesMutex;
+    std::vector<std::shared_ptr<IClockSource>> sources;
     std::atomic<double> origin{0.0};
     // Main-thread frame readings.
     double unscaledTime = 0.0;
@@ -71,7 +81,20 @@ struct TimeState
     int frameCount = 0;
     bool inFixedStep = false;
 
-    TimeState() { origin.store(source.load()->MonotonicSeconds()); }
+    TimeState() { origin.store(Install(std::make_shared<RealClock>()).MonotonicSeconds()); }
+
+    IClockSource& Source() const { return *source.load(std::memory_order_acquire); }
+
+    IClockSource& Install(std::shared_ptr<IClockSource> next)
+    {
+        IClockSource& installed = *next;
+        {
+            const std::lock_guard lock(sourcesMutex);
+            sources.push_back(std::move(next));
+        }
+        source.store(&installed, std::memory_order_release);
+        return installed;
+    }
 };
 
 TimeState& State()
@@ -103,7 +126,7 @@ float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStar
 double Time::realtimeSinceStartupAsDouble()
 {
     auto& s = State();
-    return s.source.load()->MonotonicSeconds() - s.origin.load();
+    return s.Source().MonotonicSeconds() - s.origin.load();
 }
 int Time::frameCount() { return State().frameCount; }
 float Time::timeScale() { return State().timeScale; }
@@ -132,26 +155,28 @@ bool Time::inFixedTimeStep() { return State().inFixedStep; }
 
 std::int64_t Time::MonotonicMilliseconds()
 {
-    return static_cast<std::int64_t>(std::floor(State().source.load()->MonotonicSeconds() * 1000.0));
+    return static_cast<std::int64_t>(std::floor(State().Source().MonotonicSeconds() * 1000.0));
 }
-std::chrono::system_clock::time_point Time::UtcNow() { return State().source.load()->UtcNow(); }
+std::chrono::system_clock::time_point Time::UtcNow()
+{
+    return State().Source().UtcNow();
+}
 int Time::LocalOffsetMinutes()
 {
-    auto source = State().source.load();
-    return source->LocalOffsetMinutes(source->UtcNow());
+    const IClockSource& source = State().Source();
+    return source.LocalOffsetMinutes(source.UtcNow());
 }
 std::chrono::system_clock::time_point Time::LocalNow()
 {
-    auto source = State().source.load();
-    const auto utc = source->UtcNow();
-    return utc + std::chrono::minutes(source->LocalOffsetMinutes(utc));
+    const IClockSource& source = State().Source();
+    const auto utc = source.UtcNow();
+    return utc + std::chrono::minutes(source.LocalOffsetMinutes(utc));
 }
 
+// Any thread may hold the reference across a replacement: replaced sources are kept.
 IClockSource& Time::ClockSource()
 {
-    // The source is replaced only from the main thread between frames; other threads read it
-    // through their own shared copy (realtimeSinceStartup, UtcNow, MonotonicMilliseconds).
-    return *State().source.load();
+    return State().Source();
 }
 
 void Time::SetClockSource(std::shared_ptr<IClockSource> source)
@@ -161,8 +186,7 @@ void Time::SetClockSource(std::shared_ptr<IClockSource> source)
         source = std::make_shared<RealClock>();
     }
     auto& s = State();
-    s.source.store(source);
-    s.origin.store(source->MonotonicSeconds());
+    s.origin.store(s.Install(std::move(source)).MonotonicSeconds());
 }
 
 VirtualClock* Time::Virtual() { return dynamic_cast<VirtualClock*>(&ClockSource()); }
@@ -238,7 +262,7 @@ void Time::Reset()
     s.maximumDeltaTime = 1.0f / 3.0f;
     s.frameCount = 0;
     s.inFixedStep = false;
-    s.origin.store(s.source.load()->MonotonicSeconds());
+    s.origin.store(s.Source().MonotonicSeconds());
 }
 
 Stopwatch Stopwatch::StartNew()
