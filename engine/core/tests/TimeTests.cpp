@@ -31,7 +31,8 @@ TEST(TimeTest, TheClockSourceCanBeReplacedWhileOtherThreadsReadIt)
                     const double since = Time::realtimeSinceStartupAsDouble();
                     (void)Time::UtcNow();
                     (void)Time::MonotonicMilliseconds();
-                    if (!std::isfinite(held) || !std::isfinite(again) || again < held || !std::isfinite(since))
+                    if (!std::isfinite(held) || !std::isfinite(again) || again < held ||
+                        !std::isfinite(since))
                         unreadable.fetch_add(1);
                 }
             });
