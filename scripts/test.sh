@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the source checks, then builds the project twice (Release with -Werror; ASan+UBSan) and
-# runs ctest on both, then the disk cache's tests under ThreadSanitizer and the fuzz targets.
+# runs ctest on both, then the disk cache's, the engine core's and the logging's tests under
+# ThreadSanitizer, and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
