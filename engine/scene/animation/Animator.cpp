@@ -203,6 +203,7 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     _time = normalizedTime * length;
     _loopsPlayed = 0;
     _startPending = true;
+    ++_entries;
     _stopped = false;
     if (state.clip && state.clip->sample)
     {
@@ -299,6 +300,10 @@ void Animator::Update(float deltaTime)
         break;
     }
     const float length = state->clip ? state->clip->length : 0.0f;
+    // An event handler or state behaviour may enter a state (Play): the rest of this update
+    // belongs to the state it left and is dropped.
+    const unsigned entry = _entries;
+    const auto left = [&] { return _entries != entry; };
     const float before = _time;
     _time += deltaTime * speed * state->speed;
     if (state->clip)
@@ -311,11 +316,19 @@ void Animator::Update(float deltaTime)
         if (loop && to > length)
         {
             FireEvents(*state->clip, from, length, includeStart);
+            if (left())
+            {
+                return;
+            }
             const int wraps = static_cast<int>(std::floor(to / length));
             // A long frame may pass whole loops: their events fire once per loop too.
             for (int k = 1; k < wraps && !state->clip->events.empty(); ++k)
             {
                 FireEvents(*state->clip, 0.0f, length, true);
+                if (left())
+                {
+                    return;
+                }
             }
             from = 0.0f;
             includeStart = true;
@@ -328,6 +341,10 @@ void Animator::Update(float deltaTime)
             to = std::min(to, length);
         }
         FireEvents(*state->clip, from, to, includeStart);
+        if (left())
+        {
+            return;
+        }
         const float normalized = length > 0.0f ? std::min(_time / length, 1.0f) : 1.0f;
         if (state->clip->sample)
         {
@@ -342,6 +359,10 @@ void Animator::Update(float deltaTime)
     if (behaviour != runtimeAnimatorController->behaviours.end() && behaviour->second.onStateUpdate)
     {
         behaviour->second.onStateUpdate(StringToHash(_state), length > 0.0f ? _time / length : 1.0f);
+        if (left())
+        {
+            return;
+        }
     }
     // Exit-time transitions.
     for (const auto& t : runtimeAnimatorController->transitions)

@@ -207,6 +207,7 @@ private:
     float _time = 0.0f;  // seconds into the current state's clip
     int _loopsPlayed = 0;  // loops of a looping clip finished in the current state
     bool _startPending = false;  // the clip's start (its events at 0) is still to be passed
+    unsigned _entries = 0;       // states entered so far (an update notices a state entered under it)
     bool _stopped = false;
     std::vector<int> _triggers;
     std::map<int, bool> _bools;

@@ -176,6 +176,69 @@ TEST_F(SceneFrameLoopTest, LoopingClipEventsFireOncePerLoopPassed)
     EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 6.25f);
 }
 
+// An event handler that plays another state (the usual "at the end of the intro, play idle") ends
+// the update of the clip it came from: the old clip neither samples nor fires again, and the new
+// state starts at its beginning, with none of the old clip's time or loops.
+TEST_F(SceneFrameLoopTest, AStatePlayedByAClipEventStartsFresh)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        Animator* animator = nullptr;
+        std::string calls;
+        void OnAnimationEvent(const std::string& fn, const AnimationEvent& e) override
+        {
+            calls += fn;
+            if (!e.stringParameter.empty())
+                animator->Play(e.stringParameter);
+        }
+    };
+    struct Case
+    {
+        bool loop;
+        float step;
+    };
+    for (const Case c : {Case{false, 1.2f}, Case{true, 1.2f}, Case{true, 2.5f}})
+    {
+        std::string samples;
+        auto intro = std::make_shared<AnimationClip>();
+        intro->length = 1.0f;
+        intro->loop = c.loop;
+        intro->AddEvent({0.0f, "i", "", 0.0f, 0});
+        intro->AddEvent({1.0f, "E", "Idle", 0.0f, 0});
+        intro->sample = [&](float t) { samples += "intro@" + std::to_string(t) + " "; };
+        auto idle = std::make_shared<AnimationClip>();
+        idle->length = 4.0f;
+        idle->loop = true;
+        idle->AddEvent({0.0f, "s", "", 0.0f, 0});
+        idle->sample = [&](float t) { samples += "idle@" + std::to_string(t) + " "; };
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Intro", intro);
+        controller->AddState("Idle", idle);
+        GameObject* go = GameObject::Create("Figure");
+        auto* receiver = go->AddComponent<Receiver>();
+        auto* animator = go->AddComponent<Animator>();
+        receiver->animator = animator;
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Intro");
+        samples.clear();
+
+        animator->Update(c.step);
+        const std::string context =
+            std::string(c.loop ? "looping" : "once") + ", step " + std::to_string(c.step);
+        EXPECT_EQ(receiver->calls, "iE") << context;
+        EXPECT_EQ(samples, "idle@0.000000 ") << context << ": the last pose is the new state's start";
+        const AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(0);
+        EXPECT_TRUE(info.IsName("Idle")) << context;
+        EXPECT_FLOAT_EQ(info.normalizedTime, 0.0f) << context;
+
+        receiver->calls.clear();
+        animator->Update(1.0f);
+        EXPECT_EQ(receiver->calls, "s") << context << ": the new state's start is passed once";
+        EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f) << context;
+        DestroyImmediate(go);
+    }
+}
+
 // A rig clip poses bones by their path below the animator: keys are interpolated (rotations by
 // slerp), a missing bone is skipped, and a curve without positions leaves the position alone.
 TEST_F(SceneFrameLoopTest, RigClipsPoseBonesByPath)
