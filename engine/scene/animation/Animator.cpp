@@ -364,14 +364,14 @@ void Animator::Update(float deltaTime)
             return;
         }
     }
-    // Exit-time transitions.
+    // Exit-time transitions, on the normalized time the state info reports (with the loops played).
     for (const auto& t : runtimeAnimatorController->transitions)
     {
         if (!t.hasExitTime || !t.trigger.empty() || (!t.fromState.empty() && t.fromState != _state))
         {
             continue;
         }
-        if (length > 0.0f && _time / length >= t.exitTime)
+        if (length > 0.0f && _time / length + static_cast<float>(_loopsPlayed) >= t.exitTime)
         {
             if (const AnimatorState* target = runtimeAnimatorController->FindState(t.toState))
             {

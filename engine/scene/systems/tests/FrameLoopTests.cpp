@@ -239,6 +239,51 @@ TEST_F(SceneFrameLoopTest, AStatePlayedByAClipEventStartsFresh)
     }
 }
 
+// Exit-time transitions read the normalized time the state info reports, which for a looping
+// clip counts the loops played: a looping state leaves once it has played to its exit time.
+TEST_F(SceneFrameLoopTest, ExitTimeTransitionsLeaveALoopingStateAfterItsLoops)
+{
+    struct Case
+    {
+        float exitTime;
+        std::vector<float> steps;
+        const char* stateAfter;
+    };
+    const Case cases[] = {
+        {1.0f, {0.6f, 0.6f}, "Next"},        // past the end of the first loop
+        {1.0f, {1.0f}, "Next"},              // exactly at its end
+        {2.5f, {1.2f, 1.2f}, "Spin"},        // 2.4 loops
+        {2.5f, {1.2f, 1.2f, 0.2f}, "Next"},  // 2.6 loops
+        {0.5f, {0.6f}, "Next"},              // within the first loop
+    };
+    for (const Case& c : cases)
+    {
+        auto spin = std::make_shared<AnimationClip>();
+        spin->length = 1.0f;
+        spin->loop = true;
+        auto next = std::make_shared<AnimationClip>();
+        next->length = 1.0f;
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Spin", spin);
+        controller->AddState("Next", next);
+        AnimatorTransition leave;
+        leave.fromState = "Spin";
+        leave.toState = "Next";
+        leave.hasExitTime = true;
+        leave.exitTime = c.exitTime;
+        controller->AddTransition(leave);
+        GameObject* go = GameObject::Create("Spinner");
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Spin");
+        for (float step : c.steps)
+            animator->Update(step);
+        EXPECT_EQ(animator->currentStateName(), c.stateAfter)
+            << "exit time " << c.exitTime << " after " << c.steps.size() << " steps";
+        DestroyImmediate(go);
+    }
+}
+
 // A rig clip poses bones by their path below the animator: keys are interpolated (rotations by
 // slerp), a missing bone is skipped, and a curve without positions leaves the position alone.
 TEST_F(SceneFrameLoopTest, RigClipsPoseBonesByPath)
