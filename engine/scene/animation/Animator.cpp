@@ -120,7 +120,12 @@ void AnimatorOverrideController::Rebuild()
     states = _base->states;
     transitions = _base->transitions;
     parameters = _base->parameters;
-    behaviours = _base->behaviours;
+    // Behaviours given to this controller stay (one of them may be running: it swaps a clip as its
+    // state is entered); the base's fill in the states they leave out.
+    for (const auto& entry : _base->behaviours)
+    {
+        behaviours.insert(entry);
+    }
     for (auto& state : states)
     {
         for (const auto& [original, replacement] : _overrides)

@@ -119,7 +119,8 @@ public:
     std::vector<std::shared_ptr<AnimationClip>> animationClips() const;
 };
 
-/// A controller whose clips are replaced pair by pair (base → override).
+/// A controller whose clips are replaced pair by pair (base → override). It starts with the base's
+/// state behaviours; behaviours given to it stay through later overrides.
 class AnimatorOverrideController : public AnimatorController
 {
 public:

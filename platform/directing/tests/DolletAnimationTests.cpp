@@ -343,6 +343,27 @@ TEST_F(FigureFixture, IdleReactionsRepeatInOrder)
     EXPECT_EQ(order, (std::vector<int>{3, 2, 1, -1, 3}));
 }
 
+// On the running figure the behaviour keeps driving the animator after the first state has taken
+// a random clip: it starts on a high, idles, then reacts with a break-up (within its first second
+// of idling) and comes back to idle.
+TEST_F(FigureFixture, TheRunningFigureReactsWhileIdle)
+{
+    auto driver = DolletAnimationDriverFactory::Create(Args(bricks));
+    ASSERT_NE(driver, nullptr);
+    std::vector<std::string> visited{driver->Animator->currentStateName()};
+    for (int i = 0; i < 150; ++i)
+    {
+        Frame();
+        if (driver->Animator->currentStateName() != visited.back())
+            visited.push_back(driver->Animator->currentStateName());
+    }
+    ASSERT_GE(visited.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(visited.begin(), visited.begin() + 4),
+              (std::vector<std::string>{"Start On A High", "Idle", "Idle break up", "Idle"}));
+    driver->Dispose();
+    Frame();
+}
+
 // Filters over a collection: identifiers pick clips by name; none matching keeps the whole
 // collection (with a warning).
 TEST_F(FigureFixture, CollectionsAreFilteredByClipName)

@@ -284,6 +284,40 @@ TEST_F(SceneFrameLoopTest, ExitTimeTransitionsLeaveALoopingStateAfterItsLoops)
     }
 }
 
+// State behaviours given to an override controller stay through its clip overrides, also when a
+// behaviour itself swaps a clip as its state is entered (a random variant of the clip each time).
+TEST_F(SceneFrameLoopTest, OverrideControllerKeepsItsBehavioursThroughClipOverrides)
+{
+    auto wave = std::make_shared<AnimationClip>();
+    wave->name = "Wave";
+    auto waveLeft = std::make_shared<AnimationClip>();
+    waveLeft->name = "Wave Left";
+    auto idle = std::make_shared<AnimationClip>();
+    idle->name = "Idle";
+    idle->loop = true;
+    auto base = std::make_shared<AnimatorController>();
+    base->AddState("Wave", wave);
+    base->AddState("Idle", idle);
+    auto overrides = std::make_shared<AnimatorOverrideController>(base);
+    std::string calls;
+    overrides->behaviours["Wave"].onStateEnter = [&](int)
+    {
+        calls += "wave+ ";
+        overrides->ApplyOverrides({{wave, waveLeft}});
+    };
+    overrides->behaviours["Idle"].onStateEnter = [&](int) { calls += "idle+ "; };
+    overrides->behaviours["Idle"].onStateUpdate = [&](int, float) { calls += "idle "; };
+    GameObject* go = GameObject::Create("Figure");
+    auto* animator = go->AddComponent<Animator>();
+    animator->runtimeAnimatorController = overrides;
+    animator->Play("Wave");
+    EXPECT_EQ(animator->GetCurrentAnimatorClipInfo(0).at(0).clip, waveLeft);
+    animator->Play("Idle");
+    animator->Update(0.1f);
+    animator->Play("Wave");
+    EXPECT_EQ(calls, "wave+ idle+ idle wave+ ");
+}
+
 // A rig clip poses bones by their path below the animator: keys are interpolated (rotations by
 // slerp), a missing bone is skipped, and a curve without positions leaves the position alone.
 TEST_F(SceneFrameLoopTest, RigClipsPoseBonesByPath)
