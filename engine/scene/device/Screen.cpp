@@ -1,6 +1,9 @@
 #include "engine/scene/device/Screen.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "engine/io/File.h"
@@ -364,19 +367,91 @@ void SystemInfo::Reset()
 
 namespace
 {
+// A profile value is taken only when it is of the member's kind: the JSON library would turn true
+// into 1, 3.5 into 3 and 2^33 into some other int without a word.
+bool ReadValue(const Json& value, std::string& target)
+{
+    if (!value.is_string())
+    {
+        return false;
+    }
+    target = value.get<std::string>();
+    return true;
+}
+
+bool ReadValue(const Json& value, bool& target)
+{
+    if (!value.is_boolean())
+    {
+        return false;
+    }
+    target = value.get<bool>();
+    return true;
+}
+
+bool ReadValue(const Json& value, int& target)
+{
+    if (value.is_number_unsigned())
+    {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(INT_MAX))
+        {
+            return false;
+        }
+        target = static_cast<int>(number);
+        return true;
+    }
+    if (value.is_number_integer())
+    {
+        const auto number = value.get<std::int64_t>();
+        if (number < INT_MIN || number > INT_MAX)
+        {
+            return false;
+        }
+        target = static_cast<int>(number);
+        return true;
+    }
+    if (value.is_number_float())
+    {
+        // A whole number written with a fraction of zero (6144.0).
+        const double number = value.get<double>();
+        if (std::floor(number) != number || number < static_cast<double>(INT_MIN) ||
+            number > static_cast<double>(INT_MAX))
+        {
+            return false;
+        }
+        target = static_cast<int>(number);
+        return true;
+    }
+    return false;
+}
+
+bool ReadValue(const Json& value, float& target)
+{
+    if (!value.is_number())
+    {
+        return false;
+    }
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max()))
+    {
+        return false;
+    }
+    target = static_cast<float>(number);
+    return true;
+}
+
 template <class T>
 void ReadIf(const Json& object, const char* name, T& target)
 {
     if (const Json* value = FindMember(object, name))
     {
-        try
-        {
-            target = value->get<T>();
-        }
-        catch (const std::exception&)
+        T read{};
+        if (!ReadValue(*value, read))
         {
             throw JsonException(std::string("Device profile member '") + name + "' has the wrong kind.", name);
         }
+        target = std::move(read);
     }
 }
 }  // namespace
@@ -431,8 +506,16 @@ void SystemInfo::ApplyProfile(const Json& profile)
             {
                 throw JsonException("Device profile member 'safeArea' is [x, y, width, height].", "screen.safeArea");
             }
-            info.safeArea = Rect((*area)[0].get<float>(), (*area)[1].get<float>(), (*area)[2].get<float>(),
-                                 (*area)[3].get<float>());
+            float sides[4];
+            for (std::size_t i = 0; i < 4; ++i)
+            {
+                if (!ReadValue((*area)[i], sides[i]))
+                {
+                    throw JsonException("Device profile member 'safeArea' is [x, y, width, height].",
+                                        "screen.safeArea");
+                }
+            }
+            info.safeArea = Rect(sides[0], sides[1], sides[2], sides[3]);
         }
         // No wider or taller than the largest texture the renderer draws (the screen is one).
         if (info.width <= 0 || info.height <= 0 || info.width > 16384 || info.height > 16384)
@@ -450,6 +533,18 @@ void SystemInfo::ApplyProfile(const Json& profile)
                                     std::to_string(info.height) +
                                     " (portrait is taller than wide, landscape wider than tall).",
                                 "screen.orientation");
+        }
+        // The safe area is a part of the picture (origin at its lower left); one that reaches past an
+        // edge would give the UI margins below zero. An empty one is the whole screen.
+        const Rect& safe = info.safeArea;
+        if (safe.x < 0.0f || safe.y < 0.0f || safe.width < 0.0f || safe.height < 0.0f ||
+            safe.x + safe.width > static_cast<float>(info.width) ||
+            safe.y + safe.height > static_cast<float>(info.height))
+        {
+            throw JsonException("Device profile screen safe area does not lie on the " +
+                                    std::to_string(info.width) + " x " + std::to_string(info.height) +
+                                    " screen.",
+                                "screen.safeArea");
         }
         // A density of 0 would scale every UI element to nothing (a blank screen); a dpi of 0 is a
         // display that reports none.

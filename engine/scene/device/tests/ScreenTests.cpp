@@ -137,6 +137,72 @@ TEST_F(ScreenTest, DeviceProfileOrientationMustFitItsSize)
     EXPECT_EQ(Screen::orientation(), ScreenOrientation::LandscapeRight);
 }
 
+// A number where the member holds a whole number of megabytes or pixels, a switch, or a count,
+// is read only when it is one: a fraction, a flag or a number past the member's range would
+// otherwise be cut down to some other value without a word (true as 1 MB of memory, 3.5 as 3).
+TEST_F(ScreenTest, DeviceProfileTakesNumbersOnlyOfTheirKind)
+{
+    SystemInfo::ApplyProfile(ParseJson(
+        R"({"systemMemorySize": 4096, "screen": {"width": 720, "height": 1520, "orientation": "Portrait",
+            "safeArea": [0, 40, 720, 1440]}})"));
+    for (const char* profile :
+         {R"({"systemMemorySize": true})", R"({"systemMemorySize": 3.5})",
+          R"({"systemMemorySize": 8589934592})", R"({"graphicsMemorySize": -3000000000})",
+          R"({"batteryLevel": false})", R"({"screen": {"width": 719.5}})",
+          R"({"screen": {"refreshRate": true}})", R"({"screen": {"density": true}})",
+          R"({"screen": {"xdpi": false}})", R"({"screen": {"safeArea": [0, "40", 720, 1440]}})",
+          R"({"screen": {"safeArea": [true, 40, 720, 1440]}})",
+          R"({"screen": {"safeArea": [0, 40, null, 1440]}})"})
+    {
+        SCOPED_TRACE(profile);
+        EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(profile)), JsonException);
+        EXPECT_EQ(SystemInfo::systemMemorySize, 4096);
+        EXPECT_EQ(SystemInfo::graphicsMemorySize, 1024);
+        EXPECT_FLOAT_EQ(SystemInfo::batteryLevel, -1.0f);
+        EXPECT_EQ(Screen::width(), 720);
+        EXPECT_EQ(Screen::height(), 1520);
+        EXPECT_FLOAT_EQ(Screen::density(), 1.0f);
+        EXPECT_FLOAT_EQ(Screen::refreshRate(), 60.0f);
+        EXPECT_EQ(Screen::safeArea(), Rect(0, 40, 720, 1440));
+    }
+    // Whole numbers written with a fraction of zero and integers for float members are fine.
+    SystemInfo::ApplyProfile(ParseJson(R"({"systemMemorySize": 6144.0, "batteryLevel": 1,
+        "screen": {"width": 1080, "height": 2400, "xdpi": 400, "safeArea": [0, 80, 1080, 2250]}})"));
+    EXPECT_EQ(SystemInfo::systemMemorySize, 6144);
+    EXPECT_FLOAT_EQ(SystemInfo::batteryLevel, 1.0f);
+    EXPECT_EQ(Screen::width(), 1080);
+    EXPECT_FLOAT_EQ(Screen::xdpi(), 400.0f);
+}
+
+// The safe area is a part of the screen, in the picture's pixels from the lower left. One that
+// reaches past an edge (given for the other orientation, or for a larger screen) would hand the UI
+// margins below zero, so it is refused; an empty one is the whole screen.
+TEST_F(ScreenTest, DeviceProfileSafeAreaLiesOnTheScreen)
+{
+    SystemInfo::ApplyProfile(
+        ParseJson(R"({"screen": {"width": 720, "height": 1520, "orientation": "Portrait"}})"));
+    for (const char* area : {"[0, 0, 1520, 720]", "[-10, 40, 720, 1440]", "[0, -1, 720, 1440]",
+                             "[0, 90, 720, 1440]", "[1, 40, 720, 1440]", "[0, 40, -720, 1440]"})
+    {
+        SCOPED_TRACE(area);
+        EXPECT_THROW(
+            SystemInfo::ApplyProfile(ParseJson(std::string(R"({"screen": {"safeArea": )") + area + "}}")),
+            JsonException);
+        EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 720, 1520));
+    }
+    // A screen made smaller than the safe area kept from before is refused the same way.
+    SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"safeArea": [0, 80, 720, 1440]}})"));
+    EXPECT_EQ(Screen::safeArea(), Rect(0, 80, 720, 1440));
+    EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(R"({"screen": {"width": 700}})")), JsonException);
+    EXPECT_EQ(Screen::width(), 720);
+    for (const char* area : {"[0, 0, 720, 1520]", "[0, 0, 0, 0]"})
+    {
+        SCOPED_TRACE(area);
+        SystemInfo::ApplyProfile(ParseJson(std::string(R"({"screen": {"safeArea": )") + area + "}}"));
+        EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 720, 1520));
+    }
+}
+
 // The safe area turns with the picture: a phone's notch at the top in portrait is on the left in
 // landscape left (the device turned a quarter to the left), on the right in landscape right and at
 // the bottom upside down; the home bar likewise.
