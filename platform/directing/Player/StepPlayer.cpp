@@ -27,6 +27,10 @@ std::string TranscriptEntry::ToString() const
     {
         text += "proceed at " + std::to_string(ToIndex) + " \"" + ToName + "\"";
     }
+    else if (Finished)
+    {
+        text += "finished at " + std::to_string(ToIndex) + " \"" + ToName + "\"";
+    }
     else
     {
         text += std::to_string(FromIndex) + " -> " + std::to_string(ToIndex) + " \"" + ToName + "\" [";
@@ -138,6 +142,19 @@ void StepPlayer::Next()
         _transcript.push_back(std::move(entry));
         return;
     }
+    if (_timeline->IsFinished())
+    {
+        // The step view gives this press to its completed handler; the list stays where it is and
+        // the last step's transitions are not played again.
+        TranscriptEntry entry;
+        entry.Action = "next";
+        entry.Finished = true;
+        entry.FromIndex = entry.ToIndex = _timeline->Cursor();
+        entry.ToName = CurrentStepName();
+        Observe(entry);
+        _transcript.push_back(std::move(entry));
+        return;
+    }
     _player.OnNextStep();
     Change("next", false);
 }
@@ -178,12 +195,7 @@ void StepPlayer::Change(const std::string& action, bool instant)
 
 void StepPlayer::Play(TranscriptEntry entry, const std::shared_ptr<Transitions::Sequenced::ITransitionSequence>& sequence)
 {
-    const auto target = _timeline->GetCurrentStep();
-    entry.ToName = target ? target->Name : std::string();
-    if (target && entry.ToName.empty())
-    {
-        entry.ToName = dynamic_cast<const DataModels::CustomBiStep*>(target.get()) ? "closing step" : "unnamed step";
-    }
+    entry.ToName = CurrentStepName();
     for (const auto& transition : sequence->GetTransitions())
     {
         entry.Transitions.push_back(transition ? transition->GetTypeName() : std::string("none"));
@@ -206,6 +218,25 @@ void StepPlayer::Pump(TranscriptEntry& entry)
     {
         ToggleInput(true);
     }
+    Observe(entry);
+}
+
+std::string StepPlayer::CurrentStepName() const
+{
+    const auto step = _timeline->GetCurrentStep();
+    if (!step)
+    {
+        return std::string();
+    }
+    if (step->Name.empty())
+    {
+        return dynamic_cast<const DataModels::CustomBiStep*>(step.get()) ? "closing step" : "unnamed step";
+    }
+    return step->Name;
+}
+
+void StepPlayer::Observe(TranscriptEntry& entry) const
+{
     entry.Camera = _agents->StepVisualizer->CameraData();
     entry.ShownBricks = _agents->StepVisualizer->ShownBricks().size();
     const auto target = std::dynamic_pointer_cast<DataModels::BiStep>(_timeline->GetCurrentStep());

@@ -5,7 +5,8 @@
 // the sequence player and headless agents, on the frame loop. Every change adds a transcript
 // entry: the transitions selected, whether the change landed at once, the camera the 3D view ends
 // at and the bricks it shows. As the step view does, a Next while a sequence plays is handed to
-// that sequence (a waiting bag opening goes on) instead of moving on.
+// that sequence (a waiting bag opening goes on) instead of moving on, and a Next on the last step
+// plays nothing (the step view hands it to its completed handler).
 
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ struct TranscriptEntry
     bool Instant = false;
     bool Proceeded = false;  // the press went to the playing sequence
     bool Waiting = false;    // the sequence still waits for the user
+    bool Finished = false;   // a Next at the end of the list: nothing played, the step stays
     std::shared_ptr<Timeline::StepCameraData> Camera;
     std::size_t ShownBricks = 0;
     std::size_t ActiveBricks = 0;
@@ -74,6 +76,8 @@ private:
     void Change(const std::string& action, bool instant);
     void Play(TranscriptEntry entry, const std::shared_ptr<Transitions::Sequenced::ITransitionSequence>& sequence);
     void Pump(TranscriptEntry& entry);
+    void Observe(TranscriptEntry& entry) const;
+    std::string CurrentStepName() const;
     void ToggleInput(bool on);
 
     std::shared_ptr<TimelineContext> _timelineContext;

@@ -112,6 +112,42 @@ TEST(StepPlayer, NextToTheEndAndBackToTheStart)
     EXPECT_EQ(player->PlayList().Cursor(), 0);
 }
 
+// At the end of the list the step view hands a Next to its completed handler: no step change is
+// played, so the closing step's transitions do not run again and the 3D view is not touched.
+TEST(StepPlayer, NextAtTheEndPlaysNothing)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    // r0 s0 r1 r2 (two bags) closing
+    player->RunScript("next,next,next,next,next,next");
+    ASSERT_EQ(player->PlayList().Cursor(), 4);
+    ASSERT_FALSE(player->IsPlaying());
+    const auto atTheEnd = player->Transcript().back();
+    ASSERT_FALSE(atTheEnd.Transitions.empty());
+    player->Agents()->Log->Clear();
+    player->RunScript("next,next");
+    EXPECT_EQ(player->Agents()->Log->Lines(), std::vector<std::string>{});
+    ASSERT_EQ(player->Transcript().size(), 9u);
+    for (std::size_t i = 7; i < 9; ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& entry = player->Transcript()[i];
+        EXPECT_TRUE(entry.Finished);
+        EXPECT_TRUE(entry.Transitions.empty());
+        EXPECT_EQ(entry.ToIndex, 4);
+        EXPECT_EQ(entry.ToName, "closing step");
+        EXPECT_EQ(entry.Camera, atTheEnd.Camera);
+        EXPECT_EQ(entry.ShownBricks, atTheEnd.ShownBricks);
+        EXPECT_EQ(entry.ToString().rfind("next: finished at 4 \"closing step\" camera", 0), 0u)
+            << entry.ToString();
+    }
+    // Back still leaves the end.
+    player->RunScript("back");
+    EXPECT_EQ(player->PlayList().Cursor(), 3);
+    EXPECT_FALSE(player->Transcript().back().Finished);
+}
+
 TEST(StepPlayer, TheSliderLandsAtOnceAndEndsAWaitingBag)
 {
     PlayerModel model;
