@@ -163,7 +163,8 @@ void StepPlayer::Back()
 {
     Settle();
     _player.OnPreviousStep();
-    Change("back", false);
+    // The step view goes back with an instant change, as the slider does.
+    Change("back", true);
 }
 
 void StepPlayer::Jump(int index)

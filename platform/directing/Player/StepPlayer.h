@@ -54,6 +54,7 @@ public:
     /// reports a load failure).
     bool Start();
     void Next();
+    /// One step back, an instant change as in the step view.
     void Back();
     /// The step slider: a jump to the position (clamped into the list).
     void Jump(int index);

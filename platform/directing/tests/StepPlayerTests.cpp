@@ -88,11 +88,13 @@ TEST(StepPlayer, NextToTheEndAndBackToTheStart)
         lines.push_back(entry.Action + (entry.Proceeded ? " proceed" : " " + std::to_string(entry.ToIndex)) +
                         (entry.Waiting ? " waiting" : "") + (entry.Instant ? " instant" : ""));
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"start 0", "next 1", "next 2", "next 3 waiting", "next proceed waiting",
-                                                "next proceed", "next 4", "next 4", "next 4", "back 3 instant",
-                                                // leaving and entering the sub-build go through the
-                                                // exit-sub-build transition
-                                                "back 2 instant", "back 1", "back 0"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "start 0", "next 1", "next 2", "next 3 waiting", "next proceed waiting",
+                         "next proceed", "next 4", "next 4", "next 4",
+                         // the step view goes back with instant changes;
+                         // leaving and entering the sub-build go through the
+                         // exit-sub-build transition
+                         "back 3 instant", "back 2 instant", "back 1 instant", "back 0 instant"}));
     // Both bags were opened, in order (the bag opening marks its bag when opened and again when it
     // cleans up); going back shows no bag again.
     std::vector<int> opened;
