@@ -484,6 +484,10 @@ void SystemInfo::ApplyProfile(const Json& profile)
     ReadIf(profile, "batteryLevel", batteryLevel);
     if (const Json* screen = FindMember(profile, "screen"))
     {
+        if (!screen->is_object())
+        {
+            throw JsonException("Device profile member 'screen' is an object.", "screen");
+        }
         DisplayInfo info = Screen::display();
         ReadIf(*screen, "width", info.width);
         ReadIf(*screen, "height", info.height);

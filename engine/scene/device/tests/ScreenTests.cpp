@@ -140,7 +140,7 @@ TEST_F(ScreenTest, DeviceProfileOrientationMustFitItsSize)
 // A number where the member holds a whole number of megabytes or pixels, a switch, or a count,
 // is read only when it is one: a fraction, a flag or a number past the member's range would
 // otherwise be cut down to some other value without a word (true as 1 MB of memory, 3.5 as 3).
-TEST_F(ScreenTest, DeviceProfileTakesNumbersOnlyOfTheirKind)
+TEST_F(ScreenTest, DeviceProfileTakesValuesOnlyOfTheirKind)
 {
     SystemInfo::ApplyProfile(ParseJson(
         R"({"systemMemorySize": 4096, "screen": {"width": 720, "height": 1520, "orientation": "Portrait",
@@ -164,6 +164,13 @@ TEST_F(ScreenTest, DeviceProfileTakesNumbersOnlyOfTheirKind)
         EXPECT_FLOAT_EQ(Screen::density(), 1.0f);
         EXPECT_FLOAT_EQ(Screen::refreshRate(), 60.0f);
         EXPECT_EQ(Screen::safeArea(), Rect(0, 40, 720, 1440));
+    }
+    // The screen's members sit in an object of their own.
+    for (const char* profile :
+         {R"({"screen": 720})", R"({"screen": [720, 1520]})", R"({"screen": "Portrait"})"})
+    {
+        SCOPED_TRACE(profile);
+        EXPECT_THROW(SystemInfo::ApplyProfile(ParseJson(profile)), JsonException);
     }
     // Whole numbers written with a fraction of zero and integers for float members are fine.
     SystemInfo::ApplyProfile(ParseJson(R"({"systemMemorySize": 6144.0, "batteryLevel": 1,
