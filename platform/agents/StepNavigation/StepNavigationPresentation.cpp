@@ -146,6 +146,18 @@ void StepNavigationPresentation::ProgressBarAnimationController::Stop()
     }
 }
 
+void StepNavigationPresentation::ProgressBarAnimationController::SetProgress(float progress)
+{
+    if (auto tween = std::move(_progressTween); tween != nullptr && tween->IsActive())
+    {
+        tween->Kill(false);
+    }
+    if (_progressBar != nullptr)
+    {
+        _progressBar->SetProgress(progress);
+    }
+}
+
 void StepNavigationPresentation::ProgressBarAnimationController::Play(const ProgressBarAnimationSettings& settings,
                                                                       float progress)
 {
@@ -532,12 +544,11 @@ void StepNavigationPresentation::SetSliderIndex(int index)
                                                     : 1.0f;
             const bool forward = index > _lastSliderIndex;
             auto& playing = forward ? *_nextProgressBarAnimationController : *_previousProgressBarAnimationController;
-            Mosskit::ProgressBar* other = forward ? _progressBarPrevious : _progressBarNext;
+            auto& other =
+                forward ? *_previousProgressBarAnimationController : *_nextProgressBarAnimationController;
             playing.Play(_progressBarAnimationSettings, progress);
-            if (other != nullptr)
-            {
-                other->SetProgress(progress);
-            }
+            // The other bar may still be moving from its own flash: it stops there and shows this step.
+            other.SetProgress(progress);
             _lastSliderIndex = index;
             break;
         }

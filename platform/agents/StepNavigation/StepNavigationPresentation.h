@@ -100,6 +100,8 @@ public:
         ProgressBarAnimationController& operator=(const ProgressBarAnimationController&) = delete;
         void Play(const ProgressBarAnimationSettings& settings, float progress);
         void Stop();
+        /// Sets the bar's progress at once, ending a progress tween of an earlier flash where it is.
+        void SetProgress(float progress);
         bool IsPlaying() const;
 
     private:

@@ -132,6 +132,42 @@ TEST_F(View, ProgressBarsFlashTheStepsDirectionAndSetTheOtherBarAtOnce)
     EXPECT_EQ(view->LastSliderIndex(), 5);
 }
 
+TEST_F(View, ProgressBarsKeepTheLatestStepWhenTheDirectionTurnsDuringAFlash)
+{
+    // A turn of direction sets the bar that flashed last at once; its flash's progress must not
+    // carry it on to the step it was flashing towards.
+    struct Case
+    {
+        const char* name;
+        int framesBetween;  // 0: the second step comes before the first flash has faded in
+    };
+    for (const Case& c : {Case{"same frame", 0}, Case{"while the bar moves", 16}})
+    {
+        SCOPED_TRACE(c.name);
+        Make(ProgressVisuals::ProgressBar, true);
+        view->SetStepRange(10);
+        view->SetSliderIndex(6);
+        Frames(c.framesBetween);
+        view->SetSliderIndex(2);  // back: the next bar is set to 0.2 at once
+        Frames(240);
+        EXPECT_NEAR(view->_progressBarNext->GetProgress(), 0.2f, 1e-4f);
+        EXPECT_NEAR(view->_progressBarPrevious->GetProgress(), 0.2f, 1e-4f);
+
+        view->SetSliderIndex(8);
+        Frames(c.framesBetween);
+        view->SetSliderIndex(9);  // on forward: the previous bar is set to 0.9 at once
+        Frames(c.framesBetween);
+        view->SetSliderIndex(4);  // back again: the next bar is set to 0.4 at once
+        Frames(240);
+        EXPECT_NEAR(view->_progressBarNext->GetProgress(), 0.4f, 1e-4f);
+        EXPECT_NEAR(view->_progressBarPrevious->GetProgress(), 0.4f, 1e-4f);
+        control->Dispose();
+        control.reset();
+        Engine::Destroy(canvas);
+        Frames(1);
+    }
+}
+
 TEST_F(View, ProgressBarsOfASingleStepRangeShowItCompleteInsteadOfDividingByZero)
 {
     Make(ProgressVisuals::ProgressBar, true);
