@@ -58,6 +58,7 @@ void SettingsPanelPresentation::OnCloned(const Engine::CloneMap& map)
 {
     Presentation::OnCloned(map);
     map.Remap(animator);
+    map.Remap(content);
     map.Remap(soundButton);
     map.Remap(musicButton);
     map.Remap(crossButton);
@@ -80,16 +81,34 @@ void SettingsPanelPresentation::HoldRefresh()
     BeginHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug");
 }
 
+void SettingsPanelPresentation::OnAnimationEvent(const std::string& functionName,
+                                                 const Engine::AnimationEvent&)
+{
+    if (functionName == "OnHideOrShowAnimationEnded")
+        OnHideOrShowAnimationEnded();
+}
+
 void SettingsPanelPresentation::OnHideOrShowAnimationEnded()
 {
+    // A hide's animation has played on the visible panel: now it goes.
+    if (!_shown && content != nullptr)
+        content->SetActive(false);
     if (!_refreshHeld)
         return;
     _refreshHeld = false;
     EndHighRefreshRate(HighRefreshRateType::TwoDimensional, "debug");
 }
 
+void SettingsPanelPresentation::ShowContent()
+{
+    _shown = true;
+    if (content != nullptr)
+        content->SetActive(true);
+}
+
 void SettingsPanelPresentation::Show(PAC::Callback onComplete)
 {
+    ShowContent();
     HoldRefresh();
     Trigger("ShowSettings");
     if (onComplete)
@@ -99,12 +118,14 @@ void SettingsPanelPresentation::Show(PAC::Callback onComplete)
 void SettingsPanelPresentation::ShowImmediate()
 {
     // An immediate form has no animation to end its request: it is closed at once.
+    ShowContent();
     TriggerHighRefreshRate(HighRefreshRateType::TwoDimensional);
     Trigger("ShowSettingsImmediate");
 }
 
 void SettingsPanelPresentation::Hide(PAC::Callback onComplete)
 {
+    _shown = false;  // the panel goes when the hide animation ends
     HoldRefresh();
     Trigger("HideSettings");
     if (onComplete)
@@ -113,6 +134,9 @@ void SettingsPanelPresentation::Hide(PAC::Callback onComplete)
 
 void SettingsPanelPresentation::HideImmediate()
 {
+    _shown = false;
+    if (content != nullptr)
+        content->SetActive(false);
     TriggerHighRefreshRate(HighRefreshRateType::TwoDimensional);
     Trigger("HideSettings");
 }

@@ -45,13 +45,18 @@ private:
     std::string _shownTrigger;
 };
 
-class SettingsPanelPresentation : public PAC::Presentation, public virtual ISettingsPanelPresentation
+class SettingsPanelPresentation : public PAC::Presentation,
+                                  public virtual ISettingsPanelPresentation,
+                                  public Engine::IAnimationEventReceiver
 {
 public:
     static constexpr const char* TemplatePath = "Presentations/SettingsPanelPresentation";
     std::string GetTypeName() const override { return "SettingsPanelPresentation"; }
 
     Engine::Animator* animator = nullptr;
+    /// The panel and its top bar: active from a show until a hide's animation has ended (at once
+    /// for an immediate hide), so a hidden panel neither shows nor takes taps.
+    Engine::GameObject* content = nullptr;
     SettingsPanelToggleButton* soundButton = nullptr;
     SettingsPanelToggleButton* musicButton = nullptr;
     std::shared_ptr<Engine::AudioClip> toggleOnSoundClip;
@@ -65,6 +70,9 @@ public:
     void HideImmediate() override;
     /// The panel's show and hide animations call it when they end.
     void OnHideOrShowAnimationEnded();
+    /// The clip event "OnHideOrShowAnimationEnded" of the panel's animations.
+    void OnAnimationEvent(const std::string& functionName,
+                          const Engine::AnimationEvent& animationEvent) override;
     /// For a template button that switches brick preview.
     void ToggleBrickPreview(bool state) { OnFeatureClicked.Invoke(Feature::BrickPreview, state); }
 
@@ -85,7 +93,9 @@ private:
     SettingsPanelToggleButton* ButtonOf(Feature feature) const;
     void Trigger(const char* name);
     void HoldRefresh();
+    void ShowContent();
     bool _refreshHeld = false;
+    bool _shown = false;
     Engine::EventHandle _soundHandle = 0;
     Engine::EventHandle _musicHandle = 0;
 };

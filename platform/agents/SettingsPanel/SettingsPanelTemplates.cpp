@@ -1,4 +1,7 @@
 // The settings panel's two templates.
+#include <memory>
+#include <utility>
+
 #include "designsystem/Button/ButtonOptions.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/RectTransform.h"
@@ -40,6 +43,40 @@ SettingsPanelToggleButton* Row(Engine::GameObject& panel, const std::string& nam
     return button->gameObject()->AddComponent<SettingsPanelToggleButton>();
 }
 
+// The panel's animations: each ends with "OnHideOrShowAnimationEnded", which closes the view's
+// frame-rate request and, after a hide, takes the panel off the screen.
+std::shared_ptr<Engine::AnimatorController> PanelAnimations()
+{
+    auto clip = [](const char* name, float length)
+    {
+        auto c = std::make_shared<Engine::AnimationClip>();
+        c->name = name;
+        c->length = length;
+        Engine::AnimationEvent ended;
+        ended.time = length;
+        ended.functionName = "OnHideOrShowAnimationEnded";
+        c->AddEvent(ended);
+        return c;
+    };
+    auto controller = std::make_shared<Engine::AnimatorController>();
+    controller->name = "SettingsPanel";
+    controller->AddState("Idle", nullptr);
+    controller->AddState("Shown", clip("ShowSettings", 0.25f));
+    controller->AddState("ShownImmediate", clip("ShowSettingsImmediate", 0.0f));
+    controller->AddState("Hidden", clip("HideSettings", 0.25f));
+    for (const auto& [trigger, state] :
+         {std::pair{"ShowSettings", "Shown"}, std::pair{"ShowSettingsImmediate", "ShownImmediate"},
+          std::pair{"HideSettings", "Hidden"}})
+    {
+        controller->AddParameter(trigger, Engine::AnimatorControllerParameterType::Trigger);
+        Engine::AnimatorTransition transition;
+        transition.toState = state;
+        transition.trigger = trigger;
+        controller->AddTransition(transition);
+    }
+    return controller;
+}
+
 void BuildClassic(Engine::GameObject& root)
 {
     root.GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
@@ -47,12 +84,16 @@ void BuildClassic(Engine::GameObject& root)
     root.AddComponent<Engine::GraphicRaycaster>();
     auto* view = root.AddComponent<SettingsPanelPresentation>();
     view->animator = root.AddComponent<Engine::Animator>();
-    Engine::GameObject* panel = Engine::GameObject::CreateUI("Panel", root.transform());
+    view->animator->runtimeAnimatorController = PanelAnimations();
+    Engine::GameObject* content = Engine::GameObject::CreateUI("Content", root.transform());
+    content->GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 0}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 0.5f});
+    view->content = content;
+    Engine::GameObject* panel = Engine::GameObject::CreateUI("Panel", content->transform());
     Place(*panel, {0, 0}, {700, 420});
     view->soundButton = Row(*panel, "Sound", 80);
     view->musicButton = Row(*panel, "Music", -80);
     // The stand-in top bar: the cross on the right.
-    Engine::GameObject* top = Engine::GameObject::CreateUI("TopBar", root.transform());
+    Engine::GameObject* top = Engine::GameObject::CreateUI("TopBar", content->transform());
     top->GetOrAddComponent<Engine::RectTransform>()->SetRaw({0, 1}, {1, 1}, {0, -60}, {0, 120}, {0.5f, 0.5f});
     view->crossButton = Button(*top, "CrossButton", {0, 0}, {88, 88});
     view->crossButton->GetComponent<Engine::RectTransform>()->SetRaw({1, 0.5f}, {1, 0.5f}, {-72, 0}, {88, 88},

@@ -135,6 +135,13 @@ TEST_F(SettingsPanelTest, WithoutActiveStatesTheMusicRowIsHiddenAndStatesSetWhil
     EXPECT_FALSE(view->musicButton->transform()->parent()->gameObject()->activeSelf());
     EXPECT_TRUE(view->soundButton->transform()->parent()->gameObject()->activeSelf());
 
+    // A state set while the panel is hidden waits, and shows once the panel opens.
+    view->soundButton->SetState(false);
+    EXPECT_TRUE(view->soundButton->RequiresUpdate());
+    control->ShowImmediate(nullptr);
+    EXPECT_FALSE(view->soundButton->RequiresUpdate());
+    EXPECT_EQ(view->soundButton->ShownTrigger(), "ButtonOff");
+
     // A state set while the row is hidden waits, and shows once the button is enabled again.
     view->musicButton->SetState(false);
     EXPECT_TRUE(view->musicButton->RequiresUpdate());
@@ -163,6 +170,52 @@ TEST_F(SettingsPanelTest, TheClassicViewHoldsAtMostOneFrameRateRequest)
     EXPECT_EQ(view->GetRefreshable().OpenRequests(ZORVPlatform::HighRefreshRateType::TwoDimensional), 0);
     EXPECT_EQ(view->Triggers, (std::vector<std::string>{"HideSettings", "ShowSettings", "HideSettings", "ShowSettings",
                                                         "ShowSettingsImmediate", "HideSettings"}));
+}
+
+TEST_F(SettingsPanelTest, TheClassicPanelIsOnScreenOnlyWhileShownAndItsAnimationsEndTheirRequest)
+{
+    auto* view = Make<SettingsPanelPresentation>(
+        SettingsPanelPresentation::TemplatePath,
+        std::map<Feature, bool>{
+            {Feature::BrickPreview, false}, {Feature::Music, true}, {Feature::Sfx, true}});
+    auto onScreen = [view]
+    {
+        return view->soundButton->gameObject()->activeInHierarchy() &&
+               view->crossButton->gameObject()->activeInHierarchy();
+    };
+    auto openRequests = [view]
+    { return view->GetRefreshable().OpenRequests(ZORVPlatform::HighRefreshRateType::TwoDimensional); };
+    auto settle = [] { Engine::PlayerLoop::Instance().RunFrames(30, 0.05f); };
+
+    EXPECT_FALSE(onScreen()) << "created hidden";
+    EXPECT_FALSE(view->soundButton->gameObject()->activeInHierarchy() ||
+                 view->musicButton->gameObject()->activeInHierarchy())
+        << "a hidden panel's switches take no taps";
+
+    // Each row: the operation, whether the panel shows once its animation is over.
+    const std::vector<std::pair<std::string, bool>> steps{{"Show", true},          {"Hide", false},
+                                                          {"ShowImmediate", true}, {"HideImmediate", false},
+                                                          {"Show", true},          {"HideImmediate", false}};
+    for (const auto& [operation, shown] : steps)
+    {
+        SCOPED_TRACE(operation);
+        if (operation == "Show")
+            control->Show(nullptr);
+        else if (operation == "Hide")
+            control->Hide(nullptr);
+        else if (operation == "ShowImmediate")
+            control->ShowImmediate(nullptr);
+        else
+            control->HideImmediate(nullptr);
+        if (operation != "Hide")
+        {
+            EXPECT_EQ(onScreen(), shown) << "at once";
+        }
+        settle();
+        EXPECT_EQ(onScreen(), shown);
+        EXPECT_EQ(control->IsShowing(), shown);
+        EXPECT_EQ(openRequests(), 0) << "the animation's end closed the frame-rate request";
+    }
 }
 
 TEST_F(SettingsPanelTest, TheNewerViewSwapsIconsPlaysNothingAndSizesItsRow)
