@@ -107,8 +107,29 @@ void TransformationOffsetHandler::Handle()
     {
         return;
     }
-    _target->SetLocalPosition(_target->localPosition() + _localPositionOffset);
-    _target->SetLocalRotation(_target->localRotation() * _localRotationOffset);
+    // The clips pose only some bones, and only their rotations: what the animation did not pose
+    // this frame still holds last frame's correction.
+    // The values are compared exactly: a clip's small step from one frame to the next is a pose.
+    Vector3 position = _target->localPosition();
+    Engine::Quaternion rotation = _target->localRotation();
+    if (_corrected && position.x == _writtenPosition.x && position.y == _writtenPosition.y &&
+        position.z == _writtenPosition.z)
+    {
+        position = _posedPosition;
+    }
+    if (_corrected && rotation.x == _writtenRotation.x && rotation.y == _writtenRotation.y &&
+        rotation.z == _writtenRotation.z && rotation.w == _writtenRotation.w)
+    {
+        rotation = _posedRotation;
+    }
+    _posedPosition = position;
+    _posedRotation = rotation;
+    _target->SetLocalPosition(position + _localPositionOffset);
+    _target->SetLocalRotation(rotation * _localRotationOffset);
+    // As the transform keeps them (a rotation is kept normalised).
+    _writtenPosition = _target->localPosition();
+    _writtenRotation = _target->localRotation();
+    _corrected = true;
 }
 
 // ---- behaviour ----

@@ -133,6 +133,14 @@ private:
     Engine::Transform* _target;
     Engine::Quaternion _localRotationOffset;
     Engine::Vector3 _localPositionOffset;
+    // The pose the target had before the last correction and the corrected pose written then: a
+    // position or rotation that no clip posed since is still the written one, and the correction
+    // goes on top of the pose before it again instead of on top of itself.
+    bool _corrected = false;
+    Engine::Vector3 _posedPosition;
+    Engine::Quaternion _posedRotation;
+    Engine::Vector3 _writtenPosition;
+    Engine::Quaternion _writtenRotation;
 };
 
 /// Drives the rig's animator with random clips: an idle loop that reacts once per visit, in the

@@ -241,6 +241,37 @@ TEST_F(FigureFixture, IncompleteFigureIsRefusedUntouched)
     EXPECT_TRUE((log.Count("No head brick found in the active bricks.") > 0));
 }
 
+// The neck and head corrections go on top of the pose the animation gives each frame. The clips
+// pose the bones' rotations only, and only some bones, so a correction that went on top of last
+// frame's corrected pose would carry the neck (and what hangs on it) further away every frame.
+TEST_F(FigureFixture, NeckAndHeadCorrectionsDoNotAddUpOverFrames)
+{
+    // A head turned on its brick gives a rotation correction as well.
+    const Engine::Quaternion turn = Engine::Quaternion::AngleAxis(20.0f, Vector3::up);
+    head->Parts[0]->transform()->SetLocalRotation(turn);
+    auto driver = DolletAnimationDriverFactory::Create(Args(bricks));
+    ASSERT_NE(driver, nullptr);
+    auto* component = driver->DolletAnimationComponent;
+    const Vector3 offset = head->transform()->position() - component->Neck->position();
+    ASSERT_GT(offset.magnitude(), 0.01f);
+    const Vector3 neckRest = component->Neck->localPosition();
+    const Vector3 headLocatorRest = component->HeadAttachments->localPosition();
+    const Engine::Quaternion neckRotationRest = component->Neck->localRotation();
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        Frame();
+        // "Start On A High" poses the arms alone: the neck's pose is its rest pose corrected once.
+        ASSERT_EQ(driver->Animator->currentStateName(), "Start On A High") << frame;
+        EXPECT_NEAR(Vector3::Distance(component->Neck->localPosition(), neckRest + offset), 0.0f, 1e-4f)
+            << frame;
+        EXPECT_NEAR(Vector3::Distance(component->HeadAttachments->localPosition(), headLocatorRest - offset),
+                    0.0f, 1e-4f)
+            << frame;
+        EXPECT_TRUE(component->Neck->localRotation() == neckRotationRest * turn) << frame;
+    }
+    driver->Dispose();
+}
+
 // Figure data that hangs an accessory on itself, or two accessories on each other, leaves those
 // accessories where they are (with the warning) and the celebration still runs.
 TEST_F(FigureFixture, AttachmentLoopsInTheDataAreSkipped)
