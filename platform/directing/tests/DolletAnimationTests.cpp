@@ -272,6 +272,47 @@ TEST_F(FigureFixture, NeckAndHeadCorrectionsDoNotAddUpOverFrames)
     driver->Dispose();
 }
 
+// The running figure reacts once per visit of "Idle", in the order break-up, break-up, break-up,
+// wave, and each reaction plays a clip of its own collection.
+TEST_F(FigureFixture, TheRunningFigureReactsInOrderWithClipsOfItsCollections)
+{
+    auto driver = DolletAnimationDriverFactory::Create(Args(bricks));
+    ASSERT_NE(driver, nullptr);
+    StaticResourceProvider provider(nullptr);
+    const auto inCollection = [](const std::shared_ptr<ZORVPlatform::AnimationCollection>& collection,
+                                 const std::shared_ptr<Engine::AnimationClip>& clip)
+    {
+        const auto& clips = collection->AnimationClips();
+        return std::find(clips.begin(), clips.end(), clip) != clips.end();
+    };
+    std::vector<std::string> visited{driver->Animator->currentStateName()};
+    for (int frame = 0; frame < 30 * 16 && visited.size() < 10; ++frame)
+    {
+        Frame();
+        const std::string& state = driver->Animator->currentStateName();
+        if (state == visited.back())
+        {
+            continue;
+        }
+        visited.push_back(state);
+        const auto& controller = driver->Animator->runtimeAnimatorController;
+        const Engine::AnimatorState* playing = controller->FindState(state);
+        ASSERT_NE(playing, nullptr);
+        if (state == "Idle break up")
+        {
+            EXPECT_TRUE(inCollection(provider.GetIdleBreakUpCollection(), playing->clip)) << frame;
+        }
+        else if (state == "Wave")
+        {
+            EXPECT_TRUE(inCollection(provider.GetWaveCollection(), playing->clip)) << frame;
+        }
+    }
+    EXPECT_EQ(visited,
+              (std::vector<std::string>{"Start On A High", "Idle", "Idle break up", "Idle", "Idle break up",
+                                        "Idle", "Idle break up", "Idle", "Wave", "Idle"}));
+    driver->Dispose();
+}
+
 // Figure data that hangs an accessory on itself, or two accessories on each other, leaves those
 // accessories where they are (with the warning) and the celebration still runs.
 TEST_F(FigureFixture, AttachmentLoopsInTheDataAreSkipped)
