@@ -74,20 +74,41 @@ std::vector<Engine::Renderer*> RendererSet::AllRenderers() const
 
 void TransformReparentScope::Add(Transform* transform)
 {
-    _reparentEntries.push_back(ReparentEntry{transform, transform->parent(), transform->localPosition(),
-                                             transform->localRotation(), transform->localScale()});
+    _reparentEntries.push_back(ReparentEntry{transform, transform->parent(), transform->parent() != nullptr,
+                                             transform->localPosition(), transform->localRotation(),
+                                             transform->localScale()});
 }
 
 void TransformReparentScope::Dispose()
 {
+    // A transform whose parent was destroyed meanwhile would have gone along had it stayed: it goes
+    // once the others, which may hang on it, are back in their places.
+    std::vector<Engine::Ref<Transform>> orphans;
     for (auto it = _reparentEntries.rbegin(); it != _reparentEntries.rend(); ++it)
     {
-        it->Transform->SetParent(it->Parent, true);
-        it->Transform->SetLocalPosition(it->Position);
-        it->Transform->SetLocalRotation(it->Rotation);
-        it->Transform->SetLocalScale(it->Scale);
+        Transform* transform = it->Transform.Get();
+        if (transform == nullptr)
+        {
+            continue;
+        }
+        if (it->HadParent && !it->Parent)
+        {
+            orphans.push_back(it->Transform);
+            continue;
+        }
+        transform->SetParent(it->Parent.Get(), true);
+        transform->SetLocalPosition(it->Position);
+        transform->SetLocalRotation(it->Rotation);
+        transform->SetLocalScale(it->Scale);
     }
     _reparentEntries.clear();
+    for (const auto& orphan : orphans)
+    {
+        if (Transform* transform = orphan.Get())
+        {
+            Engine::DestroyImmediate(transform->gameObject());
+        }
+    }
 }
 
 void RestoreActionScope::Dispose()

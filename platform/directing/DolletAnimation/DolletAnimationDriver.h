@@ -85,10 +85,12 @@ public:
     void Dispose();
 
 private:
+    // The figure's bricks belong to the scene, which may destroy them while they hang on the rig.
     struct ReparentEntry
     {
-        Engine::Transform* Transform = nullptr;
-        Engine::Transform* Parent = nullptr;
+        Engine::Ref<Engine::Transform> Transform;
+        Engine::Ref<Engine::Transform> Parent;
+        bool HadParent = false;
         Engine::Vector3 Position;
         Engine::Quaternion Rotation;
         Engine::Vector3 Scale;

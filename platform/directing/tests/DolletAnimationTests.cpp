@@ -313,6 +313,76 @@ TEST_F(FigureFixture, TheRunningFigureReactsInOrderWithClipsOfItsCollections)
     driver->Dispose();
 }
 
+// A figure brick destroyed while the celebration plays: Dispose puts back what is left. A part
+// whose brick is gone goes with it (it would have gone had it stayed on its brick), a part
+// destroyed meanwhile is passed over, and the accessories that hung on a gone part go back to
+// their own bricks.
+TEST_F(FigureFixture, DisposeAfterAFigureBrickWasDestroyedPutsBackWhatIsLeft)
+{
+    struct Case
+    {
+        const char* name;
+        bool swordBrick, gemBrick, gemPart;
+    };
+    const Case cases[] = {
+        {"the sword's brick", true, false, false},
+        {"the gem's brick", false, true, false},
+        {"the gem's part", false, false, true},
+        {"both bricks", true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        bricks.clear();
+        SetUp();
+        const Snapshot before = Take();
+        auto driver = DolletAnimationDriverFactory::Create(Args(bricks));
+        ASSERT_NE(driver, nullptr);
+        Frame();
+        Engine::Ref<Engine::GameObject> swordPart(sword->Parts[0]->gameObject());
+        Engine::Ref<Engine::GameObject> gemPart(gem->Parts[0]->gameObject());
+        Engine::Ref<Engine::GameObject> rig(driver->Root);
+        std::vector<SceneBrick*> gone;
+        if (c.swordBrick)
+        {
+            gone.push_back(sword);
+        }
+        if (c.gemBrick)
+        {
+            gone.push_back(gem);
+        }
+        for (SceneBrick* brick : gone)
+        {
+            Engine::DestroyImmediate(brick->gameObject());
+            std::erase(bricks, brick);
+        }
+        if (c.gemPart)
+        {
+            Engine::DestroyImmediate(gem->Parts[0]->gameObject());
+            gem->Parts.clear();
+        }
+        Frame();
+        driver->Dispose();
+        EXPECT_FALSE(rig);
+        EXPECT_EQ(static_cast<bool>(swordPart), !c.swordBrick);
+        EXPECT_EQ(static_cast<bool>(gemPart), !c.gemBrick && !c.gemPart);
+        // What is left is as it was.
+        Snapshot after = Take();
+        Snapshot expected = before;
+        for (auto it = expected.layers.begin(); it != expected.layers.end();)
+        {
+            it = after.layers.count(it->first) ? std::next(it) : expected.layers.erase(it);
+        }
+        for (auto it = expected.poses.begin(); it != expected.poses.end();)
+        {
+            it = after.poses.count(it->first) ? std::next(it) : expected.poses.erase(it);
+        }
+        EXPECT_TRUE(after == expected);
+        EXPECT_EQ(after.poses.size() + gone.size() + (c.gemPart ? 1 : 0), before.poses.size());
+    }
+}
+
 // Figure data that hangs an accessory on itself, or two accessories on each other, leaves those
 // accessories where they are (with the warning) and the celebration still runs.
 TEST_F(FigureFixture, AttachmentLoopsInTheDataAreSkipped)
