@@ -256,10 +256,25 @@ DolletAnimationDriver::~DolletAnimationDriver()
     Dispose();
 }
 
+void DolletAnimationDriver::SetRoot(Engine::GameObject* rig)
+{
+    Root = rig;
+    _rig = rig;
+}
+
 bool DolletAnimationDriver::Step()
 {
     if (_tearDownCancellation->IsCancellationRequested())
     {
+        return false;
+    }
+    if (Root != nullptr && !_rig)
+    {
+        // The scene destroyed the rig: the corrected bones and what pointed into it are gone.
+        Root = nullptr;
+        Animator = nullptr;
+        DolletAnimationComponent = nullptr;
+        OffsetHandlers.clear();
         return false;
     }
     for (auto& handler : OffsetHandlers)
@@ -279,11 +294,11 @@ void DolletAnimationDriver::Dispose()
     _tearDownCancellation->Cancel();
     ReparentScope.Dispose();
     RestoreScope.Dispose();
-    if (Root != nullptr)
+    if (Root != nullptr && _rig)
     {
         Engine::DestroyImmediate(Root);
-        Root = nullptr;
     }
+    Root = nullptr;
 }
 
 // ---- factory ----
@@ -466,7 +481,7 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
         return false;
     }
     driver.DolletAnimationComponent = component;
-    driver.Root = rig;
+    driver.SetRoot(rig);
     driver.Animator = component->Animator;
 
     const auto take = [&bricks](VEXO::ModelSDK::Model::SceneBrick* brick)

@@ -186,6 +186,8 @@ public:
     std::vector<std::unique_ptr<OffsetHandler>> OffsetHandlers;
     std::shared_ptr<DolletAnimationBehaviour> Behaviour;
 
+    /// The rig the driver owns; the scene may destroy it first (an unloaded scene).
+    void SetRoot(Engine::GameObject* rig);
     /// Ends the animation and restores the scene; the rig is destroyed. Runs once.
     void Dispose();
     /// The per-frame step: false once torn down.
@@ -195,6 +197,7 @@ public:
 private:
     std::shared_ptr<Engine::CancellationTokenSource> _tearDownCancellation;
     bool _disposed = false;
+    Engine::Ref<Engine::GameObject> _rig;
 };
 
 class DolletAnimationDriverFactory

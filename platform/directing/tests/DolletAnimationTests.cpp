@@ -143,6 +143,13 @@ protected:
         s.matteHasToggle = matte->HasProperty("_NormalMapToggle");
         return s;
     }
+    /// The snapshot's entries of the renderers and parts that `to` still has.
+    static Snapshot Restricted(Snapshot snapshot, const Snapshot& to)
+    {
+        std::erase_if(snapshot.layers, [&](const auto& entry) { return !to.layers.count(entry.first); });
+        std::erase_if(snapshot.poses, [&](const auto& entry) { return !to.poses.count(entry.first); });
+        return snapshot;
+    }
     DolletAnimationArgs Args(std::vector<SceneBrick*> which)
     {
         DolletAnimationArgs args;
@@ -368,19 +375,35 @@ TEST_F(FigureFixture, DisposeAfterAFigureBrickWasDestroyedPutsBackWhatIsLeft)
         EXPECT_EQ(static_cast<bool>(swordPart), !c.swordBrick);
         EXPECT_EQ(static_cast<bool>(gemPart), !c.gemBrick && !c.gemPart);
         // What is left is as it was.
-        Snapshot after = Take();
-        Snapshot expected = before;
-        for (auto it = expected.layers.begin(); it != expected.layers.end();)
-        {
-            it = after.layers.count(it->first) ? std::next(it) : expected.layers.erase(it);
-        }
-        for (auto it = expected.poses.begin(); it != expected.poses.end();)
-        {
-            it = after.poses.count(it->first) ? std::next(it) : expected.poses.erase(it);
-        }
-        EXPECT_TRUE(after == expected);
+        const Snapshot after = Take();
+        EXPECT_TRUE(after == Restricted(before, after));
         EXPECT_EQ(after.poses.size() + gone.size() + (c.gemPart ? 1 : 0), before.poses.size());
     }
+}
+
+// The scene destroys the rig while the celebration plays (the accessories on it go along): the
+// frame step ends and Dispose puts back the rest of the figure, leaving the gone rig alone.
+TEST_F(FigureFixture, ARigDestroyedByTheSceneEndsTheStepAndDisposePutsBackTheRest)
+{
+    const Snapshot before = Take();
+    auto driver = DolletAnimationDriverFactory::Create(Args(bricks));
+    ASSERT_NE(driver, nullptr);
+    Frame();
+    Engine::Ref<Engine::GameObject> swordPart(sword->Parts[0]->gameObject());
+    Engine::Ref<Engine::GameObject> gemPart(gem->Parts[0]->gameObject());
+    Engine::DestroyImmediate(driver->Root);
+    EXPECT_FALSE(driver->Step());
+    EXPECT_EQ(driver->Root, nullptr);
+    EXPECT_EQ(driver->DolletAnimationComponent, nullptr);
+    Frame();
+    driver->Dispose();
+    EXPECT_FALSE(swordPart);
+    EXPECT_FALSE(gemPart);
+    // The hip, torso and head as they were.
+    bricks = {hip, torso, head};
+    const Snapshot after = Take();
+    EXPECT_TRUE(after == Restricted(before, after));
+    EXPECT_EQ(after.poses.size(), hip->Parts.size() + torso->Parts.size() + head->Parts.size());
 }
 
 // Figure data that hangs an accessory on itself, or two accessories on each other, leaves those
