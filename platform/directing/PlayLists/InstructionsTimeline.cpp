@@ -77,7 +77,9 @@ void InstructionsTimeline::SetTimelineStepsIndices()
         }
         if (auto* bi = dynamic_cast<DataModels::BiStep*>(step); bi && !_currentViews.count(bi))
         {
-            _currentViews[bi] = bi->CurrentView;
+            // A view the playing list switched the step to is that list's own.
+            _currentViews[bi] =
+                Playing != nullptr && Playing != this ? Playing->ViewBeforePlaying(*bi) : bi->CurrentView;
         }
     }
 }
@@ -119,6 +121,12 @@ void InstructionsTimeline::SetCurrentView(DataModels::BiStep& step, std::shared_
     }
     _currentViews[&step] = view;
     step.CurrentView = std::move(view);
+}
+
+std::shared_ptr<DataModels::ViewInfo> InstructionsTimeline::ViewBeforePlaying(DataModels::BiStep& step) const
+{
+    const auto saved = _savedSteps.find(&step);
+    return saved != _savedSteps.end() ? saved->second.CurrentView : step.CurrentView;
 }
 
 void InstructionsTimeline::StartPlaying()

@@ -150,6 +150,8 @@ private:
     };
     /// Gives the shared steps and views back what they held before this list played.
     void StopPlaying();
+    /// The step's view before this list played (its current view when this list did not change it).
+    std::shared_ptr<DataModels::ViewInfo> ViewBeforePlaying(DataModels::BiStep& step) const;
 
     static inline InstructionsTimeline* Playing = nullptr;
 

@@ -284,6 +284,28 @@ TEST(PlayListState, EachListPlaysWithItsOwnIndicesAndViews)
     EXPECT_EQ(r1->CurrentView, original);
 }
 
+// A step view builds the list of a newly opened path while the old one still plays: a view the old
+// list switched a step to is the old list's, and the new list shows the step's own view.
+TEST(PlayListState, AListBuiltWhileAnotherPlaysShowsTheStepsOwnViews)
+{
+    MultiBuildModel model;
+    KordlStep* r1 = model.data.GetStepByName("r1", -1);
+    ASSERT_TRUE(r1);
+    const auto original = r1->CurrentView;
+    auto old = model.Build(TimelineType::Deep);
+    old->StartPlaying();
+    const auto extra = ViewWith({});
+    old->SetCurrentView(*r1, extra);
+    for (const TimelineType type : {TimelineType::Deep, TimelineType::Shallow})
+    {
+        auto opened = model.Build(type);
+        opened->StartPlaying();
+        EXPECT_EQ(r1->CurrentView, original) << static_cast<int>(type);
+        old->StartPlaying();
+        EXPECT_EQ(r1->CurrentView, extra) << static_cast<int>(type);
+    }
+}
+
 /// Every computed camera is a new one whose reference depth counts the computations.
 class CountingCameraProcessor final : public IStepCameraProcessor
 {
