@@ -284,6 +284,16 @@ std::string CommonParts::RotationsXml(const std::vector<std::tuple<std::string, 
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '"': out += "&quot;"; break;
+            // A raw tab or line break in an attribute reads back as a space.
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
             default: out += c;
             }
         }

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/scene/Transform.h"
+#include "engine/scene/bundles/AssetBundle.h"
+#include "engine/scene/graphics/Mesh.h"
+#include "engine/scene/graphics/MeshRenderer.h"
+#include "modelsdk/Bundles/BundleAssets.h"
+#include "modelsdk/Bundles/Writer/BundleWriter.h"
+
+namespace
+{
+
+using VEXO::ModelSDK::Assets::StickerSheetAsset;
+using VEXO::ModelSDK::Bundles::BundleWriter;
+using VEXO::ModelSDK::Bundles::CommonParts;
+
+// Sheet and sticker ids keep every character through a rotations file, white space included
+// (a parser turns a raw tab or line break in an attribute into a space).
+TEST(BundleWriterTest, RotationsReadBackAsWritten)
+{
+    const std::vector<std::tuple<std::string, std::string, int>> entries = {
+        {"S1", "plain", 90},        {"S1", "tab\there", -45},
+        {"S1", "line\nbreak", 180}, {"S1", "carriage\rreturn", 270},
+        {"S1", "two  spaces", 1},   {"S&<>\"'", "quoted \"&<>'", 7},
+    };
+    std::map<std::string, std::map<std::string, int>> read;
+    StickerSheetAsset::ReadRotations(CommonParts::RotationsXml(entries), read);
+    std::map<std::string, std::map<std::string, int>> expected;
+    for (const auto& [sheet, sticker, rotation] : entries)
+        expected[sheet][sticker] = rotation;
+    EXPECT_EQ(read, expected);
+}
+
+}  // namespace
