@@ -31,7 +31,17 @@ void BundleWriter::Add(const std::string& name, Engine::BundleEntryType type, co
     const char* folder = type == Engine::BundleEntryType::Geometry  ? "geometry/"
                          : type == Engine::BundleEntryType::Texture ? "textures/"
                                                                      : "text/";
-    _items.push_back({name, type, folder + name + extension, std::move(bytes)});
+    std::string path = folder + name + extension;
+    // A second entry of one path would replace the first one's file in the archive.
+    for (const auto& item : _items)
+    {
+        if (item.path == path)
+        {
+            throw std::invalid_argument("Bundle entry '" + name + "' would replace the entry '" + item.name +
+                                        "'");
+        }
+    }
+    _items.push_back({name, type, std::move(path), std::move(bytes)});
 }
 
 void BundleWriter::AddGeometry(const std::string& name, const Engine::GameObject& root)

@@ -17,7 +17,8 @@ namespace VEXO::ModelSDK::Bundles
 {
 
 /// Writes bundles of our own format (see `Engine::AssetBundle`): geometry templates as glTF
-/// binary, textures as PNG, text assets as they are. Entry names must be safe file names.
+/// binary, textures as PNG, text assets as they are. Entry names must be safe file names, each
+/// taken once per kind (an entry whose file another one already has is refused).
 class BundleWriter
 {
 public:

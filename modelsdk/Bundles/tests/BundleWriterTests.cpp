@@ -36,4 +36,24 @@ TEST(BundleWriterTest, RotationsReadBackAsWritten)
     EXPECT_EQ(read, expected);
 }
 
+// Every entry keeps its own file in the archive: one that would take the file of an earlier one
+// (the same name and kind, or a raw text entry named like another with ".bin") is refused
+// instead of silently replacing it.
+TEST(BundleWriterTest, AnEntryThatWouldReplaceAnotherIsRefused)
+{
+    BundleWriter writer("twice");
+    writer.AddText("a", "first");
+    EXPECT_THROW(writer.AddText("a", "second"), std::invalid_argument);
+    writer.AddText("x.bin", "text");
+    EXPECT_THROW(writer.AddRaw("x", Engine::BundleEntryType::Text, {1, 2}), std::invalid_argument);
+    // One name in several kinds is fine: a brick bundle holds geometry and meta text of its id.
+    writer.AddRaw("a", Engine::BundleEntryType::Geometry, {1, 2});
+    writer.AddTexture("a", *CommonParts::MakeImage("a", 4, 4, Engine::Color(1, 0, 0, 1)));
+    auto bundle = Engine::AssetBundle::Open(writer.ToBytes());
+    ASSERT_EQ(bundle->Entries().size(), 4u);
+    EXPECT_EQ(bundle->LoadText("a")->text, "first");
+    EXPECT_EQ(bundle->LoadText("x.bin")->text, "text");
+    EXPECT_NE(bundle->LoadTexture("a"), nullptr);
+}
+
 }  // namespace
