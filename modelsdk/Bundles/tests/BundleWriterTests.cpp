@@ -19,6 +19,37 @@ using VEXO::ModelSDK::Assets::StickerSheetAsset;
 using VEXO::ModelSDK::Bundles::BundleWriter;
 using VEXO::ModelSDK::Bundles::CommonParts;
 
+// Text entries of odd names, empty, binary and large values, and many of them, read back byte for
+// byte.
+TEST(BundleWriterTest, TextEntriesReadBackAsWritten)
+{
+    std::string large(3u << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"empty", ""},
+        {"with space", "a b"},
+        {"\xC3\xBC\xC3\x9F-%20[x]*?#", "odd name"},
+        {".hidden", "dot"},
+        {"nul", std::string("a\0b\0", 4)},
+        {"large", large},
+    };
+    for (int i = 0; i < 100; ++i)
+        entries.emplace_back("many_" + std::to_string(i), std::to_string(i));
+    BundleWriter writer("texts");
+    for (const auto& [name, value] : entries)
+        writer.AddText(name, value);
+    auto bundle = Engine::AssetBundle::Open(writer.ToBytes());
+    EXPECT_EQ(bundle->name, "texts");
+    ASSERT_EQ(bundle->Entries().size(), entries.size());
+    for (const auto& [name, value] : entries)
+    {
+        auto text = bundle->LoadText(name);
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_EQ(text->text, value) << name;
+    }
+}
+
 // Sheet and sticker ids keep every character through a rotations file, white space included
 // (a parser turns a raw tab or line break in an attribute into a space).
 TEST(BundleWriterTest, RotationsReadBackAsWritten)
@@ -54,6 +85,66 @@ TEST(BundleWriterTest, AnEntryThatWouldReplaceAnotherIsRefused)
     EXPECT_EQ(bundle->LoadText("a")->text, "first");
     EXPECT_EQ(bundle->LoadText("x.bin")->text, "text");
     EXPECT_NE(bundle->LoadTexture("a"), nullptr);
+}
+
+// A geometry tree reads back with its names, poses and meshes, sub-meshes without triangles and
+// meshes without vertices included.
+TEST(BundleWriterTest, GeometryReadsBackAsWritten)
+{
+    auto root = Engine::GameObject::CreateDetached("3001");
+    auto addChild = [&](const std::string& name, std::shared_ptr<Engine::Mesh> mesh)
+    {
+        auto child = Engine::GameObject::CreateDetached(name);
+        child->transform()->SetLocalPosition(Engine::Vector3(1, 2, 3));
+        if (mesh)
+        {
+            child->AddComponent<Engine::MeshFilter>()->sharedMesh = std::move(mesh);
+            child->AddComponent<Engine::MeshRenderer>();
+        }
+        root->AdoptDetachedChild(std::move(child));
+    };
+    auto box = CommonParts::MakeBox(Engine::Vector3(), Engine::Vector3(1, 1, 1));
+    auto split = CommonParts::MakeBox(Engine::Vector3(), Engine::Vector3(2, 2, 2));
+    const std::vector<int> all = split->triangles();
+    split->SetSubMeshCount(3);
+    split->SetTriangles(std::vector<int>(all.begin(), all.begin() + 6), 0);
+    split->SetTriangles(std::vector<int>(), 1);
+    split->SetTriangles(std::vector<int>(all.begin() + 6, all.end()), 2);
+    auto points = std::make_shared<Engine::Mesh>();
+    points->SetVertices({Engine::Vector3(0, 0, 0), Engine::Vector3(1, 0, 0)});
+    addChild("Shell", box);
+    addChild("Split \xC3\xBC", split);
+    addChild("Points", points);
+    addChild("Empty", std::make_shared<Engine::Mesh>());
+    addChild("Knob_0", nullptr);
+
+    BundleWriter writer("3001");
+    writer.AddGeometry("3001", *root);
+    auto bundle = Engine::AssetBundle::Open(writer.ToBytes());
+    auto read = bundle->LoadGameObject("3001");
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->childCount(), root->childCount());
+    for (int i = 0; i < root->childCount(); ++i)
+    {
+        const auto* written = root->GetChild(i);
+        const auto* back = read->GetChild(i);
+        EXPECT_EQ(back->name, written->name);
+        EXPECT_EQ(back->transform()->localPosition(), written->transform()->localPosition()) << written->name;
+        const auto* writtenFilter = written->GetComponent<Engine::MeshFilter>();
+        const auto* backFilter = back->GetComponent<Engine::MeshFilter>();
+        ASSERT_EQ(backFilter != nullptr && backFilter->sharedMesh != nullptr, writtenFilter != nullptr)
+            << written->name;
+        if (writtenFilter == nullptr)
+            continue;
+        const auto& w = *writtenFilter->sharedMesh;
+        const auto& b = *backFilter->sharedMesh;
+        EXPECT_EQ(b.vertices(), w.vertices()) << written->name;
+        EXPECT_EQ(b.normals(), w.normals()) << written->name;
+        EXPECT_EQ(b.GetUVs(0), w.GetUVs(0)) << written->name;
+        ASSERT_EQ(b.subMeshCount(), std::max(1, w.subMeshCount())) << written->name;
+        for (int s = 0; s < w.subMeshCount(); ++s)
+            EXPECT_EQ(b.GetTriangles(s), w.GetTriangles(s)) << written->name << " " << s;
+    }
 }
 
 }  // namespace
