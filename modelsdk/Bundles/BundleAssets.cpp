@@ -156,8 +156,6 @@ bool BundleAsset::ReadBundle()
         {
             const auto& bytes = WebRequest->DownloadedData();
             Bundle_ = Engine::AssetBundle::Open(bytes);
-            if (LastRequest.usesBundleCache && !LastRequest.servedFromCache)
-                Engine::AssetBundleCache::Store(LastRequest.cacheName, LastRequest.hash, bytes);
             return true;
         }
         catch (const std::exception&)
@@ -172,6 +170,13 @@ bool BundleAsset::ReadBundle()
     VEXOLogger::LogWarning(ModelSDKLogCategories::BundleAsset, "Can't unpack '{0}' asset bundle for with ID '{1}'",
                            TypeName(), Args.ID);
     return false;
+}
+
+void BundleAsset::KeepDownload() const
+{
+    if (WebRequest && LastRequest.usesBundleCache && !LastRequest.servedFromCache)
+        Engine::AssetBundleCache::Store(LastRequest.cacheName, LastRequest.hash,
+                                        WebRequest->DownloadedData());
 }
 
 void BundleAsset::Unload()
@@ -266,6 +271,7 @@ bool BrickGeometryAsset::OnFinishedSuccessful()
         Release(Bundle_);
         AssetSizeMonitor::RegisterGeometry(DescribeMeshes(*FbxGeometry));
         RegisterTexture(ShellNormalMap, this);
+        KeepDownload();
         return true;
     }
     catch (const std::exception&)
@@ -388,6 +394,7 @@ bool DecorationAsset::OnFinishedSuccessful()
         }
         RegisterTexture(Decoration, this);
         Release(Bundle_);
+        KeepDownload();
         // Unpacked during construction there is no owner to register yet.
         if (!weak_from_this().expired())
             AssetProcessorRegistry::Register(std::static_pointer_cast<Asset>(shared_from_this()));
@@ -443,6 +450,7 @@ bool CompoundDecorationAsset::OnFinishedSuccessful()
         for (const auto& texture : Decorations)
             RegisterTexture(texture, this);
         Release(Bundle_);
+        KeepDownload();
         // Unpacked during construction there is no owner to register yet.
         if (!weak_from_this().expired())
             AssetProcessorRegistry::Register(std::static_pointer_cast<Asset>(shared_from_this()));
@@ -522,6 +530,7 @@ bool StickerSheetAsset::OnFinishedSuccessful()
             if (auto rotations = Bundle_->LoadText(LOCAL_ROTATION_FILE))
                 ReadRotations(rotations->text, StickerRotations);
             Release(Bundle_);
+            KeepDownload();
             if (!weak_from_this().expired())
                 AssetProcessorRegistry::Register(std::static_pointer_cast<Asset>(shared_from_this()));
             return true;

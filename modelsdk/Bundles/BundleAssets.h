@@ -56,6 +56,9 @@ protected:
     void CreateRequest(const std::string& url) override;
     std::vector<std::uint8_t> GetPostData() override;
 
+    /// Stores a downloaded bundle in the versioned bundle cache; called once it has been unpacked,
+    /// so a bundle that fails to unpack is asked for again instead of being served from the cache.
+    void KeepDownload() const;
     /// Reports a wrong asset to the tracking hook and `message` to the content checker.
     void ReportWrongAsset(const std::string& message) const;
     void ReportWrongAsset() const;

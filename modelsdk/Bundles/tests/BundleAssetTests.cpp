@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 
 #include "BundlesTestSupport.h"
@@ -67,6 +68,7 @@ protected:
     void TearDown() override
     {
         Asset::SetDiskCacheProvider(nullptr);
+        Asset::SetWebRequestFactory(nullptr);
         Asset::ContentChecker = nullptr;
         Asset::Tracking = nullptr;
         BrickGeometryAsset::LowTierOverride.reset();
@@ -319,6 +321,91 @@ TEST_F(BundleAssetTest, RequestsUseTheVersionedBundleCache)
     EXPECT_TRUE(second.WebRequest->IsDone());
     EXPECT_TRUE(second.Unpack());
     EXPECT_NE(second.FbxGeometry, nullptr);
+    std::filesystem::remove_all(root);
+}
+
+// Answers every request at once with the same bytes, as a finished download.
+class CannedDownloads : public IAssetWebRequestFactory
+{
+public:
+    std::unique_ptr<IAssetWebRequest> Create(const std::string& method, const std::string& url) override
+    {
+        return std::make_unique<CannedAssetWebRequest>(method, url, 200, bytes);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+// Exposes the request step of any bundle asset.
+template <class T>
+class Probe : public T
+{
+public:
+    using BundleAsset::CreateRequest;
+    using T::T;
+};
+
+// A download is kept in the bundle cache only once it has been unpacked: one that opens as an
+// archive but does not unpack is asked for again next time instead of failing from the cache.
+TEST_F(BundleAssetTest, OnlyADownloadThatUnpacksIsKeptInTheBundleCache)
+{
+    const auto root =
+        std::filesystem::temp_directory_path() / ("zorv-bundle-keep-" + std::to_string(::getpid()));
+    auto downloads = std::make_shared<CannedDownloads>();
+    Asset::SetWebRequestFactory(downloads);
+    auto manifest = std::make_shared<CountingManifest>();
+    BundleWriter brokenGeometry("3001");
+    brokenGeometry.AddRaw("3001", Engine::BundleEntryType::Geometry, {1, 2, 3, 4});
+    BundleWriter brokenImage("D1");
+    brokenImage.AddRaw("D1", Engine::BundleEntryType::Texture, {1, 2, 3, 4});
+    BundleWriter noGeometry("3001");
+    noGeometry.AddText("partinfo.json", "{}");
+    // A request for the brick "3001" or the decorations "D1", answered with the case's bytes.
+    auto brick = [&](std::unique_ptr<Asset>& asset)
+    {
+        auto probe = std::make_unique<Probe<BrickGeometryAsset>>(Args("3001"), nullptr);
+        probe->Args.Manifest = manifest;
+        probe->CreateRequest("http://content/3001");
+        asset = std::move(probe);
+    };
+    auto compound = [&](std::unique_ptr<Asset>& asset)
+    {
+        auto probe = std::make_unique<Probe<CompoundDecorationAsset>>(Args("D1"), nullptr);
+        probe->Args.Manifest = manifest;
+        probe->CreateRequest("http://content/D1");
+        asset = std::move(probe);
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::function<void(std::unique_ptr<Asset>&)> request;
+        const char* id;
+        bool unpacks;
+    };
+    const std::vector<Case> cases = {
+        {"a sound brick", CommonParts::BrickGeometryBundle("3001", {}), brick, "3001", true},
+        {"a brick of broken geometry", brokenGeometry.ToBytes(), brick, "3001", false},
+        {"a brick without geometry", noGeometry.ToBytes(), brick, "3001", false},
+        {"sound decorations", CommonParts::DecorationBundle({"D1"}), compound, "D1", true},
+        {"a broken decoration image", brokenImage.ToBytes(), compound, "D1", false},
+    };
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all(root);
+        Engine::AssetBundleCache::SetCacheFolder(root);
+        downloads->bytes = c.bytes;
+        std::unique_ptr<Asset> asset;
+        c.request(asset);
+        auto* bundleAsset = static_cast<BundleAsset*>(asset.get());
+        ASSERT_FALSE(bundleAsset->LastRequest.servedFromCache) << c.what;
+        EXPECT_EQ(bundleAsset->Unpack(), c.unpacks) << c.what;
+        EXPECT_EQ(Engine::AssetBundleCache::IsVersionCached(c.id, Engine::Hash128(7, 9)), c.unpacks)
+            << c.what;
+        // The next request goes over the network again unless the download was kept.
+        std::unique_ptr<Asset> again;
+        c.request(again);
+        EXPECT_EQ(static_cast<BundleAsset*>(again.get())->LastRequest.servedFromCache, c.unpacks) << c.what;
+    }
     std::filesystem::remove_all(root);
 }
 
