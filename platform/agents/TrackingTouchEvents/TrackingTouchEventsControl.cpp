@@ -29,7 +29,7 @@ void TrackingTouchEventsControl::OnConstruct()
     _panelGestureRecognizer->Events().SingleTapEvent.Add([this](Engine::Vector2) { OnSingleTap(); });
     if (ITrackingTouchEventsPresentation* view = Presentation())
     {
-        view->PanelTouchEvent.Add(
+        _panelTouchHandle = view->PanelTouchEvent.Add(
             [this](const ::GestureInputData& data)
             {
                 if (_panelGestureRecognizer)
@@ -86,6 +86,10 @@ void TrackingTouchEventsControl::OverrideGestureInputField(Gesture::GestureInput
 
 void TrackingTouchEventsControl::OnDispose()
 {
+    // The view goes at the end of the frame and may still pass on samples until then, after this
+    // control is gone.
+    if (ITrackingTouchEventsPresentation* view = Presentation())
+        view->PanelTouchEvent.Remove(_panelTouchHandle);
     if (_panelGestureRecognizer)
         _panelGestureRecognizer->Dispose();
     _panelGestureRecognizer.reset();

@@ -103,6 +103,7 @@ private:
     void OnSwipeEnded();
 
     std::unique_ptr<Gesture::GestureStateMachine> _panelGestureRecognizer;
+    Engine::EventHandle _panelTouchHandle = 0;
     int _swipeEventsCounter = 0;
     int _tapEventsCounter = 0;
 };

@@ -40,12 +40,16 @@ protected:
         SceneFixture::SetUp();
         Engine::PlayerLoop::Reset(true);
         Engine::InstallSceneSystems();
+        CreateAgent();
+        cm = VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
+    }
+    void CreateAgent()
+    {
         auto* root = Engine::Instantiate(Engine::Resources::LoadTemplate(TrackingTouchEventsPresentation::TemplatePath));
         view = root->GetComponent<TrackingTouchEventsPresentation>();
         control = ZORVPlatform::PAC::MakeControl<TrackingTouchEventsControl>(
             view, std::make_unique<TrackingTouchEventsAbstraction>(), &parent);
         control->ReceivedInput.Add([this] { ++received; });
-        cm = VEXO::Base::DeviceUtils::ScreenPixelsPerCm();
     }
     void TearDown() override
     {
@@ -151,6 +155,31 @@ TEST_F(TrackingTouchEventsTest, AReplacementSurfaceThatOutlivesTheAgentNoLongerR
     ASSERT_EQ(Engine::GameObject::FindObjectsOfType<TrackingTouchEventsPresentation>(true).size(), 0u);
     EXPECT_TRUE(replacement->TouchEvent.Empty()) << "the destroyed view left its handler on the surface";
     Tap(*replacement, 2.0f);
+}
+
+TEST_F(TrackingTouchEventsTest, TouchesInTheFrameTheAgentGoesReachNoFreedControl)
+{
+    // The view lasts until the end of the frame of the disposal and still hears its surface (its
+    // own, or one handed over); the control may already be freed by then.
+    for (const bool replaced : {false, true})
+    {
+        SCOPED_TRACE(replaced ? "replacement" : "own surface");
+        if (!control)
+            CreateAgent();
+        ZORVPlatform::Gesture::GestureInputField* surface = view->_panelInputField;
+        if (replaced)
+        {
+            surface = Engine::GameObject::CreateUI("OtherSurface")
+                          ->AddComponent<ZORVPlatform::Gesture::GestureInputField>();
+            control->OverrideGestureInputField(surface);
+        }
+        control->Dispose();
+        ASSERT_TRUE(Engine::IsAlive(view->gameObject())) << "the view goes at the end of the frame";
+        EXPECT_TRUE(view->PanelTouchEvent.Empty()) << "the view still calls into the disposed control";
+        control.reset();
+        Tap(*surface, 1.0f);
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    }
 }
 
 TEST_F(TrackingTouchEventsTest, ASurfaceThatGoesFirstIsNoLongerTouched)
