@@ -443,6 +443,43 @@ TEST_F(TopPanelTest, NewMarginsDuringASlideLetItFinishAtTheNewPlacesAndCallBack)
     }
 }
 
+TEST_F(TopPanelTest, TheLaterOfTwoSlidesAskedForInOneFrameDecidesAndCallsBack)
+{
+    // A show and a hide in the same frame (a step change that ends as soon as it starts, say): the
+    // bar ends as the later call asks, that call is answered, and the bar at rest keeps the frame
+    // rate low.
+    using ZORVPlatform::HighRefreshRateType;
+    const float half = BaseWidth() * 0.5f;
+    const float shownX = view->leftGroup->anchoredPosition().x;
+    for (const bool hideLast : {true, false})
+    {
+        SCOPED_TRACE(hideLast ? "show, then hide, on a hidden bar" : "hide, then show, on a shown bar");
+        if (hideLast)
+            control->HideImmediate(nullptr);
+        else
+            control->ShowImmediate(nullptr);
+        int last = 0;
+        if (hideLast)
+        {
+            control->Show(nullptr);
+            control->Hide([&] { ++last; });
+        }
+        else
+        {
+            control->Hide(nullptr);
+            control->Show([&] { ++last; });
+        }
+        Engine::PlayerLoop::Instance().RunFrames(40, 0.02f);
+        EXPECT_EQ(last, 1) << "the later call was not answered";
+        EXPECT_EQ(control->IsHidden(), hideLast);
+        EXPECT_FLOAT_EQ(view->leftGroup->anchoredPosition().x, hideLast ? -half : shownX);
+        view->CleanHighRefreshRateDirtyFlag(HighRefreshRateType::TwoDimensional);
+        Engine::PlayerLoop::Instance().RunFrames(2, 0.02f);
+        EXPECT_FALSE(view->DidHighRefreshRateJustChange(HighRefreshRateType::TwoDimensional))
+            << "the bar at rest still raises the frame rate";
+    }
+}
+
 TEST(StepViewChildRows, EveryChildHasItsRowAndTheTopPanelRowWithOptionsComesFirst)
 {
     using namespace ZORVPlatform;
