@@ -188,6 +188,9 @@ public:
 
     /// The rig the driver owns; the scene may destroy it first (an unloaded scene).
     void SetRoot(Engine::GameObject* rig);
+    /// The rig's root while the rig exists: none once it is disposed or the scene destroyed it
+    /// (`Root` and the component's bones are cleared only by the next frame step).
+    Engine::GameObject* LiveRoot() const { return _rig.Get(); }
     /// Ends the animation and restores the scene; the rig is destroyed. Runs once.
     void Dispose();
     /// The per-frame step: false once torn down.

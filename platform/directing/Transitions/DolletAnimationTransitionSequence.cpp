@@ -158,13 +158,16 @@ std::shared_ptr<Engine::Tween> DolletAnimationTransitionSequence::TweenCameraAro
 std::shared_ptr<Engine::Tween> DolletAnimationTransitionSequence::CameraTween(Engine::Camera* camera)
 {
     auto* driver = _animationDriver.get();
-    if (!camera || !driver || !driver->Root || !driver->DolletAnimationComponent || !driver->DolletAnimationComponent->Torso)
+    // The scene may have destroyed the rig since the last frame step: then there is no figure to
+    // face, and its bones must not be read.
+    auto* root = driver ? driver->LiveRoot() : nullptr;
+    if (!camera || !root || !driver->DolletAnimationComponent || !driver->DolletAnimationComponent->Torso)
     {
         return nullptr;
     }
     const auto settings = _args.ResourceProvider ? _args.ResourceProvider->GetDolletSettings() : std::nullopt;
     const float d = settings ? settings->CameraDistance : 0.0f;
-    auto* rig = driver->Root->transform();
+    auto* rig = root->transform();
     auto* cameraTransform = camera->transform();
     auto* visualizer = _context ? _context->StepVisualizer.get() : nullptr;
     auto data = visualizer ? visualizer->GetCameraData() : nullptr;
@@ -205,7 +208,8 @@ Engine::GameObject* DolletAnimationTransitionSequence::SetupParticles(const Doll
         // No particle template: the celebration goes on without the burst.
         return nullptr;
     }
-    if (!camera || !driver.DolletAnimationComponent || !driver.DolletAnimationComponent->Torso)
+    if (!camera || !driver.LiveRoot() || !driver.DolletAnimationComponent ||
+        !driver.DolletAnimationComponent->Torso)
     {
         Engine::DestroyImmediate(particles);
         return nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -782,5 +783,108 @@ TEST_F(FigureFixture, ACelebrationKilledDuringThePunchStillSwitchesTheInputOn)
     Frame();
     EXPECT_TRUE(execute.IsCompleted());
     EXPECT_TRUE(journal.Has("RequestLockInput(true)"));
+}
+}  // namespace
+
+namespace
+{
+// The scene destroys the rig at the end of a given frame of the celebration, before the frame
+// loop's next figure step has seen it go: the celebration must not read the gone rig. Without a
+// figure it neither flies the camera nor places the burst, waits for Next as ever, and Next still
+// puts the hip, torso and head back.
+TEST_F(FigureFixture, ARigTheSceneDestroysBeforeTheFlightOrTheBurstIsNotReadAgain)
+{
+    using namespace TransitionTests;
+    const Snapshot before = Take();
+    // Runs a celebration; `destroyAfter(frame, journal)` tells after which frame the rig goes.
+    // Returns the frame at which the burst first exists (0 when it never does), where the camera
+    // was then and where it was when Next came.
+    struct Run
+    {
+        int burstFrame = 0;
+        Vector3 cameraAtBurst;
+        Vector3 cameraAtEnd;
+        bool destroyed = false;
+    };
+    const auto run = [&](const std::function<bool(int, const Journal&)>& destroyAfter)
+    {
+        Run result;
+        Journal journal;
+        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+        auto navigation = std::make_shared<FakeNavigation>(journal);
+        auto* cameraObject = Engine::GameObject::Create("step camera");
+        cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
+        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+        auto args = Args(bricks);
+        args.Camera = visualizer->stepCamera;
+        auto transition =
+            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+                args, StepChange(visualizer, navigation));
+        auto execute = transition->Execute();
+        for (int frame = 1; frame <= 90; ++frame)
+        {
+            Frame();
+            if (result.burstFrame == 0 &&
+                !Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty())
+            {
+                result.burstFrame = frame;
+                result.cameraAtBurst = cameraObject->transform()->position();
+            }
+            if (!result.destroyed && destroyAfter(frame, journal))
+            {
+                const auto rigs = Engine::GameObject::FindObjectsOfType<DolletAnimationComponent>(true);
+                if (rigs.size() == 1u)
+                {
+                    Engine::DestroyImmediate(rigs[0]->gameObject());
+                    result.destroyed = true;
+                }
+            }
+        }
+        EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
+        result.cameraAtEnd = cameraObject->transform()->position();
+        transition->Proceed();
+        Frame();
+        Frame();
+        EXPECT_TRUE(execute.IsCompletedSuccessfully());
+        EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
+        transition.reset();
+        Engine::DestroyImmediate(cameraObject);
+        return result;
+    };
+
+    // A celebration left alone: the frame of the burst, which comes the frame after the flight.
+    const Run probe = run([](int, const Journal&) { return false; });
+    ASSERT_GT(probe.burstFrame, 1);
+    ASSERT_NE(probe.cameraAtBurst, Vector3(5.0f, 1.0f, -10.0f));
+    ASSERT_TRUE(Take() == before);
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool(int, const Journal&)> destroyAfter;
+        bool flightStarted;
+    };
+    const int beforeBurst = probe.burstFrame - 1;
+    const std::vector<Case> cases = {
+        {"the light has turned: the flight begins next frame",
+         [](int, const Journal& journal) { return journal.Has("EnableShadows(true)"); }, false},
+        {"the flight has landed: the burst comes next frame",
+         [beforeBurst](int frame, const Journal&) { return frame == beforeBurst; }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Run r = run(c.destroyAfter);
+        ASSERT_TRUE(r.destroyed);
+        EXPECT_EQ(r.burstFrame, 0) << "no burst without the figure's torso";
+        if (!c.flightStarted)
+        {
+            EXPECT_EQ(r.cameraAtEnd, Vector3(5.0f, 1.0f, -10.0f)) << "no flight to a gone figure";
+        }
+        // The accessories went with the rig; the hip, torso and head are as they were.
+        bricks = {hip, torso, head};
+        const Snapshot after = Take();
+        EXPECT_TRUE(after == Restricted(before, after));
+    }
 }
 }  // namespace
