@@ -52,6 +52,12 @@ DolletAnimationTransitionSequence::DolletAnimationTransitionSequence(DolletAnima
 DolletAnimationTransitionSequence::~DolletAnimationTransitionSequence()
 {
     _scope.Dispose();
+    // The sound waits run outside the scope, on the teardown token: a dropped source would leave
+    // them uncancelled, and they would still play once the celebration is gone.
+    if (_tearDownCancellation)
+    {
+        _tearDownCancellation->Cancel();
+    }
     KillTween(_updateSequence, false);
     KillTween(_cameraTween, false);
     KillTween(_cameraShake, false);

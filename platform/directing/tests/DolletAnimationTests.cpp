@@ -15,11 +15,13 @@
 #include "engine/scene/graphics/Camera.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/media/AudioSource.h"
 #include "engine/scene/media/ParticleSystem.h"
 #include "engine/scene/systems/SceneSystems.h"
 #include "instructions/Model/Model.h"
 #include "modelsdk/Model/SceneBrick.h"
 #include "modelsdk/Rendering/RenderingLayer.h"
+#include "platform/agents-framework/Experience/Root/ExperienceServices.h"
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
 #include "platform/directing/DolletAnimation/DolletAnimationUtility.h"
 #include "platform/directing/DolletAnimation/DolletResources.h"
@@ -885,6 +887,93 @@ TEST_F(FigureFixture, ARigTheSceneDestroysBeforeTheFlightOrTheBurstIsNotReadAgai
         bricks = {hip, torso, head};
         const Snapshot after = Take();
         EXPECT_TRUE(after == Restricted(before, after));
+    }
+}
+}  // namespace
+
+namespace
+{
+// The two sounds belong to the running celebration: left alone it plays both after their delays;
+// ended just as the burst starts, by Next, by its sequence or by being dropped with its view, it
+// plays neither later.
+TEST_F(FigureFixture, TheCelebrationsSoundsDoNotOutliveIt)
+{
+    using namespace TransitionTests;
+    /// The standard resources with two sounds, 0.1 s and 0.4 s after the burst.
+    class SoundingProvider final : public StaticResourceProvider
+    {
+    public:
+        explicit SoundingProvider(std::shared_ptr<ZORVPlatform::Audio::IAudioManager> audio)
+            : StaticResourceProvider(std::move(audio))
+        {
+        }
+        std::optional<Settings> GetDolletSettings() override
+        {
+            Settings settings;
+            settings.CameraDistance = 5.0f;
+            settings.Audio.ExplosionDelay = 0.1f;
+            settings.Audio.CelebrationDelay = 0.4f;
+            settings.Audio.ExplosionAudioClip = Engine::AudioClip::Create("explosion", {}, 1, 44100);
+            settings.Audio.CelebrationAudioClip = Engine::AudioClip::Create("celebration", {}, 1, 44100);
+            return settings;
+        }
+    };
+    enum class End
+    {
+        None,
+        Next,
+        Kill,
+        Drop
+    };
+    for (const End end : {End::None, End::Next, End::Kill, End::Drop})
+    {
+        SCOPED_TRACE(static_cast<int>(end));
+        Journal journal;
+        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+        auto navigation = std::make_shared<FakeNavigation>(journal);
+        auto* cameraObject = Engine::GameObject::Create("step camera");
+        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+        auto audio = std::make_shared<ZORVPlatform::Audio::SilentAudioManager>();
+        auto args = Args(bricks);
+        args.ResourceProvider = std::make_shared<SoundingProvider>(audio);
+        args.Camera = visualizer->stepCamera;
+        auto transition =
+            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+                args, StepChange(visualizer, navigation));
+        auto execute = transition->Execute();
+        int frames = 0;
+        while (Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty() && frames < 120)
+        {
+            Frame();
+            ++frames;
+        }
+        ASSERT_LT(frames, 120) << "the burst starts";
+        ASSERT_EQ(audio->SfxPlayed, 0);
+        if (end == End::Next)
+        {
+            transition->Proceed();
+        }
+        else if (end == End::Kill)
+        {
+            transition->Kill();
+        }
+        else if (end == End::Drop)
+        {
+            transition.reset();
+        }
+        for (int i = 0; i < 30; ++i)
+        {
+            Frame();
+        }
+        EXPECT_EQ(audio->SfxPlayed, end == End::None ? 2 : 0);
+        if (transition)
+        {
+            transition->Proceed();
+            Frame();
+            EXPECT_TRUE(execute.IsCompleted());
+        }
+        transition.reset();
+        Engine::DestroyImmediate(cameraObject);
     }
 }
 }  // namespace
