@@ -65,9 +65,9 @@ DolletAnimationTransitionSequence::~DolletAnimationTransitionSequence()
     {
         _animationDriver->Dispose();
     }
-    if (_particles)
+    if (auto* particles = _particles.Get())
     {
-        Engine::DestroyImmediate(_particles);
+        Engine::DestroyImmediate(particles);
     }
 }
 
@@ -356,9 +356,9 @@ Engine::Task<void> DolletAnimationTransitionSequence::PlaySequence()
             {
                 _particles = SetupParticles(_args, camera, *_animationDriver);
             }
-            if (_particles)
+            if (auto* particles = _particles.Get())
             {
-                if (auto* system = _particles->GetComponent<Engine::ParticleSystem>())
+                if (auto* system = particles->GetComponent<Engine::ParticleSystem>())
                 {
                     system->Play();
                 }
@@ -418,11 +418,11 @@ void DolletAnimationTransitionSequence::Cleanup()
     {
         _context->ExplosionsManager->ApplyExplosions(DataModels::ExplosionMask::Arrows);
     }
-    if (_particles)
+    if (auto* particles = _particles.Get())
     {
-        Engine::Destroy(_particles);
-        _particles = nullptr;
+        Engine::Destroy(particles);
     }
+    _particles.Reset();
     auto* visualizer = _context ? _context->StepVisualizer.get() : nullptr;
     if (visualizer)
     {

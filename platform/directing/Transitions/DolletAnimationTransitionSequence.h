@@ -12,6 +12,7 @@
 #include "engine/core/Cancellation.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
+#include "engine/scene/Object.h"
 #include "platform/directing/DolletAnimation/DolletAnimationDriver.h"
 #include "platform/directing/Transitions/Base/BaseTransitionSequence.h"
 #include "platform/directing/Transitions/TransitionSequence.h"
@@ -70,7 +71,8 @@ private:
     std::optional<Engine::CancellationTokenSource> _tearDownCancellation;
     std::shared_ptr<Engine::Tween> _cameraTween;
     std::shared_ptr<Engine::Tween> _cameraShake;
-    Engine::GameObject* _particles = nullptr;
+    /// In the scene, which may destroy it first (an unloaded scene).
+    Engine::Ref<Engine::GameObject> _particles;
 };
 
 }  // namespace ZORVPlatform::Directing::TransitionSelecting

@@ -977,3 +977,59 @@ TEST_F(FigureFixture, TheCelebrationsSoundsDoNotOutliveIt)
     }
 }
 }  // namespace
+
+namespace
+{
+// The scene destroys the particle burst while the celebration waits for Next (an unloaded scene):
+// the celebration ends, by Next or dropped with its view, without touching the gone burst.
+TEST_F(FigureFixture, ABurstTheSceneDestroyedIsLeftAloneAtTheEnd)
+{
+    using namespace TransitionTests;
+    for (const bool next : {true, false})
+    {
+        SCOPED_TRACE(next ? "Next" : "dropped");
+        Journal journal;
+        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+        auto navigation = std::make_shared<FakeNavigation>(journal);
+        auto* cameraObject = Engine::GameObject::Create("step camera");
+        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+        auto args = Args(bricks);
+        args.Camera = visualizer->stepCamera;
+        auto transition =
+            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+                args, StepChange(visualizer, navigation));
+        auto execute = transition->Execute();
+        for (int i = 0; i < 60; ++i)
+        {
+            Frame();
+        }
+        const auto bursts = Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true);
+        ASSERT_EQ(bursts.size(), 1u);
+        Engine::DestroyImmediate(bursts[0]->gameObject());
+        // Objects made meanwhile stay (one may take the gone burst's memory).
+        std::vector<Engine::Ref<Engine::GameObject>> others;
+        for (int i = 0; i < 8; ++i)
+        {
+            others.emplace_back(Engine::GameObject::Create("other"));
+        }
+        Frame();
+        if (next)
+        {
+            transition->Proceed();
+            Frame();
+            EXPECT_TRUE(execute.IsCompletedSuccessfully());
+        }
+        transition.reset();
+        Frame();
+        for (const auto& other : others)
+        {
+            EXPECT_TRUE(other);
+        }
+        for (const auto& other : others)
+        {
+            Engine::DestroyImmediate(other.Get());
+        }
+        Engine::DestroyImmediate(cameraObject);
+    }
+}
+}  // namespace
