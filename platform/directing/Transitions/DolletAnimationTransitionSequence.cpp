@@ -347,9 +347,12 @@ Engine::Task<void> DolletAnimationTransitionSequence::PlaySequence()
             _cameraTween = CameraTween(camera);
             if (_cameraTween)
             {
+                // The step camera is in the scene, which may destroy it during the flight.
+                const Engine::Ref<Engine::Camera> flyingCamera(camera);
                 auto flight = _cameraTween;
                 auto flown = Engine::Tasks::WaitUntil([flight]() { return !flight->IsActive() || flight->IsComplete(); }, token);
                 co_await flown;
+                camera = flyingCamera.Get();
             }
 
             if (_animationDriver)

@@ -1033,3 +1033,47 @@ TEST_F(FigureFixture, ABurstTheSceneDestroyedIsLeftAloneAtTheEnd)
     }
 }
 }  // namespace
+
+namespace
+{
+// The scene destroys the step camera during the camera flight (an unloaded scene): the
+// celebration goes on without the burst and the punch, which would need the camera, and still
+// ends on Next.
+TEST_F(FigureFixture, AStepCameraTheSceneDestroysDuringTheFlightIsNotReadAgain)
+{
+    using namespace TransitionTests;
+    Journal journal;
+    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
+    auto navigation = std::make_shared<FakeNavigation>(journal);
+    auto* cameraObject = Engine::GameObject::Create("step camera");
+    cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
+    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+    auto context = StepChange(visualizer, navigation);
+    auto args = Args(bricks);
+    args.Camera = visualizer->stepCamera;
+    auto transition =
+        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
+            args, context);
+    auto execute = transition->Execute();
+    // The bricks fade for 0.25 s, then the camera flies for 1 s: halfway through it.
+    for (int i = 0; i < 20; ++i)
+    {
+        Frame();
+    }
+    ASSERT_NE(cameraObject->transform()->position(), Vector3(5.0f, 1.0f, -10.0f))
+        << "the flight is under way";
+    Engine::DestroyImmediate(cameraObject);
+    visualizer->stepCamera = nullptr;
+    for (int i = 0; i < 60; ++i)
+    {
+        Frame();
+    }
+    EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
+    EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
+    transition->Proceed();
+    Frame();
+    EXPECT_TRUE(execute.IsCompletedSuccessfully());
+    EXPECT_TRUE(journal.Has("nav.EnableInput"));
+    EXPECT_TRUE(journal.Has("visualizer.EnableInput"));
+}
+}  // namespace
