@@ -112,12 +112,14 @@ void BaseSafeZoneComponent::CheckForRoot()
     if (_rootComponent)
         return;
     // Nearest first; the walk goes on, so the outermost one ends as the root, and this component
-    // follows every safe-zone component above it.
+    // follows every safe-zone component above it. One that already follows this component (another
+    // one on the same object) is passed over: following each other, every refresh would set off
+    // the other's without end.
     for (const Engine::GameObject* go = gameObject(); go != nullptr; go = go->parent())
     {
         for (BaseSafeZoneComponent* other : go->GetComponents<BaseSafeZoneComponent>())
         {
-            if (other == this)
+            if (other == this || other->Follows(this))
                 continue;
             StopFollowingDevice();
             _rootComponent = other;
@@ -125,6 +127,21 @@ void BaseSafeZoneComponent::CheckForRoot()
             _hasSetRootComponent = true;
         }
     }
+}
+
+bool BaseSafeZoneComponent::Follows(const BaseSafeZoneComponent* other) const
+{
+    // Components follow only ones on their own object or above it, so a way to `other` runs
+    // through components on `other`'s object alone.
+    for (const RootSubscription& s : _rootSubscriptions)
+    {
+        const BaseSafeZoneComponent* followed = s.component.Get();
+        if (followed == nullptr)
+            continue;
+        if (followed == other || (followed->gameObject() == other->gameObject() && followed->Follows(other)))
+            return true;
+    }
+    return false;
 }
 
 void BaseSafeZoneComponent::SetApplyAll(bool value)

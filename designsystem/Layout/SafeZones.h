@@ -55,6 +55,9 @@ protected:
 
 private:
     void CheckForRoot();
+    /// True when this component follows `other`'s refreshes, directly or through the components
+    /// it follows.
+    bool Follows(const BaseSafeZoneComponent* other) const;
     void FollowDevice();
     void StopFollowingDevice();
     void StopFollowingRoots();

@@ -197,6 +197,33 @@ TEST_F(SafeZoneTest, ANestedComponentInsetsOnlyWhatTheOuterOneHasNotApplied)
     EXPECT_FLOAT_EQ(inner->GetAppliedMargins().Top, 70.0f);
 }
 
+TEST_F(SafeZoneTest, TwoComponentsOnOneObjectDeferOneWayAndFollowTheDevice)
+{
+    Notched(88.0f, 0.0f);
+    GameObject* canvas = Canvas();
+    GameObject* view = GameObject::CreateUI("View", canvas->transform());
+    auto* first = view->AddComponent<SafeZonesSimpleComponent>();  // applies a top of 44
+    auto* second = view->AddComponent<SafeZonesSimpleComponent>();
+    second->ScreenTopMinMargin = 60;
+    second->Refresh();
+    EXPECT_EQ(second->RootComponent(), first);
+    EXPECT_FLOAT_EQ(TopOffset(second), 16.0f);
+
+    // Device changes reach the first one, which checks for a root again: the second one follows it
+    // already, so it takes none and they do not set off each other's refreshes.
+    for (int height : {2600, 2532})
+    {
+        Engine::Screen::SetResolution(1170, height);
+        Frames(1);
+        EXPECT_EQ(first->RootComponent(), nullptr) << height;
+        EXPECT_EQ(second->RootComponent(), first) << height;
+        const float notch = (static_cast<float>(height) - (2532.0f - 88.0f)) / 2.0f;
+        EXPECT_FLOAT_EQ(first->GetAppliedMargins().Top, notch) << height;
+        EXPECT_FLOAT_EQ(TopOffset(second), std::max(0.0f, 60.0f - notch)) << height;
+        EXPECT_FLOAT_EQ(second->GetAppliedMargins().Top, std::max(60.0f, notch)) << height;
+    }
+}
+
 TEST_F(SafeZoneTest, PhysicalSizeCanvasInCentimetresWarnsAndInsetsOnlyByThePaddings)
 {
     Notched(88.0f, 0.0f);
