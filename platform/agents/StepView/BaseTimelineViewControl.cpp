@@ -816,11 +816,24 @@ void BaseTimelineViewControl::OnTransitionInitialize(ITransitionSequence& transi
     }
     if (_tutorial != nullptr)
         _tutorial->StopCurrentTutorial(false);
+    const BiStep* to = transitionSequence.Context().ToBiStep;
+    if (to == nullptr)
+        return;
+    // The multi-build widget names the copy the step builds; the first copy shows no grid, and a
+    // step outside a multi-build has no widget.
+    if (_multiBuildPreviewControl != nullptr)
+    {
+        if (const auto data = to->GetMultiBuildData(); data == nullptr)
+            _multiBuildPreviewControl->HideImmediate(nullptr);
+        else if (data->MultiBuildIndex == 0)
+            _multiBuildPreviewControl->HideGrid(0.0f, nullptr);
+        else
+            ShowMultiBuildOf(*to, *data, transitionSequence.Context().IsInstant);
+    }
     // A step of a themed part of the story shows that theme, any other step the default one; the
     // children follow through FranchiseChanged.
-    const BiStep* to = transitionSequence.Context().ToBiStep;
     const auto& themes = Abstraction()->Options().FranchiseManager;
-    if (to == nullptr || themes == nullptr)
+    if (themes == nullptr)
         return;
     if (to->StyledThemeOverride != nullptr)
         themes->SetFranchiseData(to->StyledThemeOverride);
@@ -856,6 +869,9 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
         OnStepChanged(context.ToStep);
     }
     UpdateAttentionIcons(context, _timeline != nullptr && _timeline->IsFinished());
+    if (context.ToBiStep != nullptr && _multiBuildPreviewControl != nullptr)
+        if (const auto data = context.ToBiStep->GetMultiBuildData())
+            ShowMultiBuildOf(*context.ToBiStep, *data, context.IsInstant);
     OnTransitionCompleteTrack(transitionSequence);
     ToggleUI(true, false);
     ToggleInput(true);
@@ -866,6 +882,13 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
         _stepVisualizer->EnableInput();
     if (_stepNavigation != nullptr)
         _stepNavigation->EnableInput();
+}
+
+void BaseTimelineViewControl::ShowMultiBuildOf(const BiStep& step, const DataModels::MultiBuildStepData& data,
+                                               bool immediate)
+{
+    _multiBuildPreviewControl->ShowMultiBuild(data.MultiBuildParent, data.MultiBuildIndex, data.Multiplier,
+                                              step.Name, nullptr, immediate);
 }
 
 void BaseTimelineViewControl::UpdateAttentionIcons(const InstructionsTransitionContext& context, bool timelineIsFinished)

@@ -1333,6 +1333,58 @@ TEST_F(CraneStepViewTest, TheStepContextNamesTheStepKindAndTheMultiBuildCopy)
     EXPECT_EQ(copies.back(), "3/3");
 }
 
+/// The multi-build widget at every step of the crane's path, reached by Next or by the slider from
+/// anywhere: it names the copy a step of the arm builds and is gone on the steps outside the arm (it
+/// kept the first copy's number on the later copies and stayed on after the arm).
+TEST_F(CraneStepViewTest, TheMultiBuildWidgetNamesTheCopyOfTheStepOnScreen)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    auto* widget = dynamic_cast<StandInMultiBuildPreview*>(hub.MultiBuildPreview());
+    ASSERT_NE(widget, nullptr);
+    int copies = 0;
+    int outside = 0;
+    const auto expectOnStep = [&](const char* how)
+    {
+        auto* step = dynamic_cast<DataModels::BiStep*>(hub.Timeline()->GetCurrentStep().get());
+        if (step == nullptr)
+            return;  // the overview of the copies shows them all
+        SCOPED_TRACE(std::string(how) + " to " + step->Name);
+        const auto data = step->GetMultiBuildData();
+        if (data == nullptr)
+        {
+            ++outside;
+            EXPECT_FALSE(widget->Shown);
+            return;
+        }
+        ++copies;
+        EXPECT_TRUE(widget->Shown);
+        EXPECT_EQ(widget->Multi, data->MultiBuildParent);
+        EXPECT_EQ(widget->Index, data->MultiBuildIndex);
+        EXPECT_EQ(widget->Amount, data->Multiplier);
+    };
+    expectOnStep("open");
+    const int steps = hub.Timeline()->StepCount();
+    for (int i = 1; i < steps; ++i)
+    {
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        expectOnStep("next");
+    }
+    for (const int target : {2, 6, 1, 3, 0, 2, steps - 1})
+    {
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = target;
+        Send(drag);
+        Send(std::make_shared<SliderReleaseEventArgument>());
+        Settle();
+        expectOnStep("slider");
+    }
+    EXPECT_GE(copies, 3) << "the arm's copies were visited";
+    EXPECT_GE(outside, 3) << "steps outside the arm were visited";
+}
+
 /// The crane's callout step: its first extra view is the callout.
 TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysShownAndLocked)
 {
