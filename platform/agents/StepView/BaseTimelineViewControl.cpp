@@ -868,6 +868,9 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
             PlayTutorial(context.ToBiStep);
         OnStepChanged(context.ToStep);
     }
+    // Only the model's steps have callouts: the button of a callout step before goes.
+    if (dynamic_cast<DataModels::KordlStep*>(context.ToStep) == nullptr)
+        SetCalloutButtonVisibility(false, false);
     UpdateAttentionIcons(context, _timeline != nullptr && _timeline->IsFinished());
     if (context.ToBiStep != nullptr && _multiBuildPreviewControl != nullptr)
         if (const auto data = context.ToBiStep->GetMultiBuildData())

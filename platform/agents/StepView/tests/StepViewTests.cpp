@@ -1385,6 +1385,59 @@ TEST_F(CraneStepViewTest, TheMultiBuildWidgetNamesTheCopyOfTheStepOnScreen)
     EXPECT_GE(outside, 3) << "steps outside the arm were visited";
 }
 
+/// A step that is no model step (the overview of the copies, the closing step) shows no callout
+/// button, also right after a callout step (the button of the step before stayed on).
+TEST_F(CraneStepViewTest, NoCalloutButtonOutsideTheModelsSteps)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
+    ASSERT_NE(actions, nullptr);
+    const auto shown = [&] {
+        return (static_cast<int>(actions->ShownButtons()) & static_cast<int>(CameraActionButton::Callout)) !=
+               0;
+    };
+    // Each model step followed by a step of another kind becomes a callout step.
+    const auto& steps = hub.Timeline()->Timeline();
+    std::vector<int> before;
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i)
+    {
+        auto* kordl = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
+        if (kordl != nullptr && dynamic_cast<DataModels::KordlStep*>(steps[i + 1].get()) == nullptr)
+        {
+            kordl->HasCallout = true;
+            before.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_GE(before.size(), 2u) << "the overview and the closing step";
+    const auto slideTo = [&](int index)
+    {
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = index;
+        Send(drag);
+        Send(std::make_shared<SliderReleaseEventArgument>());
+    };
+    for (const int index : before)
+    {
+        for (const bool bySlider : {false, true})
+        {
+            SCOPED_TRACE("after step " + std::to_string(index) + (bySlider ? " by the slider" : " by Next"));
+            slideTo(index);
+            Settle();
+            ASSERT_EQ(hub.Timeline()->Cursor(), index);
+            EXPECT_TRUE(shown());
+            if (bySlider)
+                slideTo(index + 1);
+            else
+                Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+            ASSERT_EQ(hub.Timeline()->Cursor(), index + 1);
+            EXPECT_FALSE(shown());
+        }
+    }
+}
+
 /// The crane's callout step: its first extra view is the callout.
 TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysShownAndLocked)
 {
