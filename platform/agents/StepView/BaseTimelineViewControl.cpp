@@ -736,7 +736,10 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
 
 void BaseTimelineViewControl::PlayChangeViewTransition(std::shared_ptr<ViewInfo> viewInfo)
 {
-    if (_transitionSequenceSelector == nullptr)
+    // A view asked for while a change plays (a tap on the callout button of the step being left,
+    // or a second tap while the camera moves) is not played: the player would refuse the change,
+    // and selecting it already makes the view the current one of the step the change goes to.
+    if (_transitionSequenceSelector == nullptr || _transitionSequencePlayer->IsPlaying())
         return;
     auto sequence = _transitionSequenceSelector->SelectChangeViewTransition(std::move(viewInfo));
     if (_trackingTouchEventsControl != nullptr)

@@ -1493,4 +1493,85 @@ TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysSh
     }
 }
 
+/// A tap on the callout button while a change plays is not played: neither the step being left
+/// nor the step being reached takes the view it asked for, so each step stays on the view the
+/// camera shows (a tap while leaving a callout step gave the next step the callout step's view; a
+/// second tap while the camera went to the callout put the step back on its main view there).
+TEST_F(CraneStepViewTest, ATapOnTheCalloutButtonDuringAChangeLeavesEachStepOnItsView)
+{
+    auto& hub = Open();
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    Settle();
+    const auto& steps = hub.Timeline()->Timeline();
+    // The crane's one step with a callout view is left without an animation: an earlier step,
+    // whose Next animates, gets that view as its callout.
+    constexpr int at = 5;
+    auto* callout = dynamic_cast<DataModels::KordlStep*>(steps[at].get());
+    auto* withView = dynamic_cast<DataModels::KordlStep*>(steps[7].get());
+    ASSERT_TRUE(callout != nullptr && withView != nullptr && !withView->ExtraViews.empty());
+    callout->ExtraViews.push_back(withView->ExtraViews.front());
+    callout->HasCallout = true;
+    auto* actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(hub.CameraActions());
+    ASSERT_NE(actions, nullptr);
+    auto* buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
+        actions->GetUIPresentationSortOrder());
+    ASSERT_NE(buttons, nullptr);
+    Engine::Camera* camera = hub.StepVisualizer()->GetStepCamera();
+    ASSERT_NE(camera, nullptr);
+    const auto expectOnView = [&](DataModels::BiStep* step, const std::shared_ptr<ViewInfo>& view)
+    {
+        EXPECT_EQ(step->CurrentView.get(), view.get());
+        ASSERT_TRUE(view != nullptr && view->CameraData != nullptr);
+        EXPECT_LT(Engine::Vector3::Distance(camera->transform()->position(), view->CameraData->position),
+                  1e-3f);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;  // starts a change on the callout step
+        int to;                        // the step the change leads to
+        bool onCallout;                // and whether that step ends on its callout view
+    };
+    const std::vector<Case> cases = {
+        {"leaving the callout step", [&] { Send(std::make_shared<NextButtonClickedEventArgument>()); },
+         at + 1, false},
+        {"going to the callout view", [&] { buttons->CalloutButtonClicked.Invoke(); }, at, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto drag = std::make_shared<SliderDragEventArgument>();
+        drag->SliderIndex = at;
+        Send(drag);
+        Send(std::make_shared<SliderReleaseEventArgument>());
+        Settle();
+        ASSERT_EQ(hub.Timeline()->Cursor(), at);
+        ASSERT_EQ(callout->CurrentView, callout->MainView);
+        c.change();
+        ASSERT_TRUE(hub.SequencePlayer()->IsPlaying());
+        Frames(3);
+        buttons->CalloutButtonClicked.Invoke();
+        Settle();
+        ASSERT_EQ(hub.Timeline()->Cursor(), c.to);
+        auto* reached = dynamic_cast<DataModels::BiStep*>(steps[c.to].get());
+        expectOnView(reached, c.onCallout ? callout->ExtraViews.back() : reached->MainView);
+        if (c.onCallout)
+        {
+            buttons->CalloutButtonClicked.Invoke();
+            Settle();
+            expectOnView(callout, callout->MainView);
+        }
+        else
+        {
+            // Back on the step later, the camera is at its own view.
+            Send(std::make_shared<BackButtonClickedEventArgument>());
+            Settle();
+            Send(std::make_shared<NextButtonClickedEventArgument>());
+            Settle();
+            ExpectAt(c.to);
+            expectOnView(reached, reached->MainView);
+        }
+    }
+}
+
 }  // namespace
