@@ -760,7 +760,14 @@ Sequence& Sequence::Insert(float atPosition, const std::shared_ptr<Tween>& tween
         return *this;
     }
     atPosition = std::max(0.0f, atPosition);
-    _items.push_back(Item{tween, nullptr, atPosition});
+    // The tweens stay in the order they start (those starting together in the order added): a
+    // step plays them in that order, so one passing several tweens of the same value leaves it
+    // as the tween that started last did, and each tween starts from what the earlier ones left.
+    const float startsAt = atPosition + tween->_delay;
+    auto later = std::find_if(_items.begin(), _items.end(),
+                              [startsAt](const Item& other)
+                              { return other.tween && other.start + other.tween->_delay > startsAt; });
+    _items.insert(later, Item{tween, nullptr, atPosition});
     _lastTweenStart = atPosition;
     Recalculate();
     return *this;

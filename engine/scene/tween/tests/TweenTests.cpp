@@ -105,6 +105,70 @@ TEST_F(TweenTest, SequencePlaysForwardsThenBackwardsFromHalfWay)
     EXPECT_FLOAT_EQ(x, 10.0f);
 }
 
+// Tweens of one value added out of their time order (an Insert before an earlier time, a delay
+// that moves a tween later): a step that passes several of them plays them in time order, as
+// frame-sized steps do, so the value ends as the last one leaves it and each tween starts from
+// what the earlier ones left.
+TEST_F(TweenTest, SequenceTweensAddedOutOfOrderPlayInTimeOrder)
+{
+    enum class Play
+    {
+        Frames,
+        OneStep,
+        Complete
+    };
+    struct Case
+    {
+        const char* name;
+        bool delayed;  // the later tween is appended first with a delay instead of inserted at 1 s
+        Play play;
+        float until;
+        float expected;
+    };
+    const Case cases[] = {
+        {"inserted, frames", false, Play::Frames, 3.0f, 10.0f},
+        {"inserted, one step to the end", false, Play::OneStep, 3.0f, 10.0f},
+        {"inserted, one step half-way into the later", false, Play::OneStep, 1.5f, 7.5f},
+        {"inserted, completed", false, Play::Complete, 0.0f, 10.0f},
+        {"delayed, one step to the end", true, Play::OneStep, 3.0f, 10.0f},
+        {"delayed, completed", true, Play::Complete, 0.0f, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Tweens::Clear();
+        float x = 0;
+        auto seq = Tweens::NewSequence();
+        auto later = Linear(x, 10, 1.0f);
+        if (c.delayed)
+        {
+            later->SetDelay(1.0f);
+            seq->Append(later);
+        }
+        else
+        {
+            seq->Insert(1.0f, later);
+        }
+        seq->Insert(0.0f, Linear(x, 5, 0.5f));  // plays first, over [0, 0.5]
+        seq->SetAutoKill(false);
+        if (c.play == Play::Frames)
+        {
+            Step(0.125f, static_cast<int>(c.until / 0.125f));
+        }
+        else if (c.play == Play::OneStep)
+        {
+            Step(c.until);
+        }
+        else
+        {
+            seq->Complete();
+        }
+        EXPECT_FLOAT_EQ(x, c.expected) << c.name;
+        seq->PlayBackwards();
+        Step(3.0f);
+        EXPECT_FLOAT_EQ(x, 0.0f) << c.name << ", played back";
+    }
+}
+
 TEST_F(TweenTest, KillStopsInPlaceWhileKillWithCompleteRunsTheCompletion)
 {
     struct Case
