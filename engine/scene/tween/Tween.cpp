@@ -565,7 +565,9 @@ void Tween::Restart(bool includeDelay)
     ++_jumps;
     if (_startupDone)
     {
-        _isBackwards = false;
+        // Back to the start as a backwards play arrives there: a tween without a duration shows
+        // its start value and completes at its next update, not inside this call.
+        _isBackwards = true;
         GotoFull(0.0f, false, false);
     }
     _isComplete = false;
@@ -802,9 +804,8 @@ Sequence& Sequence::InsertCallback(float atPosition, TweenCallback callback)
     return *this;
 }
 
-void Sequence::ApplyTweens(float from, float to, bool callbacks)
+void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
 {
-    const bool forward = to >= from;
     const bool zeroLength = _duration <= 0.0f;
     const float lo = std::min(from, to);
     const float hi = std::max(from, to);
@@ -859,8 +860,10 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks)
 
 void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callbacks, bool includeStart)
 {
-    const bool forward = to >= from;
     const bool zeroLength = _duration <= 0.0f;
+    // A timeline without a length is always played from 0 to 0: the way it goes is whether it
+    // arrives at its end (forwards) or at its start.
+    const bool forward = zeroLength ? includeStart : to >= from;
     // Callbacks passed by the playhead, in the order it passes them; the tweens are brought to
     // each callback's time before it runs.
     std::vector<const Item*> passed;
@@ -893,7 +896,7 @@ void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callback
     for (size_t i = 0; i < passed.size(); ++i)
     {
         const float at = passed[i]->start;
-        ApplyTweens(position, at, callbacks);
+        ApplyTweens(position, at, callbacks, forward);
         position = at;
         if ((!_active && !isNested()) || _jumps != jumps)
         {
@@ -905,7 +908,7 @@ void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callback
             return;
         }
     }
-    ApplyTweens(position, to, callbacks);
+    ApplyTweens(position, to, callbacks, forward);
 }
 
 // ---------------------------------------------------------------- library

@@ -317,7 +317,7 @@ private:
         float start = 0.0f;
         float Span() const;
     };
-    void ApplyTweens(float from, float to, bool callbacks);
+    void ApplyTweens(float from, float to, bool callbacks, bool forward);
     bool Adopt(const std::shared_ptr<Tween>& tween);
     void Recalculate();
     void Shift(float by);

@@ -270,6 +270,56 @@ TEST_F(TweenTest, ZeroDurationTweenInASequenceGoesBackToItsStart)
     EXPECT_EQ(y, 1.0f);
 }
 
+// A zero-duration tween, alone or as the whole of a sequence without a length: rewound, it shows
+// its start value; restarted (rewound first or not), it shows its start value and completes once
+// more at its next update, never inside the call.
+TEST_F(TweenTest, ZeroLengthTweenRewoundOrRestartedCompletesAtItsNextUpdate)
+{
+    struct Case
+    {
+        const char* name;
+        bool inSequence;
+        bool rewindFirst;
+    };
+    const Case cases[] = {
+        {"tween, restarted", false, false},
+        {"tween, rewound and restarted", false, true},
+        {"sequence, restarted", true, false},
+        {"sequence, rewound and restarted", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Tweens::Clear();
+        float y = 1;
+        int completed = 0;
+        std::shared_ptr<Tween> played = Linear(y, 5, 0.0f);
+        if (c.inSequence)
+        {
+            auto seq = Tweens::NewSequence();
+            seq->Append(played);
+            played = seq;
+        }
+        played->SetAutoKill(false).OnComplete([&] { ++completed; });
+        Step(0.125f);
+        ASSERT_EQ(completed, 1) << c.name;
+        EXPECT_EQ(y, 5.0f) << c.name;
+        if (c.rewindFirst)
+        {
+            played->Rewind();
+            EXPECT_EQ(y, 1.0f) << c.name << ", rewound";
+            EXPECT_FALSE(played->IsComplete()) << c.name << ", rewound";
+        }
+        played->Restart();
+        EXPECT_EQ(y, 1.0f) << c.name << ", restarted";
+        EXPECT_EQ(completed, 1) << c.name << ", restarted";
+        EXPECT_TRUE(played->IsPlaying()) << c.name << ", restarted";
+        Step(0.125f);
+        EXPECT_EQ(y, 5.0f) << c.name << ", played again";
+        EXPECT_EQ(completed, 2) << c.name << ", played again";
+        EXPECT_TRUE(played->IsComplete()) << c.name << ", played again";
+    }
+}
+
 // A tween restarted by one of its own callbacks plays again from its start: the step that ran the
 // callback does not carry on over it (nor complete or auto-kill it).
 TEST_F(TweenTest, RestartFromItsOwnCallbackPlaysAgain)
