@@ -353,6 +353,11 @@ std::shared_ptr<AudioClip> AudioDecoder::Decode(const std::string& name, const s
         total += n;
         if (total > maxFrames)
             return fail("longer than " + std::to_string(static_cast<int>(MaxSeconds)) + " s");
+        // A sample that is not a finite number (a broken float file) is read as silence: mixed,
+        // it would turn every sound of its frame into NaN, or play at full scale.
+        std::replace_if(
+            block.begin(), block.begin() + n * info.channels, [](float v) { return !std::isfinite(v); },
+            0.0f);
         samples.insert(samples.end(), block.begin(), block.begin() + n * info.channels);
     }
     if (total == 0)

@@ -320,6 +320,74 @@ TEST_F(AudioTest, ANonFiniteVolumeOrPitchSilencesOnlyItsOwnSource)
     }
 }
 
+// A 32-bit float WAV file of one channel holding `samples` as they are.
+std::vector<std::uint8_t> FloatWav(const std::vector<float>& samples, int rate)
+{
+    std::vector<std::uint8_t> bytes;
+    auto text = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    auto u32 = [&](std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
+    text("RIFF");
+    u32(36 + dataBytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(3);  // IEEE float
+    u16(1);
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate) * 4);
+    u16(4);
+    u16(32);
+    text("data");
+    u32(dataBytes);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(samples.data());
+    bytes.insert(bytes.end(), raw, raw + dataBytes);
+    return bytes;
+}
+
+// A broken float file whose samples are NaN or infinite decodes to silence there, and mixes
+// without touching the other sounds of the frame.
+TEST_F(AudioTest, NonFiniteSamplesOfAFileDecodeAsSilence)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> samples(Rate / 10, 0.0f);
+    for (std::size_t i = 0; i < samples.size(); i += 3)
+    {
+        samples[i] = i % 2 == 0 ? nan : (i % 4 == 1 ? inf : -inf);
+        samples[i + 1] = 0.125f;
+    }
+    std::string error;
+    auto broken = AudioDecoder::Decode("broken", FloatWav(samples, Rate), &error);
+    ASSERT_TRUE(broken) << error;
+    ASSERT_EQ(broken->samples(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        const float expected = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+        ASSERT_EQ((*broken->data)[i], expected) << "sample " << i;
+    }
+
+    AudioSource* steady = Source(Constant(1.0f, 0.25f));
+    steady->Play();
+    Source(broken, true)->Play();
+    Run(0.5f);
+    const std::vector<float> out = Captured();
+    ASSERT_GT(out.size(), static_cast<std::size_t>(0.4 * Rate));
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(0.4 * Rate); ++i)
+        wrong += (std::fabs(out[i] - 0.25f) > 1e-3f && std::fabs(out[i] - 0.375f) > 1e-3f) ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
+}
+
 }  // namespace
 
 namespace
