@@ -783,7 +783,12 @@ Sequence& Sequence::AppendInterval(float interval)
 
 Sequence& Sequence::PrependInterval(float interval)
 {
-    Shift(std::max(0.0f, interval));
+    const float by = std::max(0.0f, interval);
+    Shift(by);
+    if (std::any_of(_items.begin(), _items.end(), [](const Item& item) { return item.tween != nullptr; }))
+    {
+        _lastTweenStart += by;  // the tween added last moved with the others: Join still starts with it
+    }
     return *this;
 }
 

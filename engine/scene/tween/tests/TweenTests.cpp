@@ -169,6 +169,60 @@ TEST_F(TweenTest, SequenceTweensAddedOutOfOrderPlayInTimeOrder)
     }
 }
 
+// Join starts with the tween added last, wherever the timeline moved it since.
+TEST_F(TweenTest, JoinStartsWithTheTweenAddedLastAfterTheTimelineMoved)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Sequence&, float& x)> build;  // adds x's tween, moves things, then y's tween joins
+        float joinedStart;
+    };
+    const Case cases[] = {
+        {"interval prepended after it",
+         [this](Sequence& s, float& x)
+         {
+             s.Append(Linear(x, 10, 1.0f));
+             s.PrependInterval(1.0f);
+         },
+         1.0f},
+        {"two intervals prepended, one appended",
+         [this](Sequence& s, float& x)
+         {
+             s.Append(Linear(x, 10, 1.0f));
+             s.PrependInterval(0.5f);
+             s.AppendInterval(2.0f);
+             s.PrependInterval(0.25f);
+         },
+         0.75f},
+        {"interval prepended before it",
+         [this](Sequence& s, float& x)
+         {
+             s.PrependInterval(1.0f);
+             s.Append(Linear(x, 10, 1.0f));
+         },
+         1.0f},
+        {"prepended itself",
+         [this](Sequence& s, float& x)
+         {
+             s.AppendInterval(1.0f);
+             s.Prepend(Linear(x, 10, 1.0f));
+         },
+         0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Tweens::Clear();
+        float x = 0, y = 0;
+        auto seq = Tweens::NewSequence();
+        c.build(*seq, x);
+        seq->Join(Linear(y, 10, 1.0f));
+        Step(c.joinedStart + 0.5f);
+        EXPECT_FLOAT_EQ(x, 5.0f) << c.name;
+        EXPECT_FLOAT_EQ(y, 5.0f) << c.name;
+    }
+}
+
 TEST_F(TweenTest, KillStopsInPlaceWhileKillWithCompleteRunsTheCompletion)
 {
     struct Case
