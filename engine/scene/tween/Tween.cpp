@@ -863,7 +863,7 @@ void Sequence::ApplyTweens(float from, float to, bool callbacks, bool forward)
     }
 }
 
-void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callbacks, bool includeStart)
+void Sequence::ApplyRange(float from, float to, int loopIndex, bool callbacks, bool includeStart)
 {
     const bool zeroLength = _duration <= 0.0f;
     // A timeline without a length is always played from 0 to 0: the way it goes is whether it
@@ -881,7 +881,10 @@ void Sequence::ApplyRange(float from, float to, int /*loopIndex*/, bool callback
                 continue;
             }
             const float t = item.start;
-            const bool hit = forward ? (t > from || (includeStart && t == from)) && t <= to && (to > from || zeroLength)
+            // A callback at the start fires once the playhead moves off it, and at the start of a
+            // later loop also when a step ends right there (the next step starts past it).
+            const bool arrived = to > from || zeroLength || (includeStart && loopIndex > 0);
+            const bool hit = forward ? (t > from || (includeStart && t == from)) && t <= to && arrived
                                      : t < from && t >= to;
             if (hit)
             {

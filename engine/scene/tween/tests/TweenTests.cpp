@@ -470,6 +470,39 @@ TEST_F(TweenTest, RestartLoopsOfASequenceStartOver)
     EXPECT_EQ(jumped.y, 2.0f);
 }
 
+// A callback at the start of a restarting sequence runs at the start of every loop, also when a
+// frame ends right on a loop's end; frame steps and one long step run it as often.
+TEST_F(TweenTest, CallbackAtTheStartOfARestartingSequenceRunsEveryLoop)
+{
+    struct Case
+    {
+        const char* name;
+        float step;
+        int frames;
+    };
+    const Case cases[] = {
+        {"frames ending on the loop ends", 0.25f, 12},
+        {"frames across the loop ends", 0.3f, 11},
+        {"one long step", 5.0f, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Tweens::Clear();
+        float x = 0;
+        std::vector<std::string> calls;
+        auto seq = Tweens::NewSequence();
+        seq->AppendCallback([&] { calls.push_back("start"); });
+        seq->Append(Linear(x, 10, 1.0f));
+        seq->AppendCallback([&] { calls.push_back("end"); });
+        seq->SetLoops(3);
+        Step(c.step, c.frames);
+        EXPECT_EQ(calls, (std::vector<std::string>{"start", "end", "start", "end", "start", "end"}))
+            << c.name;
+        EXPECT_FALSE(seq->IsActive()) << c.name;
+        EXPECT_EQ(x, 10.0f) << c.name;
+    }
+}
+
 TEST_F(TweenTest, LoopsDelaysAndTimeScales)
 {
     float yoyo = 0, inc = 0, delayed = 0, unscaled = 0;
