@@ -895,22 +895,23 @@ void Sequence::ApplyRange(float from, float to, int loopIndex, bool callbacks, b
                          { return forward ? a->start < b->start : a->start > b->start; });
     }
     float position = from;
-    std::vector<TweenCallback> due;
+    // Copied: a callback may add to this sequence, which moves its items.
+    std::vector<std::pair<float, TweenCallback>> due;
     for (const Item* item : passed)
     {
-        due.push_back(item->callback);
+        due.emplace_back(item->start, item->callback);
     }
     const unsigned jumps = _jumps;
-    for (size_t i = 0; i < passed.size(); ++i)
+    for (size_t i = 0; i < due.size(); ++i)
     {
-        const float at = passed[i]->start;
+        const float at = due[i].first;
         ApplyTweens(position, at, callbacks, forward);
         position = at;
         if ((!_active && !isNested()) || _jumps != jumps)
         {
             return;
         }
-        Fire(due[i]);
+        Fire(due[i].second);
         if ((!_active && !isNested()) || _jumps != jumps)
         {
             return;

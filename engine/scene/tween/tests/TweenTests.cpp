@@ -223,6 +223,29 @@ TEST_F(TweenTest, JoinStartsWithTheTweenAddedLastAfterTheTimelineMoved)
     }
 }
 
+// A callback that adds to its sequence while it plays (which moves the sequence's items in
+// memory): the callbacks after it in the same step still run at their own times.
+TEST_F(TweenTest, CallbackAddingToItsSequenceLeavesTheLaterCallbacksInPlace)
+{
+    float x = 0;
+    std::vector<std::string> calls;
+    auto seq = Tweens::NewSequence();
+    seq->Append(Linear(x, 10, 1.0f));
+    seq->Insert(0.5f, Tweens::Wait(0.25f));
+    seq->InsertCallback(0.25f,
+                        [&]
+                        {
+                            calls.push_back("adds");
+                            seq->Insert(0.25f, Tweens::Wait(0.125f));
+                        });
+    for (float at : {0.5f, 0.75f, 1.0f})
+    {
+        seq->InsertCallback(at, [&] { calls.push_back(std::to_string(x)); });
+    }
+    Step(1.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"adds", "5.000000", "7.500000", "10.000000"}));
+}
+
 TEST_F(TweenTest, KillStopsInPlaceWhileKillWithCompleteRunsTheCompletion)
 {
     struct Case
