@@ -70,6 +70,51 @@ TEST_F(ShowHideTest, HideInterruptedByShowCallsOnlyTheShowCallback)
     EXPECT_EQ(calls, (std::vector<std::string>{"shown", "hidden"}));
 }
 
+TEST_F(ShowHideTest, OfCallsTheOtherWayInOneFrameTheLastDecidesAndIsAnswered)
+{
+    // Calls the other way before the sequence has moved: the sequence still rests where the first
+    // call found it, so a call towards that end is answered at once and the view stays there; a
+    // call away from it plays. Either way the sequence ends at rest at the last call's end.
+    struct Case
+    {
+        const char* name;
+        bool startHidden;
+        std::vector<bool> hides;  // the calls of the frame in order (true: hide)
+        std::vector<std::string> answered;
+    };
+    const Case cases[] = {
+        {"hide, then show, on a shown view", false, {true, false}, {"call 2"}},
+        {"show, then hide, on a hidden view", true, {false, true}, {"call 2"}},
+        {"hide, show, hide on a shown view", false, {true, false, true}, {"call 2", "call 3"}},
+        {"show, hide, show on a hidden view", true, {false, true, false}, {"call 2", "call 3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        if (c.startHidden)
+            animator->AnimateHide(nullptr, 0.0f);
+        else
+            animator->AnimateShow(nullptr, 0.0f);
+        for (size_t i = 0; i < c.hides.size(); ++i)
+        {
+            const std::string name = "call " + std::to_string(i + 1);
+            if (c.hides[i])
+                animator->AnimateHide(Record(name), 1.0f);
+            else
+                animator->AnimateShow(Record(name), 1.0f);
+        }
+        for (int frame = 0; frame < 30; ++frame)
+            Step(0.05f);
+        const bool hidden = c.hides.back();
+        EXPECT_EQ(calls, c.answered);
+        EXPECT_FLOAT_EQ(position, hidden ? 1.0f : 0.0f);
+        EXPECT_FALSE(sequence->IsPlaying()) << "the sequence plays on at rest";
+        EXPECT_EQ(animator->IsHidden(), hidden);
+        EXPECT_EQ(animator->IsShowing(), !hidden);
+    }
+}
+
 TEST_F(ShowHideTest, CallsThatHaveNothingToPlayCallBackAtOnce)
 {
     animator->AnimateShow(Record("already shown"), 1.0f);

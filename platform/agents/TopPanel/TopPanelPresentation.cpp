@@ -91,13 +91,6 @@ void TopPanelPresentation::Slide(bool hide, std::shared_ptr<PAC::Callback> pendi
             callback();
     };
     _slidePending = pending;
-    // A slide the other way asked for in this same frame has not moved the bar yet: it still rests
-    // at the end asked for now. Stop it there, so the animator answers at once, instead of letting
-    // it carry the bar away (or wait at the start for good, raising the frame rate every frame).
-    if (auto sequence = _showHideAnimator->HideSequence();
-        sequence != nullptr && sequence->IsPlaying() &&
-        (hide ? sequence->IsComplete() : sequence->Elapsed() <= 0.0f))
-        sequence->Pause();
     if (hide)
         _showHideAnimator->AnimateHide(done, -1.0f);
     else

@@ -98,6 +98,14 @@ void ShowHideAnimator::Animate(std::function<void()> onComplete, float duration,
         return;
     }
     sequence->timeScale = 1.0f / duration;
+    // A play the other way asked for since the last update has not moved the sequence yet: it
+    // still rests at the end asked for now. Stop it there, so this call is answered at once,
+    // instead of the sequence carrying the view away from it (or, played backwards from its start,
+    // never arriving anywhere and never calling back).
+    if (sequence->IsPlaying() && (hide ? sequence->IsComplete() : sequence->Elapsed() <= 0.0f))
+    {
+        sequence->Pause();
+    }
     if (hide ? sequence->IsComplete() : sequence->IsAtStartAndIdle())
     {
         Call(onComplete);
