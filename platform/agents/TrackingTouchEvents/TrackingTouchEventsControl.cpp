@@ -1,5 +1,7 @@
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsControl.h"
 
+#include <algorithm>
+
 #include "engine/core/TypeRegistry.h"
 #include "platform/agents-framework/PAC/AgentFactory.h"
 #include "platform/agents/TrackingTouchEvents/TrackingTouchEventsPresentation.h"
@@ -29,23 +31,48 @@ void TrackingTouchEventsControl::OnConstruct()
     _panelGestureRecognizer->Events().SingleTapEvent.Add([this](Engine::Vector2) { OnSingleTap(); });
     if (ITrackingTouchEventsPresentation* view = Presentation())
     {
-        _panelTouchHandle = view->PanelTouchEvent.Add(
-            [this](const ::GestureInputData& data)
-            {
-                if (_panelGestureRecognizer)
-                    _panelGestureRecognizer->SetGestureInput(data);
-            });
+        _panelTouchHandle =
+            view->PanelTouchEvent.Add([this](const ::GestureInputData& data) { OnPanelTouchEvent(data); });
     }
+}
+
+void TrackingTouchEventsControl::OnPanelTouchEvent(const ::GestureInputData& data)
+{
+    if (!_panelGestureRecognizer)
+        return;
+    // The recognizer reads the first finger's drag before the second finger moves as a swipe, and
+    // the last finger's release once the pinch or pan has ended as a single tap. Neither is one
+    // here: from two fingers moving at once to the next press, nothing is counted. (The next press,
+    // not the last release: a finger whose release the surface missed stays tracked.)
+    const Gesture::GestureStateMachine::ActiveInputs& inputs = _panelGestureRecognizer->activeInputs();
+    const auto tracked = [&](int id)
+    { return std::any_of(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == id; }); };
+    const auto otherDragging = [&]
+    {
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [&](const auto& e)
+                           { return e.first != data.PointerId && e.second.current.IsDragging(); });
+    };
+    if (data.TouchType == ::GestureInputData::InputType::PointerDown && !tracked(data.PointerId) &&
+        inputs.size() <= 1)
+        _twoFingerTouch = false;
+    else if (data.IsDragging() && (tracked(data.PointerId) || inputs.size() < 2) && otherDragging())
+        _twoFingerTouch = true;
+    _panelGestureRecognizer->SetGestureInput(data);
 }
 
 void TrackingTouchEventsControl::OnSingleTap()
 {
+    if (_twoFingerTouch)
+        return;
     ReceivedInput.Invoke();
     ++_tapEventsCounter;
 }
 
 void TrackingTouchEventsControl::OnSwipeEnded()
 {
+    if (_twoFingerTouch)
+        return;
     ReceivedInput.Invoke();
     ++_swipeEventsCounter;
 }

@@ -99,11 +99,14 @@ protected:
     void OnDispose() override;
 
 private:
+    void OnPanelTouchEvent(const ::GestureInputData& data);
     void OnSingleTap();
     void OnSwipeEnded();
 
     std::unique_ptr<Gesture::GestureStateMachine> _panelGestureRecognizer;
     Engine::EventHandle _panelTouchHandle = 0;
+    /// Two fingers have moved at once since the latest press: a pinch or a pan, not counted.
+    bool _twoFingerTouch = false;
     int _swipeEventsCounter = 0;
     int _tapEventsCounter = 0;
 };

@@ -4,11 +4,14 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "designsystem/AreaRegistration.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/graphics/GraphicsResources.h"
+#include "engine/scene/input/Input.h"
 #include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/EventSystem.h"
 #include "instructions/AreaRegistration.h"
 #include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Utils/DeviceFacts.h"
@@ -108,6 +111,105 @@ TEST_F(TrackingTouchEventsTest, ScriptedTapsAndSwipesAreCountedAndBecomeTheEvent
     control->RestartTrackingEvents();
     EXPECT_EQ(control->GetNumberOfSwipes(), 0);
     EXPECT_TRUE(parent.events.empty()) << "the owner reports, not the agent";
+}
+
+TEST_F(TrackingTouchEventsTest, FingersOnTheScreenCountOneFingerTapsAndSwipesOnly)
+{
+    // Real touches through the event system onto the surface, a frame per row. Two fingers
+    // moving at once (a pinch or a pan) count nothing, in whatever order they lift.
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    struct Finger
+    {
+        int id;
+        Engine::TouchPhase phase;
+        Engine::Vector2 at;
+    };
+    using Frame = std::vector<Finger>;
+    using P = Engine::TouchPhase;
+    const Engine::Vector2 c{960, 540};
+    const auto at = [&](float xCm, float yCm) { return Engine::Vector2{c.x + xCm * cm, c.y + yCm * cm}; };
+    // Finger `id` from `from` by `step` (centimetres) a frame, `moves` frames.
+    const auto drag = [&](int id, Engine::Vector2 from, Engine::Vector2 step, int moves)
+    {
+        std::vector<Frame> frames{{{id, P::Began, at(from.x, from.y)}}};
+        for (int i = 1; i <= moves; ++i)
+            frames.push_back({{id, P::Moved, at(from.x + step.x * i, from.y + step.y * i)}});
+        return frames;
+    };
+    // Both fingers down, then moving by their steps in the same frames; `lift` is the order the
+    // fingers lift in, a frame each (both in one frame when empty).
+    const auto twoFingers = [&](Engine::Vector2 step0, Engine::Vector2 step1, std::vector<int> lift)
+    {
+        std::vector<Frame> frames{{{0, P::Began, at(-1, 0)}}, {{1, P::Began, at(1, 0)}}};
+        Engine::Vector2 p0 = at(-1, 0), p1 = at(1, 0);
+        for (int i = 0; i < 6; ++i)
+        {
+            p0 = {p0.x + step0.x * cm, p0.y + step0.y * cm};
+            p1 = {p1.x + step1.x * cm, p1.y + step1.y * cm};
+            frames.push_back({{0, P::Moved, p0}, {1, P::Moved, p1}});
+        }
+        if (lift.empty())
+            frames.push_back({{0, P::Ended, p0}, {1, P::Ended, p1}});
+        for (int id : lift)
+            frames.push_back({{id, P::Ended, id == 0 ? p0 : p1}});
+        return frames;
+    };
+    const auto then = [](std::vector<Frame> frames, const std::vector<Frame>& more)
+    {
+        frames.insert(frames.end(), more.begin(), more.end());
+        return frames;
+    };
+
+    const std::vector<Frame> tap{{{0, P::Began, c}}, {}, {{0, P::Ended, c}}};
+    const std::vector<Frame> swipe = then(drag(0, {0, 0}, {0.5f, 0}, 4), {{{0, P::Ended, at(2, 0)}}});
+    const std::vector<Frame> restingSwipe =
+        then(drag(0, {0, 0}, {0.5f, 0}, 4),
+             {{{0, P::Stationary, at(2, 0)}}, {{0, P::Stationary, at(2, 0)}}, {{0, P::Ended, at(2, 0)}}});
+    const std::vector<Frame> pinchOut = twoFingers({-0.2f, 0}, {0.2f, 0}, {1, 0});
+    const std::vector<Frame> pinchIn = twoFingers({0.1f, 0}, {-0.1f, 0}, {0, 1});
+    const std::vector<Frame> pinchLiftTogether = twoFingers({-0.2f, 0}, {0.2f, 0}, {});
+    const std::vector<Frame> pan = twoFingers({0, 0.3f}, {0, 0.3f}, {1, 0});
+    // The second finger lifts and the first drags on alone before it lifts.
+    std::vector<Frame> pinchThenDrag = twoFingers({-0.2f, 0}, {0.2f, 0}, {1});
+    for (int i = 1; i <= 3; ++i)
+        pinchThenDrag.push_back({{0, P::Moved, at(-2.2f, 0.5f * i)}});
+    pinchThenDrag.push_back({{0, P::Ended, at(-2.2f, 1.5f)}});
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Frame> frames;
+        int taps;
+        int swipes;
+    };
+    const Case cases[] = {
+        {"tap", tap, 1, 0},
+        {"2 cm drag", swipe, 0, 1},
+        {"drag that rests before it lifts", restingSwipe, 0, 1},
+        {"pinch out, second finger lifts first", pinchOut, 0, 0},
+        {"pinch in, first finger lifts first", pinchIn, 0, 0},
+        {"pinch, both fingers lift together", pinchLiftTogether, 0, 0},
+        {"two-finger pan", pan, 0, 0},
+        {"pinch, then the first finger drags alone", pinchThenDrag, 0, 0},
+        {"a tap after a pinch", then(pinchOut, tap), 1, 0},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        control->RestartTrackingEvents();
+        received = 0;
+        for (const Frame& frame : test.frames)
+        {
+            for (const Finger& finger : frame)
+                Engine::Input::InjectTouch(finger.id, finger.phase, finger.at);
+            Engine::PlayerLoop::Instance().RunFrames(1, 1.0f / 60.0f);
+        }
+        // Apart enough from the next case's touches to be no double tap.
+        Engine::PlayerLoop::Instance().RunFrames(60, 1.0f / 60.0f);
+        EXPECT_EQ(control->GetNumberOfTaps(), test.taps);
+        EXPECT_EQ(control->GetNumberOfSwipes(), test.swipes);
+        EXPECT_EQ(received, test.taps + test.swipes);
+    }
 }
 
 TEST_F(TrackingTouchEventsTest, TheSurfaceMovesHidesAndCanBeReplaced)
