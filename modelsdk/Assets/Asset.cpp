@@ -399,6 +399,7 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
 {
     using S = ModelSDK::EntityStatus;
     auto self = std::static_pointer_cast<Asset>(shared_from_this());
+    const std::uint64_t load = ++_loads;
 
     for (;;)
     {
@@ -453,8 +454,10 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
         do
         {
             co_yield nullptr;
-        } while (WebRequest && EntityStatus == S::Progress && !WebRequest->IsDone());
+        } while (WebRequest && EntityStatus == S::Progress && !WebRequest->IsDone() && _loads == load);
 
+        if (_loads != load)
+            co_return;  // stopped and loaded again: the request is the newer load's
         if (EntityStatus != S::Progress || !WebRequest)
         {
             // Stopped by the request operator, which has already reported.
@@ -475,8 +478,8 @@ Engine::Routine Asset::Process(EntityResultHandler entityResultHandler)
                                        Args.FullUrl, DebugCallStack);
                 DisposeRequest(false);
                 co_yield Engine::WaitForSeconds{0.1f};
-                if (EntityStatus != S::Progress)
-                    co_return;  // stopped while waiting
+                if (EntityStatus != S::Progress || _loads != load)
+                    co_return;  // stopped while waiting (and maybe loading again)
                 continue;
             }
             EntityStatus = S::FailedNetwork;

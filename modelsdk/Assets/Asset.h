@@ -199,6 +199,9 @@ private:
     // The time-out before this load's retries doubled it, and the value they left.
     std::optional<float> _timeoutBeforeRetries;
     float _timeoutAfterRetries = 0.0f;
+    // Counts the loading routines started; a routine whose number is no longer the last one
+    // belongs to a stopped load and leaves the request and the status to the newer one.
+    std::uint64_t _loads = 0;
     std::string AddQueries(std::string url) const;
     void FailAsset(const EntityResultHandler& entityResultHandler);
     void ReportMissingContent();

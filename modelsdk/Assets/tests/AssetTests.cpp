@@ -123,6 +123,32 @@ TEST_F(AssetTest, StoppedDuringTheRetryWaitMakesNoFurtherRequest)
     EXPECT_EQ(asset->EntityStatus, S::Cancelled);
 }
 
+TEST_F(AssetTest, StoppedDuringTheRetryWaitAndLoadedAgainKeepsOnlyTheNewLoad)
+{
+    // The stopped load's routine wakes from its wait while the new load is downloading: it
+    // must end instead of sending a request of its own in place of the new load's.
+    auto asset = MakeAsset("http://host/wait");
+    transport->Script("http://host/wait", {Http(404), Ok("new", 20), Ok("stale")});
+    Recorder r;
+    EntityResultHandler loadAgain = [&](S s, const std::shared_ptr<Entity>& e)
+    {
+        r.statuses.push_back(s);
+        if (s == S::Cancelled)
+            op->ScheduleSingle(e, r.Handler(), 1);
+    };
+    op->ScheduleSingle(asset, loadAgain, 1);
+    Frames(2);  // the 404 arrives; the routine waits 0.1 s
+    ASSERT_EQ(asset->EntityStatus, S::Progress);
+    op->StopDownloads();
+    RunUntilDone(asset);
+    Frames(20);
+    EXPECT_EQ(r.statuses, (std::vector<S>{S::Cancelled, S::Complete}));
+    EXPECT_EQ(asset->text, "new");
+    EXPECT_EQ(transport->sent.size(), 2u);
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    EXPECT_EQ(op->TierCount(1), 0u);
+}
+
 // Without SetClock the operator's timed waits follow the engine's frame time,
 // so frames stepped on the virtual clock end the 0.1 s retry wait (and a time
 // scale of 0 holds it, as it holds every scaled wait).
