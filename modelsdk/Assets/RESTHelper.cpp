@@ -47,8 +47,12 @@ bool RESTHelper::WrapSendRESTRequest(const std::string& url, const std::string& 
     auto listener = ListenerSlot();
     if (!listener || !asset)
         return false;
+    // A new request of the asset replaces one it made before it was stopped: the reply to that
+    // one answers a load that is over, so it is dropped when it comes.
+    auto& pending = assetsInProgress();
+    std::erase_if(pending, [&asset](const auto& entry) { return entry.second == asset; });
     const std::string guid = NewGuidText();
-    assetsInProgress()[guid] = asset;
+    pending[guid] = asset;
     listener->SendRESTRequest(guid, url, ToString(asset->Args.OperationType), postData);
     return true;
 }

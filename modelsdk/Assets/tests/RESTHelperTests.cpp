@@ -132,6 +132,31 @@ TEST_F(RESTHelperTest, LateReplyForAStoppedAssetIsDropped)
     EXPECT_EQ(logs.Count("Trying to stop an orphaned entity!"), 0);
 }
 
+TEST_F(RESTHelperTest, ReplyToAStoppedRequestIsDroppedWhenTheAssetIsLoadedAgain)
+{
+    auto listener = std::make_shared<Listener>();
+    RESTHelper::SetRequestListener(listener);
+    auto asset = AuthenticatedJson("http://host/auth");
+    Recorder r;
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    Frame();
+    op->StopDownloads();
+    op->ScheduleSingle(asset, r.Handler(), 1);
+    Frame();
+    ASSERT_EQ(listener->calls.size(), 2u);
+    // Only the newer request is still waited for.
+    EXPECT_EQ(RESTHelper::PendingCount(), 1u);
+
+    RESTHelper::CompleteRESTRequest(listener->calls[0].guid + "|Complete|\"stale\"");
+    EXPECT_EQ(asset->EntityStatus, S::Progress);
+    EXPECT_EQ(r.statuses, std::vector<S>{S::Cancelled});
+    RESTHelper::CompleteRESTRequest(listener->calls[1].guid + "|Complete|\"fresh\"");
+    EXPECT_EQ(r.statuses, (std::vector<S>{S::Cancelled, S::Complete}));
+    EXPECT_EQ(asset->text, "\"fresh\"");
+    EXPECT_EQ(op->CurrentAssetDownloads(), 0);
+    EXPECT_EQ(RESTHelper::PendingCount(), 0u);
+}
+
 TEST_F(RESTHelperTest, NonTextAssetsCannotUseTheChannel)
 {
     auto asset = MakeAsset("http://host/auth");
