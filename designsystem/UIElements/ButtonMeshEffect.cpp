@@ -78,6 +78,18 @@ void ButtonMeshEffect::OnEnable()
         CreateMaterial();
 }
 
+void ButtonMeshEffect::OnDisable()
+{
+    DestroyMaterial();
+    // The image renders with its own material again and keeps no call into this component, which
+    // may be destroyed next.
+    if (auto* image = gameObject()->GetComponent<Engine::RawImage>())
+    {
+        image->materialModifier = nullptr;
+        image->SetMaterialForRendering(nullptr);
+    }
+}
+
 void ButtonMeshEffect::CreateMaterial()
 {
     if (referenceMaterial == nullptr)

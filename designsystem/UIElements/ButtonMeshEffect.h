@@ -58,7 +58,7 @@ public:
 
 protected:
     void OnEnable() override;
-    void OnDisable() override { DestroyMaterial(); }
+    void OnDisable() override;
     void OnRectTransformDimensionsChange() override { UpdateMaterial(); }
 
 private:

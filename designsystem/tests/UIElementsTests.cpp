@@ -90,6 +90,30 @@ TEST_F(UIElementsTest, MeshEffectDataAndIconSize)
     EXPECT_EQ(effect->GetModifiedMaterial(nullptr), effect->material());
 }
 
+TEST_F(UIElementsTest, MeshEffectLeavesTheImageWhenDisabledOrRemoved)
+{
+    ButtonMeshEffect* effect = Effect(Type::custom);
+    auto* image = effect->gameObject()->GetComponent<Engine::RawImage>();
+    ASSERT_NE(effect->material(), nullptr);
+    ASSERT_EQ(image->materialForRendering(), effect->material());
+
+    // Disabled, the effect destroys its material: the image renders with its own material again.
+    effect->SetEnabled(false);
+    EXPECT_EQ(image->material, nullptr);
+    EXPECT_EQ(image->materialForRendering(), nullptr) << "the destroyed copy is still rendered";
+
+    // Enabled again, it makes a new copy and renders with it.
+    effect->SetEnabled(true);
+    ASSERT_NE(effect->material(), nullptr);
+    EXPECT_EQ(image->materialForRendering(), effect->material());
+
+    // Removed, it leaves no modifier behind that would call into the destroyed component.
+    Engine::DestroyImmediate(effect);
+    EXPECT_FALSE(static_cast<bool>(image->materialModifier));
+    image->SetMaterialDirty();
+    EXPECT_EQ(image->materialForRendering(), nullptr);
+}
+
 TEST_F(UIElementsTest, RoundedCornersMakeOrReuseTheirMaterial)
 {
     Engine::GameObject* plain = Rect("Plain", 200, 100);
