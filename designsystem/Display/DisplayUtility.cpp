@@ -147,15 +147,19 @@ void DisplayUtility::SetExternalOverrideScreenSize(int width, int height)
     Display().externalScreenHeight = height;
 }
 
-void DisplayUtility::VexoInterfaceToolsGetDisplaySafeAreas(std::array<float, 4>& result)
+namespace
+{
+/// The host's insets (top, right, bottom, left) in pixels, clamped to the screen; false when it
+/// gives none.
+bool ReadHostInsetPixels(std::array<float, 4>& pixels)
 {
     if (!Engine::JavaRegistry::HasClass(HostDisplayClass))
-        return;
+        return false;
     Engine::AndroidJavaClass utility(HostDisplayClass);
     const Engine::JavaValue answer = utility.CallStaticValue("VexoInterfaceToolsGetDisplaySafeAreas", {});
     const auto* insets = std::get_if<std::vector<int>>(&answer);
     if (insets == nullptr || insets->size() < 4)
-        return;
+        return false;
     // The host's numbers are not trusted: no side below 0, no pair wider than the screen.
     const float width = static_cast<float>(StoredWidth());
     const float height = static_cast<float>(StoredHeight());
@@ -167,19 +171,30 @@ void DisplayUtility::VexoInterfaceToolsGetDisplaySafeAreas(std::array<float, 4>&
         bottom = height - top;
     if (left + right > width)
         right = width - left;
+    pixels = {top, right, bottom, left};
+    return true;
+}
+}  // namespace
+
+void DisplayUtility::VexoInterfaceToolsGetDisplaySafeAreas(std::array<float, 4>& result)
+{
+    std::array<float, 4> pixels{};
+    if (!ReadHostInsetPixels(pixels))
+        return;
     const float s = GetDisplayScaleFactor();
-    result = {top / s, right / s, bottom / s, left / s};
+    result = {pixels[0] / s, pixels[1] / s, pixels[2] / s, pixels[3] / s};
 }
 
 Engine::Rect DisplayUtility::GetNativeSafeAreas()
 {
+    // Built from the pixels themselves, not from the points times the scale: a scale of 0 (a
+    // display without density) leaves the points unknown but the pixels as the host gave them.
     std::array<float, 4> insets{};  // top, right, bottom, left
-    VexoInterfaceToolsGetDisplaySafeAreas(insets);
-    const float s = GetDisplayScaleFactor();
+    ReadHostInsetPixels(insets);
     const float w = static_cast<float>(StoredWidth());
     const float h = static_cast<float>(StoredHeight());
     const float top = insets[0], right = insets[1], bottom = insets[2], left = insets[3];
-    return {s * left, s * bottom, w - s * (left + right), h - s * (bottom + top)};
+    return {left, bottom, w - (left + right), h - (bottom + top)};
 }
 
 DisplayMargins DisplayUtility::GetSafeAreasAsPixels()

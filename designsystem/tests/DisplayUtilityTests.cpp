@@ -184,6 +184,39 @@ TEST_F(DisplayUtilityTest, HostInsetsAreClampedToTheScreenAndANullAnswerMeansNon
     EXPECT_EQ(pixels, (DisplayMargins{2532.0f, 600.0f, 570.0f, 0.0f})) << pixels.ToString();
 }
 
+TEST_F(DisplayUtilityTest, PixelSafeAreasDoNotDependOnTheScaleFactor)
+{
+    // A display that reports no density, or an external factor of 0, gives a scale of 0: the
+    // insets in points are then unknown, the ones in pixels are still the host's.
+    struct Case
+    {
+        const char* name;
+        float density;
+        float externalFactor;
+    };
+    const Case cases[] = {
+        {"no density", 0.0f, 1.0f}, {"external factor 0", 3.0f, 0.0f}, {"usual", 3.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        MosskitTesting::DeviceProfile profile = MosskitTesting::NotchedPhone;
+        profile.density = c.density;
+        Engine::DisplayInfo info = MosskitTesting::ToDisplay(profile);
+        info.safeArea =
+            Engine::Rect(0.0f, 102.0f, 1170.0f, 2532.0f - 102.0f - 141.0f);  // notch 141, home bar 102
+        Engine::Screen::SetDisplay(info);
+        InterfaceEvents::OnApplicationQuit();
+        DisplayUtility::ResetForTests();
+        DisplayUtility::SetExternalDisplayScaleFactor(c.externalFactor);
+        InterfaceEvents::Start();
+
+        const DisplayMargins pixels = DisplayUtility::GetSafeAreasAsPixels();
+        EXPECT_EQ(pixels, (DisplayMargins{141.0f, 0.0f, 0.0f, 102.0f}))
+            << c.name << ": " << pixels.ToString();
+        const Engine::Rect area = DisplayUtility::GetNativeSafeAreas();
+        EXPECT_EQ(area, Engine::Rect(0.0f, 102.0f, 1170.0f, 2289.0f)) << c.name;
+    }
+}
+
 struct Recorded
 {
     std::vector<std::string> events;
