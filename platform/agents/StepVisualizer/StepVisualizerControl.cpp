@@ -946,7 +946,11 @@ void StepVisualizerControl::OnPinch(Vector2 /*position*/, float delta)
     // so the focus distance never reaches 0 and panning keeps working.
     const float maxOut = _stepCameraData->maxZoomOutDistance;
     const float minIn = std::max(0.0f, std::min({_zoomInLimit, maxOut, current}));
-    const float distance = std::clamp(Vector3::Distance(moved, _focusPoint), minIn, std::max(minIn, maxOut));
+    // A step that carries the camera past the focus point is a full zoom in, not the distance to the
+    // point beyond it.
+    const bool passed = Vector3::Dot(_focusPoint - moved, forward) < 0.0f;
+    const float reached = passed ? minIn : Vector3::Distance(moved, _focusPoint);
+    const float distance = std::clamp(reached, minIn, std::max(minIn, maxOut));
     const Vector3 candidate = _focusPoint - forward * distance;
     if (!IsMoveValid(candidate))
     {

@@ -86,6 +86,28 @@ TEST_F(ControlTest, OrbitPanAndPinchFollowTheirRules)
     EXPECT_GT(Vector3::Distance(CameraTransform()->position(), zoomedIn), 0.05f) << "pan still moves when zoomed in";
 }
 
+// A pinch in so fast that one frame's step would carry the camera past the focus point stops at the
+// zoom-in limit: it never turns into a zoom out (the distance to the point beyond it) and never
+// leaves the focus point behind the camera.
+TEST_F(ControlTest, FastPinchInStopsAtTheZoomInLimit)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero, 40.0f));
+    const float limit = view->GetZoomInLimit();
+    ASSERT_LT(limit, 10.0f);
+    // step = 0.05 × 10 × sensitivity × delta: each of these passes the focus point in one frame.
+    for (const float delta : {2.0f, 4.0f, 50.0f})
+    {
+        configured->focusPointDistance = 10.0f;
+        control->MoveCamera(configured, 0.0f, nullptr);
+        Frame(0.05f);
+        Events().PinchEvent.Invoke(Vector2{}, delta);
+        const Vector3 position = CameraTransform()->position();
+        EXPECT_NEAR(configured->focusPointDistance, limit, 1e-3f) << "delta " << delta;
+        EXPECT_NEAR(Vector3::Distance(position, Vector3::zero), limit, 1e-3f) << "delta " << delta;
+        EXPECT_LT(position.z, 0.0f) << "the camera stays in front of the focus point, delta " << delta;
+    }
+}
+
 // With a vertical limit of 90 the camera cannot tilt through the focus point's horizontal plane:
 // the step that would cross it is dropped whole (not clamped), while the horizontal part of the
 // same drag still turns the camera.
