@@ -121,7 +121,16 @@ void StepVisualizerControl::OnDispose()
     {
         view->SetDiagnosticsProcessor(nullptr);
         view->RemoveTouchEvent(_touchSubscription);
+        // The view is destroyed at the end of the frame, possibly after this control: what it
+        // raises until then reaches none of the control's handlers.
+        if (_presentationSubscriptions.size() == 3)
+        {
+            view->RemoveBrickTapped(_presentationSubscriptions[0]);
+            view->RemoveOdrActivated(_presentationSubscriptions[1]);
+            view->RemoveBrickAnimationCompleted(_presentationSubscriptions[2]);
+        }
     }
+    _presentationSubscriptions.clear();
 }
 
 PAC::DebugResponsePtr StepVisualizerControl::OnHandleDebugRequest(PAC::DebugRequest& /*request*/)

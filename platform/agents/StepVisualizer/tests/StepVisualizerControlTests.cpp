@@ -194,6 +194,24 @@ TEST_F(ControlTest, TapsActAfterTheDoubleTapWindowAndDoubleTapResets)
     EXPECT_EQ(parent.Count<DoubleTapEventArgument>(), 1);
 }
 
+// The view stays until the end of the frame in which the agent is disposed, while the disposed
+// control may already be gone with its parent's children: what the view raises until then (a brick
+// tap, an on-demand-rendering change, the end of the brick animations) must find no handler of it.
+TEST_F(ControlTest, TheViewsEventsAfterTheDisposalReachNoOne)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    const size_t before = parent.events.size();
+    control->Dispose();
+    EXPECT_TRUE(view->BrickTapped.Empty());
+    EXPECT_TRUE(view->OnOdrActivated.Empty());
+    EXPECT_TRUE(view->BrickAnimationCompleted.Empty());
+    control.reset();
+    view->BrickTapped.Invoke(bricks[0], Vector2{1.0f, 1.0f});
+    view->OnOdrActivated.Invoke(true);
+    view->BrickAnimationCompleted.Invoke();
+    EXPECT_EQ(parent.events.size(), before);
+}
+
 // With no gestures allowed nothing acts, but every touch sample still interrupts a hand tutorial;
 // a tutorial of another type than Scene is left alone.
 TEST_F(ControlTest, NoGesturesStillInterruptTutorials)
