@@ -59,6 +59,15 @@ Canvas* SortingCanvas(Canvas* canvas)
     return canvas;
 }
 
+/// The canvas's place in the order the canvases were enabled, the order in which canvases of the
+/// same sorting order draw.
+int RenderOrder(const Canvas* canvas)
+{
+    const auto& all = Canvas::AllCanvases();
+    const auto it = std::find(all.begin(), all.end(), canvas);
+    return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+}
+
 /// Whether the canvas carries a raycaster, switched on or off: one switched off is how a view
 /// ignores the pointer, so the canvas above must not cover its graphics instead.
 bool HasOwnRaycaster(const Canvas* canvas)
@@ -166,6 +175,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         r.module = this;
         r.depth = graphicDepth;
         r.sortingOrder = canvas != nullptr ? canvas->effectiveSortingOrder() : 0;
+        r.renderOrder = canvas != nullptr ? RenderOrder(SortingCanvas(canvas)) : -1;
         r.screenPosition = eventData.position;
         results.push_back(r);
     }
@@ -219,6 +229,13 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
                              {
                                  return pa > pb;
                              }
+                         }
+                         // Depths count over one sorting canvas; across two of the same order
+                         // the one enabled later draws on top (hits outside canvases, -1, stay
+                         // behind them, as they draw before).
+                         if (a.renderOrder != b.renderOrder)
+                         {
+                             return a.renderOrder > b.renderOrder;
                          }
                          if (a.depth != b.depth)
                          {

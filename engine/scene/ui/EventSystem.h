@@ -21,6 +21,10 @@ struct RaycastResult
     float distance = 0.0f;
     int depth = 0;
     int sortingOrder = 0;
+    /// Where the canvas the graphic draws in (a root, or a nested canvas that overrides sorting)
+    /// stands among the canvases in the order they were enabled; of two with the same sorting
+    /// order, the later draws on top. -1 outside canvases.
+    int renderOrder = -1;
     int index = 0;
     Vector2 screenPosition;
     bool isValid() const { return gameObject != nullptr && module != nullptr; }

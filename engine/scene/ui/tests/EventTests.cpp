@@ -230,6 +230,24 @@ TEST_F(UIEventTest, ANestedCanvasThatOverridesSortingIsHitAtItsOwnOrder)
     EXPECT_EQ(NamesAt({500, 500}), (Names{"Under", "Over"}));
 }
 
+// Root canvases of the same sorting order draw in the order they were enabled, the later on top:
+// a press lands on the one drawn on top, however many graphics the one below it holds.
+TEST_F(UIEventTest, RootCanvasesOfTheSameSortingOrderAreHitInTheOrderTheyDraw)
+{
+    GameObject* back = MakeCanvas("Back", 0);
+    MakeGraphic("BackPanel", back, {500, 500}, {1000, 1000});
+    MakeGraphic("BackList", back, {500, 500}, {400, 400});
+    MakeGraphic("BackRow", back, {500, 500}, {200, 100});
+    GameObject* front = MakeCanvas("Front", 0);
+    MakeGraphic("FrontSheet", front, {500, 500}, {600, 600});
+
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"FrontSheet", "BackRow", "BackList", "BackPanel"}));
+    EXPECT_EQ(NamesAt({50, 50}), (Names{"BackPanel"}));
+    back->GetComponent<Canvas>()->SetEnabled(false);
+    back->GetComponent<Canvas>()->SetEnabled(true);  // enabled again, it now draws on top
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"BackRow", "BackList", "BackPanel", "FrontSheet"}));
+}
+
 // A box collider whose transform collapses it (scaled to nothing, on one axis or under a parent
 // scaled so) has no inverse: a ray far away from it must not hit it.
 TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
