@@ -158,6 +158,9 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         }
     };
     walk(*SortingCanvas(own)->gameObject(), false);
+    const Canvas* root = own->rootCanvas() != nullptr ? own->rootCanvas() : own;
+    const bool overlay = root->renderMode == RenderMode::ScreenSpaceOverlay ||
+                         (root->renderMode == RenderMode::ScreenSpaceCamera && root->worldCamera == nullptr);
     for (auto& [graphic, graphicDepth] : ordered)
     {
         Canvas* canvas = NearestCanvas(graphic->gameObject());
@@ -175,6 +178,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         r.module = this;
         r.depth = graphicDepth;
         r.sortingOrder = canvas != nullptr ? canvas->effectiveSortingOrder() : 0;
+        r.overlay = overlay;
         r.renderOrder = canvas != nullptr ? RenderOrder(SortingCanvas(canvas)) : -1;
         r.screenPosition = eventData.position;
         results.push_back(r);
@@ -214,7 +218,12 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
     std::stable_sort(results.begin(), results.end(),
                      [](const RaycastResult& a, const RaycastResult& b)
                      {
-                         // The sorting order of the canvas a graphic draws in comes first: a
+                         // Overlay canvases draw after the cameras, over what those draw.
+                         if (a.overlay != b.overlay)
+                         {
+                             return a.overlay;
+                         }
+                         // Then the sorting order of the canvas a graphic draws in: a
                          // nested canvas that overrides sorting and has no raycaster of its own
                          // is hit through its root's, but draws at its own order.
                          if (a.sortingOrder != b.sortingOrder)

@@ -21,6 +21,9 @@ struct RaycastResult
     float distance = 0.0f;
     int depth = 0;
     int sortingOrder = 0;
+    /// Drawn by the overlay pass after every camera (a canvas in overlay mode, or set to a camera
+    /// but without one).
+    bool overlay = false;
     /// Where the canvas the graphic draws in (a root, or a nested canvas that overrides sorting)
     /// stands among the canvases in the order they were enabled; of two with the same sorting
     /// order, the later draws on top. -1 outside canvases.

@@ -248,6 +248,26 @@ TEST_F(UIEventTest, RootCanvasesOfTheSameSortingOrderAreHitInTheOrderTheyDraw)
     EXPECT_EQ(NamesAt({500, 500}), (Names{"BackRow", "BackList", "BackPanel", "FrontSheet"}));
 }
 
+// Overlay canvases draw after every camera, so they cover a canvas drawn by a camera whatever its
+// sorting order; one set to a camera without a camera draws as an overlay.
+TEST_F(UIEventTest, OverlayCanvasesAreHitBeforeCanvasesACameraDraws)
+{
+    auto* camera = GameObject::Create("Camera")->AddComponent<Camera>();
+    GameObject* blurred = MakeCanvas("Blurred", 10);
+    blurred->GetComponent<Canvas>()->renderMode = RenderMode::ScreenSpaceCamera;
+    blurred->GetComponent<Canvas>()->worldCamera = camera;
+    MakeGraphic("BlurredPanel", blurred, {500, 500}, {1000, 1000});
+    GameObject* popup = MakeCanvas("Popup", 0);
+    MakeGraphic("PopupWindow", popup, {500, 500}, {400, 400});
+
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"PopupWindow", "BlurredPanel"}));
+    blurred->GetComponent<Canvas>()->worldCamera = nullptr;
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"BlurredPanel", "PopupWindow"}));
+    blurred->GetComponent<Canvas>()->worldCamera = camera;
+    blurred->GetComponent<Canvas>()->renderMode = RenderMode::ScreenSpaceOverlay;
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"BlurredPanel", "PopupWindow"}));
+}
+
 // A box collider whose transform collapses it (scaled to nothing, on one axis or under a parent
 // scaled so) has no inverse: a ray far away from it must not hit it.
 TEST_F(UIEventTest, PhysicsRaycastsMissBoxesScaledToNothing)
