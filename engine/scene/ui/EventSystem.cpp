@@ -230,6 +230,13 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
                          {
                              return a.sortingOrder > b.sortingOrder;
                          }
+                         // Depths count over one sorting canvas; across two of the same order
+                         // the one enabled later draws on top (hits outside canvases, -1, stay
+                         // behind them, as they draw before).
+                         if (a.renderOrder != b.renderOrder)
+                         {
+                             return a.renderOrder > b.renderOrder;
+                         }
                          if (a.module != b.module)
                          {
                              const int pa = a.module->sortOrderPriority();
@@ -238,13 +245,6 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
                              {
                                  return pa > pb;
                              }
-                         }
-                         // Depths count over one sorting canvas; across two of the same order
-                         // the one enabled later draws on top (hits outside canvases, -1, stay
-                         // behind them, as they draw before).
-                         if (a.renderOrder != b.renderOrder)
-                         {
-                             return a.renderOrder > b.renderOrder;
                          }
                          if (a.depth != b.depth)
                          {

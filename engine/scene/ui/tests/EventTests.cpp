@@ -246,6 +246,23 @@ TEST_F(UIEventTest, RootCanvasesOfTheSameSortingOrderAreHitInTheOrderTheyDraw)
     back->GetComponent<Canvas>()->SetEnabled(false);
     back->GetComponent<Canvas>()->SetEnabled(true);  // enabled again, it now draws on top
     EXPECT_EQ(NamesAt({500, 500}), (Names{"BackRow", "BackList", "BackPanel", "FrontSheet"}));
+
+    // A nested canvas that overrides sorting takes its place among the roots of its order as
+    // they do, though it is hit through its own root's raycaster, which sorts higher.
+    front->SetActive(false);
+    back->SetActive(false);
+    GameObject* high = MakeCanvas("High", 10);
+    auto* nested = GameObject::CreateUI("Nested", high->transform());
+    nested->transform()->rectTransform()->SetAnchorMin({0, 0});
+    nested->transform()->rectTransform()->SetAnchorMax({1, 1});
+    nested->transform()->rectTransform()->SetSizeDelta({0, 0});
+    auto* nestedCanvas = nested->AddComponent<Canvas>();
+    nestedCanvas->overrideSorting = true;
+    nestedCanvas->sortingOrder = 5;
+    MakeGraphic("NestedPanel", nested, {500, 500}, {200, 200});
+    GameObject* later = MakeCanvas("Later", 5);
+    MakeGraphic("LaterPanel", later, {500, 500}, {200, 200});
+    EXPECT_EQ(NamesAt({500, 500}), (Names{"LaterPanel", "NestedPanel"}));
 }
 
 // Overlay canvases draw after every camera, so they cover a canvas drawn by a camera whatever its
