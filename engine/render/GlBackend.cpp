@@ -1040,6 +1040,7 @@ struct GlBackend::Impl
                 GLuint name = 0;
                 int w = 1;
                 int h = 1;
+                RenderTexture* renderTexture = nullptr;
                 if (v == global && global != nullptr)
                 {
                     auto it = globalTextures.find(u.nameId);
@@ -1052,7 +1053,7 @@ struct GlBackend::Impl
                 }
                 else if (v != nullptr && v->kind == ShaderPropertyValue::Kind::Texture)
                 {
-                    name = Resolve(commands, v->texture, &w, &h);
+                    name = Resolve(commands, v->texture, &w, &h, &renderTexture);
                 }
                 else
                 {
@@ -1060,17 +1061,23 @@ struct GlBackend::Impl
                         inMaterial ? material->GetTexture(u.name) : Shader::GetGlobalTexture(u.name);
                     if (t)
                     {
-                        name = Resolve(commands, TextureRef(t.get()), &w, &h);
+                        name = Resolve(commands, TextureRef(t.get()), &w, &h, &renderTexture);
                     }
                 }
                 if (u.type == GL_IMAGE_2D)
                 {
+                    // An image that is none unbinds the unit (stores then do nothing), so the
+                    // image of an earlier dispatch or draw is not written in its place.
                     GLint format = GL_RGBA8;
                     if (name != 0)
                     {
                         glGetTextureLevelParameteriv(name, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-                        glBindImageTexture(static_cast<GLuint>(u.unit), name, 0, GL_FALSE, 0, GL_READ_WRITE,
-                                           static_cast<GLenum>(format));
+                    }
+                    glBindImageTexture(static_cast<GLuint>(u.unit), name, 0, GL_FALSE, 0, GL_READ_WRITE,
+                                       static_cast<GLenum>(format));
+                    if (renderTexture != nullptr && name != 0)
+                    {
+                        renderTexture->MarkGpuNewer();  // a read downloads what the kernel wrote
                     }
                 }
                 else

@@ -526,6 +526,56 @@ void main()
     EXPECT_NEAR(right.a, 128, 1);
 }
 
+// A dispatch writes the images it names and nothing else: a render target written by a kernel
+// reads back what it wrote, and a later dispatch whose image is none (not given, or a destroyed
+// texture) leaves the earlier dispatch's image alone.
+TEST_F(GlRender, AComputeDispatchWritesOnlyTheImageItNames)
+{
+    ShaderSource store;
+    store.name = "Test/Store";
+    store.kernels.push_back({"Store", R"(
+layout(local_size_x = 4, local_size_y = 4) in;
+layout(rgba8) uniform writeonly image2D _Result;
+uniform vec4 _Value;
+void main() { imageStore(_Result, ivec2(gl_GlobalInvocationID.xy), _Value); }
+)"});
+    ShaderLibrary::Register(store);
+    RenderTexture target(4, 4);
+    auto dispatch = [&](std::optional<TextureRef> image, const Vector4& value)
+    {
+        CommandBuffer cmd("store");
+        MaterialPropertyBlock block;
+        if (image)
+        {
+            block.SetTexture("_Result", *image);
+        }
+        block.SetVector("_Value", value);
+        cmd.DispatchCompute("Test/Store", "Store", 1, 1, 1, &block);
+        backend->Execute(cmd);
+        backend->Submit();
+    };
+    dispatch(TextureRef(&target), Vector4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(Near(target.GetPixel(2, 1), Color(1, 0, 0, 1))) << Str(target.GetPixel(2, 1));
+
+    Texture2D destroyed(4, 4, TextureFormat::RGBA32, false);
+    destroyed.ReleaseAsset();
+    const std::vector<std::pair<const char*, std::optional<TextureRef>>> none = {
+        {"no image given", std::nullopt},
+        {"a destroyed texture", TextureRef(&destroyed)},
+    };
+    for (const auto& [what, image] : none)
+    {
+        dispatch(image, Vector4(0.0f, 0.0f, 1.0f, 1.0f));
+        RenderTexture copy(4, 4);  // the GPU picture of the target, as a draw would sample it
+        CommandBuffer cmd("copy");
+        cmd.Blit(&target, &copy);
+        backend->Execute(cmd);
+        backend->Submit();
+        EXPECT_TRUE(Near(copy.GetPixel(2, 1), Color(1, 0, 0, 1))) << what << ": " << Str(copy.GetPixel(2, 1));
+    }
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
 // A shadow map: a plane at depth 0.5 drawn depth only into the left half (a viewport), the right
 // half left at the cleared 1. Sampled with depth comparison: a reference in front of the stored
 // depth is lit (1), one behind it is shadowed (0), and across the edge the bilinear filter gives
