@@ -441,9 +441,11 @@ struct GlBackend::Impl
                                texture.width(), texture.height());
         }
         SetSampling(entry.name, texture.filterMode, texture.wrapModeU, texture.wrapModeV, mips, false);
-        if (texture.isReadable())
+        // A texture that is no longer readable still has its picture to draw.
+        const std::vector<Color32> pixels = texture.PixelsForUpload();
+        if (pixels.size() ==
+            static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()))
         {
-            const std::vector<Color32> pixels = texture.GetPixels32();
             glTextureSubImage2D(entry.name, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                                 pixels.data());
             if (mips)

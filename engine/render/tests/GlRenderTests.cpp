@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -717,6 +718,39 @@ TEST_F(GlRender, RenderTexturesMoveBetweenCpuAndGpuAsTheyAreUsed)
     RenderTexture::ReadPixels(Rect(0, 0, 8, 8), readBack, 0, 0);
     RenderTexture::SetActive(nullptr);
     EXPECT_TRUE(Near(readBack.GetPixel(7, 7), Color(0, 1, 0, 1))) << "ReadPixels sees the GPU clear";
+    EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
+}
+
+// A texture made no longer readable keeps its picture on the GPU: the pixels it held when it was
+// marked are the ones drawn, whether Apply marked it or an image was loaded so.
+TEST_F(GlRender, ATextureNoLongerReadableDrawsThePixelsItWasGiven)
+{
+    RegisterBuiltinShaders();
+    Texture2D source(2, 2, TextureFormat::RGBA32, false);
+    source.SetPixels(std::vector<Color>(4, Color(0.0f, 0.0f, 1.0f, 1.0f)));
+    const std::vector<uint8_t> png = source.EncodeToPNG();
+    const std::vector<std::pair<const char*, std::function<void(Texture2D&)>>> cases = {
+        {"marked by Apply",
+         [](Texture2D& t)
+         {
+             t.SetPixels(std::vector<Color>(4, Color(0.0f, 0.0f, 1.0f, 1.0f)));
+             t.Apply(false, true);
+         }},
+        {"loaded as not readable", [&png](Texture2D& t) { ASSERT_TRUE(t.LoadImage(png, true)); }},
+    };
+    for (const auto& [what, fill] : cases)
+    {
+        Texture2D texture(2, 2, TextureFormat::RGBA32, false);
+        fill(texture);
+        ASSERT_FALSE(texture.isReadable()) << what;
+        RenderTexture target(2, 2);
+        CommandBuffer cmd("copy");
+        cmd.Blit(&texture, &target);
+        backend->Execute(cmd);
+        backend->Submit();
+        EXPECT_TRUE(Near(target.GetPixel(1, 1), Color(0, 0, 1, 1)))
+            << what << ": " << Str(target.GetPixel(1, 1));
+    }
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
 

@@ -381,6 +381,11 @@ void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, const s
 std::vector<Color32> Texture2D::GetPixels32() const
 {
     RequireReadable();
+    return PixelsForUpload();
+}
+
+std::vector<Color32> Texture2D::PixelsForUpload() const
+{
     std::vector<Color32> out;
     out.reserve(_pixels.size());
     for (const Color& c : _pixels)

@@ -127,6 +127,9 @@ public:
     void SetPixels(const std::vector<Color>& colors);
     void SetPixels(int x, int y, int blockWidth, int blockHeight, const std::vector<Color>& colors);
     std::vector<Color32> GetPixels32() const;
+    /// The pixels a renderer uploads, also once the texture is no longer readable (its picture
+    /// stays on the GPU); none once it is released.
+    std::vector<Color32> PixelsForUpload() const;
     void SetPixels32(const std::vector<Color32>& colors);
     /// The pixels in the texture's own format, bottom row first.
     std::vector<uint8_t> GetRawTextureData() const;
