@@ -53,6 +53,20 @@ protected:
         return go;
     }
 
+    // A canvas under `parent` that fills it and overrides sorting at `sortingOrder`, with no
+    // raycaster of its own.
+    static Canvas* MakeNestedSortingCanvas(const char* name, GameObject* parent, int sortingOrder)
+    {
+        auto* nested = GameObject::CreateUI(name, parent->transform());
+        nested->transform()->rectTransform()->SetAnchorMin({0, 0});
+        nested->transform()->rectTransform()->SetAnchorMax({1, 1});
+        nested->transform()->rectTransform()->SetSizeDelta({0, 0});
+        auto* canvas = nested->AddComponent<Canvas>();
+        canvas->overrideSorting = true;
+        canvas->sortingOrder = sortingOrder;
+        return canvas;
+    }
+
     template <class G = Image>
     static G* MakeGraphic(const char* name, GameObject* parent, Vector2 center, Vector2 size)
     {
@@ -213,14 +227,8 @@ TEST_F(UIEventTest, ANestedCanvasThatOverridesSortingIsHitAtItsOwnOrder)
 {
     GameObject* high = MakeCanvas("High", 10);
     MakeGraphic("HighPanel", high, {100, 100}, {100, 100});
-    auto* nested = GameObject::CreateUI("Nested", high->transform());
-    nested->transform()->rectTransform()->SetAnchorMin({0, 0});
-    nested->transform()->rectTransform()->SetAnchorMax({1, 1});
-    nested->transform()->rectTransform()->SetSizeDelta({0, 0});
-    auto* nestedCanvas = nested->AddComponent<Canvas>();
-    nestedCanvas->overrideSorting = true;
-    nestedCanvas->sortingOrder = 5;
-    MakeGraphic("Under", nested, {500, 500}, {100, 100});
+    Canvas* nestedCanvas = MakeNestedSortingCanvas("Nested", high, 5);
+    MakeGraphic("Under", nestedCanvas->gameObject(), {500, 500}, {100, 100});
     GameObject* middle = MakeCanvas("Middle", 7);
     MakeGraphic("Over", middle, {500, 500}, {1000, 1000});
 
@@ -252,14 +260,8 @@ TEST_F(UIEventTest, RootCanvasesOfTheSameSortingOrderAreHitInTheOrderTheyDraw)
     front->SetActive(false);
     back->SetActive(false);
     GameObject* high = MakeCanvas("High", 10);
-    auto* nested = GameObject::CreateUI("Nested", high->transform());
-    nested->transform()->rectTransform()->SetAnchorMin({0, 0});
-    nested->transform()->rectTransform()->SetAnchorMax({1, 1});
-    nested->transform()->rectTransform()->SetSizeDelta({0, 0});
-    auto* nestedCanvas = nested->AddComponent<Canvas>();
-    nestedCanvas->overrideSorting = true;
-    nestedCanvas->sortingOrder = 5;
-    MakeGraphic("NestedPanel", nested, {500, 500}, {200, 200});
+    Canvas* nested = MakeNestedSortingCanvas("Nested", high, 5);
+    MakeGraphic("NestedPanel", nested->gameObject(), {500, 500}, {200, 200});
     GameObject* later = MakeCanvas("Later", 5);
     MakeGraphic("LaterPanel", later, {500, 500}, {200, 200});
     EXPECT_EQ(NamesAt({500, 500}), (Names{"LaterPanel", "NestedPanel"}));
