@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,42 @@ protected:
             ZORVPlatform::Directing::Timeline::TimelinePlaying::Transitions::IsRotatedResult{},
             [](ZORVPlatform::HighRefreshRateType) {});
     }
+
+    // What a celebration plays over: a fake step visualizer and navigation writing to one journal,
+    // a step camera (at `cameraAt` when given), the change from the figure's step to the next, and
+    // the celebration's arguments over the figure's bricks with that camera.
+    struct Stage
+    {
+        Stage(FigureFixture& fixture, std::optional<Vector3> cameraAt = std::nullopt)
+            : visualizer(std::make_shared<TransitionTests::FakeStepVisualizer>(journal)),
+              navigation(std::make_shared<TransitionTests::FakeNavigation>(journal)),
+              cameraObject(Engine::GameObject::Create("step camera"))
+        {
+            if (cameraAt)
+                cameraObject->transform()->SetPosition(*cameraAt);
+            visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+            context = fixture.StepChange(visualizer, navigation);
+            args = fixture.Args(fixture.bricks);
+            args.Camera = visualizer->stepCamera;
+        }
+        Stage(const Stage&) = delete;
+        Stage& operator=(const Stage&) = delete;
+        std::shared_ptr<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>
+        Celebration() const
+        {
+            return std::make_shared<
+                ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(args,
+                                                                                                 context);
+        }
+
+        TransitionTests::Journal journal;
+        std::shared_ptr<TransitionTests::FakeStepVisualizer> visualizer;
+        std::shared_ptr<TransitionTests::FakeNavigation> navigation;
+        Engine::GameObject* cameraObject;
+        std::shared_ptr<ZORVPlatform::Directing::Transitions::Sequenced::InstructionsTransitionContext>
+            context;
+        DolletAnimationArgs args;
+    };
 
     std::shared_ptr<Engine::Material> plastic, matte;
     SceneBrick *hip = nullptr, *torso = nullptr, *head = nullptr, *sword = nullptr, *gem = nullptr;
@@ -620,18 +657,8 @@ TEST_F(FigureFixture, TheCelebrationWaitsForNextAndRunsWithoutAParticleTemplate)
 TEST_F(FigureFixture, TheParticleBurstIsOneObjectThatEndsWithTheCelebration)
 {
     using namespace TransitionTests;
-    Journal journal;
-    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-    auto navigation = std::make_shared<FakeNavigation>(journal);
-    auto* cameraObject = Engine::GameObject::Create("step camera");
-    cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
-    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
-    auto context = StepChange(visualizer, navigation);
-    auto args = Args(bricks);
-    args.Camera = visualizer->stepCamera;
-    auto transition =
-        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-            args, context);
+    Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
+    auto transition = stage.Celebration();
     auto execute = transition->Execute();
     for (int i = 0; i < 120; ++i)
     {
@@ -654,18 +681,10 @@ TEST_F(FigureFixture, TheParticleBurstIsOneObjectThatEndsWithTheCelebration)
 TEST_F(FigureFixture, ADroppedCelebrationLeavesNoWaitBehind)
 {
     using namespace TransitionTests;
-    Journal journal;
-    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-    auto navigation = std::make_shared<FakeNavigation>(journal);
-    visualizer->stepCamera = Engine::GameObject::Create("step camera")->AddComponent<Engine::Camera>();
-    auto context = StepChange(visualizer, navigation);
-    auto args = Args(bricks);
-    args.ResourceProvider = std::make_shared<NoParticlesProvider>();
-    args.Camera = visualizer->stepCamera;
+    Stage stage(*this);
+    stage.args.ResourceProvider = std::make_shared<NoParticlesProvider>();
     const std::size_t waitsBefore = Engine::PlayerLoop::Instance().PendingWaitCount();
-    auto transition =
-        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-            args, context);
+    auto transition = stage.Celebration();
     auto execute = transition->Execute();
     for (int i = 0; i < 120; ++i)
     {
@@ -695,18 +714,9 @@ TEST_F(FigureFixture, ACelebrationCutShortDuringTheFlightLandsTheCameraAtTheFlig
     for (const End end : {End::None, End::Complete, End::Kill})
     {
         SCOPED_TRACE(static_cast<int>(end));
-        Journal journal;
-        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-        auto navigation = std::make_shared<FakeNavigation>(journal);
-        auto* cameraObject = Engine::GameObject::Create("step camera");
-        cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
-        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
-        auto args = Args(bricks);
-        args.ResourceProvider = std::make_shared<NoParticlesProvider>();
-        args.Camera = visualizer->stepCamera;
-        auto transition =
-            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-                args, StepChange(visualizer, navigation));
+        Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
+        stage.args.ResourceProvider = std::make_shared<NoParticlesProvider>();
+        auto transition = stage.Celebration();
         auto execute = transition->Execute();
         // The bricks fade for 0.25 s, then the camera flies for 1 s: halfway through it.
         for (int i = 0; i < 20; ++i)
@@ -731,9 +741,9 @@ TEST_F(FigureFixture, ACelebrationCutShortDuringTheFlightLandsTheCameraAtTheFlig
         }
         Frame();
         ASSERT_TRUE(execute.IsCompleted());
-        landed[end] = cameraObject->transform()->position();
+        landed[end] = stage.cameraObject->transform()->position();
         transition.reset();
-        Engine::DestroyImmediate(cameraObject);
+        Engine::DestroyImmediate(stage.cameraObject);
     }
     EXPECT_NE(landed[End::None], Vector3(5.0f, 1.0f, -10.0f));
     EXPECT_TRUE((landed[End::Complete] - landed[End::None]).magnitude() < 1e-4f);
@@ -745,13 +755,9 @@ TEST_F(FigureFixture, ACelebrationCutShortDuringTheFlightLandsTheCameraAtTheFlig
 TEST_F(FigureFixture, ACelebrationKilledDuringThePunchStillSwitchesTheInputOn)
 {
     using namespace TransitionTests;
-    Journal journal;
-    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-    auto navigation = std::make_shared<FakeNavigation>(journal);
-    visualizer->stepCamera = Engine::GameObject::Create("step camera")->AddComponent<Engine::Camera>();
-    auto context = StepChange(visualizer, navigation);
-    context->RequestLockInput = [&journal](bool on)
-    { journal.Add(std::string("RequestLockInput(") + (on ? "true" : "false") + ")"); };
+    Stage stage(*this);
+    stage.context->RequestLockInput = [&stage](bool on)
+    { stage.journal.Add(std::string("RequestLockInput(") + (on ? "true" : "false") + ")"); };
     /// A half-second punch.
     class PunchingProvider final : public StaticResourceProvider
     {
@@ -768,23 +774,19 @@ TEST_F(FigureFixture, ACelebrationKilledDuringThePunchStillSwitchesTheInputOn)
             return settings;
         }
     };
-    auto args = Args(bricks);
-    args.ResourceProvider = std::make_shared<PunchingProvider>();
-    args.Camera = visualizer->stepCamera;
-    auto transition =
-        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-            args, context);
+    stage.args.ResourceProvider = std::make_shared<PunchingProvider>();
+    auto transition = stage.Celebration();
     auto execute = transition->Execute();
     // Fade 0.25 s, one frame, flight 1 s: the punch has just begun.
     for (int i = 0; i < 41; ++i)
     {
         Frame();
     }
-    ASSERT_FALSE(journal.Has("RequestLockInput(true)"));
+    ASSERT_FALSE(stage.journal.Has("RequestLockInput(true)"));
     transition->Kill();
     Frame();
     EXPECT_TRUE(execute.IsCompleted());
-    EXPECT_TRUE(journal.Has("RequestLockInput(true)"));
+    EXPECT_TRUE(stage.journal.Has("RequestLockInput(true)"));
 }
 }  // namespace
 
@@ -811,17 +813,8 @@ TEST_F(FigureFixture, ARigTheSceneDestroysBeforeTheFlightOrTheBurstIsNotReadAgai
     const auto run = [&](const std::function<bool(int, const Journal&)>& destroyAfter)
     {
         Run result;
-        Journal journal;
-        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-        auto navigation = std::make_shared<FakeNavigation>(journal);
-        auto* cameraObject = Engine::GameObject::Create("step camera");
-        cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
-        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
-        auto args = Args(bricks);
-        args.Camera = visualizer->stepCamera;
-        auto transition =
-            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-                args, StepChange(visualizer, navigation));
+        Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
+        auto transition = stage.Celebration();
         auto execute = transition->Execute();
         for (int frame = 1; frame <= 90; ++frame)
         {
@@ -830,9 +823,9 @@ TEST_F(FigureFixture, ARigTheSceneDestroysBeforeTheFlightOrTheBurstIsNotReadAgai
                 !Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty())
             {
                 result.burstFrame = frame;
-                result.cameraAtBurst = cameraObject->transform()->position();
+                result.cameraAtBurst = stage.cameraObject->transform()->position();
             }
-            if (!result.destroyed && destroyAfter(frame, journal))
+            if (!result.destroyed && destroyAfter(frame, stage.journal))
             {
                 const auto rigs = Engine::GameObject::FindObjectsOfType<DolletAnimationComponent>(true);
                 if (rigs.size() == 1u)
@@ -843,14 +836,14 @@ TEST_F(FigureFixture, ARigTheSceneDestroysBeforeTheFlightOrTheBurstIsNotReadAgai
             }
         }
         EXPECT_FALSE(execute.IsCompleted()) << "waits for Next";
-        result.cameraAtEnd = cameraObject->transform()->position();
+        result.cameraAtEnd = stage.cameraObject->transform()->position();
         transition->Proceed();
         Frame();
         Frame();
         EXPECT_TRUE(execute.IsCompletedSuccessfully());
         EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty());
         transition.reset();
-        Engine::DestroyImmediate(cameraObject);
+        Engine::DestroyImmediate(stage.cameraObject);
         return result;
     };
 
@@ -928,18 +921,10 @@ TEST_F(FigureFixture, TheCelebrationsSoundsDoNotOutliveIt)
     for (const End end : {End::None, End::Next, End::Kill, End::Drop})
     {
         SCOPED_TRACE(static_cast<int>(end));
-        Journal journal;
-        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-        auto navigation = std::make_shared<FakeNavigation>(journal);
-        auto* cameraObject = Engine::GameObject::Create("step camera");
-        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+        Stage stage(*this);
         auto audio = std::make_shared<ZORVPlatform::Audio::SilentAudioManager>();
-        auto args = Args(bricks);
-        args.ResourceProvider = std::make_shared<SoundingProvider>(audio);
-        args.Camera = visualizer->stepCamera;
-        auto transition =
-            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-                args, StepChange(visualizer, navigation));
+        stage.args.ResourceProvider = std::make_shared<SoundingProvider>(audio);
+        auto transition = stage.Celebration();
         auto execute = transition->Execute();
         int frames = 0;
         while (Engine::GameObject::FindObjectsOfType<Engine::ParticleSystem>(true).empty() && frames < 120)
@@ -973,7 +958,7 @@ TEST_F(FigureFixture, TheCelebrationsSoundsDoNotOutliveIt)
             EXPECT_TRUE(execute.IsCompleted());
         }
         transition.reset();
-        Engine::DestroyImmediate(cameraObject);
+        Engine::DestroyImmediate(stage.cameraObject);
     }
 }
 }  // namespace
@@ -988,16 +973,8 @@ TEST_F(FigureFixture, ABurstTheSceneDestroyedIsLeftAloneAtTheEnd)
     for (const bool next : {true, false})
     {
         SCOPED_TRACE(next ? "Next" : "dropped");
-        Journal journal;
-        auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-        auto navigation = std::make_shared<FakeNavigation>(journal);
-        auto* cameraObject = Engine::GameObject::Create("step camera");
-        visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
-        auto args = Args(bricks);
-        args.Camera = visualizer->stepCamera;
-        auto transition =
-            std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-                args, StepChange(visualizer, navigation));
+        Stage stage(*this);
+        auto transition = stage.Celebration();
         auto execute = transition->Execute();
         for (int i = 0; i < 60; ++i)
         {
@@ -1029,7 +1006,7 @@ TEST_F(FigureFixture, ABurstTheSceneDestroyedIsLeftAloneAtTheEnd)
         {
             Engine::DestroyImmediate(other.Get());
         }
-        Engine::DestroyImmediate(cameraObject);
+        Engine::DestroyImmediate(stage.cameraObject);
     }
 }
 }  // namespace
@@ -1042,28 +1019,18 @@ namespace
 TEST_F(FigureFixture, AStepCameraTheSceneDestroysDuringTheFlightIsNotReadAgain)
 {
     using namespace TransitionTests;
-    Journal journal;
-    auto visualizer = std::make_shared<FakeStepVisualizer>(journal);
-    auto navigation = std::make_shared<FakeNavigation>(journal);
-    auto* cameraObject = Engine::GameObject::Create("step camera");
-    cameraObject->transform()->SetPosition({5.0f, 1.0f, -10.0f});
-    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
-    auto context = StepChange(visualizer, navigation);
-    auto args = Args(bricks);
-    args.Camera = visualizer->stepCamera;
-    auto transition =
-        std::make_shared<ZORVPlatform::Directing::TransitionSelecting::DolletAnimationTransitionSequence>(
-            args, context);
+    Stage stage(*this, Vector3(5.0f, 1.0f, -10.0f));
+    auto transition = stage.Celebration();
     auto execute = transition->Execute();
     // The bricks fade for 0.25 s, then the camera flies for 1 s: halfway through it.
     for (int i = 0; i < 20; ++i)
     {
         Frame();
     }
-    ASSERT_NE(cameraObject->transform()->position(), Vector3(5.0f, 1.0f, -10.0f))
+    ASSERT_NE(stage.cameraObject->transform()->position(), Vector3(5.0f, 1.0f, -10.0f))
         << "the flight is under way";
-    Engine::DestroyImmediate(cameraObject);
-    visualizer->stepCamera = nullptr;
+    Engine::DestroyImmediate(stage.cameraObject);
+    stage.visualizer->stepCamera = nullptr;
     for (int i = 0; i < 60; ++i)
     {
         Frame();
@@ -1073,7 +1040,7 @@ TEST_F(FigureFixture, AStepCameraTheSceneDestroysDuringTheFlightIsNotReadAgain)
     transition->Proceed();
     Frame();
     EXPECT_TRUE(execute.IsCompletedSuccessfully());
-    EXPECT_TRUE(journal.Has("nav.EnableInput"));
-    EXPECT_TRUE(journal.Has("visualizer.EnableInput"));
+    EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
+    EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
 }
 }  // namespace
