@@ -165,7 +165,6 @@ void RegisterStepViewStandIns()
     ZORV_SV_EVENT(StepChangedEventArgument);
     ZORV_SV_EVENT(PlayVideoEventArgument);
     ZORV_SV_EVENT(VideoClosedEventArgument);
-    ZORV_SV_EVENT(ResetCameraButtonClickedEventArgument);
 #undef ZORV_SV_EVENT
 #define ZORV_TV_EVENT(T) TypeRegistry::Register<T, EventArgument>("ZORVPlatform.Agents.AbstractTimelineView." #T)
     ZORV_TV_EVENT(ExitTimelineEventArgument);

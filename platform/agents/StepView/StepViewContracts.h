@@ -16,6 +16,7 @@
 #include "platform/agents-framework/Services/DataStorage/ElementOverviewState.h"
 #include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
 #include "platform/agents/AttentionPanel/AttentionPanelControl.h"
+#include "platform/agents/CameraActions/CameraActionsEventArguments.h"
 #include "platform/agents/CameraActions/ICameraActionsControl.h"
 #include "platform/agents/RightVsWrong/RightVsWrongControl.h"
 #include "platform/agents/StepNavigation/IStepNavigationControl.h"
@@ -285,7 +286,7 @@ public:
 class VideoClosedEventArgument : public PAC::EventArgument
 {
 };
-class ResetCameraButtonClickedEventArgument : public PAC::EventArgument
-{
-};
+// The reset-camera tap is the camera actions' own event: the step view reacts to what the button raises.
+using ResetCameraButtonClickedEventArgument =
+    CameraActions::EventArguments::ResetCameraButtonClickedEventArgument;
 }  // namespace ZORVPlatform::Agents::StepView

@@ -1037,6 +1037,74 @@ TEST_F(StepViewTest, TheRotationIconsTapTurnsTheCameraFromTheViewBeforeAndBack)
     EXPECT_LT(Engine::Vector3::Distance(camera->transform()->position(), resting), 1e-2f) << "and comes back";
 }
 
+/// The step view with the reset-camera and callout buttons of its camera actions.
+class CameraActionsStepViewTest : public StepViewTest
+{
+protected:
+    void OpenOnFirstStep()
+    {
+        // No tutorial: its hand would move the camera too.
+        Open([](TimelineOptions& options) { options.AppSettings.OnboardingTutorialEnabled = false; });
+        Send(std::make_shared<NextButtonClickedEventArgument>());
+        Settle();
+        actions = dynamic_cast<Agents::CameraActions::CameraActionsControl*>(view->CameraActions());
+        ASSERT_NE(actions, nullptr);
+        buttons = dynamic_cast<Agents::CameraActions::CameraActionsPresentation*>(
+            actions->GetUIPresentationSortOrder());
+        ASSERT_NE(buttons, nullptr);
+        camera = view->StepVisualizer()->GetStepCamera();
+        ASSERT_NE(camera, nullptr);
+    }
+    bool ResetShown() const
+    {
+        return (static_cast<int>(actions->ShownButtons()) &
+                static_cast<int>(CameraActionButton::ResetCamera)) != 0;
+    }
+    /// Turns the camera as a drag on the model does.
+    void TurnCamera() { view->StepVisualizer()->RotateCamera({40.0f, 0.0f}); }
+    /// The camera stands at the camera of the timeline's step at `index`.
+    void ExpectCameraAtStep(int index)
+    {
+        auto* step = dynamic_cast<BiStep*>(view->Timeline()->Timeline()[index].get());
+        ASSERT_TRUE(step != nullptr && step->CurrentView != nullptr &&
+                    step->CurrentView->CameraData != nullptr);
+        EXPECT_LT(Engine::Vector3::Distance(camera->transform()->position(),
+                                            step->CurrentView->CameraData->position),
+                  1e-3f);
+    }
+
+    Agents::CameraActions::CameraActionsControl* actions = nullptr;
+    Agents::CameraActions::CameraActionsPresentation* buttons = nullptr;
+    Engine::Camera* camera = nullptr;
+};
+
+/// A turned camera shows the reset-camera button; its tap brings the camera back to the step's
+/// camera and hides the button again.
+TEST_F(CameraActionsStepViewTest, TheResetButtonBringsTheTurnedCameraBackAndGoes)
+{
+    OpenOnFirstStep();
+    ExpectAt(0);
+    EXPECT_FALSE(ResetShown());
+    TurnCamera();
+    ASSERT_TRUE(ResetShown());
+    ASSERT_GT(Engine::Vector3::Distance(camera->transform()->position(),
+                                        dynamic_cast<BiStep*>(view->Timeline()->GetCurrentStep().get())
+                                            ->CurrentView->CameraData->position),
+              1e-1f)
+        << "the camera turned";
+    buttons->ResetButtonClicked.Invoke();
+    EXPECT_FALSE(ResetShown());
+    Frames(40);  // longer than the reset's animation
+    ExpectCameraAtStep(0);
+    // A second turn and tap do the same.
+    TurnCamera();
+    EXPECT_TRUE(ResetShown());
+    buttons->ResetButtonClicked.Invoke();
+    Frames(40);
+    ExpectCameraAtStep(0);
+    EXPECT_FALSE(ResetShown());
+}
+
 TEST_F(StepViewTest, TheStepCameraShowsTheThemesBackgroundAndFollowsItsChanges)
 {
     // Hosted images from a map standing in for the data disk cache; the built-in images from the
