@@ -606,7 +606,11 @@ void BaseTimelineViewControl::Notify(const PAC::EventArgumentPtr& argument)
     }
     else if (As<ResetCameraButtonClickedEventArgument>(argument))
     {
-        if (_stepVisualizer != nullptr)
+        // A change under way moves the camera to the camera of the step it reaches. A reset then
+        // would turn it back towards the step being left, and the change's next camera move would
+        // cut that reset off unfinished, so that later taps on the reached step did nothing.
+        const bool changing = _transitionSequencePlayer != nullptr && _transitionSequencePlayer->IsPlaying();
+        if (_stepVisualizer != nullptr && !changing)
             _stepVisualizer->ResetCameraPosition(RESET_CAMERA_POSITION_ANIMATION_DURATION, nullptr);
     }
     else if (As<BackButtonClickedEventArgument>(argument))

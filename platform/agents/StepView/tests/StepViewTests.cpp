@@ -1105,6 +1105,32 @@ TEST_F(CameraActionsStepViewTest, TheResetButtonBringsTheTurnedCameraBackAndGoes
     EXPECT_FALSE(ResetShown());
 }
 
+/// A tap on the reset-camera button while a change moves the camera to the next step resets
+/// nothing: the change brings the camera to the step it reaches, and a later tap there returns to
+/// that step's camera (a reset started over the change was cut off unfinished by the change's
+/// camera, and every later tap on the reached step was ignored).
+TEST_F(CameraActionsStepViewTest, AResetTapDuringAChangeLeavesTheCameraToTheChange)
+{
+    OpenOnFirstStep();
+    TurnCamera();
+    ASSERT_TRUE(ResetShown());
+    Send(std::make_shared<NextButtonClickedEventArgument>());
+    ASSERT_TRUE(view->SequencePlayer()->IsPlaying()) << "Next plays an animated change";
+    Frames(3);
+    buttons->ResetButtonClicked.Invoke();
+    Settle();
+    Frames(40);  // longer than a reset
+    ExpectAt(1);
+    EXPECT_FALSE(ResetShown()) << "the camera stands at the step's own camera";
+
+    TurnCamera();
+    ASSERT_TRUE(ResetShown());
+    buttons->ResetButtonClicked.Invoke();
+    Frames(40);
+    ExpectCameraAtStep(1);
+    EXPECT_FALSE(ResetShown());
+}
+
 TEST_F(StepViewTest, TheStepCameraShowsTheThemesBackgroundAndFollowsItsChanges)
 {
     // Hosted images from a map standing in for the data disk cache; the built-in images from the
