@@ -457,8 +457,11 @@ Engine::Routine CameraPositioningBehaviour::ProjectionBlendRoutine(Engine::Matri
         co_yield nullptr;
         elapsed += FrameTime();
     }
+    // The blend ends in the camera's own perspective: the projection follows its field of view and
+    // the clip planes it had again, not the blend's depth range, so a zoom keeps the model in view.
     Camera->nearClipPlane = keptNear;
     Camera->farClipPlane = keptFar;
+    Camera->ResetProjectionMatrix();
     _keptClipPlanes.reset();
     _interpolationTween = nullptr;
 }

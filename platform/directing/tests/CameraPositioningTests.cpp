@@ -320,6 +320,37 @@ TEST_F(CameraPositioningTest, ProjectionBlendKeepsTheNearPlaneInFrontOfTheCamera
     }
 }
 
+// Once the blend is over the camera draws with its own clip planes again: a model zoomed nearer or
+// farther than the blend's depth range (the box's distance +- twice its size) stays in the picture.
+TEST_F(CameraPositioningTest, AfterTheProjectionBlendTheCameraDrawsWithItsOwnClipPlanes)
+{
+    auto data = Data({0, 0, -10}, {0, 0, 0});
+    data->actualFitting = std::make_shared<Fitting>(Vector3{-1, -1, -1}, Vector3{1, 1, 1});
+    data->orthographic = true;
+    data->orthographicSize = 3.0f;
+    behaviour->Position(data);
+    const float keptFar = camera->farClipPlane;
+    behaviour->projectionMatrixInterpolationDuration = 0.3f;
+    behaviour->InterpolateToPerspective();
+    for (int i = 0; i < 4; ++i)
+        Frame(0.1f);
+    ASSERT_FALSE(behaviour->IsInterpolating());
+    EXPECT_FALSE(camera->orthographic);
+    EXPECT_TRUE(camera->projectionMatrix() ==
+                Engine::Matrix4x4::Perspective(camera->fieldOfView, camera->aspect(), 0.3f, keptFar));
+
+    // The blend's depth range is 6 .. 14; the camera's own planes are 0.3 .. keptFar.
+    for (float distance : {3.0f, 5.0f, 15.0f, 20.0f})
+    {
+        SCOPED_TRACE("model at " + std::to_string(distance));
+        behaviour->SetPosition({0, 0, -distance});
+        const Vector3 centre = camera->projectionMatrix().MultiplyPoint(
+            camera->worldToCameraMatrix().MultiplyPoint3x4({0, 0, 0}));
+        EXPECT_GT(centre.z, -1.0f);
+        EXPECT_LT(centre.z, 1.0f);
+    }
+}
+
 namespace
 {
 VEXO::ModelSDK::Model::SceneBrick* CubeBrick(Vector3 center, float size, VEXO::ModelSDK::Model::SceneBrickVisibility v)
