@@ -1,7 +1,8 @@
 #pragma once
 // One pointer sample of a gesture surface: position and movement in screen pixels, the pointer's
 // identifier (touches from 0; mouse buttons −1 left, −2 right, −3 middle), the kind of callback and
-// the frame time it was made at.
+// the frame time it was made at. A surface that stops taking input while pointers are down on it
+// reports each of them as cancelled: their releases no longer reach it.
 
 #include "engine/math/Vector2.h"
 #include "engine/scene/ui/EventSystem.h"
@@ -13,6 +14,8 @@ struct GestureInputData
         PointerDown = 0,
         PointerUp = 1,
         Drag = 2,
+        /// The pointer is gone without a release (its surface was hidden or switched off).
+        Cancel = 3,
     };
 
     Engine::Vector2 Position;

@@ -1,6 +1,9 @@
 #include "designsystem/Gesture/GestureInputField.h"
 
+#include <algorithm>
+
 #include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
 
 namespace ZORVPlatform::Gesture
 {
@@ -26,7 +29,41 @@ void GestureInputField::InvokeTouchEvent(Engine::PointerEventData& eventData, Ge
         _inputProcessor->ProcessInput(eventData);
     if (eventData.used() || TouchEvent.Empty())
         return;
-    TouchEvent.Invoke(GestureInputData(eventData, type, Engine::Time::time()));
+    const GestureInputData sample(eventData, type, Engine::Time::time());
+    auto pressed = std::find_if(_pressed.begin(), _pressed.end(),
+                                [&](const GestureInputData& p) { return p.PointerId == sample.PointerId; });
+    if (type == GestureInputData::InputType::PointerUp)
+    {
+        if (pressed != _pressed.end())
+            _pressed.erase(pressed);
+    }
+    else if (pressed != _pressed.end())
+        *pressed = sample;
+    else
+        _pressed.push_back(sample);
+    TouchEvent.Invoke(sample);
+}
+
+std::vector<GestureInputData> GestureInputField::CancelSamples() const
+{
+    std::vector<GestureInputData> samples;
+    for (const GestureInputData& last : _pressed)
+        samples.emplace_back(last.Position, Engine::Vector2{0.0f, 0.0f}, last.PointerId,
+                             GestureInputData::InputType::Cancel, Engine::Time::time());
+    return samples;
+}
+
+void GestureInputField::OnDisable()
+{
+    // The event system sends drags and releases to active surfaces only: a pointer down now would
+    // otherwise stay active in the recognizers fed by this surface until a release of its id came.
+    const std::vector<GestureInputData> cancelled = CancelSamples();
+    _pressed.clear();
+    // A surface going away with its object calls nobody: its listeners may be going with it.
+    if (gameObject() == nullptr || gameObject()->IsDestroyRequested())
+        return;
+    for (const GestureInputData& sample : cancelled)
+        TouchEvent.Invoke(sample);
 }
 
 }  // namespace ZORVPlatform::Gesture

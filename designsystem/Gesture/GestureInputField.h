@@ -1,8 +1,11 @@
 #pragma once
 // A UI surface that reports every pointer down, pointer up and drag as a gesture sample; an
-// optional input processor sees each raw event first, and used events go no further.
+// optional input processor sees each raw event first, and used events go no further. Hidden or
+// switched off, it reports the pointers still down on it as cancelled, since their drags and
+// releases no longer reach it.
 
 #include <memory>
+#include <vector>
 
 #include "designsystem/Gesture/GestureInputData.h"
 #include "engine/core/Event.h"
@@ -33,13 +36,21 @@ public:
     void OnDrag(Engine::PointerEventData& eventData) override;
 
     void SetInputProcessor(std::shared_ptr<IInputProcessor> processor) { _inputProcessor = std::move(processor); }
+    /// A cancel sample for each pointer reported down and not yet released, at its latest position:
+    /// for a listener that stops listening while the surface still holds pointers.
+    std::vector<GestureInputData> CancelSamples() const;
 
     Engine::Event<const GestureInputData&> TouchEvent;
+
+protected:
+    void OnDisable() override;
 
 private:
     void InvokeTouchEvent(Engine::PointerEventData& eventData, GestureInputData::InputType type);
 
     std::shared_ptr<IInputProcessor> _inputProcessor;
+    /// The latest sample of each pointer reported down and not yet released.
+    std::vector<GestureInputData> _pressed;
 };
 
 }  // namespace ZORVPlatform::Gesture

@@ -47,6 +47,21 @@ void GestureStateMachine::SetGestureInput(const GestureInputData& input)
     auto entry = std::find_if(inputs.begin(), inputs.end(), [&](const auto& e) { return e.first == input.PointerId; });
     if (entry == inputs.end() && inputs.size() >= 2)
         return;
+    if (input.TouchType == GestureInputData::InputType::Cancel)
+    {
+        // A pointer gone without a release: it leaves the gesture it was part of, but raises no tap
+        // and no later release completes a double tap with it.
+        if (entry == inputs.end())
+            return;
+        inputs.erase(entry);
+        _latestTouch = input.PointerId;
+        _latestReleaseTime = -std::numeric_limits<float>::max();
+        _latestReleasePosition = input.Position;
+        _currentState->Update(*this);
+        if (inputs.empty())
+            _events.TouchEndedEvent.Invoke(input.Position);
+        return;
+    }
     if (entry == inputs.end())
         inputs.emplace_back(input.PointerId, InputData(input));
     else

@@ -47,7 +47,8 @@ public:
     /// The current state's Exit, the new state current, its Enter and Update.
     void ChangeState(States::BaseGestureState* state) override;
     virtual void Dispose() { OnDispose(); }
-    /// Feeds one sample; a third pointer is ignored while two are active.
+    /// Feeds one sample; a third pointer is ignored while two are active, a cancelled pointer is
+    /// dropped without a tap.
     virtual void SetGestureInput(const GestureInputData& input);
 
     const GestureEvents& Events() const { return _events; }

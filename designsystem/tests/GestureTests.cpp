@@ -286,6 +286,97 @@ TEST_F(GestureTest, InputFieldReportsUnusedEventsAfterItsProcessor)
     EXPECT_FLOAT_EQ(samples[1].Delta.y, 2.0f);
 }
 
+// Hidden or switched off while fingers are down, the surface gets none of their drags and releases
+// (events reach active objects only). The fingers it held are dropped then: the gesture ends without
+// a tap, and once shown again a one-finger drag orbits instead of being taken for a tap beside a
+// finger that is long gone.
+TEST_F(GestureTest, FingersDownWhenTheSurfaceStopsTakingInputAreDropped)
+{
+    enum class Cut
+    {
+        HideObject,
+        HideParent,
+        DisableComponent
+    };
+    struct Row
+    {
+        Cut cut;
+        bool pinching;  // two fingers pinching, else one finger held still
+        std::vector<std::string> whenCut;
+    };
+    const std::vector<Row> rows = {
+        {Cut::HideObject, true, {"pinch-", "touch-"}},       {Cut::HideParent, true, {"pinch-", "touch-"}},
+        {Cut::DisableComponent, true, {"pinch-", "touch-"}}, {Cut::HideObject, false, {"touch-"}},
+        {Cut::DisableComponent, false, {"touch-"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(static_cast<int>(row.cut) * 10 + (row.pinching ? 1 : 0));
+        Engine::GameObject* parent = Rect("View", 400, 400);
+        Engine::GameObject* go = Rect("Surface", 400, 400);
+        go->SetParent(parent, false);
+        auto* field = go->AddComponent<GestureInputField>();
+        GestureStateMachine machine;
+        GestureLog log(machine);
+        field->TouchEvent.Add([&](const GestureInputData& d) { machine.SetGestureInput(d); });
+        const auto show = [&](bool on)
+        {
+            switch (row.cut)
+            {
+                case Cut::HideObject:
+                    go->SetActive(on);
+                    break;
+                case Cut::HideParent:
+                    parent->SetActive(on);
+                    break;
+                case Cut::DisableComponent:
+                    field->SetEnabled(on);
+                    break;
+            }
+        };
+        const auto pointer = [](int id, Vector2 position, Vector2 delta)
+        {
+            Engine::PointerEventData e;
+            e.pointerId = id;
+            e.position = position;
+            e.delta = delta;
+            return e;
+        };
+        Engine::PointerEventData a = pointer(0, {100, 200}, {});
+        Engine::PointerEventData b = pointer(1, {300, 200}, {});
+        field->OnPointerDown(a);
+        if (row.pinching)
+        {
+            field->OnPointerDown(b);
+            a = pointer(0, {70, 200}, {-30, 0});
+            field->OnDrag(a);
+            b = pointer(1, {330, 200}, {30, 0});
+            field->OnDrag(b);
+            EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch+",
+                                                            "pinch+", "pinch>0"}));
+        }
+        show(false);
+        EXPECT_EQ(log.Take(), row.whenCut);
+        EXPECT_TRUE(machine.activeInputs().empty());
+        Frames(1);
+        show(true);
+
+        // A dropped finger was no tap: a quick tap where it was (the next touch takes the first
+        // free identifier) is a single one.
+        Engine::PointerEventData tap = pointer(0, row.pinching ? b.position : a.position, {});
+        field->OnPointerDown(tap);
+        field->OnPointerUp(tap);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"tap", "touch-"}));
+
+        Engine::PointerEventData c = pointer(0, {200, 100}, {});
+        field->OnPointerDown(c);
+        c = pointer(0, {200, 130}, {0, 30});
+        field->OnDrag(c);
+        field->OnPointerUp(c);
+        EXPECT_EQ(log.Take(), (std::vector<std::string>{"touch+", "orbit+", "orbit", "orbit-", "touch-"}));
+    }
+}
+
 TEST_F(GestureTest, LongPressFiresOnceAndNotAfterThePointerLeaves)
 {
     Engine::GameObject* go = Rect("Hold", 100, 100);

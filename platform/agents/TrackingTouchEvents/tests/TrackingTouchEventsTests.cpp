@@ -212,6 +212,53 @@ TEST_F(TrackingTouchEventsTest, FingersOnTheScreenCountOneFingerTapsAndSwipesOnl
     }
 }
 
+// Fingers that lift while the surface is hidden are never released on it (the event system reaches
+// active objects only): hiding it ends their touch, so once shown again one-finger taps and swipes
+// count as before.
+TEST_F(TrackingTouchEventsTest, FingersLiftedWhileTheSurfaceIsHiddenDoNotStopTheCounting)
+{
+    Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+    using P = Engine::TouchPhase;
+    const Engine::Vector2 c{960, 540};
+    const auto at = [&](float xCm, float yCm) { return Engine::Vector2{c.x + xCm * cm, c.y + yCm * cm}; };
+    const auto frame = [](std::vector<std::pair<int, std::pair<P, Engine::Vector2>>> fingers)
+    {
+        for (const auto& [id, touch] : fingers)
+            Engine::Input::InjectTouch(id, touch.first, touch.second);
+        Engine::PlayerLoop::Instance().RunFrames(1, 1.0f / 60.0f);
+    };
+    for (const bool pinching : {true, false})
+    {
+        SCOPED_TRACE(pinching ? "two fingers pinching" : "one finger resting");
+        control->RestartTrackingEvents();
+        frame({{0, {P::Began, at(-1, 0)}}});
+        if (pinching)
+        {
+            frame({{1, {P::Began, at(1, 0)}}});
+            for (int i = 1; i <= 4; ++i)
+                frame({{0, {P::Moved, at(-1.0f - 0.2f * i, 0)}}, {1, {P::Moved, at(1.0f + 0.2f * i, 0)}}});
+        }
+        control->Hide(nullptr);
+        if (pinching)
+            frame({{0, {P::Ended, at(-1.8f, 0)}}, {1, {P::Ended, at(1.8f, 0)}}});
+        else
+            frame({{0, {P::Ended, at(-1, 0)}}});
+        control->Show(nullptr);
+        EXPECT_EQ(control->GetNumberOfTaps(), 0) << "hiding the surface under a finger is no tap";
+
+        frame({{0, {P::Began, c}}});
+        for (int i = 1; i <= 4; ++i)
+            frame({{0, {P::Moved, at(0.5f * i, 0)}}});
+        frame({{0, {P::Ended, at(2, 0)}}});
+        Engine::PlayerLoop::Instance().RunFrames(60, 1.0f / 60.0f);
+        frame({{0, {P::Began, c}}});
+        frame({{0, {P::Ended, c}}});
+        Engine::PlayerLoop::Instance().RunFrames(60, 1.0f / 60.0f);
+        EXPECT_EQ(control->GetNumberOfSwipes(), 1);
+        EXPECT_EQ(control->GetNumberOfTaps(), 1);
+    }
+}
+
 TEST_F(TrackingTouchEventsTest, TheSurfaceMovesHidesAndCanBeReplaced)
 {
     control->Hide(nullptr);
