@@ -124,6 +124,15 @@ void StepVisualizerPresentation::OnDisable()
     }
     if (_gestureInputField != nullptr && _touchSubscription != 0)
     {
+        // The gestures hear no more of the pointers down on the surface (which, hidden with the
+        // view, is switched off only after it): they end here, unless the view is going away.
+        if (!gameObject()->IsDestroyRequested())
+        {
+            for (const GestureInputData& cancel : _gestureInputField->CancelSamples())
+            {
+                TouchEvent.Invoke(cancel);
+            }
+        }
         _gestureInputField->TouchEvent.Remove(_touchSubscription);
     }
     _touchSubscription = 0;

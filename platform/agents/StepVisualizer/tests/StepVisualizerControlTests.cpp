@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "designsystem/Gesture/GestureInputField.h"
+#include "designsystem/Gesture/GestureStates.h"
 #include "platform/agents/StepView/StepViewEventArguments.h"
 #include "platform/agents/StepVisualizer/DebugRequestIsOdrActive.h"
 #include "platform/agents/StepVisualizer/StepVisualizerEventArguments.h"
@@ -210,6 +212,62 @@ TEST_F(ControlTest, TheViewsEventsAfterTheDisposalReachNoOne)
     view->OnOdrActivated.Invoke(true);
     view->BrickAnimationCompleted.Invoke();
     EXPECT_EQ(parent.events.size(), before);
+}
+
+// Fingers pinching on the view when its input is switched off, or the view is hidden, lose their
+// releases: the pinch ends there, and a later one-finger drag orbits the camera again.
+TEST_F(ControlTest, FingersCutOffByDisablingOrHidingTheViewDoNotBlockTheOrbit)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    // Built straight into the scene, the view was enabled before its surface existed; enabled
+    // again, it listens to the surface as an instantiated template does.
+    root->SetActive(false);
+    root->SetActive(true);
+    for (const bool hideView : {false, true})
+    {
+        SCOPED_TRACE(hideView ? "view hidden" : "input disabled");
+        ZORVPlatform::Gesture::GestureInputField* field = view->GetGestureInputField();
+        ASSERT_NE(field, nullptr);
+        int pinchEnds = 0;
+        const Engine::EventHandle ended = Events().PinchEndedEvent.Add([&](Vector2) { ++pinchEnds; });
+        const auto pointer = [](int id, Vector2 position, Vector2 delta)
+        {
+            Engine::PointerEventData e;
+            e.pointerId = id;
+            e.position = position;
+            e.delta = delta;
+            return e;
+        };
+        Engine::PointerEventData a = pointer(0, {100, 200}, {});
+        Engine::PointerEventData b = pointer(1, {300, 200}, {});
+        field->OnPointerDown(a);
+        field->OnPointerDown(b);
+        a = pointer(0, {70, 200}, {-30, 0});
+        field->OnDrag(a);
+        b = pointer(1, {330, 200}, {30, 0});
+        field->OnDrag(b);
+        ASSERT_EQ(control->GestureRecognizer().currentState(), control->GestureRecognizer().pinchState());
+        if (hideView)
+            root->SetActive(false);
+        else
+            control->DisableInput();
+        EXPECT_EQ(pinchEnds, 1);
+        EXPECT_TRUE(control->GestureRecognizer().activeInputs().empty());
+        Frame();
+        if (hideView)
+            root->SetActive(true);
+        else
+            control->EnableInput();
+
+        const Vector3 before = CameraTransform()->position();
+        Engine::PointerEventData c = pointer(0, {200, 100}, {});
+        field->OnPointerDown(c);
+        c = pointer(0, {260, 100}, {60, 0});
+        field->OnDrag(c);
+        field->OnPointerUp(c);
+        EXPECT_GT(Vector3::Distance(CameraTransform()->position(), before), 0.1f) << "the drag orbits";
+        Events().PinchEndedEvent.Remove(ended);
+    }
 }
 
 // With no gestures allowed nothing acts, but every touch sample still interrupts a hand tutorial;
