@@ -796,7 +796,11 @@ void StepVisualizerControl::SetupAllowedGestures(Gestures gestures)
 
 void StepVisualizerControl::OnTouch(const GestureInputData& data)
 {
-    Notify(Make<StepView::TutorialInterruptEventArgument>());
+    // A pointer cancelled as the surface stops taking input is no new touch of the user's.
+    if (data.TouchType != GestureInputData::InputType::Cancel)
+    {
+        Notify(Make<StepView::TutorialInterruptEventArgument>());
+    }
     _gestureRecognizer->SetGestureInput(data);
 }
 

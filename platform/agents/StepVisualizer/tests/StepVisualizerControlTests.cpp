@@ -247,12 +247,15 @@ TEST_F(ControlTest, FingersCutOffByDisablingOrHidingTheViewDoNotBlockTheOrbit)
         b = pointer(1, {330, 200}, {30, 0});
         field->OnDrag(b);
         ASSERT_EQ(control->GestureRecognizer().currentState(), control->GestureRecognizer().pinchState());
+        const int interrupts = parent.Count<ZORVPlatform::Agents::StepView::TutorialInterruptEventArgument>();
         if (hideView)
             root->SetActive(false);
         else
             control->DisableInput();
         EXPECT_EQ(pinchEnds, 1);
         EXPECT_TRUE(control->GestureRecognizer().activeInputs().empty());
+        EXPECT_EQ(parent.Count<ZORVPlatform::Agents::StepView::TutorialInterruptEventArgument>(), interrupts)
+            << "no touch of the user's interrupts a tutorial";
         Frame();
         if (hideView)
             root->SetActive(true);
