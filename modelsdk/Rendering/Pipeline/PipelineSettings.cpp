@@ -110,8 +110,9 @@ E EnumValueOf(const Engine::Json& object, const char* key, E current, const std:
         {
             list += (list.empty() ? "" : ", ") + std::to_string(a);
         }
-        throw std::invalid_argument("\"" + where + "." + key + "\" of the pipeline asset is " +
-                                    std::to_string(value) + ", not one of " + list);
+        throw std::invalid_argument("\"" + (where.empty() ? std::string() : where + ".") + key +
+                                    "\" of the pipeline asset is " + std::to_string(value) + ", not one of " +
+                                    list);
     }
     return static_cast<E>(value);
 }
@@ -228,8 +229,14 @@ void PipelineSettings::FromJson(const Engine::Json& json)
     ForceUltraQualityInEditor = ValueOf(json, "ForceUltraQualityInEditor", ForceUltraQualityInEditor);
     if (json.contains("TransparencyRenderingMode"))
     {
-        TransparencyRenderingMode = KindFromJson<::VEXO::ModelSDK::TransparencyRenderingMode>(
-            json.at("TransparencyRenderingMode"), kTransparencyModeNames);
+        // By name, or by the number of one of the two modes: any other value would leave the
+        // transparent pass drawing nothing.
+        const Engine::Json& mode = json.at("TransparencyRenderingMode");
+        TransparencyRenderingMode =
+            mode.is_string()
+                ? KindFromJson<::VEXO::ModelSDK::TransparencyRenderingMode>(mode, kTransparencyModeNames)
+                : EnumValueOf(json, "TransparencyRenderingMode", TransparencyRenderingMode, {},
+                              std::array<std::int32_t, 2>{0, 1});
     }
     GlobalSpecularPower = ValueOf(json, "GlobalSpecularPower", GlobalSpecularPower);
     if (json.contains("SSAOParameters"))

@@ -126,6 +126,14 @@ TEST(PipelineSettings, AValueOfTheWrongTypeOrOutsideItsKindIsRefusedWithItsField
     };
     const Case cases[] = {
         {R"({"TransparencyRenderingMode": "simple"})", "Unknown kind \"simple\" in the pipeline asset"},
+        {R"({"TransparencyRenderingMode": 5})",
+         "\"TransparencyRenderingMode\" of the pipeline asset is 5, not one of 0, 1"},
+        {R"({"TransparencyRenderingMode": -1})",
+         "\"TransparencyRenderingMode\" of the pipeline asset is -1, not one of 0, 1"},
+        {R"({"TransparencyRenderingMode": true})",
+         "\"TransparencyRenderingMode\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"TransparencyRenderingMode": 1.5})",
+         "\"TransparencyRenderingMode\" of the pipeline asset must be a whole number of 32 bits"},
         {R"({"DrawSkybox": 1})", "\"DrawSkybox\" of the pipeline asset must be true or false"},
         {R"({"GlobalSpecularPower": "2"})", "\"GlobalSpecularPower\" of the pipeline asset must be a number"},
         {R"({"ShadowParameters": {"AtlasSize": "_2048"}})",
