@@ -33,9 +33,10 @@ std::string NameOf(const std::array<const char*, N>& names, std::int32_t value)
 }
 
 // A kind in the asset is its name or its number (a number without a name is kept as it is, so an
-// unknown pass fails where the list is built, as an unknown stored value would).
+// unknown pass fails where the list is built, as an unknown stored value would). Anything else
+// (true, a fraction, a number past 32 bits) is refused naming `field`.
 template <class E, std::size_t N>
-E KindFromJson(const Engine::Json& value, const std::array<const char*, N>& names)
+E KindFromJson(const Engine::Json& value, const std::array<const char*, N>& names, const char* field)
 {
     if (value.is_string())
     {
@@ -48,6 +49,17 @@ E KindFromJson(const Engine::Json& value, const std::array<const char*, N>& name
             }
         }
         throw std::invalid_argument("Unknown kind \"" + text + "\" in the pipeline asset");
+    }
+    const bool whole = value.is_number_unsigned()
+                           ? value.get<std::uint64_t>() <=
+                                 static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                           : value.is_number_integer() &&
+                                 value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                 value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+    if (!whole)
+    {
+        throw std::invalid_argument("\"" + std::string(field) +
+                                    "\" of the pipeline asset must be a name or a whole number of 32 bits");
     }
     return static_cast<E>(value.get<std::int32_t>());
 }
@@ -115,6 +127,19 @@ E EnumValueOf(const Engine::Json& object, const char* key, E current, const std:
                                     list);
     }
     return static_cast<E>(value);
+}
+
+// A layer mask: a whole number of 32 bits, signed (-1 for all layers) or written unsigned.
+std::int32_t LayerMaskOf(const Engine::Json& object, const char* key, std::int32_t current,
+                         const std::string& where)
+{
+    const auto found = object.find(key);
+    if (found != object.end() && found->is_number_unsigned() &&
+        found->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max())
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(found->get<std::uint64_t>()));
+    }
+    return ValueOf<std::int32_t>(object, key, current, where);
 }
 
 std::shared_ptr<Engine::Shader> FindIn(const std::vector<std::shared_ptr<Engine::Shader>>& shaders, const std::string& name)
@@ -233,10 +258,10 @@ void PipelineSettings::FromJson(const Engine::Json& json)
         // transparent pass drawing nothing.
         const Engine::Json& mode = json.at("TransparencyRenderingMode");
         TransparencyRenderingMode =
-            mode.is_string()
-                ? KindFromJson<::VEXO::ModelSDK::TransparencyRenderingMode>(mode, kTransparencyModeNames)
-                : EnumValueOf(json, "TransparencyRenderingMode", TransparencyRenderingMode, {},
-                              std::array<std::int32_t, 2>{0, 1});
+            mode.is_string() ? KindFromJson<::VEXO::ModelSDK::TransparencyRenderingMode>(
+                                   mode, kTransparencyModeNames, "TransparencyRenderingMode")
+                             : EnumValueOf(json, "TransparencyRenderingMode", TransparencyRenderingMode, {},
+                                           std::array<std::int32_t, 2>{0, 1});
     }
     GlobalSpecularPower = ValueOf(json, "GlobalSpecularPower", GlobalSpecularPower);
     if (json.contains("SSAOParameters"))
@@ -277,8 +302,9 @@ void PipelineSettings::FromJson(const Engine::Json& json)
         for (const auto& entry : json.at("RenderPassSettings"))
         {
             RenderPassMaskingSettings mask;
-            mask.Type = KindFromJson<RenderPassType>(entry.at("Type"), kPassTypeNames);
-            mask.LayerMask = entry.value("LayerMask", -1);
+            mask.Type =
+                KindFromJson<RenderPassType>(entry.at("Type"), kPassTypeNames, "RenderPassSettings.Type");
+            mask.LayerMask = LayerMaskOf(entry, "LayerMask", -1, "RenderPassSettings");
             RenderPassSettings.push_back(mask);
         }
     }
@@ -288,13 +314,15 @@ void PipelineSettings::FromJson(const Engine::Json& json)
         for (const auto& entry : json.at("RenderPassCameraConfigurations"))
         {
             ConfigurableRenderPassList list;
-            list.CameraType = KindFromJson<KRPCameraType>(entry.at("CameraType"), kCameraTypeNames);
+            list.CameraType = KindFromJson<KRPCameraType>(entry.at("CameraType"), kCameraTypeNames,
+                                                          "RenderPassCameraConfigurations.CameraType");
             if (entry.contains("RenderPasses") && entry.at("RenderPasses").is_array())
             {
                 list.RenderPasses.emplace();
                 for (const auto& pass : entry.at("RenderPasses"))
                 {
-                    list.RenderPasses->push_back(KindFromJson<RenderPassType>(pass, kPassTypeNames));
+                    list.RenderPasses->push_back(KindFromJson<RenderPassType>(
+                        pass, kPassTypeNames, "RenderPassCameraConfigurations.RenderPasses"));
                 }
             }
             RenderPassCameraConfigurations.push_back(std::move(list));

@@ -135,6 +135,18 @@ TEST(PipelineSettings, AValueOfTheWrongTypeOrOutsideItsKindIsRefusedWithItsField
         {R"({"TransparencyRenderingMode": 1.5})",
          "\"TransparencyRenderingMode\" of the pipeline asset must be a whole number of 32 bits"},
         {R"({"DrawSkybox": 1})", "\"DrawSkybox\" of the pipeline asset must be true or false"},
+        {R"({"RenderPassSettings": [{"Type": true}]})",
+         "\"RenderPassSettings.Type\" of the pipeline asset must be a name or a whole number of 32 bits"},
+        {R"({"RenderPassSettings": [{"Type": "Opaque", "LayerMask": true}]})",
+         "\"RenderPassSettings.LayerMask\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"RenderPassSettings": [{"Type": "Opaque", "LayerMask": "-1"}]})",
+         "\"RenderPassSettings.LayerMask\" of the pipeline asset must be a whole number of 32 bits"},
+        {R"({"RenderPassCameraConfigurations": [{"CameraType": 0.5, "RenderPasses": []}]})",
+         "\"RenderPassCameraConfigurations.CameraType\" of the pipeline asset must be a name or a whole "
+         "number of 32 bits"},
+        {R"({"RenderPassCameraConfigurations": [{"CameraType": 0, "RenderPasses": [false]}]})",
+         "\"RenderPassCameraConfigurations.RenderPasses\" of the pipeline asset must be a name or a whole "
+         "number of 32 bits"},
         {R"({"GlobalSpecularPower": "2"})", "\"GlobalSpecularPower\" of the pipeline asset must be a number"},
         {R"({"ShadowParameters": {"AtlasSize": "_2048"}})",
          "\"ShadowParameters.AtlasSize\" of the pipeline asset must be a whole number of 32 bits"},
@@ -170,6 +182,11 @@ TEST(PipelineSettings, AValueOfTheWrongTypeOrOutsideItsKindIsRefusedWithItsField
     EXPECT_EQ(settings.ShadowParameters.AtlasSize, ShadowAtlasSize::_1024);
     EXPECT_EQ(settings.ShadowParameters.Filter, ShadowFilter::PCF7x7);
     EXPECT_EQ(settings.ShadowParameters.MaxDistance, 40.0f);
+    // A layer mask of all layers reads the same written signed or unsigned.
+    settings.FromJson(Engine::Json::parse(
+        R"({"RenderPassSettings": [{"Type": "Opaque", "LayerMask": 4294967295}, {"Type": 2, "LayerMask": -1}]})"));
+    EXPECT_EQ(settings.GetLayerMaskOverride(RenderPassType::Opaque), -1);
+    EXPECT_EQ(settings.GetLayerMaskOverride(RenderPassType::Transparent), -1);
 }
 
 class KRPCameraTest : public ZorvTesting::SceneFixture
