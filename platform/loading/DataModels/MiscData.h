@@ -77,6 +77,13 @@ struct JsonAnimationDirection
         {
             value = AnimationDirection::None;
         }
+        // A number given as text ("7") or with a fraction part (7.0) reads without a check of its
+        // range; one outside the directions is unknown as well.
+        const auto number = static_cast<std::int32_t>(value);
+        if (number < 0 || number > 6)
+        {
+            value = AnimationDirection::None;
+        }
     }
 };
 

@@ -366,3 +366,44 @@ TEST(MiscDataVersion, ANonEmptyTextOfAnyNumberOrStringMarksTheCurrentLayout)
         EXPECT_EQ(misc.version, c.versionRead);
     }
 }
+
+// A brick's direction by name or number; one outside the seven directions, however it is written,
+// reads as None (the brick is shown without moving) and is written back as "None".
+TEST(MiscDataAnimationDirection, UnknownDirectionsInAnyFormReadAsNone)
+{
+    struct Case
+    {
+        const char* value;  // the member's JSON value
+        AnimationDirection direction;
+    };
+    const Case cases[] = {
+        {R"("Up")", AnimationDirection::Up},
+        {R"("back")", AnimationDirection::Back},
+        {"1", AnimationDirection::Up},
+        {"1.0", AnimationDirection::Up},
+        {R"("6")", AnimationDirection::Back},
+        {"7", AnimationDirection::None},
+        {"7.0", AnimationDirection::None},
+        {R"("7")", AnimationDirection::None},
+        {R"("-1")", AnimationDirection::None},
+        {"-1", AnimationDirection::None},
+        {R"("Sideways")", AnimationDirection::None},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        const std::string text =
+            std::string(R"({"version":"2","buildingInstructions":[{"id":"bi","paths":[{"id":"p",)") +
+            R"("steps":[{"id":"s","brickAnimationData":[{"BrickId":"b","AnimationDirection":)" + c.value +
+            "}]}]}]}]}";
+        const auto misc = MiscDataSubmodel::Read(text, "unused");
+        const auto step = misc.GetMiscDataForBuildingInstruction("bi")->paths->at(0)->GetMiscDataForStep("s");
+        ASSERT_TRUE(step && step->brickAnimationData);
+        const auto& animation = step->brickAnimationData->at(0);
+        EXPECT_EQ(animation.AnimationDirection, c.direction);
+        const auto written = Engine::ParseJson(misc.ToString());
+        EXPECT_EQ(written["buildingInstructions"][0]["paths"][0]["steps"][0]["brickAnimationData"][0]
+                         ["AnimationDirection"],
+                  Engine::EnumToString(c.direction));
+    }
+}
