@@ -82,7 +82,9 @@ void PopupManagerControl::OnConstruct()
 void PopupManagerControl::OnDispose()
 {
     ClearQueue(false);
-    if (IPopupManagerPresentation* view = Presentation())
+    // Disposed again (a parent disposing a child it disposed earlier), the handlers are off already.
+    IPopupManagerPresentation* view = Presentation();
+    if (view != nullptr && _presentationHandles.size() == 4)
     {
         view->OnPrimaryAction.Remove(_presentationHandles[0]);
         view->OnSecondaryAction.Remove(_presentationHandles[1]);
@@ -94,6 +96,15 @@ void PopupManagerControl::OnDispose()
 
 void PopupManagerControl::ShowPopup(const PopupArguments& popupArguments)
 {
+    if (IsDisposed())
+    {
+        // A request that reaches the manager while or after it is disposed (from a close callback
+        // of its disposal, say) is closed as the disposal closes the queued ones, and shows nothing.
+        Guarded("OnCloseWithButtonType", popupArguments.PopupName, popupArguments.OnCloseWithButtonType,
+                ButtonType::Close);
+        Guarded("OnClose", popupArguments.PopupName, popupArguments.OnClose);
+        return;
+    }
     IPopupManagerPresentation* view = Presentation();
     if (view != nullptr)
     {

@@ -397,6 +397,42 @@ TEST_F(PopupFixture, DisposalClosesEveryQueuedRequestInOrderAndClicksPlayTheirSo
     EXPECT_EQ(audio->SfxPlayed, 1);
 }
 
+TEST_F(PopupFixture, ARequestThatReachesAManagerGoneOrGoingClosesAtOnceAndShowsNothing)
+{
+    // The manager is disposed with requests queued; a requester asks for its next popup from the
+    // close callback its queued one gets then, or after the manager has gone. The manager shows
+    // nothing more and the request is closed as the disposal closes the queued ones.
+    struct Case
+    {
+        const char* what;
+        bool fromCloseCallback;
+    };
+    for (const Case c :
+         {Case{"from a close callback of the disposal", true}, Case{"after the disposal", false}})
+    {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        PopupArguments first = Request("High", &log);
+        if (c.fromCloseCallback)
+            first.OnClose = [&]
+            {
+                log.push_back("High OnClose");
+                manager->ShowPopup(Request("Low", &log));
+            };
+        manager->ShowPopup(first);
+        manager->Dispose();
+        if (!c.fromCloseCallback)
+            manager->ShowPopup(Request("Low", &log));
+        EXPECT_EQ(log, (Names{"High closed by 2", "High OnClose", "Low closed by 2", "Low OnClose"}));
+        EXPECT_TRUE(Queued().empty());
+        EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "show Low"), 0);
+        // Disposed again (as a parent disposes a child it disposed earlier), it closes nothing twice.
+        manager->Dispose();
+        EXPECT_EQ(log.size(), 4u);
+        MakeManager();
+    }
+}
+
 TEST_F(PopupFixture, ARequestCopiesItsDataAndItsOverrides)
 {
     PopupArguments a = Request("Low");
