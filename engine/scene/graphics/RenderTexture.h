@@ -30,10 +30,10 @@ public:
     virtual void Download(const RenderTexture& target, std::vector<Color>& pixels) = 0;
 };
 
-/// A render target. This stand-in keeps the target's picture in CPU memory (RGBA colours, bottom
-/// row first, like `Texture2D`) until the GL render pipeline backs it with a framebuffer; callers
-/// see the same operations either way: `Create`, `Release`, the `active` target, `Blit` into it
-/// and `ReadPixels` out of it.
+/// A render target. Its picture lies in CPU memory (RGBA colours, bottom row first, like
+/// `Texture2D`) until a render backend backs it with a framebuffer (`SetBacking`); reading a backed
+/// target first downloads what the GPU drew. Callers see the same operations either way: `Create`,
+/// `Release`, the `active` target, `Blit` into it and `ReadPixels` out of it.
 class RenderTexture : public Texture
 {
 public:
