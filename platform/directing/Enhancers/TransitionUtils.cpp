@@ -178,14 +178,22 @@ std::shared_ptr<BricksTransition> TransitionUtils::AnimateBricksBetweenViews(
                                  if (Engine::GameObject* a = anchorRef.Get())
                                      anchor.Part->transform()->SetParent(a->transform(), true);
                              });
+    auto underCameraAnchor = [poses, anchorRef]
+    {
+        if (Engine::GameObject* a = anchorRef.Get())
+            for (const TargetPose& pose : poses)
+                pose.Part->transform()->SetParent(a->transform(), true);
+    };
     sequence->Insert(0.0f, Engine::DOLocalMove(anchor.Part->transform(), anchor.FinalPosition, ANCHOR_DURATION));
-    sequence->Join(Engine::DOLocalRotateQuaternion(anchor.Part->transform(), anchor.FinalRotation, ANCHOR_DURATION));
-    sequence->InsertCallback(ANCHOR_DURATION, [poses, anchorRef]
-                             {
-                                 if (Engine::GameObject* a = anchorRef.Get())
-                                     for (const TargetPose& pose : poses)
-                                         pose.Part->transform()->SetParent(a->transform(), true);
-                             });
+    // The parts go under the camera anchor as the anchor's flight ends, before the settling tweens
+    // below take their start poses: the sequence brings its tweens up to a callback's time before
+    // it runs the callback, so a callback at 0.8 s alone would come after those tweens started and
+    // every other part would jump. The callback stays for an anchor part whose tween was skipped.
+    auto anchorTurn =
+        Engine::DOLocalRotateQuaternion(anchor.Part->transform(), anchor.FinalRotation, ANCHOR_DURATION);
+    anchorTurn->OnComplete(underCameraAnchor);
+    sequence->Join(anchorTurn);
+    sequence->InsertCallback(ANCHOR_DURATION, underCameraAnchor);
     for (const TargetPose& pose : poses)
     {
         sequence->Insert(ANCHOR_DURATION, Engine::DOLocalMove(pose.Part->transform(), pose.FinalPosition, SETTLE_DURATION));

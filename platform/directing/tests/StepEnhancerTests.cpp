@@ -1025,6 +1025,51 @@ TEST_F(BrickTransitions, NothingToMoveCompletesAtOnceAndDisposingStopsTheFlight)
     EXPECT_EQ(completions, 1);
 }
 
+// The other parts ride with the anchor part for 0.8 s and then settle from where they stand: when
+// the target view keeps the bricks' arrangement (same explosions), they arrive with the anchor and
+// no part jumps or moves after it.
+TEST_F(BrickTransitions, PartsRidingWithTheAnchorSettleFromWhereTheyStand)
+{
+    auto manager = Manager();
+    std::vector<SceneBrick*> bricks{Brick("one", {0, 0, 0}, Quaternion::identity),
+                                    Brick("two", {2, 1, 0}, Quaternion::Euler(0, 40, 0)),
+                                    Brick("three", {-2, 1, 0}, Quaternion::Euler(0, 40, 0))};
+    auto* camera = Engine::GameObject::Create("Camera")->transform();
+    camera->SetPositionAndRotation({0, 5, -10}, Quaternion::Euler(20, 0, 0));
+    auto handle = ZORVPlatform::Utils::Transition::TransitionUtils::AnimateBricksBetweenViews(
+        view.get(), bricks, {3, 2, -6}, Quaternion::Euler(10, -30, 0), camera, *manager, nullptr, nullptr);
+    auto positions = [&]
+    {
+        std::vector<Vector3> all;
+        for (SceneBrick* brick : bricks)
+            for (ScenePart* part : brick->Parts)
+                all.push_back(part->transform()->position());
+        return all;
+    };
+    std::vector<Vector3> before = positions();
+    float firstStep = -1.0f;
+    for (int frame = 1; frame <= 26; ++frame)
+    {
+        Run(0.05f);
+        const std::vector<Vector3> now = positions();
+        float step = 0.0f;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            step = std::max(step, Engine::Vector3::Distance(now[i], before[i]));
+        if (firstStep < 0.0f)
+            firstStep = step;
+        SCOPED_TRACE("at " + std::to_string(frame * 0.05f) + " s");
+        // The anchor's flight is fastest at its start; nothing moves faster later.
+        EXPECT_LE(step, firstStep * 1.01f);
+        if (frame > 16)
+        {
+            EXPECT_LT(step, 1e-3f);
+        }
+        before = now;
+    }
+    EXPECT_GT(firstStep, 0.1f);
+    EXPECT_TRUE(handle->IsComplete());
+}
+
 // A brick listed twice flies once and goes back under its own parent at the end (its second
 // listing found it under the camera anchor, which is destroyed when the flight ends).
 TEST_F(BrickTransitions, APartListedTwiceGoesBackUnderItsOwnParent)
