@@ -202,6 +202,10 @@ int Render(const std::vector<std::string>& a)
     }
     else
     {
+        // The quality manager weighs the render targets of the screen it is made on: made here, on
+        // the device's own screen, before the screen takes the picture's size.
+        if (options.evaluateDeviceTier)
+            ZORVPlatform::Rendering::QualityManager::MakeInstance();
         Engine::Screen::SetResolution(options.width, options.height);
         Engine::InstallSceneSystems();
         Engine::Resources::AddSearchPath(options.resources);

@@ -309,6 +309,23 @@ class DeviceProfileTier(Work):
                         if name.endswith(".png"):
                             os.remove(self.path(name))
 
+    def test_the_device_screen_not_the_picture_sizes_the_render_targets(self):
+        # A tall screen's render targets at the Low tier take about 190 MB, those of the small picture
+        # about 63: with 1900 MB the device is too small on its own screen, on every render path.
+        tall = self.profile("tall", systemMemorySize=1900,
+                            screen={"width": 2160, "height": 3840, "orientation": "Portrait"})
+        for path in [[], ["--free-camera"], ["--visualizer"]]:
+            with self.subTest(path=" ".join(path)):
+                for name in os.listdir(self.dir.name):
+                    if name.endswith(".png"):
+                        os.remove(self.path(name))
+                result = self.tool("render", "--product", "70001", "--sub-model", "CRATE1", "--size", "32x24",
+                                   "--out", self.path("tall.png"), "--device", tall, *path)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(b"the device is not supported: ", result.stderr)
+                self.assertIn(b"the device's 1900 MB", result.stderr)
+                self.assertEqual([n for n in os.listdir(self.dir.name) if n.endswith(".png")], [])
+
 
 class BrokenBrickBundle(Work):
     """Every command that draws a product whose brick bundle is corrupt fails and names the bundle."""
