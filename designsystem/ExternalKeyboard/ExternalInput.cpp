@@ -7,6 +7,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
 
 namespace Assets::iOSKeyboard::Scripts
 {
@@ -185,6 +186,7 @@ void ExternalInput::pressesBegan(const std::string& input)
     if (!Holds(keys.pressed, key.keyCode))
         keys.pressed.push_back(key.keyCode);
     PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), false});
+    RunRemovalsLater();
 }
 
 void ExternalInput::pressesEnded(const std::string& input)
@@ -198,6 +200,7 @@ void ExternalInput::pressesEnded(const std::string& input)
         return;
     keys.up.push_back(key.keyCode);
     PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), true});
+    RunRemovalsLater();
 }
 
 void ExternalInput::MarkPendingReleases(UIKeyboardHIDUsage usage, bool keepHeld)
@@ -212,7 +215,35 @@ void ExternalInput::Awake()
     State().instance = this;
 }
 
+void ExternalInput::OnEnable()
+{
+    RunRemovalsLater();
+}
+
 void ExternalInput::Update()
+{
+    RunDueRemovals();
+}
+
+void ExternalInput::RunRemovalsLater()
+{
+    if (PendingRemovals().empty() || (_removals && _removals->IsRunning()))
+        return;
+    if (gameObject() == nullptr || !gameObject()->activeInHierarchy())
+        return;
+    _removals = StartCoroutine(RemovalRoutine());
+}
+
+Engine::Routine ExternalInput::RemovalRoutine()
+{
+    while (!PendingRemovals().empty())
+    {
+        co_yield Engine::NextFrame{};
+        RunDueRemovals();
+    }
+}
+
+void ExternalInput::RunDueRemovals()
 {
     // The deferred removals: one frame after the press or release that queued them.
     const int frame = Engine::Time::frameCount();

@@ -3,6 +3,7 @@
 // ("pressesBegan" and "pressesEnded", sent by name to the object carrying this component), kept
 // as keys pressed this frame, held and released this frame. The state is process-wide.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnEnable() override;
     void Update() override;
 
 private:
@@ -59,6 +61,16 @@ private:
     /// Marks the pending releases of `usage` as followed by a press (or not).
     static void MarkPendingReleases(UIKeyboardHIDUsage usage, bool keepHeld);
     static std::vector<Pending>& PendingRemovals();
+    /// The removals queued before the current frame.
+    static void RunDueRemovals();
+    /// Starts the routine that runs the queued removals, unless it runs already. A routine runs
+    /// also while the component is disabled, so that it still lets keys go; a deactivation stops
+    /// it, and the component starts it again when it is enabled on an active object. Update runs
+    /// them as well, for removals queued through another component.
+    void RunRemovalsLater();
+    Engine::Routine RemovalRoutine();
+
+    std::shared_ptr<Engine::Coroutine> _removals;
 };
 
 /// The same key queries over the engine's own keyboard input.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -183,6 +184,62 @@ TEST_F(KeyboardTest, AKeyReadsHeldByItsLastPressOrReleaseWithinAFrame)
         Frames(1);
         EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA)) << row.events;
     }
+}
+
+TEST_F(KeyboardTest, KeysAreLetGoWhileTheComponentIsDisabled)
+{
+    // The deferred removals do not depend on the component's per-frame update: a disabled
+    // component still lets a key go, and one whose object was inactive for a while catches up.
+    struct Row
+    {
+        const char* name;
+        std::function<void(ExternalInput&)> afterPress;
+    };
+    const std::vector<Row> rows = {
+        {"disabled", [](ExternalInput& input) { input.SetEnabled(false); }},
+        {"disabled, then enabled",
+         [this](ExternalInput& input)
+         {
+             input.SetEnabled(false);
+             Frames(2);
+             input.SetEnabled(true);
+         }},
+        {"object inactive, then active",
+         [this](ExternalInput& input)
+         {
+             input.gameObject()->SetActive(false);
+             Frames(2);
+             input.gameObject()->SetActive(true);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        ExternalInput::ResetForTests();
+        _input->SetEnabled(true);
+        Send("pressesBegan", "4/0/a");
+        row.afterPress(*_input);
+        Frames(1);
+        EXPECT_FALSE(ExternalInput::GetKeyDown(H::keyboardA)) << row.name;
+        EXPECT_TRUE(ExternalInput::GetKey(H::keyboardA)) << row.name;
+        Send("pressesEnded", "4/0/a");
+        Frames(1);
+        EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA)) << row.name;
+        EXPECT_FALSE(ExternalInput::GetKeyUp(H::keyboardA)) << row.name;
+        EXPECT_FALSE(ExternalInput::anyKey()) << row.name;
+    }
+}
+
+TEST_F(KeyboardTest, AnotherComponentLetsGoTheKeysOfADestroyedOne)
+{
+    Engine::GameObject* other = Engine::GameObject::Create("Other keyboard");
+    other->AddComponent<ExternalInput>();
+    Send("pressesBegan", "4/0/a");
+    Send("pressesEnded", "4/0/a");
+    Engine::DestroyImmediate(_input->gameObject());
+    Frames(1);
+    EXPECT_FALSE(ExternalInput::GetKeyDown(H::keyboardA));
+    EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA));
+    EXPECT_FALSE(ExternalInput::GetKeyUp(H::keyboardA));
 }
 
 TEST_F(KeyboardTest, LogLinesNeverCarryTheTypedCharacters)
