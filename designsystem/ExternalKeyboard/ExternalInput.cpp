@@ -175,6 +175,8 @@ void ExternalInput::pressesBegan(const std::string& input)
 {
     const UIKey key = Parse(input);
     Engine::Debug::Log("pressesBegan: " + Describe(key));
+    // A handler may destroy this component; the key lists are process-wide and still take the key.
+    const Engine::Ref<ExternalInput> self(this);
     OnKeyDown().Invoke(key);
     MarkPendingReleases(key.keyCode, true);
     Keys& keys = State();
@@ -186,13 +188,16 @@ void ExternalInput::pressesBegan(const std::string& input)
     if (!Holds(keys.pressed, key.keyCode))
         keys.pressed.push_back(key.keyCode);
     PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), false});
-    RunRemovalsLater();
+    if (ExternalInput* alive = self.Get())
+        alive->RunRemovalsLater();
 }
 
 void ExternalInput::pressesEnded(const std::string& input)
 {
     const UIKey key = Parse(input);
     Engine::Debug::Log("pressesEnded: " + Describe(key));
+    // A handler may destroy this component; the key lists are process-wide and still take the key.
+    const Engine::Ref<ExternalInput> self(this);
     OnKeyUp().Invoke(key);
     MarkPendingReleases(key.keyCode, false);
     Keys& keys = State();
@@ -200,7 +205,8 @@ void ExternalInput::pressesEnded(const std::string& input)
         return;
     keys.up.push_back(key.keyCode);
     PendingRemovals().push_back({key.keyCode, Engine::Time::frameCount(), true});
-    RunRemovalsLater();
+    if (ExternalInput* alive = self.Get())
+        alive->RunRemovalsLater();
 }
 
 void ExternalInput::MarkPendingReleases(UIKeyboardHIDUsage usage, bool keepHeld)

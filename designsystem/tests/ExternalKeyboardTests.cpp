@@ -233,9 +233,12 @@ TEST_F(KeyboardTest, AnotherComponentLetsGoTheKeysOfADestroyedOne)
 {
     Engine::GameObject* other = Engine::GameObject::Create("Other keyboard");
     other->AddComponent<ExternalInput>();
+    // The object carrying the component goes away in the handler of the press it receives.
+    ExternalInput::OnKeyDown().Add([this](const UIKey&) { Engine::DestroyImmediate(_input->gameObject()); });
     Send("pressesBegan", "4/0/a");
-    Send("pressesEnded", "4/0/a");
-    Engine::DestroyImmediate(_input->gameObject());
+    EXPECT_TRUE(ExternalInput::GetKeyDown(H::keyboardA));
+    ExternalInput* input = other->GetComponent<ExternalInput>();
+    ASSERT_TRUE(Engine::TypeRegistry::SendMessage(*input, "pressesEnded", "4/0/a"));
     Frames(1);
     EXPECT_FALSE(ExternalInput::GetKeyDown(H::keyboardA));
     EXPECT_FALSE(ExternalInput::GetKey(H::keyboardA));
