@@ -220,11 +220,14 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
         return identity;
     }
     Vector3 x = Vector3::Cross(upwards, z);
-    if (x.sqrMagnitude() < 1e-12f)
+    const float xSqr = x.sqrMagnitude();
+    if (xSqr < 1e-12f)
     {
         return FromToRotation(Vector3::forward, z);
     }
-    x = x.normalized();
+    // Divided by its own length: normalized() gives zero for lengths up to 1e-5, which a forward
+    // within that many radians of `upwards` produces, and would leave the x and y axes zero.
+    x = x / std::sqrt(xSqr);
     const Vector3 y = Vector3::Cross(z, x);
     return FromAxes(x, y, z);
 }

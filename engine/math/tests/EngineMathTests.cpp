@@ -375,6 +375,28 @@ TEST(Quaternion, LookRotationAndAxes)
     ExpectNear(Quaternion::FromToRotation(Vector3::right, Vector3::left) * Vector3::right, Vector3::left);
 }
 
+// Looking almost straight down or up (a top view): the x axis still lies square to the plane of
+// forward and up, however close forward comes to up before the two count as parallel.
+TEST(Quaternion, LookRotationNearlyAlongUpKeepsItsXAxisSquareToBoth)
+{
+    for (const float tilt : {2e-6f, 5e-6f, 9e-6f, 1e-4f, 1e-2f})
+    {
+        for (const float vertical : {-1.0f, 1.0f})
+        {
+            for (int eighth = 0; eighth < 8; ++eighth)
+            {
+                const float a = std::cos(eighth * Mathf::PI / 4.0f);
+                const float b = std::sin(eighth * Mathf::PI / 4.0f);
+                const Vector3 forward(a * tilt, vertical, b * tilt);
+                const Quaternion q = Quaternion::LookRotation(forward, Vector3::up);
+                // Cross(up, forward) / |...| = (b, 0, -a) for either vertical.
+                ExpectNear(q * Vector3::right, Vector3(b, 0.0f, -a), 1e-3f);
+                ExpectNear(q * Vector3::forward, forward.normalized(), 1e-5f);
+            }
+        }
+    }
+}
+
 TEST(Quaternion, FromToRotationTurnsOntoTheTargetAtAnyAngle)
 {
     const struct
