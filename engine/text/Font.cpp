@@ -381,7 +381,8 @@ bool FontLibrary::LoadAssets(const std::filesystem::path& file)
         return false;
     }
     Json json = Json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("fonts") || !json["fonts"].is_array())
+    if (json.is_discarded() || !json.is_object() || !json.contains("fonts") || !json["fonts"].is_array() ||
+        (json.contains("folder") && !json["folder"].is_string()))
     {
         Debug::LogError("Font assets are not valid: " + file.string());
         return false;

@@ -152,12 +152,14 @@ TEST(Fonts, AssetFilesNameFacesAndBadFilesAreRefused)
         std::ofstream(dir / "good.json") << R"({"folder": "/usr/share/fonts/truetype/dejavu",
             "fonts": [{"name": "TestSerif", "regular": "DejaVuSerif.ttf"}, {"name": 5}]})";
         std::ofstream(dir / "bad.json") << "{not json";
+        std::ofstream(dir / "folder.json") << R"({"folder": 5, "fonts": []})";
     }
     EXPECT_TRUE(FontLibrary::LoadAssets(dir / "good.json"));
     auto serif = FontLibrary::Find("TestSerif");
     ASSERT_NE(serif, nullptr);
     EXPECT_NE(serif->Advance(U'a', 20.0f, false), Sans()->Advance(U'a', 20.0f, false));
     EXPECT_FALSE(FontLibrary::LoadAssets(dir / "bad.json"));
+    EXPECT_FALSE(FontLibrary::LoadAssets(dir / "folder.json"));  // a folder that is no text
     EXPECT_FALSE(FontLibrary::LoadAssets(dir / "missing.json"));
     EXPECT_EQ(FontLibrary::Find("NoSuchFont"), nullptr);
     std::filesystem::remove_all(dir);
