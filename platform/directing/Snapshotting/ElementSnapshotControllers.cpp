@@ -87,8 +87,11 @@ void ConflictingElementsScreenshotController::SetupSnapshotCamera(Engine::Camera
     t->SetPosition(c);
     t->SetRotation(Engine::Quaternion::Euler(_angle));
     t->SetPosition(c - t->forward() * (e * 2.0f).magnitude());
-    // The camera stands the box's diagonal from its centre: the far plane reaches past its far side.
+    // The camera stands the box's diagonal from its centre: the far plane reaches past its far side,
+    // and the near plane lies before its near side (a main step camera keeps its near plane farther
+    // out than a small element's nearest corner).
     camera.farClipPlane = std::max(camera.farClipPlane, 2.0f * (e * 2.0f).magnitude());
+    camera.nearClipPlane = std::min(camera.nearClipPlane, e.magnitude());
 
     const Engine::Vector3 cl = t->InverseTransformPoint(c);
     // Turned extents may point the other way: their lengths frame the brick the right way up.

@@ -439,6 +439,56 @@ TEST_F(Snapshots, ABrickFramedFromBeyondTheHostsFarPlaneIsDrawnWhole)
     }
 }
 
+// A small element framed closer than the host camera's near plane reaches: a main step camera keeps
+// its near plane at 0.8 units at least, more than the look-alike snapshot stands in front of a
+// stud-sized element's nearest corner. Every single-brick snapshot still sees all of it, and the
+// host camera keeps its own planes.
+TEST_F(Snapshots, ASmallElementFramedCloserThanTheHostsNearPlaneIsDrawnWhole)
+{
+    using Kind = std::function<void(ImageService&, VEXO::ModelSDK::Model::SceneBrick&)>;
+    const struct
+    {
+        const char* name;
+        Kind take;
+        Engine::Quaternion turnedTo;  // the brick's rotation during the render
+    } kinds[] = {
+        {"brick",
+         [](ImageService& s, auto& b) {
+             s.GetBrickSnapshot(b, nullptr, std::pair{64, 64});
+         },
+         Engine::Quaternion::Euler(0, 149, 0)},
+        {"look-alike",
+         [](ImageService& s, auto& b) {
+             s.GetConflictingElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
+         },
+         Engine::Quaternion::identity},
+        {"alignment",
+         [](ImageService& s, auto& b) {
+             s.GetAlignmentElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
+         },
+         Engine::Quaternion::identity},
+    };
+    const float hostNear = ZORVPlatform::Rendering::PlatformMainCamera::MinNearClipPlane;
+    host->LocalCamera()->nearClipPlane = hostNear;
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        bricks.clear();
+        seen = {};
+        auto* small = Brick(std::string("small ") + kind.name, {0, 0, 0}, {0.48f, 0.32f, 0.48f});
+        ImageService service = Service();
+        kind.take(service, *small);
+        ASSERT_EQ(seen.renders, 1);
+
+        small->transform()->SetRotation(kind.turnedTo);
+        small->CalculateBounds(true);
+        const Engine::Bounds bounds = small->GetBrickBounds();
+        small->transform()->SetRotation(Engine::Quaternion::identity);
+        ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
+        EXPECT_FLOAT_EQ(host->LocalCamera()->nearClipPlane, hostNear);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Group snapshots
 
