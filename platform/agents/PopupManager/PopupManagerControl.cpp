@@ -282,16 +282,18 @@ void PopupManagerControl::RemoveFromQueue(std::uint64_t serial)
             _shownSerial = 0;
         _popupQueue.erase(entry);
     }
+    // The popup on screen is not a queued one: it stays (a close or click callback of the closed
+    // popup may have asked for a debug popup that outranks it and shows now).
     if (_shouldClearQueue)
-        ClearQueue(true);
+        ClearQueue(true, _shownSerial);
 }
 
-void PopupManagerControl::ClearQueue(bool onlyDebug)
+void PopupManagerControl::ClearQueue(bool onlyDebug, std::uint64_t keep)
 {
     std::list<QueuedPopup> cleared;
     for (auto it = _popupQueue.begin(); it != _popupQueue.end();)
     {
-        if (!onlyDebug || it->Arguments.PopupName == DebugPopupName)
+        if ((!onlyDebug || it->Arguments.PopupName == DebugPopupName) && (keep == 0 || it->Serial != keep))
         {
             auto next = std::next(it);
             cleared.splice(cleared.end(), _popupQueue, it);

@@ -73,7 +73,8 @@ private:
     void OnButton(ButtonType type);
     void CallOnCloseRemoveAndShowNext(std::uint64_t serial, ButtonType buttonType);
     void RemoveFromQueue(std::uint64_t serial);
-    void ClearQueue(bool onlyDebug);
+    /// Closes every queued entry (or every debug popup), except the entry numbered `keep`.
+    void ClearQueue(bool onlyDebug, std::uint64_t keep = 0);
     void ShowNext();
     void ShowView(const QueuedPopup& entry);
     void CloseView(std::function<void()> onComplete);

@@ -505,4 +505,39 @@ TEST_F(PopupFixture, APriorityThatIsNotAWholeNumberInRangeKeepsTheDefaultWithAWa
     }
 }
 
+// The closed popup's close or click callback asks for a debug popup that outranks it and whose data
+// turns the clear-queue flag on: that popup shows and stays queued; the removal of the closed one
+// clears only debug popups that wait.
+TEST_F(PopupFixture, ADebugPopupAskedForByTheClosedPopupShowsAndStays)
+{
+    Write("DebugPopup", R"({"Priority": 2, "ClearQueueToggle": true, "DescriptionTerm": "CUSTOM",
+                           "PrimaryButtonTerm": "CUSTOM"})");
+    for (const std::string from : {"OnClose", "click"})
+    {
+        SCOPED_TRACE(from);
+        log.clear();
+        auto askForDebug = [this]
+        {
+            manager->ShowDebugPopup(
+                "shown", "OK", std::nullopt, [this] { log.push_back("debug OnClose"); }, nullptr, nullptr);
+        };
+        PopupArguments low = Request("Low", &log);
+        if (from == "OnClose")
+            low.OnClose = askForDebug;
+        else
+            low.OnPrimaryButtonClicked = askForDebug;
+        manager->ShowPopup(low);
+        if (from == "OnClose")
+            manager->ClosePopup();
+        else
+            manager->PrimaryAction();
+        EXPECT_EQ(Queued(), (Names{"DebugPopup"}));
+        EXPECT_EQ(view->calls.back(), "show DebugPopup");
+        EXPECT_EQ(std::count(log.begin(), log.end(), "debug OnClose"), 0) << "nobody closed the debug popup";
+        manager->ClosePopup();
+        EXPECT_EQ(log.back(), "debug OnClose");
+        EXPECT_FALSE(manager->HasActivePopup());
+    }
+}
+
 }  // namespace
