@@ -866,9 +866,22 @@ void BaseTimelineViewControl::OnTransitionComplete(ITransitionSequence& transiti
             if (bi != nullptr)
                 _cameraActions->Setup(std::move(bi), context.ToView);
         }
-        if (auto* timelineContext = TimelineContext();
-            timelineContext != nullptr && timelineContext->AlignmentLinesManager != nullptr)
-            timelineContext->AlignmentLinesManager->CreateAlignmentLines(*context.ToBiStep);
+        if (auto* timelineContext = TimelineContext(); timelineContext != nullptr)
+        {
+            // The start of the change took the arrows away; the view reached shows its own,
+            // also after a change to another view of the step, whose sequence draws none.
+            if (timelineContext->FunctionArrowsManager != nullptr)
+            {
+                std::vector<VEXO::QUIBLib::FunctionArrow*> arrows;
+                const bool hasArrows =
+                    context.ToView != nullptr && context.ToView->FunctionArrows() != nullptr;
+                if (hasArrows)
+                    arrows = context.ToView->FunctionArrows()->GetAllArrows();
+                timelineContext->FunctionArrowsManager->CreateFunctionArrows(hasArrows ? &arrows : nullptr);
+            }
+            if (timelineContext->AlignmentLinesManager != nullptr)
+                timelineContext->AlignmentLinesManager->CreateAlignmentLines(*context.ToBiStep);
+        }
         // A step with brick animations plays its tutorial when the step view reports them done.
         const auto& animations = context.ToBiStep->SceneBrickAnimationData;
         if (!animations || animations->empty())

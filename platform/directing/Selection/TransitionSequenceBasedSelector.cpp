@@ -507,6 +507,10 @@ std::shared_ptr<ITransitionSequence> TransitionSequenceBasedSelector::BuildSeque
                             {
                                 if (manager)
                                 {
+                                    // The view's arrows replace those on screen: the step view
+                                    // draws the arrows of the view reached when a sequence
+                                    // completes, just before this handler.
+                                    manager->DestroyFunctionArrows();
                                     manager->CreateFunctionArrows(&arrows);
                                 }
                             });

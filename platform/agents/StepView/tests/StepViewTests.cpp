@@ -1587,6 +1587,114 @@ TEST_F(CraneStepViewTest, TheCalloutButtonMovesToTheCalloutViewAndBackAndStaysSh
     }
 }
 
+/// Keeps the function arrows on screen: a create adds one arrow per entry, a destroy removes all.
+class LiveFunctionArrows final : public Directing::Timeline::IFunctionArrowsManager
+{
+public:
+    void Cleanup() override { DestroyFunctionArrows(); }
+    void CreateFunctionArrows(const std::vector<VEXO::QUIBLib::FunctionArrow*>* arrows) override
+    {
+        if (arrows != nullptr)
+            live.insert(live.end(), arrows->begin(), arrows->end());
+    }
+    void DestroyFunctionArrows() override { live.clear(); }
+    std::vector<VEXO::QUIBLib::FunctionArrow*> live;
+};
+
+/// After every change, a step change or a change to another view of the step, the arrows on
+/// screen are those of the view reached, once (a change to the callout view and back left the
+/// step without any).
+TEST_F(CraneStepViewTest, EveryChangeLeavesTheFunctionArrowsOfTheViewReachedOnce)
+{
+    auto arrows = std::make_shared<LiveFunctionArrows>();
+    context->FunctionArrowsManager = arrows;
+    auto& hub = Open();
+    Settle();
+    const auto& steps = hub.Timeline()->Timeline();
+    DataModels::KordlStep* callout = nullptr;
+    int index = -1;
+    for (std::size_t i = 0; i + 1 < steps.size() && callout == nullptr; ++i)
+    {
+        if (auto* k = dynamic_cast<DataModels::KordlStep*>(steps[i].get());
+            k != nullptr && !k->ExtraViews.empty())
+        {
+            callout = k;
+            index = static_cast<int>(i);
+        }
+    }
+    ASSERT_NE(callout, nullptr);
+    // The step's two views as views with arrows of their own.
+    VEXO::QUIBLib::StraightFunctionArrow first, second, third;
+    const auto withArrows =
+        [](const std::shared_ptr<ViewInfo>& view, std::vector<VEXO::QUIBLib::StraightFunctionArrow*> straight)
+    {
+        std::vector<VEXO::QUIBLib::Explode*> explosions;
+        if (view->Explosions)
+            explosions.assign(view->Explosions->begin(), view->Explosions->end());
+        auto copy = std::make_shared<DataModels::CustomViewInfo>(
+            &view->ActiveBricks(), &view->InactiveBricks(), &view->GhostableBricks(), &explosions,
+            view->CameraData, view->Camera(), view->CameraFittings(), view->ModelTransformation());
+        copy->Type = view->Type;
+        copy->EnlargedCameraData = view->EnlargedCameraData;
+        copy->SetFunctionArrows(std::make_shared<DataModels::FunctionArrows>(
+            std::move(straight), std::vector<VEXO::QUIBLib::ArcFunctionArrow*>{},
+            std::vector<VEXO::QUIBLib::BarrelFunctionArrow*>{}));
+        return std::shared_ptr<ViewInfo>(std::move(copy));
+    };
+    const auto main = withArrows(callout->MainView, {&first, &second});
+    const auto extra = withArrows(callout->ExtraViews.front(), {&third});
+    callout->MainView = main;
+    callout->CurrentView = main;
+    callout->ExtraViews.front() = extra;
+    callout->HasCallout = true;
+
+    using Arrows = std::vector<VEXO::QUIBLib::FunctionArrow*>;
+    const Arrows onMain{&first, &second};
+    const auto arrowsOf = [](TimelineStep* step)
+    {
+        auto* bi = dynamic_cast<DataModels::BiStep*>(step);
+        if (bi == nullptr || bi->CurrentView == nullptr || bi->CurrentView->FunctionArrows() == nullptr)
+            return Arrows{};
+        return bi->CurrentView->FunctionArrows()->GetAllArrows();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        std::function<Arrows()> expected;
+    };
+    const std::vector<Case> cases = {
+        {"to the step",
+         [&]
+         {
+             auto drag = std::make_shared<SliderDragEventArgument>();
+             drag->SliderIndex = index;
+             Send(drag);
+             Send(std::make_shared<SliderReleaseEventArgument>());
+         },
+         [&] { return onMain; }},
+        {"to the callout view",
+         [&] { Send(std::make_shared<Agents::BasicCustomization::ViewChangeEventArgument>(extra)); },
+         [&] { return Arrows{&third}; }},
+        {"back to the main view",
+         [&] { Send(std::make_shared<Agents::BasicCustomization::ViewChangeEventArgument>(main)); },
+         [&] { return onMain; }},
+        {"to the next step", [&] { Send(std::make_shared<NextButtonClickedEventArgument>()); },
+         [&] { return arrowsOf(steps[index + 1].get()); }},
+        {"back to the step", [&] { Send(std::make_shared<BackButtonClickedEventArgument>()); },
+         [&] { return onMain; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.change();
+        Settle();
+        EXPECT_EQ(arrows->live, c.expected());
+    }
+    EXPECT_EQ(hub.Timeline()->Cursor(), index);
+    EXPECT_EQ(callout->CurrentView, main);
+}
+
 /// A tap on the callout button while a change plays is not played: neither the step being left
 /// nor the step being reached takes the view it asked for, so each step stays on the view the
 /// camera shows (a tap while leaving a callout step gave the next step the callout step's view; a
