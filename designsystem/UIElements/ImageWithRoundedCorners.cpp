@@ -18,7 +18,9 @@ void ImageWithRoundedCorners::Awake()
         if (graphic == nullptr)
             return;
         auto existing = std::dynamic_pointer_cast<Engine::Material>(graphic->material);
-        if (existing && existing->shader() && existing->shader()->name == ShaderName)
+        const bool originals = existing && existing == _originalsMaterial.lock();
+        _originalsMaterial.reset();
+        if (existing && !originals && existing->shader() && existing->shader()->name == ShaderName)
         {
             material = existing;
             _destroyMaterial = false;

@@ -14,8 +14,16 @@ class ImageWithRoundedCorners : public Engine::Component
 {
 public:
     ImageWithRoundedCorners() = default;
-    /// A copy keeps the radius and sets itself up on its own graphic.
-    ImageWithRoundedCorners(const ImageWithRoundedCorners& other) : Component(other), Radius(other.Radius) {}
+    /// A copy keeps the radius and sets itself up on its own graphic. The copied graphic still
+    /// carries the material the original made; the copy makes its own instead of sharing it, or
+    /// each would write its size into the other's corners and the first destroyed would take the
+    /// other's material with it.
+    ImageWithRoundedCorners(const ImageWithRoundedCorners& other)
+        : Component(other),
+          Radius(other.Radius),
+          _originalsMaterial(other._destroyMaterial ? other.material : nullptr)
+    {
+    }
     ~ImageWithRoundedCorners() override;
     std::string GetTypeName() const override { return "ImageWithRoundedCorners"; }
 
@@ -33,6 +41,8 @@ protected:
 
 private:
     bool _destroyMaterial = false;
+    /// On a copy: the material the original made for itself (not to be reused).
+    std::weak_ptr<Engine::Material> _originalsMaterial;
 };
 
 }  // namespace VEXO::ZORV::UI

@@ -135,6 +135,39 @@ TEST_F(UIElementsTest, RoundedCornersMakeOrReuseTheirMaterial)
     EXPECT_EQ(image->material, given) << "a material it did not make is left alone";
 }
 
+TEST_F(UIElementsTest, ACopiedRoundedImageRoundsWithItsOwnMaterial)
+{
+    // The copied graphic carries the material the original made: the copy makes its own, so a
+    // resize of either leaves the other's corners, and the original's end leaves the copy's.
+    Engine::GameObject* original = Rect("Card", 200, 100);
+    original->AddComponent<Engine::Image>();
+    auto* originalCorners = original->AddComponent<ImageWithRoundedCorners>();
+    Engine::GameObject* copy = Engine::Instantiate(original);
+    auto* copyCorners = copy->GetComponent<ImageWithRoundedCorners>();
+    ASSERT_NE(copyCorners->material, nullptr);
+    EXPECT_NE(copyCorners->material.get(), originalCorners->material.get());
+    EXPECT_EQ(copy->GetComponent<Engine::Image>()->material, copyCorners->material);
+
+    copy->GetComponent<Engine::RectTransform>()->SetSizeDelta({50, 50});
+    MosskitTesting::ExpectVector(originalCorners->material->GetVector("_WidthHeightRadius"),
+                                 {200, 100, 80, 0});
+    MosskitTesting::ExpectVector(copyCorners->material->GetVector("_WidthHeightRadius"), {50, 50, 80, 0});
+
+    const auto copysMaterial = copyCorners->material;
+    Engine::DestroyImmediate(original);
+    EXPECT_EQ(copy->GetComponent<Engine::Image>()->material, copysMaterial);
+    copy->GetComponent<Engine::RectTransform>()->SetSizeDelta({60, 40});
+    MosskitTesting::ExpectVector(copysMaterial->GetVector("_WidthHeightRadius"), {60, 40, 80, 0});
+
+    // A copy of an image whose rounded material was given to it shares that material, as the
+    // original does.
+    Engine::GameObject* given = Rect("Given", 50, 50);
+    auto material = Mosskit::Effects::Shaders::NewMaterial(ImageWithRoundedCorners::ShaderName, "Given");
+    given->AddComponent<Engine::Image>()->material = material;
+    given->AddComponent<ImageWithRoundedCorners>();
+    EXPECT_EQ(Engine::Instantiate(given)->GetComponent<ImageWithRoundedCorners>()->material, material);
+}
+
 TEST_F(UIElementsTest, SwapLoaderLoopsEvery548SecondsAndPausesInPlace)
 {
     Engine::GameObject* loader = Rect("Loader", 60, 60);
