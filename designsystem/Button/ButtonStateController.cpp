@@ -122,6 +122,13 @@ void ButtonStateController::Activate(ButtonStateController* previous)
         Kill(_paddingTween);
         Kill(_animateShadowTween);
         Kill(_animateBezelTween);
+        // A flat look scales the state root and an elevated one lowers the content: switched from
+        // one kind to the other, the motion of the old kind would stay (a scaled-down elevated
+        // face, a lowered flat content) since the new kind's animations never touch it.
+        if (_animated && _animatedElevated != IsElevated(_options->appearance))
+            SettlePressMotion();
+        _animatedTo = Target();
+        _animatedElevated = IsElevated(_options->appearance);
     }
 
     if (auto* row = parts->ContentRoot->gameObject()->GetComponent<Engine::HorizontalLayoutGroup>())
@@ -261,6 +268,8 @@ void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, B
     const Effects::StylizedPanelOptions& to = _properties.BackgroundStylizedPanelOptions;
     const ButtonState state = _properties.ButtonState;
     _animatedTo = Target();
+    _animated = true;
+    _animatedElevated = IsElevated(_options->appearance);
     if (IsElevated(_options->appearance))
     {
         using Motion = Foundation::Motion::ElevatedButtonAnimation;
@@ -339,6 +348,27 @@ void ButtonStateController::Animate(const Effects::StylizedPanelOptions& from, B
                                     colorFrom.a + (colorTo.a - colorFrom.a) * t});
         },
         true);
+}
+
+void ButtonStateController::SettlePressMotion()
+{
+    ComponentManager* parts = _componentManager;
+    Kill(_scaleTween);
+    Kill(_contentTween);
+    float lowered = 0.0f;
+    if (IsElevated(_options->appearance))
+    {
+        // The content sits as far below its rest as this face's padding is below the enabled one's.
+        const Effects::StylizedPanelOptions enabled = MossKitResources::GetBackgroundStylizedPanelOptions(
+            _options->appearance, _options->style, ButtonState::Enabled, _options->size, false,
+            _options->shadow);
+        lowered = enabled.Padding.w - _properties.BackgroundStylizedPanelOptions.Padding.w;
+        parts->StateRoot->SetLocalScale({1.0f, 1.0f, 1.0f});
+    }
+    // A flat look keeps the scale it has (an elevated one never scales) and shrinks at its next press.
+    Engine::RectTransform* content = parts->ContentRoot;
+    content->SetOffsetMin({content->offsetMin().x, -lowered});
+    content->SetOffsetMax({content->offsetMax().x, 0.0f});
 }
 
 Engine::Vector2 ButtonStateController::GetTextSize() const

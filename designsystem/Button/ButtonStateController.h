@@ -82,6 +82,9 @@ private:
         }
     };
     FaceTarget Target() const;
+    /// Undoes the press motion of a look of the other kind (flat: the state root's scale,
+    /// elevated: the content's drop) and puts the content where this state's look has it.
+    void SettlePressMotion();
 
     float _progressMaskRectTransformMaxWidth = 0.0f;
     float _progressMaskRectTransformValuePercent = 0.0f;
@@ -97,6 +100,9 @@ private:
     std::shared_ptr<Engine::Tween> _paddingTween;
     std::shared_ptr<Engine::Tween> _scaleTween;
     FaceTarget _animatedTo;
+    /// Whether the last animation into this state was of an elevated look (once there was one).
+    bool _animated = false;
+    bool _animatedElevated = false;
 };
 
 }  // namespace Mosskit::Button

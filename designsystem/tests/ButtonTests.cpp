@@ -296,6 +296,50 @@ TEST_F(ButtonTest, ARestyleWhileTheFaceAnimatesEndsOnTheNewStyle)
                                  {0.0f, 0.0f, 0.0f, 3.0f}, "held");
 }
 
+TEST_F(ButtonTest, ARestyleToTheOtherKindOfLookWhileHeldMovesLikeThatLook)
+{
+    // A flat press scales the state root down, an elevated one lowers the content. Restyled to
+    // the other kind while held, the button takes the new kind's content place at once, and once
+    // released it looks like one never pressed: no scale or content offset of the old kind stays.
+    const auto scale = [](ConfigurableButton* b) { return b->componentManager()->StateRoot->localScale().x; };
+    const auto contentMiddle = [](ConfigurableButton* b)
+    {
+        Engine::RectTransform* content = b->componentManager()->ContentRoot;
+        return (content->offsetMin().y + content->offsetMax().y) / 2.0f;
+    };
+    struct Row
+    {
+        Appearance from, to;
+    };
+    for (const Row& row : std::vector<Row>{{Appearance::Filled, Appearance::Elevated},
+                                           {Appearance::Elevated, Appearance::Filled},
+                                           {Appearance::Elevated, Appearance::Elevated}})
+    {
+        const std::string what =
+            std::to_string(static_cast<int>(row.from)) + " to " + std::to_string(static_cast<int>(row.to));
+        ConfigurableButton* untouched = Make(Options(row.to));
+        ConfigurableButton* held = Make(Options(row.to));
+        ConfigurableButton* restyled = Make(Options(row.from));
+        Down(*held);
+        Down(*restyled);
+        Frames(30);
+        restyled->SetAppearance(row.to);
+        if (row.from == row.to)
+            restyled->SetColorStyle(ColorStyle::Emphasis);
+        Frames(30);
+        if (row.to == Appearance::Elevated)  // a flat look shrinks from the next press on
+        {
+            EXPECT_FLOAT_EQ(scale(restyled), scale(held)) << what;
+        }
+        EXPECT_FLOAT_EQ(contentMiddle(restyled), contentMiddle(held)) << what;
+        Up(*restyled);
+        Frames(60);
+        EXPECT_FLOAT_EQ(scale(restyled), 1.0f) << what;
+        EXPECT_FLOAT_EQ(contentMiddle(restyled), contentMiddle(untouched)) << what;
+        EXPECT_FLOAT_EQ(TopEdge(*restyled), TopEdge(*untouched)) << what;
+    }
+}
+
 TEST_F(ButtonTest, DisabledButtonsFadeByTheirConfigurationAndEnablingRestores)
 {
     for (ColorStyle style : {ColorStyle::Primary, ColorStyle::TonalOnLight})
