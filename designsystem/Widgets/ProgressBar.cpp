@@ -150,7 +150,10 @@ void ProgressBar::ApplyProgress()
     if (_knob != nullptr && _options->HasKnob())
     {
         const Engine::Vector2 knobSize = _knob->rectTransform()->rect().size();
-        const float x = std::clamp(h / 2.0f + w / 2.0f - right, -w / 2.0f, w / 2.0f);
+        // A bar narrower than its track's insets has a track of negative width: the knob stays
+        // in the middle (the range would run backwards).
+        const float half = std::max(w, 0.0f) / 2.0f;
+        const float x = std::clamp(h / 2.0f + w / 2.0f - right, -half, half);
         _knob->transform()->SetLocalPosition({x, (knobSize.x - knobSize.y) / 2.0f, 0.0f});
     }
 }

@@ -370,6 +370,22 @@ TEST_F(ProgressBarTest, TheKnobRidesOnTheFillsEnd)
     }
 }
 
+TEST_F(ProgressBarTest, TheKnobOfABarNarrowerThanItsTrackInsetsStaysInTheMiddle)
+{
+    // Under 8 wide (4 inset on each side) the track has no width left: the knob's range is empty
+    // and the knob sits in the middle of the bar, whatever the progress.
+    ResourceFolder folder;
+    for (float width : {0.0f, 4.0f, 8.0f})
+    {
+        ProgressBar* bar = Bar(width, ProgressBarOptions{});
+        for (float progress : {0.0f, 0.5f, 1.0f})
+        {
+            bar->SetProgress(progress);
+            EXPECT_FLOAT_EQ(bar->knob()->transform()->localPosition().x, 0.0f) << width << ", " << progress;
+        }
+    }
+}
+
 TEST_F(ProgressBarTest, AProgressThatIsNoNumberShowsAnEmptyFillAndTheNextProgressShowsAgain)
 {
     ResourceFolder folder;
