@@ -22,6 +22,9 @@ ConfigurableButton::ConfigurableButton(const ConfigurableButton& other)
     : MosskitButton(other),
       version(other.version),
       _options(std::make_shared<ButtonOptions>(*other._options)),
+      // A copy of a disabled (or waiting) button starts disabled: with the enabled look it would
+      // show a button that takes no clicks, and disabling it again would change nothing.
+      _state(other._enabled ? ButtonState::Enabled : ButtonState::Disabled),
       _progress(other._progress),
       _waiting(other._waiting),
       _locked(other._locked),

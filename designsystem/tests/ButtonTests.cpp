@@ -649,4 +649,32 @@ TEST_F(ButtonTest, CopiedButtonWorksOnItsOwnOptionsAndParts)
     EXPECT_EQ(copied->componentManager()->StateRoot->gameObject()->transform()->parent(), copy->transform());
 }
 
+TEST_F(ButtonTest, ACopyShowsTheEnabledOrDisabledLookOfItsOriginal)
+{
+    // A copy takes its original's enabled and waiting flags, so it shows the look they mean, and
+    // enabling or disabling it switches that look as on any button.
+    struct Row
+    {
+        const char* what;
+        bool enabled, waiting;
+    };
+    for (const Row& row :
+         std::vector<Row>{{"enabled", true, false}, {"disabled", false, false}, {"waiting", false, true}})
+    {
+        ConfigurableButton* button = Make(Options(Appearance::Filled, "Original"));
+        button->SetEnabled(row.enabled);
+        if (row.waiting)
+            button->SetWaiting(true);
+        Engine::GameObject* copy = Engine::Instantiate(button->gameObject(), nullptr, false);
+        Frames(1);
+        auto* copied = copy->GetComponent<ConfigurableButton>();
+        const ButtonState look = row.enabled ? ButtonState::Enabled : ButtonState::Disabled;
+        EXPECT_EQ(copied->IsEnabled(), row.enabled) << row.what;
+        EXPECT_EQ(copied->state(), look) << row.what;
+        EXPECT_EQ(copied->GetCurrentState()->IsSpinnerShowing(), row.waiting) << row.what;
+        copied->SetEnabled(!row.enabled);
+        EXPECT_EQ(copied->state(), row.enabled ? ButtonState::Disabled : ButtonState::Enabled) << row.what;
+    }
+}
+
 }  // namespace
