@@ -146,9 +146,9 @@ void Toggle::Set(bool value, bool notify)
     {
         return;
     }
-    if (_group != nullptr && !value && !_group->allowSwitchOff && _isOn && notify)
+    if (_group != nullptr && !value && !_group->allowSwitchOff && _isOn)
     {
-        // The last toggle that is on in a group without switch-off stays on.
+        // The last toggle that is on in a group without switch-off stays on, notified or not.
         bool otherOn = false;
         for (Toggle* t : _group->toggles())
         {

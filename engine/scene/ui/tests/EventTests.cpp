@@ -714,6 +714,10 @@ TEST_F(UIEventTest, TogglesInAGroupAndSliderValues)
     EXPECT_EQ(aChanges, (std::vector<bool>{false}));
     b->SetIsOn(false);  // the last one on stays on without switch-off
     EXPECT_TRUE(b->isOn());
+    b->SetIsOnWithoutNotify(false);  // with or without a notification
+    EXPECT_TRUE(b->isOn());
+    group->SetAllTogglesOff(false);  // the group itself may switch them all off
+    EXPECT_FALSE(b->isOn());
 
     auto* slider = GameObject::CreateUI("Slider", root->transform())->AddComponent<Slider>();
     slider->SetMaxValue(10);
