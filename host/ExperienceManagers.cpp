@@ -305,12 +305,22 @@ Engine::Task<void> ProductLoadExperience::LoadProduct(Engine::InScope)
         RequestExperienceExit();
         co_return;
     }
-    if (failure == nullptr && !OpenFirstPath())
+    if (failure == nullptr)
     {
-        // Nothing to build would leave the user on an empty screen with no way back: the load
-        // fails as a product that can't be read does.
-        failure =
-            std::make_exception_ptr(std::runtime_error("The product has no building instruction to show."));
+        // A step view that can't be made fails the load too: the start runs as a forgotten task,
+        // so an exception out of it would leave the loading screen up with no popup or way out.
+        try
+        {
+            // Nothing to build would leave the user on an empty screen with no way back: the load
+            // fails as a product that can't be read does.
+            if (!OpenFirstPath())
+                failure = std::make_exception_ptr(
+                    std::runtime_error("The product has no building instruction to show."));
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
     }
     if (failure)
     {

@@ -39,7 +39,10 @@
 #include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "platform/agents/LoadingScreen/LoadingScreenPresentation.h"
 #include "platform/agents/StepNavigation/StepNavigationPresentation.h"
+#include "platform/agents/StepView/BaseTimelineViewControl.h"
+#include "platform/agents/StepView/CreateTimelineViewOptions.h"
 #include "platform/agents/StepView/StepViewDebugRequests.h"
+#include "platform/agents/StepView/StepViewStandIns.h"
 #include "platform/agents/StepView/TimelineViewParts.h"
 #include "platform/loading/Quality/QualityManager.h"
 #include "testing/LoopbackContentServer.h"
@@ -438,6 +441,35 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"ProductWithoutInstructions", ContentCase::Root::SamplesWithoutInstructions, "70001",
                     "SkuFailedPopup", true}),
     [](const ::testing::TestParamInfo<ContentCase>& info) { return std::string(info.param.name); });
+
+// A step view that can't be made for the loaded product fails the start as a load does: the
+// loading screen goes, the failure popup shows, and closing it leaves.
+TEST_F(PopupTextsTest, AStepViewThatCannotBeMadeIsALoadFailureThenTheExit)
+{
+    using TimelineViewRequest = ZORVPlatform::PAC::CreateControlEventArgument<
+        ZORVPlatform::Agents::AbstractTimelineView::IBaseTimelineViewControl,
+        ZORVPlatform::Agents::AbstractTimelineView::CreateTimelineViewOptions>;
+    ZORVPlatform::PAC::AgentFactory::PlatformAgents().Add<TimelineViewRequest>(
+        300, [](ZORVPlatform::PAC::AgentFactory&, TimelineViewRequest&)
+        { throw std::runtime_error("The step view could not be made."); });
+    struct RestoreStepView
+    {
+        ~RestoreStepView() { ZORVPlatform::Agents::StepView::RegisterStepViewStandIns(); }
+    } restore;
+
+    Boot();
+    Launch(R"({"productNumber":"70001"})");
+    ASSERT_TRUE(RunUntil([this] { return Count("OnLoadingError") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(Report("OnLoadingError").value("id", std::string()), "SkuFailedPopup");
+    EXPECT_EQ(Count("OnHideLoadingScreen"), 1) << "the loading screen makes way for the popup";
+    EXPECT_EQ(Count("OnExperienceStart"), 0);
+    ZORVPlatform::Experience::DebugRequestPrimaryPopupAction primary;
+    EXPECT_TRUE(EntryPoint::HandleDebugRequest(primary));
+    ASSERT_TRUE(RunUntil([this] { return Count("OnExperienceExitEnd") == 1; }))
+        << ::testing::PrintToString(host.Names());
+    EXPECT_EQ(Count("OnExitZorv"), 1);
+}
 
 // The experience logs why its load failed as a warning: the launch settings' default level drops
 // it, a launcher made with the warning level keeps it.
