@@ -264,6 +264,13 @@ Options Parse(int argc, char** argv)
     {
         o.experience = "vanilla";
     }
+    // Without a launch they would go nowhere, in a run that ends well as if they had been taken.
+    if (o.experience.empty() && (o.user || o.locale || o.exitDelay))
+    {
+        Fail(
+            "--user, --locale and --exit-delay belong to a launch: give --product, --launch or --experience "
+            "too");
+    }
     return o;
 }
 

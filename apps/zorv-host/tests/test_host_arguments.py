@@ -1,5 +1,5 @@
 """zorv-host's options and scripts: values that are no times, steps, ports or files are refused
-with status 2 before anything runs; a script event or answer of the wrong shape is refused the
+with status 2 before anything runs, and so are launch options without a launch; a script event or answer of the wrong shape is refused the
 same way; a capture the run never reaches, reports that cannot be written, and a script call that
 fails when played or is never reached fail the run (status 1); a whole number too large for a step
 index is no step index; a failed load names its cause on stderr; a refused launch presses no popup.
@@ -66,6 +66,17 @@ class Refused(Host):
                 self.assertEqual(result.returncode, 2, result.stderr[-500:])
                 self.assertIn(message, result.stderr)
                 # Refused before the module boots: not even its "OnPluvoLoaded".
+                self.assertEqual(result.stdout, b"")
+
+    def test_launch_options_without_a_launch(self):
+        # The run has no launch for them to go to: it ended well without using them.
+        env = dict(os.environ, HOME=self.home)
+        for args in (["--user", "u-1"], ["--locale", "de-de"], ["--exit-delay", "2"]):
+            with self.subTest(args=" ".join(args)):
+                result = subprocess.run([HOST, *args, "--fixed-step", "33"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env, timeout=60)
+                self.assertEqual(result.returncode, 2, result.stderr[-500:])
+                self.assertIn(b"belong to a launch", result.stderr)
                 self.assertEqual(result.stdout, b"")
 
     def test_script_events_and_answers_of_the_wrong_shape(self):
