@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,79 @@ TEST_F(SnapshotGoldenTest, AGroupFramedByItsBoxFromTheViewsCamera)
     auto texture = service.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{160, 120}));
     ASSERT_NE(texture, nullptr);
     ZorvTesting::ExpectMatchesGolden(*Read(*texture), "snapshot_group");
+}
+
+TEST_F(SnapshotGoldenTest, ASnapshotOnTheClearBackgroundKeepsTheBackgroundSeeThrough)
+{
+    // Brick pictures are laid over the app's panels: the background around the bricks must stay
+    // see-through, whatever camera kind draws them, while the bricks themselves stay opaque.
+    auto* brick = Brick("red", {0.0f, 0.0f, 0.0f}, {0.8f, 0.1f, 0.1f, 1.0f});
+    auto* other = Brick("blue", {-0.8f, 0.64f, 0.0f}, {0.1f, 0.3f, 0.8f, 1.0f});
+    std::vector<VEXO::ModelSDK::Model::SceneBrick*> bricks{brick, other};
+    auto camera = std::make_shared<StepCameraData>();
+    const Engine::Vector3 eye{4.0f, 3.5f, -5.0f};
+    camera->position = eye;
+    camera->rotation = Engine::Quaternion::LookRotation(-eye);
+    auto view = std::make_shared<CustomViewInfo>(&bricks, nullptr, nullptr, nullptr, camera, nullptr, nullptr,
+                                                 VEXO::QUIBLib::Transformation{});
+    ImageService service(host, std::shared_ptr<IExplosionsManager>());
+    struct Case
+    {
+        const char* name;
+        std::function<std::shared_ptr<Engine::RenderTexture>()> take;
+    };
+    const std::vector<Case> cases{
+        {"brick",
+         [&] {
+             return service.GetBrickSnapshot(*brick, nullptr, std::pair{160, 120});
+         }},
+        {"group",
+         [&]
+         {
+             return service.GetViewInfoSnapshot(
+                 *view, nullptr,
+                 SnapshotSettings::Default().WithTextureSize(std::pair{160, 120}).WithClearBackground(true));
+         }},
+        {"group with outlines",
+         [&]
+         {
+             auto settings =
+                 SnapshotSettings::Default().WithTextureSize(std::pair{160, 120}).WithClearBackground(true);
+             settings.EnableOutline = true;
+             return service.GetViewInfoSnapshot(*view, nullptr, settings);
+         }},
+        {"look-alike",
+         [&] {
+             return service.GetConflictingElementSnapshot(*brick, nullptr, 1.0f, std::pair{160, 120}).first;
+         }},
+        {"alignment",
+         [&] {
+             return service.GetAlignmentElementSnapshot(*brick, nullptr, 1.0f, std::pair{160, 120}).first;
+         }},
+        {"batch",
+         [&]
+         {
+             auto entry = std::make_shared<BatchBrickEntry>(
+                 nullptr, std::vector<VEXO::ModelSDK::Model::SceneBrick*>{brick}, 1,
+                 ZORVPlatform::DataModels::ElementOverviewGroupType::SingleBrick);
+             return service.GetBrickGroupBatchSnapshot({entry}, std::nullopt, true).RenderTexture;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto texture = c.take();
+        ASSERT_NE(texture, nullptr);
+        auto picture = Read(*texture);
+        const int w = picture->width(), h = picture->height();
+        int opaque = 0;
+        for (const Engine::Color& p : picture->GetPixels())
+            opaque += p.a > 0.99f ? 1 : 0;
+        // The top corners: every framing here leaves them to the background.
+        EXPECT_LT(picture->GetPixel(0, h - 1).a, 0.01f);
+        EXPECT_LT(picture->GetPixel(w - 1, h - 1).a, 0.01f);
+        EXPECT_GT(opaque, 0) << "no brick drawn";
+    }
 }
 
 }  // namespace

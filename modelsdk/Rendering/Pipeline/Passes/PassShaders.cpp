@@ -176,7 +176,7 @@ void main()
 )";
 
 // Outline: a pixel outside the marks with a marked neighbour within the texel size takes the
-// outline colour; everything else shows the albedo.
+// outline colour, opaque by the colour's alpha; everything else shows the albedo, with its alpha.
 const char* kFinalFragment = R"(
 in vec2 uv;
 uniform sampler2D _Albedo;
@@ -197,7 +197,8 @@ void main()
         around = max(around, texture(_MarkTex, uv + offset * 0.5).r);
     }
     float edge = clamp(around - centre, 0.0, 1.0);
-    outColor = vec4(mix(albedo.rgb, _OutlineColor.rgb, edge * _OutlineColor.a), 1.0);
+    float weight = edge * _OutlineColor.a;
+    outColor = vec4(mix(albedo.rgb, _OutlineColor.rgb, weight), mix(albedo.a, 1.0, weight));
 }
 )";
 
@@ -327,7 +328,8 @@ void main()
 )";
 
 // Front to back: each layer is premultiplied; what shows of a layer is what the layers in front
-// of it left uncovered, and the opaque colour takes the rest.
+// of it left uncovered, and the opaque colour takes the rest. The coverage adds up the same way,
+// so a see-through background (a snapshot's) stays see-through where no layer covers it.
 const char* kDepthPeelingBlendFragment = R"(
 in vec2 uv;
 uniform sampler2D _Layer0Tex;
@@ -343,8 +345,8 @@ void main()
     sum += (1.0 - sum.a) * layer;
     layer = texture(_Layer2Tex, uv);
     sum += (1.0 - sum.a) * layer;
-    vec3 albedo = texture(_AlbedoTex, uv).rgb;
-    outColor = vec4(sum.rgb + (1.0 - sum.a) * albedo, 1.0);
+    vec4 albedo = texture(_AlbedoTex, uv);
+    outColor = vec4(sum.rgb + (1.0 - sum.a) * albedo.rgb, sum.a + (1.0 - sum.a) * albedo.a);
 }
 )";
 
