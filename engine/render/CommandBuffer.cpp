@@ -236,11 +236,12 @@ void CommandBuffer::DrawMesh(const Mesh& mesh, const Matrix4x4& matrix, const Ma
 }
 
 void CommandBuffer::Blit(TextureRef source, TextureRef destination, const Material* material, int pass,
-                         const MaterialPropertyBlock* properties)
+                         const MaterialPropertyBlock* properties, const Rect& destinationRect)
 {
     RenderCommand& c = Push(RenderCommandType::Blit);
     c.source = source;
     c.colors[0] = destination;
+    c.rect = destinationRect;
     c.colorCount = 1;
     c.material = material;
     c.shaderPass = pass;

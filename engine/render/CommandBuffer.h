@@ -151,9 +151,12 @@ public:
     void DrawMesh(const Mesh& mesh, const Matrix4x4& matrix, const Material& material, int subMesh = 0,
                   int shaderPass = -1, const MaterialPropertyBlock* properties = nullptr);
     /// Draws a full-screen triangle into `destination` sampling `source` as "_MainTex" (also
-    /// "_MainTex_TexelSize"); a null material copies. A none source draws the material alone.
+    /// "_MainTex_TexelSize"); a null material copies. A none source draws the material alone. A
+    /// non-empty `destinationRect` (pixels, kept in the command's `rect`) confines the drawing to
+    /// that part of the destination, which then receives the whole source; an empty one means the
+    /// whole destination.
     void Blit(TextureRef source, TextureRef destination, const Material* material = nullptr, int pass = 0,
-              const MaterialPropertyBlock* properties = nullptr);
+              const MaterialPropertyBlock* properties = nullptr, const Rect& destinationRect = Rect());
     void SetGlobalFloat(std::string_view name, float value);
     void SetGlobalInt(std::string_view name, int value);
     void SetGlobalVector(std::string_view name, const Vector4& value);

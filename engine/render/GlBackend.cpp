@@ -1375,6 +1375,11 @@ struct GlBackend::Impl
     {
         const std::array<TextureRef, 1> destination{c.colors[0]};
         BindTargets(commands, destination, TextureRef());
+        if (c.rect.width > 0.0f && c.rect.height > 0.0f)
+        {
+            glViewport(static_cast<GLint>(c.rect.x), static_cast<GLint>(c.rect.y),
+                       static_cast<GLsizei>(c.rect.width), static_cast<GLsizei>(c.rect.height));
+        }
         const ShaderSource* source = nullptr;
         int pass = c.shaderPass;
         if (c.material != nullptr)

@@ -407,6 +407,50 @@ void main()
     EXPECT_TRUE(Near(target.GetPixel(5, 5), Color(0.75f, 0.2f, 0.3f, 0.5f))) << Str(target.GetPixel(5, 5));
 }
 
+TEST_F(GlRender, ABlitIntoARectangleFillsOnlyThatPartWithTheWholeSource)
+{
+    RegisterBuiltinShaders();
+    // A source red on the left, blue on the right.
+    auto source = std::make_shared<Texture2D>(2, 1, TextureFormat::RGBA32, false);
+    source->SetPixels({Color(1.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 0.0f, 1.0f, 1.0f)});
+    source->SetWrapMode(TextureWrapMode::Clamp);
+    source->Apply(false);
+    const Color held(0.0f, 1.0f, 0.0f, 1.0f);
+    struct Case
+    {
+        Rect rect;
+        int x0, y0, x1, y1;
+    };
+    for (const Case& c : {Case{Rect(0, 0, 16, 16), 0, 0, 16, 16}, Case{Rect(20, 4, 8, 8), 20, 4, 28, 12},
+                          Case{Rect(), 0, 0, 32, 16}})
+    {
+        SCOPED_TRACE(c.x0);
+        RenderTexture target(32, 16);
+        CommandBuffer cmd("blit");
+        cmd.SetRenderTarget(TextureRef(&target));
+        cmd.ClearRenderTarget(ClearFlag::Color, held);
+        cmd.Blit(TextureRef(source.get()), TextureRef(&target), nullptr, 0, nullptr, c.rect);
+        backend->Execute(cmd);
+        ASSERT_TRUE(backend->errors().empty()) << backend->errors().front();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+            {
+                const Color p = target.GetPixel(x, y);
+                if (x < c.x0 || x >= c.x1 || y < c.y0 || y >= c.y1)
+                {
+                    ASSERT_TRUE(Near(p, held)) << x << ", " << y << ": " << Str(p);
+                }
+                else
+                {
+                    ASSERT_LT(p.g, 0.01f) << x << ", " << y << ": " << Str(p);
+                }
+            }
+        // The whole source is stretched over the rectangle: red at its left edge, blue at its right.
+        EXPECT_GT(target.GetPixel(c.x0, c.y0).r, 0.9f);
+        EXPECT_GT(target.GetPixel(c.x1 - 1, c.y0).b, 0.9f);
+    }
+}
+
 TEST_F(GlRender, KeywordVariantsAndTextureChangesReachTheDraw)
 {
     RegisterBuiltinShaders();

@@ -4,12 +4,14 @@
 // writes the pictures anew (look at them before committing).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/render/CommandBuffer.h"
 #include "engine/render/GlDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderPipeline.h"
@@ -21,6 +23,7 @@
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
 #include "modelsdk/Bundles/Writer/BundleWriter.h"
 #include "modelsdk/Rendering/Pipeline/PipelineQuality.h"
@@ -28,8 +31,8 @@
 #include "modelsdk/Rendering/Pipeline/VexoRenderPipelineAsset.h"
 #include "platform/agents-framework/Utils/TextureUtils.h"
 #include "platform/directing/Snapshotting/ImageService.h"
-#include "testing/GoldenImage.h"
 #include "testing/GlPipelineFixture.h"
+#include "testing/GoldenImage.h"
 
 namespace
 {
@@ -203,6 +206,51 @@ TEST_F(SnapshotGoldenTest, ASnapshotOnTheClearBackgroundKeepsTheBackgroundSeeThr
         EXPECT_LT(picture->GetPixel(0, h - 1).a, 0.01f);
         EXPECT_LT(picture->GetPixel(w - 1, h - 1).a, 0.01f);
         EXPECT_GT(opaque, 0) << "no brick drawn";
+    }
+}
+
+TEST_F(SnapshotGoldenTest, ACustomCameraSnapshotDrawsOnlyIntoItsTargetRectangle)
+{
+    // A brick wider than the view: where the camera draws, the picture is the background or brick;
+    // the rest of the texture keeps the colour it held before.
+    Brick("red", {0.0f, 0.0f, 0.0f}, {0.8f, 0.1f, 0.1f, 1.0f}, {6.0f, 1.0f, 0.8f});
+    ImageService service(host, std::shared_ptr<IExplosionsManager>());
+    const Engine::Color held{0.1f, 0.9f, 0.2f, 1.0f};
+    const Engine::Vector3 eye{0.0f, 0.0f, -8.0f};
+    struct Case
+    {
+        Engine::Rect rect;
+        int x0, y0, x1, y1;  // the pixels the camera covers in the 160 x 80 texture
+    };
+    for (const Case& c :
+         {Case{{0.0f, 0.0f, 0.5f, 1.0f}, 0, 0, 80, 80}, Case{{0.5f, 0.25f, 0.5f, 0.5f}, 80, 20, 160, 60},
+          Case{{0.0f, 0.0f, 1.0f, 1.0f}, 0, 0, 160, 80}})
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.rect.x << ", " << c.rect.y << ", " << c.rect.width << ", " << c.rect.height);
+        auto texture = std::make_shared<Engine::RenderTexture>(160, 80);
+        Engine::CommandBuffer fill("fill");
+        fill.SetRenderTarget(Engine::TextureRef(texture.get()));
+        fill.ClearRenderTarget(Engine::ClearFlag::Color, held);
+        gl->Execute(fill);
+        auto result = service.GetCustomCameraTransformSnapshot(
+            texture, c.rect, eye, Engine::Quaternion::LookRotation(-eye), std::pair{160, 80});
+        ASSERT_EQ(result, texture);
+        auto picture = Read(*texture);
+        int outsideChanged = 0, insideHeld = 0, brick = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x)
+            {
+                const Engine::Color p = picture->GetPixel(x, y);
+                const bool isHeld = std::abs(p.r - held.r) < 0.02f && std::abs(p.g - held.g) < 0.02f;
+                const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                outsideChanged += !inside && !isHeld ? 1 : 0;
+                insideHeld += inside && isHeld ? 1 : 0;
+                brick += inside && p.r > 0.5f && p.g < 0.3f ? 1 : 0;
+            }
+        EXPECT_EQ(outsideChanged, 0);
+        EXPECT_EQ(insideHeld, 0);
+        EXPECT_GT(brick, 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "modelsdk/Rendering/Pipeline/Passes/FinalRenderPass.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/CommandBuffer.h"
 #include "engine/scene/graphics/Camera.h"
@@ -91,6 +92,17 @@ std::optional<TransientRenderPassData> FinalRenderPass::AddRenderPass(const Rend
     data->blurMaterial = _blurMaterial.get();
     data->pixelWidth = std::max(1, camera.pixelWidth());
     data->pixelHeight = std::max(1, camera.pixelHeight());
+    // A camera that covers only part of its target (a snapshot's target rectangle, a sprite's
+    // viewport on a sheet) leaves the rest of the target as it was.
+    const Engine::Rect viewport = camera.rect();
+    if (viewport.x > 0.0f || viewport.y > 0.0f || viewport.x + viewport.width < 1.0f ||
+        viewport.y + viewport.height < 1.0f)
+    {
+        const Engine::Rect pixels = camera.pixelRect();
+        const float x0 = std::round(pixels.x), y0 = std::round(pixels.y);
+        data->targetRect = {x0, y0, std::max(1.0f, std::round(pixels.x + pixels.width) - x0),
+                            std::max(1.0f, std::round(pixels.y + pixels.height) - y0)};
+    }
     // Every full frame of a camera in the reuse mode keeps its result, not only the first one:
     // after a resize or a frame drawn in full for another camera, the persistent colour holds only
     // what the opaque pass drew into it.
@@ -143,6 +155,15 @@ void FinalRenderPass::PrepareDefault(const RenderPassInputs& in, Engine::RenderG
                                                                      Engine::RenderQueueRange::transparent(), 0xFFFFFFFFu));
 }
 
+void FinalRenderPass::SetCameraTarget(const FinalRenderPassData& d, Engine::CommandBuffer& cmd)
+{
+    cmd.SetRenderTarget(d.CameraTarget);
+    if (d.targetRect.width > 0.0f && d.targetRect.height > 0.0f)
+    {
+        cmd.SetViewport(d.targetRect);
+    }
+}
+
 void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphContext& context)
 {
     Engine::CommandBuffer& cmd = context.cmd;
@@ -159,7 +180,7 @@ void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphCo
         {
             cmd.Blit(d.Albedo, d.PersistentColor);
         }
-        cmd.Blit({}, d.CameraTarget, d.finalMaterial, 0, &properties);
+        cmd.Blit({}, d.CameraTarget, d.finalMaterial, 0, &properties, d.targetRect);
     }
     else
     {
@@ -167,7 +188,14 @@ void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphCo
         {
             cmd.Blit(d.Albedo, d.PersistentColor);
         }
-        cmd.Blit(d.Albedo, d.blur ? d.BlurTarget1 : d.CameraTarget);
+        if (d.blur)
+        {
+            cmd.Blit(d.Albedo, d.BlurTarget1);
+        }
+        else
+        {
+            cmd.Blit(d.Albedo, d.CameraTarget, nullptr, 0, nullptr, d.targetRect);
+        }
     }
     if (d.blur)
     {
@@ -175,11 +203,11 @@ void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphCo
     }
     else
     {
-        cmd.SetRenderTarget(d.CameraTarget);
+        SetCameraTarget(d, cmd);
     }
     if (d.debugMaterial != nullptr)
     {
-        cmd.Blit(d.Albedo, d.CameraTarget, d.debugMaterial);
+        cmd.Blit(d.Albedo, d.CameraTarget, d.debugMaterial, 0, nullptr, d.targetRect);
     }
     if (d.drawDefault)
     {
@@ -204,8 +232,8 @@ void FinalRenderPass::Render(const FinalRenderPassData& d, Engine::RenderGraphCo
         Engine::MaterialPropertyBlock vertical;
         vertical.SetTexture("_MainTex", d.BlurTarget2);
         cmd.SetGlobalVector("_BlurOffset", {0.0f, d.finalBlurSize / (static_cast<float>(d.pixelHeight) * 0.5f), 0.0f, 0.0f});
-        cmd.Blit(d.BlurTarget2, d.CameraTarget, d.blurMaterial, 0, &vertical);
-        cmd.SetRenderTarget(d.CameraTarget);
+        cmd.Blit(d.BlurTarget2, d.CameraTarget, d.blurMaterial, 0, &vertical, d.targetRect);
+        SetCameraTarget(d, cmd);
     }
 }
 

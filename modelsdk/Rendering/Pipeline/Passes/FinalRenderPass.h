@@ -44,6 +44,8 @@ public:
     float finalBlurSize = 0.0f;
     int pixelWidth = 1;
     int pixelHeight = 1;
+    // The camera's viewport on its target in pixels; empty when it covers the whole target.
+    Engine::Rect targetRect;
     // With the default objects: the camera's screen-space-camera and world-space canvases.
     Engine::UIRenderer* ui = nullptr;
     const Engine::Camera* uiCamera = nullptr;
@@ -74,6 +76,8 @@ public:
 
 private:
     static void Render(const FinalRenderPassData& data, Engine::RenderGraphContext& context);
+    /// Binds the camera target with the camera's viewport on it.
+    static void SetCameraTarget(const FinalRenderPassData& data, Engine::CommandBuffer& cmd);
     void PrepareDefault(const RenderPassInputs& inputs, Engine::RenderGraphBuilder& builder, FinalRenderPassData& data);
     std::shared_ptr<Engine::Material> _finalMaterial;
     std::shared_ptr<Engine::Material> _blurMaterial;
