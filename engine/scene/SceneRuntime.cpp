@@ -1107,6 +1107,31 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
 {
     const bool routinePass = !endOfFrame && !fixedStep;
     const bool laterFrame = _frame > co._yieldFrame;
+    // A wait's test is the routine's own code: one that throws ends its routine with a logged
+    // exception, as a throwing step does, and the other routines go on.
+    auto test = [&](auto&& over) -> bool
+    {
+        const char* what = "unknown exception";
+        std::string message;
+        try
+        {
+            return over();
+        }
+        catch (const std::exception& e)
+        {
+            message = e.what();
+            what = message.c_str();
+        }
+        catch (...)
+        {
+        }
+        const Component* owner = co._owner.Get();
+        detail::LogHookException("routine",
+                                 owner != nullptr ? owner->GetTypeName() : std::string("Component"),
+                                 owner != nullptr ? owner->name() : std::string(), what);
+        FinishRoutine(co);
+        return false;
+    };
     return std::visit(
         [&](auto& wait) -> bool
         {
@@ -1143,15 +1168,16 @@ bool SceneRuntime::WaitOver(Coroutine& co, bool endOfFrame, bool fixedStep)
             }
             else if constexpr (std::is_same_v<W, WaitUntil>)
             {
-                return routinePass && laterFrame && (!wait.predicate || wait.predicate());
+                return routinePass && laterFrame && test([&] { return !wait.predicate || wait.predicate(); });
             }
             else if constexpr (std::is_same_v<W, WaitWhile>)
             {
-                return routinePass && laterFrame && (!wait.predicate || !wait.predicate());
+                return routinePass && laterFrame &&
+                       test([&] { return !wait.predicate || !wait.predicate(); });
             }
             else if constexpr (std::is_same_v<W, std::shared_ptr<CustomYieldInstruction>>)
             {
-                return routinePass && laterFrame && (!wait || !wait->keepWaiting());
+                return routinePass && laterFrame && test([&] { return !wait || !wait->keepWaiting(); });
             }
             else if constexpr (std::is_same_v<W, std::shared_ptr<Coroutine>>)
             {

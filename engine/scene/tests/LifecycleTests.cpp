@@ -798,6 +798,62 @@ TEST_F(LifecycleTest, RoutineGoesOnInTheFrameItsNestedRoutineEnds)
     }
 }
 
+// A wait whose test throws ends its routine with the exception logged; the other routines go on,
+// frame after frame.
+TEST_F(LifecycleTest, RoutineWhoseWaitThrowsEndsAndTheOthersGoOn)
+{
+    struct Throwing : CustomYieldInstruction
+    {
+        bool keepWaiting() const override { throw std::runtime_error("no answer"); }
+    };
+    auto throwing = []() -> bool { throw std::runtime_error("no answer"); };
+    auto waits = [&](int which) -> RoutineInstruction
+    {
+        switch (which)
+        {
+            case 0:
+                return WaitUntil{throwing};
+            case 1:
+                return WaitWhile{throwing};
+            default:
+                return std::make_shared<Throwing>();
+        }
+    };
+    auto waiting = [](RoutineInstruction wait, bool& after) -> Routine
+    {
+        co_yield std::move(wait);
+        after = true;
+    };
+    auto counting = [](int& steps) -> Routine
+    {
+        while (true)
+        {
+            ++steps;
+            co_yield nullptr;
+        }
+    };
+    for (int which = 0; which < 3; ++which)
+    {
+        ResetAll();
+        ZorvTesting::EngineLogCapture capture;
+        auto* c = GameObject::Create("R")->AddComponent<HookRecorder>();
+        bool after = false;
+        int steps = 0;
+        auto failing = c->StartCoroutine(waiting(waits(which), after));
+        c->StartCoroutine(counting(steps));
+        for (int i = 0; i < 3; ++i)
+        {
+            Frame();
+        }
+        EXPECT_TRUE(failing->IsFinished()) << which;
+        EXPECT_FALSE(after) << which;
+        EXPECT_EQ(steps, 4) << which;
+        EXPECT_EQ(capture.Messages(LogType::Exception),
+                  (Strings{"no answer (in HookRecorder.routine of 'R')"}))
+            << which;
+    }
+}
+
 TEST_F(LifecycleTest, ScenesLoadAdditivelyAndUnloadAsynchronously)
 {
     SceneManager::RegisterScene("Assets/Scenes/ZORV Experience.unity",
