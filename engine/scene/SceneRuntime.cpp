@@ -915,11 +915,16 @@ void SceneRuntime::DestroyObjectNow(GameObject& object)
     }
     if (parent != nullptr && !parent->_destroying)
     {
+        // A hook may destroy the parent's later components or the parent itself (they stay in
+        // memory under the guard): those get no notice.
         for (auto* c : parent->GetComponents<Component>())
         {
-            Invoke(*c, "OnTransformChildrenChanged", [&] { c->OnTransformChildrenChanged(); });
+            if (IsAlive(c))
+            {
+                Invoke(*c, "OnTransformChildrenChanged", [&] { c->OnTransformChildrenChanged(); });
+            }
         }
-        if (parent->_transform != nullptr)
+        if (IsAlive(parent) && parent->_transform != nullptr)
         {
             parent->_transform->HierarchyChanged();
         }

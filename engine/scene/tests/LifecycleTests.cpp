@@ -381,12 +381,19 @@ TEST_F(LifecycleTest, DetachChildrenMovesEachChildOnce)
                        "Cannot set the parent of 'Leaving' while it is being destroyed"}));
 }
 
-// Hierarchy hooks that destroy a component or an object at once, while the object is created,
-// re-parented or moved among its siblings.
+// Hierarchy hooks that destroy a component or an object at once, while a child is created,
+// re-parented, moved among its siblings or destroyed. A component destroyed so hears no more.
 TEST_F(LifecycleTest, HierarchyHooksMayDestroyAtOnce)
 {
     struct Victim : Component
     {
+        void OnTransformChildrenChanged() override
+        {
+            if (!IsAlive(this))
+            {
+                Log().push_back("notice after destroy");
+            }
+        }
     };
     struct DestroysOnChildrenChanged : Component
     {
@@ -406,6 +413,7 @@ TEST_F(LifecycleTest, HierarchyHooksMayDestroyAtOnce)
         [](GameObject& parent, GameObject&) { GameObject::Create("New", parent.transform()); },
         [](GameObject& parent, GameObject& other) { other.SetParent(&parent); },
         [](GameObject& parent, GameObject&) { parent.GetChild(0)->SetAsLastSibling(); },
+        [](GameObject& parent, GameObject&) { DestroyImmediate(parent.GetChild(0)); },
     };
     for (size_t i = 0; i < changes.size(); ++i)
     {
@@ -419,6 +427,7 @@ TEST_F(LifecycleTest, HierarchyHooksMayDestroyAtOnce)
         changes[i](*parent, *other);
         EXPECT_EQ(parent->GetComponent<Victim>(), nullptr) << i;
         EXPECT_NE(parent->GetComponent<HookRecorder>(), nullptr) << i;
+        EXPECT_EQ(std::count(Log().begin(), Log().end(), "notice after destroy"), 0) << i;
     }
 
     GameObject* parent = GameObject::Create("Parent");
