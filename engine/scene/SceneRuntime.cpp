@@ -272,7 +272,11 @@ void SceneRuntime::ComponentAdded(Component& component)
 void SceneRuntime::ComponentEnabledChanged(Component& component)
 {
     GameObject* go = component._gameObject;
-    if (go == nullptr || !go->_activeInHierarchy || component._destroying)
+    // A component whose Awake is still to come gets it and then OnEnable from the activation
+    // under way; on an object being destroyed nothing is enabled any more (its destroy runs the
+    // OnDisable still due).
+    if (go == nullptr || !go->_activeInHierarchy || go->_destroying || component._destroying ||
+        !component._awoken)
     {
         return;
     }

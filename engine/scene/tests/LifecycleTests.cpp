@@ -56,6 +56,67 @@ TEST_F(LifecycleTest, DisabledComponentAwakesButStartsOnlyWhenEnabled)
     EXPECT_EQ(Log(), (Strings{"A.OnEnable", "A.Start", "A.Update", "A.LateUpdate"}));
 }
 
+// A hook that enables a disabled component of its object: before that component's Awake, the
+// component still gets Awake before OnEnable; while the object is destroyed, it gets no OnEnable
+// (the destroy has begun with OnDisable hooks, and OnDestroy follows).
+TEST_F(LifecycleTest, AComponentEnabledByAHookGetsItsHooksInOrder)
+{
+    struct Enabler : HookRecorder
+    {
+        Component* target = nullptr;
+        bool inAwake = false;
+        void Awake() override
+        {
+            HookRecorder::Awake();
+            if (inAwake)
+            {
+                target->SetEnabled(true);
+            }
+        }
+        void OnDisable() override
+        {
+            HookRecorder::OnDisable();
+            if (!inAwake)
+            {
+                target->SetEnabled(true);
+            }
+        }
+    };
+    const struct
+    {
+        bool inAwake;
+        Strings expected;
+    } cases[] = {
+        {true, {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}},
+        {false, {"a.OnDisable", "a.OnDestroy", "b.OnDestroy"}},
+    };
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        auto detached = GameObject::CreateDetached("G");
+        auto* a = detached->AddComponent<Enabler>();
+        auto* b = detached->AddComponent<HookRecorder>();
+        a->label = "a";
+        a->inAwake = test.inAwake;
+        a->target = b;
+        b->label = "b";
+        b->SetEnabled(false);
+        if (test.inAwake)
+        {
+            GameObject::Attach(std::move(detached), nullptr);
+        }
+        else
+        {
+            a->target = nullptr;
+            GameObject* go = GameObject::Attach(std::move(detached), nullptr);
+            a->target = b;
+            Log().clear();
+            DestroyImmediate(go);
+        }
+        EXPECT_EQ(Log(), test.expected) << (test.inAwake ? "in Awake" : "in OnDisable of a destroy");
+    }
+}
+
 TEST_F(LifecycleTest, ObjectDestroyedBeforeItsFirstUpdateNeverStarts)
 {
     GameObject* gone = GameObject::Create("Gone");
