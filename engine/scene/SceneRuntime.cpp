@@ -1100,7 +1100,8 @@ bool SceneRuntime::StepRoutine(const std::shared_ptr<Coroutine>& co)
         }
         try
         {
-            co->_wait = StartRoutine(*current, std::move(*inner));
+            co->_child = StartRoutine(*current, std::move(*inner));
+            co->_wait = co->_child;
         }
         catch (const std::exception& e)
         {
@@ -1235,6 +1236,11 @@ void SceneRuntime::FinishRoutine(Coroutine& co)
         return;
     }
     co._finished = true;
+    // A routine yielded as a nested routine is part of the one that yielded it and ends with it.
+    if (auto child = std::move(co._child))
+    {
+        FinishRoutine(*child);
+    }
     if (Component* owner = co._owner.Get())
     {
         auto& list = owner->_routines;

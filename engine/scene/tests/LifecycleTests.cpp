@@ -802,6 +802,46 @@ TEST_F(LifecycleTest, RoutineWaitsForANestedRoutine)
     EXPECT_EQ(std::count(log.begin(), log.end(), "end of frame"), 1);
 }
 
+// Stopping a routine ends the nested routine it waits for (a part of it), but not a routine that
+// was started on its own and only awaited.
+TEST_F(LifecycleTest, StoppingARoutineEndsItsNestedRoutine)
+{
+    auto counting = [](int& steps) -> Routine
+    {
+        while (true)
+        {
+            ++steps;
+            co_yield nullptr;
+        }
+    };
+    auto nesting = [&](int& steps) -> Routine { co_yield counting(steps); };
+    auto awaiting = [](std::shared_ptr<Coroutine> other) -> Routine { co_yield other; };
+    for (const bool nested : {true, false})
+    {
+        ResetAll();
+        auto* c = GameObject::Create("R")->AddComponent<HookRecorder>();
+        int steps = 0;
+        std::shared_ptr<Coroutine> other;
+        std::shared_ptr<Coroutine> outer;
+        if (nested)
+        {
+            outer = c->StartCoroutine(nesting(steps));
+        }
+        else
+        {
+            other = c->StartCoroutine(counting(steps));
+            outer = c->StartCoroutine(awaiting(other));
+        }
+        Frame();
+        EXPECT_EQ(steps, 2) << nested;
+        c->StopCoroutine(outer);
+        Frame();
+        Frame();
+        EXPECT_TRUE(outer->IsFinished()) << nested;
+        EXPECT_EQ(steps, nested ? 2 : 4) << nested;
+    }
+}
+
 // A routine waiting for a nested one goes on in the frame the nested one ends, however deep,
 // also when that one ends at the end of the frame.
 TEST_F(LifecycleTest, RoutineGoesOnInTheFrameItsNestedRoutineEnds)
