@@ -501,6 +501,54 @@ TEST_F(LifecycleTest, HierarchyHooksMayDestroyAtOnce)
     EXPECT_EQ(parent->childCount(), 0);
 }
 
+// A hierarchy hook that throws is logged, and the move still ends as it should: the object moved
+// under a hidden parent is inactive and its components were told.
+TEST_F(LifecycleTest, AMoveWhoseHierarchyHookThrowsStillDeactivates)
+{
+    struct ThrowsOnParentChanged : Component
+    {
+        void OnTransformParentChanged() override { throw std::runtime_error("parent"); }
+    };
+    struct ThrowsOnChildrenChanged : Component
+    {
+        void OnTransformChildrenChanged() override { throw std::runtime_error("children"); }
+    };
+    const struct
+    {
+        const char* thrower;
+        std::string message;
+    } cases[] = {
+        {"Mover", "parent (in Component.OnTransformParentChanged of 'Mover')"},
+        {"Hidden", "children (in Component.OnTransformChildrenChanged of 'Hidden')"},
+        {"Shown", "children (in Component.OnTransformChildrenChanged of 'Shown')"},
+    };
+    for (const auto& test : cases)
+    {
+        ResetAll();
+        ZorvTesting::EngineLogCapture capture;
+        GameObject* shown = GameObject::Create("Shown");
+        GameObject* hidden = GameObject::Create("Hidden");
+        hidden->SetActive(false);
+        GameObject* mover = GameObject::Create("Mover", shown->transform());
+        mover->AddComponent<HookRecorder>();
+        const std::string thrower = test.thrower;
+        if (thrower == "Mover")
+        {
+            mover->AddComponent<ThrowsOnParentChanged>();
+        }
+        else
+        {
+            (thrower == "Hidden" ? hidden : shown)->AddComponent<ThrowsOnChildrenChanged>();
+        }
+        Log().clear();
+        mover->SetParent(hidden);
+        EXPECT_EQ(mover->parent(), hidden) << thrower;
+        EXPECT_FALSE(mover->activeInHierarchy()) << thrower;
+        EXPECT_EQ(Log(), (Strings{"Mover.OnDisable"})) << thrower;
+        EXPECT_EQ(capture.Messages(LogType::Exception), (Strings{test.message})) << thrower;
+    }
+}
+
 TEST_F(LifecycleTest, GetComponentsFindDerivedTypesAndWalkInPreOrder)
 {
     struct Base : Component
