@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/scene/EngineLog.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine
@@ -212,7 +213,21 @@ void LayoutRebuilder::Reset()
 
 void LayoutRebuilder::SendDimensionsChanged(Component& component)
 {
-    component.OnRectTransformDimensionsChange();
+    // A hook that throws is logged; the change goes on to the other rectangles and the layout.
+    try
+    {
+        component.OnRectTransformDimensionsChange();
+    }
+    catch (const std::exception& e)
+    {
+        detail::LogHookException("OnRectTransformDimensionsChange", component.GetTypeName(), component.name(),
+                                 e.what());
+    }
+    catch (...)
+    {
+        detail::LogHookException("OnRectTransformDimensionsChange", component.GetTypeName(), component.name(),
+                                 "unknown exception");
+    }
 }
 
 // ---------------------------------------------------------------- utility

@@ -9,6 +9,7 @@
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Layout.h"
 #include "engine/scene/RectTransform.h"
+#include "testing/EngineLogCapture.h"
 
 using namespace Engine;
 
@@ -207,6 +208,33 @@ TEST_F(RectLayoutTest, ResizingAParentNotifiesChildrenOfTheirNewDimensions)
     EXPECT_EQ(counter->changes, 1);
     panel->SetAnchoredPosition({5, 5});  // moving does not change the child's rectangle
     EXPECT_EQ(counter->changes, 1);
+}
+
+// A dimensions hook that throws is logged; the other rectangles below the resized one are told.
+TEST_F(RectLayoutTest, ADimensionsHookThatThrowsLeavesTheOthersTold)
+{
+    struct Counter : Component
+    {
+        int changes = 0;
+        void OnRectTransformDimensionsChange() override { ++changes; }
+    };
+    struct Thrower : Component
+    {
+        void OnRectTransformDimensionsChange() override { throw std::runtime_error("no size"); }
+    };
+    ZorvTesting::EngineLogCapture capture;
+    SetScreen(1000, 1000, 96);
+    RectTransform* canvas = MakeCanvas(CanvasScaler::ScaleMode::ConstantPixelSize);
+    RectTransform* panel = MakeRect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200});
+    RectTransform* first = MakeRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform* second = MakeRect(panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    first->gameObject()->AddComponent<Thrower>();
+    auto* beside = first->gameObject()->AddComponent<Counter>();
+    auto* after = second->gameObject()->AddComponent<Counter>();
+    EXPECT_NO_THROW(panel->SetSizeDelta({300, 200}));
+    EXPECT_EQ(beside->changes, 1);
+    EXPECT_EQ(after->changes, 1);
+    EXPECT_EQ(capture.Messages(LogType::Exception).size(), 1u);
 }
 
 class HorizontalLayoutTest : public RectLayoutTest
