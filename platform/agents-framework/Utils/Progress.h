@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -96,14 +97,17 @@ public:
                        Engine::PlayerLoopTiming updateTiming = Engine::PlayerLoopTiming::Update)
     {
         _state->_updateAction = std::move(updateAction);
-        _state->_updateTiming = updateTiming;
         _state->_isRunning = true;
-        // A pass still queued (also one left by a stop in this frame) carries the loop on; a second
-        // one would run the action twice per frame for good.
-        if (!_state->_passQueued)
+        // A pass still queued at this phase (also one left by a stop in this frame) carries the loop
+        // on; a second one would run the action twice per frame for good. A pass queued at another
+        // phase goes stale, so the action runs only at the new phase.
+        if (_state->_passQueued && _state->_updateTiming == updateTiming)
         {
-            QueuePass(_state);
+            return;
         }
+        _state->_updateTiming = updateTiming;
+        ++_state->_generation;
+        QueuePass(_state);
     }
     void StopUpdating() { _state->_isRunning = false; }
     void Dispose()
@@ -119,15 +123,21 @@ private:
         std::function<void()> _updateAction;
         Engine::PlayerLoopTiming _updateTiming = Engine::PlayerLoopTiming::Update;
         bool _isRunning = false;
+        // Whether a pass of the current generation is queued (at `_updateTiming`).
         bool _passQueued = false;
+        std::uint64_t _generation = 0;
     };
 
     static void QueuePass(const std::shared_ptr<State>& state)
     {
         state->_passQueued = true;
         Engine::PlayerLoop::Instance().QueueOnce(state->_updateTiming,
-                                                 [state]
+                                                 [state, generation = state->_generation]
                                                  {
+                                                     if (generation != state->_generation)
+                                                     {
+                                                         return;  // replaced by a pass at another phase
+                                                     }
                                                      state->_passQueued = false;
                                                      if (!state->_isRunning)
                                                      {

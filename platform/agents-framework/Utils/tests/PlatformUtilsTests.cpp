@@ -307,6 +307,39 @@ TEST_F(LoopUtilsTest, PlayerLoopUpdateRestartedInTheFrameItStoppedKeepsOneLoop)
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(LoopUtilsTest, PlayerLoopUpdateRestartedAtAnotherPhaseRunsOnlyThere)
+{
+    // The pass still queued at the old phase must not run the action: the loop moves to the new
+    // phase at once and runs there once per frame.
+    struct Case
+    {
+        const char* name;
+        bool stopFirst;
+    };
+    for (const Case& c : {Case{"restarted while running", false}, Case{"restarted after a stop", true}})
+    {
+        SCOPED_TRACE(c.name);
+        auto& loop = Engine::PlayerLoop::Instance();
+        PlayerLoopUpdate updater;
+        std::vector<std::pair<int, Engine::PlayerLoopTiming>> runs;
+        const auto record = [&] { runs.emplace_back(Engine::Time::frameCount(), loop.CurrentTiming()); };
+        updater.StartUpdating(record);
+        if (c.stopFirst)
+        {
+            updater.StopUpdating();
+        }
+        updater.StartUpdating(record, Engine::PlayerLoopTiming::PostLateUpdate);
+        const int first = Engine::Time::frameCount() + 1;
+        loop.RunFrames(2);
+        const std::vector<std::pair<int, Engine::PlayerLoopTiming>> expected{
+            {first, Engine::PlayerLoopTiming::PostLateUpdate},
+            {first + 1, Engine::PlayerLoopTiming::PostLateUpdate}};
+        EXPECT_EQ(runs, expected);
+        updater.Dispose();
+        loop.RunFrames(1);
+    }
+}
+
 class PopupBuilderTest : public UtilsTest::UtilsFixture
 {
 protected:
