@@ -108,6 +108,16 @@ void SyncFolder(const fs::path& folder)
     }
 }
 
+// Whether anything is at `path` (a link is not followed). A name that cannot be looked at (too
+// long, or under a folder that cannot be searched) counts as free: the write or rename that
+// follows fails on it with an IOException, where the throwing std::filesystem call escaped as
+// another kind of exception.
+bool Taken(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
 struct stat StatOrThrow(const fs::path& path, const char* what)
 {
     struct stat st
@@ -233,7 +243,7 @@ void ReplaceAtomically(const fs::path& path, Fill&& fill, bool replace = true)
         const int error = errno;
         // A file system without hard links: the existence check and a rename are all there is.
         const bool noLinks = error == EPERM || error == EOPNOTSUPP;
-        if (!noLinks || fs::exists(fs::symlink_status(path)))
+        if (!noLinks || Taken(path))
         {
             ::unlink(temp.c_str());
             throw MakeIOException(noLinks ? EEXIST : error, "Cannot write", path.string());
@@ -392,7 +402,7 @@ void Copy(const fs::path& from, const fs::path& to, bool overwrite)
     {
         throw MakeIOException(ENOENT, "Cannot copy", from.string());
     }
-    if (!overwrite && fs::exists(fs::symlink_status(to)))
+    if (!overwrite && Taken(to))
     {
         throw MakeIOException(EEXIST, "Cannot copy to", to.string());
     }
@@ -434,7 +444,7 @@ void Move(const fs::path& from, const fs::path& to, bool overwrite)
     {
         throw MakeIOException(ENOENT, "Cannot move", from.string());
     }
-    if (!overwrite && fs::exists(fs::symlink_status(to)))
+    if (!overwrite && Taken(to))
     {
         throw MakeIOException(EEXIST, "Cannot move to", to.string());
     }

@@ -200,6 +200,17 @@ TEST(Files, FailuresHaveKinds)
         ::chmod((tmp / "secret").c_str(), 0);
         EXPECT_EQ(KindOf([&] { Engine::File::ReadAllBytes(tmp / "secret"); }), IOErrorKind::AccessDenied);
     }
+    // A target name longer than the file system takes fails as IOException too (not as a
+    // std::filesystem error), leaving the source and no temporary file.
+    Engine::File::WriteAllText(tmp / "source", "x");
+    const fs::path tooLong = tmp / std::string(NAME_MAX + 1, 'n');
+    EXPECT_THROW(Engine::File::Copy(tmp / "source", tooLong), IOException);
+    EXPECT_THROW(Engine::File::Move(tmp / "source", tooLong), IOException);
+    EXPECT_EQ(Engine::File::ReadAllText(tmp / "source"), "x");
+    for (const auto& file : Engine::Directory::GetFiles(tmp.path()))
+    {
+        EXPECT_FALSE(Engine::File::IsAtomicWriteLeftover(file)) << file;
+    }
     EXPECT_NO_THROW(Engine::File::Delete(tmp / "missing"));
     EXPECT_EQ(Engine::ClassifyError(Engine::FormatException("x")), IOErrorKind::Serialization);
     EXPECT_EQ(Engine::ClassifyError(std::runtime_error("x")), IOErrorKind::Other);
