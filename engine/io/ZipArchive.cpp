@@ -113,7 +113,27 @@ void CreateZipFromDirectory(const fs::path& folder, const fs::path& zipFile, boo
         static constexpr uint8_t empty[22] = {0x50, 0x4b, 0x05, 0x06};
         File::WriteAllBytes(temp, empty);
     }
+    // On the device before it takes the archive's name, as the file layer's atomic writes are:
+    // libzip flushes nothing, so a power loss soon after the rename could leave an empty or cut
+    // archive where the old one was. The folder is flushed after, for the new name.
+    try
+    {
+        File::Sync(temp);
+    }
+    catch (...)
+    {
+        File::Delete(temp);
+        throw;
+    }
     File::Move(temp, zipFile, true);
+    try
+    {
+        File::Sync(zipFile.has_parent_path() ? zipFile.parent_path() : fs::path("."));
+    }
+    catch (const IOException&)
+    {
+        // The archive is in place; a folder that cannot be flushed is no failure of the write.
+    }
 }
 
 struct ZipReader::State

@@ -21,7 +21,8 @@ struct ZipEntryInfo
 
 // Archives the files below `folder` into `zipFile` (deflated, names relative to the folder, '/'
 // separators, ordinal order). `includeBaseFolder` puts everything under the folder's own name. The
-// archive is written to a temporary file and renamed, so a failure leaves no partial archive.
+// archive is written to a temporary file, flushed and renamed, so a failure (a power loss too)
+// leaves no partial archive.
 // Throws IOException.
 void CreateZipFromDirectory(const std::filesystem::path& folder, const std::filesystem::path& zipFile,
                             bool includeBaseFolder = false);

@@ -222,6 +222,36 @@ TEST(Zip, ArchiveFolderAndReadBack)
     }
 }
 
+// The archive is complete on the device before it takes its name, then its folder is flushed: a
+// power loss keeps either the old archive or the whole new one.
+TEST(Zip, AnArchiveIsFlushedBeforeItTakesItsName)
+{
+    namespace fs = std::filesystem;
+    TempFolder tmp;
+    Engine::Directory::CreateDirectory(tmp / "src");
+    Engine::File::WriteAllText(tmp / "src/a.txt", "a");
+    Engine::File::WriteAllText(tmp / "out.zip", "the old archive");
+    std::vector<std::string> flushed;
+    Engine::File::SetSyncHookForTests(
+        [&](const fs::path& p)
+        {
+            if (fs::is_directory(p))
+            {
+                flushed.push_back(fs::equivalent(p, tmp.path()) ? "folder" : p.string());
+                return;
+            }
+            const bool complete = Engine::ZipReader::Open(p).Contains("a.txt");
+            const bool renamed = Engine::File::ReadAllText(tmp / "out.zip") != "the old archive";
+            flushed.push_back(p.filename() == "out.zip" ? "archive"
+                              : complete && !renamed    ? "complete archive before its rename"
+                                                        : p.string());
+        });
+    Engine::CreateZipFromDirectory(tmp / "src", tmp / "out.zip");
+    Engine::File::SetSyncHookForTests(nullptr);
+    EXPECT_EQ(flushed, (std::vector<std::string>{"complete archive before its rename", "folder"}));
+    EXPECT_TRUE(Engine::ZipReader::Open(tmp / "out.zip").Contains("a.txt"));
+}
+
 // The base folder's name comes from the folder itself, however its path is spelt: a path ending in a
 // separator, "." or ".." has an empty last name, which made every entry name start with "/".
 TEST(Zip, TheBaseFolderKeepsItsNameHoweverItsPathEnds)
