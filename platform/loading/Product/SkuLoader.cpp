@@ -121,6 +121,11 @@ std::string FailureReason(const Asset& asset)
 {
     if (!asset.RequestError.empty())
         return asset.RequestError;
+    // An address that does not parse as an absolute URL (a relative path in a document) is never
+    // requested.
+    if (asset.RequestedUrl.empty() && !asset.HasCachedData && !asset.Args.FullUrl.empty() &&
+        !asset.BuildUrl())
+        return "not an absolute address";
     if (asset.responseCode == 204)
         return "HTTP status 204 (no content: the service does not know it)";
     const bool success = asset.responseCode >= 200 && asset.responseCode < 300;

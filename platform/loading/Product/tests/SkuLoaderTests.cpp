@@ -238,6 +238,13 @@ TEST_F(SkuLoaderTest, AFailedLoadNamesWhatFailed)
                  });
          },
          "SkuFailedPopup", {"products/70001/graph.json", "404"}, true},
+        {"instruction at a relative address", false,
+         [&]
+         {
+             serveEditedRecipe([](Engine::Json& recipe)
+                               { recipe["BuildingInstructions"][1]["Url"] = "models/DOCK1.kordl"; });
+         },
+         "SkuFailedPopup", {"models/DOCK1.kordl: not an absolute address"}, true},
     };
     for (const auto& c : cases)
     {
