@@ -536,7 +536,14 @@ bool ScenePartGeometry::SetDecorations(const CompoundEntity& brickDraft)
                 if (revision.empty())
                     revision = MaterialFactory::partRevision;
                 if (auto* renderer = surface->gameObject()->GetComponent<Engine::Renderer>())
+                {
+                    // The material it replaces (the untextured one every decoration surface got
+                    // above) gives back the reference it took.
+                    auto old = renderer->sharedMaterial();
                     renderer->SetSharedMaterial(factory.ConstructDecorationMaterial(texture, revision, false));
+                    if (old)
+                        Assets::MaterialReferenceCounter::Decrement(MaterialExtensions::CleanName(*old));
+                }
                 surface->gameObject()->SetActive(true);
                 continue;
             }

@@ -358,6 +358,34 @@ TEST_F(SceneBuildTest, AFailedBrickIsDestroyedAndGivesBackItsMaterialReferences)
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_ShinyPlastic"), expected);
 }
 
+TEST_F(SceneBuildTest, ReleasingBuiltBricksGivesBackEveryMaterialReferenceTheirSetupTook)
+{
+    // A decorated surface first wears the shared untextured decoration material, then its own.
+    const std::string untextured = std::string(Constants::MP_DECORATION) + Constants::MP_SHARED + "_";
+    auto result = BuildText(
+        Brick("printed", "3004", 23, " decorationBriefId=\"9001;1\"", " decoration=\"print1;1:top\"") +
+        Brick("plain", "3004", 21));
+    std::set<std::string> names{untextured};
+    for (const char* id : {"printed", "plain"})
+    {
+        SceneBrick* brick = ById(result, id);
+        ASSERT_NE(brick, nullptr) << id;
+        for (auto* r : brick->gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+            if (r->sharedMaterial())
+                names.insert(MaterialExtensions::CleanName(*r->sharedMaterial()));
+    }
+    ASSERT_TRUE(names.count("decoration_print1_1"));
+    SceneBrickFactory::ReleaseMaterialReferences(*ById(result, "printed")->gameObject());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(untextured), 1)
+        << "the plain brick's surface still wears it";
+    SceneBrickFactory::ReleaseMaterialReferences(*ById(result, "plain")->gameObject());
+    for (const auto& name : names)
+    {
+        EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(name), 0) << name;
+        EXPECT_FALSE(Assets::AssetCache::GetResource<Engine::Material>(name)) << name << " stays cached";
+    }
+}
+
 // The numbers are read with '.' as the decimal point also where the process's locale writes a
 // comma (de_DE, where it is installed).
 class CollisionVolumes : public ::testing::TestWithParam<const char*>
