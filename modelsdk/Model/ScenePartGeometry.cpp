@@ -440,21 +440,32 @@ void ScenePartGeometry::ApplyCommonPartsMaterial(Engine::Transform& commonParent
     auto material = MaterialFactory::Instance().ConstructPlasticMaterial(materialId, shader, tag, commonNormals);
     material->SetFloat(Constants::SHADER_SPEC_SELECTOR, 1.0f);
     material->SetFloat(Constants::SHADER_BUMP_FACTOR, 1.0f);
+    size_t applied = 0;
     auto apply = [&](Engine::Renderer& renderer)
     {
         GeometryUtils::ProcessMesh(renderer, MAX_RADIUS);
         renderer.SetSharedMaterial(material);
         HandleTransparentPart(renderer, false);
+        ++applied;
     };
     if (Supports32BitIndices())
     {
         if (auto* renderer = commonParent.gameObject()->GetComponent<Engine::Renderer>())
             apply(*renderer);
-        return;
     }
-    for (Engine::Transform* child : Children(commonParent))
-        if (auto* renderer = child->gameObject()->GetComponent<Engine::Renderer>())
-            apply(*renderer);
+    else
+    {
+        for (Engine::Transform* child : Children(commonParent))
+            if (auto* renderer = child->gameObject()->GetComponent<Engine::Renderer>())
+                apply(*renderer);
+    }
+    // The factory counted one reference; releasing a part gives back one per renderer wearing the
+    // material, so every renderer holds one (separate common parts several, a group without any
+    // none).
+    if (applied == 0)
+        Assets::MaterialReferenceCounter::Decrement(material->name);
+    for (size_t i = 1; i < applied; ++i)
+        Assets::MaterialReferenceCounter::Increment(material->name);
 }
 
 bool ScenePartGeometry::SetDecorations(const CompoundEntity& brickDraft)

@@ -386,6 +386,59 @@ TEST_F(SceneBuildTest, ReleasingBuiltBricksGivesBackEveryMaterialReferenceTheirS
     }
 }
 
+TEST_F(SceneBuildTest, WithoutCombinedCommonPartsEachCopyHoldsTheReferenceItsReleaseGivesBack)
+{
+    // A device without 32-bit index buffers keeps every knob a renderer of its own.
+    struct NoCombinedMeshes
+    {
+        NoCombinedMeshes() { Engine::SystemInfo::supports32bitsIndexBuffer = false; }
+        ~NoCombinedMeshes() { Engine::SystemInfo::supports32bitsIndexBuffer = true; }
+    } device;
+    auto result = BuildText(Brick("first", "3003", 21) + Brick("second", "3003", 21));
+    SceneBrick* first = ById(result, "first");
+    SceneBrick* second = ById(result, "second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto wearing = [](SceneBrick& brick, const std::string& name)
+    {
+        int n = 0;
+        for (auto* r : brick.gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+            if (r->sharedMaterial() && MaterialExtensions::CleanName(*r->sharedMaterial()) == name)
+                ++n;
+        return n;
+    };
+    const std::string knobs = "21_ShinyPlastic_knobs";
+    ASSERT_GT(wearing(*second, knobs), 1) << "the knobs are not separate renderers";
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(knobs),
+              wearing(*first, knobs) + wearing(*second, knobs));
+    // Releasing one brick leaves the other's knobs counted and their material cached.
+    SceneBrickFactory::ReleaseMaterialReferences(*first->gameObject());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(knobs), wearing(*second, knobs));
+    EXPECT_TRUE(Assets::AssetCache::GetResource<Engine::Material>(knobs));
+    SceneBrickFactory::ReleaseMaterialReferences(*second->gameObject());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount(knobs), 0);
+    EXPECT_TRUE(LoggedContaining("should not go below 0").empty());
+}
+
+TEST_F(SceneBuildTest, AGroupWithoutCommonPartsKeepsNoReferenceToTheirMaterial)
+{
+    // Resources without the knob templates: the knob group of a 2x2 brick stays empty.
+    const fs::path resources = root / "resources";
+    fs::copy(kSource / "resources", resources, fs::copy_options::recursive);
+    fs::remove(resources / "CommonParts/Knob.glb");
+    fs::remove(resources / "CommonParts/Knob_T.glb");
+    run.reset();
+    Engine::Resources::ClearSearchPaths();
+    run.emplace(kSource / "samples/content", resources, transport);
+    auto result = BuildText(Brick("b", "3003", 21));
+    SceneBrick* brick = ById(result, "b");
+    ASSERT_NE(brick, nullptr);
+    EXPECT_FALSE(LoggedContaining("Common part 'Knob' cannot be loaded").empty());
+    SceneBrickFactory::ReleaseMaterialReferences(*brick->gameObject());
+    EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_ShinyPlastic_knobs"), 0);
+    EXPECT_FALSE(Assets::AssetCache::GetResource<Engine::Material>("21_ShinyPlastic_knobs"));
+}
+
 // The numbers are read with '.' as the decimal point also where the process's locale writes a
 // comma (de_DE, where it is installed).
 class CollisionVolumes : public ::testing::TestWithParam<const char*>
