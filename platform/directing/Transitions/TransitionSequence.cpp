@@ -64,6 +64,7 @@ Engine::Task<void> TransitionSequence::PlayIn(Engine::InScope)
         co_return;
     }
     _currentTransition.reset();
+    _completeRemaining = false;
     _isPlaying = true;
     _cancellationTokenSource.emplace();
     const Engine::CancellationToken token = _cancellationTokenSource->Token();
@@ -82,7 +83,7 @@ Engine::Task<void> TransitionSequence::PlayIn(Engine::InScope)
             const TransitionPtr current = _currentTransition;
             auto execute = current->Execute();
             auto wait = Engine::Tasks::WithCancellation(execute, token);
-            if (_context && _context->IsInstant &&
+            if (((_context && _context->IsInstant) || _completeRemaining) &&
                 dynamic_cast<BagOpeningTransitionSequence*>(current.get()) == nullptr)
             {
                 current->Complete();
@@ -159,7 +160,21 @@ void TransitionSequence::Proceed()
         proceedable->Proceed();
         return;
     }
-    Complete();
+    if (!_isPlaying)
+    {
+        Complete();
+        return;
+    }
+    // The change lands at once on the step it goes to: the current transition ends in its final
+    // state and the ones after it are completed as they start, as in an instant change (a bag
+    // opening still waits for the user). Killing the current one and leaving the rest out would
+    // keep the bricks and camera of the step left (the glow moment switches input on, so Next
+    // comes while it plays, ahead of the parts panel and the camera).
+    _completeRemaining = true;
+    if (const TransitionPtr current = _currentTransition)
+    {
+        current->Complete();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

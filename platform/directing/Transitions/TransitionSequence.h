@@ -93,7 +93,10 @@ public:
     void RemoveOnSequenceCompleted(Engine::EventHandle handle) override { OnSequenceCompleted.Remove(handle); }
     Engine::EventHandle AddOnSequenceStarted(Handler handler) override { return OnSequenceStarted.Add(std::move(handler)); }
     void RemoveOnSequenceStarted(Engine::EventHandle handle) override { OnSequenceStarted.Remove(handle); }
-    /// The current transition's `Proceed` when it takes the next button; otherwise `Complete()`.
+    /// The current transition's `Proceed` when it takes the next button. Otherwise, while
+    /// playing, the current transition is completed and every later one is completed as it
+    /// starts, except a bag opening, which still waits for the user (as in an instant change);
+    /// when not playing, `Complete()` (its warning).
     void Proceed() override;
 
     /// The transition being played; the last one played stays after the play.
@@ -110,6 +113,8 @@ private:
     Engine::TaskScope _scope;
     std::vector<TransitionPtr> _transitions;
     bool _isPlaying = false;
+    /// Set by a `Proceed` that lands the running play at once; cleared when a play starts.
+    bool _completeRemaining = false;
     std::optional<Engine::CancellationTokenSource> _cancellationTokenSource;
     TransitionPtr _currentTransition;
     std::shared_ptr<InstructionsTransitionContext> _context;

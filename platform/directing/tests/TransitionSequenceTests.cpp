@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "platform/directing/Rendering/PlatformMainCamera.h"
 #include "platform/directing/Transitions/BagAndMultiBuildTransitions.h"
 #include "platform/directing/Transitions/CameraTransitions.h"
 #include "platform/directing/Transitions/DirectingObjects.h"
+#include "platform/directing/Transitions/GuidanceTransitions.h"
 #include "platform/directing/Transitions/InstantTransitionSequence.h"
 #include "platform/directing/Transitions/TransitionSequence.h"
 #include "platform/directing/tests/TransitionFakes.h"
@@ -54,6 +56,43 @@ private:
     std::string _name;
     float _seconds;
     bool _fails;
+};
+
+/// A bag that waits for a tap (`SignalContinueInput`) to open.
+struct FakeBag final : ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
+{
+    Journal& journal;
+    std::function<void()> opened;
+    bool showing = false;
+    explicit FakeBag(Journal& j) : journal(j) {}
+    void Show(int, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
+              const std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo>&,
+              std::function<void()> cb) override
+    {
+        journal.Add("bag.Show");
+        showing = true;
+        opened = std::move(cb);
+    }
+    void SignalContinueInput() override
+    {
+        journal.Add("bag.Tap");
+        showing = false;
+        if (opened)
+        {
+            opened();
+        }
+    }
+    bool IsShowingBag() override { return showing; }
+    void Hide() override { journal.Add("bag.Hide"); }
+};
+struct FakeBagService
+{
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
+    std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&)
+    {
+        return {};
+    }
+    void MarkBagAsOpened(int) {}
 };
 
 class SequenceTest : public TransitionFixture
@@ -162,7 +201,7 @@ TEST_F(SequenceTest, CompletingKillsTheCurrentTransitionSkipsTheRestAndClearsThe
     };
     auto play = player.PlaySequence(sequence);
     Run(0.2f);
-    player.Proceed();  // not a proceedable transition: the whole sequence completes
+    player.CancelPlayback();
 
     EXPECT_TRUE(play.IsCompletedSuccessfully());
     EXPECT_TRUE(playingInCallback);
@@ -308,7 +347,9 @@ TEST_F(SequenceTest, ProceedDuringACameraMoveCompletesTheSequenceAndTheCameraLan
     player.Proceed();
 
     EXPECT_TRUE(play.IsCompletedSuccessfully());
-    EXPECT_FALSE(journal.Has("later.start"));
+    // The transition after the camera move still runs, completed at once.
+    EXPECT_EQ(journal.Count("later.Completed(done)"), 1);
+    EXPECT_FALSE(journal.Has("later.end"));
     EXPECT_TRUE(journal.Has("Completed"));
     // The final state: target bricks, camera at once, slider, explosions, brick animations; no
     // sticker animations.
@@ -328,43 +369,72 @@ TEST_F(SequenceTest, ProceedDuringACameraMoveCompletesTheSequenceAndTheCameraLan
     EXPECT_LT(journal.IndexOf("MoveCamera(0)"), journal.IndexOf("Completed"));
 }
 
+TEST_F(SequenceTest, NextDuringTheGlowMomentLandsOnTheTargetAndABagAfterItStillWaitsForTheUser)
+{
+    // The glow moment switches input on for its 8 s, so Next can come while it plays. The
+    // transitions after it must still bring the panel, bricks and camera of the step reached.
+    auto* cameraObject = Engine::GameObject::Create("MainCamera");
+    visualizer->stepCamera = cameraObject->AddComponent<Engine::Camera>();
+    cameraObject->AddComponent<ZORVPlatform::Rendering::PlatformMainCamera>();
+    visualizer->cameraDistance = 100.0f;
+    for (const bool withBag : {false, true})
+    {
+        SCOPED_TRACE(withBag ? "a bag opening after the glow" : "no bag");
+        journal.Clear();
+        auto context = MakeContext(from, to);
+        auto sequence = MakeSequence(context);
+        auto bag = std::make_shared<FakeBag>(journal);
+        sequence->Add(std::make_shared<GlowInTheDarkTransitionSequence>(context));
+        if (withBag)
+        {
+            sequence->Add(std::make_shared<BagOpeningTransitionSequence>(
+                context, 1, std::make_shared<FakeBagService>(), bag, nullptr));
+        }
+        sequence->Add(std::make_shared<ElementOverviewTransitionSequence>(context, panel, nullptr, false));
+        sequence->Add(std::make_shared<MoveSimpleCameraTransition>(context));
+        sequence->Add(std::make_shared<TimedTransition>(context, journal, "later", 3.0f));
+        TransitionSequencePlayer player;
+        auto play = player.PlaySequence(sequence);
+        Run(1.0f);
+        ASSERT_TRUE(journal.Has("DoDarkenSceneAnimation(0)"));
+        player.Proceed();
+        Run(0.2f);
+        EXPECT_TRUE(journal.Has("ResetDarkenAnimation"));
+        if (withBag)
+        {
+            // The bag opening plays as in an instant change: it waits for the next tap.
+            EXPECT_TRUE(journal.Has("bag.Show"));
+            EXPECT_TRUE(player.IsPlaying());
+            EXPECT_FALSE(journal.Has("Completed"));
+            player.Proceed();
+            EXPECT_TRUE(journal.Has("bag.Tap"));
+            Run(0.2f);
+        }
+        ASSERT_TRUE(play.IsCompletedSuccessfully());
+        EXPECT_FALSE(player.IsPlaying());
+        // The parts panel got the target step and the camera landed on it at once.
+        EXPECT_TRUE(journal.Has("panel.SetStepInfo(animated)"));
+        EXPECT_TRUE(journal.Has("ShowBricks(3,0)"));
+        const auto moves = journal.Starting("MoveCamera(");
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.back(), "MoveCamera(0)");
+        EXPECT_EQ(visualizer->lastMoveTarget, to->CurrentView->CameraData);
+        EXPECT_TRUE(journal.Has("nav.Slider(true)"));
+        // The last transition ran and was completed at once.
+        EXPECT_EQ(journal.Count("later.Completed(done)"), 1);
+        EXPECT_FALSE(journal.Has("later.end"));
+        EXPECT_LT(journal.IndexOf("later.cleanup"), journal.IndexOf("Completed"));
+        EXPECT_EQ(journal.Count("Completed"), 1);
+    }
+}
+
 TEST_F(SequenceTest, AnInstantChangeCompletesEveryTransitionButTheBagOpeningWhichTakesTheTap)
 {
-    struct Bag final : ZORVPlatform::Directing::Agents::BagVisualizer::IBagVisualizerControl
-    {
-        Journal& journal;
-        std::function<void()> opened;
-        bool showing = false;
-        explicit Bag(Journal& j) : journal(j) {}
-        void Show(int, bool, const std::vector<VEXO::ModelSDK::Model::BrickInfo>&,
-                  const std::vector<ZORVPlatform::Directing::Agents::BagVisualizer::LooseElementViewInfo>&, std::function<void()> cb) override
-        {
-            journal.Add("bag.Show");
-            showing = true;
-            opened = std::move(cb);
-        }
-        void SignalContinueInput() override
-        {
-            journal.Add("bag.Tap");
-            showing = false;
-            if (opened)
-            {
-                opened();
-            }
-        }
-        bool IsShowingBag() override { return showing; }
-        void Hide() override { journal.Add("bag.Hide"); }
-    };
-    struct Service
-    {
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetBricksForBag(int) { return {}; }
-        std::vector<VEXO::ModelSDK::Model::BrickInfo> GetLooseBricks(const ZORVPlatform::DataModels::BiStep&) { return {}; }
-        void MarkBagAsOpened(int) {}
-    };
     auto context = MakeContext(from, to, true);
-    auto bag = std::make_shared<Bag>(journal);
+    auto bag = std::make_shared<FakeBag>(journal);
     auto sequence = MakeSequence(context);
-    sequence->Add(std::make_shared<BagOpeningTransitionSequence>(context, 1, std::make_shared<Service>(), bag, nullptr));
+    sequence->Add(std::make_shared<BagOpeningTransitionSequence>(
+        context, 1, std::make_shared<FakeBagService>(), bag, nullptr));
     sequence->Add(std::make_shared<ElementOverviewTransitionSequence>(context, panel, nullptr, true));
     visualizer->cameraDistance = 100.0f;
     sequence->Add(std::make_shared<MoveSimpleCameraTransition>(context));
