@@ -10,9 +10,9 @@ namespace Mosskit::Layout
 
 Engine::HorizontalOrVerticalLayoutGroup* LayoutHelper::LayoutGroup()
 {
-    if (_layoutGroup == nullptr)
+    if (!_layoutGroup)
         _layoutGroup = GetComponent<Engine::HorizontalOrVerticalLayoutGroup>();
-    return _layoutGroup;
+    return _layoutGroup.Get();
 }
 
 void LayoutHelper::ApplySpacing()

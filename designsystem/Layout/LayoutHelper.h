@@ -32,7 +32,8 @@ protected:
     void Start() override { ApplySpacing(); }
 
 private:
-    Engine::HorizontalOrVerticalLayoutGroup* _layoutGroup = nullptr;
+    /// A weak handle: a group destroyed under the helper is looked up again.
+    Engine::Ref<Engine::HorizontalOrVerticalLayoutGroup> _layoutGroup;
 };
 
 }  // namespace Mosskit::Layout

@@ -18,15 +18,15 @@ const Typography::TextStyle& MossKitTextStyle::TextStyle()
 
 Engine::Text* MossKitTextStyle::Text()
 {
-    if (_text == nullptr)
+    if (!_text)
         _text = GetComponent<Engine::Text>();
-    if (_text == nullptr)
+    if (!_text)
     {
         _text = gameObject()->AddComponent<Engine::Text>();
         _text->color = Engine::Color::black();
         _text->SetText("Text");
     }
-    return _text;
+    return _text.Get();
 }
 
 void MossKitTextStyle::SetTextStyle(const Typography::TextStyle& textStyle)

@@ -45,7 +45,8 @@ protected:
     void OnEnable() override { ApplyTextStyle(); }
 
 private:
-    Engine::Text* _text = nullptr;
+    /// A weak handle: a text element destroyed under the component is looked up (or made) again.
+    Engine::Ref<Engine::Text> _text;
     std::optional<Foundation::Typography::TextStyle> _textStyle;
 };
 

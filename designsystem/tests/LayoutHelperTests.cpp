@@ -86,4 +86,35 @@ TEST_F(LayoutHelperTest, AnUpperCaseStyleCapitalisesTheTextForGood)
     EXPECT_EQ(text->fontSize, 18.0f);
 }
 
+TEST_F(LayoutHelperTest, HelpersFindTheirObjectsNewPartsAfterTheOldOnesAreDestroyed)
+{
+    // The layout group and the text element are looked up once and kept; once the kept one is
+    // destroyed, the next application goes to the one the object has now, not to the old one.
+    Use(MosskitTesting::NotchedPhone);
+    Engine::GameObject* row = Engine::GameObject::CreateUI("Row");
+    auto* helper = row->AddComponent<Layout::LayoutHelper>();
+    auto* vertical = row->AddComponent<Engine::VerticalLayoutGroup>();
+    helper->Spacing = SpaceSize::Md;
+    helper->ApplySpacing();
+    EXPECT_FLOAT_EQ(vertical->spacing, 24.0f);
+    // The new part is made before the old one goes, so the two never share an address.
+    auto* horizontal = row->AddComponent<Engine::HorizontalLayoutGroup>();
+    Engine::DestroyImmediate(vertical);
+    helper->Spacing = SpaceSize::Lg;
+    helper->ApplySpacing();
+    EXPECT_EQ(helper->LayoutGroup(), horizontal);
+    EXPECT_FLOAT_EQ(horizontal->spacing, 32.0f);
+
+    Engine::GameObject* title = Engine::GameObject::CreateUI("Title");
+    auto* style = title->AddComponent<MossKitTextStyle>();
+    Engine::Text* made = title->GetComponent<Engine::Text>();
+    auto* text = title->AddComponent<Engine::Text>();
+    Engine::DestroyImmediate(made);
+    text->SetText("Build Together");
+    style->SetTextStyle(Typography::HeadingXS);
+    EXPECT_EQ(title->GetComponents<Engine::Text>().size(), 1u);
+    EXPECT_EQ(text->text(), "BUILD TOGETHER");
+    EXPECT_EQ(text->fontSize, 14.0f);
+}
+
 }  // namespace
