@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace Engine::detail
@@ -8,6 +9,24 @@ namespace Engine::detail
 /// frame goes on).
 void LogHookException(const char* hook, const std::string& typeName, const std::string& objectName,
                       const std::string& what);
+/// Runs one hook of `component` (any component type): a throw is logged as above and the caller
+/// goes on.
+template <class C, class Fn>
+void RunHook(const C& component, const char* hook, Fn&& fn)
+{
+    try
+    {
+        fn();
+    }
+    catch (const std::exception& e)
+    {
+        LogHookException(hook, component.GetTypeName(), component.name(), e.what());
+    }
+    catch (...)
+    {
+        LogHookException(hook, component.GetTypeName(), component.name(), "unknown exception");
+    }
+}
 void LogError(const std::string& message);
 void LogWarning(const std::string& message);
 /// Finishes scene loads and unloads that were asked for asynchronously (SceneManager).

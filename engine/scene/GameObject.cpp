@@ -15,28 +15,6 @@ namespace Engine
 
 GameObject::GameObject(std::string objectName) : name(std::move(objectName)) {}
 
-namespace
-{
-// A hierarchy hook that throws is logged, and the change it was told of goes on to its end (the
-// activation of the objects moved included), as a hook pass goes on.
-template <class Fn>
-void RunHierarchyHook(const Component& component, const char* hook, Fn&& fn)
-{
-    try
-    {
-        fn();
-    }
-    catch (const std::exception& e)
-    {
-        detail::LogHookException(hook, component.GetTypeName(), component.name(), e.what());
-    }
-    catch (...)
-    {
-        detail::LogHookException(hook, component.GetTypeName(), component.name(), "unknown exception");
-    }
-}
-}  // namespace
-
 void GameObject::NotifyChildrenChanged()
 {
     // A hook may destroy components of this object: the list is a copy, and the components gone
@@ -45,7 +23,8 @@ void GameObject::NotifyChildrenChanged()
     {
         if (IsAlive(c))
         {
-            RunHierarchyHook(*c, "OnTransformChildrenChanged", [c] { c->OnTransformChildrenChanged(); });
+            // A hook that throws is logged, and the change goes on to its end.
+            detail::RunHook(*c, "OnTransformChildrenChanged", [c] { c->OnTransformChildrenChanged(); });
         }
     }
 }
@@ -368,7 +347,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays)
             {
                 if (IsAlive(c))
                 {
-                    RunHierarchyHook(*c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
+                    detail::RunHook(*c, "OnTransformParentChanged", [c] { c->OnTransformParentChanged(); });
                 }
             }
             return true;

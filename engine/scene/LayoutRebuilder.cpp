@@ -214,20 +214,8 @@ void LayoutRebuilder::Reset()
 void LayoutRebuilder::SendDimensionsChanged(Component& component)
 {
     // A hook that throws is logged; the change goes on to the other rectangles and the layout.
-    try
-    {
-        component.OnRectTransformDimensionsChange();
-    }
-    catch (const std::exception& e)
-    {
-        detail::LogHookException("OnRectTransformDimensionsChange", component.GetTypeName(), component.name(),
-                                 e.what());
-    }
-    catch (...)
-    {
-        detail::LogHookException("OnRectTransformDimensionsChange", component.GetTypeName(), component.name(),
-                                 "unknown exception");
-    }
+    detail::RunHook(component, "OnRectTransformDimensionsChange",
+                    [&] { component.OnRectTransformDimensionsChange(); });
 }
 
 // ---------------------------------------------------------------- utility

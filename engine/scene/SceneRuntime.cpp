@@ -46,18 +46,7 @@ SceneRuntime::WalkGuard::~WalkGuard()
 template <class Fn>
 void SceneRuntime::Invoke(Component& component, const char* hook, Fn&& fn)
 {
-    try
-    {
-        fn();
-    }
-    catch (const std::exception& e)
-    {
-        detail::LogHookException(hook, component.GetTypeName(), component.name(), e.what());
-    }
-    catch (...)
-    {
-        detail::LogHookException(hook, component.GetTypeName(), component.name(), "unknown exception");
-    }
+    detail::RunHook(component, hook, std::forward<Fn>(fn));
 }
 
 void SceneRuntime::Reset()
