@@ -352,14 +352,13 @@ void StepVisualizerPresentation::FadeBricksInstant(const Bricks& bricks, AlphaLe
     VisibilityManager::SetVisibility(bricks, VisibilityOf(level), false);
 }
 
-Engine::Routine StepVisualizerPresentation::FadeBricks(Bricks bricks, AlphaLevel start, AlphaLevel end,
-                                                       float duration, std::shared_ptr<RunningFade> fade,
-                                                       bool ghostAfter)
+Engine::Routine StepVisualizerPresentation::FadeBricks(AlphaLevel start, AlphaLevel end, float duration,
+                                                       std::shared_ptr<RunningFade> fade, bool ghostAfter)
 {
     const float startAlpha = AlphaOf(start, "start");
     const float endAlpha = AlphaOf(end, "end");
     const SceneBrickVisibility endVisibility = VisibilityOf(end);
-    VisibilityManager::SetVisibility(bricks, SceneBrickVisibility::Ghosted, false);
+    VisibilityManager::SetVisibility(fade->bricks, SceneBrickVisibility::Ghosted, false);
     float elapsed = 0.0f;
     while (elapsed < duration)
     {
@@ -374,6 +373,9 @@ Engine::Routine StepVisualizerPresentation::FadeBricks(Bricks bricks, AlphaLevel
     {
         _krpCamera->GhostAlpha = endAlpha;
     }
+    // Only the bricks no later call took over get the end visibility.
+    const Bricks bricks = std::move(fade->bricks);
+    fade->bricks.clear();
     VisibilityManager::SetVisibility(bricks, endVisibility, false);
     if (ghostAfter)
     {
@@ -396,8 +398,9 @@ std::shared_ptr<StepVisualizerPresentation::RunningFade> StepVisualizerPresentat
     auto fade = std::make_shared<RunningFade>();
     fade->onComplete = std::move(onComplete);
     fade->clipOpen = true;
+    fade->bricks = bricks;
     BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    auto routine = StartCoroutine(FadeBricks(bricks, start, end, duration, fade, ghostAfter));
+    auto routine = StartCoroutine(FadeBricks(start, end, duration, fade, ghostAfter));
     if (routine && routine->IsRunning())
     {
         fade->routine = std::move(routine);
@@ -432,6 +435,27 @@ void StepVisualizerPresentation::StopFade(std::shared_ptr<RunningFade>& fade)
     }
 }
 
+void StepVisualizerPresentation::TakeBricksFromFades(const Bricks& bricks)
+{
+    // The latest call on a brick decides its visibility: a fade that is still running must not
+    // give it its own end visibility later. A fade with nothing left to fade would only drive the
+    // shared ghost alpha on under the bricks now ghosted, so it stops where it stands.
+    const std::unordered_set<SceneBrick*> taken(bricks.begin(), bricks.end());
+    for (std::shared_ptr<RunningFade>* slot :
+         {&_showRoutine, &_hideRoutine, &_ghostRoutine, &_hideGhostRoutine})
+    {
+        if (!*slot || (*slot)->bricks.empty())
+        {
+            continue;
+        }
+        std::erase_if((*slot)->bricks, [&](SceneBrick* b) { return taken.contains(b); });
+        if ((*slot)->bricks.empty())
+        {
+            StopFade(*slot);
+        }
+    }
+}
+
 void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration, Callback onComplete)
 {
     if (bricks.empty())
@@ -455,6 +479,7 @@ void StepVisualizerPresentation::ShowBricks(const Bricks& bricks, float duration
     // A ghost fade-out still running (the step was left during it) would take the ghost alpha
     // down under these bricks and hide them at its end.
     StopFade(_hideGhostRoutine);
+    TakeBricksFromFades(bricks);
     const bool allVisible =
         std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsVisible(); });
     if (duration > 0.0f && !allVisible)
@@ -488,6 +513,7 @@ void StepVisualizerPresentation::HideBricks(const Bricks& bricks, float duration
     const std::unordered_set<SceneBrick*> hidden(bricks.begin(), bricks.end());
     std::erase_if(_shouldShowBricks, [&](SceneBrick* b) { return hidden.contains(b); });
     StopFade(_hideRoutine);
+    TakeBricksFromFades(bricks);
     const bool allHidden = std::all_of(bricks.begin(), bricks.end(), [](SceneBrick* b) { return b->IsHidden(); });
     if (duration > 0.0f && !allHidden)
     {
@@ -524,6 +550,7 @@ void StepVisualizerPresentation::GhostBricks(const Bricks& bricks, float duratio
         return;
     }
     StopFade(_ghostRoutine);
+    TakeBricksFromFades(bricks);
     if (duration > 0.0f)
     {
         _ghostRoutine = StartFade(bricks, AlphaLevel::Zero, AlphaLevel::Ghost, duration, std::move(onComplete), true);
@@ -551,6 +578,7 @@ void StepVisualizerPresentation::HideGhostBricks(const Bricks& bricks, float dur
         return;
     }
     StopFade(_hideGhostRoutine);
+    TakeBricksFromFades(bricks);
     if (duration > 0.0f)
     {
         _hideGhostRoutine =

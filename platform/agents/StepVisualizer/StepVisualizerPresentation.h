@@ -295,22 +295,26 @@ protected:
     PAC::DebugResponsePtr OnHandleDebugRequest(PAC::DebugRequest& request) override;
 
 private:
-    /// One running fade: its routine, the callback it owes and whether its clip is still open.
+    /// One running fade: its routine, the callback it owes, whether its clip is still open and the
+    /// bricks it still fades (a later call on some of them takes them over).
     struct RunningFade
     {
         std::shared_ptr<Engine::Coroutine> routine;
         Callback onComplete;
         bool clipOpen = false;
+        Bricks bricks;
     };
 
     void Initialise();
     void FadeBricksInstant(const Bricks& bricks, AlphaLevel level);
-    Engine::Routine FadeBricks(Bricks bricks, AlphaLevel start, AlphaLevel end, float duration,
+    Engine::Routine FadeBricks(AlphaLevel start, AlphaLevel end, float duration,
                                std::shared_ptr<RunningFade> fade, bool ghostAfter);
     std::shared_ptr<RunningFade> StartFade(const Bricks& bricks, AlphaLevel start, AlphaLevel end, float duration,
                                            Callback onComplete, bool ghostAfter);
     /// Stops a running fade where it stands: its clip ends and its callback runs.
     void StopFade(std::shared_ptr<RunningFade>& fade);
+    /// Takes the bricks out of every running fade; a fade left with none of its bricks stops.
+    void TakeBricksFromFades(const Bricks& bricks);
     Engine::Routine SilhouetteRoutine(float targetOpacity, float duration, Callback onComplete);
     void ShowAnimatedBrick(SceneBrick* brick);
     Engine::Ease PickMoveBackEase() const;

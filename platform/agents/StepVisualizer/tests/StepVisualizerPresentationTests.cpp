@@ -130,6 +130,75 @@ TEST_F(PresentationTest, TheNextStepEndsARunningGhostFadeOut)
     }
 }
 
+// A fade still running when a later call gives the same bricks another visibility: the later
+// call wins. The fade gives its end visibility to none of those bricks, and once it has none of its
+// bricks left it stops (calling back, ending its clip) instead of driving the ghost alpha on.
+TEST_F(PresentationTest, ALaterCallOnTheBricksOfARunningFadeWins)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::function<void()>)> fade;
+        std::function<void()> later;
+        V visibility;
+        float alpha;  // a negative alpha is not checked
+    };
+    const std::vector<Case> cases = {
+        {"hide during a show", [&](auto done) { control->ShowBricks(bricks, 1.0f, done); },
+         [&] { control->HideBricks(0.0f, nullptr); }, V::Hidden, -1.0f},
+        {"show during a hide", [&](auto done) { control->HideBricks(bricks, 1.0f, done); },
+         [&] { control->ShowBricks(bricks, 0.0f, nullptr); }, V::Visible, -1.0f},
+        {"ghosting during a hide", [&](auto done) { control->HideBricks(bricks, 1.0f, done); },
+         [&] { control->GhostBricks(bricks, 0.0f, nullptr); }, V::Ghosted, 0.25f},
+        {"ghosting during a show", [&](auto done) { control->ShowBricks(bricks, 1.0f, done); },
+         [&] { control->GhostBricks(bricks, 0.0f, nullptr); }, V::Ghosted, 0.25f},
+        {"hide during a ghosting", [&](auto done) { control->GhostBricks(bricks, 1.0f, done); },
+         [&] { control->HideBricks(0.0f, nullptr); }, V::Hidden, -1.0f},
+        {"show during a ghosting", [&](auto done) { control->GhostBricks(bricks, 1.0f, done); },
+         [&] { control->ShowBricks(bricks, 0.0f, nullptr); }, V::Visible, -1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Hidden for a show or a ghosting, visible for a hide, so that every fade runs.
+        const bool hide = std::string(c.name).ends_with("a hide");
+        hide ? control->ShowBricks(bricks, 0.0f, nullptr) : control->HideBricks(bricks, 0.0f, nullptr);
+        int faded = 0;
+        c.fade([&] { ++faded; });
+        Run(0.3f);
+        c.later();
+        Run(1.2f);
+        EXPECT_EQ(faded, 1);
+        EXPECT_EQ(OpenClips(), 0);
+        if (c.alpha >= 0.0f)
+        {
+            EXPECT_FLOAT_EQ(Ghost(), c.alpha);
+        }
+        for (SceneBrick* b : bricks)
+        {
+            EXPECT_EQ(b->Visibility, c.visibility);
+        }
+    }
+}
+
+// A later call on some of a running fade's bricks leaves the fade the others: it runs to its end
+// and gives them its end visibility.
+TEST_F(PresentationTest, AFadeKeepsTheBricksNoLaterCallTook)
+{
+    control->HideBricks(bricks, 0.0f, nullptr);
+    int done = 0;
+    control->ShowBricks(bricks, 1.0f, [&] { ++done; });
+    Run(0.3f);
+    control->HideBricks({bricks[1]}, 0.0f, nullptr);
+    EXPECT_EQ(done, 0);
+    Run(1.2f);
+    EXPECT_EQ(done, 1);
+    EXPECT_FLOAT_EQ(Ghost(), 1.0f);
+    EXPECT_EQ(bricks[0]->Visibility, V::Visible);
+    EXPECT_EQ(bricks[1]->Visibility, V::Hidden);
+    EXPECT_EQ(bricks[2]->Visibility, V::Visible);
+}
+
 // Ghosting: at once sets Ghosted and 0.25; over 0.5 s the alpha ramps from 0 to 0.25.
 TEST_F(PresentationTest, GhostFadeEndsAtTheGhostAlpha)
 {
