@@ -302,6 +302,7 @@ void StepVisualizerPresentation::MoveCamera(StepCameraDataPtr from, StepCameraDa
     {
         return;
     }
+    StopFocusing();
     _cameraPositioningBehaviour->Position(std::move(from));
     _cameraPositioningBehaviour->AnimateCamera(std::move(to), duration, std::move(onComplete));
 }
@@ -312,6 +313,7 @@ void StepVisualizerPresentation::MoveCamera(StepCameraDataPtr to, float duration
     {
         return;
     }
+    StopFocusing();
     _cameraPositioningBehaviour->AnimateCamera(std::move(to), duration, std::move(onComplete));
 }
 
@@ -342,7 +344,24 @@ void StepVisualizerPresentation::FocusCamera(StepCameraDataPtr data, float durat
     {
         return;
     }
-    StartCoroutine(_cameraPositioningBehaviour->AnimateFocus(std::move(data), duration, std::move(onComplete)));
+    // A focus is a camera animation run here: like one, it ends (without its callback) when the next
+    // move starts, instead of taking the camera back to its own pose when its time is up.
+    StopFocusing();
+    auto routine = StartCoroutine(
+        _cameraPositioningBehaviour->AnimateFocus(std::move(data), duration, std::move(onComplete)));
+    if (routine && routine->IsRunning())
+    {
+        _focusRoutine = std::move(routine);
+    }
+}
+
+void StepVisualizerPresentation::StopFocusing()
+{
+    if (_focusRoutine)
+    {
+        StopCoroutine(_focusRoutine);
+        _focusRoutine.reset();
+    }
 }
 
 // ---- fades ----

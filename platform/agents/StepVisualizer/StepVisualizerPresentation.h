@@ -313,6 +313,7 @@ private:
                                            Callback onComplete, bool ghostAfter);
     /// Stops a running fade where it stands: its clip ends and its callback runs.
     void StopFade(std::shared_ptr<RunningFade>& fade);
+    void StopFocusing();
     /// Takes the bricks out of every running fade; a fade left with none of its bricks stops.
     void TakeBricksFromFades(const Bricks& bricks);
     Engine::Routine SilhouetteRoutine(float targetOpacity, float duration, Callback onComplete);
@@ -344,6 +345,8 @@ private:
     Engine::Color _equatorColor{1.0f, 1.0f, 1.0f, 1.0f};
     Engine::Color _groundColor{1.0f, 1.0f, 1.0f, 1.0f};
     std::shared_ptr<Engine::Coroutine> _panRoutine;
+    /// The running focus move: the next camera move stops it, as it stops a running camera animation.
+    std::shared_ptr<Engine::Coroutine> _focusRoutine;
     std::shared_ptr<RunningFade> _hideRoutine;
     std::shared_ptr<RunningFade> _showRoutine;
     std::shared_ptr<RunningFade> _ghostRoutine;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "designsystem/Gesture/GestureInputField.h"
 #include "designsystem/Gesture/GestureStates.h"
@@ -355,6 +356,39 @@ TEST_F(ControlTest, ResetNeedsAConfiguredCameraAndRunsOnce)
     Run(1.0f);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(control->IsResetingCameraPosition());
+}
+
+// A camera move started while a focus move still runs takes over: the camera ends at the later
+// move's pose, that move's data is the configured one, and the focus, ended early, calls nobody
+// back (as a camera animation replaced by another does not).
+TEST_F(ControlTest, ALaterCameraMoveEndsARunningFocus)
+{
+    Configure(CameraData(Vector3{0.0f, 0.0f, -10.0f}, Vector3::zero));
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::shared_ptr<StepCameraData>)> move;
+    };
+    const std::vector<Case> cases = {
+        {"move", [&](auto to) { control->MoveCamera(to, 0.5f, nullptr); }},
+        {"move from a pose", [&](auto to) { control->MoveCamera(configured, to, 0.5f, nullptr); }},
+        {"instant move", [&](auto to) { control->MoveCamera(to, 0.0f, nullptr); }},
+        {"focus", [&](auto to) { control->FocusCamera(to, 0.5f, nullptr); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto focus = CameraData(Vector3{10.0f, 0.0f, 0.0f}, Vector3::zero);
+        auto later = CameraData(Vector3{0.0f, 10.0f, -1.0f}, Vector3::zero);
+        int focused = 0;
+        control->FocusCamera(focus, 1.0f, [&] { ++focused; });
+        Run(0.3f);
+        c.move(later);
+        Run(1.5f);
+        ExpectNear(CameraTransform()->position(), later->position, "at the later move's pose");
+        EXPECT_EQ(control->LastConfiguredCameraData(), later);
+        EXPECT_EQ(focused, 0);
+    }
 }
 
 }  // namespace StepVisualizerTests
