@@ -118,6 +118,24 @@ void StepVisualizerPresentation::OnEnable()
 
 void StepVisualizerPresentation::OnDisable()
 {
+    // A deactivated object's routines are stopped without reaching their end: the fades that were
+    // running end here at once, so their bricks do not stay half faded, their clips end and their
+    // callers hear of them.
+    if (!gameObject()->IsDestroyRequested())
+    {
+        for (std::shared_ptr<RunningFade>* slot :
+             {&_showRoutine, &_hideRoutine, &_ghostRoutine, &_hideGhostRoutine})
+        {
+            if (std::shared_ptr<RunningFade> fade = std::move(*slot); fade && fade->clipOpen)
+            {
+                if (fade->routine)
+                {
+                    StopCoroutine(fade->routine);
+                }
+                EndFade(*fade);
+            }
+        }
+    }
     if (_camera != nullptr)
     {
         _camera->gameObject()->SetActive(false);
@@ -372,11 +390,10 @@ void StepVisualizerPresentation::FadeBricksInstant(const Bricks& bricks, AlphaLe
 }
 
 Engine::Routine StepVisualizerPresentation::FadeBricks(AlphaLevel start, AlphaLevel end, float duration,
-                                                       std::shared_ptr<RunningFade> fade, bool ghostAfter)
+                                                       std::shared_ptr<RunningFade> fade)
 {
     const float startAlpha = AlphaOf(start, "start");
     const float endAlpha = AlphaOf(end, "end");
-    const SceneBrickVisibility endVisibility = VisibilityOf(end);
     VisibilityManager::SetVisibility(fade->bricks, SceneBrickVisibility::Ghosted, false);
     float elapsed = 0.0f;
     while (elapsed < duration)
@@ -388,23 +405,31 @@ Engine::Routine StepVisualizerPresentation::FadeBricks(AlphaLevel start, AlphaLe
         co_yield nullptr;
         elapsed += Engine::Time::deltaTime();
     }
+    EndFade(*fade);
+}
+
+void StepVisualizerPresentation::EndFade(RunningFade& fade)
+{
     if (_krpCamera != nullptr)
     {
-        _krpCamera->GhostAlpha = endAlpha;
+        _krpCamera->GhostAlpha = AlphaOf(fade.end, "end");
     }
     // Only the bricks no later call took over get the end visibility.
-    const Bricks bricks = std::move(fade->bricks);
-    fade->bricks.clear();
-    VisibilityManager::SetVisibility(bricks, endVisibility, false);
-    if (ghostAfter)
+    const Bricks bricks = std::move(fade.bricks);
+    fade.bricks.clear();
+    VisibilityManager::SetVisibility(bricks, VisibilityOf(fade.end), false);
+    if (fade.ghostAfter)
     {
         VisibilityManager::SetVisibility(bricks, SceneBrickVisibility::Ghosted, false);
     }
-    fade->routine.reset();
-    fade->clipOpen = false;
-    EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    Callback done = std::move(fade->onComplete);
-    fade->onComplete = nullptr;
+    fade.routine.reset();
+    if (fade.clipOpen)
+    {
+        fade.clipOpen = false;
+        EndHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    }
+    Callback done = std::move(fade.onComplete);
+    fade.onComplete = nullptr;
     if (done)
     {
         done();
@@ -418,8 +443,10 @@ std::shared_ptr<StepVisualizerPresentation::RunningFade> StepVisualizerPresentat
     fade->onComplete = std::move(onComplete);
     fade->clipOpen = true;
     fade->bricks = bricks;
+    fade->end = end;
+    fade->ghostAfter = ghostAfter;
     BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
-    auto routine = StartCoroutine(FadeBricks(start, end, duration, fade, ghostAfter));
+    auto routine = StartCoroutine(FadeBricks(start, end, duration, fade));
     if (routine && routine->IsRunning())
     {
         fade->routine = std::move(routine);

@@ -303,17 +303,21 @@ private:
         Callback onComplete;
         bool clipOpen = false;
         Bricks bricks;
+        AlphaLevel end = AlphaLevel::One;
+        bool ghostAfter = false;
     };
 
     void Initialise();
     void FadeBricksInstant(const Bricks& bricks, AlphaLevel level);
     Engine::Routine FadeBricks(AlphaLevel start, AlphaLevel end, float duration,
-                               std::shared_ptr<RunningFade> fade, bool ghostAfter);
+                               std::shared_ptr<RunningFade> fade);
     std::shared_ptr<RunningFade> StartFade(const Bricks& bricks, AlphaLevel start, AlphaLevel end, float duration,
                                            Callback onComplete, bool ghostAfter);
     /// Stops a running fade where it stands: its clip ends and its callback runs.
     void StopFade(std::shared_ptr<RunningFade>& fade);
     void StopFocusing();
+    /// Brings a fade to its end: the end alpha and visibility, its clip ended, its callback run.
+    void EndFade(RunningFade& fade);
     /// Takes the bricks out of every running fade; a fade left with none of its bricks stops.
     void TakeBricksFromFades(const Bricks& bricks);
     Engine::Routine SilhouetteRoutine(float targetOpacity, float duration, Callback onComplete);

@@ -199,6 +199,48 @@ TEST_F(PresentationTest, AFadeKeepsTheBricksNoLaterCallTook)
     EXPECT_EQ(bricks[2]->Visibility, V::Visible);
 }
 
+// A view hidden while a fade runs stops its routines: the fade ends there at once, so its bricks
+// are not left half faded when the view comes back, its clip ends and its caller is told.
+TEST_F(PresentationTest, HidingTheViewEndsItsRunningFades)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::function<void()>)> fade;
+        V visibility;
+        float alpha;
+    };
+    const std::vector<Case> cases = {
+        {"show", [&](auto done) { control->ShowBricks(bricks, 1.0f, done); }, V::Visible, 1.0f},
+        {"hide", [&](auto done) { control->HideBricks(bricks, 1.0f, done); }, V::Hidden, 0.0f},
+        {"ghosting", [&](auto done) { control->GhostBricks(bricks, 1.0f, done); }, V::Ghosted, 0.25f},
+        {"ghost fade-out", [&](auto done) { control->HideGhostBricks(bricks, 1.0f, done); }, V::Hidden, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        name == "hide"             ? control->ShowBricks(bricks, 0.0f, nullptr)
+        : name == "ghost fade-out" ? control->GhostBricks(bricks, 0.0f, nullptr)
+                                   : control->HideBricks(bricks, 0.0f, nullptr);
+        int faded = 0;
+        c.fade([&] { ++faded; });
+        Run(0.3f);
+        root->SetActive(false);
+        EXPECT_EQ(faded, 1);
+        EXPECT_EQ(OpenClips(), 0);
+        Frame();
+        root->SetActive(true);
+        Run(1.2f);
+        EXPECT_EQ(faded, 1);
+        EXPECT_FLOAT_EQ(Ghost(), c.alpha);
+        for (SceneBrick* b : bricks)
+        {
+            EXPECT_EQ(b->Visibility, c.visibility);
+        }
+    }
+}
+
 // Ghosting: at once sets Ghosted and 0.25; over 0.5 s the alpha ramps from 0 to 0.25.
 TEST_F(PresentationTest, GhostFadeEndsAtTheGhostAlpha)
 {
