@@ -446,6 +446,13 @@ std::shared_ptr<StepVisualizerPresentation::RunningFade> StepVisualizerPresentat
     fade->end = end;
     fade->ghostAfter = ghostAfter;
     BeginHighRefreshRate(HighRefreshRateType::ThreeDimensional, kDebug);
+    // A hidden view runs no routines (starting one fails): the fade ends at once, as it would when
+    // the view is hidden during it.
+    if (!gameObject()->activeInHierarchy())
+    {
+        EndFade(*fade);
+        return fade;
+    }
     auto routine = StartCoroutine(FadeBricks(start, end, duration, fade));
     if (routine && routine->IsRunning())
     {

@@ -200,7 +200,8 @@ TEST_F(PresentationTest, AFadeKeepsTheBricksNoLaterCallTook)
 }
 
 // A view hidden while a fade runs stops its routines: the fade ends there at once, so its bricks
-// are not left half faded when the view comes back, its clip ends and its caller is told.
+// are not left half faded when the view comes back, its clip ends and its caller is told. A fade
+// asked of a hidden view ends at once the same way.
 TEST_F(PresentationTest, HidingTheViewEndsItsRunningFades)
 {
     struct Case
@@ -216,13 +217,24 @@ TEST_F(PresentationTest, HidingTheViewEndsItsRunningFades)
         {"ghosting", [&](auto done) { control->GhostBricks(bricks, 1.0f, done); }, V::Ghosted, 0.25f},
         {"ghost fade-out", [&](auto done) { control->HideGhostBricks(bricks, 1.0f, done); }, V::Hidden, 0.0f},
     };
-    for (const Case& c : cases)
+    const auto startFrom = [&](const std::string& name)
     {
-        SCOPED_TRACE(c.name);
-        const std::string name = c.name;
         name == "hide"             ? control->ShowBricks(bricks, 0.0f, nullptr)
         : name == "ghost fade-out" ? control->GhostBricks(bricks, 0.0f, nullptr)
                                    : control->HideBricks(bricks, 0.0f, nullptr);
+    };
+    const auto expectEnded = [&](const Case& c)
+    {
+        EXPECT_FLOAT_EQ(Ghost(), c.alpha);
+        for (SceneBrick* b : bricks)
+        {
+            EXPECT_EQ(b->Visibility, c.visibility);
+        }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        startFrom(c.name);
         int faded = 0;
         c.fade([&] { ++faded; });
         Run(0.3f);
@@ -233,11 +245,16 @@ TEST_F(PresentationTest, HidingTheViewEndsItsRunningFades)
         root->SetActive(true);
         Run(1.2f);
         EXPECT_EQ(faded, 1);
-        EXPECT_FLOAT_EQ(Ghost(), c.alpha);
-        for (SceneBrick* b : bricks)
-        {
-            EXPECT_EQ(b->Visibility, c.visibility);
-        }
+        expectEnded(c);
+
+        // Asked of a view already hidden, the fade cannot run across frames: it ends at once.
+        startFrom(c.name);
+        root->SetActive(false);
+        EXPECT_NO_THROW(c.fade([&] { ++faded; }));
+        EXPECT_EQ(faded, 2);
+        EXPECT_EQ(OpenClips(), 0);
+        expectEnded(c);
+        root->SetActive(true);
     }
 }
 
