@@ -679,12 +679,27 @@ std::unique_ptr<GameObject> ReadBinary(std::span<const uint8_t> bytes, const std
     {
         throw std::runtime_error("Not a glTF binary file: " + error);
     }
+    // Image files are not used, only checked to be in the bundle: each is read through the
+    // resolver, so it is held against the same budget as the buffers and dropped at once (a file
+    // naming many large entries would otherwise hold all of them).
     for (const tinygltf::Image& image : model.images)
     {
-        if (!image.uri.empty() && image.uri.rfind("data:", 0) != 0 && !files.Resolve(image.uri))
+        if (image.uri.empty() || image.uri.rfind("data:", 0) == 0)
+        {
+            continue;
+        }
+        const auto* bytes = files.Resolve(image.uri);
+        if (!bytes)
         {
             throw std::runtime_error("glTF names a file outside its bundle: '" + image.uri + "'");
         }
+        if (bytes->size() > files.budget)
+        {
+            throw std::runtime_error("glTF external files exceed their limit of " +
+                                     std::to_string(limits.maxExternalBytes) + " bytes");
+        }
+        files.budget -= bytes->size();
+        files.found.erase(image.uri);
     }
     std::vector<int> roots;
     if (!model.scenes.empty())

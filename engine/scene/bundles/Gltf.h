@@ -23,7 +23,7 @@ struct ReadLimits
     size_t maxMeshes = 16384;           // meshes the nodes use
     size_t maxVertices = 8u << 20;      // vertices over all meshes
     size_t maxIndices = 48u << 20;      // triangle indices over all meshes (primitives may share them)
-    uint64_t maxExternalBytes = 256u << 20;  // bytes of every buffer read through a resolver
+    uint64_t maxExternalBytes = 256u << 20;  // bytes of every buffer and image read through a resolver
 };
 
 /// Gives the bytes of a file a glTF names by relative URI (already percent-decoded), or nothing to

@@ -254,6 +254,9 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
          [&](GltfParts& g) { g.extra = R"(,"images":[{"uri":")" + secret + R"("}])"; },
          "outside its bundle",
          {}},
+        {"image files over the external limit",
+         [](GltfParts& g) { g.extra = R"(,"images":[{"uri":"g.glb"},{"uri":"g.glb"}])"; },
+         "exceed their limit", [](BundleLimits& l) { l.geometry.maxExternalBytes = 600; }},
         {"deep JSON", [&](GltfParts& g) { g.extra = R"(,"extras":)" + deep; }, "nested deeper", {}},
         {"view offset wraps",
          [](GltfParts& g)
@@ -355,6 +358,7 @@ TEST_F(HostileBundleTest, GeometryReadsOnlyItsOwnBundleWithinBounds)
     AssetBundle::SetLimits({});
     GltfParts external;
     external.buffers = R"([{"byteLength":36,"uri":"parts/tri.bin"}])";
+    external.extra = R"(,"images":[{"uri":"parts/tri.bin"}])";
     GltfParts embedded;
     embedded.buffers = R"([{"byteLength":36,"uri":"data:application/octet-stream;base64,)"
                        R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}])";
