@@ -454,6 +454,16 @@ void StepNavigationPresentation::ApplyAccessibility(Engine::GameObject* object)
     }
 }
 
+bool StepNavigationPresentation::IsElementVisible(Engine::GameObject* object)
+{
+    if (object == nullptr)
+    {
+        return false;
+    }
+    auto* tween = object->GetComponent<ElementShowHideTween>();
+    return tween != nullptr ? tween->IsVisible() : object->activeSelf();
+}
+
 void StepNavigationPresentation::SetElementVisibility(Engine::GameObject* object, bool isVisible, bool immediate)
 {
     if (object == nullptr)
@@ -613,6 +623,7 @@ void StepNavigationPresentation::StopNextButtonWaiting()
 
 void StepNavigationPresentation::SetNextButtonClassic()
 {
+    const bool wasVisible = IsElementVisible(ObjectOf(_activeNextButton));
     if (_nextButton != nullptr)
     {
         _nextButton->gameObject()->SetActive(true);
@@ -623,10 +634,14 @@ void StepNavigationPresentation::SetNextButtonClassic()
         _completedButton->gameObject()->SetActive(false);
     }
     _activeNextButton = _nextButton;
+    // The button taking over shows or hides as the one it replaces did (it kept the visibility of
+    // the last time it was the active one).
+    SetElementVisibility(ObjectOf(_activeNextButton), wasVisible, true);
 }
 
 void StepNavigationPresentation::SetNextButtonComplete()
 {
+    const bool wasVisible = IsElementVisible(ObjectOf(_activeNextButton));
     if (_nextButton != nullptr)
     {
         _nextButton->gameObject()->SetActive(false);
@@ -637,6 +652,7 @@ void StepNavigationPresentation::SetNextButtonComplete()
         _completedButton->SetWaiting(false);
     }
     _activeNextButton = _completedButton;
+    SetElementVisibility(ObjectOf(_activeNextButton), wasVisible, true);
 }
 
 Engine::RectTransform* StepNavigationPresentation::GetNextButtonRectTransform()

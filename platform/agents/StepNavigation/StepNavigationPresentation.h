@@ -240,6 +240,8 @@ private:
     void AttachHandlers();
     void DetachHandlers();
     static void SetElementVisibility(Engine::GameObject* object, bool isVisible, bool immediate);
+    /// The state last asked for: the element's show/hide tween, or whether it is switched on.
+    static bool IsElementVisible(Engine::GameObject* object);
     static void ApplyAccessibility(Engine::GameObject* object);
     bool IsButtonAnimating(Mosskit::Button::ConfigurableButton* button) const;
     void RaiseIfIdle(Mosskit::Button::ConfigurableButton* button, Engine::Event<>& event);

@@ -204,6 +204,42 @@ TEST_F(View, LocksAndWaitsGoToTheActiveNextButtonTextAndHideImmediateToTheClassi
     EXPECT_TRUE(view->_previousButton->GetComponent<Engine::CanvasGroup>()->blocksRaycasts);
 }
 
+TEST_F(View, TheNextButtonTakingOverShowsOrHidesAsTheNavigationDoes)
+{
+    // The classic and the complete next button are two objects; only the active one follows the
+    // navigation's show and hide. Switching the look must not bring back a button the navigation
+    // hid, nor leave the new one hidden (and letting touches through) while the navigation shows.
+    Make(ProgressVisuals::ProgressSlider, true);
+    control->Setup(9, 10, -1, false);
+    auto shownAsNavigation = [&](Mosskit::Button::ConfigurableButton* button, bool showing)
+    {
+        EXPECT_EQ(Visible(button), showing);
+        EXPECT_EQ(button->GetComponent<Engine::CanvasGroup>()->blocksRaycasts, showing);
+    };
+    struct Switch
+    {
+        const char* name;
+        bool showing;
+        NextButtonLook look;
+    };
+    for (const Switch& s : {Switch{"complete while hidden", false, NextButtonLook::Complete},
+                            Switch{"classic while shown", true, NextButtonLook::Classic},
+                            Switch{"complete while shown", true, NextButtonLook::Complete},
+                            Switch{"classic while hidden", false, NextButtonLook::Classic}})
+    {
+        SCOPED_TRACE(s.name);
+        s.showing ? control->Show(nullptr) : control->Hide(nullptr);
+        Frames(60);
+        control->SetNextButtonLook(s.look);
+        auto* active = s.look == NextButtonLook::Complete ? view->_completedButton : view->_nextButton;
+        shownAsNavigation(active, s.showing);
+        // The next show or hide takes the new button along.
+        s.showing ? control->Hide(nullptr) : control->Show(nullptr);
+        Frames(60);
+        shownAsNavigation(active, !s.showing);
+    }
+}
+
 TEST_F(View, AClickWhileTheButtonStillFadesInRaisesNothing)
 {
     Make(ProgressVisuals::ProgressSlider, true);
