@@ -562,12 +562,15 @@ void SliderHandler::RefreshBagIcons()
                                       [&](const PlacedIcon& icon) { return std::fabs(handleX - icon.second) < ShowDistance; });
         for (auto& [icon, x] : group)
         {
-            if (near && !icon->activeSelf())
+            // An icon still shrinking away counts as hidden: the handle may come back before it
+            // is switched off.
+            const bool shown = icon->activeSelf() && !_iconsPoppingOut->contains(icon);
+            if (near && !shown)
             {
                 icon->SetActive(true);
                 ShowBagsAnimation(*icon);
             }
-            else if (!near && icon->activeSelf())
+            else if (!near && shown)
             {
                 HideBagsAnimation(*icon);
             }
@@ -579,6 +582,7 @@ void SliderHandler::ShowBagsAnimation(Engine::GameObject& icon)
 {
     auto* rect = RectOf(&icon);
     Engine::Tweens::Kill(rect);
+    _iconsPoppingOut->erase(&icon);
     const Engine::Vector2 rest = rect->anchoredPosition();
     rect->SetLocalScale({0.0f, 0.0f, 0.0f});
     rect->SetAnchoredPosition({rest.x, rest.y - rect->rect().height * 0.5f});
@@ -597,7 +601,13 @@ void SliderHandler::HideBagsAnimation(Engine::GameObject& icon)
     auto scale = Engine::DOScale(rect, 0.0f, 0.1f);
     scale->SetEase(Engine::Ease::Linear);
     Engine::GameObject* target = &icon;
-    scale->OnComplete([target] { target->SetActive(false); });
+    _iconsPoppingOut->insert(target);
+    scale->OnComplete(
+        [target, poppingOut = _iconsPoppingOut]
+        {
+            poppingOut->erase(target);
+            target->SetActive(false);
+        });
 }
 
 void SliderHandler::HideBags()
@@ -610,6 +620,7 @@ void SliderHandler::HideBags()
     }
     _addedSliderBags.clear();
     _bagGroups.clear();
+    _iconsPoppingOut->clear();
     ClearContainer(bagContainer);
 }
 

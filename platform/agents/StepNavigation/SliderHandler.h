@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,8 +155,8 @@ private:
     void RefreshBagIcons();
     void PlaceBags(const std::vector<std::pair<int, int>>& pairs);
     void PlaceDots(const std::vector<int>& stepNumbers);
-    static void ShowBagsAnimation(Engine::GameObject& icon);
-    static void HideBagsAnimation(Engine::GameObject& icon);
+    void ShowBagsAnimation(Engine::GameObject& icon);
+    void HideBagsAnimation(Engine::GameObject& icon);
     static void ClearContainer(Engine::GameObject* container);
     Engine::GameObject* MakeIcon(Engine::GameObject* container);
 
@@ -169,6 +170,9 @@ private:
     bool _pressed = false;
     std::vector<Engine::Transform*> _addedSliderBags;
     std::vector<std::vector<PlacedIcon>> _bagGroups;
+    /// Icons still switched on while they shrink away (shared with the shrink's completion).
+    std::shared_ptr<std::unordered_set<const Engine::GameObject*>> _iconsPoppingOut =
+        std::make_shared<std::unordered_set<const Engine::GameObject*>>();
     uint64_t _valueListener = 0;
 };
 

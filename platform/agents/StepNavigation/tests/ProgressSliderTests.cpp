@@ -335,6 +335,43 @@ TEST_F(Slider, BagIconsNearEachOtherGroupAndShowOnlyWhileTheHandleIsNear)
     EXPECT_FALSE(handler->BagGroups()[1][0].first->activeSelf());
 }
 
+TEST_F(Slider, ABagIconShowsWhileTheHandleIsBackNearItHoweverSoonItReturns)
+{
+    // The handle leaves the lone bag at step 9 and comes back, before or after the icon has
+    // shrunk away (0.1 s), or stays away.
+    struct Case
+    {
+        const char* name;
+        int framesAway;
+        bool back;
+    };
+    for (const Case& c : {Case{"back before it has shrunk", 2, true}, Case{"back at once", 0, true},
+                          Case{"back after it has shrunk", 30, true}, Case{"stays away", 2, false}})
+    {
+        SCOPED_TRACE(c.name);
+        control->SetSliderValue(0);
+        Frames(1);
+        handler->ShowBags({{3, 1}, {4, 2}, {9, 3}});
+        Frames(2);
+        Engine::GameObject* icon = handler->BagGroups()[1][0].first;
+        control->SetSliderValue(9);
+        Frames(30);
+        ASSERT_TRUE(icon->activeSelf());
+        control->SetSliderValue(5);
+        Frames(c.framesAway);
+        if (c.back)
+            control->SetSliderValue(9);
+        Frames(30);
+        EXPECT_EQ(icon->activeSelf(), c.back);
+        if (c.back)
+        {
+            EXPECT_NEAR(icon->transform()->localScale().x, 1.0f, 1e-4f);
+        }
+        control->HideBags();
+        Frames(1);
+    }
+}
+
 TEST_F(Slider, FiveCloseBagsFanOutAtTheirAverageWithOneRangeLabel)
 {
     slider->SetMaxValue(40.0f);  // 12.5 per step
