@@ -1,9 +1,11 @@
 #include "engine/net/WebSocketClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <optional>
+#include <string_view>
 
 #include "engine/core/MainThread.h"
 #include "engine/net/WebSocketChannel.h"
@@ -13,6 +15,32 @@ namespace Engine
 {
 
 using namespace NetDetail;
+
+namespace
+{
+bool IsTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    {
+        return true;
+    }
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A handshake header goes out as it stands: a name that is no token, or a value with a line break
+// (which would start another header) or a NUL, cannot be sent.
+void CheckHeader(const std::string& name, const std::string& value)
+{
+    if (name.empty() || !std::all_of(name.begin(), name.end(), IsTokenChar))
+    {
+        throw std::invalid_argument("Invalid header name: '" + name + "'");
+    }
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    {
+        throw std::invalid_argument("Invalid value for header '" + name + "': line breaks are not allowed");
+    }
+}
+}  // namespace
 
 // The connection runs on the client's io thread; the main thread reaches it through posts.
 class WebSocketClient::Impl : public std::enable_shared_from_this<WebSocketClient::Impl>
@@ -147,6 +175,10 @@ Task<void> WebSocketClient::Connect(const std::string& url, const WebHeaders& he
     if (!uri || uri->Scheme() != "ws" || uri->Host().empty())
     {
         throw std::invalid_argument("Not a ws:// address: " + url);
+    }
+    for (const auto& [name, value] : headers)
+    {
+        CheckHeader(name, value);
     }
     std::string host = uri->Host();
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')

@@ -27,7 +27,8 @@ public:
     /// Connects to `url` ("ws://host[:port]/path[?query]", port 80 by default), sending `headers` with
     /// the handshake. The task completes (on the main thread) once the server accepted, and fails with
     /// `WebSocketException` when it refused or could not be reached. A client connects once: throws
-    /// std::logic_error for a second call, std::invalid_argument for an address that is not ws://.
+    /// std::logic_error for a second call, std::invalid_argument for an address that is not ws:// or a
+    /// header whose name is no token or whose value holds a line break or a NUL.
     Task<void> Connect(const std::string& url, const WebHeaders& headers = {});
 
     /// Each message of the server (text, or the bytes of a binary message).

@@ -370,6 +370,38 @@ TEST_F(WebSocketTest, ClientMisuseAndUnreachableServers)
     EXPECT_TRUE(StepUntil([&] { return connecting.IsCompleted(); }));
 }
 
+// Handshake headers go out as they stand: a line break in a value (a token read from a service's
+// answer, say) would send headers of its own, so such a header is refused and nothing is sent.
+TEST_F(WebSocketTest, HandshakeHeadersThatWouldSplitAreRefused)
+{
+    RecordingServer server;
+    const std::pair<std::string, std::string> refused[] = {
+        {"Authorization", "Bearer abc\r\nX-Injected: 1"},
+        {"Authorization", "Bearer abc\nX-Injected: 1"},
+        {"Authorization", "Bearer abc\rX-Injected: 1"},
+        {"Authorization", "Bearer abc" + std::string(1, '\0') + "X-Injected: 1"},
+        {"X-Injected: 1\r\nAuthorization", "x"},
+        {"Bad Name", "x"},
+        {"", "x"},
+    };
+    for (const auto& [name, value] : refused)
+    {
+        SCOPED_TRACE(name + " = " + value);
+        WebSocketClient client;
+        EXPECT_THROW(client.Connect(server.Url(), {{name, value}}), std::invalid_argument);
+    }
+    StepFor(100ms);
+    EXPECT_TRUE(server.requests.empty());
+
+    // Values that are fine reach the server as they were given.
+    RecordingClient client;
+    client.Connect(server.Url(), {{"Authorization", "Bearer a:b, c\t d"}, {"x-install-id", ""}});
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].Header("Authorization"), "Bearer a:b, c\t d");
+    EXPECT_EQ(server.requests[0].headers.count("x-install-id"), 1u);
+    EXPECT_EQ(server.requests[0].headers.count("X-Injected"), 0u);
+}
+
 TEST_F(WebSocketTest, AServerThatCannotListenSaysSo)
 {
     RecordingServer first;
