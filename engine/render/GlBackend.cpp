@@ -299,6 +299,11 @@ struct GlBackend::Impl
     int targetWidth = 1;
     int targetHeight = 1;
     std::vector<RenderTexture*> targetRenderTextures;
+    // Graph textures whose mip levels follow what is drawn into level 0, and those of them drawn
+    // into since their levels were last made (made when another target is bound, or at the end
+    // of the command list).
+    std::unordered_set<GLuint> autoMipTextures;
+    std::unordered_set<GLuint> mipsOutdated;
     RenderState state;
     bool stateKnown = false;
     std::vector<std::string> errors;
@@ -338,6 +343,8 @@ struct GlBackend::Impl
     /// textures of the binding may be gone with it.
     void ForgetTexture(GLuint texture)
     {
+        autoMipTextures.erase(texture);
+        mipsOutdated.erase(texture);
         std::erase_if(globalTextures, [&](const auto& item) { return item.second.name == texture; });
         if (texture != 0 &&
             std::find(boundTargets.begin(), boundTargets.end(), texture) != boundTargets.end())
@@ -540,6 +547,7 @@ struct GlBackend::Impl
     // ---- targets ----
     void BindTargets(const CommandBuffer& commands, std::span<const TextureRef> colors, const TextureRef& depth)
     {
+        UpdateMips();
         std::array<GLuint, 5> key{};
         targetRenderTextures.clear();
         int w = 0;
@@ -626,6 +634,23 @@ struct GlBackend::Impl
         {
             rt->MarkGpuNewer();
         }
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            if (boundTargets[i] != 0 && autoMipTextures.contains(boundTargets[i]))
+            {
+                mipsOutdated.insert(boundTargets[i]);
+            }
+        }
+    }
+
+    /// Makes the mip levels of the textures drawn into since they were last made.
+    void UpdateMips()
+    {
+        for (GLuint texture : mipsOutdated)
+        {
+            glGenerateTextureMipmap(texture);
+        }
+        mipsOutdated.clear();
     }
 
     // ---- state ----
@@ -1583,7 +1608,12 @@ BackendTextureId GlBackend::CreateTexture(const TextureDesc& desc)
 {
     _device->MakeCurrent();
     const BackendTextureId id = _impl->nextId++;
-    _impl->textures[id] = GlTexture{_impl->MakeTexture(desc), desc};
+    const GLuint name = _impl->MakeTexture(desc);
+    _impl->textures[id] = GlTexture{name, desc};
+    if (desc.useMipMap && desc.autoGenerateMips)
+    {
+        _impl->autoMipTextures.insert(name);
+    }
     return id;
 }
 
@@ -1700,6 +1730,7 @@ void GlBackend::Execute(const CommandBuffer& commands)
             break;
         }
     }
+    impl.UpdateMips();
 }
 
 void GlBackend::Submit()

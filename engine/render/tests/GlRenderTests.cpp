@@ -903,3 +903,78 @@ void main() { outColor = texture(_GlobalTex, uv); }
     EXPECT_TRUE(Near(second.GetPixel(1, 1), Color(1, 1, 1, 1))) << Str(second.GetPixel(1, 1));
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
+
+// A graph texture with mip levels made automatically: whatever draws into it (its clear at the
+// first pass, a blit, a clear of its own) reaches every level, so a smaller picture of it shows
+// the same colour instead of levels that were never made.
+TEST_F(GlRender, AGraphTextureWithAutomaticMipsIsSampledSmallerWithWhatWasDrawnIntoIt)
+{
+    RegisterBuiltinShaders();
+    auto green = std::make_shared<Texture2D>(4, 4, TextureFormat::RGBA32, false);
+    green->SetPixels(std::vector<Color>(16, Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    green->Apply(false);
+    enum class Draw
+    {
+        FirstPassClear,
+        Blit,
+        Clear
+    };
+    struct Case
+    {
+        Draw draw;
+        int width, height;
+        Color expected;
+    };
+    const Case cases[] = {
+        {Draw::FirstPassClear, 16, 16, Color(1.0f, 0.0f, 0.0f, 1.0f)},
+        {Draw::Blit, 16, 16, Color(0.0f, 1.0f, 0.0f, 1.0f)},
+        {Draw::Clear, 24, 12, Color(0.0f, 0.0f, 1.0f, 1.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.draw));
+        RenderTexture target(2, 2);
+        CommandBuffer cmd("mips");
+        {
+            auto scope = graph.RecordAndExecute({"mips", &cmd, context.get(), 1});
+            BlitData* data = nullptr;
+            auto builder = graph.AddRenderPass("Mip Pass", data);
+            TextureDesc desc;
+            desc.name = "Mipped";
+            desc.width = c.width;
+            desc.height = c.height;
+            desc.useMipMap = true;
+            desc.autoGenerateMips = true;
+            desc.clearBuffer = c.draw == Draw::FirstPassClear;
+            desc.clearColor = c.expected;
+            data->source = builder.WriteTexture(builder.CreateTransientTexture(desc));
+            data->target = builder.WriteTexture(graph.ImportTexture(&target));
+            builder.SetRenderFunc<BlitData>(
+                [&c, &green](BlitData& pass, RenderGraphContext& ctx)
+                {
+                    if (c.draw == Draw::Blit)
+                    {
+                        ctx.cmd.Blit(TextureRef(green.get()), pass.source);
+                    }
+                    else if (c.draw == Draw::Clear)
+                    {
+                        ctx.cmd.SetRenderTarget(pass.source);
+                        ctx.cmd.ClearRenderTarget(ClearFlag::Color, c.expected);
+                    }
+                    ctx.cmd.Blit(pass.source, pass.target);
+                });
+        }
+        context->ExecuteCommandBuffer(cmd);
+        context->Submit();
+        graph.EndFrame();
+        ASSERT_TRUE(backend->errors().empty()) << backend->errors().front();
+        for (int y = 0; y < 2; ++y)
+        {
+            for (int x = 0; x < 2; ++x)
+            {
+                EXPECT_TRUE(Near(target.GetPixel(x, y), c.expected))
+                    << x << ", " << y << ": " << Str(target.GetPixel(x, y));
+            }
+        }
+    }
+}
