@@ -788,7 +788,8 @@ void UIRenderer::Collect(Canvas& canvas, float pixelScale, bool stencil)
             }
             else
             {
-                bool clipByRect = true;
+                // A Mask without a drawn graphic masks nothing (a RectMask2D needs none).
+                bool clipByRect = rectMask != nullptr || hasGraphic;
                 if (rectMask == nullptr && stencil && hasGraphic)
                 {
                     if (outer.stencilDepth < MaxStencilDepth)

@@ -667,6 +667,57 @@ TEST_F(UIRender, NestedStencilMasksIntersectAndLeaveTheStencilClean)
     DestroyImmediate(canvas);
 }
 
+TEST_F(UIRender, AMaskWithoutADrawnGraphicMasksNothing)
+{
+    REQUIRE_GL();
+    enum class Graphic
+    {
+        None,
+        Disabled,
+        Drawn,
+    };
+    struct Case
+    {
+        const char* what;
+        Graphic graphic;
+        bool childOutsideShows;
+    };
+    const Case cases[] = {
+        {"no graphic", Graphic::None, true},
+        {"a disabled graphic", Graphic::Disabled, true},
+        {"a drawn graphic", Graphic::Drawn, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject* canvas = MakeCanvas("Canvas");
+        GameObject* holder = nullptr;
+        if (c.graphic == Graphic::None)
+        {
+            holder = GameObject::CreateUI("Holder", canvas->transform());
+            auto* rt = holder->transform()->rectTransform();
+            rt->SetAnchorMin({0, 0});
+            rt->SetAnchorMax({0, 0});
+            rt->SetSizeDelta({40, 40});
+            rt->SetAnchoredPosition({80, 60});
+        }
+        else
+        {
+            auto* image = Make<Image>("Holder", canvas, {80, 60}, {40, 40});
+            image->color = Color(0, 0, 1, 1);
+            image->SetEnabled(c.graphic == Graphic::Drawn);
+            holder = image->gameObject();
+        }
+        holder->AddComponent<Mask>()->showMaskGraphic = false;
+        auto* red = Make<Image>("Red", holder, {20, 20}, {400, 400});
+        red->color = Color(1, 0, 0, 1);
+        auto picture = Render(1.0f, Color(0, 0, 0, 1));
+        EXPECT_GT(At(*picture, 80, 60).r, 250) << "inside the mask's rectangle";
+        EXPECT_EQ(At(*picture, 20, 20).r > 250, c.childOutsideShows) << "outside it";
+        DestroyImmediate(canvas);
+    }
+}
+
 TEST_F(UIRender, ASoftMaskFadesWhatLiesBelowItByItsAlpha)
 {
     REQUIRE_GL();
