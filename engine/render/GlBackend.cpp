@@ -343,7 +343,6 @@ struct GlBackend::Impl
     /// textures of the binding may be gone with it.
     void ForgetTexture(GLuint texture)
     {
-        autoMipTextures.erase(texture);
         mipsOutdated.erase(texture);
         std::erase_if(globalTextures, [&](const auto& item) { return item.second.name == texture; });
         if (texture != 0 &&
@@ -1626,6 +1625,7 @@ void GlBackend::DestroyTexture(BackendTextureId texture)
     }
     _device->MakeCurrent();
     _impl->ForgetTexture(it->second.name);
+    _impl->autoMipTextures.erase(it->second.name);
     glDeleteTextures(1, &it->second.name);
     _impl->textures.erase(it);
 }
