@@ -1435,14 +1435,16 @@ struct GlBackend::Impl
         {
             return;
         }
-        RenderState s = ShaderLibrary::ResolveRenderState(source->passes[static_cast<std::size_t>(pass)], c.material);
+        // The property block overrides the render state as it does for a mesh draw.
+        const auto props = commands.properties().subspan(c.propertyStart, c.propertyCount);
+        RenderState s = ShaderLibrary::ResolveRenderState(source->passes[static_cast<std::size_t>(pass)],
+                                                          c.material, props);
         s.cull = CullMode::Off;
         ApplyState(s);
         glUseProgram(p.name);
         SetMatrices(p, Matrix4x4::identity);
         // The source is "_MainTex" unless the properties name one.
         static const int mainTex = Shader::PropertyToID("_MainTex");
-        const auto props = commands.properties().subspan(c.propertyStart, c.propertyCount);
         bool hasMain = false;
         for (const auto& v : props)
         {

@@ -978,3 +978,45 @@ TEST_F(GlRender, AGraphTextureWithAutomaticMipsIsSampledSmallerWithWhatWasDrawnI
         }
     }
 }
+
+// A blit's property block sets its render state by the names a material uses, as a mesh draw's
+// does: colour writes masked off leave the target as it was, an additive blend adds the source.
+TEST_F(GlRender, ABlitsPropertyBlockOverridesItsRenderState)
+{
+    RegisterBuiltinShaders();
+    auto source = std::make_shared<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    source->SetPixels(std::vector<Color>(4, Color(0.5f, 0.25f, 0.0f, 1.0f)));
+    source->Apply(false);
+    const Color held(0.25f, 0.0f, 0.5f, 1.0f);
+    struct Case
+    {
+        const char* what;
+        std::function<void(MaterialPropertyBlock&)> set;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"no override", [](MaterialPropertyBlock&) {}, Color(0.5f, 0.25f, 0.0f, 1.0f)},
+        {"colour writes off", [](MaterialPropertyBlock& b) { b.SetInt("_ColorMask", 0); }, held},
+        {"additive",
+         [](MaterialPropertyBlock& b)
+         {
+             b.SetInt("_SrcBlend", static_cast<int>(BlendMode::One));
+             b.SetInt("_DstBlend", static_cast<int>(BlendMode::One));
+         },
+         Color(0.75f, 0.25f, 0.5f, 1.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RenderTexture target(4, 4);
+        MaterialPropertyBlock block;
+        c.set(block);
+        CommandBuffer cmd("blit");
+        cmd.SetRenderTarget(TextureRef(&target));
+        cmd.ClearRenderTarget(ClearFlag::Color, held);
+        cmd.Blit(TextureRef(source.get()), TextureRef(&target), nullptr, 0, &block);
+        backend->Execute(cmd);
+        ASSERT_TRUE(backend->errors().empty()) << backend->errors().front();
+        EXPECT_TRUE(Near(target.GetPixel(1, 1), c.expected)) << Str(target.GetPixel(1, 1));
+    }
+}
