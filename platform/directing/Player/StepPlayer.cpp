@@ -169,8 +169,10 @@ void StepPlayer::Back()
 
 void StepPlayer::Jump(int index)
 {
-    Settle();
+    // As the step view's slider does: the step changes first, then a change still playing ends,
+    // so what it does on ending sees the step the slider asked for.
     _player.OnStepRequest(index);
+    Settle();
     // The step slider asks for an instant change.
     Change("slider:" + std::to_string(index), true);
 }

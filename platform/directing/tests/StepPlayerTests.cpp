@@ -190,4 +190,22 @@ TEST(StepPlayer, AnEmptyPlayListDoesNotStart)
     EXPECT_FALSE(player.Start());
 }
 
+// The step view's slider moves the cursor before it ends a change still playing, so that change
+// ends knowing the step asked for: ended on the way to the last step of a path, it leaves the
+// bricks of the step it was playing without an outline, as the last step has none.
+TEST(StepPlayer, TheSliderMovesTheCursorBeforeItEndsAWaitingChange)
+{
+    PlayerModel model;
+    auto player = model.MakePlayer();
+    ASSERT_TRUE(player->Start());
+    // r0 s0 r1 r2 (two bags) closing: the bag opening of r2 waits.
+    player->RunScript("next,next,next");
+    ASSERT_TRUE(player->Transcript().back().Waiting);
+    player->Agents()->Log->Clear();
+    player->RunScript("slider:4");
+    EXPECT_EQ(player->PlayList().Cursor(), 4);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Agents()->Log->StartingWith("StepVisualizer.ApplyOutline"), std::vector<std::string>{});
+}
+
 }  // namespace
