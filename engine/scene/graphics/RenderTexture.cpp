@@ -178,8 +178,9 @@ void RenderTexture::ReadPixels(const Rect& source, Texture2D& destination, int d
     const int y0 = static_cast<int>(std::lround(source.y));
     const int w = static_cast<int>(std::lround(source.width));
     const int h = static_cast<int>(std::lround(source.height));
-    if (w < 0 || h < 0 || x0 < 0 || y0 < 0 || x0 + w > target->_width || y0 + h > target->_height ||
-        destX < 0 || destY < 0 || destX + w > destination.width() || destY + h > destination.height())
+    // Compared against the room left of each corner: a corner plus the size could overflow.
+    if (w < 0 || h < 0 || x0 < 0 || y0 < 0 || w > target->_width - x0 || h > target->_height - y0 ||
+        destX < 0 || destY < 0 || w > destination.width() - destX || h > destination.height() - destY)
     {
         throw std::out_of_range("ReadPixels rectangle outside the picture");
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/scene/graphics/Color.h"
+#include "engine/scene/graphics/RenderTexture.h"
 #include "engine/scene/graphics/Texture2D.h"
 
 using namespace Engine;
@@ -259,6 +260,34 @@ TEST(TextureTest, PixelBlocksOutsideTheTextureAreRefused)
     EXPECT_TRUE(texture.GetPixels(4, 4, 0, 0).empty());
     texture.SetPixels(2, 3, 2, 1, {Color::red(), Color::blue()});
     EXPECT_EQ(texture.GetPixel(3, 3), Color::blue());
+}
+
+TEST(TextureTest, ReadPixelsRefusesRectanglesOutsideEitherPicture)
+{
+    // Corners whose sum with the size overflows an int are outside too, not read or written wrapped.
+    struct Read
+    {
+        float x, y, width, height;
+        int destX, destY;
+    };
+    const Read outside[] = {{0, 0, 5, 1, 0, 0},           {3, 0, 2, 1, 0, 0},           {0, 0, 2, 2, 3, 0},
+                            {0, 0, 2, 2, INT_MAX - 1, 0}, {0, 0, 2, 2, 0, INT_MAX - 1}, {0, 0, 1, 1, -1, 0}};
+    RenderTexture target(4, 4);
+    target.SetPixel(1, 1, Color::red());
+    Texture2D destination(4, 4, TextureFormat::RGBA32, false);
+    RenderTexture::SetActive(&target);
+    for (const Read& r : outside)
+    {
+        SCOPED_TRACE(std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+                     std::to_string(r.height) + " at " + std::to_string(r.destX) + "," +
+                     std::to_string(r.destY));
+        EXPECT_THROW(
+            RenderTexture::ReadPixels(Rect(r.x, r.y, r.width, r.height), destination, r.destX, r.destY),
+            std::out_of_range);
+    }
+    RenderTexture::ReadPixels(Rect(0, 0, 2, 2), destination, 2, 2);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(destination.GetPixel(3, 3), Color::red());
 }
 
 TEST(TextureTest, SpriteKeepsRectPivotAndUnits)
