@@ -147,13 +147,16 @@ void RenderTexture::SetActive(RenderTexture* target)
 
 void RenderTexture::Blit(const Texture2D& source, RenderTexture& destination)
 {
+    // Drawn from the picture the texture keeps for the GPU: one that is no longer readable blits
+    // too, a released one has nothing left.
+    source.RequireAlive();
     destination._gpuNewer = false;  // overwritten whole
     destination.EnsureCreated();
     destination._cpuChanged = true;
     const bool sameSize = source.width() == destination._width && source.height() == destination._height;
     if (sameSize)
     {
-        destination._pixels = source.GetPixels();
+        destination._pixels = source._pixels;
         return;
     }
     for (int y = 0; y < destination._height; ++y)
@@ -162,7 +165,7 @@ void RenderTexture::Blit(const Texture2D& source, RenderTexture& destination)
         {
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(destination._width);
             const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(destination._height);
-            destination._pixels[destination.Index(x, y)] = source.GetPixelBilinear(u, v);
+            destination._pixels[destination.Index(x, y)] = source.SampleBilinear(u, v);
         }
     }
 }

@@ -270,13 +270,18 @@ int Texture2D::mipmapCount() const
     return static_cast<int>(std::floor(std::log2(static_cast<float>(std::max(_width, _height))))) + 1;
 }
 
-void Texture2D::RequireReadable() const
+void Texture2D::RequireAlive() const
 {
     // A released texture has no pixels left; holders of its pointer see it gone.
     if (Life()->destroyed)
     {
         throw MissingReferenceException("The Texture2D '" + name + "' has been destroyed.");
     }
+}
+
+void Texture2D::RequireReadable() const
+{
+    RequireAlive();
     if (!_readable)
     {
         throw std::logic_error("Texture '" + name + "' is not readable.");
@@ -286,6 +291,11 @@ void Texture2D::RequireReadable() const
 Color Texture2D::GetPixel(int x, int y) const
 {
     RequireReadable();
+    return WrappedPixel(x, y);
+}
+
+Color Texture2D::WrappedPixel(int x, int y) const
+{
     auto wrap = [](int v, int size, TextureWrapMode mode)
     {
         if (mode == TextureWrapMode::Repeat)
@@ -309,14 +319,20 @@ void Texture2D::SetPixel(int x, int y, const Color& color)
 
 Color Texture2D::GetPixelBilinear(float u, float v) const
 {
+    RequireReadable();
+    return SampleBilinear(u, v);
+}
+
+Color Texture2D::SampleBilinear(float u, float v) const
+{
     const float fx = u * static_cast<float>(_width) - 0.5f;
     const float fy = v * static_cast<float>(_height) - 0.5f;
     const int x0 = static_cast<int>(std::floor(fx));
     const int y0 = static_cast<int>(std::floor(fy));
     const float tx = fx - static_cast<float>(x0);
     const float ty = fy - static_cast<float>(y0);
-    Color bottom = Color::LerpUnclamped(GetPixel(x0, y0), GetPixel(x0 + 1, y0), tx);
-    Color top = Color::LerpUnclamped(GetPixel(x0, y0 + 1), GetPixel(x0 + 1, y0 + 1), tx);
+    Color bottom = Color::LerpUnclamped(WrappedPixel(x0, y0), WrappedPixel(x0 + 1, y0), tx);
+    Color top = Color::LerpUnclamped(WrappedPixel(x0, y0 + 1), WrappedPixel(x0 + 1, y0 + 1), tx);
     return Color::LerpUnclamped(bottom, top, ty);
 }
 

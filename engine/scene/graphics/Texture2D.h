@@ -158,7 +158,13 @@ public:
     static std::shared_ptr<Texture2D> redTexture();
 
 private:
+    // A blit draws the picture the texture keeps for the GPU, readable or not.
+    friend class RenderTexture;
+    void RequireAlive() const;
     void RequireReadable() const;
+    /// The pixel at (x, y), the coordinates wrapped by the wrap modes; no readability check.
+    Color WrappedPixel(int x, int y) const;
+    Color SampleBilinear(float u, float v) const;
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * static_cast<size_t>(_width) + static_cast<size_t>(x); }
 
     int _width;

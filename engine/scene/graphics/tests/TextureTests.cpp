@@ -262,6 +262,27 @@ TEST(TextureTest, PixelBlocksOutsideTheTextureAreRefused)
     EXPECT_EQ(texture.GetPixel(3, 3), Color::blue());
 }
 
+TEST(TextureTest, BlitDrawsATextureThatIsNoLongerReadable)
+{
+    // Its picture stays on the GPU: a blit (scaled or not) draws it as it was before the last Apply.
+    Texture2D texture(2, 2, TextureFormat::RGBA32, false);
+    texture.SetWrapMode(TextureWrapMode::Clamp);
+    texture.SetPixels({Color::red(), Color::green(), Color::blue(), Color::white()});
+    texture.Apply(false, true);
+    RenderTexture same(2, 2);
+    RenderTexture::Blit(texture, same);
+    EXPECT_EQ(same.GetPixels(),
+              (std::vector<Color>{Color::red(), Color::green(), Color::blue(), Color::white()}));
+    RenderTexture scaled(4, 4);
+    RenderTexture::Blit(texture, scaled);
+    EXPECT_EQ(scaled.GetPixel(0, 0), Color::red());
+    EXPECT_EQ(scaled.GetPixel(3, 3), Color::white());
+    // A released texture has no picture left to draw.
+    texture.ReleaseAsset();
+    EXPECT_THROW(RenderTexture::Blit(texture, same), MissingReferenceException);
+    EXPECT_THROW(RenderTexture::Blit(texture, scaled), MissingReferenceException);
+}
+
 TEST(TextureTest, ReadPixelsRefusesRectanglesOutsideEitherPicture)
 {
     // Corners whose sum with the size overflows an int are outside too, not read or written wrapped.
