@@ -177,10 +177,18 @@ void RenderTexture::ReadPixels(const Rect& source, Texture2D& destination, int d
     {
         throw std::logic_error("ReadPixels needs an active render target");
     }
-    const int x0 = static_cast<int>(std::lround(source.x));
-    const int y0 = static_cast<int>(std::lround(source.y));
-    const int w = static_cast<int>(std::lround(source.width));
-    const int h = static_cast<int>(std::lround(source.height));
+    // Rounded to whole pixels; a value that is not finite or lies beyond any picture's size reads
+    // as -1 (outside), not as whatever its conversion to int would give.
+    auto pixels = [](float value)
+    {
+        return std::isfinite(value) && std::abs(value) <= static_cast<float>(MaxDimension) + 1.0f
+                   ? static_cast<int>(std::lround(value))
+                   : -1;
+    };
+    const int x0 = pixels(source.x);
+    const int y0 = pixels(source.y);
+    const int w = pixels(source.width);
+    const int h = pixels(source.height);
     // Compared against the room left of each corner: a corner plus the size could overflow.
     if (w < 0 || h < 0 || x0 < 0 || y0 < 0 || w > target->_width - x0 || h > target->_height - y0 ||
         destX < 0 || destY < 0 || w > destination.width() - destX || h > destination.height() - destY)

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "engine/scene/graphics/Color.h"
@@ -285,14 +286,18 @@ TEST(TextureTest, BlitDrawsATextureThatIsNoLongerReadable)
 
 TEST(TextureTest, ReadPixelsRefusesRectanglesOutsideEitherPicture)
 {
-    // Corners whose sum with the size overflows an int are outside too, not read or written wrapped.
+    // Corners whose sum with the size overflows an int, and values that are no pixel count (not
+    // finite, or wrapping to a small one as an int), are outside too, not read or written wrapped.
     struct Read
     {
         float x, y, width, height;
         int destX, destY;
     };
-    const Read outside[] = {{0, 0, 5, 1, 0, 0},           {3, 0, 2, 1, 0, 0},           {0, 0, 2, 2, 3, 0},
-                            {0, 0, 2, 2, INT_MAX - 1, 0}, {0, 0, 2, 2, 0, INT_MAX - 1}, {0, 0, 1, 1, -1, 0}};
+    const Read outside[] = {{0, 0, 5, 1, 0, 0},           {3, 0, 2, 1, 0, 0},
+                            {0, 0, 2, 2, 3, 0},           {0, 0, 2, 2, INT_MAX - 1, 0},
+                            {0, 0, 2, 2, 0, INT_MAX - 1}, {0, 0, 1, 1, -1, 0},
+                            {NAN, 0, 1, 1, 0, 0},         {0, 0, 4294967296.0f, 1, 0, 0},
+                            {0, 0, 1, INFINITY, 0, 0}};
     RenderTexture target(4, 4);
     target.SetPixel(1, 1, Color::red());
     Texture2D destination(4, 4, TextureFormat::RGBA32, false);
