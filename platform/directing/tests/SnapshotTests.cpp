@@ -207,6 +207,54 @@ protected:
 
     ImageService Service() { return ImageService(host, std::shared_ptr<IExplosionsManager>(explosions)); }
 
+    /// Takes a brick, a look-alike and an alignment snapshot of a box brick of `size` (a new brick
+    /// each) and checks that each render sees all of the brick, turned as the snapshot turns it;
+    /// `after` checks more after each snapshot.
+    void ExpectEverySingleBrickSnapshotSeesAllOf(const std::string& label, Engine::Vector3 size,
+                                                 const std::function<void()>& after)
+    {
+        using Kind = std::function<void(ImageService&, VEXO::ModelSDK::Model::SceneBrick&)>;
+        const struct
+        {
+            const char* name;
+            Kind take;
+            Engine::Quaternion turnedTo;  // the brick's rotation during the render
+        } kinds[] = {
+            {"brick",
+             [](ImageService& s, auto& b) {
+                 s.GetBrickSnapshot(b, nullptr, std::pair{64, 64});
+             },
+             Engine::Quaternion::Euler(0, 149, 0)},
+            {"look-alike",
+             [](ImageService& s, auto& b) {
+                 s.GetConflictingElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
+             },
+             Engine::Quaternion::identity},
+            {"alignment",
+             [](ImageService& s, auto& b) {
+                 s.GetAlignmentElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
+             },
+             Engine::Quaternion::identity},
+        };
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE(kind.name);
+            bricks.clear();
+            seen = {};
+            auto* brick = Brick(label + " " + kind.name, {0, 0, 0}, size);
+            ImageService service = Service();
+            kind.take(service, *brick);
+            ASSERT_EQ(seen.renders, 1);
+
+            brick->transform()->SetRotation(kind.turnedTo);
+            brick->CalculateBounds(true);
+            const Engine::Bounds bounds = brick->GetBrickBounds();
+            brick->transform()->SetRotation(Engine::Quaternion::identity);
+            ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
+            after();
+        }
+    }
+
     KRPCamera* host = nullptr;
     std::shared_ptr<FakeExplosions> explosions;
     std::vector<VEXO::ModelSDK::Model::SceneBrick*> bricks;
@@ -396,47 +444,10 @@ TEST_F(Snapshots, AThinLookAlikeElementGetsTheTallestTextureAndIsFramedUndistort
 // as far as the brick needs and still sees all of it, and the host camera keeps its own planes.
 TEST_F(Snapshots, ABrickFramedFromBeyondTheHostsFarPlaneIsDrawnWhole)
 {
-    using Kind = std::function<void(ImageService&, VEXO::ModelSDK::Model::SceneBrick&)>;
-    const struct
-    {
-        const char* name;
-        Kind take;
-        Engine::Quaternion turnedTo;  // the brick's rotation during the render
-    } kinds[] = {
-        {"brick",
-         [](ImageService& s, auto& b) {
-             s.GetBrickSnapshot(b, nullptr, std::pair{64, 64});
-         },
-         Engine::Quaternion::Euler(0, 149, 0)},
-        {"look-alike",
-         [](ImageService& s, auto& b) {
-             s.GetConflictingElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
-         },
-         Engine::Quaternion::identity},
-        {"alignment",
-         [](ImageService& s, auto& b) {
-             s.GetAlignmentElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
-         },
-         Engine::Quaternion::identity},
-    };
     const float hostFar = host->LocalCamera()->farClipPlane;
-    for (const auto& kind : kinds)
-    {
-        SCOPED_TRACE(kind.name);
-        bricks.clear();
-        seen = {};
-        auto* large = Brick(std::string("large ") + kind.name, {0, 0, 0}, {hostFar, hostFar, hostFar});
-        ImageService service = Service();
-        kind.take(service, *large);
-        ASSERT_EQ(seen.renders, 1);
-
-        large->transform()->SetRotation(kind.turnedTo);
-        large->CalculateBounds(true);
-        const Engine::Bounds bounds = large->GetBrickBounds();
-        large->transform()->SetRotation(Engine::Quaternion::identity);
-        ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
-        EXPECT_FLOAT_EQ(host->LocalCamera()->farClipPlane, hostFar);
-    }
+    ExpectEverySingleBrickSnapshotSeesAllOf("large", {hostFar, hostFar, hostFar},
+                                            [&]
+                                            { EXPECT_FLOAT_EQ(host->LocalCamera()->farClipPlane, hostFar); });
 }
 
 // A small element framed closer than the host camera's near plane reaches: a main step camera keeps
@@ -445,48 +456,11 @@ TEST_F(Snapshots, ABrickFramedFromBeyondTheHostsFarPlaneIsDrawnWhole)
 // host camera keeps its own planes.
 TEST_F(Snapshots, ASmallElementFramedCloserThanTheHostsNearPlaneIsDrawnWhole)
 {
-    using Kind = std::function<void(ImageService&, VEXO::ModelSDK::Model::SceneBrick&)>;
-    const struct
-    {
-        const char* name;
-        Kind take;
-        Engine::Quaternion turnedTo;  // the brick's rotation during the render
-    } kinds[] = {
-        {"brick",
-         [](ImageService& s, auto& b) {
-             s.GetBrickSnapshot(b, nullptr, std::pair{64, 64});
-         },
-         Engine::Quaternion::Euler(0, 149, 0)},
-        {"look-alike",
-         [](ImageService& s, auto& b) {
-             s.GetConflictingElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
-         },
-         Engine::Quaternion::identity},
-        {"alignment",
-         [](ImageService& s, auto& b) {
-             s.GetAlignmentElementSnapshot(b, nullptr, 1.0f, std::pair{64, 64});
-         },
-         Engine::Quaternion::identity},
-    };
     const float hostNear = ZORVPlatform::Rendering::PlatformMainCamera::MinNearClipPlane;
     host->LocalCamera()->nearClipPlane = hostNear;
-    for (const auto& kind : kinds)
-    {
-        SCOPED_TRACE(kind.name);
-        bricks.clear();
-        seen = {};
-        auto* small = Brick(std::string("small ") + kind.name, {0, 0, 0}, {0.48f, 0.32f, 0.48f});
-        ImageService service = Service();
-        kind.take(service, *small);
-        ASSERT_EQ(seen.renders, 1);
-
-        small->transform()->SetRotation(kind.turnedTo);
-        small->CalculateBounds(true);
-        const Engine::Bounds bounds = small->GetBrickBounds();
-        small->transform()->SetRotation(Engine::Quaternion::identity);
-        ExpectInsideTheClipVolume(seen, bounds.min(), bounds.max());
-        EXPECT_FLOAT_EQ(host->LocalCamera()->nearClipPlane, hostNear);
-    }
+    ExpectEverySingleBrickSnapshotSeesAllOf(
+        "small", {0.48f, 0.32f, 0.48f},
+        [&] { EXPECT_FLOAT_EQ(host->LocalCamera()->nearClipPlane, hostNear); });
 }
 
 // ---------------------------------------------------------------------------------------------
