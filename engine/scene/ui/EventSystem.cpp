@@ -396,8 +396,10 @@ void EventSystem::ProcessPointer(int pointerId, Vector2 position, bool pressedTh
         }
         state.pressed = true;
     }
-    else if (!state.pressed)
+    else if (!(state.pressed && releasedThisFrame))
     {
+        // Also while held: moving off the pressed element is its exit (the release below
+        // updates the hover itself, after the pointer-up and click).
         HandleEnterExit(data, current);
     }
     if (!self)

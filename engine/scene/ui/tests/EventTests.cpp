@@ -574,6 +574,64 @@ TEST_F(UIEventTest, APointerForgetsObjectsDestroyedWhileItHoversPressesOrDragsTh
     }
 }
 
+// A finger or the mouse held down and moved off the pressed element leaves it: the element hears
+// the exit then (a long press or a repeating button stops on it), not only once it is lifted, and
+// hears the enter again when the pointer comes back before the release.
+TEST_F(UIEventTest, APointerHeldDownLeavesAndReentersTheElementItPressed)
+{
+    struct Logger : Component,
+                    IPointerEnterHandler,
+                    IPointerExitHandler,
+                    IPointerUpHandler,
+                    IPointerClickHandler
+    {
+        std::vector<std::string>* log = nullptr;
+        void Note(const char* what) { log->push_back(gameObject()->name + " " + what); }
+        void OnPointerEnter(PointerEventData&) override { Note("enter"); }
+        void OnPointerExit(PointerEventData&) override { Note("exit"); }
+        void OnPointerUp(PointerEventData&) override { Note("up"); }
+        void OnPointerClick(PointerEventData&) override { Note("click"); }
+    };
+    for (bool touch : {false, true})
+    {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        SetUp();
+        std::vector<std::string> log;
+        GameObject* main = MakeCanvas("Main", 0);
+        auto* back =
+            MakeGraphic("Back", main, {500, 500}, {1000, 1000})->gameObject()->AddComponent<Logger>();
+        auto* button =
+            MakeGraphic("Button", main, {500, 500}, {200, 100})->gameObject()->AddComponent<Logger>();
+        back->log = button->log = &log;
+        const auto pointer = [&](TouchPhase phase, Vector2 position)
+        {
+            if (touch)
+            {
+                Input::InjectTouch(0, phase, position);
+            }
+            else
+            {
+                Input::InjectMousePosition(position);
+                Input::InjectMouseButton(0, phase != TouchPhase::Ended);
+            }
+            Frame();
+        };
+        pointer(TouchPhase::Began, {500, 500});
+        EXPECT_EQ(log, (Names{"Button enter"}));
+        log.clear();
+        pointer(TouchPhase::Moved, {100, 100});
+        EXPECT_EQ(log, (Names{"Button exit", "Back enter"}));
+        log.clear();
+        pointer(TouchPhase::Moved, {510, 500});
+        EXPECT_EQ(log, (Names{"Back exit", "Button enter"}));
+        log.clear();
+        pointer(TouchPhase::Ended, {510, 500});
+        EXPECT_EQ(log, touch ? (Names{"Button up", "Button click", "Button exit"})
+                             : (Names{"Button up", "Button click"}));
+        TearDown();
+    }
+}
+
 // A tap short enough to begin and end between two frames is still a press and a release, as a
 // mouse click within one frame is.
 TEST_F(UIEventTest, ATouchThatBeganAndEndedWithinOneFrameClicks)
