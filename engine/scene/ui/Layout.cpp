@@ -82,7 +82,7 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos)
     SetChildAlongAxis(rect, axis, pos, rect->sizeDelta()[axis]);
 }
 
-void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos, float size)
+void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos, float size, float scale)
 {
     Vector2 anchorMin = rect->anchorMin();
     Vector2 anchorMax = rect->anchorMax();
@@ -93,7 +93,7 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos, fl
     anchorMin = Vector2::up;
     anchorMax = Vector2::up;
     sizeDelta[axis] = size;
-    anchored[axis] = axis == 0 ? pos + size * pivot.x : -pos - size * (1.0f - pivot.y);
+    anchored[axis] = axis == 0 ? pos + size * pivot.x * scale : -pos - size * (1.0f - pivot.y) * scale;
     rect->SetRaw(anchorMin, anchorMax, anchored, sizeDelta, pivot);
 }
 
@@ -193,12 +193,13 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
             const float startOffset = GetStartOffset(axis, required * scale);
             if (controlSize)
             {
-                SetChildAlongAxis(child, axis, startOffset, required);
+                SetChildAlongAxis(child, axis, startOffset, required, scale);
             }
             else
             {
                 const float offsetInCell = (required - child->sizeDelta()[axis]) * alignmentOnAxis;
-                SetChildAlongAxis(child, axis, startOffset + offsetInCell * scale);
+                SetChildAlongAxis(child, axis, startOffset + offsetInCell * scale, child->sizeDelta()[axis],
+                                  scale);
             }
         }
         return;
@@ -231,12 +232,12 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
         childSize += flexible * itemFlexibleMultiplier;
         if (controlSize)
         {
-            SetChildAlongAxis(child, axis, pos, childSize);
+            SetChildAlongAxis(child, axis, pos, childSize, scale);
         }
         else
         {
             const float offsetInCell = (childSize - child->sizeDelta()[axis]) * alignmentOnAxis;
-            SetChildAlongAxis(child, axis, pos + offsetInCell);
+            SetChildAlongAxis(child, axis, pos + offsetInCell, child->sizeDelta()[axis], scale);
         }
         pos += childSize * scale + spacing;
     }

@@ -108,7 +108,9 @@ protected:
     float GetAlignmentOnAxis(int axis) const;
     void SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis);
     static void SetChildAlongAxis(RectTransform* rect, int axis, float pos);
-    static void SetChildAlongAxis(RectTransform* rect, int axis, float pos, float size);
+    /// Places `rect` at `pos` along `axis` with `size`; `scale` is the child's own scale on that axis
+    /// when the group counts it, so that the scaled child starts at `pos`.
+    static void SetChildAlongAxis(RectTransform* rect, int axis, float pos, float size, float scale = 1.0f);
     float TotalMin(int axis) const { return _totalMin[axis]; }
     float TotalPreferred(int axis) const { return _totalPreferred[axis]; }
     float TotalFlexible(int axis) const { return _totalFlexible[axis]; }

@@ -332,6 +332,44 @@ TEST_F(HorizontalLayoutTest, AChildTallerThanTheRowKeepsItsMinimumHeight)
     EXPECT_NEAR(corners[1].y, 645, 0.01f);  // from the top padding down
 }
 
+// With the children's scale counted, a scaled child fills the room it takes at its scale: it starts
+// where its slot starts, whatever its pivot, and the next one starts after its scaled width.
+TEST_F(HorizontalLayoutTest, ScaledChildrenStartWhereTheirSlotsStart)
+{
+    for (Vector2 pivot : {Vector2(0.5f, 0.5f), Vector2(0.0f, 1.0f), Vector2(1.0f, 0.0f)})
+    {
+        SCOPED_TRACE(testing::Message() << "pivot " << pivot.x << ", " << pivot.y);
+        SetUp();
+        RectTransform* row = nullptr;
+        auto* group = MakeRow(row);
+        group->childControlWidth = false;
+        group->childControlHeight = false;
+        group->childForceExpandWidth = false;
+        group->childForceExpandHeight = false;
+        group->childScaleWidth = true;
+        group->childScaleHeight = true;
+        auto children = AddChildren(row, {50, 60});
+        for (RectTransform* child : children)
+        {
+            child->SetPivot(pivot);
+            child->SetLocalScale({0.5f, 0.5f, 1.0f});
+        }
+        LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+        // The row spans x 600..1000 and y 550..650; padding 10 left, 5 above, spacing 20.
+        const float lefts[] = {610, 610 + 25 + 20};
+        const float widths[] = {25, 30};
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            auto corners = children[i]->GetWorldCorners();
+            EXPECT_NEAR(corners[0].x, lefts[i], 0.01f) << i;
+            EXPECT_NEAR(corners[2].x, lefts[i] + widths[i], 0.01f) << i;
+            EXPECT_NEAR(corners[1].y, 645, 0.01f) << i;
+            EXPECT_NEAR(corners[0].y, 645 - 15, 0.01f) << i;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(HorizontalLayoutTest, MarkedLayoutsRebuildInTheLayoutStep)
 {
     RectTransform* row = nullptr;
