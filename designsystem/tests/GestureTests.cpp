@@ -286,18 +286,38 @@ TEST_F(GestureTest, InputFieldReportsUnusedEventsAfterItsProcessor)
     EXPECT_FLOAT_EQ(samples[1].Delta.y, 2.0f);
 }
 
+// The three ways a surface stops taking input while a pointer is down on it.
+enum class Cut
+{
+    HideObject,
+    HideParent,
+    DisableComponent
+};
+
+// Hides `go`, hides its `parent` or switches `component` off (`on` false), or undoes that.
+void ApplyCut(Cut cut, Engine::GameObject* parent, Engine::GameObject* go, Engine::Component* component,
+              bool on)
+{
+    switch (cut)
+    {
+        case Cut::HideObject:
+            go->SetActive(on);
+            break;
+        case Cut::HideParent:
+            parent->SetActive(on);
+            break;
+        case Cut::DisableComponent:
+            component->SetEnabled(on);
+            break;
+    }
+}
+
 // Hidden or switched off while fingers are down, the surface gets none of their drags and releases
 // (events reach active objects only). The fingers it held are dropped then: the gesture ends without
 // a tap, and once shown again a one-finger drag orbits instead of being taken for a tap beside a
 // finger that is long gone.
 TEST_F(GestureTest, FingersDownWhenTheSurfaceStopsTakingInputAreDropped)
 {
-    enum class Cut
-    {
-        HideObject,
-        HideParent,
-        DisableComponent
-    };
     struct Row
     {
         Cut cut;
@@ -319,21 +339,7 @@ TEST_F(GestureTest, FingersDownWhenTheSurfaceStopsTakingInputAreDropped)
         GestureStateMachine machine;
         GestureLog log(machine);
         field->TouchEvent.Add([&](const GestureInputData& d) { machine.SetGestureInput(d); });
-        const auto show = [&](bool on)
-        {
-            switch (row.cut)
-            {
-                case Cut::HideObject:
-                    go->SetActive(on);
-                    break;
-                case Cut::HideParent:
-                    parent->SetActive(on);
-                    break;
-                case Cut::DisableComponent:
-                    field->SetEnabled(on);
-                    break;
-            }
-        };
+        const auto show = [&](bool on) { ApplyCut(row.cut, parent, go, field, on); };
         const auto pointer = [](int id, Vector2 position, Vector2 delta)
         {
             Engine::PointerEventData e;
@@ -405,12 +411,6 @@ TEST_F(GestureTest, LongPressFiresOnceAndNotAfterThePointerLeaves)
 // counts from its own start.
 TEST_F(GestureTest, LongPressDoesNotFireForAPressCutShortByHidingTheElement)
 {
-    enum class Cut
-    {
-        HideObject,
-        HideParent,
-        DisableComponent
-    };
     for (Cut cut : {Cut::HideObject, Cut::HideParent, Cut::DisableComponent})
     {
         SCOPED_TRACE(static_cast<int>(cut));
@@ -420,21 +420,7 @@ TEST_F(GestureTest, LongPressDoesNotFireForAPressCutShortByHidingTheElement)
         auto* press = go->AddComponent<LongPressEvent>();
         int fired = 0;
         press->onLongPress.Add([&] { ++fired; });
-        const auto show = [&](bool on)
-        {
-            switch (cut)
-            {
-                case Cut::HideObject:
-                    go->SetActive(on);
-                    break;
-                case Cut::HideParent:
-                    parent->SetActive(on);
-                    break;
-                case Cut::DisableComponent:
-                    press->SetEnabled(on);
-                    break;
-            }
-        };
+        const auto show = [&](bool on) { ApplyCut(cut, parent, go, press, on); };
         Engine::PointerEventData e;
         press->OnPointerDown(e);
         Frames(50, 0.01f);

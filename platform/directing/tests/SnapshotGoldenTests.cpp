@@ -96,6 +96,18 @@ protected:
         return brick;
     }
 
+    /// A view of `bricks` from a camera above and in front of them, looking at the origin.
+    static std::shared_ptr<CustomViewInfo> ViewFromAbove(
+        const std::vector<VEXO::ModelSDK::Model::SceneBrick*>& bricks)
+    {
+        auto camera = std::make_shared<StepCameraData>();
+        const Engine::Vector3 eye{4.0f, 3.5f, -5.0f};
+        camera->position = eye;
+        camera->rotation = Engine::Quaternion::LookRotation(-eye);
+        return std::make_shared<CustomViewInfo>(&bricks, nullptr, nullptr, nullptr, camera, nullptr, nullptr,
+                                                VEXO::QUIBLib::Transformation{});
+    }
+
     static std::shared_ptr<Engine::Texture2D> Read(Engine::RenderTexture& texture)
     {
         return ZORVPlatform::Utils::TextureExtensions::ToTexture2D(texture);
@@ -124,12 +136,7 @@ TEST_F(SnapshotGoldenTest, AGroupFramedByItsBoxFromTheViewsCamera)
     };
     // Another brick that the view does not show stays out of the picture.
     Brick("hidden", {3.0f, 0.0f, 0.0f}, {0.1f, 0.1f, 0.1f, 1.0f});
-    auto camera = std::make_shared<StepCameraData>();
-    const Engine::Vector3 eye{4.0f, 3.5f, -5.0f};
-    camera->position = eye;
-    camera->rotation = Engine::Quaternion::LookRotation(-eye);
-    auto view = std::make_shared<CustomViewInfo>(&bricks, nullptr, nullptr, nullptr, camera, nullptr, nullptr,
-                                                 VEXO::QUIBLib::Transformation{});
+    auto view = ViewFromAbove(bricks);
     ImageService service(host, std::shared_ptr<IExplosionsManager>());
     auto texture = service.GetViewInfoSnapshot(*view, nullptr, SnapshotSettings::Default().WithTextureSize(std::pair{160, 120}));
     ASSERT_NE(texture, nullptr);
@@ -143,12 +150,7 @@ TEST_F(SnapshotGoldenTest, ASnapshotOnTheClearBackgroundKeepsTheBackgroundSeeThr
     auto* brick = Brick("red", {0.0f, 0.0f, 0.0f}, {0.8f, 0.1f, 0.1f, 1.0f});
     auto* other = Brick("blue", {-0.8f, 0.64f, 0.0f}, {0.1f, 0.3f, 0.8f, 1.0f});
     std::vector<VEXO::ModelSDK::Model::SceneBrick*> bricks{brick, other};
-    auto camera = std::make_shared<StepCameraData>();
-    const Engine::Vector3 eye{4.0f, 3.5f, -5.0f};
-    camera->position = eye;
-    camera->rotation = Engine::Quaternion::LookRotation(-eye);
-    auto view = std::make_shared<CustomViewInfo>(&bricks, nullptr, nullptr, nullptr, camera, nullptr, nullptr,
-                                                 VEXO::QUIBLib::Transformation{});
+    auto view = ViewFromAbove(bricks);
     ImageService service(host, std::shared_ptr<IExplosionsManager>());
     struct Case
     {
