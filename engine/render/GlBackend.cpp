@@ -1,5 +1,6 @@
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -1247,7 +1248,19 @@ struct GlBackend::Impl
         e.subMeshes.clear();
         for (int s = 0; s < mesh.subMeshCount(); ++s)
         {
+            // The triangles were checked against the vertices they were set with; vertices set
+            // fewer since leave indices past the buffer, which GL would read beyond its end. Such a
+            // sub-mesh is not drawn until its triangles or vertices agree again.
             const auto& tris = mesh.GetTriangles(s);
+            const auto past = std::find_if(tris.begin(), tris.end(),
+                                           [n](int i) { return static_cast<std::size_t>(i) >= n; });
+            if (past != tris.end())
+            {
+                Error("mesh \"" + mesh.name + "\" sub-mesh " + std::to_string(s) + " names vertex " +
+                      std::to_string(*past) + " of its " + std::to_string(n) + "; it is not drawn");
+                e.subMeshes.emplace_back(indices.size() * sizeof(uint32_t), 0);
+                continue;
+            }
             e.subMeshes.emplace_back(indices.size() * sizeof(uint32_t), static_cast<GLsizei>(tris.size()));
             for (int i : tris)
             {

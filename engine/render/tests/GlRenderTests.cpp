@@ -263,6 +263,43 @@ TEST_F(GlRender, AMeshChangedBetweenDrawsIsDrawnWithItsNewStreams)
     EXPECT_TRUE(backend->errors().empty()) << backend->errors().front();
 }
 
+// Vertices set fewer than the triangles name (a mesh refilled in the wrong order) must not let GL
+// read past the vertex buffer: that sub-mesh is left out with an error, and drawn again once its
+// vertices agree with its triangles.
+TEST_F(GlRender, AMeshWhoseTrianglesNamePastItsVerticesIsNotDrawnUntilTheyAgree)
+{
+    RegisterBuiltinShaders();
+    auto red = std::make_shared<Material>(Shader::Find(LitShaderName));
+    red->SetColorValue(Color(0.8f, 0.2f, 0.2f, 1.0f));
+    GameObject* brick = RenderTesting::AddCube("Brick", Vector3(0, 0, 0), red);
+    Camera* camera = RenderTesting::AddCamera("Main", Vector3(1.6f, 1.8f, -2.4f), 96, 64);
+    const Color background(0.1f, 0.2f, 0.3f, 1.0f);
+    auto mesh = RenderTesting::MakeCube();
+    mesh->name = "Shrunk";
+    brick->GetComponent<MeshFilter>()->sharedMesh = mesh;
+    DrawOpaque(*camera, background);
+    const auto whole = camera->targetTexture->GetPixels();
+    ASSERT_TRUE(backend->errors().empty());
+
+    const std::vector<Vector3> all = mesh->vertices();
+    const std::vector<Vector3> normals = mesh->normals();
+    mesh->SetVertices(std::vector<Vector3>(all.begin(), all.begin() + 4));
+    mesh->SetNormals(std::vector<Vector3>(normals.begin(), normals.begin() + 4));
+    DrawOpaque(*camera, background);
+    for (const Color& c : camera->targetTexture->GetPixels())
+    {
+        ASSERT_TRUE(Near(c, background)) << Str(c);
+    }
+    ASSERT_EQ(backend->errors().size(), 1u);
+    EXPECT_NE(backend->errors().front().find("\"Shrunk\" sub-mesh 0"), std::string::npos)
+        << backend->errors().front();
+
+    mesh->SetVertices(all);
+    mesh->SetNormals(normals);
+    DrawOpaque(*camera, background);
+    EXPECT_EQ(camera->targetTexture->GetPixels(), whole);
+}
+
 // Cubes of one mesh and material next to each other in the list go as one instanced draw, each
 // with its own pose (turned and stretched, so the normals' inverse matrix counts): the picture is
 // the one separate draws give, to the pixel.
