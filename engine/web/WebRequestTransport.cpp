@@ -91,14 +91,22 @@ WebRequestTransport::~WebRequestTransport()
     }
     // Completion callbacks may start requests here (a retry): they end the same way, so that none is
     // left running on this transport once it is gone.
-    while (!_active.empty() || !_starting.empty())
+    // Destroyed by a completion callback inside Pump: the requests that ended in that pump and are
+    // still to complete end here too, as nothing of the transport is left for the pump to use.
+    while (!_active.empty() || !_starting.empty() || !_completing.empty())
     {
         auto active = std::move(_active);
         _active.clear();
         active.insert(active.end(), _starting.begin(), _starting.end());
         _starting.clear();
+        active.insert(active.end(), _completing.begin(), _completing.end());
+        _completing.clear();
         for (auto& transfer : active)
         {
+            if (transfer->stage == WebTransfer::Stage::Done)
+            {
+                continue;  // its completion ran before the transport was destroyed
+            }
             if (transfer->easy)
             {
                 Curl::Library().multi_remove_handle(_multi->handle, transfer->easy);
@@ -344,9 +352,21 @@ void WebRequestTransport::Pump(double unscaledDeltaSeconds)
         }
     }
 
+    // A callback may destroy the transport: it then ends the requests still to complete here, and
+    // the loop only skips them.
+    const std::weak_ptr<const bool> alive = _lifetime;
+    _completing.insert(_completing.end(), finished.begin(), finished.end());
     for (const auto& transfer : finished)
     {
-        WebTransferOps::Complete(transfer);
+        if (transfer->stage != WebTransfer::Stage::Done)
+        {
+            WebTransferOps::Complete(transfer);
+        }
+    }
+    if (!alive.expired())
+    {
+        std::erase_if(_completing,
+                      [](const auto& transfer) { return transfer->stage == WebTransfer::Stage::Done; });
     }
 }
 

@@ -29,7 +29,8 @@ public:
 
     explicit WebRequestTransport(bool driveFromPlayerLoop = false);
     // Ends every running request with "Request aborted", also those that completion callbacks start
-    // meanwhile.
+    // meanwhile and, when a completion callback destroys the transport, those that ended in the same
+    // pump and whose completions have not run yet.
     ~WebRequestTransport();
     WebRequestTransport(const WebRequestTransport&) = delete;
     WebRequestTransport& operator=(const WebRequestTransport&) = delete;
@@ -58,6 +59,10 @@ private:
     std::unique_ptr<Multi> _multi;
     std::vector<std::shared_ptr<WebTransfer>> _active;
     std::vector<std::shared_ptr<WebTransfer>> _starting;  // started by handler code during a pump
+    // Ended in a pump, their completions still to run (a callback may destroy the transport first).
+    std::vector<std::shared_ptr<WebTransfer>> _completing;
+    // Expires with the transport: a pump whose callback destroyed it touches nothing of it after.
+    std::shared_ptr<const bool> _lifetime = std::make_shared<const bool>(true);
     bool _stepping = false;
     bool _driveFromPlayerLoop = false;
     // Held by the frame-loop item; expired once the item has ended (or the loop was reset).

@@ -994,6 +994,36 @@ TEST_F(WebRequestTest, StopFromACompletionWinsOverAnEndInTheSamePump)
     }
 }
 
+// Two local reads end in the same pump of a transport that the first one's completion destroys
+// (the owner of both tears down on the first answer): the second, whose completion is still to run,
+// ends with the transport as its running requests do, and may be aborted and disposed of there.
+TEST_F(WebRequestTest, TransportDestroyedByACompletionEndsTheRequestsStillToComplete)
+{
+    const auto file = TempFile("body.txt", "content");
+    auto owned = std::make_unique<WebRequestTransport>();
+    auto first = WebRequest::Get("file://" + file.string());
+    auto second = WebRequest::Get("file://" + file.string());
+    bool secondDoneThere = false;
+    first->SendWebRequest(*owned).OnCompleted(
+        [&]
+        {
+            owned.reset();
+            secondDoneThere = second->isDone();
+            second->Abort();
+            second.reset();
+        });
+    int completions = 0;
+    const auto operation = second->SendWebRequest(*owned);
+    operation.OnCompleted([&] { ++completions; });
+    owned->Pump(0.016);
+    EXPECT_TRUE(first->isDone());
+    EXPECT_FALSE(owned);
+    EXPECT_TRUE(secondDoneThere);
+    EXPECT_TRUE(operation.isDone());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(operation.result(), WebRequestResult::ConnectionError);
+}
+
 TEST_F(WebRequestTest, SendBlockingRunsOnTheCallingThread)
 {
     auto request = WebRequest::Get(server.Url("/hello"));
