@@ -240,6 +240,12 @@ void WebRequestTransport::Stop(const std::shared_ptr<WebTransfer>& transfer, Web
 
 void WebRequestTransport::Pump(double unscaledDeltaSeconds)
 {
+    if (_stepping)
+    {
+        // Handler code inside a step: the read it would step again is still under way (and curl
+        // takes no call of its own from inside its callbacks).
+        throw WebRequestException("Pump: called from handler code inside the transport's step");
+    }
     std::vector<std::shared_ptr<WebTransfer>> finished;
     _stepping = true;
     for (auto& transfer : _active)

@@ -39,6 +39,8 @@ public:
     static WebRequestTransport& Default();
 
     // One step of every running request; `unscaledDeltaSeconds` is the frame time since the last step.
+    // Completion callbacks may pump again; handler code run by the step may not (WebRequestException,
+    // which fails that handler's request).
     void Pump(double unscaledDeltaSeconds);
 
     size_t activeCount() const { return _active.size(); }

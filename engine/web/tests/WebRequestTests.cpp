@@ -754,6 +754,35 @@ TEST_F(WebRequestTest, HandlerCodeMayAbortAndStartRequests)
     server.Release();
 }
 
+// A handler may not step the transport that is stepping it (its request's file or curl's callback is
+// in the middle of a read): the pump refuses, which fails that request as a throwing handler does,
+// and the others go on.
+TEST_F(WebRequestTest, PumpFromHandlerCodeIsRefused)
+{
+    const auto file = TempFile("data.bin", std::string(1000, 'd'));
+    for (const std::string& url : {server.Url("/hello"), "file://" + file.string()})
+    {
+        SCOPED_TRACE(url);
+        WebRequest request(url, "GET");
+        request.SetDownloadHandler(std::make_unique<CallbackHandler>([&] { transport.Pump(0.016); }));
+        auto other = WebRequest::Get("file://" + file.string());
+        request.SendWebRequest(transport);
+        other->SendWebRequest(transport);
+        std::vector<std::string> logged;
+        {
+            const ZorvTesting::EngineLogCapture capture(false);
+            PumpUntilDone(request);
+            logged = capture.Messages(LogType::Exception);
+        }
+        EXPECT_EQ(request.result(), WebRequestResult::DataProcessingError);
+        EXPECT_THAT(logged, ::testing::ElementsAre(::testing::HasSubstr("Pump")));
+        PumpUntilDone(*other);
+        EXPECT_EQ(other->result(), WebRequestResult::Success);
+        EXPECT_EQ(other->text(), std::string(1000, 'd'));
+        EXPECT_EQ(transport.activeCount(), 0u);
+    }
+}
+
 // Destroys its own request from inside a step, then goes on with its own state and refuses, as a
 // handler that hands the bytes to code which drops the request would.
 class DisposingHandler : public DownloadHandlerBuffer
