@@ -130,8 +130,10 @@ public:
     float volume = 1.0f;
     float pitch = 1.0f;
 
-    bool isPlaying() const { return (_playing && !_paused) || !_oneShotRemaining.empty(); }
-    bool isPaused() const { return _playing && _paused; }
+    /// Its clip or a one-shot sounds now (a paused source does not play).
+    bool isPlaying() const { return !_paused && HasSound(); }
+    /// Holds its clip or one-shots until `UnPause` (or `Play`, `Stop`).
+    bool isPaused() const { return _paused && HasSound(); }
     float time() const { return _time; }
     void SetTime(float value) { _time = value < 0.0f ? 0.0f : value; }
     void Play();
@@ -139,7 +141,7 @@ public:
     /// Holds what plays; a source that plays nothing is left as it is (its next sound plays).
     void Pause()
     {
-        if (_playing || !_oneShotRemaining.empty())
+        if (HasSound())
         {
             _paused = true;
         }
@@ -166,6 +168,7 @@ private:
         bool loop = false;
         bool done = false;
     };
+    bool HasSound() const { return _playing || !_oneShotRemaining.empty(); }
     float TargetGain() const;
     static bool RenderVoice(Voice& voice, float* out, std::size_t frames, int sampleRate, int channels, float pitch,
                             float gainFrom, float gainTo);

@@ -111,4 +111,36 @@ TEST_F(MediaTest, PausingAnIdleSourceDoesNotHoldWhatItPlaysLater)
     EXPECT_NEAR(source->time(), 0.2f, 1e-4f);
 }
 
+// A source paused while it plays only one-shots, or while its clip plays and one-shots are added,
+// is paused: it reports so, does not report playing, and plays the rest once unpaused.
+TEST_F(MediaTest, APausedSourceWithOneShotsIsPausedNotPlaying)
+{
+    auto clip = std::make_shared<AudioClip>();
+    clip->length = 0.3f;
+    for (bool withClip : {false, true})
+    {
+        SCOPED_TRACE(withClip ? "clip and one-shot" : "one-shot only");
+        auto* source = GameObject::Create("Audio")->AddComponent<AudioSource>();
+        source->playOnAwake = false;
+        if (withClip)
+        {
+            source->clip = clip;
+            source->Play();
+            source->Pause();
+        }
+        source->PlayOneShot(clip);
+        source->Pause();
+        EXPECT_TRUE(source->isPaused());
+        EXPECT_FALSE(source->isPlaying());
+        PlayerLoop::Instance().RunFrames(5, 0.1f);
+        EXPECT_TRUE(source->isPaused());
+        source->UnPause();
+        EXPECT_FALSE(source->isPaused());
+        EXPECT_TRUE(source->isPlaying());
+        PlayerLoop::Instance().RunFrames(4, 0.1f);
+        EXPECT_FALSE(source->isPlaying());
+        EXPECT_FALSE(source->isPaused());
+    }
+}
+
 }  // namespace
