@@ -257,18 +257,26 @@ void AudioMixerSnapshot::TransitionTo(float timeToReach)
         return;
     }
     AudioMixer& mixer = *audioMixer;
-    mixer._fromGains.clear();
     if (timeToReach > 0.0f)
     {
+        // The gains heard now, of every segment of every group's path, read before anything
+        // changes: a transition that interrupts another goes on from where that one had got to.
+        std::map<std::string, float> present;
         for (const auto& [p, group] : mixer._groups)
         {
-            mixer._fromGains[p] = mixer.PathGain(p);
+            for (std::size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1))
+            {
+                present.emplace(p.substr(0, slash), mixer.PathGain(p.substr(0, slash)));
+            }
+            present.emplace(p, mixer.PathGain(p));
         }
+        mixer._fromGains = std::move(present);
         mixer._transitionStart = Time::unscaledTimeAsDouble();
         mixer._transitionLength = timeToReach;
     }
     else
     {
+        mixer._fromGains.clear();
         mixer._transitionLength = 0.0;
     }
     mixer._current = this;

@@ -256,6 +256,31 @@ TEST_F(AudioTest, AGroupThatOutlivesItsMixerPlaysAtFullGain)
     EXPECT_NEAR(out[static_cast<std::size_t>(0.9 * Rate)], 0.5f, 1e-3f);
 }
 
+// A transition started while another one runs moves on from the gains heard at that moment, also
+// for a path segment that is not a group of its own.
+TEST_F(AudioTest, ASnapshotTransitionStartedMidwayGoesOnFromThePresentGain)
+{
+    auto mixer = std::make_shared<AudioMixer>();
+    auto sfx = mixer->AddGroup("Master/Sfx");
+    auto playing = mixer->AddSnapshot("Playing");
+    auto muted = mixer->AddSnapshot("Muted");
+    muted->SetGroupVolume("Master", 0.0f);
+    muted->SetGroupVolume("Master/Sfx", 0.0f);
+    Run(0.1f);
+    muted->TransitionTo(1.0f);
+    Run(0.5f);
+    EXPECT_NEAR(mixer->PathGain("Master"), 0.5f, 0.03f);
+    EXPECT_NEAR(mixer->PathGain("Master/Sfx"), 0.5f, 0.03f);
+    const float before = sfx->Gain();
+    playing->TransitionTo(1.0f);
+    EXPECT_NEAR(sfx->Gain(), before, 1e-5f);
+    EXPECT_NEAR(mixer->PathGain("Master"), 0.5f, 0.03f);
+    Run(0.5f);
+    EXPECT_NEAR(mixer->PathGain("Master/Sfx"), 0.75f, 0.03f);
+    Run(0.6f);
+    EXPECT_FLOAT_EQ(sfx->Gain(), 1.0f);
+}
+
 TEST_F(AudioTest, MixerFilesAreReadAndMalformedOnesSayWhy)
 {
     std::string error;
