@@ -72,7 +72,9 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
         return;
     }
     _oneShotRemaining.push_back(oneShot->length);
-    const float scale = std::isnan(volumeScale) ? 0.0f : volumeScale;  // as a volume that is not a number
+    // A scale that is not finite counts as 0, as a volume that is not a number does: infinite, it
+    // would turn the clip's silent samples into NaN and the others into full scale in the mix.
+    const float scale = std::isfinite(volumeScale) ? volumeScale : 0.0f;
     _oneShots.push_back(Voice{std::move(oneShot), 0.0, scale, false, false});
 }
 

@@ -302,8 +302,8 @@ TEST_F(AudioTest, MixerFilesAreReadAndMalformedOnesSayWhy)
     }
 }
 
-// A volume or pitch that is not a number silences that source alone: the others mix on, and the
-// source's time stays finite.
+// A volume or pitch that is not a number, an infinite pitch and a one-shot scale that is not finite
+// silence that source alone: the others mix on, and the source's time stays finite.
 TEST_F(AudioTest, ANonFiniteVolumeOrPitchSilencesOnlyItsOwnSource)
 {
     struct Case
@@ -316,9 +316,13 @@ TEST_F(AudioTest, ANonFiniteVolumeOrPitchSilencesOnlyItsOwnSource)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"pitch NaN", 1.0f, nan, 1.0f},          {"volume NaN", nan, 1.0f, 1.0f},
-        {"pitch infinite", 1.0f, inf, 1.0f},     {"pitch -infinite", 1.0f, -inf, 1.0f},
+        {"pitch NaN", 1.0f, nan, 1.0f},
+        {"volume NaN", nan, 1.0f, 1.0f},
+        {"pitch infinite", 1.0f, inf, 1.0f},
+        {"pitch -infinite", 1.0f, -inf, 1.0f},
         {"one-shot scale NaN", 1.0f, 1.0f, nan},
+        {"one-shot scale infinite", 1.0f, 1.0f, inf},
+        {"one-shot scale -infinite", 1.0f, 1.0f, -inf},
     };
     for (const Case& c : cases)
     {
