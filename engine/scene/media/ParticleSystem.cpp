@@ -104,7 +104,9 @@ void ParticleSystem::Finish()
     _time = 0.0f;
     if (main.stopAction == StopAction::Callback && stopped)
     {
-        stopped();
+        // Called through a copy: the callback may replace or clear `stopped` while it runs.
+        const std::function<void()> callback = stopped;
+        callback();
     }
     else if (main.stopAction == StopAction::Disable && gameObject() != nullptr)
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/SceneRuntime.h"
 #include "engine/scene/media/AudioSource.h"
@@ -49,6 +51,47 @@ TEST_F(MediaTest, ParticleSystemStopsAfterItsLastLifetimeAndCallsBack)
     PlayerLoop::Instance().RunFrames(6, 0.1f);  // 2.6 s: last lifetime ended at 2.5 s
     EXPECT_FALSE(ps->isPlaying());
     EXPECT_EQ(stopped, 1);
+}
+
+// A stop callback may replace or clear itself (a handler that is meant to run once): what it
+// captured stays alive until it returns, and the system can be played and stopped again after.
+TEST_F(MediaTest, AParticleSystemStopCallbackMayReplaceItself)
+{
+    static ParticleSystem* ps = nullptr;
+    static std::weak_ptr<int> watch;
+    static bool heldWhileRunning = false;
+    static int calls = 0;
+    ps = GameObject::Create("Confetti")->AddComponent<ParticleSystem>();
+    ps->main.loop = true;
+    ps->main.startLifetime = 0.2f;
+    ps->main.stopAction = ParticleSystem::StopAction::Callback;
+    for (auto behavior :
+         {ParticleSystem::StopBehavior::StopEmitting, ParticleSystem::StopBehavior::StopEmittingAndClear})
+    {
+        auto kept = std::make_shared<int>(7);
+        watch = kept;
+        heldWhileRunning = false;
+        calls = 0;
+        ps->stopped = [kept]
+        {
+            ps->stopped = [] { ++calls; };
+            heldWhileRunning = !watch.expired();
+            ++calls;
+        };
+        kept.reset();
+        ps->Play();
+        PlayerLoop::Instance().RunFrames(2, 0.1f);
+        ps->Stop(true, behavior);
+        PlayerLoop::Instance().RunFrames(4, 0.1f);
+        EXPECT_TRUE(ps->isStopped());
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(heldWhileRunning);
+        EXPECT_TRUE(watch.expired());
+        ps->Play();
+        ps->Stop(true, ParticleSystem::StopBehavior::StopEmittingAndClear);
+        EXPECT_EQ(calls, 2) << "the replacement runs on the next stop";
+    }
+    ps = nullptr;
 }
 
 TEST_F(MediaTest, AudioSourceEndsNonLoopingClipsAfterTheirLength)
