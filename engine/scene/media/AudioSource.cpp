@@ -65,6 +65,16 @@ void AudioSource::Play()
     _main = Voice{clip, 0.0, 1.0f, loop, false};
 }
 
+void AudioSource::SetTime(float value)
+{
+    _time = std::isfinite(value) && value > 0.0f ? value : 0.0f;
+    if (_playing && _main.clip)
+    {
+        _main.cursor = static_cast<double>(_time) * _main.clip->frequency;
+        _main.done = false;
+    }
+}
+
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale)
 {
     if (!oneShot)

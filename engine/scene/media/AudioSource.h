@@ -135,7 +135,9 @@ public:
     /// Holds its clip or one-shots until `UnPause` (or `Play`, `Stop`).
     bool isPaused() const { return _paused && HasSound(); }
     float time() const { return _time; }
-    void SetTime(float value) { _time = value < 0.0f ? 0.0f : value; }
+    /// Moves the playback position of its clip (the state and what is heard); a negative time or
+    /// one that is not a finite number is 0.
+    void SetTime(float value);
     void Play();
     void PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale = 1.0f);
     /// Holds what plays; a source that plays nothing is left as it is (its next sound plays).

@@ -163,6 +163,40 @@ TEST_F(AudioTest, AClipEndsAfterItsDecodedLengthInStateAndInTheOutput)
     EXPECT_GT(out.size(), static_cast<std::size_t>((expectedEnd + 0.3) * Rate));
 }
 
+// Setting the time seeks what is heard as well as the state: the clip sounds on from there and ends
+// when its rest has played. A time that is not a finite number starts the clip over.
+TEST_F(AudioTest, SettingTheTimeSeeksTheSamples)
+{
+    std::vector<float> halves(static_cast<std::size_t>(Rate), 0.25f);
+    std::fill(halves.begin() + Rate / 2, halves.end(), 0.5f);
+    AudioSource* source = Source(AudioClip::Create("halves", std::move(halves), 1, Rate));
+    Run(0.2f);
+    source->Play();
+    source->SetTime(0.5f);  // mixed from 0.3 s on: the second half, up to 0.8 s
+    Run(0.4f);
+    EXPECT_TRUE(source->isPlaying());
+    Run(0.2f);
+    EXPECT_FALSE(source->isPlaying());
+    Run(0.4f);
+    const std::vector<float> out = Captured();
+    ASSERT_GT(out.size(), static_cast<std::size_t>(1.0 * Rate));
+    EXPECT_NEAR(out[static_cast<std::size_t>(0.35 * Rate)], 0.5f, 1e-3f);
+    EXPECT_NEAR(out[static_cast<std::size_t>(0.75 * Rate)], 0.5f, 1e-3f);
+    EXPECT_NEAR(static_cast<double>(LastLoud(out)) / Rate, 0.8, 0.002);
+
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        AudioSource* looping = Source(Constant(0.5f, 0.25f), true);
+        looping->Play();
+        Run(0.1f);
+        looping->SetTime(bad);
+        EXPECT_EQ(looping->time(), 0.0f) << bad;
+        Run(0.2f);
+        EXPECT_TRUE(looping->isPlaying()) << bad;
+        EXPECT_NEAR(looping->time(), 0.2f, 1e-4f) << bad;
+    }
+}
+
 TEST_F(AudioTest, AFadeIsWrittenWithItsEnvelope)
 {
     AudioSource* source = Source(Constant(1.0f, 0.5f), true);
