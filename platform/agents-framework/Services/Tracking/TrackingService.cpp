@@ -155,7 +155,14 @@ void TrackingService::UpdateScreen(const std::string& screen)
         view->Name = _screenState.CurrentScreen->Name;
         view->PreviousId = _screenState.PreviousScreen->Id;
         view->PreviousName = _screenState.PreviousScreen->Name;
+        // A handler may drop the service on the view it receives: the groups die with the
+        // service, and nothing of it is touched after that.
+        const std::weak_ptr<std::vector<Group>> alive = _groups;
         TrackEvent(view);
+        if (alive.expired())
+        {
+            return;
+        }
     }
     context->Id = _screenState.CurrentScreen->Id;
     context->Name = _screenState.CurrentScreen->Name;

@@ -116,6 +116,21 @@ TEST_F(TrackingServiceTest, ScreenViewsWithoutAHostScreenStartAtTheThirdUpdate)
     EXPECT_NE(delivered[0].data.find(R"("previousName":"B")"), std::string::npos);
 }
 
+TEST_F(TrackingServiceTest, HandlerMayDropTheServiceOnTheScreenViewItReceives)
+{
+    auto service = std::make_unique<TrackingService>("Parent app", "P");
+    std::shared_ptr<ScreenContext> context;
+    ASSERT_TRUE(service->TryGetContext(context));
+    Listen(*service);
+    service->AddTrackingEvent([&](const TrackingEvent&) { service.reset(); });
+    service->UpdateScreen("A");
+    EXPECT_EQ(service, nullptr);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_NE(delivered[0].data.find(R"("name":"A")"), std::string::npos);
+    // The update ended with the service: the context it held still names the host's screen.
+    EXPECT_EQ(DataOf(*context), R"({"id":"P","name":"Parent app"})");
+}
+
 TEST_F(TrackingServiceTest, NothingIsBuiltOrReadWithoutAListener)
 {
     TrackingService service;
