@@ -194,11 +194,13 @@ const AnimatorState* Animator::Current() const
 
 void Animator::Enter(const AnimatorState& state, float normalizedTime)
 {
+    // Kept alive with the state it holds: a behaviour or a sampling callback may replace it.
+    const std::shared_ptr<AnimatorController> controller = runtimeAnimatorController;
     const std::string previous = _state;
-    if (!previous.empty() && runtimeAnimatorController)
+    if (!previous.empty() && controller)
     {
-        auto it = runtimeAnimatorController->behaviours.find(previous);
-        if (it != runtimeAnimatorController->behaviours.end() && it->second.onStateExit)
+        auto it = controller->behaviours.find(previous);
+        if (it != controller->behaviours.end() && it->second.onStateExit)
         {
             it->second.onStateExit(StringToHash(previous));
         }
@@ -218,8 +220,12 @@ void Animator::Enter(const AnimatorState& state, float normalizedTime)
     {
         state.clip->SampleCurves(*transform(), normalizedTime);
     }
-    auto it = runtimeAnimatorController->behaviours.find(state.name);
-    if (it != runtimeAnimatorController->behaviours.end() && it->second.onStateEnter)
+    if (!controller)
+    {
+        return;
+    }
+    auto it = controller->behaviours.find(state.name);
+    if (it != controller->behaviours.end() && it->second.onStateEnter)
     {
         it->second.onStateEnter(StringToHash(state.name));
     }
@@ -248,13 +254,26 @@ void Animator::FireEvents(const AnimationClip& clip, float fromTime, float toTim
     {
         return;
     }
+    // The events passed, in the order of their times. Copied: a handler may add events to the clip
+    // (they are passed from the next update on), and one that enters a state or changes the
+    // controller ends this update, so the left clip's later events stay unfired.
+    std::vector<AnimationEvent> due;
     for (const auto& e : clip.events)
     {
-        const bool passed =
-            (e.time > fromTime || (includeStart && fromTime == 0.0f && e.time == 0.0f)) && e.time <= toTime;
-        if (!passed)
+        if ((e.time > fromTime || (includeStart && fromTime == 0.0f && e.time == 0.0f)) && e.time <= toTime)
         {
-            continue;
+            due.push_back(e);
+        }
+    }
+    std::stable_sort(due.begin(), due.end(),
+                     [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+    const unsigned entry = _entries;
+    const AnimatorController* controller = runtimeAnimatorController.get();
+    for (const auto& e : due)
+    {
+        if (_entries != entry || runtimeAnimatorController.get() != controller || gameObject() == nullptr)
+        {
+            return;
         }
         for (auto* c : gameObject()->GetComponents<Component>())
         {
@@ -272,6 +291,8 @@ void Animator::Update(float deltaTime)
     {
         return;
     }
+    // Kept alive: a handler or state behaviour may replace the controller, which ends this update.
+    const std::shared_ptr<AnimatorController> controller = runtimeAnimatorController;
     const AnimatorState* state = Current();
     if (state == nullptr)
     {
@@ -281,9 +302,13 @@ void Animator::Update(float deltaTime)
     {
         Enter(*state, 0.0f);
         state = Current();
+        if (state == nullptr || runtimeAnimatorController != controller)
+        {
+            return;
+        }
     }
     // Trigger transitions (first matching one wins; its trigger is consumed).
-    for (const auto& t : runtimeAnimatorController->transitions)
+    for (const auto& t : controller->transitions)
     {
         if ((!t.fromState.empty() && t.fromState != _state) || t.trigger.empty())
         {
@@ -294,7 +319,7 @@ void Animator::Update(float deltaTime)
         {
             continue;
         }
-        const AnimatorState* target = runtimeAnimatorController->FindState(t.toState);
+        const AnimatorState* target = controller->FindState(t.toState);
         if (target == nullptr)
         {
             continue;
@@ -304,11 +329,15 @@ void Animator::Update(float deltaTime)
         state = target;
         break;
     }
+    if (runtimeAnimatorController != controller)
+    {
+        return;
+    }
     const float length = state->clip ? state->clip->length : 0.0f;
     // An event handler or state behaviour may enter a state (Play): the rest of this update
     // belongs to the state it left and is dropped.
     const unsigned entry = _entries;
-    const auto left = [&] { return _entries != entry; };
+    const auto left = [&] { return _entries != entry || runtimeAnimatorController != controller; };
     const float before = _time;
     _time += deltaTime * speed * state->speed;
     if (state->clip)
@@ -359,9 +388,13 @@ void Animator::Update(float deltaTime)
         {
             state->clip->SampleCurves(*transform(), normalized);
         }
+        if (left())
+        {
+            return;
+        }
     }
-    auto behaviour = runtimeAnimatorController->behaviours.find(_state);
-    if (behaviour != runtimeAnimatorController->behaviours.end() && behaviour->second.onStateUpdate)
+    auto behaviour = controller->behaviours.find(_state);
+    if (behaviour != controller->behaviours.end() && behaviour->second.onStateUpdate)
     {
         behaviour->second.onStateUpdate(StringToHash(_state), length > 0.0f ? _time / length : 1.0f);
         if (left())
@@ -370,7 +403,7 @@ void Animator::Update(float deltaTime)
         }
     }
     // Exit-time transitions, on the normalized time the state info reports (with the loops played).
-    for (const auto& t : runtimeAnimatorController->transitions)
+    for (const auto& t : controller->transitions)
     {
         if (!t.hasExitTime || !t.trigger.empty() || (!t.fromState.empty() && t.fromState != _state))
         {
@@ -378,7 +411,7 @@ void Animator::Update(float deltaTime)
         }
         if (length > 0.0f && _time / length + static_cast<float>(_loopsPlayed) >= t.exitTime)
         {
-            if (const AnimatorState* target = runtimeAnimatorController->FindState(t.toState))
+            if (const AnimatorState* target = controller->FindState(t.toState))
             {
                 Enter(*target, 0.0f);
             }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Time.h"
 #include "engine/scene/animation/Animator.h"
@@ -235,6 +237,86 @@ TEST_F(SceneFrameLoopTest, AStatePlayedByAClipEventStartsFresh)
         animator->Update(1.0f);
         EXPECT_EQ(receiver->calls, "s") << context << ": the new state's start is passed once";
         EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f) << context;
+        DestroyImmediate(go);
+    }
+}
+
+// The events a frame passes fire in the order of their times, whatever order they were added in.
+// A handler may add events to the clip (as a callback registration does): they wait for the next
+// pass. One that plays another state or takes the controller away ends the frame of the clip it
+// came from: that clip's later events stay unfired.
+TEST_F(SceneFrameLoopTest, ClipEventsFireInTimeOrderUntilAHandlerLeavesTheState)
+{
+    struct Receiver : Component, IAnimationEventReceiver
+    {
+        std::function<void(const std::string&)> onEvent;
+        std::string calls;
+        void OnAnimationEvent(const std::string& fn, const AnimationEvent&) override
+        {
+            calls += fn;
+            if (onEvent)
+                onEvent(fn);
+        }
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&, Animator&, AnimationClip&)> handler;
+        const char* calls;
+        const char* stateAfter;
+    };
+    const Case cases[] = {
+        {"plain", nullptr, "abc", "Intro"},
+        {"adds events",
+         [](const std::string& fn, Animator&, AnimationClip& clip)
+         {
+             if (fn == "a")
+                 for (int k = 0; k < 64; ++k)
+                     clip.AddEvent({0.1f, "n", "", 0.0f, 0});
+         },
+         "abc", "Intro"},
+        {"plays another state",
+         [](const std::string& fn, Animator& animator, AnimationClip&)
+         {
+             if (fn == "a")
+                 animator.Play("Idle");
+         },
+         "a", "Idle"},
+        {"takes the controller away",
+         [](const std::string& fn, Animator& animator, AnimationClip&)
+         {
+             if (fn == "a")
+                 animator.runtimeAnimatorController = nullptr;
+         },
+         "a", ""},
+    };
+    for (const Case& c : cases)
+    {
+        int samples = 0;
+        auto intro = std::make_shared<AnimationClip>();
+        intro->length = 1.0f;
+        intro->AddEvent({0.8f, "c", "", 0.0f, 0});
+        intro->AddEvent({0.2f, "a", "", 0.0f, 0});
+        intro->AddEvent({0.5f, "b", "", 0.0f, 0});
+        intro->sample = [&samples](float) { ++samples; };
+        auto controller = std::make_shared<AnimatorController>();
+        controller->AddState("Intro", intro);
+        controller->AddState("Idle", std::make_shared<AnimationClip>());
+        GameObject* go = GameObject::Create("Figure");
+        auto* receiver = go->AddComponent<Receiver>();
+        auto* animator = go->AddComponent<Animator>();
+        animator->runtimeAnimatorController = controller;
+        animator->Play("Intro");
+        samples = 0;
+        if (c.handler)
+            receiver->onEvent = [&](const std::string& fn) { c.handler(fn, *animator, *intro); };
+
+        animator->Update(1.0f);
+        EXPECT_EQ(receiver->calls, c.calls) << c.name;
+        EXPECT_EQ(samples, std::string(c.stateAfter) == "Intro" ? 1 : 0)
+            << c.name << ": the left clip is not sampled";
+        EXPECT_EQ(animator->hasController() ? animator->currentStateName() : std::string(), c.stateAfter)
+            << c.name;
         DestroyImmediate(go);
     }
 }
