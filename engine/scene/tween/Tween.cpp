@@ -1109,8 +1109,10 @@ int Tweens::CompleteAll(bool withCallbacks)
 
 int Tweens::PauseAll()
 {
+    // A snapshot: a pause callback may start tweens, which grows the list.
+    const auto snapshot = Lib().active;
     int count = 0;
-    for (auto tween : Lib().active)
+    for (const auto& tween : snapshot)
     {
         if (tween && tween->IsPlaying())
         {
@@ -1123,8 +1125,9 @@ int Tweens::PauseAll()
 
 int Tweens::PlayAll()
 {
+    const auto snapshot = Lib().active;
     int count = 0;
-    for (auto tween : Lib().active)
+    for (const auto& tween : snapshot)
     {
         if (tween && !tween->IsPlaying())
         {

@@ -320,6 +320,36 @@ TEST_F(TweenTest, EndlessAndNaNDurations)
     }
 }
 
+// Pausing every tween pauses each of them even when a pause callback starts new tweens (which
+// are not paused: they were not there when the pause began).
+TEST_F(TweenTest, PauseAllPausesEveryTweenWhenAPauseCallbackStartsTweens)
+{
+    std::vector<float> values(4, 0.0f);
+    std::vector<std::shared_ptr<Tweener<float>>> tweens;
+    for (float& v : values)
+    {
+        tweens.push_back(Linear(v, 1, 1.0f));
+    }
+    std::vector<float> started(64, 0.0f);
+    std::vector<std::shared_ptr<Tweener<float>>> extra;
+    tweens.front()->OnPause(
+        [&]
+        {
+            for (float& v : started)
+            {
+                extra.push_back(Linear(v, 1, 1.0f));
+            }
+        });
+    EXPECT_EQ(Tweens::PauseAll(), 4);
+    for (size_t i = 0; i < tweens.size(); ++i)
+    {
+        EXPECT_FALSE(tweens[i]->IsPlaying()) << i;
+    }
+    ASSERT_EQ(extra.size(), started.size());
+    EXPECT_TRUE(extra.back()->IsPlaying());
+    EXPECT_EQ(Tweens::TotalPlayingTweens(), 64);
+}
+
 // A zero-duration tween inside a sequence shows its end value once the playhead passed it
 // forwards and its start value again when the sequence goes back before it.
 TEST_F(TweenTest, ZeroDurationTweenInASequenceGoesBackToItsStart)
