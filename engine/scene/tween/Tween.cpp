@@ -228,6 +228,12 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
     const float d = OneLoopDuration();
     const float total = Duration(true);
     const float prev = _full;
+    // A time that is not a number, or an endless move of an endless tween, names no place to go:
+    // the tween stays where it stands (it would otherwise count loops without end).
+    if (std::isnan(target) || (std::isinf(target) && std::isinf(total) && target > 0.0f))
+    {
+        return _active || isNested();
+    }
     if (target < 0.0f)
     {
         target = 0.0f;
@@ -388,9 +394,9 @@ bool Tween::GotoFull(float target, bool callbacks, bool fromUpdate)
 
 void Tween::Step(float deltaTime)
 {
-    if (!_active || !_isPlaying)
+    if (!_active || !_isPlaying || std::isnan(deltaTime))
     {
-        return;
+        return;  // a step that is not a number (a NaN time scale) neither ends a delay nor moves
     }
     auto keepAlive = shared_from_this();
     if (TargetGone() && Lib().safeMode)

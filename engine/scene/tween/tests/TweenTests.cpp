@@ -320,6 +320,58 @@ TEST_F(TweenTest, EndlessAndNaNDurations)
     }
 }
 
+// A time that is not a number (a step or a jump) moves nothing, nor does an endless step of an
+// endless tween: the tween stays where it stood, fires no loop ends, and plays on afterwards.
+TEST_F(TweenTest, AMoveToATimeThatIsNotANumberLeavesTheTweenWhereItStands)
+{
+    constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        int loops;
+        std::function<void(Tween&)> move;
+    };
+    const Case cases[] = {
+        {"NaN step", 2, [](Tween&) { Step(NaN); }},
+        {"NaN time scale", 2,
+         [](Tween& t)
+         {
+             t.timeScale = NaN;
+             Step(0.25f);
+             t.timeScale = 1.0f;
+         }},
+        {"Goto NaN", 2, [](Tween& t) { t.Goto(NaN, true); }},
+        {"endless, NaN step", -1, [](Tween&) { Step(NaN); }},
+        {"endless, infinite step", -1, [](Tween&) { Step(Inf); }},
+        {"endless, Goto infinity", -1, [](Tween& t) { t.Goto(Inf, true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Tweens::Clear();
+        float x = 0;
+        int loopEnds = 0;
+        auto t = Linear(x, 1, 1.0f);
+        t->SetLoops(c.loops).OnStepComplete(
+            [&]
+            {
+                if (++loopEnds > 3)
+                {
+                    t->Kill();  // a runaway loop ends here instead of running on for minutes
+                }
+            });
+        Step(0.25f);
+        c.move(*t);
+        EXPECT_FLOAT_EQ(x, 0.25f);
+        EXPECT_EQ(loopEnds, 0);
+        EXPECT_FLOAT_EQ(t->Elapsed(), 0.25f);
+        EXPECT_TRUE(t->IsPlaying());
+        Step(0.5f);
+        EXPECT_FLOAT_EQ(x, 0.75f);
+    }
+}
+
 // Pausing every tween pauses each of them even when a pause callback starts new tweens (which
 // are not paused: they were not there when the pause began).
 TEST_F(TweenTest, PauseAllPausesEveryTweenWhenAPauseCallbackStartsTweens)
