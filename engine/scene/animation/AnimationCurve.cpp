@@ -8,6 +8,9 @@ namespace Engine
 
 AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : _keys(std::move(keys))
 {
+    // A key at a time that is not a number has no place among the others (it would break the
+    // order the segment search relies on, which then reads past the keys).
+    std::erase_if(_keys, [](const Keyframe& k) { return std::isnan(k.time); });
     std::stable_sort(_keys.begin(), _keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
@@ -59,6 +62,10 @@ int AnimationCurve::AddKey(float time, float value)
 
 int AnimationCurve::AddKey(const Keyframe& key)
 {
+    if (std::isnan(key.time))
+    {
+        return -1;
+    }
     for (const Keyframe& k : _keys)
     {
         if (k.time == key.time)

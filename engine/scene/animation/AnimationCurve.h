@@ -28,7 +28,8 @@ public:
     float Evaluate(float time) const;
     int length() const { return static_cast<int>(_keys.size()); }
     const std::vector<Keyframe>& keys() const { return _keys; }
-    /// Adds a key with flat tangents; returns its index, or −1 when a key already has that time.
+    /// Adds a key with flat tangents; returns its index, or −1 when a key already has that time (or
+    /// the time is not a number). The constructor leaves such keys out too.
     int AddKey(float time, float value);
     int AddKey(const Keyframe& key);
     void RemoveKey(int index);

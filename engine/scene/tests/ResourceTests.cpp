@@ -164,6 +164,21 @@ TEST(CurveTest, KeysWithoutTangentsAreFlatAndOvershootBetweenKeys)
     EXPECT_EQ(curve.length(), 5);
 }
 
+// A key at a time that is not a number has no place on the curve: it is left out (AddKey refuses
+// it), and the curve keeps its segments and its end values.
+TEST(CurveTest, KeysAtATimeThatIsNotANumberAreLeftOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    AnimationCurve curve({Keyframe(0, 1), Keyframe(nan, 9), Keyframe(1, 3)});
+    EXPECT_EQ(curve.length(), 2);
+    EXPECT_EQ(curve.AddKey(nan, 5.0f), -1);
+    EXPECT_EQ(curve.length(), 2);
+    for (const auto& [time, value] : {std::pair{-1.0f, 1.0f}, {0.5f, 2.0f}, {2.0f, 3.0f}})
+    {
+        EXPECT_FLOAT_EQ(curve.Evaluate(time), value) << time;
+    }
+}
+
 // Times outside the keys hold the end values (one key: everywhere); a time that is not a number
 // finds no segment and gives no number, with any count of keys.
 TEST(CurveTest, TimesOutsideTheKeysAndNotANumber)
