@@ -1,5 +1,6 @@
 #include "platform/loading/Config/ConfigurationLoading.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -38,6 +39,19 @@ std::optional<std::string> TextOf(const std::shared_ptr<VEXO::ModelSDK::Entity>&
         return text->GetText();
     }
     return std::nullopt;
+}
+
+// Whether a locale can name a configuration document: one plain file name ("en-us.json") made of
+// letters, digits, '-', '_' and '.', which an address holds as they stand.
+bool LocaleNamesADocument(const std::string& culture)
+{
+    const bool literal =
+        !culture.empty() && std::all_of(culture.begin(), culture.end(),
+                                        [](char c) {
+                                            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' ||
+                                                   c == '_' || c == '.';
+                                        });
+    return literal && Engine::Path::IsSafeFileName(culture + ".json");
 }
 
 // Where a document came from: the address its request went to, else its own.
@@ -80,8 +94,14 @@ Engine::Task<std::shared_ptr<ConfigurationAccessor>> ConfigurationLoader::Load(E
         throw std::runtime_error("No configuration for the configuration load method");
     }
     // The locale names the document: one that is no plain name ("../x", "a/b") leaves the request
-    // without an address, and the download would fail naming nothing.
-    if (AddressOf(*asset).empty() && !Engine::Path::IsSafeFileName(culture + ".json"))
+    // without an address, and the download would fail naming nothing. On the web address the
+    // locale is a path segment taken as it stands, so it may hold only what such a segment holds
+    // literally: a '?', '#', '%' or a space would make the address mean another document (a query,
+    // a fragment, an escape the transport decodes into another name).
+    const bool webAddress =
+        !_configsFromResources && _provider->ConfigMethod == VEXO::ModelSDK::LoadMethod::WEB;
+    if ((AddressOf(*asset).empty() && !Engine::Path::IsSafeFileName(culture + ".json")) ||
+        (webAddress && !LocaleNamesADocument(culture)))
     {
         throw std::invalid_argument("The locale '" + _culture +
                                     "' is not a valid locale: it names no configuration");

@@ -73,9 +73,13 @@ TEST_F(ConfigurationOverFileUrls, LocaleInAnyCaseFindsItsDocument)
 }
 
 // A locale that is no plain name cannot name a configuration document: the load fails saying so.
+// That holds for one that would change what the address means, too: a query ("en-us?x=1"), a
+// fragment ("en-us#"), a percent escape that the transport decodes into another name ("en%2dus"
+// reads en-us.json), white space.
 TEST_F(ConfigurationOverFileUrls, ALocaleThatIsNoPlainNameFailsNamingIt)
 {
-    for (const char* locale : {"../evil/x", "en/us"})
+    for (const char* locale :
+         {"../evil/x", "en/us", "en-us?x=1", "en-us#", "en%2dus", "en-us.json?", "en us"})
     {
         SCOPED_TRACE(locale);
         ConfigurationAccessorCache cache;
