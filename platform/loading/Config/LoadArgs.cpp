@@ -51,6 +51,16 @@ std::string MethodText(LoadMethod method)
     return name != nullptr ? std::string(name) : std::to_string(static_cast<int>(method));
 }
 
+// An environment by its name; a value outside its enumeration by its number, since the name
+// lookup calls every such value NONE and the launch asks for no NONE then.
+template <class Backend>
+std::string EnvironmentText(Backend environment, int last)
+{
+    const int value = static_cast<int>(environment);
+    return value >= 0 && value <= last ? std::string(VEXO::ModelSDK::ToString(environment))
+                                       : std::to_string(value);
+}
+
 }  // namespace
 
 std::string LoadArgs::ToString() const
@@ -69,8 +79,8 @@ std::string LoadArgs::ToString() const
     line("ConfigLoadMethod", MethodText(ConfigLoadMethod));
     line("ModelLoadMethod", MethodText(ModelLoadMethod));
     line("ResourcesLoadMethod", MethodText(ResourcesLoadMethod));
-    line("ServiceEnvironment", VEXO::ModelSDK::ToString(ServiceEnvironment));
-    line("WebEnvironment", VEXO::ModelSDK::ToString(WebEnvironment));
+    line("ServiceEnvironment", EnvironmentText(ServiceEnvironment, static_cast<int>(ServiceBackend::DEV)));
+    line("WebEnvironment", EnvironmentText(WebEnvironment, static_cast<int>(WebBackend::LIVE)));
     line("Locale", Locale.value_or(""));
     line("ScreenshotController", ScreenshotController ? "set" : "");
     line("ZorvVesskService", ZorvVesskService ? "set" : "");

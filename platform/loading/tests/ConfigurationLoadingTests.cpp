@@ -221,7 +221,8 @@ TEST(LoaderOptions, CopiesFromTheLaunchRecords)
     EXPECT_EQ(text.rfind("SkuId : \n", 0), 0u);
 }
 
-// The launch's text form names where content comes from as the environments are named.
+// The launch's text form names where content comes from as the environments are named; a value
+// outside its enumeration by its number (it passes through unchanged, and is not NONE).
 TEST(LoaderOptions, TheLaunchTextNamesItsLoadMethods)
 {
     LoadArgs args;
@@ -236,6 +237,21 @@ TEST(LoaderOptions, TheLaunchTextNamesItsLoadMethods)
     {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
     }
+
+    LoadArgs unknown;
+    unknown.ServiceEnvironment = static_cast<ServiceBackend>(9);
+    unknown.WebEnvironment = static_cast<VEXO::ModelSDK::WebBackend>(7);
+    const std::string unknownText = unknown.ToString();
+    for (const char* line : {"ServiceEnvironment : 9\n", "WebEnvironment : 7\n"})
+    {
+        EXPECT_NE(unknownText.find(line), std::string::npos) << line << " in\n" << unknownText;
+    }
+    LoadArgs none;
+    none.ServiceEnvironment = ServiceBackend::NONE;
+    none.WebEnvironment = VEXO::ModelSDK::WebBackend::NONE;
+    const std::string noneText = none.ToString();
+    EXPECT_NE(noneText.find("ServiceEnvironment : NONE\n"), std::string::npos) << noneText;
+    EXPECT_NE(noneText.find("WebEnvironment : NONE\n"), std::string::npos) << noneText;
 }
 
 TEST(GlobalDataCache, ReloadsForANewConfigurationAndParsesTheSwitches)
