@@ -178,10 +178,10 @@ void BaseZorvExperience::OnConstruct()
     // 11. Localization and the persistence.
     LocalizationService = std::make_shared<Localization::PluvoLocalizationService>();
     LocalizationService->Initialize();
-    if (LoadArgs.Locale && !LoadArgs.Locale->empty())
-    {
-        LocalizationService->SetCurrentLocale(*LoadArgs.Locale);
-    }
+    // Selected whether or not the launch names a locale: a launch without one falls back to "en",
+    // as an unknown code does, rather than leaving no locale (every text missing) or the one an
+    // earlier experience of the process selected.
+    LocalizationService->SetCurrentLocale(LoadArgs.Locale.value_or(std::string()));
     _dependencyContainer->Bind<Localization::ILocalizationService>(LocalizationService);
     const auto persistence = BiLoadManager ? BiLoadManager->Persistence() : nullptr;
     if (persistence)

@@ -9,27 +9,28 @@
 #include "engine/core/Debug.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/io/Application.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
-#include "engine/scene/systems/SceneSystems.h"
 #include "engine/scene/device/Screen.h"
+#include "engine/scene/systems/SceneSystems.h"
+#include "engine/scene/ui/Canvas.h"
 #include "instructions/AreaRegistration.h"
 #include "instructions/tests/FlowTestSupport.h"
 #include "modelsdk/AreaRegistration.h"
 #include "modelsdk/Assets/Entity.h"
 #include "modelsdk/Assets/RequestOperatorAsync.h"
+#include "modelsdk/Logging/LogManager.h"
+#include "modelsdk/Logging/LogTargets.h"
+#include "modelsdk/Logging/VEXOLogger.h"
 #include "platform/agents-framework/AreaRegistration.h"
-#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Manager/ExperienceRuntime.h"
+#include "platform/agents-framework/Experience/Root/BaseZorvExperience.h"
 #include "platform/agents-framework/Experience/Root/ExperienceDebugRequests.h"
 #include "platform/agents-framework/Experience/Root/ExperienceEventArguments.h"
 #include "platform/agents-framework/Experience/Root/RoutedEventArguments.h"
 #include "platform/agents-framework/PAC/DesignSystem/AnimationEventBroadcaster.h"
-#include "modelsdk/Logging/LogManager.h"
-#include "modelsdk/Logging/LogTargets.h"
-#include "modelsdk/Logging/VEXOLogger.h"
-#include "engine/scene/GameObject.h"
-#include "engine/scene/ui/Canvas.h"
 #include "platform/agents-framework/Services/Accessibility/AccessibilityFacade.h"
+#include "platform/agents-framework/Services/Localization/LocalizationTables.h"
 #include "platform/agents-framework/Services/Tracking/TrackingEvents.h"
 #include "platform/loading/Product/PlatformLoadingException.h"
 #include "testing/AreaRegistration.h"
@@ -282,6 +283,32 @@ TEST_F(BaseZorvExperienceTest, TheSecondPhaseRunsTheDerivedExperiencesHooks)
     EXPECT_EQ(root->ExceptionHandler->PopUpManagerControl, root->PopupManager);
     root->StartExperience();
     root->Dispose();
+}
+
+// The locale is selected at construction from the launch, also when the launch names none: the
+// process-wide tables then select English, not nothing and not the previous experience's locale.
+TEST_F(BaseZorvExperienceTest, TheLaunchLocaleIsSelectedAndALaunchWithoutOneGetsEnglish)
+{
+    auto& tables = Localization::LocalizationTables::Instance();
+    tables.SetAvailableLocales({{"de"}, {"en"}});
+    struct Case
+    {
+        std::optional<std::string> locale;
+        const char* selected;
+    };
+    const Case cases[] = {{"de-AT", "de"}, {std::nullopt, "en"}, {"de", "de"}, {std::string(), "en"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.locale.value_or("(none)"));
+        LoadArgs launch;
+        launch.SkuId = "70001";
+        launch.Locale = c.locale;
+        auto root =
+            MakeExperience<TestExperience>(launch, LoadManager(), nullptr, settings, nullptr, nullptr);
+        EXPECT_EQ(root->LocalizationService->GetCurrentLocaleCode(), c.selected);
+        root->Dispose();
+    }
+    tables.Reset();
 }
 
 TEST_F(BaseZorvExperienceTest, TrackingEventsReachTheRelaysWithTheProductNumber)
