@@ -106,14 +106,22 @@ namespace VEXO::ModelSDK
 Engine::Routine CanvasGroupExtensions::AnimateAlpha(Engine::CanvasGroup* canvasGroup, float startValue, float endValue,
                                                     Engine::AnimationCurve animationCurve, float animationTime)
 {
+    // The fade usually runs on another component than the group's (a presenter fading a panel):
+    // held weakly, a group destroyed meanwhile ends the fade.
+    const Engine::Ref<Engine::CanvasGroup> group(canvasGroup);
+    if (!group)
+        co_return;
     float elapsed = 0.0f;
     while (elapsed < animationTime)
     {
-        canvasGroup->alpha = startValue + (endValue - startValue) * animationCurve.Evaluate(elapsed / animationTime);
+        group->alpha =
+            startValue + (endValue - startValue) * animationCurve.Evaluate(elapsed / animationTime);
         elapsed += Engine::SceneRuntime::Instance().deltaTime();
         co_yield nullptr;
+        if (!group)
+            co_return;
     }
-    canvasGroup->alpha = endValue;
+    group->alpha = endValue;
 }
 
 void ScenodeExtensions::MatchObjectsMaterials(Engine::GameObject& left, Engine::GameObject& right)

@@ -6,7 +6,9 @@
 
 #include "engine/core/Time.h"
 #include "engine/math/Quaternion.h"
+#include "engine/scene/Object.h"
 #include "engine/scene/Transform.h"
+#include "engine/scene/ui/Graphic.h"
 #include "engine/web/WebRequest.h"
 
 namespace VEXO::ModelSDK
@@ -64,21 +66,55 @@ Engine::Routine UtilsRoutines::LerpImageAlhpa(std::function<Engine::Color()> get
     setColor(last);
 }
 
+Engine::Routine UtilsRoutines::LerpImageAlhpa(Engine::Graphic* image, float startAlpha, float targetAlpha,
+                                              float time)
+{
+    // The routine runs on some component, not necessarily the image's: it holds the image weakly
+    // and stops once the image is gone.
+    const Engine::Ref<Engine::Graphic> target(image);
+    if (!target)
+        co_return;
+    float timer = 0.0f;
+    const Engine::Color original = target->color;
+    while (timer < time)
+    {
+        const float t = std::clamp(timer / time, 0.0f, 1.0f);
+        Engine::Color c = original;
+        c.a = startAlpha + t * (targetAlpha - startAlpha);
+        target->color = c;
+        co_yield nullptr;
+        if (!target)
+            co_return;
+        timer += Engine::Time::deltaTime();
+    }
+    Engine::Color last = original;
+    last.a = targetAlpha;
+    target->color = last;
+}
+
 Engine::Routine UtilsRoutines::ShakeTransformCo(Engine::Transform* transform, float duration, float speed,
                                                 float amount)
 {
-    const Engine::Quaternion original = transform->rotation();
-    const Engine::Vector3 euler = transform->eulerAngles();
+    // Held weakly: the transform may be destroyed while the routine runs on another component.
+    const Engine::Ref<Engine::Transform> target(transform);
+    if (!target)
+        co_return;
+    const Engine::Quaternion original = target->rotation();
+    const Engine::Vector3 euler = target->eulerAngles();
     co_yield nullptr;
+    if (!target)
+        co_return;
     float remaining = duration;
     while (remaining > 0.0f)
     {
         remaining -= Engine::Time::deltaTime();
         const float z = euler.z + amount * std::sin(Engine::Time::time() * speed);
-        transform->SetRotation(Engine::Quaternion::Euler(Engine::Vector3(euler.x, euler.y, z)));
+        target->SetRotation(Engine::Quaternion::Euler(Engine::Vector3(euler.x, euler.y, z)));
         co_yield nullptr;
+        if (!target)
+            co_return;
     }
-    transform->SetRotation(original);
+    target->SetRotation(original);
 }
 
 Engine::Routine UtilsRoutines::NetCheckerCo(std::function<void(bool)> completed)

@@ -8,6 +8,7 @@
 
 namespace Engine
 {
+class Graphic;
 class Transform;
 }
 
@@ -27,14 +28,12 @@ struct UtilsRoutines
     static Engine::Routine LerpImageAlhpa(std::function<Engine::Color()> getColor,
                                           std::function<void(const Engine::Color&)> setColor, float startAlpha,
                                           float targetAlpha, float time);
-    template <class TImage>
-    static Engine::Routine LerpImageAlhpa(TImage* image, float startAlpha, float targetAlpha, float time)
-    {
-        return LerpImageAlhpa([image] { return image->color(); },
-                              [image](const Engine::Color& c) { image->SetColor(c); }, startAlpha, targetAlpha,
-                              time);
-    }
-    // Rocks a transform about its z axis, then restores its rotation.
+    // The same on an engine image (any graphic). The fade ends, leaving nothing more to set, once
+    // the image has been destroyed.
+    static Engine::Routine LerpImageAlhpa(Engine::Graphic* image, float startAlpha, float targetAlpha,
+                                          float time);
+    // Rocks a transform about its z axis, then restores its rotation. It ends at once when the
+    // transform has been destroyed meanwhile.
     static Engine::Routine ShakeTransformCo(Engine::Transform* transform, float duration, float speed, float amount);
     // The non-blocking connectivity probe: completed(true) unless the probe
     // ended with a connection or protocol error.

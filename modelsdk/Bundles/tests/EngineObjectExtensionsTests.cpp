@@ -74,6 +74,22 @@ TEST_F(EngineObjectExtensionsTest, AnimateAlphaFollowsFrameTimes)
     EXPECT_FLOAT_EQ(seen.back(), 1.0f);
 }
 
+TEST_F(EngineObjectExtensionsTest, AnimateAlphaEndsWhenTheGroupIsDestroyed)
+{
+    auto* panel = Engine::GameObject::Create("Panel");
+    auto* group = panel->AddComponent<Engine::CanvasGroup>();
+    auto* runner = Engine::GameObject::Create("Presenter")->AddComponent<Runner>();
+    Frame(0.25f);
+    const auto fade = runner->StartCoroutine(VEXO::ModelSDK::CanvasGroupExtensions::AnimateAlpha(
+        group, 0, 1, Engine::AnimationCurve::Linear(0, 0, 1, 1), 1.0f));
+    Frame(0.25f);
+    EXPECT_TRUE(fade->IsRunning());
+    Engine::DestroyImmediate(panel);
+    Frame(0.25f);
+    EXPECT_TRUE(fade->IsFinished());
+    Frame(0.25f);
+}
+
 TEST_F(EngineObjectExtensionsTest, ComponentsLevelByLevelAndMaterialMatching)
 {
     auto* root = Engine::GameObject::Create("Root");

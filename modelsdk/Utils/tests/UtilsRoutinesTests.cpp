@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneRuntime.h"
+#include "engine/scene/ui/Graphic.h"
 #include "modelsdk/Utils/UtilsRoutines.h"
 
 namespace
@@ -60,6 +63,34 @@ TEST(UtilsRoutinesTest, FadeKeepsTheColourItStartedWith)
                                                  1.0f, 0.25f, 0.0f);
     EXPECT_FALSE(instant.Step());
     EXPECT_FLOAT_EQ(color.a, 0.25f);
+}
+
+TEST(UtilsRoutinesTest, ShakeAndFadeEndWhenTheirTargetIsDestroyed)
+{
+    Engine::SceneRuntime::Instance().Reset();
+    Engine::Time::Reset();
+
+    auto* shaken = Engine::GameObject::Create("Shaken");
+    auto shake = UtilsRoutines::ShakeTransformCo(shaken->transform(), 10.0f, 1.0f, 5.0f);
+    Engine::Time::BeginFrame(0.1f);
+    EXPECT_TRUE(shake.Step());
+    EXPECT_TRUE(shake.Step());
+    Engine::DestroyImmediate(shaken);
+    EXPECT_FALSE(shake.Step());  // ends instead of turning a transform that is gone
+
+    auto* image = Engine::GameObject::CreateUI("Faded")->AddComponent<Engine::Image>();
+    image->color = Engine::Color(0.2f, 0.4f, 0.6f, 1.0f);
+    auto fade = UtilsRoutines::LerpImageAlhpa(image, 1.0f, 0.0f, 1.0f);
+    EXPECT_TRUE(fade.Step());
+    EXPECT_FLOAT_EQ(image->color.a, 1.0f);
+    image->color.g = 0.9f;  // changed while the fade runs
+    EXPECT_TRUE(fade.Step());
+    EXPECT_FLOAT_EQ(image->color.g, 0.4f);
+    EXPECT_LT(image->color.a, 1.0f);
+    Engine::DestroyImmediate(image->gameObject());
+    EXPECT_FALSE(fade.Step());
+
+    Engine::SceneRuntime::Instance().Reset();
 }
 
 }  // namespace
