@@ -117,9 +117,11 @@ std::vector<std::string> SplitComma(const std::string& text)
 
 Preferences::Preferences(const std::string& xml) : preferencesDocument(Engine::XmlDocument::Parse(xml)) {}
 
+// Paths are evaluated from the root element: a comment or processing instruction after it (the
+// document's last child then) is not where the preferences are.
 std::string Preferences::GetPrefAsString(const std::string& preferencesPath) const
 {
-    const Engine::XmlNode root = preferencesDocument.LastChild();
+    const Engine::XmlNode root = preferencesDocument.DocumentElement();
     if (!root)
         return "";
     const Engine::XmlNode node = root.SelectSingleNode(preferencesPath);
@@ -162,7 +164,7 @@ Engine::Vector3 Preferences::GetPrefAsVector3(const std::string& preferencesPath
 
 std::optional<std::vector<std::string>> Preferences::GetPrefAsStringArr(const std::string& preferencesPath) const
 {
-    const Engine::XmlNode root = preferencesDocument.LastChild();
+    const Engine::XmlNode root = preferencesDocument.DocumentElement();
     if (!root)
         return std::nullopt;
     const Engine::XmlNode node = root.SelectSingleNode(preferencesPath);

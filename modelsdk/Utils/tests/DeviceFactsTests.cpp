@@ -127,6 +127,27 @@ TEST(PrefboxSerializerTest, SavesLoadsAndForgetsBrokenValues)
     Engine::PlayerPrefs::DeleteAll();
 }
 
+TEST(PrefboxSerializerTest, AFailedPopulateLeavesTheObjectAsItWas)
+{
+    const ZorvTesting::TempFolder temp("prefbox-populate");
+    Engine::Application::SetRootFolder(temp.path());
+    Engine::PlayerPrefs::DeleteAll();
+
+    // The name reads before the level fails to.
+    Engine::PlayerPrefs::SetString("setting", R"({"name":"stored","level":"high"})");
+    Setting target{"mine", 2};
+    EXPECT_FALSE(PrefboxSerializer::PopulateObject("setting", target));
+    EXPECT_EQ(target.name, "mine");
+    EXPECT_EQ(target.level, 2);
+    EXPECT_FALSE(Engine::PlayerPrefs::HasKey("setting"));
+
+    Engine::PlayerPrefs::SetString("setting", R"({"level":5})");
+    EXPECT_TRUE(PrefboxSerializer::PopulateObject("setting", target));
+    EXPECT_EQ(target.name, "mine");  // members the text does not name are kept
+    EXPECT_EQ(target.level, 5);
+    Engine::PlayerPrefs::DeleteAll();
+}
+
 class TestApplication : public VEXOApplication
 {
 public:
@@ -144,6 +165,22 @@ TEST(VEXOApplicationTest, VersionSources)
     EXPECT_EQ(app.AppVersion->ToString(), "3.0");
     app.AppPreferences = std::make_shared<VEXOApplicationPreferences>(VEXOApplicationPreferences{"three"});
     EXPECT_THROW(app.ResolveAppVersion(std::nullopt), Engine::FormatException);
+}
+
+TEST(PreferencesTest, PathsStartAtTheRootElementWhateverFollowsIt)
+{
+    for (const std::string& tail :
+         {std::string("<!-- written by the build -->"), std::string("<?done yes?>")})
+    {
+        const Preferences prefs(
+            "<?xml version=\"1.0\"?><Prefs><Version>1.2.3</Version><List>a,b</List></Prefs>" + tail);
+        EXPECT_EQ(prefs.GetPrefAsString("Version"), "1.2.3") << tail;
+        EXPECT_EQ(prefs.GetPrefAsStringArr("List"), (std::vector<std::string>{"a", "b"})) << tail;
+    }
+    TestApplication app;
+    app.ResolveAppVersion(std::string("<Prefs><Version>2.5.1</Version></Prefs>\n<!-- generated -->\n"));
+    ASSERT_TRUE(app.AppVersion.has_value());
+    EXPECT_EQ(app.AppVersion->ToString(), "2.5.1");
 }
 
 }  // namespace
