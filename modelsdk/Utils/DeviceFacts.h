@@ -99,7 +99,11 @@ struct PrefboxSerializer
             return false;
         try
         {
-            Engine::JsonConvert::PopulateObject(Engine::PlayerPrefs::GetString(key), obj);
+            // Filled on a copy: a stored value that fails half-way through leaves the caller's
+            // object as it was, not half-overwritten.
+            T populated = obj;
+            Engine::JsonConvert::PopulateObject(Engine::PlayerPrefs::GetString(key), populated);
+            obj = std::move(populated);
             return true;
         }
         catch (const std::exception& error)
