@@ -148,6 +148,25 @@ TEST_F(GeometryUtilsTest, ScalingDownLeavesFlatAxesAlone)
         EXPECT_FALSE(std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z));
 }
 
+TEST_F(GeometryUtilsTest, ScalingDownNeverTurnsAThinAxisInsideOut)
+{
+    // 4 thousandths thick: thinner than the 6 thousandths brick geometry is shrunk by.
+    auto root = Engine::GameObject::CreateDetached("Foil");
+    auto mesh = Bundles::CommonParts::MakeBox(Vector3(), Vector3(2, 4, 0.004f));
+    const std::vector<Vector3> before = mesh->vertices();
+    root->AddComponent<Engine::MeshFilter>()->sharedMesh = mesh;
+    root->AddComponent<Engine::MeshRenderer>();
+    auto* owned = Engine::GameObject::Attach(std::move(root), nullptr);
+    GeometryUtils::ScaleDownTransform(*owned, 0.006f);
+    const Vector3 size = mesh->bounds().size();
+    EXPECT_NEAR(size.x, 2.0f - 0.006f, 1e-5f);
+    EXPECT_NEAR(size.z, 0.004f, 1e-6f);
+    const std::vector<Vector3>& after = mesh->vertices();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_FLOAT_EQ(after[i].z, before[i].z) << i;  // each face stays on its own side
+}
+
 TEST_F(GeometryUtilsTest, GlobalScaleAndNames)
 {
     auto* grand = Engine::GameObject::Create("G");
