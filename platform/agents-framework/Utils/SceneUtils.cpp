@@ -139,8 +139,9 @@ bool RectTransformExtensions::IsWithinScreen(const Engine::RectTransform* rectTr
     const Engine::Vector2 screen = BaseScreenSize();
     for (const auto& corner : rectTransform->GetWorldCorners())
     {
+        // Asked as "inside", so a corner at NaN (a rectangle laid out from a broken size) is not.
         const Engine::Vector3 c = Rounded(corner);
-        if (c.x < 0 || c.y < 0 || c.x > screen.x || c.y > screen.y || c.z != 0)
+        if (!(c.x >= 0 && c.y >= 0 && c.x <= screen.x && c.y <= screen.y && c.z == 0))
         {
             return false;
         }
@@ -156,9 +157,9 @@ bool RectTransformExtensions::HasSamePosition(const Engine::RectTransform* rectT
     for (std::size_t i = 0; i < a.size(); ++i)
     {
         const Engine::Vector3 d = Rounded(a[i]) - Rounded(b[i]);
-        if (d.x * d.x + d.y * d.y + d.z * d.z >= 1e-10f)
+        if (!(d.x * d.x + d.y * d.y + d.z * d.z < 1e-10f))
         {
-            return false;
+            return false;  // also a corner at NaN, which is at no position
         }
     }
     return true;

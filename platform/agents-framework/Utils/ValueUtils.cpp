@@ -76,7 +76,13 @@ Engine::Vector3 Vector3Extensions::Round(Engine::Vector3 vector3, int decimalPla
     {
         factor *= 10.0f;
     }
-    auto round = [factor](float value) { return std::nearbyint(value * factor) / factor; };
+    auto round = [factor](float value)
+    {
+        // A value too large to scale (or a factor beyond the float range) has no decimals left to
+        // round: it stays as it is instead of becoming infinite or NaN.
+        const float scaled = value * factor;
+        return std::isfinite(scaled) ? std::nearbyint(scaled) / factor : value;
+    };
     return {round(vector3.x), round(vector3.y), round(vector3.z)};
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "UtilsTestSupport.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -129,6 +131,27 @@ TEST_F(SceneUtilsTest, RectangleOffsetsAndScreenTests)
     EXPECT_TRUE(RectTransformExtensions::HasSamePosition(rect, rect));
     EXPECT_FALSE(RectTransformExtensions::HasSamePosition(rect, Rect(other)) &&
                  Rect(other)->anchoredPosition().x != rect->anchoredPosition().x);
+}
+
+TEST_F(SceneUtilsTest, ScreenTestsOfARectangleAtNaNOrFarAway)
+{
+    RectTransformExtensions::BaseScreenSizeProvider = [] { return Engine::Vector2{1000, 1000}; };
+    auto* canvasObject = Engine::GameObject::CreateUI("canvas");
+    canvasObject->AddComponent<Engine::Canvas>();
+    auto* placed = Rect(Child(canvasObject, "placed", {10, 10}));
+    auto* broken = Rect(Child(canvasObject, "broken", {10, 10}));
+    broken->SetAnchoredPosition({std::nanf(""), 0});
+    EXPECT_FALSE(RectTransformExtensions::IsWithinScreen(broken));
+    EXPECT_FALSE(RectTransformExtensions::HasSamePosition(broken, placed));
+    EXPECT_FALSE(RectTransformExtensions::HasSamePosition(placed, broken));
+
+    auto* far = Rect(Child(canvasObject, "far", {10, 10}));
+    far->SetAnchoredPosition({1e36f, 0});
+    auto* farther = Rect(Child(canvasObject, "farther", {10, 10}));
+    farther->SetAnchoredPosition({2e36f, 0});
+    EXPECT_TRUE(RectTransformExtensions::HasSamePosition(far, far));
+    EXPECT_FALSE(RectTransformExtensions::HasSamePosition(far, farther));
+    EXPECT_FALSE(RectTransformExtensions::IsWithinScreen(far));
 }
 
 TEST_F(SceneUtilsTest, TogglesScenesClicksAndLayers)

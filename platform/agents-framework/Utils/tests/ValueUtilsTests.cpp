@@ -70,6 +70,15 @@ TEST(VectorExtensionsTest, RoundingAndTolerance)
     EXPECT_FLOAT_EQ(r0.x, 0.0f);
     EXPECT_FLOAT_EQ(r0.y, 1.0f);
     EXPECT_FLOAT_EQ(r0.z, -2.0f);
+    // Values too large to scale by the factor, and more decimals than a float has, keep the value.
+    const auto large = Vector3Extensions::Round({1e36f, -3e38f, 1.23456f}, 3);
+    EXPECT_FLOAT_EQ(large.x, 1e36f);
+    EXPECT_FLOAT_EQ(large.y, -3e38f);
+    EXPECT_FLOAT_EQ(large.z, 1.235f);
+    const auto many = Vector3Extensions::Round({1.5f, -2.25f, 0.0f}, 40);
+    EXPECT_FLOAT_EQ(many.x, 1.5f);
+    EXPECT_FLOAT_EQ(many.y, -2.25f);
+    EXPECT_FLOAT_EQ(many.z, 0.0f);
     EXPECT_TRUE(Vector2Extensions::EqualsWithTolerance({10, 10}, {10.9f, 9.2f}));
     EXPECT_FALSE(Vector2Extensions::EqualsWithTolerance({10, 10}, {11, 10}));
     EXPECT_TRUE(Vector3Extensions::EqualsWithTolerance({1, 1, 1}, {1.0005f, 1, 1}));
