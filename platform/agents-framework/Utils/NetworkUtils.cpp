@@ -1,6 +1,8 @@
 #include "platform/agents-framework/Utils/NetworkUtils.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/web/WebRequest.h"
@@ -58,7 +60,12 @@ Engine::Task<bool> NetworkUtils::HasInternetConnection(int timeout, Engine::Canc
     auto timer = [](int seconds, Engine::CancellationToken stop, bool* fired,
                     Engine::CancellationTokenSource* target) -> Engine::Task<void>
     {
-        co_await Engine::Delay(seconds * 1000, stop);
+        // In milliseconds, held to what the delay takes: a time-out of many days in seconds
+        // would otherwise wrap around to one below zero, which ends at once.
+        const long long milliseconds =
+            std::min<long long>(static_cast<long long>(seconds) * 1000, std::numeric_limits<int>::max());
+        const int delay = static_cast<int>(milliseconds);
+        co_await Engine::Delay(delay, stop);
         *fired = true;
         target->Cancel();
     }(timeout, timerStop.Token(), &timedOut, &timeoutSource);

@@ -143,6 +143,15 @@ TEST_F(NetworkProbeTest, ASlowServerTimesOutInFrameTime)
     EXPECT_EQ(LoggedContaining("timed out")[0].loggerName, "ZORVPlatform.Loaders");
 }
 
+TEST_F(NetworkProbeTest, AVeryLongTimeOutDoesNotEndAtOnce)
+{
+    // More seconds than fit in an int once counted in milliseconds.
+    auto task = NetworkUtils::HasInternetConnection(3'000'000, {}, server.Url("/hello"));
+    ASSERT_TRUE(StepUntil(task));
+    EXPECT_TRUE(task.Result());
+    EXPECT_TRUE(LoggedContaining("timed out").empty()) << Messages(memory->Events());
+}
+
 TEST_F(NetworkProbeTest, CancellingTheCallersToken)
 {
     Engine::CancellationTokenSource source;
