@@ -1,5 +1,7 @@
 #include "platform/agents-framework/Utils/AnimatorUtils.h"
 
+#include <algorithm>
+
 #include "engine/core/Debug.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
@@ -102,11 +104,24 @@ void AnimatorExtensions::RegisterCallbackOnClip(Engine::Animator* animator, floa
         catcher = animator->gameObject()->AddComponent<AnimatorEventsCatcher>();
     }
     const std::string key = CallbackKey(animator, animationClip->name, callback.name);
-    Engine::AnimationEvent event;
-    event.time = time;
-    event.functionName = AnimatorEventsCatcher::FunctionName;
-    event.stringParameter = key;
-    animationClip->AddEvent(event);
+    // One event per key and time: a registration repeated (a presenter shown again, the same
+    // callback registered again after its removal, another animator on the same controller) would
+    // otherwise add an identical event and have the callback called once more per pass.
+    const bool present = std::any_of(animationClip->events.begin(), animationClip->events.end(),
+                                     [&](const Engine::AnimationEvent& e)
+                                     {
+                                         return e.time == time &&
+                                                e.functionName == AnimatorEventsCatcher::FunctionName &&
+                                                e.stringParameter == key;
+                                     });
+    if (!present)
+    {
+        Engine::AnimationEvent event;
+        event.time = time;
+        event.functionName = AnimatorEventsCatcher::FunctionName;
+        event.stringParameter = key;
+        animationClip->AddEvent(event);
+    }
     catcher->RegisterCallbackOnClip(key, callback.action);
 }
 

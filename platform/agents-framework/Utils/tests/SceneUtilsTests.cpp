@@ -290,7 +290,7 @@ TEST_F(AnimatorUtilsTest, ClipCallbacks)
     int other = 0;
     AnimatorExtensions::RegisterCallbackOnClipEnd(animator, "Flip", {"OnFlipEnd", [&] { ++ends; }});
     AnimatorExtensions::RegisterCallbackOnClipEnd(animator, "Flip", {"OnFlipEnd", [&] { ++other; }});
-    ASSERT_EQ(clip->events.size(), 2u);
+    ASSERT_EQ(clip->events.size(), 1u);  // the same key at the same time is one event
     EXPECT_FLOAT_EQ(clip->events[0].time, 1.5f);
     EXPECT_EQ(clip->events[0].functionName, "AnimEvent");
     EXPECT_EQ(clip->events[0].stringParameter, "CardFlip|OnFlipEnd");
@@ -303,6 +303,19 @@ TEST_F(AnimatorUtilsTest, ClipCallbacks)
     AnimatorExtensions::UnRegisterCallbackOnClip(animator, "Flip", "OnFlipEnd");
     catcher->OnAnimationEvent("AnimEvent", clip->events[0]);
     EXPECT_EQ(ends, 1);
+
+    // Registered again after its removal, the callback runs once per pass of the clip's end.
+    AnimatorExtensions::RegisterCallbackOnClipEnd(animator, "Flip", {"OnFlipEnd", [&] { ++ends; }});
+    AnimatorExtensions::RegisterCallbackOnClipTime(animator, "Flip", 0.5f, {"OnFlipEnd", [&] { ++ends; }});
+    ASSERT_EQ(clip->events.size(), 2u);
+    EXPECT_FLOAT_EQ(clip->events[1].time, 0.5f);
+    const auto pass = clip->events;
+    for (const auto& event : pass)
+    {
+        if (event.time == 1.5f)
+            catcher->OnAnimationEvent(event.functionName, event);
+    }
+    EXPECT_EQ(ends, 2);
 
     AnimatorExtensions::RegisterCallbackOnClipStart(animator, "Missing", {"x", [] {}});
     bool logged = false;
