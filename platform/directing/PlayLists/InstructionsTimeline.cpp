@@ -209,30 +209,32 @@ void InstructionsTimeline::StopPlaying()
 namespace TimelinePlaying
 {
 
-void TimelinePlayer::RaiseBeforeStepChange()
+// The handler may unsubscribe itself or destroy the player (a step view opening another path):
+// it runs from a copy, and the move goes to the list held here, not through the player.
+void TimelinePlayer::Move(const std::function<void(IInstructionsTimeline&)>& move)
 {
+    const auto timeline = _timeline;
     if (_beforeStepChange)
     {
-        _beforeStepChange(_timeline->GetCurrentStep());
+        const auto handler = _beforeStepChange;
+        handler(timeline->GetCurrentStep());
     }
+    move(*timeline);
 }
 
 void TimelinePlayer::OnStepRequest(int stepIndex)
 {
-    RaiseBeforeStepChange();
-    _timeline->SetCursor(stepIndex);
+    Move([stepIndex](IInstructionsTimeline& timeline) { timeline.SetCursor(stepIndex); });
 }
 
 void TimelinePlayer::OnNextStep()
 {
-    RaiseBeforeStepChange();
-    _timeline->Next();
+    Move([](IInstructionsTimeline& timeline) { timeline.Next(); });
 }
 
 void TimelinePlayer::OnPreviousStep()
 {
-    RaiseBeforeStepChange();
-    _timeline->Previous();
+    Move([](IInstructionsTimeline& timeline) { timeline.Previous(); });
 }
 
 }  // namespace TimelinePlaying

@@ -194,7 +194,8 @@ public:
     void SetBeforeStepChange(BeforeStepChangeHandler handler) override { _beforeStepChange = std::move(handler); }
 
 private:
-    void RaiseBeforeStepChange();
+    /// Reports the step being left, then applies the move to the list.
+    void Move(const std::function<void(IInstructionsTimeline&)>& move);
 
     std::shared_ptr<IInstructionsTimeline> _timeline;
     BeforeStepChangeHandler _beforeStepChange;

@@ -143,6 +143,45 @@ TEST(PlayListPlayer, ReportsTheStepBeingLeftBeforeEachMove)
     EXPECT_EQ(list->PreviousCursor(), 3);
 }
 
+// A step view's handler may unsubscribe itself or replace the player (a new path opened from
+// the step being left): the running handler stays whole, and the move still reaches the list.
+TEST(PlayListPlayer, AHandlerMayUnsubscribeOrReplaceItsPlayer)
+{
+    struct Watched
+    {
+        bool* destroyed;
+        ~Watched() { *destroyed = true; }
+    };
+    static bool handlerDestroyed;
+    static bool handlerWholeAfterUnsubscribing;
+    static std::unique_ptr<TimelinePlayer> player;
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"unsubscribes itself", [] { player->SetBeforeStepChange(nullptr); }},
+        {"replaces its player", [] { player.reset(); }},
+    };
+    for (const auto& [name, act] : cases)
+    {
+        SCOPED_TRACE(name);
+        auto list = ListOf(3);
+        handlerDestroyed = false;
+        handlerWholeAfterUnsubscribing = false;
+        player = std::make_unique<TimelinePlayer>(list);
+        auto watched = std::make_shared<Watched>(&handlerDestroyed);
+        player->SetBeforeStepChange(
+            [watched, act = act](const TimelineStepPtr&)
+            {
+                act();
+                handlerWholeAfterUnsubscribing = !handlerDestroyed;
+            });
+        watched.reset();
+        player->OnNextStep();
+        EXPECT_TRUE(handlerWholeAfterUnsubscribing);
+        EXPECT_TRUE(handlerDestroyed);
+        EXPECT_EQ(list->Cursor(), 1);
+        player.reset();
+    }
+}
+
 // ---- builders ----------------------------------------------------------------------------------
 
 /// Root: r0, r1 mounting the multi-build A (three copies of one step a0, copy 0 mounting the
