@@ -326,12 +326,30 @@ void DeepTimelineBuilder::AddMediaSteps()
         }
         std::size_t first = composed.size();
         const auto* range = dynamic_cast<const Enrichment::StepRangesData*>(item.get());
+        // A range's first step is the one its start names, by id or by position in the range's
+        // step list. An empty id would match every step without one (media and custom steps).
+        std::string rangeStartId;
+        if (range != nullptr)
+        {
+            try
+            {
+                rangeStartId = range->GetStartStepUuid();
+            }
+            catch (const std::out_of_range&)
+            {
+                continue;
+            }
+            if (rangeStartId.empty())
+            {
+                continue;
+            }
+        }
         for (std::size_t i = 0; i < composed.size() && first == composed.size(); ++i)
         {
             const auto* step = composed[i].get();
             if (range != nullptr)
             {
-                if (range->StartStepUuid && Utils::StepInfoExtensions::MatchesId(*step, *range->StartStepUuid))
+                if (Utils::StepInfoExtensions::MatchesId(*step, rangeStartId))
                 {
                     first = i;
                 }

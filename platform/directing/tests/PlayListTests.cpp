@@ -271,6 +271,53 @@ TEST(DeepPlayList, IgnoredStepsAreLeftOut)
     EXPECT_EQ(NamesOf(*list).front(), "a0_M0");
 }
 
+// A story's ranges name their steps by id or, as the stored stories mostly do, by position in the
+// range's step list; a themed range shows its theme from its own first step on either way.
+TEST(DeepPlayList, AThemedStoryRangeIsThemedFromItsFirstStep)
+{
+    namespace Enrichment = ZORVPlatform::Enrichment;
+    for (const bool byPosition : {true, false})
+    {
+        SCOPED_TRACE(byPosition ? "range by position" : "range by id");
+        MultiBuildModel model;
+        KordlStep* r0 = model.data.GetStepByName("r0", -1);
+        KordlStep* r2 = model.data.GetStepByName("r2", -1);
+        ASSERT_TRUE(r0 && r2);
+        const auto idOf = [](const KordlStep& step) { return step.KordlId.empty() ? step.Id : step.KordlId; };
+        auto bag = std::make_shared<Enrichment::BagOpeningData>();
+        bag->BagNumber = "1";
+        auto range = std::make_shared<Enrichment::StepRangesData>();
+        range->Steps = {{r0->Name, idOf(*r0)}, {r2->Name, idOf(*r2)}};
+        if (byPosition)
+        {
+            range->StartStep = 1;
+            range->EndStep = 2;
+        }
+        else
+        {
+            range->StartStepUuid = idOf(*r0);
+            range->EndStepUuid = idOf(*r2);
+        }
+        range->FranchiseData = std::make_shared<ZORVPlatform::FranchiseData>();
+        Enrichment::EnrichmentDataModel enrichment;
+        Enrichment::StoryData story;
+        story.Name = "Root";
+        story.Story = {bag, range};
+        enrichment.Paths.push_back(story);
+        model.data.EnrichmentData = &enrichment;
+
+        auto list = model.Build(TimelineType::Deep);
+        ASSERT_EQ(NamesOf(*list), (std::vector<std::string>{"BagOpening-1", "r0", "a0_M0", "a0_M1", "a0_M2",
+                                                            "a0_M2_MBO", "r1", "r2"}));
+        EXPECT_EQ(list->Timeline()[0]->StyledThemeOverride, nullptr);
+        for (std::size_t i = 1; i < list->Timeline().size(); ++i)
+        {
+            EXPECT_EQ(list->Timeline()[i]->StyledThemeOverride, range->FranchiseData)
+                << list->Timeline()[i]->Name;
+        }
+    }
+}
+
 TEST(ShallowPlayList, TheLastCopyOfAMultiBuildEndsWithItsOverviewStep)
 {
     MultiBuildModel model;
