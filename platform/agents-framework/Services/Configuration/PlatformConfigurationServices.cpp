@@ -1,6 +1,7 @@
 #include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 
 #include "engine/io/JsonSerializer.h"
+#include "modelsdk/Logging/VEXOLogger.h"
 
 namespace ZORVPlatform
 {
@@ -23,8 +24,22 @@ VEXO::AbTestFramework::AbTestFrameworkConfig PlatformConfigurationServices::Read
 {
     std::vector<VEXO::AbTestFramework::AbTestConfig> tests;
     tests.reserve(abTests.size());
-    for (const auto& entry : abTests)
-        tests.push_back(Engine::JsonConvert::FromJson<VEXO::AbTestFramework::AbTestConfig>(entry));
+    for (std::size_t i = 0; i < abTests.size(); ++i)
+    {
+        // An entry that does not read as a test (null, not an object, a member of the wrong type)
+        // is left out with a warning: that test answers None like an unconfigured one, and the
+        // rest of the configuration still loads.
+        try
+        {
+            tests.push_back(Engine::JsonConvert::FromJson<VEXO::AbTestFramework::AbTestConfig>(abTests[i]));
+        }
+        catch (const std::exception& error)
+        {
+            VEXO::ModelSDK::VEXOLogger::LogWarning("VEXO.AbTestFramework",
+                                                   "A/B test entry {0} of the configuration is left out: {1}",
+                                                   static_cast<int>(i), std::string(error.what()));
+        }
+    }
     return VEXO::AbTestFramework::AbTestFrameworkConfig(std::move(tests));
 }
 

@@ -6,6 +6,7 @@
 #include "engine/io/JsonSerializer.h"
 #include "engine/io/PlayerPrefs.h"
 #include "platform/agents-framework/Services/AbTests/AbTests.h"
+#include "platform/agents-framework/Services/Configuration/PlatformConfigurationServices.h"
 
 using namespace VEXO::AbTestFramework;
 using namespace ZORVPlatform::AbTests;
@@ -191,6 +192,31 @@ TEST(AbTestConfigJson, ReadsTheConfigurationEntry)
     EXPECT_TRUE(config.isEnabled);
     EXPECT_EQ(config.testAChance, 30);
     EXPECT_EQ(config.locales, std::vector<std::string>{"de"});
+}
+
+// An entry of the configuration's "abTests" that does not read as a test is left out with a
+// warning; the others are read in order, and the configuration holding them still loads.
+TEST_F(AbTestFrameworkTest, UnreadableConfigurationEntriesAreLeftOut)
+{
+    const std::vector<Engine::Json> entries = {
+        Engine::ParseJson(R"({"title":"first","isEnabled":true,"testAChance":100})"),
+        Engine::Json(nullptr),
+        Engine::Json(5),
+        Engine::ParseJson(R"({"title":"wrongType","isEnabled":"yes","testAChance":50})"),
+        Engine::ParseJson(R"({"title":"last","isEnabled":true,"testAChance":0,"locales":["de"]})"),
+    };
+    const auto config = ZORVPlatform::PlatformConfigurationServices::ReadAbTests(entries);
+    ASSERT_EQ(config.AbTests->size(), 2u);
+    EXPECT_EQ(config.AbTests->at(0).title, "first");
+    EXPECT_EQ(config.AbTests->at(1).title, "last");
+    EXPECT_EQ(LoggedContaining("is left out").size(), 3u);
+
+    ZORVPlatform::PlatformConfigurationServices maker;
+    ASSERT_EQ(maker.MakeAbTests(entries)->Count(), 2u);
+    auto framework = Make(*config.AbTests);
+    EXPECT_EQ(framework->GetTestType("first", ""), TestType::A);
+    EXPECT_EQ(framework->GetTestType("wrongType", ""), TestType::None);
+    EXPECT_EQ(framework->GetTestType("last", "de"), TestType::B);
 }
 
 }  // namespace
