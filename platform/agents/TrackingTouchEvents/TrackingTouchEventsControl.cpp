@@ -38,7 +38,7 @@ void TrackingTouchEventsControl::OnConstruct()
 
 void TrackingTouchEventsControl::OnPanelTouchEvent(const ::GestureInputData& data)
 {
-    if (!_panelGestureRecognizer)
+    if (!_panelGestureRecognizer || IsDisposed())
         return;
     // The recognizer reads the first finger's drag before the second finger moves as a swipe, and
     // the last finger's release once the pinch or pan has ended as a single tap. Neither is one
@@ -63,7 +63,7 @@ void TrackingTouchEventsControl::OnPanelTouchEvent(const ::GestureInputData& dat
 
 void TrackingTouchEventsControl::OnSingleTap()
 {
-    if (_twoFingerTouch)
+    if (_twoFingerTouch || IsDisposed())
         return;
     ReceivedInput.Invoke();
     ++_tapEventsCounter;
@@ -71,7 +71,7 @@ void TrackingTouchEventsControl::OnSingleTap()
 
 void TrackingTouchEventsControl::OnSwipeEnded()
 {
-    if (_twoFingerTouch)
+    if (_twoFingerTouch || IsDisposed())
         return;
     ReceivedInput.Invoke();
     ++_swipeEventsCounter;
@@ -117,9 +117,11 @@ void TrackingTouchEventsControl::OnDispose()
     // control is gone.
     if (ITrackingTouchEventsPresentation* view = Presentation())
         view->PanelTouchEvent.Remove(_panelTouchHandle);
+    // The recognizer is disposed but kept until the control goes: a handler of `ReceivedInput`
+    // may dispose this control while the recognizer is still inside the call that raised the tap
+    // or the swipe.
     if (_panelGestureRecognizer)
         _panelGestureRecognizer->Dispose();
-    _panelGestureRecognizer.reset();
 }
 
 namespace

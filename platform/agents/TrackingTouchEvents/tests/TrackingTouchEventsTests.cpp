@@ -372,3 +372,30 @@ TEST_F(TrackingTouchEventsTest, ASurfaceThatGoesFirstIsNoLongerTouched)
 }
 
 }  // namespace
+
+TEST_F(TrackingTouchEventsTest, AnOwnerThatDisposesTheAgentOnItsInputFreesNothingStillInUse)
+{
+    // The owner may report and close the agent as soon as it hears a touch: the recognizer that
+    // raised the tap or the swipe is still inside its own call then.
+    for (const bool swipe : {false, true})
+    {
+        SCOPED_TRACE(swipe ? "swipe" : "tap");
+        if (!control)
+            CreateAgent();
+        auto& field = *view->_panelInputField;
+        int heard = 0;
+        control->ReceivedInput.Add(
+            [&]
+            {
+                ++heard;
+                control->Dispose();
+            });
+        swipe ? Swipe(field, 1.0f) : Tap(field, 1.0f);
+        EXPECT_EQ(heard, 1);
+        Tap(field, 3.0f);
+        Swipe(field, 5.0f);
+        EXPECT_EQ(heard, 1) << "a disposed agent still heard its surface";
+        control.reset();
+        Engine::PlayerLoop::Instance().RunFrames(1, 0.02f);
+    }
+}
