@@ -129,16 +129,22 @@ void CameraActionsPresentation::FadeOne(bool fadeIn, bool instant, CameraActionB
         if (callback)
             callback();
     };
-    state.pending = std::move(onComplete);
     if (instant && delay <= 0.0f)
     {
+        // Over at once: the end state is set before the replaced fade's caller hears, so a fade
+        // that caller starts is left to run and keeps its own callback.
         if (fadeIn)
             object->SetActive(true);
         group->alpha = fadeIn ? 1.0f : 0.0f;
+        group->interactable = fadeIn;
+        if (!fadeIn)
+            object->SetActive(false);
         tellReplaced();
-        finish();
+        if (onComplete)
+            onComplete();
         return;
     }
+    state.pending = std::move(onComplete);
     auto tween = Engine::DOFade(group, fadeIn ? 1.0f : 0.0f, instant ? 0.0f : FADE_DURATION);
     tween->SetDelay(delay);
     tween->SetEase(Engine::Ease::InOutQuad);

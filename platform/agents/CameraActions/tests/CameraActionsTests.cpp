@@ -169,6 +169,28 @@ TEST_F(CameraActionsTest, EveryCompletionRunsOnceAlsoForBothButtonsAndWhenAFadeI
     EXPECT_FALSE(Active(B::Callout));
 }
 
+TEST_F(CameraActionsTest, AFadeStartedByTheCallbackOfAFadeAnInstantOneReplacedIsTheOneThatRuns)
+{
+    // The replaced fade's caller hears first and shows the button again at once; the instant fade
+    // is over by then and must neither finish that new fade nor run its callback.
+    int first = 0, second = 0;
+    view->ShowButton(B::ResetCamera,
+                     [&]
+                     {
+                         ++first;
+                         view->ShowButton(B::ResetCamera, [&] { ++second; });
+                     });
+    view->HideImmediate();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0) << "the new fade-in called back before it ran";
+    EXPECT_NE(view->RunningFade(B::ResetCamera), nullptr) << "the new fade-in was forgotten";
+    Run(0.3f);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(Active(B::ResetCamera));
+    EXPECT_FLOAT_EQ(Alpha(B::ResetCamera), 1.0f);
+    EXPECT_TRUE(view->_resetButtonCanvasGroup->interactable);
+}
+
 TEST_F(CameraActionsTest, TapsPlayTheSoundNotifyAndTrack)
 {
     view->_resetButton->OnClick.Invoke();
