@@ -1,5 +1,8 @@
 #include "platform/directing/DolletAnimation/DolletResources.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -41,6 +44,31 @@ std::map<std::string, std::shared_ptr<AnimationCollection>>& Loaded()
 {
     static std::map<std::string, std::shared_ptr<AnimationCollection>> loaded;
     return loaded;
+}
+
+// The settings file is edited by hand: a member that is not a number (null, a string, a list)
+// keeps its default rather than throwing out of the celebration.
+float NumberOr(const Engine::Json& object, const char* name, float fallback)
+{
+    const auto it = object.find(name);
+    return it != object.end() && it->is_number() ? it->get<float>() : fallback;
+}
+
+int IntegerOr(const Engine::Json& object, const char* name, int fallback)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || !it->is_number())
+    {
+        return fallback;
+    }
+    // A fractional value loses its fraction; one beyond the range of an int is clamped into it.
+    const double value = it->get<double>();
+    if (std::isnan(value))
+    {
+        return fallback;
+    }
+    return static_cast<int>(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 }  // namespace
 
@@ -150,14 +178,14 @@ std::optional<Settings> StaticResourceProvider::GetDolletSettings()
     }
     const Engine::Json& s = (*json)["Settings"];
     Settings settings;
-    settings.PunchDuration = s.value("PunchDuration", 0.0f);
-    settings.PunchPower = s.value("PunchPower", 0.0f);
-    settings.Vibrato = s.value("Vibrato", 0);
-    settings.CameraDistance = s.value("CameraDistance", 0.0f);
+    settings.PunchDuration = NumberOr(s, "PunchDuration", 0.0f);
+    settings.PunchPower = NumberOr(s, "PunchPower", 0.0f);
+    settings.Vibrato = IntegerOr(s, "Vibrato", 0);
+    settings.CameraDistance = NumberOr(s, "CameraDistance", 0.0f);
     if (s.contains("Audio") && s["Audio"].is_object())
     {
-        settings.Audio.ExplosionDelay = s["Audio"].value("ExplosionDelay", 0.0f);
-        settings.Audio.CelebrationDelay = s["Audio"].value("CelebrationDelay", 0.0f);
+        settings.Audio.ExplosionDelay = NumberOr(s["Audio"], "ExplosionDelay", 0.0f);
+        settings.Audio.CelebrationDelay = NumberOr(s["Audio"], "CelebrationDelay", 0.0f);
     }
     _settingsAsset = settings;
     return _settingsAsset;

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/scene/GameObject.h"
@@ -1042,5 +1047,36 @@ TEST_F(FigureFixture, AStepCameraTheSceneDestroysDuringTheFlightIsNotReadAgain)
     EXPECT_TRUE(execute.IsCompletedSuccessfully());
     EXPECT_TRUE(stage.journal.Has("nav.EnableInput"));
     EXPECT_TRUE(stage.journal.Has("visualizer.EnableInput"));
+}
+}  // namespace
+
+namespace
+{
+// The settings come from a resource file: a member of the wrong type or null keeps its default
+// instead of failing the celebration (and every later one, the asset never being kept), and the
+// members that are numbers still count.
+TEST_F(FigureFixture, SettingsWithMembersOfTheWrongTypeKeepTheirDefaults)
+{
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("dollet-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "DolletAnimation");
+    {
+        std::ofstream file(folder / "DolletAnimation" / "Settings.json");
+        file << R"({"Settings": {"PunchDuration": null, "PunchPower": "strong", "Vibrato": 1e12,
+                    "CameraDistance": 4.5, "Audio": {"ExplosionDelay": [1], "CelebrationDelay": 0.75}}})";
+    }
+    Engine::Resources::AddSearchPath(folder);
+    StaticResourceProvider provider(nullptr);
+    std::optional<Settings> settings;
+    EXPECT_NO_THROW(settings = provider.GetDolletSettings());
+    Engine::Resources::ClearSearchPaths();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->PunchDuration, 0.0f);
+    EXPECT_EQ(settings->PunchPower, 0.0f);
+    EXPECT_EQ(settings->Vibrato, std::numeric_limits<int>::max());
+    EXPECT_EQ(settings->CameraDistance, 4.5f);
+    EXPECT_EQ(settings->Audio.ExplosionDelay, 0.0f);
+    EXPECT_EQ(settings->Audio.CelebrationDelay, 0.75f);
 }
 }  // namespace
