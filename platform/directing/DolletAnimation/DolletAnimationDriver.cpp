@@ -472,7 +472,9 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
     std::vector<VEXO::ModelSDK::Model::SceneBrick*> bricks = args.Bricks;
     Engine::GameObject* rig = args.ResourceProvider ? args.ResourceProvider->GetDolletAnimationRig() : nullptr;
     auto* component = rig != nullptr ? rig->GetComponent<DolletAnimationComponent>() : nullptr;
-    if (component == nullptr)
+    // Without the point that stands on the hip brick the rig cannot be placed: such a template is
+    // as good as none.
+    if (component == nullptr || component->HipOffset == nullptr)
     {
         if (rig != nullptr)
         {
@@ -498,6 +500,10 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
     if (headPart != nullptr)
     {
         CopySet(GetRendererSet(headPart->transform()), GetRendererSet(component->HeadMesh), driver.RestoreScope);
+    }
+    // The head's offset is measured from the neck: a rig without a neck bone plays uncorrected.
+    if (headPart != nullptr && component->Neck != nullptr)
+    {
         const Engine::Quaternion r = headPart->transform()->localRotation();
         const Vector3 d = head->transform()->position() - component->Neck->position();
         driver.OffsetHandlers.push_back(std::make_unique<TransformationOffsetHandler>(component->Neck, d, r));
@@ -560,6 +566,10 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
     {
         for (auto* brick : list)
         {
+            if (brick == nullptr)
+            {
+                continue;
+            }
             for (auto* part : brick->Parts)
             {
                 if (part != nullptr && part->PartRef != nullptr && part->PartRef->PersistentId == id)

@@ -1080,3 +1080,73 @@ TEST_F(FigureFixture, SettingsWithMembersOfTheWrongTypeKeepTheirDefaults)
     EXPECT_EQ(settings->Audio.CelebrationDelay, 0.75f);
 }
 }  // namespace
+
+namespace
+{
+// A list of active bricks with an empty entry (a brick gone from the view) still dresses the rig
+// and hangs the accessories, and Dispose puts everything back.
+TEST_F(FigureFixture, AnEmptyEntryAmongTheBricksIsPassedOver)
+{
+    const Snapshot before = Take();
+    std::vector<SceneBrick*> withGap = bricks;
+    withGap.insert(withGap.begin() + 3, nullptr);
+    withGap.push_back(nullptr);
+    auto driver = DolletAnimationDriverFactory::Create(Args(withGap));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(sword->Parts[0]->transform()->parent(), driver->DolletAnimationComponent->RightHand);
+    EXPECT_EQ(gem->Parts[0]->transform()->parent(), sword->Parts[0]->transform());
+    driver->Dispose();
+    EXPECT_TRUE(Take() == before);
+}
+
+// A rig whose template lacks a bone: without the point that stands on the hip brick there is no
+// placing it, and the figure is refused with the scene untouched and the rig gone; without the
+// neck the figure plays without the neck and head corrections.
+TEST_F(FigureFixture, ARigMissingABoneIsRefusedOrPlaysWithoutItsCorrection)
+{
+    class BrokenRigProvider final : public StaticResourceProvider
+    {
+    public:
+        explicit BrokenRigProvider(Engine::Transform* DolletAnimationComponent::*bone)
+            : StaticResourceProvider(nullptr), _bone(bone)
+        {
+        }
+        Engine::GameObject* GetDolletAnimationRig() override
+        {
+            auto* rig = StaticResourceProvider::GetDolletAnimationRig();
+            rig->GetComponent<DolletAnimationComponent>()->*_bone = nullptr;
+            return rig;
+        }
+
+    private:
+        Engine::Transform* DolletAnimationComponent::*_bone;
+    };
+    struct Case
+    {
+        const char* name;
+        Engine::Transform* DolletAnimationComponent::*bone;
+        bool plays;
+    };
+    for (const Case& c : {Case{"HipOffset", &DolletAnimationComponent::HipOffset, false},
+                          Case{"Neck", &DolletAnimationComponent::Neck, true}})
+    {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = Take();
+        auto args = Args(bricks);
+        args.ResourceProvider = std::make_shared<BrokenRigProvider>(c.bone);
+        auto driver = DolletAnimationDriverFactory::Create(args);
+        EXPECT_EQ(driver != nullptr, c.plays);
+        if (driver)
+        {
+            EXPECT_EQ(sword->Parts[0]->transform()->parent(), driver->DolletAnimationComponent->RightHand);
+            for (int i = 0; i < 10; ++i)
+            {
+                Frame();
+            }
+            driver->Dispose();
+        }
+        EXPECT_TRUE(Take() == before);
+        EXPECT_TRUE(Engine::GameObject::FindObjectsOfType<DolletAnimationComponent>(true).empty());
+    }
+}
+}  // namespace
