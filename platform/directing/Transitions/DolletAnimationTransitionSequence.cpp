@@ -1,6 +1,7 @@
 #include "platform/directing/Transitions/DolletAnimationTransitionSequence.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "engine/core/Debug.h"
@@ -231,7 +232,14 @@ Engine::Task<void> DolletAnimationTransitionSequence::PlaySoundAfter(float delay
                                                                      Engine::CancellationToken token)
 {
     auto provider = _args.ResourceProvider;
-    auto wait = Engine::Tasks::Delay(static_cast<int>(delaySeconds * 1000.0f + 0.5f), token);
+    // In whole milliseconds, held within an int: a delay beyond that range does not convert (in
+    // practice it came out negative, and the sound played at once). Not a number plays at once.
+    const double milliseconds = static_cast<double>(delaySeconds) * 1000.0 + 0.5;
+    const int delay = !(milliseconds > 0.0) ? 0
+                      : milliseconds >= static_cast<double>(std::numeric_limits<int>::max())
+                          ? std::numeric_limits<int>::max()
+                          : static_cast<int>(milliseconds);
+    auto wait = Engine::Tasks::Delay(delay, token);
     co_await wait;
     if (!provider)
     {

@@ -1150,3 +1150,54 @@ TEST_F(FigureFixture, ARigMissingABoneIsRefusedOrPlaysWithoutItsCorrection)
     }
 }
 }  // namespace
+
+namespace
+{
+// A sound set far beyond the celebration's length does not play early: only the other one plays
+// once the celebration has run a while, whatever the size of the delay.
+TEST_F(FigureFixture, ASoundDueLongAfterTheCelebrationDoesNotPlayAtOnce)
+{
+    using namespace TransitionTests;
+    class LateSoundProvider final : public StaticResourceProvider
+    {
+    public:
+        LateSoundProvider(std::shared_ptr<ZORVPlatform::Audio::IAudioManager> audio, float lateDelay)
+            : StaticResourceProvider(std::move(audio)), _lateDelay(lateDelay)
+        {
+        }
+        Engine::GameObject* GetDolletAnimationParticles() override { return nullptr; }
+        std::optional<Settings> GetDolletSettings() override
+        {
+            Settings settings;
+            settings.CameraDistance = 5.0f;
+            settings.Audio.ExplosionDelay = _lateDelay;
+            settings.Audio.CelebrationDelay = 0.1f;
+            settings.Audio.ExplosionAudioClip = Engine::AudioClip::Create("explosion", {}, 1, 44100);
+            settings.Audio.CelebrationAudioClip = Engine::AudioClip::Create("celebration", {}, 1, 44100);
+            return settings;
+        }
+
+    private:
+        float _lateDelay;
+    };
+    for (const float late : {3600.0f, 3.0e6f, 1.0e30f, std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(late);
+        Stage stage(*this);
+        auto audio = std::make_shared<ZORVPlatform::Audio::SilentAudioManager>();
+        stage.args.ResourceProvider = std::make_shared<LateSoundProvider>(audio, late);
+        auto transition = stage.Celebration();
+        auto execute = transition->Execute();
+        for (int i = 0; i < 120; ++i)
+        {
+            Frame();
+        }
+        EXPECT_EQ(audio->SfxPlayed, 1);
+        transition->Proceed();
+        Frame();
+        EXPECT_TRUE(execute.IsCompleted());
+        transition.reset();
+        Engine::DestroyImmediate(stage.cameraObject);
+    }
+}
+}  // namespace
