@@ -488,13 +488,32 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
 
     const auto take = [&bricks](VEXO::ModelSDK::Model::SceneBrick* brick)
     { bricks.erase(std::remove(bricks.begin(), bricks.end(), brick), bricks.end()); };
-    auto* hip = Util::GetHipSceneBrick(bricks);
+    // The bricks are all those the step shows, which may hold a figure built before this one: the
+    // hip, torso and head are looked for among the bricks the figure data names first.
+    std::vector<VEXO::ModelSDK::Model::SceneBrick*> named;
+    if (const auto& ids = args.DolletAnimationData.BrickIds)
+    {
+        for (auto* brick : bricks)
+        {
+            if (brick != nullptr && brick->Brick != nullptr &&
+                std::find(ids->begin(), ids->end(), brick->Brick->PersistentId) != ids->end())
+            {
+                named.push_back(brick);
+            }
+        }
+    }
+    const auto figureBrick = [&named, &bricks](auto find)
+    {
+        auto* brick = find(named);
+        return brick != nullptr ? brick : find(bricks);
+    };
+    auto* hip = figureBrick(Util::GetHipSceneBrick);
     take(hip);
     rig->transform()->SetRotation(hip->transform()->rotation());
     rig->transform()->SetPosition(rig->transform()->position() +
                                   (hip->transform()->position() - component->HipOffset->position()));
 
-    auto* head = Util::GetHeadSceneBrick(bricks);
+    auto* head = figureBrick(Util::GetHeadSceneBrick);
     take(head);
     auto* headPart = Util::GetHeadScenePart(*head);
     if (headPart != nullptr)
@@ -511,7 +530,7 @@ bool DolletAnimationDriverFactory::SetupRigAndMaterials(const DolletAnimationArg
             component->HeadAttachments, -d, Engine::Quaternion::Inverse(r)));
     }
 
-    auto* torso = Util::GetTorsoSceneBrick(bricks);
+    auto* torso = figureBrick(Util::GetTorsoSceneBrick);
     take(torso);
     auto* leftArm = Util::GetLeftArmScenePart(*torso);
     auto* rightArm = Util::GetRightArmScenePart(*torso);

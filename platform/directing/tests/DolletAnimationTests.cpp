@@ -1201,3 +1201,60 @@ TEST_F(FigureFixture, ASoundDueLongAfterTheCelebrationDoesNotPlayAtOnce)
     }
 }
 }  // namespace
+
+namespace
+{
+// A step that completes a second figure still shows the first one, listed before it: the rig
+// stands on the figure the data names and wears its bricks, and the other figure is left alone.
+TEST_F(FigureFixture, TheRigGoesOnTheFigureTheDataNamesNotAnEarlierOne)
+{
+    const std::vector<SceneBrick*> figure = bricks;
+    auto* otherHip =
+        Brick(73200, {-5, 0, 0}, {{3815, {0, 0, 0}}, {3817, {0.3f, -1, 0}}, {3816, {-0.3f, -1, 0}}});
+    auto* otherTorso = Brick(76382, {-5, 0.4f, 0},
+                             {{3814, {0, 0.5f, 0}},
+                              {3819, {0.7f, 0.8f, 0}},
+                              {3818, {-0.7f, 0.8f, 0}},
+                              {3820, {0.9f, 0.1f, -0.2f}},
+                              {3820, {-0.9f, 0.1f, -0.2f}}});
+    auto* otherHead = Brick(3626, {-5, 1.6f, 0}, {{3626, {0, 0, 0}}});
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < bricks.size(); ++i)
+    {
+        const std::string id = "brick" + std::to_string(i);
+        bricks[i]->Brick->PersistentId = id;
+        if (i < figure.size())
+        {
+            ids.push_back(id);
+        }
+    }
+    data.BrickIds = ids;
+    std::vector<SceneBrick*> shown = {otherHip, otherTorso, otherHead};
+    shown.insert(shown.end(), figure.begin(), figure.end());
+
+    const Snapshot before = Take();
+    auto driver = DolletAnimationDriverFactory::Create(Args(shown));
+    ASSERT_NE(driver, nullptr);
+    auto* component = driver->DolletAnimationComponent;
+    EXPECT_NEAR(Vector3::Distance(component->HipOffset->position(), hip->transform()->position()), 0.0f,
+                1e-4f);
+    const int invisible = VEXO::ModelSDK::RenderConstants::INVISIBLE_LAYER().GetMask();
+    for (SceneBrick* brick : {hip, torso, head})
+    {
+        for (auto* r : brick->Parts[0]->gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+        {
+            EXPECT_EQ(r->gameObject()->layer, invisible) << brick->gameObject()->name;
+        }
+    }
+    for (SceneBrick* brick : {otherHip, otherTorso, otherHead})
+    {
+        for (auto* r : brick->gameObject()->GetComponentsInChildren<Engine::Renderer>(true))
+        {
+            EXPECT_NE(r->gameObject()->layer, invisible) << brick->gameObject()->name;
+        }
+    }
+    EXPECT_EQ(sword->Parts[0]->transform()->parent(), component->RightHand);
+    driver->Dispose();
+    EXPECT_TRUE(Take() == before);
+}
+}  // namespace
