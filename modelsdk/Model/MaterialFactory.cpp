@@ -158,11 +158,17 @@ void MaterialFactory::Cache(const std::shared_ptr<Engine::Material>& material)
     Assets::AssetSizeMonitor::RegisterMaterial(&material->name);
 }
 
+std::string MaterialFactory::PlasticMaterialName(const std::string& materialId, Shader shader,
+                                                 const std::string& tag, bool withNormalMap)
+{
+    return materialId + "_" + ShaderName(shader) + (withNormalMap ? "_" + tag : std::string());
+}
+
 std::shared_ptr<Engine::Material> MaterialFactory::ConstructPlasticMaterial(const std::string& materialId, Shader shader,
                                                                             const std::string& tag,
                                                                             const std::shared_ptr<Engine::Texture2D>& normalMap)
 {
-    const std::string name = materialId + "_" + ShaderName(shader) + (normalMap ? "_" + tag : std::string());
+    const std::string name = PlasticMaterialName(materialId, shader, tag, normalMap != nullptr);
     if (auto cached = AssetCache::GetResource<Engine::Material>(name))
     {
         MaterialReferenceCounter::Increment(name);

@@ -68,6 +68,9 @@ public:
     /// The library colour of a colour id; opaque white for an unknown one.
     Engine::Color GetMaterialColor(int id);
 
+    /// The name under which ConstructPlasticMaterial caches and counts its material.
+    static std::string PlasticMaterialName(const std::string& materialId, Shader shader,
+                                           const std::string& tag, bool withNormalMap);
     std::shared_ptr<Engine::Material> ConstructPlasticMaterial(const std::string& materialId, Shader shader,
                                                                const std::string& tag,
                                                                const std::shared_ptr<Engine::Texture2D>& normalMap);

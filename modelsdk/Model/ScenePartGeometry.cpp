@@ -395,9 +395,17 @@ void ScenePartGeometry::SetMaterials(Assets::BrickGeometryAsset* asset, bool isF
             auto* renderer = RendererOf<Engine::Renderer>(surface);
             if (renderer == nullptr)
                 continue;
-            auto material = factory.ConstructPlasticMaterial(
-                materialId, shader, objectName + "_" + shapeRevision + Constants::MP_SURFACE + std::to_string(i), normalMap);
-            material->SetRenderQueue(material->renderQueue() + 1);
+            const std::string tag =
+                objectName + "_" + shapeRevision + Constants::MP_SURFACE + std::to_string(i);
+            // The surface draws one queue after the material as it is made. The material is
+            // shared by name with every part of the colour (without a normal map with their
+            // shells too), so it is raised once, when it is made, not again for every part that
+            // takes it from the cache (an opaque one would leave the opaque queues).
+            const bool made = AssetCache::GetResource<Engine::Material>(MaterialFactory::PlasticMaterialName(
+                                  materialId, shader, tag, normalMap != nullptr)) == nullptr;
+            auto material = factory.ConstructPlasticMaterial(materialId, shader, tag, normalMap);
+            if (made)
+                material->SetRenderQueue(material->renderQueue() + 1);
             renderer->SetSharedMaterial(material);
             if (MaterialExtensions::GetMainColor(*material).a < 0.99f)
                 HandleTransparentPart(*renderer, false);

@@ -256,6 +256,55 @@ TEST_F(PartGeometryTest, AFoilPartWithoutDecorationsGetsNoFoilLook)
     EXPECT_TRUE(shell->enabled());
 }
 
+TEST_F(PartGeometryTest, ColourChangeSurfacesKeepOneQueueHowEverManyPartsShareTheirMaterial)
+{
+    // The colour-change surfaces draw one queue after the material the factory made; that
+    // material is shared by name with every part of the colour, so building more parts must not
+    // move it further (an opaque plastic past queue 2500 leaves the opaque pass).
+    struct Case
+    {
+        const char* name;
+        int shellColour;
+        int surfaceColour;
+    };
+    const Case cases[] = {
+        {"opaque surface of the shell's colour", kOpaqueRed, kOpaqueRed},
+        {"opaque surface of its own colour", kOpaqueRed, kOpaqueBlue},
+        {"clear surface", kOpaqueRed, kHalfClear},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reset();
+        SetUp();
+        part.Surfaces = {{c.shellColour, Shader::ShinyPlastic}, {c.surfaceColour, Shader::ShinyPlastic}};
+        std::vector<int> queues;
+        std::vector<Engine::GameObject*> roots;
+        for (int i = 0; i < 600; ++i)
+        {
+            auto* geometry = MakeGeometry();
+            AddShape("Shell");
+            auto* surface = AddShape("ColourChangeSurfaces/Exp_ColorChange_1");
+            ASSERT_TRUE(geometry->Setup(*draft, part, "3068", false, ""));
+            ASSERT_NE(surface->sharedMaterial(), nullptr);
+            queues.push_back(surface->sharedMaterial()->renderQueue());
+            roots.push_back(root);
+        }
+        EXPECT_EQ(queues.back(), queues.front());
+        const auto shellMaterial = roots.back()
+                                       ->transform()
+                                       ->Find("Shell")
+                                       ->gameObject()
+                                       ->GetComponent<Engine::MeshRenderer>()
+                                       ->sharedMaterial();
+        if (MaterialFactory::Instance().GetMaterialColor(c.surfaceColour).a < 0.99f)
+            EXPECT_GE(queues.back(), 3000);
+        else
+            EXPECT_LE(queues.back(), 2500);
+        EXPECT_LE(shellMaterial->renderQueue(), 2500);
+    }
+}
+
 TEST_F(PartGeometryTest, SurfaceAndDecorationCountsFromContentAreCappedAt64)
 {
     // One surface description but 100 colour-change surfaces: the list is padded with colour 1
