@@ -304,8 +304,11 @@ void ScenePartGeometry::PopulateCommonParts(Engine::Transform& parent, bool isTr
             {
                 Record("Common part '" + commonName + "' cannot be loaded and parented to '" + gameObject()->name + "'");
             }
-            Engine::DestroyImmediate(placeholder->gameObject());
         }
+        // The placeholders go once every copy is placed, innermost first: a placeholder inside
+        // another would otherwise be freed with the outer one before its own turn.
+        for (size_t i = listed.size(); i-- > 1;)
+            Engine::DestroyImmediate(listed[i]->gameObject());
         if (Supports32BitIndices())
         {
             const std::string key = (variantId.empty() ? partId : partId + "_" + variantId) + "_" + groupName;

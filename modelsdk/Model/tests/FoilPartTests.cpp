@@ -13,6 +13,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneRuntime.h"
+#include "engine/scene/device/Screen.h"
 #include "engine/scene/graphics/Material.h"
 #include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
@@ -303,6 +304,37 @@ TEST_F(PartGeometryTest, ColourChangeSurfacesKeepOneQueueHowEverManyPartsShareTh
             EXPECT_LE(queues.back(), 2500);
         EXPECT_LE(shellMaterial->renderQueue(), 2500);
     }
+}
+
+TEST_F(PartGeometryTest, APlaceholderInsideAnotherGetsItsCommonPartToo)
+{
+    // Placeholders are listed with their active descendants: one that sits inside another is
+    // still there to be replaced after the outer one was taken away.
+    part.Surfaces.push_back({kOpaqueRed, Shader::ShinyPlastic});
+    auto* geometry = MakeGeometry();
+    AddShape("Shell");
+    AddShape("Knobs/Knob_1");
+    AddShape("Knobs/Knob_1/Knob_2");
+    AddShape("Knobs/Knob_1/Knob_2/Knob_3");
+    AddShape("Knobs/Knob_4");
+    root->transform()->Find("Knobs/Knob_1/Knob_2")->SetPosition(Engine::Vector3(0, 0, 8));
+    const bool combined = Engine::SystemInfo::supports32bitsIndexBuffer;
+    Engine::SystemInfo::supports32bitsIndexBuffer = false;
+    const bool setUp = geometry->Setup(*draft, part, "3068", false, "");
+    Engine::SystemInfo::supports32bitsIndexBuffer = combined;
+    ASSERT_TRUE(setUp);
+    Engine::Transform* knobs = root->transform()->Find("Knobs");
+    ASSERT_NE(knobs, nullptr);
+    ASSERT_EQ(knobs->childCount(), 4);
+    std::vector<float> depths;
+    for (int i = 0; i < knobs->childCount(); ++i)
+    {
+        Engine::GameObject* copy = knobs->GetChild(i)->gameObject();
+        EXPECT_EQ(copy->name.rfind("Knob_", 0), std::string::npos) << copy->name;
+        EXPECT_NE(copy->GetComponentInChildren<Engine::Renderer>(true), nullptr);
+        depths.push_back(copy->transform()->position().z);
+    }
+    EXPECT_EQ(std::count(depths.begin(), depths.end(), 8.0f), 2);
 }
 
 TEST_F(PartGeometryTest, SurfaceAndDecorationCountsFromContentAreCappedAt64)
