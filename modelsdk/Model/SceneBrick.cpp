@@ -159,6 +159,9 @@ bool ScenePart::AddVariantGeometry(const CompoundEntity& brickDraft, const Compo
     ScenePartGeometry* geometry = Instantiate(variantBrickDraft, variantId, isFoil);
     if (geometry == nullptr)
         return false;
+    // Variants are added once every brick is built: the material context still names the last
+    // brick built, and the special materials are the ones of this part's brick.
+    MaterialFactory::brickId = PartRef->Parent != nullptr ? PartRef->Parent->Design.Id : -1;
     const bool result = geometry->Setup(brickDraft, *PartRef, designId, isFoil, variantId);
     MaterialFactory::ChangeMaterials(*geometry->gameObject());
     geometry->CreateBones();

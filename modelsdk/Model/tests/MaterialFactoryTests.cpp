@@ -10,11 +10,15 @@
 #include "engine/io/File.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/graphics/Material.h"
+#include "engine/scene/graphics/Mesh.h"
 #include "engine/scene/graphics/MeshRenderer.h"
+#include "modelsdk/Assets/CompoundEntity.h"
 #include "modelsdk/Bundles/AssetCache.h"
+#include "modelsdk/Bundles/BundleAssets.h"
 #include "modelsdk/Materials/MaterialLibraryAsset.h"
 #include "modelsdk/Model/MaterialFactory.h"
 #include "modelsdk/Model/SceneBrick.h"
+#include "modelsdk/Model/ScenePartGeometry.h"
 #include "modelsdk/Rendering/Constants.h"
 #include "modelsdk/Rendering/MaterialExtensions.h"
 
@@ -209,6 +213,52 @@ TEST_F(SpecialMaterialTest, ABatchedReplacementIsSharedOnlyByPartsOfOneLook)
         Model::SceneBrickFactory::ReleaseMaterialReferences(*part);
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("21_Replacement_chrome_3001_1_*"), 0);
     EXPECT_EQ(Assets::MaterialReferenceCounter::GetRefCount("23_Replacement_chrome_3001_1_*"), 0);
+}
+
+TEST_F(SpecialMaterialTest, AVariantGeometryAddedAfterOtherBricksTakesTheReplacementsOfItsOwnBrick)
+{
+    // The timeline adds exploded variants once every brick is built: the material context then
+    // still names the last brick built, not the one whose part gets the variant.
+    class Holder final : public CompoundEntity
+    {
+    public:
+        explicit Holder(EntityArray entities) : CompoundEntity(nullptr, false)
+        {
+            dataEntities = std::move(entities);
+        }
+        float Progress() override { return 1.0f; }
+
+    protected:
+        void PopulateBaseEntities() override {}
+        void ReadRecipe() override {}
+        void PopulateDataEntities() override {}
+    };
+    auto shape = Engine::GameObject::CreateDetached("5");
+    auto* shell = Engine::GameObject::Create("Shell", shape->transform());
+    shell->AddComponent<Engine::MeshFilter>()->sharedMesh = std::make_shared<Engine::Mesh>();
+    shell->AddComponent<Engine::MeshRenderer>();
+    Holder variantDraft(
+        CompoundEntity::EntityArray{std::make_shared<Assets::BrickGeometryAsset>(std::move(shape))});
+    Holder brickDraft(CompoundEntity::EntityArray{});
+
+    VEXO::QUIBLib::Brick brick;
+    brick.Design = VEXO::QUIBLib::Identifier(3001, std::string("1"));
+    VEXO::QUIBLib::Part part;
+    part.Parent = &brick;
+    part.Design = VEXO::QUIBLib::Identifier(1, std::string("1"));
+    part.Surfaces.push_back({21, Shader::ShinyPlastic});
+    auto* scenePart = Engine::GameObject::Create("1")->AddComponent<Model::ScenePart>();
+    scenePart->Init(&part, "1");
+
+    MaterialFactory::brickId = 4242;
+    ASSERT_TRUE(scenePart->AddVariantGeometry(brickDraft, variantDraft, nullptr, "5"));
+    Model::ScenePartGeometry* variant = scenePart->VariantGeometries.at(nullptr);
+    ASSERT_NE(variant, nullptr);
+    auto material =
+        variant->transform()->Find("Shell")->gameObject()->GetComponent<Engine::Renderer>()->sharedMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->shader()->name, "Test/Chrome");
+    EXPECT_EQ(material->name, "21_Replacement_chrome_3001_1_*");
 }
 
 TEST_F(MaterialFactoryTest, DecorationExtrusionSetsTheGlobalValuesAtOnce)
