@@ -147,6 +147,14 @@ Engine::Task<ExitExperienceArguments> BaseZorvManager::GenerateExitExperienceArg
 
 void BaseZorvManager::StartExperienceAsync()
 {
+    // One launch at a time: a second start while the first one runs, while its experience runs or
+    // while the exit runs would make a second experience over the first (which nothing would then
+    // dispose) and save the screen state the experience set as the one to restore.
+    if (_starting || _experience || _isExitingExperience)
+    {
+        Engine::Debug::LogWarning("ZorvManager already started, cannot start again");
+        return;
+    }
     _startTask = StartSequence(shared_from_this());
     _startTask.Forget();
 }
@@ -233,6 +241,13 @@ Engine::Task<void> BaseZorvManager::InitializeAsync(Engine::CancellationToken ct
 
 Engine::Task<void> BaseZorvManager::StartSequence([[maybe_unused]] std::shared_ptr<BaseZorvManager> keepAlive)
 {
+    struct Running
+    {
+        bool& flag;
+        ~Running() { flag = false; }
+    };
+    _starting = true;
+    const Running running{_starting};
     const int exitsAtStart = _exitsBegun;
     // 1. Disk cache preferences with the application's version.
     auto preferences = AppSettings->CachePreferences;

@@ -12,6 +12,9 @@
 //   it and tears down what it made (experience, scene, screen state) instead of going on.
 // - A failed initialization is reported as a loading error ("SkuFailedPopup", or
 //   "SkuFailedNoInternetPopup" when the probe failed) before the exit.
+// - One start at a time: a start while one runs, while its experience runs or while the exit runs
+//   is refused with a warning (it would make a second experience and save the experience's screen
+//   state as the one to restore).
 // - A manager is made with std::make_shared (its sequences keep it alive while they run).
 
 #include <memory>
@@ -134,6 +137,7 @@ private:
     std::shared_ptr<Vessk::IZorvVesskService> _zorvVesskService;
     bool _initDone = false;
     bool _initializing = false;
+    bool _starting = false;
     bool _isExitingExperience = false;
     int _exitsBegun = 0;
     int _exitsFinished = 0;

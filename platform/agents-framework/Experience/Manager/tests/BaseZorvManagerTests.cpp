@@ -414,6 +414,57 @@ TEST_F(BaseZorvManagerTest, AStartThatFailsAfterTheExitBeganReportsNothingMore)
     }
 }
 
+// The launcher starts a launch once; a second start while the first one runs, while its
+// experience runs or while it exits must not make a second experience, nor save the screen state
+// the experience set as the state to restore.
+TEST_F(BaseZorvManagerTest, ASecondStartWhileTheLaunchRunsIsIgnored)
+{
+    enum class When
+    {
+        Initializing,
+        Running,
+        Exiting
+    };
+    for (const When when : {When::Initializing, When::Running, When::Exiting})
+    {
+        log.clear();
+        Engine::Screen::SetSleepTimeout(30);
+        manager = std::make_shared<TestManager>(log, settings);
+        if (when == When::Initializing)
+        {
+            manager->holdInitialization.emplace();
+        }
+        manager->StartExperienceAsync();
+        Frames();
+        if (when == When::Exiting)
+        {
+            manager->RequestExperienceExit();
+        }
+        manager->StartExperienceAsync();
+        if (when == When::Initializing)
+        {
+            manager->holdInitialization->TrySetResult();
+        }
+        Frames(20);
+        const int at = static_cast<int>(when);
+        if (when != When::Exiting)
+        {
+            EXPECT_EQ(Count("generate"), 1) << at;
+            EXPECT_EQ(manager->initializations, 1) << at;
+            manager->RequestExperienceExit();
+        }
+        ASSERT_TRUE(RunUntilExited()) << at;
+        Frames(20);
+        EXPECT_EQ(Count("generate"), 1) << at;
+        EXPECT_EQ(Count("dispose"), Count("generate")) << at << ": every experience made is disposed";
+        EXPECT_FALSE(manager->Experience()) << at;
+        EXPECT_EQ(Engine::SceneManager::GetSceneByName(BaseZorvManager::ExperienceSceneName), nullptr)
+            << at;
+        EXPECT_EQ(Engine::Screen::sleepTimeout(), 30) << at << ": the host's sleep time-out is back";
+        EXPECT_FALSE(runtime->CurrentRenderPipeline()) << at;
+    }
+}
+
 TEST_F(BaseZorvManagerTest, DebugRequestsToggleBagsAndExit)
 {
     DebugRequestToggleBags enable(true);
