@@ -292,6 +292,7 @@ void BaseZorvExperience::GenerateAgents()
         auto presenter = std::dynamic_pointer_cast<Providers::IDebugPopupPresenter>(
             std::shared_ptr<Agents::PopupManager::IPopupManagerControl>(PopupManager, [](auto*) {}));
         _appSettings->DeviceSupportPopupProvider->Initialize(PopupManager ? presenter : nullptr);
+        _deviceSupportProviderPresents = PopupManager != nullptr;
     }
 }
 
@@ -875,6 +876,15 @@ void BaseZorvExperience::Dispose()
         if (OrientationManager)
             OrientationManager->Dispose();
     });
+    // The provider lives in the launch settings, beyond the root: it goes back to its own popups
+    // before the popup manager goes with the agents.
+    RunDisposeStep("device support",
+                   [this]
+                   {
+                       if (std::exchange(_deviceSupportProviderPresents, false) &&
+                           _appSettings->DeviceSupportPopupProvider)
+                           _appSettings->DeviceSupportPopupProvider->Initialize(nullptr);
+                   });
     RunDisposeStep("agents", [this] {
         if (ControlFactory)
             ControlFactory->Dispose();

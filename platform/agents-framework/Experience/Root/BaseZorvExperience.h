@@ -226,6 +226,8 @@ private:
     Engine::EventHandle _settingsSavedHandle = 0;
     Engine::EventHandle _accessibilityHandle = 0;
     Engine::EventHandle _animationUpdateHandle = 0;
+    // The host's device-support provider presents through this root's popup manager.
+    bool _deviceSupportProviderPresents = false;
     Engine::TaskScope _scope;
 };
 

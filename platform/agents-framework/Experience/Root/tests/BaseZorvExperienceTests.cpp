@@ -150,12 +150,15 @@ private:
     }
 };
 
+std::unique_ptr<Agents::PopupManager::IPopupManagerControl> MakePresentingPopupManager();
+
 /// Answers the popup manager's create request with a fake one and records every request.
 class RecordingAgentFactory final : public PAC::IAgentFactory
 {
 public:
     std::vector<std::string> requests;
     std::optional<std::string> popupCulture;
+    bool makePresentingPopupManager = false;
     void Create(PAC::CreateControlEventArgument<>& request) override
     {
         requests.push_back(PAC::FullTypeNameOf(request));
@@ -167,7 +170,10 @@ public:
         if (auto* popups = dynamic_cast<PAC::CreateControlEventArgument<Agents::PopupManager::IPopupManagerControl>*>(
                 &request))
         {
-            popups->OnComplete(std::make_unique<FakePopupManager>());
+            if (makePresentingPopupManager)
+                popups->OnComplete(MakePresentingPopupManager());
+            else
+                popups->OnComplete(std::make_unique<FakePopupManager>());
         }
     }
 };
@@ -578,6 +584,66 @@ TEST_F(BaseZorvExperienceTest, TheDeviceCheckAsksTheHostOnlyForWeakDevices)
             << "the assets are processed even without a popup";
     }
     ExperienceRuntime::Set(nullptr);
+}
+
+namespace
+{
+
+/// A popup manager that also presents the device-support popups, as the popup-manager agent does.
+class PresentingPopupManager final : public FakePopupManager, public Providers::IDebugPopupPresenter
+{
+public:
+    void ShowDebugPopup(const std::string& message, const std::string& primary,
+                        const std::optional<std::string>& secondary, std::function<void()> onClose,
+                        std::function<void()> onPrimary, std::function<void()> onSecondary) override
+    {
+        FakePopupManager::ShowDebugPopup(message, primary, secondary, std::move(onClose),
+                                         std::move(onPrimary), std::move(onSecondary));
+    }
+};
+
+std::unique_ptr<Agents::PopupManager::IPopupManagerControl> MakePresentingPopupManager()
+{
+    return std::make_unique<PresentingPopupManager>();
+}
+
+/// Keeps the presenter it was initialized with, as the default provider does.
+class PresenterKeepingProvider final : public Providers::IDeviceSupportPopupProvider
+{
+public:
+    std::shared_ptr<Providers::IDebugPopupPresenter> presenter;
+    int initializations = 0;
+    void Initialize(std::shared_ptr<Providers::IDebugPopupPresenter> popupManager) override
+    {
+        ++initializations;
+        presenter = std::move(popupManager);
+    }
+    Engine::Task<Providers::DSPopupResult> ShowDeviceBarelySupportedPopup() override { co_return {}; }
+    Engine::Task<Providers::DSPopupResult> ShowDeviceUnsupportedPopup() override { co_return {}; }
+};
+
+}  // namespace
+
+// The host's device-support provider lives in the launch settings and outlives the root: once the
+// root is disposed it must not keep presenting through the root's popup manager, which goes with
+// the root's agents.
+TEST_F(BaseZorvExperienceTest, TheDeviceSupportProviderLetsGoOfThePopupManagerAtDispose)
+{
+    auto provider = std::make_shared<PresenterKeepingProvider>();
+    settings->DeviceSupportPopupProvider = provider;
+    auto root =
+        std::make_unique<HookedExperience>(LoadArgs{}, LoadManager(), nullptr, settings, nullptr, nullptr);
+    root->agents->makePresentingPopupManager = true;
+    root->CompleteConstruction();
+    ASSERT_NE(root->PopupManager, nullptr);
+    ASSERT_TRUE(provider->presenter) << "the provider presents through the root's popup manager";
+    EXPECT_EQ(dynamic_cast<Agents::PopupManager::IPopupManagerControl*>(provider->presenter.get()),
+              root->PopupManager);
+
+    root->Dispose();
+    root.reset();
+    Engine::PlayerLoop::Instance().RunFrames(2, 0.016f);
+    EXPECT_FALSE(provider->presenter) << "a disposed root's popup manager is no presenter any more";
 }
 
 namespace
