@@ -474,7 +474,11 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
     {
         if (_appSettings->UrlHandlingProvider)
         {
-            _appSettings->UrlHandlingProvider->OpenUrl(url->Url, url->UseParentalGate, url->Callback);
+            // The host may answer after the user left: the requesting agent went with the root.
+            std::function<void(bool)> opened;
+            if (url->Callback)
+                opened = _scope.Bind(url->Callback);
+            _appSettings->UrlHandlingProvider->OpenUrl(url->Url, url->UseParentalGate, std::move(opened));
         }
         return;
     }
@@ -482,8 +486,11 @@ void BaseZorvExperience::Notify(const PAC::EventArgumentPtr& argument)
     {
         if (_appSettings->SaveToPhotoLibraryProvider)
         {
+            std::function<void(bool)> saved;
+            if (photo->OnPhotoSaved)
+                saved = _scope.Bind(photo->OnPhotoSaved);
             _appSettings->SaveToPhotoLibraryProvider->SavePhotoToLibrary(photo->PersistentDataFilePath,
-                                                                         photo->OnPhotoSaved);
+                                                                         std::move(saved));
         }
         return;
     }

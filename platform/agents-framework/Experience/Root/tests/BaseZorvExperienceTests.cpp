@@ -346,6 +346,61 @@ TEST_F(BaseZorvExperienceTest, AddressesGoToTheUrlProvider)
     root.Notify(nullptr);  // ignored
 }
 
+namespace
+{
+/// Keeps the requests' callbacks, as a host that answers later does.
+class AnsweringLaterProviders final : public Providers::IUrlHandlingProvider,
+                                      public Providers::ISaveToPhotoLibraryProvider
+{
+public:
+    std::vector<std::function<void(bool)>> callbacks;
+    void OpenUrl(const std::string&, bool, std::function<void(bool)> opened) override
+    {
+        callbacks.push_back(std::move(opened));
+    }
+    void SavePhotoToLibrary(const std::string&, std::function<void(bool)> saved) override
+    {
+        callbacks.push_back(std::move(saved));
+    }
+    void AnswerAll(bool answer)
+    {
+        for (auto& callback : std::exchange(callbacks, {}))
+            callback(answer);
+    }
+};
+}  // namespace
+
+// The host may answer an address or a photo (behind the parental gate, say) after the user left
+// the experience: the requesting agents are gone with the disposed root, so the answer reaches
+// no one.
+TEST_F(BaseZorvExperienceTest, AHostAnswerAfterDisposeReachesNoAgent)
+{
+    auto providers = std::make_shared<AnsweringLaterProviders>();
+    settings->UrlHandlingProvider = providers;
+    settings->SaveToPhotoLibraryProvider = providers;
+    auto& root = Make();
+    std::vector<std::string> answers;
+    const auto request = [&]
+    {
+        root.Notify(std::make_shared<OpenUrlEventArgument>("https://example.invalid/help", true,
+                                                           [&](bool b)
+                                                           { answers.push_back(b ? "url yes" : "url no"); }));
+        root.Notify(std::make_shared<SavePhotoToLibraryEventArgument>(
+            "shot.png", [&](bool b) { answers.push_back(b ? "photo yes" : "photo no"); }));
+    };
+    request();
+    providers->AnswerAll(true);
+    EXPECT_EQ(answers, (std::vector<std::string>{"url yes", "photo yes"}))
+        << "a running root passes answers on";
+
+    answers.clear();
+    request();
+    ASSERT_EQ(providers->callbacks.size(), 2u);
+    root.Dispose();
+    providers->AnswerAll(false);
+    EXPECT_TRUE(answers.empty()) << "answers after the root's Dispose are dropped";
+}
+
 TEST_F(BaseZorvExperienceTest, TheFrameRateTargetFollowsTheDisplay)
 {
     const struct
