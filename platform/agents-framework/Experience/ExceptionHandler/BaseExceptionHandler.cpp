@@ -162,6 +162,23 @@ void ClearAssetCacheInBackground()
     VEXO::ModelSDK::Assets::AssetCache::ClearCache(true).Forget();
 }
 
+// Tells the host side of a load-failure popup. A listener that fails is logged: the popup is
+// shown (or the failure action runs) all the same, and the user must not be left in front of a
+// popup whose closing leads nowhere.
+void ReportLoadingError(
+    const Engine::Event<const std::string&, const std::string&, const std::string&>& raiseLoadingErrorEvent,
+    const std::string& title, const std::string& description, const std::string& popupName)
+{
+    try
+    {
+        raiseLoadingErrorEvent.Invoke(title, description, popupName);
+    }
+    catch (const std::exception& e)
+    {
+        VEXOLogger::LogError(kCategory, "Reporting popup {0} failed: {1}", popupName, std::string(e.what()));
+    }
+}
+
 void RunLoadFailed(const BaseExceptionHandler::LoadFailedCallback& onLoadFailed)
 {
     if (onLoadFailed)
@@ -264,7 +281,7 @@ Engine::Task<void> BaseExceptionHandler::ShowPopUp(std::string popupName, LoadFa
     if (!popupManager)
     {
         // Too early for a popup; the host still hears that the load failed.
-        RaiseLoadingErrorEvent.Invoke(std::string(), std::string(), popupName);
+        ReportLoadingError(RaiseLoadingErrorEvent, std::string(), std::string(), popupName);
         RunLoadFailed(onLoadFailed);
         co_return;
     }
@@ -288,7 +305,7 @@ Engine::Task<void> BaseExceptionHandler::ShowPopUp(std::string popupName, LoadFa
     {
         // No popup will close, so the failure action runs now rather than never.
         VEXOLogger::LogError(kCategory, "Showing popup {0} failed: {1}", popupName, std::string(e.what()));
-        RaiseLoadingErrorEvent.Invoke(std::string(), std::string(), popupName);
+        ReportLoadingError(RaiseLoadingErrorEvent, std::string(), std::string(), popupName);
         RunLoadFailed(onLoadFailed);
         co_return;
     }
@@ -301,7 +318,7 @@ Engine::Task<void> BaseExceptionHandler::ShowPopUp(std::string popupName, LoadFa
         title = LocalizationService->GetString(data->TitleTerm);
         description = LocalizationService->GetString(data->DescriptionTerm);
     }
-    RaiseLoadingErrorEvent.Invoke(title, description, popupName);
+    ReportLoadingError(RaiseLoadingErrorEvent, title, description, popupName);
 
     // Nothing of the handler is touched after this wait: it may be gone when the popup closes.
     if (co_await closedTask)

@@ -418,6 +418,29 @@ TEST_F(ExceptionHandlerTest, FailingExceptionListenerDoesNotStopTheHandling)
     EXPECT_EQ(popups.requested, std::vector<std::string>{"SkuFailedPopup"});
 }
 
+// Telling the host may fail (its bridge throws); the popup is on screen all the same, so closing
+// it must still lead the user on.
+TEST_F(ExceptionHandlerTest, AHostThatCannotBeToldDoesNotStrandTheUser)
+{
+    for (const bool withPopupManager : {true, false})
+    {
+        loadFailedRuns = 0;
+        popups.queue.clear();
+        handler->PopUpManagerControl = withPopupManager ? &popups : nullptr;
+        handler->RaiseLoadingErrorEvent.Add([](const std::string&, const std::string&, const std::string&)
+                                            { throw std::runtime_error("the bridge is gone"); });
+        auto task = Process(std::make_exception_ptr(SkuLoadFailedException()));
+        if (withPopupManager)
+        {
+            EXPECT_EQ(loadFailedRuns, 0) << "the popup is still open";
+            popups.CloseFront();
+        }
+        Engine::PlayerLoop::Instance().RunFrames(1);
+        EXPECT_TRUE(task.IsCompletedSuccessfully()) << withPopupManager;
+        EXPECT_EQ(loadFailedRuns, 1) << withPopupManager;
+    }
+}
+
 TEST_F(ExceptionHandlerTest, HandlerGoneDuringTheProbeShowsNothing)
 {
     Engine::CompletionSource<bool> probe;
