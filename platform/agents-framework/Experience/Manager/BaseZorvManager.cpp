@@ -286,8 +286,8 @@ Engine::Task<void> BaseZorvManager::StartSequence([[maybe_unused]] std::shared_p
         {
             co_return;
         }
-        _relays.RaiseLoadingErrorEvent.Invoke("Initialization failed", message,
-                                              connected ? "SkuFailedPopup" : "SkuFailedNoInternetPopup");
+        ReportLoadingError("Initialization failed", message,
+                           connected ? "SkuFailedPopup" : "SkuFailedNoInternetPopup");
         RequestExperienceExit();
         co_return;
     }
@@ -359,8 +359,22 @@ Engine::Task<void> BaseZorvManager::StartSequence([[maybe_unused]] std::shared_p
             co_await AbandonStart();
             co_return;
         }
-        _relays.RaiseLoadingErrorEvent.Invoke("Start failed", message, "SkuFailedPopup");
+        ReportLoadingError("Start failed", message, "SkuFailedPopup");
         RequestExperienceExit();
+    }
+}
+
+void BaseZorvManager::ReportLoadingError(const std::string& title, const std::string& description,
+                                         const std::string& popupName)
+{
+    // The exit follows whatever the listeners do: a host that cannot be told still gets its exit.
+    try
+    {
+        _relays.RaiseLoadingErrorEvent.Invoke(title, description, popupName);
+    }
+    catch (const std::exception& e)
+    {
+        Engine::Debug::LogError(std::string("Reporting the loading error failed: ") + e.what());
     }
 }
 

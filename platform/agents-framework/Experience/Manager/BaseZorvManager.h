@@ -122,6 +122,9 @@ private:
     /// exit callback.
     void DisconnectExperience(bool all);
     void RestoreScreenState();
+    /// Raises `RaiseLoadingErrorEvent`; a listener's failure is logged.
+    void ReportLoadingError(const std::string& title, const std::string& description,
+                            const std::string& popupName);
     /// Tears down what a start that an exit overtook has made.
     Engine::Task<void> AbandonStart();
     bool ExitBegunSince(int exitsBegun) const { return _exitsBegun != exitsBegun; }

@@ -367,6 +367,31 @@ TEST_F(BaseZorvManagerTest, AFailedInitializationIsALoadingErrorThenAnExit)
     }
 }
 
+// The host side that cannot take the loading error (its bridge throws) still gets its exit.
+TEST_F(BaseZorvManagerTest, AFailingLoadingErrorListenerStillLeadsToTheExit)
+{
+    for (const bool failInitialization : {true, false})
+    {
+        log.clear();
+        manager = std::make_shared<TestManager>(log, settings);
+        manager->failInitialization = failInitialization;
+        manager->failExperience = !failInitialization;
+        manager->RaiseLoadingErrorEvent().Add([](const std::string&, const std::string&, const std::string&)
+                                              { throw std::runtime_error("the bridge is gone"); });
+        manager->ExperienceExitEndEvent().Add(
+            [&](const ExitExperienceArguments&) -> Engine::Task<void>
+            {
+                log.push_back("handler exit end");
+                co_return;
+            });
+        manager->StartExperienceAsync();
+        EXPECT_TRUE(RunUntilExited()) << failInitialization;
+        EXPECT_EQ(Count("handler exit end"), 1) << failInitialization;
+        EXPECT_EQ(ActiveScene(), "Host") << failInitialization;
+        EXPECT_EQ(Engine::Screen::sleepTimeout(), 30) << failInitialization;
+    }
+}
+
 // The host leaves while the start still waits; the start then fails. The host has had its exit:
 // no loading error and no second exit follow, and what the start made is released.
 TEST_F(BaseZorvManagerTest, AStartThatFailsAfterTheExitBeganReportsNothingMore)
