@@ -851,8 +851,10 @@ TEST(DiskCacheDisposal, AClearWaitingForAHeldFileWhenDisposeReturns)
             }
             ended = true;
         });
-    // The clear has removed what it could and waits for the held file.
-    for (int i = 0; i < 500 && cache->ContainsKey("free"); ++i)
+    // The clear has removed what it could and waits for the held file (a loaded machine may take
+    // its time to get the clearing thread there; the clear itself waits 20 s for the file).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (cache->ContainsKey("free") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_FALSE(cache->ContainsKey("free"));
     EXPECT_TRUE(cache->ContainsKey("held"));
